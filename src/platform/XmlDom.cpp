@@ -1,0 +1,395 @@
+#include "platform/XmlDom.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace platform {
+namespace {
+
+const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+std::string FromXml(const xmlChar* s) { return s ? std::string(reinterpret_cast<const char*>(s)) : std::string(); }
+
+bool IsBlank(const xmlChar* s)
+{
+    if (!s) return true;
+    for (; *s; ++s)
+        if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
+    return true;
+}
+
+// Documents are read line-joined by the system, so whitespace between
+// elements carries nothing; dropping it keeps children lists clean.
+void DropBlankText(xmlNode* node)
+{
+    for (xmlNode* child = node->children; child;) {
+        xmlNode* next = child->next;
+        if (child->type == XML_TEXT_NODE && IsBlank(child->content) && node->type == XML_ELEMENT_NODE) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            DropBlankText(child);
+        }
+        child = next;
+    }
+}
+
+std::string ErrorText(const xmlError* error)
+{
+    if (!error || !error->message) return {};
+    std::string text = error->message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (error->line > 0) text += " (line " + std::to_string(error->line) + ")";
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- XmlNode
+
+std::string XmlNode::name() const { return node_ ? FromXml(node_->name) : std::string(); }
+
+std::string XmlNode::text() const
+{
+    if (!node_) return {};
+    xmlChar* content = xmlNodeGetContent(node_);
+    std::string result = FromXml(content);
+    xmlFree(content);
+    return result;
+}
+
+void XmlNode::setText(const std::string& text)
+{
+    if (!node_) return;
+    xmlNodeSetContent(node_, nullptr);
+    if (!text.empty()) xmlNodeAddContent(node_, X(text));
+}
+
+XmlNode XmlNode::firstChild(const std::string& name) const
+{
+    if (!node_) return {};
+    for (xmlNode* c = node_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(c->name)) return XmlNode(c);
+    return {};
+}
+
+std::vector<XmlNode> XmlNode::children() const
+{
+    std::vector<XmlNode> result;
+    if (!node_) return result;
+    for (xmlNode* c = node_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) result.emplace_back(c);
+    return result;
+}
+
+std::vector<XmlNode> XmlNode::children(const std::string& name) const
+{
+    std::vector<XmlNode> result;
+    if (!node_) return result;
+    for (xmlNode* c = node_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(c->name)) result.emplace_back(c);
+    return result;
+}
+
+XmlNode XmlNode::parent() const
+{
+    if (!node_ || !node_->parent || node_->parent->type != XML_ELEMENT_NODE) return {};
+    return XmlNode(node_->parent);
+}
+
+XmlNode XmlNode::nextSibling() const
+{
+    if (!node_) return {};
+    for (xmlNode* c = node_->next; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return XmlNode(c);
+    return {};
+}
+
+bool XmlNode::hasAttribute(const std::string& name) const
+{
+    return node_ && xmlHasProp(node_, X(name)) != nullptr;
+}
+
+std::string XmlNode::attribute(const std::string& name, const std::string& fallback) const
+{
+    if (!node_ || !xmlHasProp(node_, X(name))) return fallback;
+    xmlChar* value = xmlGetProp(node_, X(name));
+    std::string result = FromXml(value);
+    xmlFree(value);
+    return result;
+}
+
+void XmlNode::setAttribute(const std::string& name, const std::string& value)
+{
+    if (node_) xmlSetProp(node_, X(name), X(value));
+}
+
+void XmlNode::removeAttribute(const std::string& name)
+{
+    if (!node_) return;
+    if (xmlAttr* attr = xmlHasProp(node_, X(name))) xmlRemoveProp(attr);
+}
+
+std::vector<std::pair<std::string, std::string>> XmlNode::attributes() const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    if (!node_) return result;
+    for (xmlAttr* a = node_->properties; a; a = a->next) {
+        xmlChar* value = xmlNodeListGetString(node_->doc, a->children, 1);
+        result.emplace_back(FromXml(a->name), FromXml(value));
+        xmlFree(value);
+    }
+    return result;
+}
+
+XmlNode XmlNode::appendElement(const std::string& name)
+{
+    if (!node_) return {};
+    return XmlNode(xmlNewChild(node_, nullptr, X(name), nullptr));
+}
+
+XmlNode XmlNode::appendElement(const std::string& name, const std::string& text)
+{
+    XmlNode child = appendElement(name);
+    child.setText(text);
+    return child;
+}
+
+XmlNode XmlNode::appendChild(XmlNode child)
+{
+    if (!node_ || !child.node_) return {};
+    xmlUnlinkNode(child.node_);
+    return XmlNode(xmlAddChild(node_, child.node_));
+}
+
+XmlNode XmlNode::insertBefore(XmlNode child, XmlNode ref)
+{
+    if (!node_ || !child.node_) return {};
+    if (!ref.node_ || ref.node_->parent != node_) return appendChild(child);
+    xmlUnlinkNode(child.node_);
+    return XmlNode(xmlAddPrevSibling(ref.node_, child.node_));
+}
+
+void XmlNode::removeChild(XmlNode child)
+{
+    if (!node_ || !child.node_ || child.node_->parent != node_) return;
+    xmlUnlinkNode(child.node_);
+    xmlFreeNode(child.node_);
+}
+
+XmlNode XmlNode::appendCopy(XmlNode source)
+{
+    if (!node_ || !source.node_) return {};
+    xmlNode* copy = xmlDocCopyNode(source.node_, node_->doc, 1);
+    if (!copy) return {};
+    return XmlNode(xmlAddChild(node_, copy));
+}
+
+// ---------------------------------------------------------------- XmlDocument
+
+XmlDocument::XmlDocument() = default;
+
+XmlDocument::~XmlDocument()
+{
+    if (doc_) xmlFreeDoc(doc_);
+}
+
+XmlDocument::XmlDocument(XmlDocument&& other) noexcept : doc_(other.doc_) { other.doc_ = nullptr; }
+
+XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept
+{
+    if (this != &other) {
+        if (doc_) xmlFreeDoc(doc_);
+        doc_ = other.doc_;
+        other.doc_ = nullptr;
+    }
+    return *this;
+}
+
+bool XmlDocument::loadFromBytes(const std::string& bytes, std::string* error)
+{
+    if (doc_) {
+        xmlFreeDoc(doc_);
+        doc_ = nullptr;
+    }
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        if (error) *error = "out of memory";
+        return false;
+    }
+    // No network, no entity substitution, no external DTD: outside files stay out.
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const bool wellFormed = ctxt->wellFormed;
+    const std::string errorText = ErrorText(xmlCtxtGetLastError(ctxt));
+    xmlFreeParserCtxt(ctxt);
+    if (!doc || !wellFormed || !xmlDocGetRootElement(doc)) {
+        if (doc) xmlFreeDoc(doc);
+        if (error) *error = errorText.empty() ? std::string("document is empty or not well-formed") : errorText;
+        return false;
+    }
+    DropBlankText(xmlDocGetRootElement(doc));
+    doc_ = doc;
+    return true;
+}
+
+bool XmlDocument::loadFromFile(const std::string& path, std::string* error)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = file.errorString().toStdString();
+        if (doc_) {
+            xmlFreeDoc(doc_);
+            doc_ = nullptr;
+        }
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    return loadFromBytes(std::string(data.constData(), static_cast<size_t>(data.size())), error);
+}
+
+bool XmlDocument::isEmpty() const { return !doc_ || !xmlDocGetRootElement(doc_); }
+
+XmlNode XmlDocument::root() const { return doc_ ? XmlNode(xmlDocGetRootElement(doc_)) : XmlNode(); }
+
+XmlNode XmlDocument::createRoot(const std::string& name)
+{
+    if (!doc_) doc_ = xmlNewDoc(X(std::string("1.0")));
+    xmlNode* node = xmlNewDocNode(doc_, nullptr, X(name), nullptr);
+    if (xmlNode* old = xmlDocSetRootElement(doc_, node)) xmlFreeNode(old);
+    return XmlNode(node);
+}
+
+XmlNode XmlDocument::createElement(const std::string& name)
+{
+    if (!doc_) doc_ = xmlNewDoc(X(std::string("1.0")));
+    return XmlNode(xmlNewDocNode(doc_, nullptr, X(name), nullptr));
+}
+
+std::string XmlDocument::saveToBytes() const
+{
+    if (!doc_) return {};
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "windows-1250", XML_SAVE_AS_XML);
+    std::string result;
+    if (save) {
+        xmlSaveDoc(save, doc_);
+        xmlSaveClose(save);
+        result.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    }
+    xmlBufferFree(buffer);
+    // The declaration and the end of the document carry CR LF, as Windows
+    // readers of these files expect; content line breaks stay as they are.
+    const auto declEnd = result.find("?>\n");
+    if (declEnd != std::string::npos) result.replace(declEnd, 3, "?>\r\n");
+    if (!result.empty() && result.back() == '\n' && (result.size() < 2 || result[result.size() - 2] != '\r'))
+        result.insert(result.size() - 1, "\r");
+    return result;
+}
+
+bool XmlDocument::saveToFile(const std::string& path, std::string* error) const
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString().toStdString();
+        return false;
+    }
+    const std::string bytes = saveToBytes();
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.commit()) {
+        if (error) *error = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- code page 1250
+
+namespace {
+// windows-1250 bytes 0x80..0xFF as Unicode code points (0 = undefined).
+constexpr char16_t kCp1250High[128] = {
+    0x20AC, 0,      0x201A, 0,      0x201E, 0x2026, 0x2020, 0x2021, 0,      0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0,      0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+}  // namespace
+
+std::string Cp1250ToUtf8(const std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (unsigned char b : bytes) {
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else {
+            const char16_t cp = kCp1250High[b - 0x80];
+            AppendUtf8(out, cp ? cp : 0xFFFD);
+        }
+    }
+    return out;
+}
+
+std::string Utf8ToCp1250(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        char32_t cp;
+        size_t len;
+        if (b < 0x80) { cp = b; len = 1; }
+        else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
+        else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
+        else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
+        else { out += '?'; ++i; continue; }
+        if (i + len > utf8.size()) { out += '?'; break; }
+        bool valid = true;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i + k]);
+            if ((c & 0xC0) != 0x80) { valid = false; break; }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!valid) { out += '?'; ++i; continue; }
+        i += len;
+        if (cp < 0x80) { out += static_cast<char>(cp); continue; }
+        char mapped = '?';
+        for (int k = 0; k < 128; ++k)
+            if (kCp1250High[k] == cp) { mapped = static_cast<char>(0x80 + k); break; }
+        out += mapped;
+    }
+    return out;
+}
+
+}  // namespace platform

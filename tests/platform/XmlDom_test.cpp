@@ -1,0 +1,125 @@
+#include "platform/XmlDom.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using platform::XmlDocument;
+using platform::XmlNode;
+
+namespace {
+// "Příliš žluťoučký kůň" in windows-1250 bytes.
+const std::string kCzechCp1250 = "P\xF8\xED" "li\x9A \x9Elu\x9Do\x75\xE8k\xFD k\xF9\xF2";
+const std::string kCzechUtf8 = "Příliš žluťoučký kůň";
+}  // namespace
+
+TEST(XmlDom, ReadsWindows1250AndWritesItBackByteForByte)
+{
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><request id=\"" + kCzechCp1250 +
+                              "\">" + kCzechCp1250 + "</request></lumo>\r\n";
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadFromBytes(bytes));
+    XmlNode request = doc.root().firstChild("request");
+    EXPECT_EQ(request.text(), kCzechUtf8);
+    EXPECT_EQ(request.attribute("id"), kCzechUtf8);
+    EXPECT_EQ(doc.saveToBytes(), bytes);
+}
+
+TEST(XmlDom, WritesDeclarationCrLfAndEscapes)
+{
+    XmlDocument doc;
+    XmlNode root = doc.createRoot("lumo");
+    root.appendElement("a", "x < y & \"z\"");
+    root.appendElement("b").setAttribute("v", "1 & 2 <3>");
+    root.appendElement("empty");
+    root.appendElement("euro", "€ and ☃");  // the snowman is not in windows-1250
+    const std::string out = doc.saveToBytes();
+    EXPECT_EQ(out.rfind("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo>", 0), 0u) << out;
+    EXPECT_NE(out.find("<a>x &lt; y &amp; \"z\"</a>"), std::string::npos) << out;
+    EXPECT_NE(out.find("v=\"1 &amp; 2 &lt;3&gt;\""), std::string::npos) << out;
+    EXPECT_NE(out.find("<euro>\x80 and &#9731;</euro>"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 9), "</lumo>\r\n");
+
+    XmlDocument again;
+    ASSERT_TRUE(again.loadFromBytes(out));
+    EXPECT_EQ(again.root().firstChild("euro").text(), "€ and ☃");
+    EXPECT_EQ(again.root().firstChild("a").text(), "x < y & \"z\"");
+}
+
+TEST(XmlDom, DropsWhitespaceBetweenElementsButKeepsText)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.loadFromBytes("<r>\r\n  <a> x </a>\n\t<b/>\n</r>"));
+    const auto kids = doc.root().children();
+    ASSERT_EQ(kids.size(), 2u);
+    EXPECT_EQ(kids[0].text(), " x ");
+    EXPECT_EQ(doc.saveToBytes().find("<r><a> x </a><b/></r>") != std::string::npos, true) << doc.saveToBytes();
+}
+
+TEST(XmlDom, RejectsMalformedAndKeepsOutsideFilesOut)
+{
+    XmlDocument doc;
+    std::string error;
+    EXPECT_FALSE(doc.loadFromBytes("<lumo><request></lumo>", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(doc.isEmpty());
+    EXPECT_FALSE(doc.loadFromBytes("", &error));
+
+    QTemporaryDir dir;
+    const QString secret = dir.filePath("secret.txt");
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("TOPSECRET");
+    f.close();
+    const std::string xxe = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + secret.toStdString() +
+                            "\">]><r>&e;</r>";
+    if (doc.loadFromBytes(xxe)) {
+        EXPECT_EQ(doc.saveToBytes().find("TOPSECRET"), std::string::npos);
+    }
+}
+
+TEST(XmlDom, EditsChildren)
+{
+    XmlDocument doc;
+    XmlNode root = doc.createRoot("r");
+    XmlNode a = root.appendElement("a");
+    XmlNode c = root.appendElement("c");
+    root.insertBefore(doc.createElement("b"), c);
+    a.setAttribute("k", "1");
+    a.setAttribute("k", "2");
+    EXPECT_EQ(a.attribute("k"), "2");
+    EXPECT_EQ(a.attribute("missing", "dflt"), "dflt");
+    a.removeAttribute("k");
+    EXPECT_FALSE(a.hasAttribute("k"));
+    root.removeChild(root.firstChild("c"));
+    std::vector<std::string> names;
+    for (const XmlNode& n : root.children()) names.push_back(n.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(root.firstChild("b").parent(), root);
+    EXPECT_TRUE(root.firstChild("zzz").isNull());
+}
+
+TEST(XmlDom, FileRoundTripAndMissingFile)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("doc.xml").toStdString();
+    XmlDocument doc;
+    doc.createRoot("cfg").appendElement("name", kCzechUtf8);
+    ASSERT_TRUE(doc.saveToFile(path));
+    XmlDocument back;
+    ASSERT_TRUE(back.loadFromFile(path));
+    EXPECT_EQ(back.root().firstChild("name").text(), kCzechUtf8);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary left behind
+    std::string error;
+    EXPECT_FALSE(back.loadFromFile(dir.filePath("none.xml").toStdString(), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(Cp1250, ConvertsBothWays)
+{
+    EXPECT_EQ(platform::Cp1250ToUtf8(kCzechCp1250), kCzechUtf8);
+    EXPECT_EQ(platform::Utf8ToCp1250(kCzechUtf8), kCzechCp1250);
+    EXPECT_EQ(platform::Utf8ToCp1250("a☃b"), "a?b");
+}
