@@ -1,0 +1,66 @@
+#include "platform/SpecialFolders.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+std::string IncludeTrailingPathDelimiter(const std::string& folder)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder;
+    return folder + '/';
+}
+
+std::string HomeFolder()
+{
+    std::string home = Env("HOME");
+    if (home.empty()) {
+        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+            home = entry->pw_dir;
+    }
+    return IncludeTrailingPathDelimiter(home);
+}
+
+std::string CommonAppDataFolder()
+{
+    const std::string programData = Env("PROGRAMDATA");
+    return IncludeTrailingPathDelimiter(programData.empty() ? std::string("/var/lib") : programData);
+}
+
+std::string UserAppDataFolder()
+{
+    const std::string data = Env("XDG_DATA_HOME");
+    if (!data.empty())
+        return IncludeTrailingPathDelimiter(data);
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + ".local/share/";
+}
+
+std::string UserConfigFolder()
+{
+    const std::string config = Env("XDG_CONFIG_HOME");
+    if (!config.empty())
+        return IncludeTrailingPathDelimiter(config);
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + ".config/";
+}
+
+std::string TempFolder()
+{
+    const std::string tmp = Env("TMPDIR");
+    return IncludeTrailingPathDelimiter(tmp.empty() ? std::string("/tmp") : tmp);
+}
+
+}  // namespace platform

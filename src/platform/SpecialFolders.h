@@ -1,0 +1,23 @@
+#pragma once
+// Where the program keeps its data on Linux. Every folder comes back with a
+// trailing "/" (the callers append file names directly), or empty when the
+// machine has no such folder.
+#include <string>
+
+namespace platform {
+
+// Machine-wide data: $PROGRAMDATA when set, else /var/lib.
+std::string CommonAppDataFolder();
+// The user's data: $XDG_DATA_HOME when set, else ~/.local/share.
+std::string UserAppDataFolder();
+// The temporary folder: $TMPDIR when set, else /tmp.
+std::string TempFolder();
+// The user's configuration: $XDG_CONFIG_HOME when set, else ~/.config.
+std::string UserConfigFolder();
+// The user's home folder ($HOME, else the password database).
+std::string HomeFolder();
+
+// The folder with a trailing "/" (unchanged when empty or already there).
+std::string IncludeTrailingPathDelimiter(const std::string& folder);
+
+}  // namespace platform
