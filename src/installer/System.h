@@ -1,0 +1,99 @@
+#pragma once
+// The installer's own small runtime: byte streams over files and strings,
+// file and folder tests, ini access and the offset of the data appended to
+// the installer's program file. Paths here are file-system paths (UTF-8, "/");
+// the script host converts script values before they arrive.
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace installer {
+
+// Raised when a file cannot be opened or truncated; carries no text, the
+// caller reports in its own words.
+class EWin32Error : public std::exception {
+public:
+    const char* what() const noexcept override { return "EWin32Error"; }
+};
+
+enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    virtual void SetSize(std::int64_t newSize);
+    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Seek(std::int64_t offset, int origin) = 0;
+
+    std::int64_t Position() { return Seek(0, soCurrent); }
+    void SetPosition(std::int64_t position) { Seek(position, soBeginning); }
+    std::int64_t Size();
+};
+
+// A stream over an open file descriptor.
+class THandleStream : public TStream {
+public:
+    explicit THandleStream(int handle) : FHandle(handle) {}
+    void SetSize(std::int64_t newSize) override;
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, int origin) override;
+    int Handle() const { return FHandle; }
+
+protected:
+    int FHandle;
+};
+
+// Mode fmCreate creates (or empties) the file for reading and writing; any
+// other mode opens an existing file with the access of mode & 3.
+class TFileStream : public THandleStream {
+public:
+    static constexpr std::uint16_t fmCreate = 0xFFFF;
+    static constexpr std::uint16_t fmOpenRead = 0x0000;
+    static constexpr std::uint16_t fmOpenWrite = 0x0001;
+    static constexpr std::uint16_t fmOpenReadWrite = 0x0002;
+    static constexpr std::uint16_t fmShareDenyNone = 0x0040;
+
+    TFileStream(const std::string& fileName, std::uint16_t mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+};
+
+class TStringStream : public TStream {
+public:
+    explicit TStringStream(std::string initial = {}) : FData(std::move(initial)) {}
+    void SetSize(std::int64_t newSize) override;
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, int origin) override;
+    const std::string& DataString() const { return FData; }
+
+private:
+    std::string FData;
+    std::int64_t FPosition = 0;
+};
+
+bool IsExistingFile(const std::string& path);
+bool IsExistingFolder(const std::string& path);
+// The path up to and including its last "/"; "" when it has none.
+std::string ExtractParentPath(const std::string& path);
+bool ForceDirectories(const std::string& path);
+// Deletes read-only files too.
+bool ForceDeleteFile(const std::string& path);
+
+// Profile strings: sections and keys as windows-1250 bytes, files as paths.
+std::string ReadIniString(const std::string& file, const std::string& section,
+                          const std::string& key, const std::string& defaultValue);
+bool WriteIniString(const std::string& file, const std::string& section,
+                    const std::string& key, const std::string& value);
+
+// Where data appended to an ELF program file begins: the largest end of the
+// ELF header, the program and section header tables, and every segment's and
+// section's file data. 0 when the file is not a readable ELF image.
+std::uint64_t GetElfImageEnd(const std::string& programFile);
+// The same for the running program.
+std::uint64_t GetOverlayOffset();
+
+} // namespace installer
