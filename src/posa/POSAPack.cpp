@@ -1,0 +1,115 @@
+#include "posa/POSAPack.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <exception>
+
+#include "posa/POSAXml.h"
+
+using platform::XmlDocument;
+using platform::XmlNode;
+
+namespace {
+constexpr char kRootName[] = "lumo";
+constexpr char kVersionAttr[] = "version";
+}  // namespace
+
+std::string JoinPosaLines(const std::string& text)
+{
+    std::string joined;
+    joined.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n') joined += c;
+    return joined;
+}
+
+TPOSAPack::TPOSAPack() = default;
+TPOSAPack::~TPOSAPack() = default;
+
+void TPOSAPack::SetAuthorMessage(std::unique_ptr<TPOSAAuthorMessage> authorMessage)
+{
+    AuthorMessage = std::move(authorMessage);
+}
+
+void TPOSAPack::SetInvalidData(const std::string& text)
+{
+    // Keep the first failure: it is the one the caller has to fix.
+    if (invalidDataText_.empty()) invalidDataText_ = text.empty() ? std::string("?") : text;
+}
+
+bool TPOSAPack::LoadFromFileText(const std::string& fileName, std::string& text)
+{
+    text.clear();
+    QFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    text = JoinPosaLines(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    FileName = fileName;
+    return LoadFromString(text);
+}
+
+bool TPOSAPack::LoadFromFile(const std::string& fileName)
+{
+    std::string text;
+    return LoadFromFileText(fileName, text);
+}
+
+bool TPOSAPack::LoadFromString(const std::string& text)
+{
+    invalidDataText_.clear();
+    XmlDocument document;
+    posa::LoadDocumentText(document, text);
+    const XmlNode root = document.root();
+    if (!root || root.name() != kRootName) return false;
+    XmlNode content;
+    try {
+        content = ReadContent(root);
+    } catch (const std::exception& e) {
+        // A conversion failure outside the parts that record their own
+        // (a response's codes or stamps): the envelope still counts as read
+        // when its content element exists.
+        SetInvalidData(e.what());
+        content = root.firstChild(ContentElementName());
+    }
+    if (!content) return false;
+    if (content.hasAttribute(kVersionAttr)) Version = posa::ShortStr(content.attribute(kVersionAttr));
+    return true;
+}
+
+bool TPOSAPack::SaveToString(std::string& text) const
+{
+    text.clear();
+    XmlDocument document;
+    XmlNode root = document.createRoot(kRootName);
+    XmlNode content = WriteContent(root);
+    content.setAttribute(kVersionAttr, Version);
+    text = posa::DocumentText(document);
+    return true;
+}
+
+bool TPOSAPack::SaveToFile(const std::string& fileName) const
+{
+    std::string text;
+    SaveToString(text);
+    // Every line ends with CR LF, the last one too.
+    std::string lines;
+    lines.reserve(text.size() + 8);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.append(text, start, end - start);
+        lines += "\r\n";
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    QSaveFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,39 @@
+#include "posa/payloads/POSABillCopy.h"
+
+#include "posa/POSAXml.h"
+#include "posa/payloads/POSAReportZCopy.h"
+
+using platform::XmlNode;
+
+XmlNode TPOSABillCopy::ReadData(XmlNode requestElement)
+{
+    const XmlNode data = FindDataElement(requestElement);
+    if (!data) return {};
+    posa::ReadChildLong(data, "reportZId", ReportZId);
+    posa::ReadChildLong(data, "billId", BillId);
+    if (const XmlNode type = data.firstChild("billType")) BillType = StrToPOSABillType(posa::ShortStr(type.text()));
+    return data;
+}
+
+XmlNode TPOSABillCopy::WriteData(XmlNode requestElement) const
+{
+    XmlNode data = CreateDataElement(requestElement);
+    posa::AppendText(data, "reportZId", ReportZId);
+    posa::AppendText(data, "billId", BillId);
+    posa::AppendText(data, "billType", POSAWireName(BillType));
+    return data;
+}
+
+XmlNode TPOSAReportZCopy::ReadData(XmlNode requestElement)
+{
+    const XmlNode data = FindDataElement(requestElement);
+    if (data) posa::ReadChildLong(data, "reportZId", ReportZId);
+    return data;
+}
+
+XmlNode TPOSAReportZCopy::WriteData(XmlNode requestElement) const
+{
+    XmlNode data = CreateDataElement(requestElement);
+    posa::AppendText(data, "reportZId", ReportZId);
+    return data;
+}

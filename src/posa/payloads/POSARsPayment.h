@@ -1,0 +1,18 @@
+#pragma once
+// Result payload of the invoice payment request.
+#include <string>
+
+#include "posa/POSARsData.h"
+
+class TPOSARsPayment : public TPOSAResponseData {
+public:
+    std::string BillId;
+    std::string ReportZId;
+
+    void SetBillId(const std::string& v) { BillId = v; }
+    void SetReportZId(const std::string& v) { ReportZId = v; }
+
+    TPOSARequestType GetResponseType() const override { return static_cast<TPOSARequestType>(5); }
+    platform::XmlNode ReadData(platform::XmlNode responseElement) override;
+    platform::XmlNode WriteData(platform::XmlNode responseElement) const override;
+};
