@@ -1,0 +1,431 @@
+#include "engine/LumoMachine.h"
+
+#include <QCoreApplication>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/LumoEngineTexts.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoFactories.h"
+#include "framework/POSSRequest.h"
+#include "library/POSAGlProcs.h"
+#include "platform/Guid.h"
+#include "posa/POSARequest.h"
+#include "posa/POSAResponse.h"
+#include "posa/payloads/POSADisplayText.h"
+#include "posa/versions/POSAPackTransformer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* AnswerAuthorName = "Lumo";
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// A name written for Windows may use "\" between its parts.
+std::string WithSlashes(std::string name)
+{
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return name;
+}
+
+std::string FileNamePart(const std::string& name)
+{
+    const std::size_t separator = name.find_last_of("/\\");
+    return separator == std::string::npos ? name : name.substr(separator + 1);
+}
+
+std::string WithTrailingSeparator(const std::string& folder)
+{
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
+        return folder;
+    return folder + "/";
+}
+
+fs::path Resolved(const std::string& path)
+{
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(fs::path(path), ec);
+    return ec ? fs::path(path).lexically_normal() : resolved;
+}
+
+// True when path is folder itself or lies inside it.
+bool IsWithin(const fs::path& path, const fs::path& folder)
+{
+    if (folder.empty())
+        return false;
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty())
+            continue;
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return true;
+}
+
+// Lines ended by CR LF, the last one too.
+std::string CrLfLines(const std::string& text)
+{
+    std::string lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.append(text, start, end - start);
+        lines += "\r\n";
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code ec;
+    if (!path.empty())
+        fs::remove(path, ec);
+}
+
+std::string ReplaceExtension(const std::string& name, const std::string& extension)
+{
+    const std::size_t separator = name.find_last_of("/\\");
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return name + extension;
+    return name.substr(0, dot) + extension;
+}
+
+}  // namespace
+
+std::unique_ptr<TLumoMachine> TLumoMachine::Create(const std::string& cfgPath, const std::string& dirIn,
+                                                   const std::string& dirOut, const std::string& dirTmp,
+                                                   const std::string& dirArchive, std::string& error)
+{
+    const TVersionCtrl version(ProgramVersionText());
+    std::unique_ptr<TLumoMachine> machine(new TLumoMachine(cfgPath, version, dirIn, dirOut, dirTmp, dirArchive));
+    if (!machine->cfg_->LoadFromFile(cfgPath, error))
+        return nullptr;
+    return machine;
+}
+
+TLumoMachine::TLumoMachine(const std::string& cfgPath, const TVersionCtrl& version, const std::string& dirIn,
+                           const std::string& dirOut, const std::string& dirTmp, const std::string& dirArchive)
+    : cfgPath_(cfgPath), programVersion_(version)
+{
+    cfg_ = std::make_unique<TLumoCfg>(programVersion_, dirIn, dirOut, dirTmp, dirArchive);
+    transformer_ = std::make_unique<TPOSAPackTransformer>();
+    convertor_ = std::make_unique<TLumoConvertor>(*cfg_);
+}
+
+TLumoMachine::~TLumoMachine()
+{
+    convertor_.reset();
+    transformer_.reset();
+    cfg_.reset();
+}
+
+void TLumoMachine::Stamp(double& stamp) const
+{
+    if (cfg_->machine().posaRsWithSystemInfo())
+        stamp = platform::Now();
+}
+
+bool TLumoMachine::IsQuick(const TPOSARequest& request) const
+{
+    const bool display = dynamic_cast<const TPOSADisplayText*>(request.Data.get()) != nullptr;
+    return display ? cfg_->machine().quickDisplayText() : cfg_->machine().quickNonDisplayAction();
+}
+
+bool TLumoMachine::ValidateRequest(TPOSARequest& request, TPOSAResponse& response)
+{
+    if (request.Version != cfg_->machine().POSAIntefaceVersion()) {
+        response.Messages.Add(prcVersionMismatch);
+        return false;
+    }
+    bool valid = true;
+    auto fail = [&](TPOSAResultCode code) {
+        valid = false;
+        return response.Messages.Add(code);
+    };
+    const TPOSAAuthorMessage* author = request.AuthorMessage.get();
+    if (!author)
+        fail(prcNoAuthorMessage);
+    const bool known = request.Data && request.GetRequestType() != TPOSARequestType::Empty;
+    if (!known)
+        fail(prcUnknownRequestType);
+    std::string dataText;
+    if (!known || !request.Data->Validate(dataText))
+        fail(prcInvalidRequestData)->DetailMessage.SetMessage(known ? dataText : std::string());
+    const TLumoCaller* caller = author ? cfg_->callers().Find(author->AuthorId, true) : nullptr;
+    if (!caller)
+        fail(prcUnknownCaller);
+    const TLumoHwInstance* instance = caller ? cfg_->hwInstances().Find(caller->hwInstance(), true) : nullptr;
+    if (!instance)
+        fail(prcUnknownHwInstance);
+    if (!instance || !instance->IsConfigured())
+        fail(prcInvalidHwConfig);
+    if (!instance || !cfg_->supportedHws().FindByType(instance->GetHwType()))
+        fail(prcUnknownHwType);
+    return valid;
+}
+
+void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
+{
+    TPOSARequest* request = item.request();
+    if (!request)
+        return;
+    auto response = std::make_unique<TPOSAResponse>();
+    response->SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
+    response->SetData(CreatePOSAResponseData(POSARequestTypeToResponseType(request->GetRequestType())));
+    request->SetResponse(response.get());
+
+    platform::TDateTime start = platform::Now();
+    std::string requestGuid = platform::NewGuidText();
+    try {
+        if (onProcessing_)
+            onProcessing_(*this, *request);
+        start = platform::Now();
+        requestGuid = platform::NewGuidText();
+        RunRequest(*request, *response, item.fileName(), start, requestGuid);
+    } catch (const std::exception& e) {
+        response->Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
+    } catch (...) {
+        response->Messages.Add(prcUnknownError);
+    }
+
+    try {
+        if (response->Messages.Count() == 0)
+            response->Messages.Add(prcOK);
+        Stamp(response->SystemInfo.PosaRsSend);
+        response->SetFileName(WithTrailingSeparator(cfg_->machine().dirTmp()) + platform::NewGuidText() + ".tmp");
+        TPOSAAuthorMessage& author = *response->AuthorMessage;
+        author.SetAuthorName(AnswerAuthorName);
+        author.SetAuthorId(cfg_->machine().id());
+        author.SetNow();
+        SendResponse(item, *response);
+    } catch (const std::exception& e) {
+        // The answer could not be delivered whole; the archive keeps why.
+        response->Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
+        response->SaveToFile(response->FileName);
+    } catch (...) {
+    }
+
+    try {
+        if (ArchiveApplies(request)) {
+            // The month of the processing start: one request never splits
+            // across two month folders at midnight of a month's end.
+            ArchiveRequestAndResponse(ArchiveMonthFolder(*cfg_, start), item.fileName(), *request, *response, start,
+                                      requestGuid);
+        }
+    } catch (...) {
+    }
+    try {
+        DeleteTempFiles(*request, *response);
+    } catch (...) {
+    }
+    try {
+        if (onProcessed_)
+            onProcessed_(*this, *request);
+    } catch (...) {
+    }
+    request->SetResponse(nullptr);
+}
+
+void TLumoMachine::RunRequest(TPOSARequest& request, TPOSAResponse& response, const std::string& sourceFileName,
+                              platform::TDateTime start, const std::string& requestGuid)
+{
+    Stamp(response.SystemInfo.PosaRequestProcessStart);
+    if (!ValidateRequest(request, response))
+        return;
+    const std::string& authorId = request.AuthorMessage->AuthorId;
+    TLumoSupportedHw* driver = cfg_->FindSupportedHwOfCaller(authorId, true);
+    TLumoHwInstance* instance = cfg_->FindHwInstanceOfCaller(authorId, true);
+    std::unique_ptr<TPOSSRequest> deviceRequest =
+        driver && instance ? CreatePOSSRequest(driver->GetHwType(), *cfg_, *instance) : nullptr;
+    std::string error;
+    if (deviceRequest)
+        convertor_->Convert(request, *deviceRequest, error);
+    if (!deviceRequest || deviceRequest->IsEmpty()) {
+        if (error.empty())
+            error = LumoEngineResText(LumoEngineText::CommandNotSupported);
+        response.Messages.Add(prcRequestError)->DetailMessage.SetMessage(error);
+        return;
+    }
+    if (!IsQuick(request)) {
+        Stamp(response.SystemInfo.PossPingSend);
+        const bool ready = instance->Identify();
+        Stamp(response.SystemInfo.PossRsPingReceive);
+        if (!ready) {
+            response.Messages.Add(prcHwInstanceNotReady);
+            return;
+        }
+    }
+    ExecuteOnDevice(request, response, *instance, *deviceRequest, sourceFileName, start, requestGuid);
+}
+
+void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& response, TLumoHwInstance& instance,
+                                   TPOSSRequest& deviceRequest, const std::string& sourceFileName,
+                                   platform::TDateTime start, const std::string& requestGuid)
+{
+    std::unique_ptr<TPOSSResponse> deviceResponse;
+    std::exception_ptr failure;
+    try {
+        Stamp(response.SystemInfo.PossSend);
+        deviceResponse = TLumoHwInstance::Process(instance, request, deviceRequest);
+        Stamp(response.SystemInfo.PossRsReceive);
+        const auto kind = static_cast<std::uint8_t>(request.GetRequestType());
+        const TLumoMachinePOSARequestCfg* entry = cfg_->machine().POSARequests().Find(kind);
+        if (entry && entry->hwResponseNeeded()) {
+            if (deviceResponse)
+                convertor_->FillResponse(*deviceResponse, request, response);
+            else
+                response.Messages.Add(prcNoHwResponse);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (ArchiveApplies(&request)) {
+        try {
+            ArchiveDeviceExchange(ArchiveMonthFolder(*cfg_, start), sourceFileName, request, &deviceRequest,
+                                  deviceResponse.get(), start, requestGuid);
+        } catch (...) {
+        }
+    }
+    deviceResponse.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response)
+{
+    const TPOSARequest& request = *item.request();
+    std::string text;
+    response.SaveToString(text);
+    if (item.receivedVersion() != request.Version) {
+        std::string lowered;
+        if (transformer_->TransformResponse(text, response.Version, response.GetResponseType(),
+                                            item.receivedVersion(), lowered))
+            text = lowered;
+    }
+    text = CrLfLines(text);
+    WriteFile(response.FileName, text);
+
+    const std::string responseFileName =
+        request.AuthorMessage ? request.AuthorMessage->ResponseFileName : std::string();
+    if (responseFileName.empty())
+        return;
+    if (item.socketMark().empty()) {
+        const std::string target = ResolveResponsePath(responseFileName);
+        if (target.empty() || !SafeCopyFile(response.FileName, target)) {
+            response.Messages.Add(prcResponseSaveError);
+            response.SaveToFile(response.FileName);
+        }
+        return;
+    }
+    // Connection events already received decide whether the client is still there.
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    if (clientSender_)
+        clientSender_(item.socketMark(), text);
+}
+
+bool TLumoMachine::IsProtected(const std::string& path) const
+{
+    const fs::path target = Resolved(path);
+    const TLumoMachineCfg& m = cfg_->machine();
+    const fs::path cfgFile = Resolved(cfgPath_);
+    std::vector<fs::path> folders = {cfgFile.parent_path(), Resolved(m.dirIn()), Resolved(m.dirTmp()),
+                                     Resolved(m.dirArchive())};
+    std::vector<fs::path> files = {cfgFile, Resolved(ReplaceExtension(cfgPath_, ".ini"))};
+    for (const std::string& extra : protectedPaths_) {
+        std::error_code ec;
+        (fs::is_directory(extra, ec) ? folders : files).push_back(Resolved(extra));
+    }
+    for (const fs::path& file : files)
+        if (target == file)
+            return true;
+    for (const fs::path& folder : folders)
+        if (!folder.empty() && folder != folder.root_path() && IsWithin(target, folder))
+            return true;
+    return false;
+}
+
+std::string TLumoMachine::ResolveResponsePath(const std::string& responseFileName) const
+{
+    const std::string name = WithSlashes(responseFileName);
+    const fs::path path(name);
+    bool direct = true;
+    for (const fs::path& part : path)
+        if (part == "..")
+            direct = false;
+    std::error_code ec;
+    const fs::path folder = path.parent_path();
+    if (direct && (folder.empty() || !fs::is_directory(folder, ec)))
+        direct = false;
+    if (direct && fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        direct = false;
+    if (direct && IsProtected(name))
+        direct = false;
+    if (direct)
+        return name;
+    const std::string file = FileNamePart(name);
+    if (file.empty() || file == "." || file == "..")
+        return {};
+    return WithTrailingSeparator(cfg_->machine().dirOut()) + file;
+}
+
+bool TLumoMachine::ArchiveApplies(const TPOSARequest* request) const
+{
+    if (!request || !cfg_->machine().archive())
+        return false;
+    return request->GetRequestType() != TPOSARequestType::DisplayText || cfg_->machine().dispArchiveAllowed();
+}
+
+void TLumoMachine::ArchiveDeviceExchange(const std::string& folder, const std::string& sourceFileName,
+                                         const TPOSARequest& request, const TPOSSRequest* deviceRequest,
+                                         const TPOSSResponse* deviceResponse, platform::TDateTime start,
+                                         const std::string& requestGuid)
+{
+    if (!FileExists(request.FileName))
+        return;
+    SaveExchangeLog(folder, sourceFileName, deviceRequest, requestGuid, start, deviceResponse);
+}
+
+void TLumoMachine::ArchiveRequestAndResponse(const std::string& folder, const std::string& sourceFileName,
+                                             const TPOSARequest& request, const TPOSAResponse& response,
+                                             platform::TDateTime start, const std::string& requestGuid)
+{
+    if (!FileExists(request.FileName))
+        return;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string base = WithTrailingSeparator(folder) + FileNamePart(WithSlashes(sourceFileName));
+    SafeCopyFile(request.FileName, ExchangeFileName(base, requestGuid, start));
+    if (FileExists(response.FileName))
+        SafeCopyFile(response.FileName, ExchangeFileName(ReplaceExtension(base, ".ars"), requestGuid, start));
+}
+
+void TLumoMachine::DeleteTempFiles(const TPOSARequest& request, const TPOSAResponse& response)
+{
+    RemoveFile(request.FileName);
+    RemoveFile(response.FileName);
+}

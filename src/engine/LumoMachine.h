@@ -1,0 +1,96 @@
+#pragma once
+// The request engine: owns the configuration, the convertor and the version
+// chain, and takes one queued request at a time from validation through the
+// device to the coded answer, its delivery and its archive copies. Every
+// request that could be read is answered; a failure inside one request never
+// stops the engine.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/LumoConvertor.h"
+#include "engine/LumoPOSARequestContainerItem.h"
+#include "framework/LumoCfg.h"
+#include "framework/VersionCtrl.h"
+#include "platform/DateTime.h"
+
+class TPOSAPackTransformer;
+class TPOSARequest;
+class TPOSAResponse;
+class TPOSSRequest;
+class TPOSSResponse;
+
+class TLumoMachine {
+public:
+    using TRequestEvent = std::function<void(TLumoMachine&, const TPOSARequest&)>;
+    // Sends an answer's bytes to the client connection of a mark; false when
+    // the client is gone. The TCP/IP intake installs it.
+    using TClientSender = std::function<bool(const std::string& socketMark, const std::string& bytes)>;
+
+    // Reads the program version and loads the configuration; nothing, with
+    // the reason, when the configuration cannot be loaded.
+    static std::unique_ptr<TLumoMachine> Create(const std::string& cfgPath, const std::string& dirIn,
+                                                const std::string& dirOut, const std::string& dirTmp,
+                                                const std::string& dirArchive, std::string& error);
+    ~TLumoMachine();
+    TLumoMachine(const TLumoMachine&) = delete;
+    TLumoMachine& operator=(const TLumoMachine&) = delete;
+
+    TLumoCfg& cfg() { return *cfg_; }
+    const std::string& cfgPath() const { return cfgPath_; }
+    const TVersionCtrl& programVersion() const { return programVersion_; }
+    TPOSAPackTransformer& transformer() { return *transformer_; }
+    TLumoConvertor& convertor() { return *convertor_; }
+    bool busy() const { return busy_; }
+    void SetBusy(bool value) { busy_ = value; }
+
+    void SetOnProcessing(TRequestEvent handler) { onProcessing_ = std::move(handler); }
+    void SetOnProcessed(TRequestEvent handler) { onProcessed_ = std::move(handler); }
+    void SetClientSender(TClientSender sender) { clientSender_ = std::move(sender); }
+    // Files and folders an answer must never overwrite, beyond the base,
+    // input, temporary and archive folders and the ".cfg" (the ".ini").
+    void AddProtectedPath(const std::string& path) { protectedPaths_.push_back(path); }
+
+    // The road of one request; never raises.
+    void ProcessRequest(TLumoPOSARequestContainerItem& item);
+    // Adds the messages of failed checks to the linked response.
+    bool ValidateRequest(TPOSARequest& request, TPOSAResponse& response);
+    void SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response);
+    // Where a file-mode answer goes: the named file when that is safe, else
+    // the output folder under its file name; empty when no name is left.
+    std::string ResolveResponsePath(const std::string& responseFileName) const;
+    bool ArchiveApplies(const TPOSARequest* request) const;
+    void ArchiveDeviceExchange(const std::string& folder, const std::string& sourceFileName,
+                               const TPOSARequest& request, const TPOSSRequest* deviceRequest,
+                               const TPOSSResponse* deviceResponse, platform::TDateTime start,
+                               const std::string& requestGuid);
+    void ArchiveRequestAndResponse(const std::string& folder, const std::string& sourceFileName,
+                                   const TPOSARequest& request, const TPOSAResponse& response,
+                                   platform::TDateTime start, const std::string& requestGuid);
+    void DeleteTempFiles(const TPOSARequest& request, const TPOSAResponse& response);
+
+private:
+    TLumoMachine(const std::string& cfgPath, const TVersionCtrl& version, const std::string& dirIn,
+                 const std::string& dirOut, const std::string& dirTmp, const std::string& dirArchive);
+
+    void RunRequest(TPOSARequest& request, TPOSAResponse& response, const std::string& sourceFileName,
+                    platform::TDateTime start, const std::string& requestGuid);
+    void ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& response, TLumoHwInstance& instance,
+                         TPOSSRequest& deviceRequest, const std::string& sourceFileName, platform::TDateTime start,
+                         const std::string& requestGuid);
+    bool IsQuick(const TPOSARequest& request) const;
+    void Stamp(double& stamp) const;
+    bool IsProtected(const std::string& path) const;
+
+    std::unique_ptr<TPOSAPackTransformer> transformer_;
+    std::unique_ptr<TLumoConvertor> convertor_;
+    std::string cfgPath_;
+    std::unique_ptr<TLumoCfg> cfg_;
+    bool busy_ = false;
+    TRequestEvent onProcessed_;
+    TRequestEvent onProcessing_;
+    TClientSender clientSender_;
+    TVersionCtrl programVersion_;
+    std::vector<std::string> protectedPaths_;
+};

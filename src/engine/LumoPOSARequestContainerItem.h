@@ -1,0 +1,47 @@
+#pragma once
+// One queued request: the request raised to 2.1, the version it arrived in
+// (its answer is lowered back to it), where it came from and, for a request
+// received over TCP/IP, the mark of the client connection to answer on.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "posa/POSARequest.h"
+
+class TLumoPOSARequestContainerItem {
+public:
+    TLumoPOSARequestContainerItem(std::unique_ptr<TPOSARequest> request, std::string receivedVersion,
+                                  std::string socketMark, std::optional<std::int64_t> fileTime, std::string fileName)
+        : request_(std::move(request)),
+          receivedVersion_(std::move(receivedVersion)),
+          fileName_(std::move(fileName)),
+          socketMark_(std::move(socketMark)),
+          fileTime_(fileTime)
+    {
+    }
+
+    TPOSARequest* request() const { return request_.get(); }
+    // Gives the request away (the item no longer frees it).
+    std::unique_ptr<TPOSARequest> ReleaseRequest() { return std::move(request_); }
+    const std::string& receivedVersion() const { return receivedVersion_; }
+    // The source file: input-folder file, command-line file or the stored TCP/IP request.
+    const std::string& fileName() const { return fileName_; }
+    // Empty for requests that came as files.
+    const std::string& socketMark() const { return socketMark_; }
+    // Creation time of the source file, when known.
+    const std::optional<std::int64_t>& fileTime() const { return fileTime_; }
+
+    void SetRequest(std::unique_ptr<TPOSARequest> request) { request_ = std::move(request); }
+    void SetReceivedVersion(const std::string& value) { receivedVersion_ = value; }
+    void SetFileName(const std::string& value) { fileName_ = value; }
+    void SetSocketMark(const std::string& value) { socketMark_ = value; }
+    void SetFileTime(std::optional<std::int64_t> value) { fileTime_ = value; }
+
+private:
+    std::unique_ptr<TPOSARequest> request_;
+    std::string receivedVersion_;
+    std::string fileName_;
+    std::string socketMark_;
+    std::optional<std::int64_t> fileTime_;
+};

@@ -1,0 +1,506 @@
+#include "framework/LumoCfg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <set>
+
+#include "framework/LumoAppServices.h"
+#include "platform/DateTime.h"
+#include "framework/LumoAutostart.h"
+#include "framework/LumoFactories.h"
+#include "platform/Guid.h"
+#include "framework/LumoKeptHwInstance.h"
+#include "library/POSAGlProcs.h"
+#include "platform/XmlDom.h"
+#include "posa/vocab/POSAGlTypes.h"
+
+namespace fs = std::filesystem;
+using platform::XmlDocument;
+using platform::XmlNode;
+
+namespace {
+
+constexpr std::int32_t DefaultReadInterval = 500;
+constexpr std::int32_t DefaultPort = 4044;
+
+// Integer text of an element or attribute; an unreadable number ends the
+// loading as the original program does, with the place named in the reason.
+bool ReadIntText(std::string text, const std::string& where, std::int32_t& value, std::string& error)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto last = text.find_last_not_of(" \t\r\n");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+')
+        digits.remove_prefix(1);
+    std::int32_t parsed = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+        error = "'" + text + "' is not a valid integer value (" + where + ")";
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ReadInt(const XmlNode& element, std::int32_t& value, std::string& error)
+{
+    return ReadIntText(element.text(), element.name(), value, error);
+}
+
+// Attribute Booleans are read like element Booleans.
+bool ReadBoolAttribute(const XmlNode& element, const char* name, bool& value, std::string& error)
+{
+    std::int32_t number = 0;
+    if (!ReadIntText(element.attribute(name), element.name() + "/@" + name, number, error))
+        return false;
+    value = (number & 0xFF) != 0;
+    return true;
+}
+
+// Booleans are integers; true when their lowest 8 bits are not all zero.
+bool ReadBool(const XmlNode& element, bool& value, std::string& error)
+{
+    std::int32_t number = 0;
+    if (!ReadInt(element, number, error))
+        return false;
+    value = (number & 0xFF) != 0;
+    return true;
+}
+
+template <class Setter>
+bool ReadOptionalInt(const XmlNode& parent, const char* name, Setter set, std::string& error)
+{
+    const XmlNode element = parent.firstChild(name);
+    if (!element)
+        return true;
+    std::int32_t value = 0;
+    if (!ReadInt(element, value, error))
+        return false;
+    set(value);
+    return true;
+}
+
+template <class Setter>
+bool ReadOptionalBool(const XmlNode& parent, const char* name, Setter set, std::string& error)
+{
+    const XmlNode element = parent.firstChild(name);
+    if (!element)
+        return true;
+    bool value = false;
+    if (!ReadBool(element, value, error))
+        return false;
+    set(value);
+    return true;
+}
+
+template <class Setter>
+void ReadOptionalText(const XmlNode& parent, const char* name, Setter set)
+{
+    const XmlNode element = parent.firstChild(name);
+    if (element)
+        set(element.text());
+}
+
+std::string BoolText(bool value) { return value ? "1" : "0"; }
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Keeps the file as it was before an automatic rewrite.
+void KeepBackup(const std::string& fileName)
+{
+    std::error_code ec;
+    if (fs::exists(fileName, ec))
+        SafeCopyFile(fileName, fileName + ".bak");
+}
+
+}  // namespace
+
+void MarkStatic(XmlNode& element) { element.setAttribute("static", "1"); }
+
+TLumoCfg::TLumoCfg(const TVersionCtrl& version, const std::string& dirIn, const std::string& dirOut,
+                   const std::string& dirTmp, const std::string& dirArchive)
+{
+    machine_ = std::make_unique<TLumoMachineCfg>(this, version, dirIn, dirOut, dirTmp, dirArchive);
+    callers_ = std::make_unique<TLumoCallers>(this);
+    hwInstances_ = std::make_unique<TLumoHwInstances>(this);
+    supportedHws_ = std::make_unique<TLumoSupportedHws>(this);
+}
+
+TLumoCfg::~TLumoCfg()
+{
+    callers_.reset();
+    hwInstances_.reset();
+    supportedHws_.reset();
+    machine_.reset();
+}
+
+TLumoCaller* TLumoCfg::FindCaller(const std::string& callerId, bool activeOnly) const
+{
+    return callers_->Find(callerId, activeOnly);
+}
+
+TLumoHwInstance* TLumoCfg::FindHwInstanceOfCaller(const std::string& callerId, bool activeOnly) const
+{
+    const TLumoCaller* caller = FindCaller(callerId, activeOnly);
+    return caller ? hwInstances_->Find(caller->hwInstance(), activeOnly) : nullptr;
+}
+
+TLumoSupportedHw* TLumoCfg::FindSupportedHwOfCaller(const std::string& callerId, bool activeOnly) const
+{
+    return SupportedHwOf(FindHwInstanceOfCaller(callerId, activeOnly));
+}
+
+TLumoSupportedHw* TLumoCfg::SupportedHwOf(const TLumoHwInstance* instance) const
+{
+    return instance ? supportedHws_->FindByType(instance->GetHwType()) : nullptr;
+}
+
+bool TLumoCfg::DeactivateDuplicates()
+{
+    bool deactivated = false;
+    auto pass = [&deactivated](const auto& list) {
+        std::set<std::string> seen;
+        for (const auto& item : list) {
+            if (!item->active())
+                continue;
+            if (!seen.insert(Lower(item->id())).second) {
+                item->SetActive(false);
+                deactivated = true;
+            }
+        }
+    };
+    pass(*hwInstances_);
+    pass(*callers_);
+    return deactivated;
+}
+
+void TLumoCfg::UpgradeEntities(const TVersionCtrl& fileVersion)
+{
+    machine_->UpgradeConfig(fileVersion);
+    for (const auto& driver : *supportedHws_)
+        driver->UpgradeConfig(fileVersion);
+    for (const auto& instance : *hwInstances_)
+        instance->UpgradeConfig(fileVersion);
+    for (const auto& caller : *callers_)
+        caller->UpgradeConfig(fileVersion);
+}
+
+bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
+{
+    error.clear();
+    loadNotice_.clear();
+    callers_->Clear();
+    hwInstances_->Clear();
+
+    TVersionCtrl fileVersion;
+    bool versionsEqual = false;
+    bool setAside = false;
+    {
+        XmlDocument document;
+        std::error_code ec;
+        if (fs::exists(fileName, ec)) {
+            std::string parseError;
+            if (!document.loadFromFile(fileName, &parseError)) {
+                // Never replace a damaged file by defaults without keeping it.
+                const std::string aside = fileName + ".bad-" + StampText17(platform::Now());
+                fs::rename(fileName, aside, ec);
+                if (ec) {
+                    error = "The configuration file " + fileName + " cannot be read (" + parseError +
+                            ") and cannot be set aside: " + ec.message();
+                    return false;
+                }
+                loadNotice_ = "The configuration file " + fileName + " could not be read (" + parseError +
+                              "); it was kept as " + aside + " and a new configuration was written.";
+                setAside = true;
+            }
+        }
+        const XmlNode root = document.isEmpty() ? XmlNode() : document.root();
+        if (root && root.name() == "lumo") {
+            if (!ReadDocument(root, fileVersion, versionsEqual, error))
+                return false;
+        }
+    }
+
+    if (machine_->id().empty())
+        machine_->SetId(platform::NewGuidText());
+    if (machine_->POSAReadInterval() == 0)
+        machine_->SetPOSAReadInterval(DefaultReadInterval);
+    if (machine_->port() == 0)
+        machine_->SetPort(DefaultPort);
+
+    const bool deactivated = DeactivateDuplicates();
+    if (!versionsEqual)
+        UpgradeEntities(fileVersion);
+    if (deactivated || !versionsEqual) {
+        if (!setAside)
+            KeepBackup(fileName);
+        if (!SaveToFile(fileName, error))
+            return false;
+    }
+    return true;
+}
+
+bool TLumoCfg::ReadDocument(const XmlNode& root, TVersionCtrl& fileVersion, bool& versionsEqual, std::string& error)
+{
+    const XmlNode cfg = root.firstChild("cfg");
+    if (!cfg)
+        return true;
+    if (const XmlNode machine = cfg.firstChild("machine")) {
+        if (!ReadMachine(machine, fileVersion, versionsEqual, error))
+            return false;
+    }
+    if (const XmlNode instances = cfg.firstChild("hwInstances")) {
+        if (!ReadInstances(instances, error))
+            return false;
+    }
+    if (const XmlNode callers = cfg.firstChild("callers"))
+        return ReadCallers(callers, error);
+    return true;
+}
+
+bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bool& versionsEqual, std::string& error)
+{
+    TLumoMachineCfg& m = *machine_;
+    if (const XmlNode version = machine.firstChild("version")) {
+        XmlNode text = version.firstChild("complex");
+        if (!text)
+            text = version.firstChild("main");
+        if (text) {
+            fileVersion = TVersionCtrl(text.text());
+            versionsEqual = fileVersion.Compare(m.version()) == 0;
+        }
+    }
+    ReadOptionalText(machine, "id", [&](const std::string& v) { m.SetId(v); });
+    ReadOptionalText(machine, "communicationMode",
+                     [&](const std::string& v) { m.SetCommunicationMode(CommModeByName(v)); });
+    ReadOptionalText(machine, "dirIn", [&](const std::string& v) { m.SetDirIn(v); });
+    ReadOptionalText(machine, "dirOut", [&](const std::string& v) { m.SetDirOut(v); });
+    ReadOptionalText(machine, "dirTmp", [&](const std::string& v) { m.SetDirTmp(v); });
+    ReadOptionalText(machine, "dirArchive", [&](const std::string& v) { m.SetDirArchive(v); });
+    const bool ok =
+        ReadOptionalInt(machine, "POSAReadInterval", [&](std::int32_t v) { m.SetPOSAReadInterval(v); }, error) &&
+        ReadOptionalInt(machine, "port", [&](std::int32_t v) { m.SetPort(v); }, error) &&
+        ReadOptionalBool(machine, "archive", [&](bool v) { m.SetArchive(v); }, error) &&
+        ReadOptionalBool(machine, "dispArchiveAllowed", [&](bool v) { m.SetDispArchiveAllowed(v); }, error) &&
+        ReadOptionalBool(machine, "launchOnStartUp", [&](bool v) { m.SetLaunchOnStartUp(v); }, error) &&
+        ReadOptionalBool(machine, "quickDisplayText", [&](bool v) { m.SetQuickDisplayText(v); }, error) &&
+        ReadOptionalBool(machine, "quickNonDisplayAction", [&](bool v) { m.SetQuickNonDisplayAction(v); }, error) &&
+        ReadOptionalBool(machine, "allowService1LumoStarterCheck",
+                         [&](bool v) { m.SetAllowService1LumoStarterCheck(v); }, error) &&
+        ReadOptionalBool(machine, "posaRsWithSystemInfo", [&](bool v) { m.SetPosaRsWithSystemInfo(v); }, error);
+    if (!ok)
+        return false;
+
+    if (const XmlNode requests = machine.firstChild("POSARequests")) {
+        for (const XmlNode& request : requests.children()) {
+            if (request.name() != "request" || !request.hasAttribute("name"))
+                continue;
+            const auto kind = static_cast<std::uint8_t>(StrToPOSARequestType(request.attribute("name")));
+            TLumoMachinePOSARequestCfg* entry = m.POSARequests().Find(kind);
+            if (!entry)
+                continue;
+            if (!ReadOptionalBool(request, "hwResponseNeeded", [&](bool v) { entry->SetHwResponseNeeded(v); }, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TLumoCfg::ReadInstances(const XmlNode& list, std::string& error)
+{
+    for (const XmlNode& element : list.children()) {
+        if (element.name() != "instance" || !element.hasAttribute("active") || !element.hasAttribute("id") ||
+            !element.hasAttribute("hwId"))
+            continue;
+        const TLumoHwType type = HwTypeByName(element.attribute("hwId"));
+        if (type == LumoHw::Unknown)
+            continue;
+        std::unique_ptr<TLumoHwInstance> instance = CreateHwInstance(type, this);
+        if (!instance)
+            instance = std::make_unique<TLumoKeptHwInstance>(this, type);
+
+        instance->SetId(element.attribute("id"));
+        ReadOptionalText(element, "ctrId", [&](const std::string& v) { instance->SetCtrId(v); });
+        bool active = false;
+        if (!ReadBoolAttribute(element, "active", active, error))
+            return false;
+        instance->SetActive(active);
+        ReadOptionalText(element, "codePage", [&](const std::string& v) { instance->SetCodePage(CodePageByName(v)); });
+        ReadOptionalText(element, "dspCodePage",
+                         [&](const std::string& v) { instance->SetDspCodePage(CodePageByName(v)); });
+        if (!ReadOptionalInt(element, "displayLinesCount",
+                             [&](std::int32_t v) { instance->SetDisplayLinesCount(v); }, error) ||
+            !ReadOptionalInt(element, "displayLineCharsCount",
+                             [&](std::int32_t v) { instance->SetDisplayLineCharsCount(v); }, error))
+            return false;
+
+        instance->LoadFromXml(element);
+
+        if (const XmlNode styles = element.firstChild("visualStyles")) {
+            for (const XmlNode& styleElement : styles.children()) {
+                if (styleElement.name() != "style" || !styleElement.hasAttribute("id"))
+                    continue;
+                std::unique_ptr<TLumoVisualStyle> style = CreateVisualStyle(type);
+                if (!style)
+                    continue;
+                style->SetName(styleElement.attribute("id"));
+                style->LoadFromXml(styleElement);
+                instance->visualStyles().Add(std::move(style));
+            }
+        }
+        instance->AfterLoad();
+        hwInstances_->Add(std::move(instance));
+    }
+    return true;
+}
+
+bool TLumoCfg::ReadCallers(const XmlNode& list, std::string& error)
+{
+    for (const XmlNode& element : list.children()) {
+        if (element.name() != "caller" || !element.hasAttribute("id") || !element.hasAttribute("active"))
+            continue;
+        const XmlNode hwInstance = element.firstChild("hwInstance");
+        if (!hwInstance || !hwInstances_->Find(hwInstance.text(), false))
+            continue;
+        auto caller = std::make_unique<TLumoCaller>(this);
+        caller->SetId(element.attribute("id"));
+        bool active = false;
+        if (!ReadBoolAttribute(element, "active", active, error))
+            return false;
+        caller->SetActive(active);
+        caller->SetHwInstance(hwInstance.text());
+        if (const XmlNode transformation = element.firstChild("transformation")) {
+            TLumoTransformation& t = caller->transformation();
+            ReadOptionalText(transformation, "header", [&](const std::string& v) { t.SetHeader(v); });
+            if (const XmlNode item = transformation.firstChild("item")) {
+                ReadOptionalText(item, "preLines", [&](const std::string& v) { t.item.SetPreLines(v); });
+                ReadOptionalText(item, "mainLine", [&](const std::string& v) { t.item.SetMainLine(v); });
+                ReadOptionalText(item, "postLines", [&](const std::string& v) { t.item.SetPostLines(v); });
+            }
+            ReadOptionalText(transformation, "footer", [&](const std::string& v) { t.SetFooter(v); });
+            ReadOptionalText(transformation, "hwInstanceVisualStyle",
+                             [&](const std::string& v) { t.SetHwInstanceVisualStyle(v); });
+        }
+        callers_->Add(std::move(caller));
+    }
+    return true;
+}
+
+bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
+{
+    XmlDocument document;
+    XmlNode root = document.createRoot("lumo");
+    XmlNode cfg = root.appendElement("cfg");
+    WriteMachine(cfg);
+    WriteCallers(cfg);
+    WriteSupportedHw(cfg);
+    WriteInstances(document, cfg);
+    std::string saveError;
+    if (!document.saveToFile(fileName, &saveError)) {
+        error = "The configuration cannot be written to " + fileName + ": " + saveError;
+        return false;
+    }
+    return true;
+}
+
+void TLumoCfg::WriteMachine(XmlNode& cfg) const
+{
+    const TLumoMachineCfg& m = *machine_;
+    XmlNode machine = cfg.appendElement("machine");
+    XmlNode version = machine.appendElement("version");
+    MarkStatic(version);
+    version.appendElement("complex", m.version().ToString());
+    XmlNode interfaceVersion = machine.appendElement("POSAIntefaceVersion", m.POSAIntefaceVersion());
+    MarkStatic(interfaceVersion);
+    machine.appendElement("id", m.id());
+    machine.appendElement("communicationMode", CommModeName(m.communicationMode()));
+    machine.appendElement("dirIn", m.dirIn());
+    machine.appendElement("dirOut", m.dirOut());
+    machine.appendElement("dirTmp", m.dirTmp());
+    machine.appendElement("dirArchive", m.dirArchive());
+    machine.appendElement("POSAReadInterval", std::to_string(m.POSAReadInterval()));
+    machine.appendElement("port", std::to_string(m.port()));
+    machine.appendElement("archive", BoolText(m.archive()));
+    machine.appendElement("dispArchiveAllowed", BoolText(m.dispArchiveAllowed()));
+    machine.appendElement("launchOnStartUp", BoolText(m.launchOnStartUp()));
+    ApplyLaunchOnStartUp(m.launchOnStartUp());
+    // Written as 0 or 1 always: a false value written only when true would
+    // read back as the default true.
+    machine.appendElement("quickDisplayText", BoolText(m.quickDisplayText()));
+    machine.appendElement("quickNonDisplayAction", BoolText(m.quickNonDisplayAction()));
+    machine.appendElement("allowService1LumoStarterCheck", BoolText(m.allowService1LumoStarterCheck()));
+    machine.appendElement("posaRsWithSystemInfo", BoolText(m.posaRsWithSystemInfo()));
+    XmlNode requests = machine.appendElement("POSARequests");
+    for (const auto& entry : m.POSARequests().list()) {
+        XmlNode request = requests.appendElement("request");
+        request.setAttribute("name", POSAWireName(static_cast<TPOSARequestType>(entry->kind())));
+        request.appendElement("hwResponseNeeded", BoolText(entry->hwResponseNeeded()));
+    }
+}
+
+void TLumoCfg::WriteCallers(XmlNode& cfg) const
+{
+    XmlNode callers = cfg.appendElement("callers");
+    for (const auto& caller : *callers_) {
+        XmlNode element = callers.appendElement("caller");
+        element.setAttribute("active", BoolText(caller->active()));
+        element.setAttribute("id", caller->id());
+        element.appendElement("hwInstance", caller->hwInstance());
+        const TLumoTransformation& t = caller->transformation();
+        XmlNode transformation = element.appendElement("transformation");
+        transformation.appendElement("header", t.header);
+        XmlNode item = transformation.appendElement("item");
+        item.appendElement("preLines", t.item.preLines);
+        item.appendElement("mainLine", t.item.mainLine);
+        item.appendElement("postLines", t.item.postLines);
+        transformation.appendElement("footer", t.footer);
+        transformation.appendElement("hwInstanceVisualStyle", t.hwInstanceVisualStyle);
+    }
+}
+
+void TLumoCfg::WriteSupportedHw(XmlNode& cfg) const
+{
+    XmlNode supported = cfg.appendElement("supportedHw");
+    MarkStatic(supported);
+    for (const auto& driver : *supportedHws_) {
+        XmlNode hw = supported.appendElement("hw");
+        hw.setAttribute("id", HwTypeName(driver->GetHwType()));
+        hw.setAttribute("typeCode", std::to_string(driver->GetHwTypeCode()));
+        hw.setAttribute("manufacturer", driver->GetManufacturer());
+        hw.setAttribute("typeName", driver->GetTypeName());
+    }
+}
+
+void TLumoCfg::WriteInstances(XmlDocument& document, XmlNode& cfg) const
+{
+    XmlNode instances = cfg.appendElement("hwInstances");
+    for (const auto& instance : *hwInstances_) {
+        if (const auto* kept = dynamic_cast<const TLumoKeptHwInstance*>(instance.get())) {
+            kept->WriteKeptElement(instances);
+            continue;
+        }
+        XmlNode element = instances.appendElement("instance");
+        element.setAttribute("active", BoolText(instance->active()));
+        element.setAttribute("id", instance->id());
+        element.setAttribute("hwId", HwTypeName(instance->GetHwType()));
+        element.appendElement("ctrId", instance->ctrId());
+        element.appendElement("codePage", CodePageName(instance->codePage()));
+        element.appendElement("dspCodePage", CodePageName(instance->dspCodePage()));
+        element.appendElement("displayLinesCount", std::to_string(instance->displayLinesCount()));
+        element.appendElement("displayLineCharsCount", std::to_string(instance->displayLineCharsCount()));
+        XmlNode styles = element.appendElement("visualStyles");
+        for (const auto& style : instance->visualStyles()) {
+            XmlNode styleElement = styles.appendElement("style");
+            styleElement.setAttribute("id", style->name());
+            style->SaveToXml(document, styleElement);
+        }
+        instance->SaveToXml(document, element);
+    }
+}

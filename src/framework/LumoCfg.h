@@ -1,0 +1,80 @@
+#pragma once
+// The root of Lumo's configuration (the ".cfg" XML file): machine settings,
+// callers, hardware instances and one model driver per supported type. The
+// engine, the convertor and every model driver find the caller of a request,
+// its hardware instance and that instance's driver through its lookups.
+#include <memory>
+#include <string>
+
+#include "framework/LumoCaller.h"
+#include "framework/LumoHwInstance.h"
+#include "framework/LumoMachineCfg.h"
+#include "framework/LumoSupportedHw.h"
+#include "framework/VersionCtrl.h"
+
+namespace platform {
+class XmlDocument;
+class XmlNode;
+}  // namespace platform
+
+class TLumoCfg {
+public:
+    TLumoCfg(const TVersionCtrl& version, const std::string& dirIn, const std::string& dirOut,
+             const std::string& dirTmp, const std::string& dirArchive);
+    ~TLumoCfg();
+    TLumoCfg(const TLumoCfg&) = delete;
+    TLumoCfg& operator=(const TLumoCfg&) = delete;
+
+    TLumoCallers& callers() { return *callers_; }
+    const TLumoCallers& callers() const { return *callers_; }
+    TLumoHwInstances& hwInstances() { return *hwInstances_; }
+    const TLumoHwInstances& hwInstances() const { return *hwInstances_; }
+    TLumoSupportedHws& supportedHws() { return *supportedHws_; }
+    const TLumoSupportedHws& supportedHws() const { return *supportedHws_; }
+    TLumoMachineCfg& machine() { return *machine_; }
+    const TLumoMachineCfg& machine() const { return *machine_; }
+
+    // Reads the file. A missing file gives the defaults (and writes them).
+    // A file that exists but is no configuration is set aside as
+    // "<name>.bad-<stamp>" (see LoadNotice), then the defaults are written.
+    // False, with the reason, when a value cannot be converted or the file
+    // cannot be written back.
+    bool LoadFromFile(const std::string& fileName, std::string& error);
+    // Writes the whole configuration through a temporary file and a rename,
+    // and applies launchOnStartUp to the autostart entry.
+    bool SaveToFile(const std::string& fileName, std::string& error);
+    // What the last load did to the file that the administrator should know
+    // (a damaged file set aside); empty when nothing.
+    const std::string& LoadNotice() const { return loadNotice_; }
+
+    TLumoCaller* FindCaller(const std::string& callerId, bool activeOnly) const;
+    TLumoHwInstance* FindHwInstanceOfCaller(const std::string& callerId, bool activeOnly) const;
+    TLumoSupportedHw* FindSupportedHwOfCaller(const std::string& callerId, bool activeOnly) const;
+    TLumoSupportedHw* SupportedHwOf(const TLumoHwInstance* instance) const;
+
+    // Later active holders of an id already seen (letter case ignored) are
+    // made inactive; true when any was.
+    bool DeactivateDuplicates();
+    void UpgradeEntities(const TVersionCtrl& fileVersion);
+
+private:
+    bool ReadDocument(const platform::XmlNode& root, TVersionCtrl& fileVersion, bool& versionsEqual,
+                      std::string& error);
+    bool ReadMachine(const platform::XmlNode& machine, TVersionCtrl& fileVersion, bool& versionsEqual,
+                     std::string& error);
+    bool ReadInstances(const platform::XmlNode& list, std::string& error);
+    bool ReadCallers(const platform::XmlNode& list, std::string& error);
+    void WriteMachine(platform::XmlNode& cfg) const;
+    void WriteCallers(platform::XmlNode& cfg) const;
+    void WriteSupportedHw(platform::XmlNode& cfg) const;
+    void WriteInstances(platform::XmlDocument& document, platform::XmlNode& cfg) const;
+
+    std::unique_ptr<TLumoCallers> callers_;
+    std::unique_ptr<TLumoHwInstances> hwInstances_;
+    std::unique_ptr<TLumoSupportedHws> supportedHws_;
+    std::unique_ptr<TLumoMachineCfg> machine_;
+    std::string loadNotice_;
+};
+
+// Sets the attribute static="1" on the elements the program writes for information only.
+void MarkStatic(platform::XmlNode& element);

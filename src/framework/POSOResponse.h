@@ -1,0 +1,85 @@
+#pragma once
+// Device-neutral results: what a model driver makes of the device's answer
+// and the convertor copies into the POSA response.
+#include <cstdint>
+#include <string>
+
+#include "framework/POSORequest.h"
+
+enum class TPOSOResult : std::uint8_t {
+    Ok = 0,
+    // The eKasa system refuses documents until an earlier erroneous one is settled.
+    Blocked = 1,
+    DeviceError = 2,
+};
+
+// A new result is a success with a fresh GUID id: a driver that only creates
+// the object reports success.
+class TPOSOResponse {
+public:
+    TPOSOResponse();
+    virtual ~TPOSOResponse() = default;
+    TPOSOResponse(const TPOSOResponse&) = delete;
+    TPOSOResponse& operator=(const TPOSOResponse&) = delete;
+
+    virtual TPOSOOperationType GetOperationType() const = 0;
+
+    TPOSOResult result = TPOSOResult::Ok;
+    std::string id;
+    std::string deviceMessage;
+    std::string detailMessage;
+    std::string blockingDocumentBillId;
+    std::string blockingDocumentId;
+};
+
+template <TPOSOOperationType Kind>
+class TPOSORsPlain : public TPOSOResponse {
+public:
+    TPOSOOperationType GetOperationType() const override { return Kind; }
+};
+
+template <TPOSOOperationType Kind>
+class TPOSORsDocument : public TPOSOResponse {
+public:
+    TPOSOOperationType GetOperationType() const override { return Kind; }
+    std::string billId;     // number of the printed document
+    std::string reportZId;  // number of the current Z report
+};
+
+template <TPOSOOperationType Kind>
+class TPOSORsCash : public TPOSOResponse {
+public:
+    TPOSOOperationType GetOperationType() const override { return Kind; }
+    std::string billId;
+};
+
+class TPOSORsReportZ : public TPOSOResponse {
+public:
+    TPOSOOperationType GetOperationType() const override { return TPOSOOperationType::ReportZ; }
+    std::string reportZId;
+};
+
+class TPOSORsGetInfo : public TPOSOResponse {
+public:
+    TPOSOOperationType GetOperationType() const override { return TPOSOOperationType::GetInfo; }
+    bool ready = false;
+    std::string serialNumber;
+};
+
+using TPOSORsPing = TPOSORsPlain<TPOSOOperationType::Ping>;
+using TPOSORsSale = TPOSORsDocument<TPOSOOperationType::Sale>;
+using TPOSORsPayment = TPOSORsDocument<TPOSOOperationType::Payment>;
+using TPOSORsCashIn = TPOSORsCash<TPOSOOperationType::CashIn>;
+using TPOSORsCashOut = TPOSORsCash<TPOSOOperationType::CashOut>;
+using TPOSORsReportX = TPOSORsPlain<TPOSOOperationType::ReportX>;
+using TPOSORsReportIDate = TPOSORsPlain<TPOSOOperationType::ReportIDate>;
+using TPOSORsReportINumber = TPOSORsPlain<TPOSOOperationType::ReportINumber>;
+using TPOSORsDisplayText = TPOSORsPlain<TPOSOOperationType::DisplayText>;
+using TPOSORsOpenDrawer = TPOSORsPlain<TPOSOOperationType::OpenDrawer>;
+using TPOSORsLastBillCopy = TPOSORsPlain<TPOSOOperationType::LastBillCopy>;
+using TPOSORsBillCopy = TPOSORsPlain<TPOSOOperationType::BillCopy>;
+using TPOSORsReportZCopy = TPOSORsPlain<TPOSOOperationType::ReportZCopy>;
+using TPOSORsRegisterLocation = TPOSORsPlain<TPOSOOperationType::RegisterLocation>;
+
+// The result object of an operation kind, as a driver's BuildResponse creates it.
+std::unique_ptr<TPOSOResponse> CreatePOSOResponse(TPOSOOperationType kind);
