@@ -1,0 +1,185 @@
+#include "devices/common/StackTypes.h"
+
+#include "library/PREVDtTm.h"
+#include "platform/XmlDom.h"
+
+#include <QUuid>
+#include <cstdio>
+
+namespace devstack {
+
+const char* GetTalkResultName(TTalkResult result)
+{
+    static constexpr const char* names[] = {"notSent", "ok", "error"};
+    auto i = static_cast<unsigned>(result);
+    return i < 3 ? names[i] : "";
+}
+
+const char* GetAckNakName(TAckNakKind kind)
+{
+    static constexpr const char* names[] = {"None", "ACK", "NAK"};
+    auto i = static_cast<unsigned>(kind);
+    return i < 3 ? names[i] : "";
+}
+
+std::string FormatLogBytes(const std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (unsigned char c : bytes) {
+        out += '#';
+        out += ByteToHex(c);
+    }
+    return out;
+}
+
+std::string FormatTimeStamp(const QDateTime& at)
+{
+    int d = 30, m = 12, y = 1899, h = 0, n = 0, s = 0, z = 0;
+    if (at.isValid()) {
+        const QDate date = at.date();
+        const QTime time = at.time();
+        d = date.day(), m = date.month(), y = date.year();
+        h = time.hour(), n = time.minute(), s = time.second(), z = time.msec();
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d.%03d", d, m, y, h, n, s, z);
+    return buf;
+}
+
+std::string XmlSafeText(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (unsigned char c : utf8)
+        if (c >= 0x20 || c == '\t' || c == '\r' || c == '\n')
+            out += static_cast<char>(c);
+    return out;
+}
+
+std::string DeviceBytesToUtf8(const std::string& bytes)
+{
+    return XmlSafeText(platform::Cp1250ToUtf8(bytes));
+}
+
+std::string GenerateGuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toStdString();
+}
+
+std::string BlankControlBytes(const std::string& text, const std::string& alsoBlank)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || alsoBlank.find(c) != std::string::npos)
+            c = ' ';
+    return out;
+}
+
+void SplitText(const std::string& text, const std::string& delimiter, std::vector<std::string>& parts)
+{
+    parts.clear();
+    if (text.empty())
+        return;
+    if (delimiter.empty()) {
+        parts.push_back(text);
+        return;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t at = text.find(delimiter, start);
+        if (at == std::string::npos) {
+            parts.push_back(text.substr(start));
+            return;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + delimiter.size();
+    }
+}
+
+std::int64_t HexToInt64(const std::string& text)
+{
+    std::int64_t value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else break;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+std::string ByteToHex(std::uint8_t value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return {digits[value >> 4], digits[value & 0x0F]};
+}
+
+std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
+{
+    const std::uint32_t v = (std::uint32_t(b1) << 24) | (std::uint32_t(b2) << 16) | (std::uint32_t(b3) << 8) | b4;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%010u", v);
+    return buf;
+}
+
+void ParseDeviceDate(const std::string& text, int& p1, int& p2, int& p3, int& p4)
+{
+    long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        number = number * 10 + (c - '0');
+    }
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%08llX", number);
+    const std::string h = hex;
+    auto pair = [&](std::size_t at) {
+        return (h[at] >= '0' && h[at] <= '9' ? h[at] - '0' : 0) * 10
+               + (h[at + 1] >= '0' && h[at + 1] <= '9' ? h[at + 1] - '0' : 0);
+    };
+    p1 = pair(0), p2 = pair(2), p3 = pair(4), p4 = pair(6);
+}
+
+void SplitDigits(std::uint16_t value, char& d1, char& d2, char& d3, char& d4)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04u", unsigned(value));
+    const std::string t = buf;
+    const std::size_t n = t.size();
+    d1 = t[n - 4], d2 = t[n - 3], d3 = t[n - 2], d4 = t[n - 1];
+}
+
+void SplitTwoDigits(std::uint16_t value, char& d1, char& d2)
+{
+    char a, b;
+    SplitDigits(value, a, b, d1, d2);
+}
+
+int BigEndianLength(const std::string& field)
+{
+    if (field.size() < 2)
+        return 0;
+    return static_cast<unsigned char>(field[0]) * 256 + static_cast<unsigned char>(field[1]);
+}
+
+std::string SerialFromBytes(const std::string& fourBytes)
+{
+    if (fourBytes.size() < 4)
+        return {};
+    auto b = [&](int i) { return static_cast<std::uint8_t>(fourBytes[i]); };
+    return BytesToDecimalText(b(0), b(1), b(2), b(3));
+}
+
+std::string FormatDeviceDate(std::uint16_t dayNumber)
+{
+    std::uint16_t day = 0, month = 0, year = 0;
+    DecodeDayNumber(dayNumber, day, month, year);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04u%02u%02u", unsigned(year), unsigned(month), unsigned(day));
+    return buf;
+}
+
+}  // namespace devstack

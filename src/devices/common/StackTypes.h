@@ -1,0 +1,62 @@
+#pragma once
+// Vocabulary shared by the serial command stacks: talk results, the answer
+// byte kinds and the small text helpers every communication log uses.
+#include <QDateTime>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace devstack {
+
+enum class TTalkResult : std::uint8_t { notSent = 0, ok = 1, error = 2 };
+
+// The first byte of an answer: nothing, ACK (0x06) or NAK (0x15).
+enum class TAckNakKind : std::uint8_t { None = 0, ACK = 1, NAK = 2 };
+
+const char* GetTalkResultName(TTalkResult result);
+const char* GetAckNakName(TAckNakKind kind);
+
+// "#1B#6F": every byte as '#' and two upper-case hex digits.
+std::string FormatLogBytes(const std::string& bytes);
+
+// "dd.mm.yyyy hh:nn:ss.zzz"; a null date-time is the zero date-time
+// (30.12.1899 00:00:00.000) the logs show for a command that never went out.
+std::string FormatTimeStamp(const QDateTime& at);
+
+// Drops characters an XML 1.0 document cannot carry (device control bytes in
+// a logged text), so that a communication log always loads again.
+std::string XmlSafeText(const std::string& utf8);
+
+// The byte strings of the device edge are in its code page; the log reads
+// them as windows-1250 like the rest of the system's documents.
+std::string DeviceBytesToUtf8(const std::string& bytes);
+
+std::string GenerateGuidText();
+
+// A text taken from a request, made harmless for a printer protocol: every
+// byte below 0x20 and every byte of `alsoBlank` becomes a blank.
+std::string BlankControlBytes(const std::string& text, const std::string& alsoBlank = {});
+
+// Parts between delimiters; a trailing delimiter adds no empty part, an
+// empty text adds nothing.
+void SplitText(const std::string& text, const std::string& delimiter, std::vector<std::string>& parts);
+
+std::int64_t HexToInt64(const std::string& text);
+std::string ByteToHex(std::uint8_t value);
+// Four bytes as one unsigned number, b1 most significant, ten decimal digits.
+std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4);
+// A packed-decimal device date: the number as eight hex digits, read in pairs.
+void ParseDeviceDate(const std::string& text, int& p1, int& p2, int& p3, int& p4);
+// The decimal text of a 16-bit value padded to at least four digits; its last four digits.
+void SplitDigits(std::uint16_t value, char& d1, char& d2, char& d3, char& d4);
+void SplitTwoDigits(std::uint16_t value, char& d1, char& d2);
+
+// Big-endian 16-bit length of the first two bytes of a field; 0 when shorter.
+int BigEndianLength(const std::string& field);
+// Big-endian unsigned 32-bit number of four bytes as ten digits; empty when shorter.
+std::string SerialFromBytes(const std::string& fourBytes);
+
+// yyyymmdd of a day number (1 = 1 January 1900).
+std::string FormatDeviceDate(std::uint16_t dayNumber);
+
+}  // namespace devstack

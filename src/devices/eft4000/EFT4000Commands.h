@@ -1,0 +1,250 @@
+#pragma once
+// The eFT4000 command set: the FM4000 commands on the eFT4000 table, the
+// eKasa item and document commands, and the answers with ACK or NAK.
+#include "devices/eft4000/EFT4000Stack.h"
+#include "devices/fm4000/FT4000CommonCommands.h"
+
+#include <cstdint>
+#include <string>
+
+// An answer that starts with ACK or NAK and a two-byte big-endian length.
+class TEFT4000AckNakDataCommandRsData : public TEFT4000CommandRsData {
+public:
+    using TEFT4000CommandRsData::TEFT4000CommandRsData;
+    TAckNakKind GetReturnCode() const override { return TEFT4000Utils::FindAckNak(ReturnCode); }
+    bool IsSuccess() const override { return GetReturnCode() == TAckNakKind::ACK; }
+    int GetDataLength() const { return devstack::BigEndianLength(LengthField); }
+
+    std::string ReturnCode;
+    std::string LengthField;
+    bool NoParts = false;
+};
+
+class TEFT4000StavovaInfoICommandRsData : public TEFT4000AckNakDataCommandRsData {
+public:
+    using TEFT4000AckNakDataCommandRsData::TEFT4000AckNakDataCommandRsData;
+    std::int64_t GetExpectedLength() const override { return GetDataLength() + 3; }
+    void SplitResponse(const std::string& raw, devstack::TParts& parts, std::string& rest) const override;
+    void SetRsFields(const devstack::TParts& parts) override;
+    void GetRsFields(TEFT4000CommandDataList& list) const override;
+
+    std::string FiskalMemorySerial;
+    std::string Unparsed;
+};
+
+// Document-state answer: 17 lines, the first four being the document state,
+// the eKasa document id, the control code and the receipt number.
+class TEFT4000InfoFileICommandRsData : public TEFT4000CommandRsData {
+public:
+    static constexpr int LineCount = 17;
+    using TEFT4000CommandRsData::TEFT4000CommandRsData;
+    TAckNakKind GetReturnCode() const override { return TAckNakKind::None; }
+    bool IsSuccess() const override { return !Unparsed.empty(); }
+    std::int64_t GetExpectedLength() const override { return ExpectedLength; }
+    void SplitResponse(const std::string& raw, devstack::TParts& parts, std::string& rest) const override;
+    void SetRsFields(const devstack::TParts& parts) override;
+    void GetRsFields(TEFT4000CommandDataList& list) const override;
+    // The eKasa id when the printer got one, else the offline control code.
+    std::string GetDocumentId() const;
+
+    std::int32_t ExpectedLength = 0;
+    std::string Unparsed;
+    std::string StavDokladu;
+    std::string UID;
+    std::string OKP;
+    std::string BillNumber;
+};
+
+namespace eft4000cmd {
+
+// An eKasa field: the value, the "^k" mark, and CR LF after a non-empty value where the printer wants a line.
+template <std::uint8_t Kind, bool LineAfterValue>
+class TMarkedFieldRqData : public TEFT4000CommandRqData {
+public:
+    std::uint8_t GetCommandKind() const override { return Kind; }
+    void GetRqFields(TEFT4000CommandDataList& list) const override
+    {
+        const std::string value = EFT4000Family::RequestText(Value);
+        list.Add(FieldName(), value, std::string("^k") + (LineAfterValue && !value.empty() ? "\r\n" : ""), value);
+    }
+    virtual const char* FieldName() const = 0;
+    std::string Value;
+};
+
+}  // namespace eft4000cmd
+
+class TEFT4000PopisPolozkyCommandRqData : public eft4000cmd::TMarkedFieldRqData<eft4000PopisPolozky, true> {
+public:
+    const char* FieldName() const override { return "Popis"; }
+    std::string& Popis = Value;
+};
+
+class TEFT4000MnozstvoPolozkyCommandRqData
+    : public eft4000cmd::TMarkedFieldRqData<eft4000MnozstvoPolozky, false> {
+public:
+    const char* FieldName() const override { return "MnozstvoStr"; }
+    std::string& MnozstvoStr = Value;
+};
+
+class TEFT4000JednotkovaCenaPolozkyCommandRqData
+    : public eft4000cmd::TMarkedFieldRqData<eft4000JednotkovaCenaPolozky, false> {
+public:
+    const char* FieldName() const override { return "JednotkovaCenaStr"; }
+    std::string& JednotkovaCenaStr = Value;
+};
+
+class TEFT4000ReferenceIdPolozkyCommandRqData
+    : public eft4000cmd::TMarkedFieldRqData<eft4000ReferenceIdPolozky, false> {
+public:
+    const char* FieldName() const override { return "ReferenceId"; }
+    std::string& ReferenceId = Value;
+};
+
+class TEFT4000CisloFakturyCommandRqData : public eft4000cmd::TMarkedFieldRqData<eft4000CisloFaktury, true> {
+public:
+    const char* FieldName() const override { return "CisloFaktury"; }
+    std::string& CisloFaktury = Value;
+};
+
+// Item total: the five-character item code and a blank, then the prepared line.
+class TEFT4000SumaPolozkyCommandRqData : public TEFT4000CommandRqData {
+public:
+    std::uint8_t GetCommandKind() const override { return eft4000SumaPolozky; }
+    std::string GetCodeSuffix() const override { return ItemCode + " "; }
+    void GetRqFields(TEFT4000CommandDataList& list) const override { list.Add("SumaStr", SumaStr, {}, SumaStr); }
+    std::string SumaStr;
+    std::string ItemCode;
+};
+
+class TEFT4000EmailReceiptRequestCommandRqData : public TEFT4000CommandRqData {
+public:
+    std::uint8_t GetCommandKind() const override { return eft4000EmailReceiptRequest; }
+    std::string GetCodeSuffix() const override { return "^k"; }
+    void GetRqFields(TEFT4000CommandDataList& list) const override
+    {
+        const std::string address = EFT4000Family::RequestText(ReceiptRequestAddress);
+        list.Add("receiptRequestAddress", address, {}, address);
+    }
+    std::string ReceiptRequestAddress;
+};
+
+// A paragon (a receipt written by hand while the printer was out) registered afterwards.
+class TEFT4000ParagonCommandRqData : public TEFT4000CommandRqData {
+public:
+    std::uint8_t GetCommandKind() const override { return eft4000Paragon; }
+    std::string GetCodeSuffix() const override { return "^k"; }
+    void GetRqFields(TEFT4000CommandDataList& list) const override;
+    std::int32_t IssueTime = 0;  // seconds of the day
+    std::string Number;
+    std::uint16_t IssueDate = 0;
+};
+
+// Registration id kinds of the sale's customer, as the request gives them.
+enum class TPOSARegistrationIdType : std::uint8_t { none = 0, id = 1, vatId = 2, taxId = 3 };
+
+class TEFT4000SaleOdberatelCommandRqData : public TEFT4000CommandRqData {
+public:
+    std::uint8_t GetCommandKind() const override { return eft4000SaleOdberatel; }
+    std::string GetCodeSuffix() const override;
+    void GetRqFields(TEFT4000CommandDataList& list) const override
+    {
+        const std::string id = EFT4000Family::RequestText(OdberatelId);
+        list.Add("OdberatelId", id, {}, id);
+    }
+    std::string OdberatelId;
+    TPOSARegistrationIdType OdberatelIdType = TPOSARegistrationIdType::none;
+};
+
+class TEFT4000RegisterLocationCommandRqData : public TEFT4000CommandRqData {
+public:
+    std::uint8_t GetCommandKind() const override { return eft4000RegisterLocation; }
+    std::string GetCodeSuffix() const override { return std::string("^") + LocationKind; }
+    void GetRqFields(TEFT4000CommandDataList& list) const override
+    {
+        list.Add("AddressExpression", AddressExpression, "^k\x1B" "e", AddressExpression);
+    }
+    std::string AddressExpression;
+    char LocationKind = 'G';
+};
+
+// The state-check carrier; the receipt number is a text on this printer.
+class TEFT4000DokladLikeCheckInfoCarrier : public devstack::TTalkData {
+public:
+    std::string ObjectNo;
+    TEFT4000Talk* Talk = nullptr;
+};
+
+using TEFT4000StavovaInfoICommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000StavovaInfoI>;
+using TEFT4000InfoFileICommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000FileInfoI>;
+using TEFT4000ReportXCommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000ReportX>;
+using TEFT4000ReportZCommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000ReportZ>;
+using TEFT4000ReportIDateDetailCommandRqData =
+    ft4000cmd::TReportIDateRqData<EFT4000Family, eft4000ReportIDateDetail>;
+using TEFT4000ReportIDateSummaryCommandRqData =
+    ft4000cmd::TReportIDateRqData<EFT4000Family, eft4000ReportIDateSummary>;
+using TEFT4000ReportINumberDetailCommandRqData =
+    ft4000cmd::TReportINumberRqData<EFT4000Family, eft4000ReportINumberDetail>;
+using TEFT4000ReportINumberSummaryCommandRqData =
+    ft4000cmd::TReportINumberRqData<EFT4000Family, eft4000ReportINumberSummary>;
+using TEFT4000KopiaPoslednehoDokladuCommandRqData =
+    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000KopiaPoslednehoDokladu>;
+using TEFT4000KopiaDokladuCommandRqData = ft4000cmd::TKopiaDokladuRqData<EFT4000Family>;
+using TEFT4000KopiaDennejUzavierkyCommandRqData = ft4000cmd::TKopiaDennejUzavierkyRqData<EFT4000Family>;
+using TEFT4000ZaciatokPokladnicnehoDokladuCommandRqData =
+    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000ZaciatokPokladnicnehoDokladu>;
+using TEFT4000ZaciatokUhradyFakturyCommandRqData =
+    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000ZaciatokUhradyFaktury>;
+using TEFT4000VkladDoPokladneCommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000VkladDoPokladne>;
+using TEFT4000VyberZPokladneCommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000VyberZPokladne>;
+using TEFT4000KoniecPokladnicnehoDokladuCommandRqData =
+    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000KoniecPokladnicnehoDokladu>;
+using TEFT4000UhradaPlatidlomCommandRqData = ft4000cmd::TUhradaPlatidlomRqData<EFT4000Family>;
+using TEFT4000NefiskalnaTlacCommandRqData = ft4000cmd::TNefiskalnaTlacRqData<EFT4000Family>;
+using TEFT4000KonecnaSumaCommandRqData = ft4000cmd::TKonecnaSumaRqData<EFT4000Family>;
+using TEFT4000TextNaDisplejCommandRqData = ft4000cmd::TTextNaDisplejRqData<EFT4000Family>;
+using TEFT4000NastavenieDatumuACasuVnutornehoCasovacaCommandRqData =
+    ft4000cmd::TNastavenieDatumuACasuRqData<EFT4000Family>;
+using TEFT4000OtvoreniePenaznejZasuvkyCommandRqData =
+    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000OtvoreniePenaznejZasuvky>;
+using TEFT4000BillReceiptRequestCommandRqData =
+    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000BillReceiptRequest>;
+
+#define EFT4000_COMMAND(X, RsData) \
+    using TEFT4000##X##CommandRsData = RsData; \
+    using TEFT4000##X##Command = devstack::TCommandOf<EFT4000Family, TEFT4000##X##CommandRqData, RsData>;
+
+EFT4000_COMMAND(StavovaInfoI, TEFT4000StavovaInfoICommandRsData)
+EFT4000_COMMAND(InfoFileI, TEFT4000InfoFileICommandRsData)
+EFT4000_COMMAND(ReportX, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(ReportZ, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(ReportIDateDetail, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(ReportIDateSummary, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(ReportINumberDetail, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(ReportINumberSummary, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(KopiaPoslednehoDokladu, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(KopiaDokladu, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(KopiaDennejUzavierky, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(ZaciatokPokladnicnehoDokladu, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(ZaciatokUhradyFaktury, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(VkladDoPokladne, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(VyberZPokladne, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(KoniecPokladnicnehoDokladu, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(UhradaPlatidlom, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(NefiskalnaTlac, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(PopisPolozky, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(SumaPolozky, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(MnozstvoPolozky, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(JednotkovaCenaPolozky, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(ReferenceIdPolozky, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(KonecnaSuma, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(TextNaDisplej, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(NastavenieDatumuACasuVnutornehoCasovaca, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(OtvoreniePenaznejZasuvky, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(BillReceiptRequest, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(EmailReceiptRequest, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(Paragon, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(SaleOdberatel, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(CisloFaktury, TEFT4000NoneCommandRsData)
+EFT4000_COMMAND(RegisterLocation, TEFT4000NoneCommandRsData)
+
+#undef EFT4000_COMMAND

@@ -1,0 +1,137 @@
+#pragma once
+// The eFT4000 protocol's vocabulary: the FM4000 commands plus the eKasa
+// commands, answers that begin with ACK or NAK, and the receipt-line layout.
+#include "devices/common/AmountText.h"
+#include "devices/common/SerialLine.h"
+#include "devices/common/StackTypes.h"
+#include "platform/Currency.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TTalkResult = devstack::TTalkResult;
+using TAckNakKind = devstack::TAckNakKind;
+
+enum TEFT4000CommandKind : std::uint8_t {
+    eft4000ReportX = 0,
+    eft4000ReportZ = 1,
+    eft4000ReportIDateDetail = 2,
+    eft4000ReportIDateSummary = 3,
+    eft4000ReportINumberDetail = 4,
+    eft4000ReportINumberSummary = 5,
+    eft4000StavovaInfoI = 6,
+    eft4000FileInfoI = 7,
+    eft4000KopiaPoslednehoDokladu = 8,
+    eft4000KopiaDokladu = 9,
+    eft4000ZaciatokPokladnicnehoDokladu = 10,
+    eft4000ZaciatokUhradyFaktury = 11,
+    eft4000VkladDoPokladne = 12,
+    eft4000VyberZPokladne = 13,
+    eft4000KoniecPokladnicnehoDokladu = 14,
+    eft4000UhradaPlatidlom = 15,
+    eft4000NefiskalnaTlac = 16,
+    eft4000PopisPolozky = 17,
+    eft4000SumaPolozky = 18,
+    eft4000MnozstvoPolozky = 19,
+    eft4000JednotkovaCenaPolozky = 20,
+    eft4000ReferenceIdPolozky = 21,
+    eft4000KonecnaSuma = 22,
+    eft4000TextNaDisplej = 23,
+    eft4000NastavenieDatumuACasu = 24,
+    eft4000OtvoreniePenaznejZasuvky = 25,
+    eft4000BillReceiptRequest = 26,
+    eft4000EmailReceiptRequest = 27,
+    eft4000Paragon = 28,
+    eft4000SaleOdberatel = 29,
+    eft4000CisloFaktury = 30,
+    eft4000RegisterLocation = 31,
+};
+
+enum class TEFT4000ItemKind : std::uint8_t {
+    positive = 0,
+    refund = 1,
+    refundPs = 2,
+    refundVo = 3,
+    adjust = 4,
+    negative = 5,
+    voidItem = 6
+};
+
+struct EFT4000Family {
+    static constexpr const char* RootElement = "eFt4000Communication";
+    static constexpr const char* TalkElement = "eFt4000Talk";
+    static constexpr const char* CommandElement = "eFt4000Command";
+    // Same printer hardware as the FM4000: the same pauses on the line.
+    static constexpr devstack::TSerialTimeouts Timeouts{50, 100, 10, 100};
+    static constexpr int CommandCount = 32;
+
+    static std::string CommandCode(std::uint8_t kind);
+    static std::string CommandName(std::uint8_t kind);
+    static std::string NoDataText();
+    static std::string BadSuccessText();
+    // Request texts reach a command without the bytes the printer reads as control.
+    static std::string RequestText(const std::string& text) { return devstack::BlankControlBytes(text, "^"); }
+
+    static constexpr std::uint8_t NefiskalnaTlac = eft4000NefiskalnaTlac;
+    static constexpr std::uint8_t KonecnaSuma = eft4000KonecnaSuma;
+    static constexpr std::uint8_t TextNaDisplej = eft4000TextNaDisplej;
+    static constexpr std::uint8_t NastavenieDatumuACasu = eft4000NastavenieDatumuACasu;
+    static constexpr std::uint8_t OtvoreniePenaznejZasuvky = eft4000OtvoreniePenaznejZasuvky;
+};
+
+// The twelve texts that together print one sale line.
+struct TEFT4000PolozkaPredajaDataStruct {
+    std::array<std::string, 12> Texts;
+    std::string Joined() const;
+};
+
+class TEFT4000Utils {
+public:
+    static std::string FormatLogBytes(const std::string& text) { return devstack::FormatLogBytes(text); }
+    static std::string GetAckNakName(TAckNakKind kind) { return devstack::GetAckNakName(kind); }
+    static std::string GetCommandCode(std::uint8_t kind, const std::string& suffix)
+    {
+        return EFT4000Family::CommandCode(kind) + suffix;
+    }
+    static std::string GetCommandName(std::uint8_t kind, const std::string& suffix)
+    {
+        return EFT4000Family::CommandName(kind) + suffix;
+    }
+    static std::string GetTalkResultName(TTalkResult result) { return devstack::GetTalkResultName(result); }
+    static std::string FormatTimeStamp(const QDateTime& at) { return devstack::FormatTimeStamp(at); }
+    static std::int64_t HexToInt64(const std::string& text) { return devstack::HexToInt64(text); }
+    static std::string ByteToHex(std::uint8_t value) { return devstack::ByteToHex(value); }
+    static std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
+    {
+        return devstack::BytesToDecimalText(b1, b2, b3, b4);
+    }
+    static void ParseDeviceDate(const std::string& text, int& p1, int& p2, int& p3, int& p4)
+    {
+        devstack::ParseDeviceDate(text, p1, p2, p3, p4);
+    }
+    static std::string FormatDeviceDate(std::uint16_t dayNumber) { return devstack::FormatDeviceDate(dayNumber); }
+    static std::string FormatAmount(int decimals, Currency value)
+    {
+        return devstack::FormatFixedAmount(decimals, value, devstack::SystemDecimalSeparator());
+    }
+    static void SplitText(const std::string& text, const std::string& delimiter, std::vector<std::string>& parts)
+    {
+        devstack::SplitText(text, delimiter, parts);
+    }
+    static void SplitDigits(std::uint16_t value, char& d1, char& d2, char& d3, char& d4)
+    {
+        devstack::SplitDigits(value, d1, d2, d3, d4);
+    }
+    static void SplitTwoDigits(std::uint16_t value, char& d1, char& d2) { devstack::SplitTwoDigits(value, d1, d2); }
+
+    // Empty gives None, 0x06 ACK, anything else NAK.
+    static TAckNakKind FindAckNak(const std::string& text);
+    static std::string GetAckNakRaw(TAckNakKind kind);
+    // One sale line laid out for a print line of lineLength characters.
+    static void FormatReceiptLine(int lineLength, TEFT4000ItemKind kind, const std::string& extraText1,
+                                  Currency quantity, const std::string& extraText2, Currency unitPrice,
+                                  const std::string& unitText, Currency amount, const std::string& vatText,
+                                  const std::string& name, TEFT4000PolozkaPredajaDataStruct& line);
+};

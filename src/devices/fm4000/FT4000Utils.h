@@ -1,0 +1,112 @@
+#pragma once
+// The FM4000 protocol's vocabulary: command codes and names, item letters,
+// the pauses of one exchange, and the class-level helpers of the stack.
+#include "devices/common/AmountText.h"
+#include "devices/common/SerialLine.h"
+#include "devices/common/StackTypes.h"
+#include "platform/Currency.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TTalkResult = devstack::TTalkResult;
+using TAckNakKind = devstack::TAckNakKind;
+
+// Rows of the code and name tables.
+enum TFT4000CommandKind : std::uint8_t {
+    ft4000ReportX = 0,
+    ft4000ReportZ = 1,
+    ft4000ReportIDateDetail = 2,
+    ft4000ReportIDateSummary = 3,
+    ft4000ReportINumberDetail = 4,
+    ft4000ReportINumberSummary = 5,
+    ft4000StavovaInfoI = 6,
+    ft4000FileInfoI = 7,
+    ft4000KopiaPoslednehoDokladu = 8,
+    ft4000KopiaDokladu = 9,
+    ft4000ZaciatokPokladnicnehoDokladu = 10,
+    ft4000ZaciatokUhradyFaktury = 11,
+    ft4000VkladDoPokladne = 12,
+    ft4000VyberZPokladne = 13,
+    ft4000KoniecPokladnicnehoDokladu = 14,
+    ft4000UhradaPlatidlom = 15,
+    ft4000NefiskalnaTlac = 16,
+    ft4000SumaPolozky = 17,
+    ft4000KonecnaSuma = 18,
+    ft4000TextNaDisplej = 19,
+    ft4000NastavenieDatumuACasu = 20,
+    ft4000OtvoreniePenaznejZasuvky = 21,
+};
+
+// Kind of a sale line; all but positive end the item code with a letter.
+enum class TFT4000ItemKind : std::uint8_t { positive = 0, refund = 1, adjust = 2, negative = 3, voidItem = 4 };
+
+// Traits of the FT4000 command stack.
+struct FT4000Family {
+    static constexpr const char* RootElement = "ft4000Communication";
+    static constexpr const char* TalkElement = "ft4000Talk";
+    static constexpr const char* CommandElement = "ft4000Command";
+    // The printer needs a pause after each request; an answer is complete
+    // once the line has been quiet for a tenth of a second.
+    static constexpr devstack::TSerialTimeouts Timeouts{50, 100, 10, 100};
+    static constexpr int CommandCount = 22;
+
+    static std::string CommandCode(std::uint8_t kind);
+    static std::string CommandName(std::uint8_t kind);
+    static std::string NoDataText();
+    static std::string BadSuccessText();
+    // Request texts reach a command without the bytes the printer reads as control.
+    static std::string RequestText(const std::string& text) { return devstack::BlankControlBytes(text, ""); }
+
+    // Kinds the command templates shared with the eFT4000 set refer to.
+    static constexpr std::uint8_t NefiskalnaTlac = ft4000NefiskalnaTlac;
+    static constexpr std::uint8_t KonecnaSuma = ft4000KonecnaSuma;
+    static constexpr std::uint8_t TextNaDisplej = ft4000TextNaDisplej;
+    static constexpr std::uint8_t NastavenieDatumuACasu = ft4000NastavenieDatumuACasu;
+    static constexpr std::uint8_t OtvoreniePenaznejZasuvky = ft4000OtvoreniePenaznejZasuvky;
+};
+
+class TFT4000Utils {
+public:
+    static std::string FormatLogBytes(const std::string& text) { return devstack::FormatLogBytes(text); }
+    static std::string GetAckNakName(TAckNakKind kind) { return devstack::GetAckNakName(kind); }
+    static std::string GetCommandCode(std::uint8_t kind, const std::string& suffix)
+    {
+        return FT4000Family::CommandCode(kind) + suffix;
+    }
+    static std::string GetCommandName(std::uint8_t kind, const std::string& suffix)
+    {
+        return FT4000Family::CommandName(kind) + suffix;
+    }
+    static std::string GetTalkResultName(TTalkResult result) { return devstack::GetTalkResultName(result); }
+    static std::string FormatTimeStamp(const QDateTime& at) { return devstack::FormatTimeStamp(at); }
+    static std::int64_t HexToInt64(const std::string& text) { return devstack::HexToInt64(text); }
+    static std::string ByteToHex(std::uint8_t value) { return devstack::ByteToHex(value); }
+    static std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
+    {
+        return devstack::BytesToDecimalText(b1, b2, b3, b4);
+    }
+    static void ParseDeviceDate(const std::string& text, int& p1, int& p2, int& p3, int& p4)
+    {
+        devstack::ParseDeviceDate(text, p1, p2, p3, p4);
+    }
+    static std::string FormatDeviceDate(std::uint16_t dayNumber) { return devstack::FormatDeviceDate(dayNumber); }
+    static std::string FormatAmount(int decimals, Currency value)
+    {
+        return devstack::FormatFixedAmount(decimals, value, devstack::SystemDecimalSeparator());
+    }
+    static void SplitText(const std::string& text, const std::string& delimiter, std::vector<std::string>& parts)
+    {
+        devstack::SplitText(text, delimiter, parts);
+    }
+    static void SplitDigits(std::uint16_t value, char& d1, char& d2, char& d3, char& d4)
+    {
+        devstack::SplitDigits(value, d1, d2, d3, d4);
+    }
+    static void SplitTwoDigits(std::uint16_t value, char& d1, char& d2) { devstack::SplitTwoDigits(value, d1, d2); }
+
+    static std::string GetItemKindLetter(TFT4000ItemKind kind);
+    // The integer of the text, 0 when it is none.
+    static std::int32_t TryStrToInt(const std::string& text);
+};

@@ -1,0 +1,82 @@
+#include "sim/PtyLine.h"
+
+#include "platform/SerialPortName.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace sim {
+
+TPtyLine::TPtyLine()
+{
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+        throw std::runtime_error("no pseudo-terminal");
+    slavePath_ = ptsname(master_);
+    // Keep the slave open in raw mode ourselves: the line stays usable while
+    // the program closes and reopens its port, and nothing is echoed back.
+    slaveKeeper_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
+    if (slaveKeeper_ >= 0) {
+        termios tio{};
+        tcgetattr(slaveKeeper_, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(slaveKeeper_, TCSANOW, &tio);
+    }
+}
+
+TPtyLine::~TPtyLine()
+{
+    Close();
+}
+
+void TPtyLine::LinkAsPort(const std::string& folder, int portNumber) const
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    const fs::path link = fs::path(folder) / ("COM" + std::to_string(portNumber));
+    std::error_code ec;
+    fs::remove(link, ec);
+    fs::create_symlink(slavePath_, link);
+    platform::SetSerialPortLinkFolder(folder);
+}
+
+std::string TPtyLine::Read(int timeoutMs)
+{
+    if (master_ < 0)
+        return {};
+    pollfd pfd{master_, POLLIN, 0};
+    if (::poll(&pfd, 1, timeoutMs) <= 0 || !(pfd.revents & POLLIN))
+        return {};
+    char buf[4096];
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+void TPtyLine::Write(const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (master_ >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void TPtyLine::Close()
+{
+    if (slaveKeeper_ >= 0)
+        ::close(slaveKeeper_);
+    slaveKeeper_ = -1;
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+}
+
+}  // namespace sim

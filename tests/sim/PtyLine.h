@@ -1,0 +1,34 @@
+#pragma once
+// The far end of a serial line for tests: a pseudo-terminal whose slave side
+// the program opens as its serial port (linked as COMN), and whose master
+// side a simulator reads and writes.
+#include <string>
+
+namespace sim {
+
+class TPtyLine {
+public:
+    TPtyLine();
+    ~TPtyLine();
+    TPtyLine(const TPtyLine&) = delete;
+    TPtyLine& operator=(const TPtyLine&) = delete;
+
+    bool IsOpen() const { return master_ >= 0; }
+    const std::string& SlavePath() const { return slavePath_; }
+    // Makes COM<portNumber> open this line: a link <folder>/COM<N> to the
+    // slave device, and the program's serial link folder set to folder.
+    void LinkAsPort(const std::string& folder, int portNumber) const;
+
+    // Bytes that arrived within timeoutMs (empty when none).
+    std::string Read(int timeoutMs);
+    void Write(const std::string& bytes);
+    // The device goes away: the program's next read or write on the port fails.
+    void Close();
+
+private:
+    int master_ = -1;
+    int slaveKeeper_ = -1;
+    std::string slavePath_;
+};
+
+}  // namespace sim
