@@ -1,0 +1,390 @@
+// The intake's parts on their own: queue order, lock, request files, TCP
+// framing and the server's connections.
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "IntakeTestSupport.h"
+#include "engine/LumoLockFile.h"
+#include "engine/LumoPOSARequestsContainer.h"
+#include "engine/LumoRequestFileLoader.h"
+#include "engine/LumoTCPIPDocumentBuffer.h"
+#include "engine/LumoTCPIPServer.h"
+#include "posa/POSARequest.h"
+#include "posa/versions/POSAPackTransformer.h"
+
+using namespace intake_test;
+
+namespace {
+
+// ---- queue order ----
+
+struct QueueEntry {
+    const char* name;
+    const char* authorId;
+    std::uint16_t date;
+    std::int32_t time;
+    std::optional<TLumoFileTime> fileTime;
+};
+
+// The batch sorts descending and runs from the last item to the first.
+std::vector<std::string> BatchOrder(const std::vector<QueueEntry>& entries)
+{
+    TLumoPOSARequestsContainer queue;
+    for (const auto& e : entries) {
+        auto request = std::make_unique<TPOSARequest>();
+        request->SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
+        request->AuthorMessage->SetAuthorId(e.authorId);
+        request->AuthorMessage->SetDate(e.date);
+        request->AuthorMessage->SetTime(e.time);
+        queue.Add(std::move(request), "2.1", "", e.fileTime, e.name);
+    }
+    queue.Sort(false);
+    std::vector<std::string> order;
+    for (int i = queue.Count() - 1; i >= 0; --i)
+        order.push_back(queue.Items(i)->fileName());
+    return order;
+}
+
+struct OrderCase {
+    const char* what;
+    std::vector<QueueEntry> entries;
+    std::vector<std::string> expected;
+};
+
+TEST(RequestQueue, BatchRunsInTheDocumentedOrder)
+{
+    const OrderCase cases[] = {
+        {"same author stamp: creation time decides",
+         {{"c", "A", 1, 10, 300}, {"a", "A", 1, 10, 100}, {"b", "A", 1, 10, 200}},
+         {"a", "b", "c"}},
+        {"author ids byte by byte: A10 before A9",
+         {{"nine", "A9", 1, 1, 1}, {"ten", "A10", 1, 1, 2}, {"low", "a", 1, 1, 0}},
+         {"ten", "nine", "low"}},
+        {"date before time, time before creation",
+         {{"late-day", "A", 2, 5, 1}, {"late-time", "A", 1, 50, 1}, {"first", "A", 1, 5, 9}},
+         {"first", "late-time", "late-day"}},
+        {"without file times equal stamps keep the order they came in",
+         {{"1", "A", 1, 1, std::nullopt}, {"2", "A", 1, 1, std::nullopt}, {"3", "A", 1, 1, 5}},
+         {"1", "2", "3"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BatchOrder(c.entries), c.expected) << c.what;
+}
+
+TEST(RequestQueue, ExtractKeepsTheItemAliveAndDeleteFreesIt)
+{
+    TLumoPOSARequestsContainer queue;
+    queue.Add(std::make_unique<TPOSARequest>(), "1.5", "{MARK}", 7, "x.arq");
+    queue.Add(std::make_unique<TPOSARequest>(), "2.1", "", std::nullopt, "y.arq");
+    auto item = queue.Extract(0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->receivedVersion(), "1.5");
+    EXPECT_EQ(item->socketMark(), "{MARK}");
+    EXPECT_NE(item->request(), nullptr);
+    queue.Delete(0);
+    EXPECT_EQ(queue.Count(), 0);
+}
+
+// ---- lock ----
+
+struct LockFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::string tmp() const { return dir.path().toStdString() + "/"; }
+};
+
+TEST_F(LockFixture, OneHolderAtATimeAndTheFileIsCreatedEmpty)
+{
+    TLumoLockFile first(tmp()), second(tmp());
+    std::string error;
+    ASSERT_TRUE(first.AcquireLock(error)) << error;
+    EXPECT_EQ(ReadFile(tmp() + "UniqLck.acc"), "");
+    EXPECT_FALSE(second.AcquireLock(error));
+    EXPECT_EQ(error, "") << "a lock held elsewhere is no error";
+    first.ReleaseLock();
+    EXPECT_TRUE(second.AcquireLock(error)) << error;
+}
+
+TEST_F(LockFixture, LockHeldByAnotherProcessBlocksUntilReleased)
+{
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const std::string name = TLumoLockFile::LockFileName(tmp());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = open(name.c_str(), O_RDONLY | O_CREAT, 0644);
+        const char ok = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? '1' : '0';
+        (void)!write(fromChild[1], &ok, 1);
+        char c;
+        (void)!read(toChild[0], &c, 1);
+        _exit(0);
+    }
+    char ok = '0';
+    ASSERT_EQ(read(fromChild[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    TLumoLockFile lock(tmp());
+    std::string error;
+    EXPECT_FALSE(lock.AcquireLock(error));
+    (void)!write(toChild[1], "x", 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(lock.AcquireLock(error)) << error;
+}
+
+TEST_F(LockFixture, MissingFolderIsAnErrorWithItsReason)
+{
+    TLumoLockFile lock(tmp() + "missing/");
+    std::string error;
+    EXPECT_FALSE(lock.AcquireLock(error));
+    EXPECT_NE(error.find("UniqLck.acc"), std::string::npos);
+}
+
+// ---- request files ----
+
+struct LoaderFixture : ::testing::Test {
+    QTemporaryDir dir;
+    TPOSAPackTransformer transformer;
+    std::string in, tmp;
+    std::unique_ptr<TLumoRequestFileLoader> loader;
+    int waits = 0;
+
+    void SetUp() override
+    {
+        in = dir.path().toStdString() + "/In/";
+        tmp = dir.path().toStdString() + "/Tmp/";
+        QDir().mkpath(QString::fromStdString(in));
+        QDir().mkpath(QString::fromStdString(tmp));
+        loader = std::make_unique<TLumoRequestFileLoader>(tmp, &transformer);
+        loader->SetWait([this](int) { ++waits; });
+    }
+};
+
+TEST_F(LoaderFixture, ReadRequestLeavesTheInputFolderAndKeepsItsCopy)
+{
+    WriteFile(in + "a.arq", MakeRequest({}));
+    std::string version;
+    std::optional<TLumoFileTime> fileTime;
+    auto request = loader->LoadRetry(in + "a.arq", version, fileTime);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(version, "2.1");
+    ASSERT_TRUE(fileTime);
+    EXPECT_GT(*fileTime, 0);
+    EXPECT_EQ(CountFiles(in), 0);
+    EXPECT_EQ(request->FileName.rfind(tmp, 0), 0u) << request->FileName;
+    EXPECT_EQ(CountFiles(tmp), 1);
+    EXPECT_EQ(waits, 0);
+}
+
+TEST_F(LoaderFixture, OlderVersionIsRaisedAndRemembersWhatItCameIn)
+{
+    RequestText r;
+    r.version = "1.5";
+    WriteFile(in + "old.arq", MakeRequest(r));
+    std::string version;
+    std::optional<TLumoFileTime> fileTime;
+    auto request = loader->Load(in + "old.arq", version, fileTime);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(version, "1.5");
+    EXPECT_EQ(request->Version, "2.1");
+    EXPECT_EQ(request->GetRequestType(), TPOSARequestType(1));
+    EXPECT_EQ(request->FileName.rfind(tmp, 0), 0u);
+}
+
+TEST_F(LoaderFixture, VersionOffTheChainKeepsItsVersion)
+{
+    RequestText r;
+    r.version = "9.9";
+    WriteFile(in + "odd.arq", MakeRequest(r));
+    std::string version;
+    std::optional<TLumoFileTime> fileTime;
+    auto request = loader->Load(in + "odd.arq", version, fileTime);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Version, "9.9");
+}
+
+TEST_F(LoaderFixture, UnreadableFileStaysAfterOneRetryAndLeavesNoCopy)
+{
+    const std::string half = MakeRequest({}).substr(0, 80);  // its writer is still writing
+    const char* cases[] = {"", "not xml at all", "<other/>"};
+    for (const std::string& bytes : {std::string(cases[0]), std::string(cases[1]), std::string(cases[2]), half}) {
+        waits = 0;
+        WriteFile(in + "bad.arq", bytes);
+        std::string version = "x";
+        std::optional<TLumoFileTime> fileTime = 1;
+        EXPECT_FALSE(loader->LoadRetry(in + "bad.arq", version, fileTime)) << bytes;
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(version, "");
+        EXPECT_FALSE(fileTime);
+        EXPECT_EQ(CountFiles(in), 1);
+        EXPECT_EQ(CountFiles(tmp), 0);
+    }
+}
+
+TEST_F(LoaderFixture, MissingFileGivesNothing)
+{
+    std::string version;
+    std::optional<TLumoFileTime> fileTime;
+    EXPECT_FALSE(loader->Load(in + "none.arq", version, fileTime));
+    EXPECT_EQ(CountFiles(tmp), 0);
+}
+
+TEST_F(LoaderFixture, RequestThatCannotLeaveTheInputFolderIsNotTaken)
+{
+    // Answering it would print it again on every tick.
+    WriteFile(in + "a.arq", MakeRequest({}));
+    ASSERT_EQ(chmod(in.c_str(), 0555), 0);
+    std::string version;
+    std::optional<TLumoFileTime> fileTime;
+    auto request = loader->Load(in + "a.arq", version, fileTime);
+    chmod(in.c_str(), 0755);
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may remove files from a read-only folder";
+    EXPECT_FALSE(request);
+    EXPECT_EQ(CountFiles(in), 1);
+    EXPECT_EQ(CountFiles(tmp), 0);
+}
+
+// ---- TCP framing ----
+
+TEST(TcpFraming, WholeDocuments)
+{
+    const std::string request = MakeRequest({});
+    struct Case {
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {request, true},
+        {request.substr(0, request.size() - 10), false},
+        {"<lumo><request/></lumo >\r\n", true},
+        {"<?xml version=\"1.0\"?><lumo/>", true},
+        {"<?xml version=\"1.0\"?><lumo", false},
+        {"<foo>text</foo>", true},           // parses: a document, though no request
+        {"<lumo><lumo/>", false},            // an empty element inside is no end
+        {"\xEF\xBB\xBF<lumo></lumo>", true},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TLumoTCPIPDocumentBuffer::IsWholeDocument(c.text), c.whole) << c.text;
+}
+
+TEST(TcpFraming, DocumentInPiecesIsCollected)
+{
+    const std::string request = MakeRequest({});
+    TLumoTCPIPDocumentBuffer buffer;
+    std::string document;
+    EXPECT_EQ(buffer.Append(request.substr(0, 100), 0, document), TLumoTCPIPDocumentBuffer::TState::Incomplete);
+    EXPECT_EQ(buffer.Append(request.substr(100, 100), 20000, document),
+              TLumoTCPIPDocumentBuffer::TState::Incomplete);
+    EXPECT_FALSE(buffer.DropIfSilent(49999));
+    EXPECT_EQ(buffer.Append(request.substr(200), 49999, document), TLumoTCPIPDocumentBuffer::TState::Complete);
+    EXPECT_EQ(document, request);
+    EXPECT_TRUE(buffer.IsEmpty());
+}
+
+TEST(TcpFraming, SilenceAndSizeDropTheBuffer)
+{
+    TLumoTCPIPDocumentBuffer buffer;
+    std::string document;
+    buffer.Append("<lumo><request>", 1000, document);
+    EXPECT_FALSE(buffer.DropIfSilent(1000 + TLumoTCPIPDocumentBuffer::SilenceMs - 1));
+    EXPECT_TRUE(buffer.DropIfSilent(1000 + TLumoTCPIPDocumentBuffer::SilenceMs));
+    EXPECT_TRUE(buffer.IsEmpty());
+
+    std::string big = "<lumo>";
+    big.resize(TLumoTCPIPDocumentBuffer::MaxBytes, 'x');
+    EXPECT_EQ(buffer.Append(big, 0, document), TLumoTCPIPDocumentBuffer::TState::Incomplete);
+    EXPECT_EQ(buffer.Append("xx", 0, document), TLumoTCPIPDocumentBuffer::TState::Dropped);
+    EXPECT_TRUE(buffer.IsEmpty());
+    // The next document on the same connection is read normally.
+    EXPECT_EQ(buffer.Append("<lumo></lumo>", 0, document), TLumoTCPIPDocumentBuffer::TState::Complete);
+}
+
+TEST(TcpFraming, TextThatIsNoMarkupIsDroppedAtOnce)
+{
+    TLumoTCPIPDocumentBuffer buffer;
+    std::string document;
+    EXPECT_EQ(buffer.Append("hello lumo\r\n", 0, document), TLumoTCPIPDocumentBuffer::TState::Dropped);
+    EXPECT_TRUE(buffer.IsEmpty());
+}
+
+// ---- TCP server ----
+
+struct ServerFixture : ::testing::Test {
+    TLumoTCPIPServer server;
+    std::vector<std::pair<std::string, std::string>> documents;
+
+    void SetUp() override
+    {
+        server.SetOnDocument([this](const std::string& mark, const std::string& bytes) {
+            documents.emplace_back(mark, bytes);
+        });
+        std::string error;
+        ASSERT_TRUE(server.Start("", 0, error)) << error;
+    }
+
+    std::unique_ptr<QTcpSocket> Connect()
+    {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+        EXPECT_TRUE(client->waitForConnected(5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == 1; }, 5000));
+        return client;
+    }
+};
+
+TEST_F(ServerFixture, DocumentInTwoPiecesIsHandedOnOnceAndAnsweredOnItsConnection)
+{
+    auto client = Connect();
+    const std::string request = MakeRequest({});
+    client->write(request.substr(0, 50).c_str());
+    client->flush();
+    QTest::qWait(50);
+    EXPECT_TRUE(documents.empty());
+    client->write(request.substr(50).c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !documents.empty(); }, 5000));
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0].second, request);
+
+    ASSERT_TRUE(server.Send(documents[0].first, "answer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->bytesAvailable() >= 6; }, 5000));
+    EXPECT_EQ(client->readAll().toStdString(), "answer");
+}
+
+TEST_F(ServerFixture, ClientThatLeftCannotBeAnsweredAndLosesItsMark)
+{
+    auto client = Connect();
+    client->write(MakeRequest({}).c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !documents.empty(); }, 5000));
+    client->disconnectFromHost();
+    client.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == 0; }, 5000));
+    EXPECT_FALSE(server.Send(documents[0].first, "answer"));
+}
+
+TEST_F(ServerFixture, RefusesATakenPortAndAnAddressThatIsNone)
+{
+    TLumoTCPIPServer second;
+    std::string error;
+    EXPECT_FALSE(second.Start("127.0.0.1", server.ServerPort(), error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(second.Start("no address", 0, error));
+}
+
+TEST_F(ServerFixture, StopClosesClients)
+{
+    auto client = Connect();
+    server.Stop();
+    EXPECT_FALSE(server.IsListening());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(server.Sockets().Count(), 0);
+}
+
+}  // namespace
