@@ -6,11 +6,16 @@
 // stops the engine.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/LumoConvertor.h"
+#include "engine/LumoLockFile.h"
 #include "engine/LumoPOSARequestContainerItem.h"
+#include "engine/LumoPOSARequestsContainer.h"
+#include "engine/LumoRequestFileLoader.h"
+#include "engine/LumoTCPIPServer.h"
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "platform/DateTime.h"
@@ -70,6 +75,37 @@ public:
                                    platform::TDateTime start, const std::string& requestGuid);
     void DeleteTempFiles(const TPOSARequest& request, const TPOSAResponse& response);
 
+    // --- intake: the input folder, TCP/IP clients, the batch ---
+    // The read tick: under the lock shared with other Lumo instances,
+    // collect and run one batch; gives the number of requests collected.
+    int ReadTick();
+    int Collect();
+    void ProcessAll();
+    // The one-shot mode: queues the file (taking no lock); gives 0 or 1.
+    int ProcessFile(const std::string& path);
+    std::unique_ptr<TPOSARequest> LoadRequestFile(const std::string& path, std::string& receivedVersion,
+                                                  std::optional<std::int64_t>& fileTime);
+    std::unique_ptr<TPOSARequest> LoadRequestFileRetry(const std::string& path, std::string& receivedVersion,
+                                                       std::optional<std::int64_t>& fileTime);
+    // False when another instance holds the lock; error set only when the
+    // lock file cannot be created or opened.
+    bool AcquireLock(std::string& error);
+    void ReleaseLock();
+    bool EnsureLockFile(std::string& error);
+    std::string LockFileName() const;
+    bool StartServer(std::string& error);
+    void StopServer();
+    // A whole document received from a client: stored, read and queued for
+    // the next tick, or dropped when it is no request.
+    void ServerClientDocument(const std::string& socketMark, const std::string& bytes);
+    bool StarterServiceRunning() const;
+    TLumoPOSARequestsContainer& workQueue() { return *workQueue_; }
+    TLumoPOSARequestsContainer& tcpQueue() { return *tcpQueue_; }
+    TLumoTCPIPServer& server() { return *server_; }
+    void SetListenAddress(const std::string& address) { listenAddress_ = address; }
+    // Replaces the wait before a request file is read a second time.
+    void SetRetryWait(TLumoRequestFileLoader::Wait wait) { retryWait_ = std::move(wait); }
+
 private:
     TLumoMachine(const std::string& cfgPath, const TVersionCtrl& version, const std::string& dirIn,
                  const std::string& dirOut, const std::string& dirTmp, const std::string& dirArchive);
@@ -93,4 +129,14 @@ private:
     TClientSender clientSender_;
     TVersionCtrl programVersion_;
     std::vector<std::string> protectedPaths_;
+
+    TLumoRequestFileLoader RequestFileLoader() const;
+
+    // Freed before everything above: clients first, then the queues.
+    std::unique_ptr<TLumoPOSARequestsContainer> tcpQueue_ = std::make_unique<TLumoPOSARequestsContainer>();
+    std::unique_ptr<TLumoPOSARequestsContainer> workQueue_ = std::make_unique<TLumoPOSARequestsContainer>();
+    std::unique_ptr<TLumoTCPIPServer> server_ = std::make_unique<TLumoTCPIPServer>();
+    std::unique_ptr<TLumoLockFile> lock_;
+    std::string listenAddress_ = TLumoTCPIPServer::DefaultListenAddress;
+    TLumoRequestFileLoader::Wait retryWait_;
 };

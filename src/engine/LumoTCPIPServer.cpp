@@ -162,3 +162,25 @@ void TLumoTCPIPServer::ServerClientRead(QTcpSocket* socket)
     if (onDocument_)
         onDocument_(mark, document);
 }
+
+std::string LumoStoredRequestName(const std::string& authorName)
+{
+    constexpr std::size_t MaxLength = 64;
+    std::string name;
+    for (std::size_t i = 0; i < authorName.size() && name.size() < MaxLength; ++i) {
+        const auto c = static_cast<unsigned char>(authorName[i]);
+        if (c >= 0x80) {
+            // One "_" for a whole UTF-8 character.
+            while (i + 1 < authorName.size() && (static_cast<unsigned char>(authorName[i + 1]) & 0xC0) == 0x80)
+                ++i;
+            name += '_';
+            continue;
+        }
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                             c == '_' || c == '-';
+        name += allowed ? static_cast<char>(c) : '_';
+    }
+    if (!name.empty() && name[0] == '.')
+        name[0] = '_';
+    return name.empty() ? "request" : name;
+}

@@ -68,3 +68,8 @@ private:
     DocumentEvent onDocument_;
     Clock clock_;
 };
+
+// The base name a request received over TCP/IP is stored under, made from
+// its `authorName`: characters other than letters, digits, ".", "_" and "-"
+// become "_", no leading ".", at most 64 characters, "request" when empty.
+std::string LumoStoredRequestName(const std::string& authorName);
