@@ -1,0 +1,382 @@
+// Reading, upgrading and writing the ".cfg" configuration file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "framework/FakeModelFamily.h"
+#include "framework/LumoAutostart.h"
+#include "framework/LumoCfg.h"
+#include "framework/LumoKeptHwInstance.h"
+#include "framework/TestFolder.h"
+#include "platform/XmlDom.h"
+
+namespace fs = std::filesystem;
+using platform::XmlDocument;
+using platform::XmlNode;
+
+namespace {
+
+const TVersionCtrl ProgramVersion("3.0.0.0");
+
+std::string Doc(const std::string& version, const std::string& machine, const std::string& rest = {})
+{
+    std::string versionElement = version.empty() ? "" : "<version static=\"1\"><complex>" + version + "</complex></version>";
+    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><cfg><machine>" + versionElement + machine +
+           "</machine>" + rest + "</cfg></lumo>";
+}
+
+class CfgFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake::Register();
+        // The autostart entry goes to the test's own folders.
+        setenv("XDG_CONFIG_DIRS", folder_.sub("xdg").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", folder_.sub("home").c_str(), 1);
+        path_ = folder_.file("lumo.cfg");
+    }
+    void TearDown() override { fake::Unregister(); }
+
+    std::unique_ptr<TLumoCfg> NewCfg() const
+    {
+        return std::make_unique<TLumoCfg>(ProgramVersion, "/data/In/", "/data/Out/", "/data/Tmp/", "/data/Archive/");
+    }
+    std::unique_ptr<TLumoCfg> Load(const std::string& text = {})
+    {
+        if (!text.empty())
+            TestFolder::Write(path_, text);
+        auto cfg = NewCfg();
+        std::string error;
+        EXPECT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+        return cfg;
+    }
+    XmlDocument Saved() const
+    {
+        XmlDocument document;
+        EXPECT_TRUE(document.loadFromFile(path_));
+        return document;
+    }
+    XmlNode Machine(const XmlDocument& document) const
+    {
+        return document.root().firstChild("cfg").firstChild("machine");
+    }
+
+    TestFolder folder_;
+    std::string path_;
+};
+
+}  // namespace
+
+TEST_F(CfgFileTest, FirstStartWritesTheDefaults)
+{
+    const auto cfg = Load();
+    const XmlDocument document = Saved();
+    const XmlNode machine = Machine(document);
+    ASSERT_TRUE(machine);
+    EXPECT_EQ(machine.firstChild("version").attribute("static"), "1");
+    EXPECT_EQ(machine.firstChild("version").firstChild("complex").text(), "3.0.0.0");
+    EXPECT_EQ(machine.firstChild("POSAIntefaceVersion").text(), "2.1");
+    EXPECT_EQ(machine.firstChild("id").text().size(), 38u);
+    EXPECT_EQ(machine.firstChild("id").text(), cfg->machine().id());
+    const std::pair<const char*, const char*> values[] = {
+        {"communicationMode", "file"}, {"dirIn", "/data/In/"}, {"dirOut", "/data/Out/"},
+        {"dirTmp", "/data/Tmp/"}, {"dirArchive", "/data/Archive/"}, {"POSAReadInterval", "500"},
+        {"port", "4044"}, {"archive", "1"}, {"dispArchiveAllowed", "0"}, {"launchOnStartUp", "0"},
+        {"quickDisplayText", "1"}, {"quickNonDisplayAction", "0"}, {"allowService1LumoStarterCheck", "1"},
+        {"posaRsWithSystemInfo", "1"}};
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(machine.firstChild(name).text(), value) << name;
+    const auto requests = machine.firstChild("POSARequests").children();
+    ASSERT_EQ(requests.size(), 17u);
+    for (const XmlNode& request : requests) {
+        const bool display = request.attribute("name") == "displayText";
+        EXPECT_EQ(request.firstChild("hwResponseNeeded").text(), display ? "0" : "1");
+    }
+    EXPECT_EQ(requests.front().attribute("name"), "ping");
+    const XmlNode cfgNode = document.root().firstChild("cfg");
+    EXPECT_TRUE(cfgNode.firstChild("callers").children().empty());
+    EXPECT_TRUE(cfgNode.firstChild("hwInstances").children().empty());
+    EXPECT_EQ(cfgNode.firstChild("supportedHw").attribute("static"), "1");
+    // Only the registered family has a driver in this build.
+    const auto hw = cfgNode.firstChild("supportedHw").children("hw");
+    ASSERT_EQ(hw.size(), 1u);
+    EXPECT_EQ(hw[0].attribute("id"), "FT4000");
+    EXPECT_EQ(hw[0].attribute("typeCode"), "901");
+    EXPECT_EQ(hw[0].attribute("manufacturer"), "Varos");
+    // Nothing was there to keep.
+    EXPECT_FALSE(fs::exists(path_ + ".bak"));
+}
+
+TEST_F(CfgFileTest, SameVersionIsNotRewrittenOtherVersionsAreWithABackup)
+{
+    const std::string same = Doc("3.0.0.0", "<id>{X}</id>");
+    Load(same);
+    EXPECT_EQ(TestFolder::Read(path_), same);
+    EXPECT_FALSE(fs::exists(path_ + ".bak"));
+
+    for (const char* version : {"2.4.360.0", "3.0.0.1"}) {
+        const std::string other = Doc(version, "<id>{X}</id>");
+        Load(other);
+        EXPECT_NE(TestFolder::Read(path_), other) << version;
+        EXPECT_EQ(TestFolder::Read(path_ + ".bak"), other) << version;
+        EXPECT_EQ(Machine(Saved()).firstChild("version").firstChild("complex").text(), "3.0.0.0");
+    }
+}
+
+TEST_F(CfgFileTest, VersionReadFromMainWhenComplexIsMissing)
+{
+    Load("<lumo><cfg><machine><version><main>3.0.0.0</main></version><id>{X}</id></machine></cfg></lumo>");
+    // Equal version: not rewritten.
+    EXPECT_TRUE(TestFolder::Read(path_).find("<main>") != std::string::npos);
+
+    Load("<lumo><cfg><machine><version><main>1.0</main></version></machine></cfg></lumo>");
+    const XmlDocument document = Saved();
+    const XmlNode version = Machine(document).firstChild("version");
+    EXPECT_FALSE(version.firstChild("main"));
+    EXPECT_EQ(version.firstChild("complex").text(), "3.0.0.0");
+}
+
+TEST_F(CfgFileTest, FalseSwitchesSurviveASave)
+{
+    // Written only when true, a false value would read back as true.
+    const auto cfg = Load(Doc("3.0.0.0", "<quickDisplayText>0</quickDisplayText><posaRsWithSystemInfo>0</posaRsWithSystemInfo>"
+                                         "<quickNonDisplayAction>1</quickNonDisplayAction>"));
+    EXPECT_FALSE(cfg->machine().quickDisplayText());
+    EXPECT_FALSE(cfg->machine().posaRsWithSystemInfo());
+    EXPECT_TRUE(cfg->machine().quickNonDisplayAction());
+    std::string error;
+    ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+    const auto again = Load();
+    EXPECT_FALSE(again->machine().quickDisplayText());
+    EXPECT_FALSE(again->machine().posaRsWithSystemInfo());
+    EXPECT_TRUE(again->machine().quickNonDisplayAction());
+}
+
+TEST_F(CfgFileTest, MachineValuesAndTheirDefaults)
+{
+    const auto cfg = Load(Doc("3.0.0.0",
+                              "<id>{ID}</id><communicationMode>TCPIP</communicationMode><POSAReadInterval>0</POSAReadInterval>"
+                              "<port>-5</port><archive>256</archive><dispArchiveAllowed>3</dispArchiveAllowed>"
+                              "<POSARequests><request name=\"ping\"><hwResponseNeeded>0</hwResponseNeeded></request>"
+                              "<request name=\"empty\"><hwResponseNeeded>0</hwResponseNeeded></request>"
+                              "<request name=\"Sale\"><hwResponseNeeded>0</hwResponseNeeded></request>"
+                              "<other name=\"sale\"><hwResponseNeeded>0</hwResponseNeeded></other>"
+                              "<request name=\"displayText\"><hwResponseNeeded>1</hwResponseNeeded></request>"
+                              "</POSARequests>"));
+    const TLumoMachineCfg& m = cfg->machine();
+    EXPECT_EQ(m.id(), "{ID}");
+    EXPECT_EQ(m.communicationMode(), LumoCommMode::TCPIP);
+    EXPECT_EQ(m.POSAReadInterval(), 500);
+    EXPECT_EQ(m.port(), -5);
+    // Booleans look at the lowest 8 bits only.
+    EXPECT_FALSE(m.archive());
+    EXPECT_TRUE(m.dispArchiveAllowed());
+    EXPECT_FALSE(m.POSARequests().Find(1)->hwResponseNeeded());
+    EXPECT_TRUE(m.POSARequests().Find(3)->hwResponseNeeded());
+    EXPECT_TRUE(m.POSARequests().Find(12)->hwResponseNeeded());
+}
+
+TEST_F(CfgFileTest, UpgradeStepsOfTheMachineByFileVersion)
+{
+    struct Case {
+        const char* version;
+        bool quickDisplayText, allowService1, archive, systemInfo;
+    };
+    const Case cases[] = {
+        {"1.52", true, true, true, true},
+        {"1.75", false, true, true, true},
+        {"1.96.329.0", false, false, true, true},
+        {"1.96.330.0", false, false, false, false},
+        {"", true, true, true, true},  // no version: every step
+    };
+    for (const Case& c : cases) {
+        const auto cfg = Load(Doc(c.version,
+                                  "<quickDisplayText>0</quickDisplayText><allowService1LumoStarterCheck>0</allowService1LumoStarterCheck>"
+                                  "<archive>0</archive><posaRsWithSystemInfo>0</posaRsWithSystemInfo>"));
+        EXPECT_EQ(cfg->machine().quickDisplayText(), c.quickDisplayText) << c.version;
+        EXPECT_EQ(cfg->machine().allowService1LumoStarterCheck(), c.allowService1) << c.version;
+        EXPECT_EQ(cfg->machine().archive(), c.archive) << c.version;
+        EXPECT_EQ(cfg->machine().posaRsWithSystemInfo(), c.systemInfo) << c.version;
+    }
+}
+
+TEST_F(CfgFileTest, InstancesAndCallersReadingRules)
+{
+    const std::string instances =
+        "<hwInstances>"
+        "<instance active=\"1\" id=\"FM1\" hwId=\"FT4000\"><ctrId>{C1}</ctrId><codePage>852</codePage>"
+        "<dspCodePage>UTF8</dspCodePage><displayLinesCount>2</displayLinesCount><displayLineCharsCount>20</displayLineCharsCount>"
+        "<visualStyles><style id=\"bold\" bold=\"1\"/><style bold=\"1\"/></visualStyles><port>COM3</port></instance>"
+        "<instance active=\"1\" id=\"fm1\" hwId=\"FT4000\"/>"
+        "<instance active=\"1\" id=\"X\" hwId=\"unknown\"/>"
+        "<instance active=\"1\" id=\"Y\" hwId=\"ft4000\"/>"
+        "<instance id=\"Z\" hwId=\"FT4000\"/>"
+        "</hwInstances>";
+    const std::string callers =
+        "<callers>"
+        "<caller active=\"1\" id=\"L1\"><hwInstance>FM1</hwInstance><transformation><header>H</header>"
+        "<item><preLines>P</preLines><mainLine>M</mainLine><postLines>Q</postLines></item><footer>F</footer>"
+        "<hwInstanceVisualStyle>bold</hwInstanceVisualStyle></transformation></caller>"
+        "<caller active=\"1\" id=\"l1\"><hwInstance>FM1</hwInstance></caller>"
+        "<caller active=\"1\" id=\"L2\"><hwInstance>Fm1</hwInstance></caller>"
+        "<caller active=\"1\" id=\"L3\"></caller>"
+        "<caller id=\"L4\"><hwInstance>FM1</hwInstance></caller>"
+        "</callers>";
+    const auto cfg = Load(Doc("3.0.0.0", "<id>{X}</id>", instances + callers));
+
+    ASSERT_EQ(cfg->hwInstances().Count(), 2);
+    const auto* fm1 = dynamic_cast<fake::Instance*>(cfg->hwInstances().Items(0));
+    ASSERT_NE(fm1, nullptr);
+    EXPECT_TRUE(fm1->active());
+    EXPECT_EQ(fm1->ctrId(), "{C1}");
+    EXPECT_EQ(fm1->codePage(), LumoCodePage::CP852);
+    EXPECT_EQ(fm1->dspCodePage(), LumoCodePage::UTF8);
+    EXPECT_EQ(fm1->displayLinesCount(), 2);
+    EXPECT_EQ(fm1->displayLineCharsCount(), 20);
+    EXPECT_EQ(fm1->port, "COM3");
+    EXPECT_TRUE(fm1->afterLoadCalled);
+    ASSERT_EQ(fm1->visualStyles().Count(), 1);
+    EXPECT_TRUE(static_cast<fake::Style*>(fm1->visualStyles().Items(0))->bold);
+    // Ids that differ only in letter case: the later one is made inactive.
+    EXPECT_FALSE(cfg->hwInstances().Items(1)->active());
+
+    ASSERT_EQ(cfg->callers().Count(), 2);
+    const TLumoCaller* l1 = cfg->callers().Items(0);
+    EXPECT_EQ(l1->id(), "L1");
+    EXPECT_EQ(l1->transformation().header, "H");
+    EXPECT_EQ(l1->transformation().item.preLines, "P");
+    EXPECT_EQ(l1->transformation().item.mainLine, "M");
+    EXPECT_EQ(l1->transformation().item.postLines, "Q");
+    EXPECT_EQ(l1->transformation().footer, "F");
+    EXPECT_EQ(l1->transformation().hwInstanceVisualStyle, "bold");
+    EXPECT_FALSE(cfg->callers().Items(1)->active());
+    // The duplicates were deactivated, so the file was written back.
+    EXPECT_TRUE(fs::exists(path_ + ".bak"));
+    EXPECT_EQ(cfg->FindHwInstanceOfCaller("L1", true), fm1);
+    EXPECT_EQ(cfg->FindSupportedHwOfCaller("L1", true)->GetHwType(), fake::Type);
+    EXPECT_EQ(cfg->FindHwInstanceOfCaller("l1", true), nullptr);
+}
+
+TEST_F(CfgFileTest, FullRoundTrip)
+{
+    auto cfg = NewCfg();
+    cfg->machine().SetId("{M}");
+    cfg->machine().SetCommunicationMode(LumoCommMode::TCPIP);
+    cfg->machine().SetPort(5000);
+    cfg->machine().SetPOSAReadInterval(500);
+    cfg->machine().SetDispArchiveAllowed(true);
+    cfg->machine().POSARequests().Find(5)->SetHwResponseNeeded(false);
+    auto instance = std::make_unique<fake::Instance>(cfg.get());
+    instance->SetId("Tlačiareň");
+    instance->SetActive(true);
+    instance->SetCodePage(LumoCodePage::MJK);
+    instance->port = "COM7";
+    auto style = std::make_unique<fake::Style>();
+    style->SetName("hrubé");
+    style->bold = true;
+    instance->visualStyles().Add(std::move(style));
+    cfg->hwInstances().Add(std::move(instance));
+    auto caller = std::make_unique<TLumoCaller>(cfg.get());
+    caller->SetId("Ledra");
+    caller->SetHwInstance("Tlačiareň");
+    caller->transformation().SetHeader("#AMAName#<CRLF>Ďakujeme");
+    caller->transformation().item.SetMainLine("#itDesc:40@L#");
+    cfg->callers().Add(std::move(caller));
+    std::string error;
+    ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+    const std::string first = TestFolder::Read(path_);
+
+    const auto again = Load();
+    EXPECT_EQ(again->machine().id(), "{M}");
+    EXPECT_EQ(again->machine().port(), 5000);
+    EXPECT_FALSE(again->machine().POSARequests().Find(5)->hwResponseNeeded());
+    const auto* read = dynamic_cast<fake::Instance*>(again->hwInstances().Find("Tlačiareň", true));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->port, "COM7");
+    EXPECT_EQ(read->codePage(), LumoCodePage::MJK);
+    EXPECT_EQ(read->visualStyles().Items(0)->name(), "hrubé");
+    EXPECT_EQ(again->callers().Find("Ledra", true)->transformation().header, "#AMAName#<CRLF>Ďakujeme");
+    ASSERT_TRUE(again->SaveToFile(path_, error)) << error;
+    EXPECT_EQ(TestFolder::Read(path_), first);
+}
+
+TEST_F(CfgFileTest, InstanceOfAFamilyMissingFromTheBuildIsKept)
+{
+    // A FiskalPro register: its family is not registered in this test.
+    const std::string instances =
+        "<hwInstances><instance active=\"1\" id=\"FP\" hwId=\"FiskalPro\"><ctrId>{C}</ctrId>"
+        "<codePage>1250</codePage><fiskalPro speed=\"9600\"><port>COM2</port></fiskalPro></instance></hwInstances>";
+    const std::string callers = "<callers><caller active=\"1\" id=\"L\"><hwInstance>FP</hwInstance></caller></callers>";
+    const auto cfg = Load(Doc("3.0.0.0", "<id>{X}</id>", instances + callers));
+    ASSERT_EQ(cfg->hwInstances().Count(), 1);
+    EXPECT_NE(dynamic_cast<TLumoKeptHwInstance*>(cfg->hwInstances().Items(0)), nullptr);
+    ASSERT_EQ(cfg->callers().Count(), 1);
+    // No driver: requests to it find no supported type.
+    EXPECT_EQ(cfg->FindSupportedHwOfCaller("L", true), nullptr);
+
+    std::string error;
+    ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+    const XmlDocument document = Saved();
+    const XmlNode cfgNode = document.root().firstChild("cfg");
+    const XmlNode instance = cfgNode.firstChild("hwInstances").firstChild("instance");
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance.attribute("hwId"), "FiskalPro");
+    EXPECT_EQ(instance.firstChild("fiskalPro").attribute("speed"), "9600");
+    EXPECT_EQ(instance.firstChild("fiskalPro").firstChild("port").text(), "COM2");
+    EXPECT_EQ(instance.firstChild("ctrId").text(), "{C}");
+    EXPECT_EQ(cfgNode.firstChild("callers").firstChild("caller").attribute("id"), "L");
+}
+
+TEST_F(CfgFileTest, DamagedFileIsSetAsideNotReplacedSilently)
+{
+    TestFolder::Write(path_, "<lumo><cfg><machine><id>{X}</id>");
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+    EXPECT_FALSE(cfg->LoadNotice().empty());
+    const auto names = TestFolder::List(folder_.path());
+    const auto aside = std::find_if(names.begin(), names.end(),
+                                    [](const std::string& n) { return n.rfind("lumo.cfg.bad-", 0) == 0; });
+    ASSERT_NE(aside, names.end());
+    EXPECT_EQ(TestFolder::Read(folder_.file(*aside)), "<lumo><cfg><machine><id>{X}</id>");
+    EXPECT_TRUE(fs::exists(path_));
+}
+
+TEST_F(CfgFileTest, UnreadableNumberEndsTheLoading)
+{
+    for (const char* machine : {"<port>12a</port>", "<archive>yes</archive>", "<POSAReadInterval></POSAReadInterval>"}) {
+        TestFolder::Write(path_, Doc("3.0.0.0", machine));
+        auto cfg = NewCfg();
+        std::string error;
+        EXPECT_FALSE(cfg->LoadFromFile(path_, error)) << machine;
+        EXPECT_FALSE(error.empty());
+    }
+    TestFolder::Write(path_, Doc("3.0.0.0", "", "<hwInstances><instance active=\"x\" id=\"A\" hwId=\"FT4000\"/></hwInstances>"));
+    auto cfg = NewCfg();
+    std::string error;
+    EXPECT_FALSE(cfg->LoadFromFile(path_, error));
+}
+
+TEST_F(CfgFileTest, SaveIntoMissingFolderFails)
+{
+    auto cfg = NewCfg();
+    std::string error;
+    EXPECT_FALSE(cfg->SaveToFile(folder_.file("missing/lumo.cfg"), error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(CfgFileTest, LaunchOnStartUpFollowsEachSave)
+{
+    auto cfg = NewCfg();
+    std::string error;
+    cfg->machine().SetLaunchOnStartUp(true);
+    ASSERT_TRUE(cfg->SaveToFile(path_, error));
+    ASSERT_TRUE(fs::exists(MachineAutostartFile()));
+    const std::string entry = TestFolder::Read(MachineAutostartFile());
+    EXPECT_NE(entry.find("[Desktop Entry]"), std::string::npos);
+    EXPECT_NE(entry.find("Exec=\""), std::string::npos);
+    cfg->machine().SetLaunchOnStartUp(false);
+    ASSERT_TRUE(cfg->SaveToFile(path_, error));
+    EXPECT_FALSE(fs::exists(MachineAutostartFile()));
+}
