@@ -1,0 +1,119 @@
+#include "ArchiveBuilder.h"
+#include "ScriptedUi.h"
+#include "installer/CodePage.h"
+#include "installer/Installer.h"
+#include "installer/Registry.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace installer;
+using namespace installer::test;
+
+namespace {
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        OldFolder = QDir::currentPath();
+        QDir::setCurrent(Dir.path());
+        Registry = std::make_unique<TRegistryStore>(Dir.filePath("registry.json"));
+    }
+    void TearDown() override { QDir::setCurrent(OldFolder); }
+    std::string Path(const std::string& name) const { return Dir.path().toStdString() + "/" + name; }
+
+    int Run(const std::vector<std::string>& parameters, const std::string& programFile = "/proc/self/exe")
+    {
+        return RunInstaller(parameters, programFile, TInstallerServices{&Ui, &Launcher, Registry.get()});
+    }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const ShownBox& b : Ui.Boxes) {
+            EXPECT_EQ(b.Caption, "Inštalácia modulu R8");
+            EXPECT_EQ(b.Type, mbIconError);
+            texts.push_back(b.Text);
+        }
+        return texts;
+    }
+
+    QTemporaryDir Dir;
+    QString OldFolder;
+    ScriptedUi Ui;
+    RecordingLauncher Launcher;
+    std::unique_ptr<TRegistryStore> Registry;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(StartUp, ReportsWhatIsWrongWithTheArchive)
+{
+    WriteFileBytes(Path("empty.arc"), ArchiveBuilder().EndHeader().Bytes());
+    WriteFileBytes(Path("cut.arc"), ArchiveBuilder().Add("a", "1").Bytes() + ArchiveBuilder::Header(0x7870, 40, 9, 9) + "ab");
+    WriteFileBytes(Path("noscript.arc"), ArchiveBuilder().Add("program.exe", "1").EndHeader().Bytes());
+    WriteFileBytes(Path("damaged.arc"),
+                   ArchiveBuilder().AddRaw("setup.ini", ArchiveBuilder::Compress(std::string(5000, 's')).substr(0, 20), 5000)
+                       .EndHeader().Bytes());
+    const struct {
+        const char* Archive;
+        std::string Message;
+    } cases[] = {
+        {"missing.arc", "Archív modulu je poškodený."},
+        {"empty.arc", "Archív modulu nie je k dispozícii: "},
+        {"cut.arc", "Archív modulu nie je k dispozícii: I/O Error while loading file table"},
+        {"noscript.arc", "Riadiaci súbor inštalácie v archíve chýba: setup.ini"},
+        {"damaged.arc", "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: setup.ini - Uncompressing failed"},
+    };
+    for (const auto& c : cases) {
+        Ui.Boxes.clear();
+        EXPECT_EQ(Run({Path(c.Archive)}), 0);
+        EXPECT_EQ(Messages(), Texts{c.Message}) << c.Archive;
+        EXPECT_FALSE(Ui.Boxes.empty() || Ui.Boxes[0].Owned);
+    }
+}
+
+TEST_F(StartUp, WithoutParametersAndNothingAppendedTheArchiveIsUnavailable)
+{
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Messages(), Texts{"Archív modulu nie je k dispozícii: "});
+}
+
+TEST_F(StartUp, RunsTheScriptOfTheLastParameter)
+{
+    WriteFileBytes(Path("module.arc"), ArchiveBuilder()
+                                           .Add("SETUP.INI", "WriteIni(\"done.ini\", \"Run\", \"Message\", MESSAGE);"
+                                                             "WriteIni(\"done.ini\", \"Run\", \"Entries\", ArchiveFileCount());")
+                                           .Add("other.exe", "x")
+                                           .EndHeader()
+                                           .Bytes());
+    EXPECT_EQ(Run({"--ignored", Path("module.arc")}), 0);
+    EXPECT_TRUE(Ui.Boxes.empty());
+    EXPECT_EQ(ReadFileBytes(Path("done.ini")), "[Run]\r\nMessage=1\r\nEntries=2\r\n");
+    EXPECT_EQ(CurrentScript, nullptr);
+}
+
+TEST_F(StartUp, ReadsTheArchiveAppendedToTheProgramFile)
+{
+    const std::string program = ReadFileBytes("/proc/self/exe");
+    WriteFileBytes(Path("installer"), program + ArchiveBuilder()
+                                                    .Add("setup.ini", "CreateDirectory(\"app\"); ArchiveFileCopy(1, \"app\\tool.dll\");")
+                                                    .Add("tool.dll", NoiseBytes(90000, 4))
+                                                    .EndHeader()
+                                                    .Bytes());
+    EXPECT_EQ(Run({}, Path("installer")), 0);
+    EXPECT_TRUE(Ui.Boxes.empty());
+    EXPECT_TRUE(ReadFileBytes(Path("app/tool.dll")) == NoiseBytes(90000, 4));
+}
+
+TEST_F(StartUp, ScriptErrorsAreReportedByTheHostNotAsArchiveFaults)
+{
+    WriteFileBytes(Path("bad.arc"), ArchiveBuilder().Add("setup.ini", "x = ;").EndHeader().Bytes());
+    EXPECT_EQ(Run({Path("bad.arc")}), 0);
+    ASSERT_EQ(Ui.Boxes.size(), 1u);
+    EXPECT_NE(Ui.Boxes[0].Text.find("Line 1; pos. 4: expression expected"), std::string::npos) << Ui.Boxes[0].Text;
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "ArchiveBuilder.h"
+#include "installer/IniFile.h"
+#include "installer/System.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace installer;
+using namespace installer::test;
+
+namespace {
+
+class InFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FOld = QDir::currentPath();
+        QDir::setCurrent(FDir.path());
+    }
+    void TearDown() override { QDir::setCurrent(FOld); }
+    std::string Path(const std::string& name) const { return FDir.path().toStdString() + "/" + name; }
+
+    QTemporaryDir FDir;
+    QString FOld;
+};
+
+TEST(StringStream, ReadsWritesAndClampsItsPosition)
+{
+    TStringStream s;
+    EXPECT_EQ(s.Write("abcdef", 6), 6);
+    char buf[8] = {};
+    EXPECT_EQ(s.Read(buf, 4), 0) << "at the end";
+    EXPECT_EQ(s.Seek(-5, soBeginning), 0);
+    EXPECT_EQ(s.Seek(100, soBeginning), 6);
+    EXPECT_EQ(s.Seek(-2, soCurrent), 4);
+    EXPECT_EQ(s.Read(buf, 8), 2);
+    EXPECT_EQ(std::string(buf, 2), "ef");
+    // Writing in the middle drops whatever lay behind.
+    s.SetPosition(2);
+    s.Write("X", 1);
+    EXPECT_EQ(s.DataString(), "abX");
+    EXPECT_EQ(s.Size(), 3);
+    s.SetSize(1);
+    EXPECT_EQ(s.Position(), 1);
+    EXPECT_EQ(s.DataString(), "a");
+}
+
+TEST_F(InFolder, FileStreamCreatesOpensAndRefuses)
+{
+    {
+        TFileStream out(Path("f.bin"), TFileStream::fmCreate);
+        EXPECT_EQ(out.Write("hello", 5), 5);
+        out.SetSize(4);
+    }
+    TFileStream in(Path("f.bin"), TFileStream::fmOpenRead | TFileStream::fmShareDenyNone);
+    EXPECT_EQ(in.Size(), 4);
+    char buf[8];
+    EXPECT_EQ(in.Read(buf, 8), 4);
+    EXPECT_EQ(in.Write("x", 1), 0) << "opened for reading only";
+    EXPECT_THROW(TFileStream(Path("missing"), TFileStream::fmOpenRead), EWin32Error);
+    EXPECT_THROW(TFileStream(Path(""), TFileStream::fmOpenRead), EWin32Error);
+    EXPECT_THROW(TFileStream(Path("no/such/dir/f"), TFileStream::fmCreate), EWin32Error);
+}
+
+TEST_F(InFolder, FileAndFolderTests)
+{
+    WriteFileBytes(Path("file"), "x");
+    EXPECT_TRUE(IsExistingFile(Path("file")));
+    EXPECT_FALSE(IsExistingFolder(Path("file")));
+    EXPECT_TRUE(IsExistingFolder(FDir.path().toStdString()));
+    EXPECT_FALSE(IsExistingFile(FDir.path().toStdString()));
+    EXPECT_FALSE(IsExistingFile(""));
+}
+
+TEST(ParentPath, EndsAtTheLastSeparator)
+{
+    EXPECT_EQ(ExtractParentPath("/opt/app/bin"), "/opt/app/");
+    EXPECT_EQ(ExtractParentPath("/opt/app/"), "/opt/app/");
+    EXPECT_EQ(ExtractParentPath("name"), "");
+    EXPECT_EQ(ExtractParentPath("/"), "/");
+}
+
+TEST_F(InFolder, ForceDirectoriesCreatesEveryMissingLevel)
+{
+    EXPECT_FALSE(ForceDirectories(""));
+    EXPECT_TRUE(ForceDirectories("/"));
+    EXPECT_TRUE(ForceDirectories(FDir.path().toStdString()));
+    EXPECT_TRUE(ForceDirectories("one/two/three"));
+    EXPECT_TRUE(IsExistingFolder(Path("one/two/three")));
+    EXPECT_TRUE(ForceDirectories("a/"));
+    EXPECT_TRUE(IsExistingFolder(Path("a")));
+    EXPECT_TRUE(ForceDirectories(Path("x/y/")));
+    EXPECT_TRUE(IsExistingFolder(Path("x/y")));
+    WriteFileBytes(Path("blocker"), "");
+    EXPECT_FALSE(ForceDirectories("blocker/sub"));
+}
+
+TEST_F(InFolder, ForceDeleteFileRemovesReadOnlyFiles)
+{
+    WriteFileBytes(Path("ro"), "x");
+    ASSERT_EQ(::chmod(Path("ro").c_str(), 0444), 0);
+    EXPECT_TRUE(ForceDeleteFile(Path("ro")));
+    EXPECT_FALSE(IsExistingFile(Path("ro")));
+    EXPECT_FALSE(ForceDeleteFile(Path("ro")));
+}
+
+TEST_F(InFolder, IniReadingFollowsTheProfileRules)
+{
+    WriteFileBytes(Path("a.ini"),
+                   "; comment\r\n[General]\r\nPath = C:\\App \r\nQuoted=\"  spaced  \"\r\nEmpty=\r\n"
+                   "[ Other ]\r\nKey=second\r\n[general]\r\nLate=ignored\r\n");
+    const TIniFile ini(Path("a.ini"));
+    EXPECT_EQ(ini.ReadString("General", "Path", "d"), "C:\\App");
+    EXPECT_EQ(ini.ReadString("GENERAL", "path", "d"), "C:\\App");
+    EXPECT_EQ(ini.ReadString("General", "Quoted", "d"), "  spaced  ");
+    EXPECT_EQ(ini.ReadString("General", "Empty", "d"), "");
+    EXPECT_EQ(ini.ReadString("Other", "Key", "d"), "second");
+    EXPECT_EQ(ini.ReadString("General", "Missing", "def  "), "def");
+    EXPECT_EQ(ini.ReadString("Nowhere", "Key", "d"), "d");
+    EXPECT_EQ(TIniFile(Path("none.ini")).ReadString("S", "K", "d"), "d");
+    WriteFileBytes(Path("long.ini"), "[S]\nK=" + std::string(3000, 'v') + "\n");
+    EXPECT_EQ(TIniFile(Path("long.ini")).ReadString("S", "K", "").size(), 2047u);
+}
+
+TEST_F(InFolder, IniWritingReplacesInPlaceAndAddsWhatIsMissing)
+{
+    const TIniFile ini(Path("w.ini"));
+    EXPECT_TRUE(ini.WriteString("Setup", "Folder", "/opt/ostrelan"));
+    EXPECT_TRUE(ini.WriteString("Setup", "Version", "8"));
+    EXPECT_TRUE(ini.WriteString("setup", "FOLDER", "/opt/other"));
+    EXPECT_TRUE(ini.WriteString("Next", "A", "1"));
+    EXPECT_EQ(ReadFileBytes(Path("w.ini")), "[Setup]\r\nFOLDER=/opt/other\r\nVersion=8\r\n[Next]\r\nA=1\r\n");
+    EXPECT_FALSE(TIniFile(Path("no/dir/x.ini")).WriteString("S", "K", "V"));
+    EXPECT_EQ(ReadIniString(Path("w.ini"), "Next", "A", ""), "1");
+    EXPECT_TRUE(WriteIniString(Path("w.ini"), "Setup", "Version", "9"));
+    EXPECT_EQ(ReadIniString(Path("w.ini"), "Setup", "Version", ""), "9");
+}
+
+TEST_F(InFolder, ElfImageEndIsWhereAppendedDataBegins)
+{
+    const std::string self = ReadFileBytes("/proc/self/exe");
+    const std::uint64_t end = GetElfImageEnd("/proc/self/exe");
+    EXPECT_GT(end, 0u);
+    EXPECT_EQ(end, self.size()) << "a linked program carries nothing behind its image";
+
+    WriteFileBytes(Path("prog"), self + "APPENDED");
+    EXPECT_EQ(GetElfImageEnd(Path("prog")), self.size());
+    EXPECT_EQ(GetOverlayOffset(), end);
+
+    WriteFileBytes(Path("text"), "not a program");
+    EXPECT_EQ(GetElfImageEnd(Path("text")), 0u);
+    EXPECT_EQ(GetElfImageEnd(Path("missing")), 0u);
+}
+
+} // namespace
