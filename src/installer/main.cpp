@@ -10,6 +10,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ravinst"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
     installer::TQtInstallerUi ui;
     installer::TShellLauncher launcher;
     installer::TRegistryStore registry;
