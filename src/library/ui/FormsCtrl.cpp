@@ -43,7 +43,7 @@ std::string FormCfgPath()
 {
     if (!PathOverride().empty())
         return PathOverride();
-    return platform::UserConfigFolder() + "Lumo/" + FormCfgFileName;
+    return platform::UserConfigFolder() + "lumo/" + FormCfgFileName;
 }
 
 void SetFormCfgPath(const std::string& path)

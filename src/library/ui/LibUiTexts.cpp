@@ -1,14 +1,11 @@
 #include "library/ui/LibUiTexts.h"
 
+#include "platform/StringResources.h"
+
 
 namespace {
 
-struct TextEntry {
-    int Id;
-    const char* Text;
-};
-
-constexpr TextEntry BuiltInTexts[] = {
+constexpr platform::ResString BuiltInTexts[] = {
     {65152, "Informace"},
     {65153, "Potvrďte"},
     {65154, "Operační systém Windows 98/ME neumožňuje větší velikost protokolu než 64KB. Předchozí text "
@@ -39,10 +36,7 @@ constexpr TextEntry BuiltInTexts[] = {
 
 std::string LibUiText(int id)
 {
-    for (const TextEntry& e : BuiltInTexts)
-        if (e.Text && e.Id == id)
-            return e.Text;
-    return {};
+    return platform::LoadResString(BuiltInTexts, id);
 }
 
 QString LibUiQText(int id)

@@ -4,7 +4,7 @@
 #include "library/ui/LabelLinkCtrl.h"
 #include "library/ui/LibUiBitmaps.h"
 #include "library/ui/LibUiTexts.h"
-#include "library/ui/UiSettings.h"
+#include "platform/UserSettings.h"
 #include "library/ui/vuFltBtn.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -247,23 +247,20 @@ void TMessDlgForm::ReadSettings()
 {
     if (registryKey_.empty())
         return;
-    auto s = OpenUserSettingsKey(registryKey_);
-    if (s->status() != QSettings::NoError)
-        return;
-    detailVisible_ = s->value("DetailMessageVisible", false).toBool();
-    bool ok = false;
-    const int h = s->value("ItemTreePanelHeight", MinTreeHeight).toInt(&ok);
-    itemTreeHeight_ = ok ? h : MinTreeHeight;
+    const platform::UserSettingsKey s(registryKey_);
+    detailVisible_ = s.readBool("DetailMessageVisible", false);
+    itemTreeHeight_ = s.readInteger("ItemTreePanelHeight", MinTreeHeight);
 }
 
 void TMessDlgForm::WriteSettings()
 {
     if (registryKey_.empty())
         return;
-    auto s = OpenUserSettingsKey(registryKey_);
-    s->setValue("DetailMessageVisible", detailVisible_);
-    s->setValue("ItemTreePanelHeight", itemTreeHeight_);
-    s->sync();
+    platform::UserSettingsKey s(registryKey_);
+    s.writeBool("DetailMessageVisible", detailVisible_);
+    s.writeInteger("ItemTreePanelHeight", itemTreeHeight_);
+    std::string error;
+    s.flush(error);   // a settings file that cannot be written keeps nothing; no message
 }
 
 void TMessDlgForm::SetMessageType(TMessageType type)

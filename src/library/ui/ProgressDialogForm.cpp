@@ -3,7 +3,7 @@
 #include "library/ui/ColorManager.h"
 #include "library/ui/LibUiBitmaps.h"
 #include "library/ui/LibUiTexts.h"
-#include "library/ui/UiSettings.h"
+#include "platform/UserSettings.h"
 #include "library/ui/WaitAnimation.h"
 #include "library/ui/vuFltBtn.h"
 #include <QCloseEvent>
@@ -113,8 +113,7 @@ TProgressDlgForm::~TProgressDlgForm()
 void TProgressDlgForm::SetRegistryKey(const std::string& key)
 {
     registryKey_ = key;
-    auto s = OpenUserSettingsKey(key);
-    detailVisible_ = s->status() == QSettings::NoError && s->value("DetailMessageVisible", false).toBool();
+    detailVisible_ = platform::UserSettingsKey(key).readBool("DetailMessageVisible", false);
     UpdateDetail();
 }
 
@@ -282,8 +281,10 @@ void TProgressDlgForm::closeEvent(QCloseEvent* e)
 {
     if (mayClose_) {
         if (!registryKey_.empty()) {
-            auto s = OpenUserSettingsKey(registryKey_);
-            s->setValue("DetailMessageVisible", detailVisible_);
+            platform::UserSettingsKey s(registryKey_);
+            s.writeBool("DetailMessageVisible", detailVisible_);
+            std::string error;
+            s.flush(error);
         }
         mayClose_ = false;
         e->accept();

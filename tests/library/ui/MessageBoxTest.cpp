@@ -2,10 +2,13 @@
 #include "library/ui/LabelLinkCtrl.h"
 #include "QtPrinters.h"
 #include "library/ui/MessageDialogForm.h"
-#include "library/ui/UiSettings.h"
+#include "platform/UserSettings.h"
+#include "platform/StringResources.h"
+#include "library/ui/LibUiTexts.h"
 #include "library/ui/vuFltBtn.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -53,15 +56,12 @@ class MessageBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        SetUserSettingsFile(dir_.filePath("settings.ini").toStdString());
+        QFile::remove(QString::fromStdString(platform::UserSettingsFilePath()));
     }
     void TearDown() override
     {
-        SetUserSettingsFile({});
         TMessDlgForm::SetTickSource({});
     }
-    QTemporaryDir dir_;
 };
 
 TEST_F(MessageBoxTest, YesNoQuestionShowsDefaultYesAndEscNo)
@@ -361,7 +361,12 @@ TItemTextSource SourceOf(const std::vector<Item>& items)
 
 TEST_F(MessageBoxTest, RememberedLowTreeHeightShowsAsMinimum)
 {
-    OpenUserSettingsKey(MessageDialogSetupKey)->setValue("ItemTreePanelHeight", 30);
+    {
+        platform::UserSettingsKey key(MessageDialogSetupKey);
+        key.writeInteger("ItemTreePanelHeight", 30);
+        std::string error;
+        ASSERT_TRUE(key.flush(error)) << error;
+    }
     TMessDlgForm f;
     f.SetRegistryKey(MessageDialogSetupKey);
     f.SetItemDetailSource(SourceOf({{0, "a", ""}}));
@@ -479,6 +484,21 @@ TEST(ScriptedMessDlg, RestoresPreviousAnswerer)
         EXPECT_EQ(MessDlgAnswerer(), &outer);
     }
     EXPECT_EQ(MessDlgAnswerer(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibUiTexts, ComeFromStringResourcesAndLanguageModule)
+{
+    EXPECT_EQ(LibUiText(65155), "Pracuji ...");
+    EXPECT_TRUE(platform::ResourceIdClashes().empty());
+    std::string error;
+    ASSERT_TRUE(platform::LoadResourceModuleFromText("65155=Working ...\n", "test", error)) << error;
+    EXPECT_EQ(LibUiText(65155), "Working ...");
+    platform::UnloadResourceModule();
+    EXPECT_EQ(LibUiText(65155), "Pracuji ...");
 }
 
 } // namespace

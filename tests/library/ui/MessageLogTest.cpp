@@ -3,7 +3,7 @@
 #include "library/ui/FormsCtrl.h"
 #include "library/ui/MessageDialogForm.h"
 #include "library/ui/MessageLogCtrl.h"
-#include "library/ui/UiSettings.h"
+#include "platform/UserSettings.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,10 @@
 #include "library/ui/MessWait.h"
 #include "library/ui/ProgressDialogForm.h"
 #include "library/ui/ProgressSmallDialogForm.h"
-#include "library/ui/UiSettings.h"
+#include "platform/UserSettings.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,17 +17,14 @@ class WaitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        SetUserSettingsFile(dir_.filePath("settings.ini").toStdString());
+        QFile::remove(QString::fromStdString(platform::UserSettingsFilePath()));
         TProgressCtrl::SetScreenArea(QRect(0, 0, 1000, 700));
     }
     void TearDown() override
     {
         TProgressCtrl::SetScreenArea(QRect());
-        SetUserSettingsFile({});
         EXPECT_TRUE(ProgressWindowSlots().empty());
     }
-    QTemporaryDir dir_;
 };
 
 TEST_F(WaitTest, WaitWindowShowsWorkingWithWheelAndNoWayToCancel)
