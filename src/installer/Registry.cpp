@@ -36,7 +36,7 @@ TRegistryStore::TRegistryStore(QString fileName) : FFileName(std::move(fileName)
         root->Name = QString::fromLatin1(name);
         FRoots.push_back(std::move(root));
     }
-    Load();
+    FUnreadable = QFileInfo::exists(FFileName) && !Load();
 }
 
 TRegistryStore::~TRegistryStore() = default;
@@ -147,6 +147,8 @@ QJsonObject KeyToJson(const QString& name, const std::vector<std::pair<QString, 
 
 bool TRegistryStore::Save() const
 {
+    if (FUnreadable)
+        return false;
     std::function<QJsonObject(const TKey&)> toJson = [&](const TKey& key) {
         QJsonArray keys;
         for (const auto& child : key.Keys)

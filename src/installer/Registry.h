@@ -51,6 +51,8 @@ private:
     bool Save() const;
 
     QString FFileName;
+    // A file that exists but cannot be read is never overwritten.
+    bool FUnreadable = false;
     std::vector<std::unique_ptr<TKey>> FRoots;
     std::map<std::int32_t, TKey*> FHandles;
     std::int32_t FNextHandle = 0x100;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <algorithm>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -116,6 +118,42 @@ TEST_F(QtPages, IconsAndControlStates)
     EXPECT_EQ(Var("c"), I(0));
     EXPECT_EQ(Var("d"), I(-1));
     EXPECT_EQ(Var("e"), I(0));
+}
+
+// Message boxes offer the button sets of the Windows types and answer with
+// the ids the scripts compare against.
+TEST_F(QtPages, MessageBoxButtonSetsAndAnswers)
+{
+    const struct {
+        int Type;
+        std::vector<QMessageBox::StandardButton> Buttons;
+        QMessageBox::StandardButton Click;
+        int Answer;
+    } cases[] = {
+        {mbOk | mbIconInformation, {QMessageBox::Ok}, QMessageBox::Ok, idOk},
+        {mbOkCancel, {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Cancel, idCancel},
+        {mbAbortRetryIgnore | mbIconError, {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Ignore, idIgnore},
+        {mbYesNoCancel | mbIconQuestion, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Yes, idYes},
+        {mbYesNo | mbIconWarning, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No, idNo},
+        {mbRetryCancel, {QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Retry, idRetry},
+    };
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&c] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Titulok"));
+            EXPECT_EQ(box->text(), QStringLiteral("Riadok 1\nRiadok 2"));
+            std::vector<QMessageBox::StandardButton> shown;
+            for (QAbstractButton* b : box->buttons())
+                shown.push_back(box->standardButton(b));
+            std::sort(shown.begin(), shown.end());
+            auto expected = c.Buttons;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(shown, expected) << c.Type;
+            box->button(c.Click)->click();
+        });
+        EXPECT_EQ(QtUi.MessageBox(nullptr, "Riadok 1\r\nRiadok 2", "Titulok", c.Type), c.Answer) << c.Type;
+    }
 }
 
 // The built installer, started as a process with a module appended to it,
