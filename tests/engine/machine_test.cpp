@@ -1,0 +1,456 @@
+// The road of one request through the engine, against the fake family.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "engine/EngineFixture.h"
+#include "engine/LumoMachine.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoKeptHwInstance.h"
+#include "framework/TestFolder.h"
+#include "platform/Clock.h"
+#include "posa/POSAResponse.h"
+#include "posa/payloads/POSABillCopy.h"
+#include "posa/payloads/POSAPing.h"
+
+namespace fs = std::filesystem;
+using namespace enginetest;
+
+namespace {
+
+// Each reading moves the clock on by one second.
+class SteppingClock : public platform::Clock {
+public:
+    explicit SteppingClock(platform::LocalDateTime start) : next_(start) {}
+    platform::LocalDateTime now() const override
+    {
+        platform::LocalDateTime current = next_;
+        platform::TDateTime value = 0;
+        platform::TryEncodeDateTime(next_, value);
+        next_ = platform::DecodeDateTime(value + 1.0 / 86400);
+        return current;
+    }
+
+private:
+    mutable platform::LocalDateTime next_;
+};
+
+struct Outcome {
+    std::vector<int> codes;
+    std::vector<std::string> details;
+};
+
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake::Register();
+        // The program's base folder, and Ledra's folder for answers elsewhere.
+        in_ = folder_.sub("Lumo/Data/In");
+        out_ = folder_.sub("Lumo/Data/Out");
+        tmp_ = folder_.sub("Lumo/Tmp");
+        archive_ = folder_.sub("Lumo/Data/Archive");
+        answers_ = folder_.sub("Answers");
+        cfgPath_ = folder_.file("Lumo/lumo.cfg");
+        setenv("XDG_CONFIG_DIRS", folder_.sub("xdg").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", folder_.sub("home").c_str(), 1);
+        {
+            TLumoCfg cfg(TVersionCtrl(ProgramVersionText()), in_, out_, tmp_, archive_);
+            AddCaller(cfg);
+            std::string error;
+            ASSERT_TRUE(cfg.LoadFromFile(cfgPath_, error));  // writes the first-start file
+            AddCaller(cfg);
+            ASSERT_TRUE(cfg.SaveToFile(cfgPath_, error)) << error;
+        }
+        std::string error;
+        machine_ = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);
+        ASSERT_NE(machine_, nullptr) << error;
+        machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& request) {
+            outcome_ = Outcome();
+            ASSERT_NE(request.Response, nullptr);
+            for (const auto& message : request.Response->Messages) {
+                outcome_.codes.push_back(message->Code);
+                outcome_.details.push_back(message->DetailMessage.Message);
+            }
+            lastResponse_.clear();
+            request.Response->SaveToString(lastResponse_);
+        });
+        platform::Clock::install(&clock_);
+    }
+    void TearDown() override
+    {
+        platform::Clock::install(nullptr);
+        fake::Unregister();
+    }
+
+    TLumoCfg& cfg() { return machine_->cfg(); }
+    fake::Instance& instance() { return static_cast<fake::Instance&>(*cfg().hwInstances().Items(0)); }
+
+    // A request as the intake hands it over: its working copy in the
+    // temporary folder, its source in the input folder.
+    std::unique_ptr<TLumoPOSARequestContainerItem> Item(std::unique_ptr<TPOSARequest> request,
+                                                        const std::string& responseFileName = {},
+                                                        const std::string& receivedVersion = "2.1",
+                                                        const std::string& mark = {})
+    {
+        if (request->AuthorMessage)
+            request->AuthorMessage->SetResponseFileName(responseFileName);
+        const std::string copy = tmp_ + "{COPY}.tmp";
+        request->SaveToFile(copy);
+        request->SetFileName(copy);
+        return std::make_unique<TLumoPOSARequestContainerItem>(std::move(request), receivedVersion, mark, std::nullopt,
+                                                               in_ + "order.arq");
+    }
+
+    Outcome Process(std::unique_ptr<TPOSARequest> request, const std::string& responseFileName = {})
+    {
+        auto item = Item(std::move(request), responseFileName);
+        machine_->ProcessRequest(*item);
+        return outcome_;
+    }
+
+    static std::unique_ptr<TPOSARequest> Sale()
+    {
+        auto sale = std::make_unique<TPOSASale>();
+        AddItem(*sale, TPOSASaleItemType::Positive, C(10));
+        sale->SetDocumentId("DOC-1");
+        return NewRequest(std::move(sale));
+    }
+
+    TestFolder folder_;
+    std::string in_, out_, tmp_, archive_, answers_, cfgPath_;
+    SteppingClock clock_{{2024, 5, 31, 23, 59, 58, 500}};
+    std::unique_ptr<TLumoMachine> machine_;
+    Outcome outcome_;
+    std::string lastResponse_;
+};
+
+std::vector<int> Codes(std::initializer_list<int> codes) { return codes; }
+
+}  // namespace
+
+TEST_F(MachineTest, ValidationMessagesInTheirOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TPOSARequest>(TLumoCfg&)> make;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {"no author message",
+         [](TLumoCfg&) {
+             auto request = NewRequest(std::make_unique<TPOSAPing>());
+             request->SetAuthorMessage(nullptr);
+             return request;
+         },
+         {-1006, -1003, -1004, -1011, -1005}},
+        {"unknown kind", [](TLumoCfg&) { return NewRequest(nullptr); }, {-1001, -1013}},
+        {"unknown caller", [](TLumoCfg&) { return NewRequest(std::make_unique<TPOSAPing>(), "NOBODY"); },
+         {-1003, -1004, -1011, -1005}},
+        {"inactive caller",
+         [](TLumoCfg& cfg) {
+             cfg.callers().Items(0)->SetActive(false);
+             return NewRequest(std::make_unique<TPOSAPing>());
+         },
+         {-1003, -1004, -1011, -1005}},
+        {"inactive instance",
+         [](TLumoCfg& cfg) {
+             cfg.hwInstances().Items(0)->SetActive(false);
+             return NewRequest(std::make_unique<TPOSAPing>());
+         },
+         {-1004, -1011, -1005}},
+        {"not configured",
+         [](TLumoCfg&) {
+             fake::script().configured = false;
+             return NewRequest(std::make_unique<TPOSAPing>());
+         },
+         {-1011}},
+        {"interface version",
+         [](TLumoCfg&) {
+             auto request = NewRequest(nullptr, "NOBODY");
+             request->SetVersion("1.3");
+             return request;
+         },
+         {-1010}},
+    };
+    for (const Case& c : cases) {
+        fake::Register();
+        cfg().callers().Items(0)->SetActive(true);
+        cfg().hwInstances().Items(0)->SetActive(true);
+        const Outcome outcome = Process(c.make(cfg()));
+        EXPECT_EQ(outcome.codes, c.codes) << c.name;
+        EXPECT_EQ(fake::script().executeCalls, 0) << c.name;
+        EXPECT_EQ(fake::script().identifyCalls, 0) << c.name;
+    }
+}
+
+TEST_F(MachineTest, InvalidDataCarriesItsReason)
+{
+    auto report = std::make_unique<TPOSABillCopy>();
+    report->SetReadError("'x' is not a valid integer value");
+    const Outcome outcome = Process(NewRequest(std::move(report)));
+    EXPECT_EQ(outcome.codes, Codes({-1013}));
+    EXPECT_EQ(outcome.details[0], "'x' is not a valid integer value");
+}
+
+TEST_F(MachineTest, InstanceOfAMissingFamilyIsAnUnknownHardwareType)
+{
+    auto kept = std::make_unique<TLumoKeptHwInstance>(&cfg(), LumoHw::FiskalPro);
+    kept->SetId("FP");
+    kept->SetActive(true);
+    cfg().hwInstances().Add(std::move(kept));
+    cfg().callers().Items(0)->SetHwInstance("FP");
+    EXPECT_EQ(Process(NewRequest(std::make_unique<TPOSAPing>())).codes, Codes({-1005}));
+}
+
+TEST_F(MachineTest, EmptyDeviceRequestIsRefusedWithTheReason)
+{
+    fake::script().buildNothing = true;
+    fake::script().buildError = "Tlačiareň to nevie.";
+    Outcome outcome = Process(NewRequest(std::make_unique<TPOSAPing>()));
+    EXPECT_EQ(outcome.codes, Codes({-1012}));
+    EXPECT_EQ(outcome.details[0], "Tlačiareň to nevie.");
+
+    fake::script().buildError.clear();
+    outcome = Process(NewRequest(std::make_unique<TPOSAPing>()));
+    EXPECT_EQ(outcome.codes, Codes({-1012}));
+    EXPECT_EQ(outcome.details[0], "Zařízení příkaz nepodporuje.");
+    EXPECT_EQ(fake::script().executeCalls, 0);
+}
+
+TEST_F(MachineTest, ReadinessCheckUnlessTheKindIsQuick)
+{
+    fake::script().ready = false;
+    EXPECT_EQ(Process(Sale()).codes, Codes({-1007}));
+    EXPECT_EQ(fake::script().identifyCalls, 1);
+    EXPECT_EQ(fake::script().executeCalls, 0);
+
+    // Display texts skip the check and need no answer by default.
+    fake::script().deviceAnswers = false;
+    auto display = std::make_unique<TPOSADisplayText>();
+    display->Lines = {"Ahoj"};
+    EXPECT_EQ(Process(NewRequest(std::move(display))).codes, Codes({2001}));
+    EXPECT_EQ(fake::script().identifyCalls, 1);
+    EXPECT_EQ(fake::script().lastHwResponseNeeded, false);
+
+    cfg().machine().SetQuickNonDisplayAction(true);
+    fake::script().deviceAnswers = true;
+    EXPECT_EQ(Process(Sale()).codes, Codes({2001}));
+    EXPECT_EQ(fake::script().identifyCalls, 1);
+    EXPECT_EQ(fake::script().lastHwResponseNeeded, true);
+}
+
+TEST_F(MachineTest, DeviceOutcomes)
+{
+    fake::script().deviceAnswers = false;
+    EXPECT_EQ(Process(Sale()).codes, Codes({-1008}));
+
+    fake::script().deviceAnswers = true;
+    fake::script().result = TPOSOResult::DeviceError;
+    fake::script().detailMessage = "Papier došiel.";
+    Outcome outcome = Process(Sale());
+    EXPECT_EQ(outcome.codes, Codes({-1009}));
+    EXPECT_EQ(outcome.details[0], "Papier došiel.");
+
+    fake::script().result = TPOSOResult::Blocked;
+    fake::script().blockingDocumentId = "D0";
+    outcome = Process(Sale());
+    EXPECT_EQ(outcome.codes, Codes({-1015}));
+    EXPECT_NE(lastResponse_.find("blockingDocumentId"), std::string::npos);
+
+    fake::script().result = TPOSOResult::Ok;
+    fake::script().executeThrows = "port vanished";
+    outcome = Process(Sale());
+    EXPECT_EQ(outcome.codes, Codes({-1000}));
+    EXPECT_EQ(outcome.details[0], "port vanished");
+
+    fake::script().executeThrows.reset();
+    fake::script().buildResponseThrows = "garbled answer";
+    outcome = Process(Sale());
+    EXPECT_EQ(outcome.codes, Codes({-1000}));
+    EXPECT_EQ(outcome.details[0], "garbled answer");
+}
+
+TEST_F(MachineTest, SuccessIsOkWithStampsAndAuthor)
+{
+    fake::script().billId = "B-7";
+    const Outcome outcome = Process(Sale(), answers_ + "a.ars");
+    EXPECT_EQ(outcome.codes, Codes({2001}));
+    TPOSAResponse answer;
+    ASSERT_TRUE(answer.LoadFromFile(answers_ + "a.ars"));
+    EXPECT_EQ(answer.Version, "2.1");
+    EXPECT_EQ(answer.AuthorMessage->AuthorName, "Lumo");
+    EXPECT_EQ(answer.AuthorMessage->AuthorId, cfg().machine().id());
+    EXPECT_GT(answer.SystemInfo.PosaRequestProcessStart, 0);
+    EXPECT_GT(answer.SystemInfo.PossPingSend, 0);
+    EXPECT_GT(answer.SystemInfo.PosaRsSend, 0);
+    EXPECT_EQ(answer.RequestAssociation.DocumentId, "DOC-1");
+    const std::string text = TestFolder::Read(answers_ + "a.ars");
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+
+    cfg().machine().SetPosaRsWithSystemInfo(false);
+    Process(Sale(), answers_ + "b.ars");
+    TPOSAResponse plain;
+    ASSERT_TRUE(plain.LoadFromFile(answers_ + "b.ars"));
+    EXPECT_EQ(plain.SystemInfo.PosaRequestProcessStart, 0);
+}
+
+TEST_F(MachineTest, AnswerIsLoweredToTheReceivedVersion)
+{
+    auto item = Item(NewRequest(std::make_unique<TPOSAPing>()), answers_ + "old.ars", "1.6");
+    machine_->ProcessRequest(*item);
+    TPOSAResponse answer;
+    ASSERT_TRUE(answer.LoadFromFile(answers_ + "old.ars"));
+    EXPECT_EQ(answer.Version, "1.6");
+    // The archive keeps the lowered answer as well.
+    bool found = false;
+    for (const auto& entry : fs::recursive_directory_iterator(archive_))
+        if (entry.path().extension() == ".ars") {
+            TPOSAResponse archived;
+            ASSERT_TRUE(archived.LoadFromFile(entry.path().string()));
+            EXPECT_EQ(archived.Version, "1.6");
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MachineTest, ArchiveKeepsOneRequestInOneMonthFolder)
+{
+    // Processing starts in the last second of May and ends in June.
+    Process(Sale(), answers_ + "a.ars");
+    const auto months = TestFolder::List(archive_);
+    ASSERT_EQ(months, std::vector<std::string>{"2024_05"});
+    const auto files = TestFolder::List(archive_ + "2024_05");
+    ASSERT_EQ(files.size(), 4u);
+    std::set<std::string> extensions, prefixes;
+    for (const std::string& name : files) {
+        extensions.insert(fs::path(name).extension().string());
+        // stamp__order__GUID
+        prefixes.insert(name.substr(0, name.rfind('.')));
+        EXPECT_NE(name.find("__order__{"), std::string::npos) << name;
+        EXPECT_EQ(name.size(), 17 + 2 + 5 + 2 + 38 + 4u) << name;
+    }
+    EXPECT_EQ(extensions, (std::set<std::string>{".arq", ".ars", ".srq", ".srs"}));
+    EXPECT_EQ(prefixes.size(), 1u);
+    const std::string base = archive_ + "2024_05/" + *prefixes.begin();
+    EXPECT_NE(TestFolder::Read(base + ".arq").find("type=\"sale\""), std::string::npos);
+    EXPECT_NE(TestFolder::Read(base + ".ars").find("code=\"2001\""), std::string::npos);
+    EXPECT_NE(TestFolder::Read(base + ".srq").find("<command>op2</command>"), std::string::npos);
+    EXPECT_NE(TestFolder::Read(base + ".srs").find("<answer>OK</answer>"), std::string::npos);
+    // Working copies are gone.
+    EXPECT_TRUE(TestFolder::List(tmp_).empty());
+}
+
+TEST_F(MachineTest, WhatIsArchived)
+{
+    cfg().machine().SetArchive(false);
+    Process(Sale());
+    EXPECT_TRUE(TestFolder::List(archive_).empty());
+    EXPECT_TRUE(TestFolder::List(tmp_).empty());
+
+    cfg().machine().SetArchive(true);
+    auto display = std::make_unique<TPOSADisplayText>();
+    display->Lines = {"Ahoj"};
+    Process(NewRequest(std::move(display)));
+    EXPECT_TRUE(TestFolder::List(archive_).empty());
+    EXPECT_TRUE(TestFolder::List(tmp_).empty());
+
+    // A failed device keeps its exchange; the request without an answer keeps none.
+    fake::script().executeThrows = "port vanished";
+    Process(Sale());
+    std::set<std::string> extensions;
+    for (const auto& entry : fs::recursive_directory_iterator(archive_))
+        if (entry.is_regular_file())
+            extensions.insert(entry.path().extension().string());
+    EXPECT_EQ(extensions, (std::set<std::string>{".arq", ".ars", ".srq"}));
+}
+
+TEST_F(MachineTest, DeliveryWithoutResponseFileNameSendsNothing)
+{
+    Process(Sale());
+    EXPECT_TRUE(TestFolder::List(out_).empty());
+    EXPECT_TRUE(TestFolder::List(answers_).empty());
+    EXPECT_FALSE(TestFolder::List(archive_).empty());
+}
+
+TEST_F(MachineTest, ResponsePathsThatMustNotBeWritten)
+{
+    fs::create_directory_symlink(tmp_, folder_.file("Answers/toTmp"));
+    fs::create_directory(answers_ + "dir.ars");
+    const std::pair<std::string, std::string> cases[] = {
+        {answers_ + "a.ars", answers_ + "a.ars"},
+        {folder_.file("Missing/a.ars"), out_ + "a.ars"},
+        {"a.ars", out_ + "a.ars"},
+        {answers_ + "../Answers/a.ars", out_ + "a.ars"},
+        {"C:\\Ledra\\Answers\\b.ars", out_ + "b.ars"},
+        {in_ + "next.arq", out_ + "next.arq"},
+        {tmp_ + "UniqLck.acc", out_ + "UniqLck.acc"},
+        {archive_ + "x.ars", out_ + "x.ars"},
+        {cfgPath_, out_ + "lumo.cfg"},
+        {folder_.file("Lumo/lumo.ini"), out_ + "lumo.ini"},
+        {folder_.file("Lumo/other.txt"), out_ + "other.txt"},
+        {answers_ + "toTmp/evil.tmp", out_ + "evil.tmp"},
+        {answers_ + "dir.ars", out_ + "dir.ars"},
+        {answers_ + "..", ""},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(machine_->ResolveResponsePath(name), expected) << name;
+}
+
+TEST_F(MachineTest, FailedDeliveryIsReportedInTheArchive)
+{
+    fs::remove_all(out_);
+    const Outcome outcome = Process(Sale(), "nowhere.ars");
+    EXPECT_EQ(outcome.codes, Codes({2001, 1001}));
+    bool found = false;
+    for (const auto& entry : fs::recursive_directory_iterator(archive_))
+        if (entry.path().extension() == ".ars") {
+            EXPECT_NE(TestFolder::Read(entry.path().string()).find("code=\"1001\""), std::string::npos);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MachineTest, AnswerOnTheClientConnection)
+{
+    std::vector<std::pair<std::string, std::string>> sent;
+    machine_->SetClientSender([&](const std::string& mark, const std::string& bytes) {
+        sent.emplace_back(mark, bytes);
+        return true;
+    });
+    auto item = Item(NewRequest(std::make_unique<TPOSAPing>()), "answer.ars", "2.1", "{MARK}");
+    machine_->ProcessRequest(*item);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "{MARK}");
+    EXPECT_NE(sent[0].second.find("code=\"2001\""), std::string::npos);
+    // Nothing went to the folders.
+    EXPECT_TRUE(TestFolder::List(out_).empty());
+
+    auto silent = Item(NewRequest(std::make_unique<TPOSAPing>()), "", "2.1", "{MARK}");
+    machine_->ProcessRequest(*silent);
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(MachineTest, OneFailingRequestDoesNotStopTheNext)
+{
+    machine_->SetOnProcessing([](TLumoMachine&, const TPOSARequest& request) {
+        if (request.Id == "{FAIL}")
+            throw std::runtime_error("event failed");
+    });
+    auto failing = NewRequest(std::make_unique<TPOSAPing>());
+    failing->SetId("{FAIL}");
+    Outcome outcome = Process(std::move(failing));
+    EXPECT_EQ(outcome.codes, Codes({-1000}));
+    EXPECT_EQ(outcome.details[0], "event failed");
+    EXPECT_EQ(Process(NewRequest(std::make_unique<TPOSAPing>())).codes, Codes({2001}));
+}
+
+TEST_F(MachineTest, ConfigurationThatCannotBeLoaded)
+{
+    TestFolder::Write(cfgPath_, "<lumo><cfg><machine><port>x</port></machine></cfg></lumo>");
+    std::string error;
+    EXPECT_EQ(TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
