@@ -65,6 +65,10 @@ struct EFT4000Family {
     static constexpr const char* CommandElement = "eFt4000Command";
     // Same printer hardware as the FM4000: the same pauses on the line.
     static constexpr devstack::TSerialTimeouts Timeouts{50, 100, 10, 100};
+    // The communicator holder keeps the open port this long after a use;
+    // the file exchange looks at the vendor's folders this often.
+    static constexpr int HolderLifetimeMs = 5000;
+    static constexpr int FilePollMs = 100;
     static constexpr int CommandCount = 32;
 
     static std::string CommandCode(std::uint8_t kind);

@@ -50,6 +50,10 @@ struct FT4000Family {
     // The printer needs a pause after each request; an answer is complete
     // once the line has been quiet for a tenth of a second.
     static constexpr devstack::TSerialTimeouts Timeouts{50, 100, 10, 100};
+    // The communicator holder keeps the open port this long after a use;
+    // the file exchange looks at the vendor's folders this often.
+    static constexpr int HolderLifetimeMs = 5000;
+    static constexpr int FilePollMs = 100;
     static constexpr int CommandCount = 22;
 
     static std::string CommandCode(std::uint8_t kind);

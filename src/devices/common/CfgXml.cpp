@@ -1,0 +1,70 @@
+#include "devices/common/CfgXml.h"
+
+#include "library/POSAGlProcs.h"
+#include "platform/ConvertError.h"
+
+#include <QString>
+
+#include <charconv>
+
+namespace devcfg {
+
+std::int32_t TextToInt(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto last = text.find_last_not_of(" \t\r\n");
+    const std::string trimmed = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    std::string_view digits = trimmed;
+    if (!digits.empty() && digits.front() == '+')
+        digits.remove_prefix(1);
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+        platform::RaiseInvalidInteger(text);
+    return value;
+}
+
+bool TextToBool(const std::string& text)
+{
+    return TextToInt(text) != 0;
+}
+
+Currency TextToCurr(const std::string& text)
+{
+    return StrDotToCurr(text);
+}
+
+void AppendInt(platform::XmlNode parent, const std::string& name, std::int64_t value)
+{
+    parent.appendElement(name, std::to_string(value));
+}
+
+void AppendBool(platform::XmlNode parent, const std::string& name, bool value)
+{
+    parent.appendElement(name, value ? "1" : "0");
+}
+
+void AppendText(platform::XmlNode parent, const std::string& name, const std::string& value)
+{
+    parent.appendElement(name, value);
+}
+
+void AppendCurr(platform::XmlNode parent, const std::string& name, Currency value)
+{
+    parent.appendElement(name, CurrToStrDot(value));
+}
+
+bool SameTextIgnoringCase(const std::string& a, const std::string& b)
+{
+    return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+               .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
+}
+
+std::string WithSeparator(const std::string& folder)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder;
+    return folder + "/";
+}
+
+}  // namespace devcfg

@@ -1,0 +1,37 @@
+#pragma once
+// Reading and writing the plain values of a model's configuration elements.
+// A value that does not convert raises platform::EConvertError, which the
+// configuration reader reports for the whole file.
+#include "platform/Currency.h"
+#include "platform/XmlDom.h"
+
+#include <cstdint>
+#include <string>
+
+namespace devcfg {
+
+std::int32_t TextToInt(const std::string& text);
+// True for any integer but 0.
+bool TextToBool(const std::string& text);
+Currency TextToCurr(const std::string& text);
+
+void AppendInt(platform::XmlNode parent, const std::string& name, std::int64_t value);
+void AppendBool(platform::XmlNode parent, const std::string& name, bool value);
+void AppendText(platform::XmlNode parent, const std::string& name, const std::string& value);
+void AppendCurr(platform::XmlNode parent, const std::string& name, Currency value);
+
+// Calls read(text) when the parent has a child of that name; otherwise the value stays.
+template <class Read>
+void IfChild(const platform::XmlNode& parent, const std::string& name, Read read)
+{
+    if (const auto child = parent.firstChild(name))
+        read(child.text());
+}
+
+// Compares two texts without regard to letter case (as the system's locale does).
+bool SameTextIgnoringCase(const std::string& a, const std::string& b);
+
+// A folder name with its trailing separator.
+std::string WithSeparator(const std::string& folder);
+
+}  // namespace devcfg

@@ -1,0 +1,86 @@
+#include "devices/eft4000/LumoeFT4000HwInstance.h"
+
+void TLumoeFT4000HwInstance::SetDefaults()
+{
+    TFT4000HwInstanceBase::SetDefaults();
+    itemUnitPriceRound.SetDefaults();
+}
+
+void TLumoeFT4000HwInstance::SetDefaultVatRates()
+{
+    vatSetup.Level(1)->SetRate(Currency::fromRaw(200000));
+    vatSetup.Level(2)->SetRate(Currency::fromRaw(100000));
+}
+
+void TLumoeFT4000HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
+{
+    TLumoHwInstance::UpgradeConfig(fileVersion);
+    if (CompareVersion(fileVersion, "2.3.339.0") < 1) {
+        commMode = FT4000CommMode::file;
+        comPort = 1;
+        comPortSpeed = ft4000dev::Speed9600;
+        comPortRsWait = 10000;
+        comPortLifetime = 5000;
+        comPortLifetimeLogActive = false;
+    }
+}
+
+bool TLumoeFT4000HwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate,
+                                                Currency)
+{
+    vatLevel = 0;
+    for (std::uint8_t code : {1, 2, 3})
+        if (vatSetup.Level(code)->Rate() == vatRate) {
+            vatLevel = code;
+            return true;
+        }
+    // Codes 4 and 5 serve refunds only.
+    if (kind == TPOSOItemKind::Refund)
+        for (std::uint8_t code : {4, 5})
+            if (vatSetup.Level(code)->Rate() == vatRate) {
+                vatLevel = code;
+                return true;
+            }
+    return false;
+}
+
+void TLumoeFT4000HwInstance::LoadRounds(const platform::XmlNode& instance)
+{
+    if (const auto unitPrice = instance.firstChild("itemUnitPriceRound"))
+        itemUnitPriceRound.LoadFromXml(unitPrice);
+    if (const auto item = instance.firstChild("itemRound"))
+        itemRound.LoadFromXml(item);
+    if (const auto total = instance.firstChild("totalRound"))
+        totalRound.LoadFromXml(total);
+}
+
+void TLumoeFT4000HwInstance::SaveRounds(platform::XmlNode instance) const
+{
+    itemUnitPriceRound.SaveToXml(instance.appendElement("itemUnitPriceRound"));
+    itemRound.SaveToXml(instance.appendElement("itemRound"));
+    totalRound.SaveToXml(instance.appendElement("totalRound"));
+}
+
+void TLumoeFT4000HwInstance::LoadLineLength(const platform::XmlNode& instance)
+{
+    devcfg::IfChild(instance, "fiscalLineLength",
+                    [&](const std::string& v) { fiscalLineLength = devcfg::TextToInt(v); });
+}
+
+void TLumoeFT4000HwInstance::SaveLineLength(platform::XmlNode instance) const
+{
+    devcfg::AppendInt(instance, "fiscalLineLength", fiscalLineLength);
+}
+
+bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request, TPOSSeFT4000Response& response,
+                                             const std::string&) const
+{
+    if (!request.DocumentKind || !ft4000dev::FileExists(InfoFileAgainPath()))
+        return false;
+    // What the printer reports for the eKasa document settles a moment after the first answer.
+    const std::string copy = NewTempCopyName(request.tmpDir());
+    devstack::SleepMs(tmRsDataFileBeforePostCheckTimeout);
+    ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs, responseWaitTime);
+    response.SetInfoFileAgainName(copy);
+    return false;
+}

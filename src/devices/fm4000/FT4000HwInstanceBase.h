@@ -1,0 +1,499 @@
+#pragma once
+// What the FM4000 and eFT4000 hardware instances share: the connection
+// settings, the tenders, the serial exchange through the communicator holder,
+// the file exchange with the printer vendor's program ("blocek.txt" in, the
+// answer files out), the port log and the readiness test. Each printer adds
+// its VAT setup, its rounding settings, its configuration steps and what it
+// copies around a document.
+//
+// Traits T provide:
+//   Family, Request, Response, StatusCommand, StatusRsData, PaymentsSetup, RoundCfg;
+//   static std::string CashTenderName();
+#include "devices/common/CfgXml.h"
+#include "devices/common/SerialCommunicator.h"
+#include "devices/fm4000/FT4000CommMode.h"
+#include "devices/fm4000/FT4000DefaultTenders.h"
+#include "devices/fm4000/FT4000DeviceRequestBase.h"
+#include "devices/fm4000/FT4000StatusExchange.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "framework/LumoCommunicatorWeakHolder.h"
+#include "framework/LumoHwInstance.h"
+#include "framework/VersionCtrl.h"
+#include "library/POSAGlProcs.h"
+#include "platform/Guid.h"
+#include "platform/XmlDom.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace ft4000dev {
+
+// Serial speed ordinals the configuration stores as baud rates.
+inline constexpr std::uint8_t Speed9600 = 7;
+inline constexpr std::uint8_t Speed57600 = 12;
+inline constexpr std::uint8_t Speed115200 = 13;
+
+std::int32_t SpeedOrdinalToBaud(std::uint8_t ordinal);
+std::uint8_t BaudToSpeedOrdinal(std::int32_t baud);
+// The folder part of a file name, up to and with its last separator.
+std::string FolderOf(const std::string& fileName);
+// Milliseconds on a monotonic clock.
+std::int64_t MonotonicMs();
+// Copies a file the vendor's program may still be writing: only once its
+// size has stayed the same over one poll (and at most until the time is up).
+bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, int timeoutMs);
+
+template <class T>
+class TFT4000HwInstanceBase : public TLumoHwInstance {
+public:
+    using F = typename T::Family;
+    using TRequest = typename T::Request;
+    using TResponse = typename T::Response;
+    using TCommunicator = devstack::TSerialCommunicator<F>;
+    using TTicket = devstack::TCommunicatorUseTicketData<F>;
+    using TPayments = typename T::PaymentsSetup;
+    using TRound = typename T::RoundCfg;
+
+    explicit TFT4000HwInstanceBase(TLumoCfg* owner)
+        : TLumoHwInstance(owner), holder_(std::make_unique<TLumoCommunicatorWeakHolder>(F::HolderLifetimeMs))
+    {
+        holder_->SetOnCreateCommunicator([this](TLumoCommunicatorWeakHolder& h) { return CreateCommunicator(h); });
+        holder_->SetOnUse([this](TLumoCommunicatorWeakHolder& h, void* c, void* t) { UseCommunicator(h, c, t); });
+        holder_->SetOnFreed([this](TLumoCommunicatorWeakHolder& h) { CommunicatorFreed(h); });
+    }
+    // The holder goes before the settings it reads for its port log.
+    ~TFT4000HwInstanceBase() override { holder_.reset(); }
+
+    // --- settings (each also set directly by the reader, the upgrade and the device dialog) ---
+    std::string tmInputFileName;
+    std::string tmOutputFileName;
+    TPayments paymentsSetup;
+    TRound totalRound;
+    TRound itemRound;
+    std::int32_t responseWaitTime = 0;
+    std::int32_t quickCheckReadyWaitTime = 0;
+    std::int32_t checkReadyWaitTime = 0;
+    std::int32_t checkReadyRecoveryTimeout = 0;
+    std::int32_t tmRsDataFileBeforePostCheckTimeout = 0;
+    std::string fmCommDir;
+    std::string fmCommRqDir;
+    std::string fmCommRsDir;
+    TFT4000CommMode commMode = FT4000CommMode::file;
+    std::uint8_t comPort = 0;
+    std::uint8_t comPortSpeed = 0;
+    std::uint32_t comPortRsWait = 0;
+    // Kept, edited and written back; the holder's lifetime is fixed.
+    std::int32_t comPortLifetime = 0;
+    bool comPortLifetimeLogActive = false;
+    bool SystemTimeToInternalClockAfterReceipt = false;
+    bool openDrawerAfterReceipt = false;
+    TLumoItemTextPrintMode notePrintMode = 0;
+    TLumoItemTextPrintMode itemNotePrintMode = 0;
+
+    TLumoCommunicatorWeakHolder& Holder() { return *holder_; }
+
+    // --- file names of the exchange ---
+    std::string RequestFilePath() const { return devcfg::WithSeparator(fmCommRqDir) + "blocek.txt"; }
+    std::string StatusFilePath() const { return devcfg::WithSeparator(fmCommRsDir) + "fm_sts.bin"; }
+    std::string InfoFilePath() const { return devcfg::WithSeparator(fmCommRsDir) + "info.txt"; }
+    std::string CommLogFileName() const { return devcfg::WithSeparator(MachineTmpDir()) + id() + ".log"; }
+    static std::string NewTempCopyName(const std::string& folder)
+    {
+        return devcfg::WithSeparator(folder) + platform::NewGuidText() + ".tmp";
+    }
+
+    // --- the slots shared by both printers ---
+    void SetDefaults() override
+    {
+        SetDisplayLinesCount(1);
+        SetDisplayLineCharsCount(16);
+        SetCodePage(LumoCodePage::CP1250);
+        SetDspCodePage(LumoCodePage::None);
+        ClearVatRates();
+        SetDefaultVatRates();
+        totalRound.SetDefaults();
+        itemRound.SetDefaults();
+        SetDefaultLineLength();
+        responseWaitTime = 20000;
+        quickCheckReadyWaitTime = 1000;
+        checkReadyWaitTime = 20000;
+        checkReadyRecoveryTimeout = 600;
+        tmRsDataFileBeforePostCheckTimeout = 200;
+        commMode = FT4000CommMode::file;
+        comPort = 1;
+        comPortSpeed = Speed9600;
+        comPortRsWait = 10000;
+        comPortLifetime = 5000;
+        comPortLifetimeLogActive = false;
+        SystemTimeToInternalClockAfterReceipt = false;
+        openDrawerAfterReceipt = false;
+        notePrintMode = 0;
+        itemNotePrintMode = 0;
+        FillDefaultTenders();
+    }
+
+    void LoadFromXml(const platform::XmlNode& instance) override
+    {
+        ClearVatRates();
+        paymentsSetup.Clear();
+        if (instance.isNull())
+            return;
+        using devcfg::IfChild;
+        using devcfg::TextToBool;
+        using devcfg::TextToInt;
+        IfChild(instance, "commMode", [&](const std::string& v) { commMode = FindCommMode(v); });
+        IfChild(instance, "comPort", [&](const std::string& v) { comPort = static_cast<std::uint8_t>(TextToInt(v)); });
+        IfChild(instance, "comPortSpeed", [&](const std::string& v) { comPortSpeed = BaudToSpeedOrdinal(TextToInt(v)); });
+        IfChild(instance, "comPortLifetime", [&](const std::string& v) { comPortLifetime = TextToInt(v); });
+        IfChild(instance, "comPortLifetimeLogActive", [&](const std::string& v) { comPortLifetimeLogActive = TextToBool(v); });
+        IfChild(instance, "comPortRsWait", [&](const std::string& v) { comPortRsWait = static_cast<std::uint32_t>(TextToInt(v)); });
+        IfChild(instance, "fmCommDir", [&](const std::string& v) { fmCommDir = v; });
+        IfChild(instance, "fmCommRqDir", [&](const std::string& v) { fmCommRqDir = v; });
+        IfChild(instance, "fmCommRsDir", [&](const std::string& v) { fmCommRsDir = v; });
+        IfChild(instance, "tmInputFileName", [&](const std::string& v) { tmInputFileName = v; });
+        IfChild(instance, "tmOutputFileName", [&](const std::string& v) { tmOutputFileName = v; });
+        IfChild(instance, "responseWaitTime", [&](const std::string& v) { responseWaitTime = TextToInt(v); });
+        IfChild(instance, "quickCheckReadyWaitTime", [&](const std::string& v) { quickCheckReadyWaitTime = TextToInt(v); });
+        IfChild(instance, "checkReadyWaitTime", [&](const std::string& v) { checkReadyWaitTime = TextToInt(v); });
+        IfChild(instance, "checkReadyRecoveryTimeout", [&](const std::string& v) { checkReadyRecoveryTimeout = TextToInt(v); });
+        IfChild(instance, "tmRsDataFileBeforePostCheckTimeout",
+                [&](const std::string& v) { tmRsDataFileBeforePostCheckTimeout = TextToInt(v); });
+        if (const auto vat = instance.firstChild("vatSetup"))
+            LoadVatSetup(vat);
+        if (const auto payments = instance.firstChild("paymentsSetup"))
+            paymentsSetup.LoadFromXml(payments, &FT4000TenderCode);
+        LoadRounds(instance);
+        LoadLineLength(instance);
+        IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
+        IfChild(instance, "itemNotePrintMode", [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
+        IfChild(instance, "SystemTimeToInternalClockAfterReceipt",
+                [&](const std::string& v) { SystemTimeToInternalClockAfterReceipt = TextToBool(v); });
+        IfChild(instance, "openDrawerAfterReceipt", [&](const std::string& v) { openDrawerAfterReceipt = TextToBool(v); });
+    }
+
+    void SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const override
+    {
+        if (instance.isNull())
+            return;
+        using namespace devcfg;
+        AppendText(instance, "commMode", GetCommModeName(commMode));
+        AppendInt(instance, "comPort", comPort);
+        AppendInt(instance, "comPortSpeed", SpeedOrdinalToBaud(comPortSpeed));
+        AppendInt(instance, "comPortLifetime", comPortLifetime);
+        AppendBool(instance, "comPortLifetimeLogActive", comPortLifetimeLogActive);
+        AppendInt(instance, "comPortRsWait", comPortRsWait);
+        AppendText(instance, "fmCommDir", fmCommDir);
+        AppendText(instance, "fmCommRqDir", fmCommRqDir);
+        AppendText(instance, "fmCommRsDir", fmCommRsDir);
+        AppendText(instance, "tmInputFileName", tmInputFileName);
+        AppendText(instance, "tmOutputFileName", tmOutputFileName);
+        AppendInt(instance, "responseWaitTime", responseWaitTime);
+        AppendInt(instance, "quickCheckReadyWaitTime", quickCheckReadyWaitTime);
+        AppendInt(instance, "checkReadyWaitTime", checkReadyWaitTime);
+        AppendInt(instance, "checkReadyRecoveryTimeout", checkReadyRecoveryTimeout);
+        AppendInt(instance, "tmRsDataFileBeforePostCheckTimeout", tmRsDataFileBeforePostCheckTimeout);
+        SaveVatSetup(instance.appendElement("vatSetup"));
+        paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"));
+        SaveRounds(instance);
+        SaveLineLength(instance);
+        AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
+        AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
+        AppendBool(instance, "SystemTimeToInternalClockAfterReceipt", SystemTimeToInternalClockAfterReceipt);
+        AppendBool(instance, "openDrawerAfterReceipt", openDrawerAfterReceipt);
+    }
+
+    bool IsConfigured() const override
+    {
+        if (!paymentsSetup.FindById(0))
+            return false;
+        if (commMode == FT4000CommMode::comPort)
+            return true;
+        std::error_code ec;
+        return !fmCommRqDir.empty() && !fmCommRsDir.empty() && std::filesystem::is_directory(fmCommRqDir, ec) &&
+               std::filesystem::is_directory(fmCommRsDir, ec);
+    }
+
+    void AfterLoad() override
+    {
+        TLumoHwInstance::AfterLoad();
+        FillDefaultTenders();
+    }
+
+    std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override
+    {
+        for (int i = 0; i < paymentsSetup.Count(); ++i)
+            for (const auto& s : paymentsSetup.Items(i).Symbols)
+                if (devcfg::SameTextIgnoringCase(s, symbol))
+                    return paymentsSetup.Items(i).Code;
+        return 0;
+    }
+
+    void GetPaymentName(std::uint8_t paymentId, std::string& name) override
+    {
+        const auto* tender = paymentsSetup.FindById(paymentId);
+        name = tender ? tender->Name : std::string();
+    }
+
+    void FillDefaultTenders() { paymentsSetup.Complete(FT4000DefaultTenders(T::CashTenderName()), FT4000MaxTenderCode); }
+
+    // --- execution ---
+    std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override
+    {
+        auto* own = dynamic_cast<TRequest*>(&request);
+        if (!own)
+            return nullptr;
+        if (commMode == FT4000CommMode::comPort)
+            return ExecuteSerial(*own);
+        return ExecuteFile(*own, hwResponseNeeded);
+    }
+
+    bool Identify() override { return commMode == FT4000CommMode::comPort ? IdentifySerial() : IdentifyFile(); }
+
+    // --- the file exchange's pieces ---
+    // True when the previous request file is gone (the vendor's program took it).
+    bool WaitRequestFileTaken() const
+    {
+        const std::string request = RequestFilePath();
+        const std::int64_t start = MonotonicMs();
+        for (;;) {
+            if (!ft4000dev::FileExists(request))
+                return true;
+            if (MonotonicMs() - start >= checkReadyWaitTime)
+                return false;
+            devstack::SleepMs(F::FilePollMs);
+        }
+    }
+
+    // True once the file exists and has kept its size over one poll.
+    bool WaitForFile(const std::string& fileName, std::int32_t timeout) const
+    {
+        const std::int64_t start = MonotonicMs();
+        std::int64_t lastSize = -1;
+        while (MonotonicMs() - start < timeout) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(fileName, ec);
+            if (!ec) {
+                if (static_cast<std::int64_t>(size) == lastSize)
+                    return true;
+                lastSize = static_cast<std::int64_t>(size);
+            } else {
+                lastSize = -1;
+            }
+            devstack::SleepMs(F::FilePollMs);
+        }
+        return false;
+    }
+
+    void DeleteAnswerFiles() const
+    {
+        ft4000dev::DeleteTempFile(InfoFilePath());
+        ft4000dev::DeleteTempFile(StatusFilePath());
+        DeleteMoreAnswerFiles();
+    }
+    void DeleteRequestFile() const { ft4000dev::DeleteTempFile(RequestFilePath()); }
+    // Through a temporary file and a rename: the vendor's program never sees half a request.
+    bool PutRequestFile(const TRequest& request) const { return SafeCopyFile(request.FileName, RequestFilePath()); }
+
+    // Appends "text<TAB>date time" to the port log.
+    void WriteCommLog(const std::string& text) const
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QLocale locale = QLocale::system();
+        const std::string stamp = locale.toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
+                                  locale.toString(now.time(), QLocale::LongFormat).toStdString();
+        std::ofstream out(CommLogFileName(), std::ios::binary | std::ios::app);
+        out << text << '\t' << stamp << "\r\n";
+    }
+
+protected:
+    // --- what each printer adds ---
+    virtual void ClearVatRates() = 0;
+    virtual void SetDefaultVatRates() = 0;
+    virtual void LoadVatSetup(const platform::XmlNode& element) = 0;
+    virtual void SaveVatSetup(platform::XmlNode element) const = 0;
+    virtual void LoadRounds(const platform::XmlNode& instance) = 0;
+    virtual void SaveRounds(platform::XmlNode instance) const = 0;
+    virtual void SetDefaultLineLength() = 0;
+    virtual void LoadLineLength(const platform::XmlNode& instance) = 0;
+    virtual void SaveLineLength(platform::XmlNode instance) const = 0;
+    virtual void DeleteMoreAnswerFiles() const {}
+    // Before the request is put: a copy the printer keeps of its counters (or nothing).
+    virtual std::string TakeBeforeCopy(const TRequest&) const { return {}; }
+    // After the answer was copied: the document-state copies of the response.
+    // True when the before copy now belongs to the response.
+    virtual bool TakeAfterCopies(const TRequest& request, TResponse& response, const std::string& beforeCopy) const = 0;
+
+    // Copies an answer file whose size WaitForFile saw settle to a new temporary name.
+    static std::string CopyAnswer(const std::string& source, const std::string& tmpDir)
+    {
+        const std::string copy = NewTempCopyName(tmpDir);
+        SafeCopyFile(source, copy);
+        return copy;
+    }
+    // A copy of a file the vendor's program keeps up to date, once it stands still.
+    std::string CopySettled(const std::string& source, const std::string& tmpDir) const
+    {
+        const std::string copy = NewTempCopyName(tmpDir);
+        CopySettledFile(source, copy, F::FilePollMs, responseWaitTime);
+        return copy;
+    }
+
+    std::string MachineTmpDir() const
+    {
+        if (const TLumoCfg* cfg = owner())
+            return cfg->machine().dirTmp();
+        return QDir::tempPath().toStdString();
+    }
+
+private:
+    TLumoCommunicatorWeakHolder::Communicator CreateCommunicator(TLumoCommunicatorWeakHolder&)
+    {
+        if (comPortLifetimeLogActive)
+            WriteCommLog("create communicator");
+        return std::shared_ptr<TCommunicator>(new TCommunicator(comPort, comPortSpeed, comPortRsWait));
+    }
+    void UseCommunicator(TLumoCommunicatorWeakHolder&, void* communicator, void* ticket)
+    {
+        if (comPortLifetimeLogActive)
+            WriteCommLog("ticket communicator");
+        auto* talk = static_cast<TTicket*>(ticket)->Talk;
+        if (talk)
+            static_cast<TCommunicator*>(communicator)->Execute(*talk);
+    }
+    void CommunicatorFreed(TLumoCommunicatorWeakHolder&)
+    {
+        if (comPortLifetimeLogActive)
+            WriteCommLog("free communicator");
+    }
+
+    // A refused use or a talk that never went out is no answer of the printer.
+    std::unique_ptr<TPOSSResponse> ExecuteSerial(TRequest& request)
+    {
+        auto* talk = request.Talk;
+        if (!talk || talk->Count() == 0)
+            return nullptr;
+        TTicket ticket;
+        ticket.SetTalk(talk);
+        bool used = false;
+        try {
+            used = holder_->Use(&ticket);
+        } catch (const devstack::TStackException<F>&) {
+            used = true;  // the talk records the failed exchange
+        }
+        const auto& first = talk->Items(0);
+        if (!used || talk->Result == devstack::TTalkResult::notSent ||
+            first.Result == devstack::TTalkResult::notSent || !first.Command() ||
+            !first.Command()->RsData().IsSuccess())
+            return nullptr;
+        auto response = std::make_unique<TResponse>(request.tmpDir());
+        response->SetCommMode(commMode);
+        response->SetTalk(talk);
+        return response;
+    }
+
+    std::unique_ptr<TPOSSResponse> ExecuteFile(TRequest& request, bool hwResponseNeeded)
+    {
+        if (!WaitRequestFileTaken())
+            return nullptr;
+        DeleteAnswerFiles();
+        std::string beforeCopy;
+        bool beforeHanded = false;
+        std::unique_ptr<TResponse> response;
+        try {
+            beforeCopy = TakeBeforeCopy(request);
+            PutRequestFile(request);
+            if (hwResponseNeeded) {
+                const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
+                if (!WaitForFile(answer, responseWaitTime)) {
+                    // Given up: the vendor's program must not print it later.
+                    DeleteRequestFile();
+                } else {
+                    response = std::make_unique<TResponse>(request.tmpDir());
+                    response->SetId(request.id());
+                    response->SetCommMode(FT4000CommMode::file);
+                    response->SetAnswerFileName(CopyAnswer(answer, request.tmpDir()));
+                    beforeHanded = TakeAfterCopies(request, *response, beforeCopy);
+                }
+            }
+        } catch (...) {
+            DeleteAnswerFiles();
+            if (!beforeHanded)
+                ft4000dev::DeleteTempFile(beforeCopy);
+            throw;
+        }
+        DeleteAnswerFiles();
+        if (!beforeHanded)
+            ft4000dev::DeleteTempFile(beforeCopy);
+        return response;
+    }
+
+    bool IdentifySerial()
+    {
+        TRequest request(MachineTmpDir());
+        request.SetCommMode(FT4000CommMode::comPort);
+        BuildGetInfoRequest<typename T::StatusCommand>(request);
+        auto response = Execute(request, true);
+        auto* own = dynamic_cast<TResponse*>(response.get());
+        if (!own || !own->Talk || own->Talk->Result != devstack::TTalkResult::ok)
+            return false;
+        bool failed = true, ready = false;
+        std::string serial;
+        ReadStatus<typename T::StatusRsData>(*own, failed, serial, ready);
+        return !failed && ready;
+    }
+
+    bool IdentifyFile()
+    {
+        if (!WaitRequestFileTaken())
+            return false;
+        DeleteAnswerFiles();
+        const std::string tmpDir = MachineTmpDir();
+        TRequest request(tmpDir);
+        request.SetCommMode(FT4000CommMode::file);
+        request.SetFileName(NewTempCopyName(tmpDir));
+        BuildGetInfoRequest<typename T::StatusCommand>(request);
+        bool result = false;
+        try {
+            PutRequestFile(request);
+            bool appeared = WaitForFile(StatusFilePath(), quickCheckReadyWaitTime);
+            if (!appeared) {
+                PutRequestFile(request);
+                appeared = WaitForFile(StatusFilePath(), responseWaitTime);
+            }
+            if (appeared) {
+                {
+                    TResponse response(request.tmpDir());
+                    response.SetId(request.id());
+                    response.SetCommMode(FT4000CommMode::file);
+                    response.SetAnswerFileName(StatusFilePath());
+                    bool failed = true, ready = false;
+                    std::string serial;
+                    ReadStatus<typename T::StatusRsData>(response, failed, serial, ready);
+                    result = !failed && ready;
+                }
+                devstack::SleepMs(checkReadyRecoveryTimeout);
+            }
+        } catch (...) {
+            DeleteRequestFile();
+            DeleteAnswerFiles();
+            throw;
+        }
+        if (!result)
+            DeleteRequestFile();
+        DeleteAnswerFiles();
+        return result;
+    }
+
+    std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
+};
+
+}  // namespace ft4000dev

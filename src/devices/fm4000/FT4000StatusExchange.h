@@ -1,0 +1,69 @@
+#pragma once
+// The status exchange of the FM4000 and eFT4000 printers, as the readiness
+// test and the ping and getInfo requests use it: the status command on the
+// serial line, or ESC "!I" in the request file whose answer is fm_sts.bin.
+#include "devices/common/CommandStack.h"
+#include "devices/fm4000/FT4000CommMode.h"
+#include "devices/fm4000/FT4000DeviceRequestBase.h"
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace ft4000dev {
+
+inline const std::string StatusFileRequestText = "\x1B!I\r\n";
+
+// StatusCommand: the family's StavovaInfoI command class.
+template <class StatusCommand, class Request>
+void BuildGetInfoRequest(Request& request)
+{
+    using F = typename Request::TFamily;
+    request.SetStatusFileAnswer(true);
+    if (request.CommMode == FT4000CommMode::comPort) {
+        auto talk = std::make_unique<devstack::TTalk<F>>(true);
+        talk->SetName("POSSGetInfo");
+        auto* status =
+            talk->Add(std::make_unique<devstack::TCommandTalk<F>>(std::make_unique<StatusCommand>()));
+        talk->SetPostCheckCommandTalk(status);
+        request.SetTalk(talk.release());
+        request.SetHasTalk(true);
+        return;
+    }
+    std::ofstream out(request.FileName, std::ios::binary | std::ios::trunc);
+    if (out)
+        out << StatusFileRequestText;
+}
+
+// failed, the fiscal memory's serial and ready, from a status exchange.
+template <class StatusRsData, class Response>
+void ReadStatus(const Response& response, bool& failed, std::string& serial, bool& ready)
+{
+    failed = true;
+    ready = false;
+    serial.clear();
+    if (response.CommMode != FT4000CommMode::comPort) {
+        if (!FileExists(response.AnswerFileName))
+            return;
+        failed = false;
+        ready = true;
+        std::ifstream in(response.AnswerFileName, std::ios::binary);
+        char bytes[4];
+        if (in.read(bytes, 4))
+            serial = devstack::SerialFromBytes(std::string(bytes, 4));
+        return;
+    }
+    if (response.IsEmpty())
+        return;
+    const auto& talk = *response.Talk;
+    for (int i = 0; i < talk.Count(); ++i)
+        if (talk.Items(i).Result == devstack::TTalkResult::error)
+            return;
+    failed = false;
+    ready = true;
+    if (talk.PostCheckCommandTalk && talk.PostCheckCommandTalk->Command())
+        if (auto* status = dynamic_cast<StatusRsData*>(&talk.PostCheckCommandTalk->Command()->RsData()))
+            serial = status->FiskalMemorySerial;
+}
+
+}  // namespace ft4000dev
