@@ -8,6 +8,7 @@
 namespace intake_test {
 
 struct RequestText {
+    std::string id = "{6F1C2A40-1B2D-4E5F-8A9B-0C1D2E3F4A51}";
     std::string type = "ping";
     std::string version = "2.1";
     std::string authorId = "LEDRA";
@@ -19,9 +20,7 @@ struct RequestText {
 
 inline std::string MakeRequest(const RequestText& r)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><request id=\"{6F1C2A40-1B2D-4E5F-8A9B-"
-                       "0C1D2E3F4A51}\" type=\"" +
-                       r.type + "\" version=\"" + r.version + "\"><authorMessage><time>" + r.time +
+    std::string text = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><request id=\"" + r.id + "\" type=\"" + r.type + "\" version=\"" + r.version + "\"><authorMessage><time>" + r.time +
                        "</time><authorId>" + r.authorId + "</authorId><authorName>" + r.authorName +
                        "</authorName>";
     if (!r.responseFileName.empty())

@@ -1,0 +1,12 @@
+#include "app/LumoModelFamilies.h"
+
+#if defined(LUMO_HAS_DEVICES_FM4000)
+#include "devices/fm4000/LumoFM4000Family.h"
+#endif
+
+void RegisterLumoModelFamilies()
+{
+#if defined(LUMO_HAS_DEVICES_FM4000)
+    RegisterFM4000Families();  // FM4000 and eFT4000
+#endif
+}

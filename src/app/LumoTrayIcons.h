@@ -1,0 +1,9 @@
+#pragma once
+// The three states the tray shows: stopped, running, processing a request.
+#include <QIcon>
+
+enum class TLumoTrayState { Stopped = 0, Running = 1, Processing = 2 };
+
+// Drawn, not loaded: a disc in the state's colour with the program's
+// initial, readable on light and dark panels alike.
+QIcon LumoTrayIcon(TLumoTrayState state);

@@ -1,0 +1,121 @@
+#pragma once
+// Lumo's main window. It is never shown: the shop works with the tray icon.
+// It fixes the folders, keeps the ".ini" file, owns the engine, starts and
+// stops it, drives the read timer and shows the engine's state in the tray.
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/LumoTrayIcons.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSettings;
+class QSystemTrayIcon;
+class QTimer;
+class TLumoMachine;
+
+// Where Lumo keeps its files, fixed at start-up.
+struct TLumoFolders {
+    std::string base;  // every folder ends with "/"
+    std::string cfgPath;
+    std::string iniPath;
+    std::string dirIn;
+    std::string dirOut;
+    std::string dirArchive;
+    std::string dirTmp;
+};
+
+class TMainForm : public QWidget {
+public:
+    static constexpr const char* Caption = "Lumo";
+
+    // FormCreate: folders, ".ini", engine. `programPath` is the program file.
+    explicit TMainForm(const std::string& programPath, QWidget* parent = nullptr);
+    // FormDestroy: writes the ".ini", frees the tray icon and the engine.
+    ~TMainForm() override;
+
+    // The base folder: "Lumo" in the machine's data folder, else in the
+    // user's, else beside the program.
+    static TLumoFolders ResolveFolders(const std::string& programPath);
+
+    TLumoMachine* Machine() const { return machine_.get(); }
+    const TLumoFolders& Folders() const { return folders_; }
+    const std::string& CfgPath() const { return cfgPath_; }
+    bool Ace() const { return ace_; }
+    std::uint32_t ProcessedCount() const { return processed_; }
+    QSystemTrayIcon* TrayIcon() const { return trayIcon_.get(); }
+    TLumoTrayState TrayState() const { return trayState_; }
+
+    void ReadIni();
+    void WriteIni();
+
+    // False when the engine could not start (its TCP port is taken);
+    // `error` then says why and the engine stays stopped.
+    bool Start(std::string& error);
+    void Stop();
+    bool IsRunning() const;
+
+    void CreateTrayIcon();
+    void SetTrayState(TLumoTrayState state);
+    void UpdateMenus();
+    std::string NextSpinnerText();
+
+    // The read tick.
+    void TimerReadTimer();
+    void MenuItemStartStopClick();
+    // Ends the program once the current request is answered.
+    void pmExit1Click();
+
+    QLabel* LabelCount() const { return labelCount_; }
+    QLabel* LabelProgressMark() const { return labelProgressMark_; }
+    QAction* MenuItemStartStop() const { return menuItemStartStop_; }
+    QAction* MenuItemCfg() const { return menuItemCfg_; }
+    QAction* MenuItemAbout() const { return menuItemAbout_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildWindow();
+    void BuildTrayMenu();
+    void CreateMachine();
+    void Processing();
+    void Processed();
+    void MenuItemCfgClick();
+    void Oprogramu1Click();
+    void pmRestoreClick();
+    void ShowMessage(const std::string& text);
+
+    std::unique_ptr<QSettings> ini_;
+    std::uint32_t processed_ = 0;
+    std::uint8_t activity_ = 0;
+    std::unique_ptr<TLumoMachine> machine_;
+    std::unique_ptr<QSystemTrayIcon> trayIcon_;
+    std::string cfgPath_;
+    bool ace_ = true;
+    bool cfgDialogOpen_ = false;
+
+    TLumoFolders folders_;
+    TLumoTrayState trayState_ = TLumoTrayState::Stopped;
+
+    QTimer* timerRead_ = nullptr;
+    QLabel* labelProcessed_ = nullptr;
+    QLabel* labelCount_ = nullptr;
+    QLabel* labelProgressMark_ = nullptr;
+    QPushButton* buttonStart_ = nullptr;
+    QPushButton* buttonStop_ = nullptr;
+    QMenu* pmTray_ = nullptr;
+    QAction* pmRestore_ = nullptr;
+    QAction* menuItemAbout_ = nullptr;
+    QAction* menuItemStartStop_ = nullptr;
+    QAction* menuItemCfg_ = nullptr;
+    QAction* pmExit1_ = nullptr;
+    QMenuBar* mainMenuSetup_ = nullptr;
+    QAction* oprogramu1_ = nullptr;
+};

@@ -1,0 +1,311 @@
+// The engine's intake end to end inside one process: requests dropped into
+// the input folder or sent over TCP/IP are answered by the real engine.
+// No caller is configured, so every answer carries the "unknown caller"
+// messages; what matters here is which requests are answered, in what
+// order, in what version, and where.
+#include <QDirIterator>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "IntakeTestSupport.h"
+#include "engine/LumoMachine.h"
+#include "posa/POSARequest.h"
+#include "posa/POSAResponse.h"
+
+using namespace intake_test;
+
+namespace {
+
+struct MachineFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::string base, in, out, tmp, archive;
+    std::unique_ptr<TLumoMachine> machine;
+    std::vector<std::string> processed;  // request ids in the order answered
+
+    void SetUp() override
+    {
+        base = dir.path().toStdString() + "/";
+        in = base + "Data/In/";
+        out = base + "Data/Out/";
+        archive = base + "Data/Archive/";
+        tmp = base + "Tmp/";
+        for (const auto& f : {in, out, archive, tmp})
+            QDir().mkpath(Q(f));
+        std::string error;
+        machine = TLumoMachine::Create(base + "lumo.cfg", in, out, tmp, archive, error);
+        ASSERT_TRUE(machine) << error;
+        machine->SetRetryWait([](int) {});
+        machine->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& r) { processed.push_back(r.Id); });
+    }
+
+    static QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+    void Drop(const std::string& name, const RequestText& r) { WriteFile(in + name, MakeRequest(r)); }
+
+    QStringList ArchivedFiles() const
+    {
+        QStringList files;
+        QDirIterator it(Q(archive), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QFileInfo(it.next()).fileName();
+        files.sort();
+        return files;
+    }
+
+    void UseTcp()
+    {
+        machine->cfg().machine().SetCommunicationMode(LumoCommMode::TCPIP);
+        machine->cfg().machine().SetPort(0);
+        std::string error;
+        ASSERT_TRUE(machine->StartServer(error)) << error;
+    }
+
+    std::unique_ptr<QTcpSocket> Connect()
+    {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(machine->server().ServerPort()));
+        EXPECT_TRUE(client->waitForConnected(5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() > 0; }, 5000));
+        return client;
+    }
+
+    // Runs ticks until the TCP queue had something or the time is up.
+    int TickUntilQueued()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() > 0; }, 5000));
+        return machine->ReadTick();
+    }
+
+    // The answer that arrives on a connection: everything up to the end of its document.
+    static std::string ReadAnswer(QTcpSocket& client)
+    {
+        std::string answer;
+        (void)QTest::qWaitFor(
+            [&] {
+                answer += client.readAll().toStdString();
+                return answer.find("</lumo>") != std::string::npos;
+            },
+            5000);
+        return answer;
+    }
+};
+
+std::string Id(int n)
+{
+    return "{00000000-0000-0000-0000-" + std::string(11, '0') + std::to_string(n) + "}";
+}
+
+TEST_F(MachineFixture, FilesAreAnsweredInTheDocumentedOrder)
+{
+    // Same caller and stamp: the order the files were created in decides.
+    for (int n : {1, 2, 3}) {
+        RequestText r;
+        r.id = Id(n);
+        r.responseFileName = std::to_string(n) + ".ars";
+        Drop("same-" + std::to_string(4 - n) + ".arq", r);
+        QThread::msleep(20);  // distinct creation stamps on coarse file system clocks
+    }
+    RequestText other;
+    other.id = Id(0);
+    other.authorId = "A10";  // byte order: "A10" < "A9" < "LEDRA"
+    Drop("z.arq", other);
+    other.id = Id(9);
+    other.authorId = "A9";
+    Drop("y.arq", other);
+    RequestText earlier;
+    earlier.id = Id(8);
+    earlier.time = "2026-12-13T23:59:59.000";  // an earlier day of the same caller comes first
+    Drop("x.arq", earlier);
+
+    EXPECT_EQ(machine->ReadTick(), 6);
+    EXPECT_EQ(processed, (std::vector<std::string>{Id(0), Id(9), Id(8), Id(1), Id(2), Id(3)}));
+    EXPECT_EQ(CountFiles(in), 0);
+    EXPECT_EQ(CountFiles(tmp), 1) << "only the lock file stays";
+    EXPECT_NE(ReadFile(out + "1.ars").find("<response "), std::string::npos);
+}
+
+TEST_F(MachineFixture, RequestOfAnOlderVersionIsAnsweredInItsVersion)
+{
+    RequestText r;
+    r.version = "1.5";
+    Drop("old.arq", r);
+    ASSERT_EQ(machine->ReadTick(), 1);
+    EXPECT_NE(ReadFile(out + "answer.ars").find("version=\"1.5\""), std::string::npos);
+    EXPECT_NE(ReadFile(out + "answer.ars").find("-1003"), std::string::npos) << "validated as 2.1";
+}
+
+TEST_F(MachineFixture, BadFileDoesNotBlockTheOthersAndIsTriedAgainLater)
+{
+    WriteFile(in + "a-bad.arq", MakeRequest({}).substr(0, 120));
+    RequestText good;
+    good.responseFileName = "good.ars";
+    Drop("b-good.ARQ", good);  // the extension in any case
+    WriteFile(in + "notes.txt", "not a request");
+
+    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_TRUE(QFileInfo::exists(Q(out + "good.ars")));
+    EXPECT_TRUE(QFileInfo::exists(Q(in + "a-bad.arq")));
+    EXPECT_TRUE(QFileInfo::exists(Q(in + "notes.txt")));
+    EXPECT_FALSE(machine->busy());
+
+    RequestText finished;
+    finished.responseFileName = "late.ars";
+    WriteFile(in + "a-bad.arq", MakeRequest(finished));  // its writer has finished
+    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_TRUE(QFileInfo::exists(Q(out + "late.ars")));
+}
+
+TEST_F(MachineFixture, LockHeldByAnotherInstanceBlocksTheBatchUntilReleased)
+{
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const std::string lockName = machine->LockFileName();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = open(lockName.c_str(), O_RDONLY | O_CREAT, 0644);
+        const char ok = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? '1' : '0';
+        (void)!write(fromChild[1], &ok, 1);
+        char c;
+        (void)!read(toChild[0], &c, 1);
+        _exit(0);
+    }
+    char ok = '0';
+    ASSERT_EQ(read(fromChild[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    Drop("a.arq", {});
+    EXPECT_EQ(machine->ReadTick(), 0);
+    EXPECT_EQ(CountFiles(in), 1);
+    EXPECT_EQ(CountFiles(out), 0);
+
+    (void)!write(toChild[1], "x", 1);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_EQ(CountFiles(out), 1);
+}
+
+TEST_F(MachineFixture, RequestWithoutResponseFileNameIsProcessedButNotAnswered)
+{
+    RequestText r;
+    r.responseFileName.clear();
+    Drop("quiet.arq", r);
+    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_EQ(processed.size(), 1u);
+    EXPECT_EQ(CountFiles(out), 0);
+}
+
+TEST_F(MachineFixture, OneShotFileIsAnsweredWithoutTheLock)
+{
+    const std::string file = base + "single.arq";
+    WriteFile(file, MakeRequest({}));
+    std::string error;
+    ASSERT_TRUE(machine->AcquireLock(error));  // held, as by another instance
+    ASSERT_EQ(machine->ProcessFile(file), 1);
+    machine->ProcessAll();
+    EXPECT_TRUE(QFileInfo::exists(Q(out + "answer.ars")));
+    EXPECT_FALSE(QFileInfo::exists(Q(file)));
+}
+
+TEST_F(MachineFixture, TcpRequestIsAnsweredOnItsConnectionAndArchivedUnderItsAuthor)
+{
+    UseTcp();
+    auto client = Connect();
+    RequestText r;
+    r.authorName = "Ledra POS";
+    client->write(MakeRequest(r).c_str());
+    ASSERT_EQ(TickUntilQueued(), 1);
+    const std::string answer = ReadAnswer(*client);
+    TPOSAResponse response;
+    ASSERT_TRUE(response.LoadFromString(answer)) << answer;
+    EXPECT_EQ(response.GetResponseType(), TPOSARequestType(1));
+    EXPECT_EQ(CountFiles(out), 0) << "over TCP/IP the answer goes on the connection only";
+    const QStringList archived = ArchivedFiles();
+    ASSERT_EQ(archived.size(), 2);
+    EXPECT_TRUE(archived[0].contains("__Ledra_POS_{")) << archived[0].toStdString();
+    EXPECT_EQ(CountFiles(tmp), 1) << "only the lock file stays";
+}
+
+TEST_F(MachineFixture, TcpDocumentInTwoPiecesIsAnswered)
+{
+    UseTcp();
+    auto client = Connect();
+    const std::string request = MakeRequest({});
+    client->write(request.substr(0, request.size() / 2).c_str());
+    client->flush();
+    QTest::qWait(300);  // longer than the old 200 ms read window
+    EXPECT_EQ(machine->ReadTick(), 0);
+    client->write(request.substr(request.size() / 2).c_str());
+    ASSERT_EQ(TickUntilQueued(), 1);
+    EXPECT_NE(ReadAnswer(*client).find("<response"), std::string::npos);
+}
+
+TEST_F(MachineFixture, TcpTextThatIsNoRequestIsDroppedWithoutTrace)
+{
+    UseTcp();
+    const std::string texts[] = {"hello\r\n", "<lumo><garbage/></lumo>", "<foo>bar</foo>",
+                                 "<?xml version=\"1.0\"?><lumo><request type=\"ping\"></lumo>"};
+    for (const auto& text : texts) {
+        auto client = Connect();
+        client->write(text.c_str());
+        client->flush();
+        QTest::qWait(100);
+        EXPECT_EQ(machine->ReadTick(), 0) << text;
+        client->waitForReadyRead(50);
+        EXPECT_EQ(client->bytesAvailable(), 0) << text;
+        EXPECT_EQ(CountFiles(tmp), 1) << text;  // the lock file only
+        client->disconnectFromHost();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
+    }
+}
+
+TEST_F(MachineFixture, TcpRequestWithoutResponseFileNameGetsNoAnswer)
+{
+    UseTcp();
+    auto client = Connect();
+    RequestText r;
+    r.responseFileName.clear();
+    client->write(MakeRequest(r).c_str());
+    ASSERT_EQ(TickUntilQueued(), 1);
+    EXPECT_EQ(processed.size(), 1u);
+    EXPECT_FALSE(client->waitForReadyRead(200));
+}
+
+TEST_F(MachineFixture, TcpClientThatLeftBeforeTheTickIsStillProcessed)
+{
+    UseTcp();
+    auto client = Connect();
+    client->write(MakeRequest({}).c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() > 0; }, 5000));
+    client->disconnectFromHost();
+    client.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
+    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_EQ(processed.size(), 1u);
+}
+
+TEST(StoredRequestName, AuthorNameNeverChoosesAPath)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Ledra", "Ledra"},
+        {"Ledra POS 2.1", "Ledra_POS_2.1"},
+        {"../../etc/passwd", "_._.._etc_passwd"},
+        {".hidden", "_hidden"},
+        {"a/b\\c:d", "a_b_c_d"},
+        {"Pokladňa", "Poklad_a"},
+        {"", "request"},
+        {std::string(100, 'x'), std::string(64, 'x')},
+        {"ok-name_1", "ok-name_1"},
+    };
+    for (const auto& [author, stored] : cases)
+        EXPECT_EQ(LumoStoredRequestName(author), stored) << author;
+}
+
+}  // namespace

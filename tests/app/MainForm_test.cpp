@@ -1,0 +1,157 @@
+// The main window without a screen: folders, ".ini", start and stop, the
+// read tick's counter and spinner.
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "IntakeTestSupport.h"
+#include "app/MainForm.h"
+#include "engine/LumoMachine.h"
+
+using namespace intake_test;
+
+namespace {
+
+struct MainFormFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString root;
+
+    void SetUp() override
+    {
+        root = dir.path() + "/";
+        qputenv("PROGRAMDATA", (root + "common").toUtf8());
+        qputenv("XDG_DATA_HOME", (root + "user").toUtf8());
+        QDir().mkpath(root + "common");
+    }
+    void TearDown() override
+    {
+        qunsetenv("PROGRAMDATA");
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    std::string Program() const { return (root + "bin/lumo").toStdString(); }
+    QString Base() const { return root + "common/Lumo/"; }
+};
+
+TEST_F(MainFormFixture, BaseFolderFallsBackFromMachineToUserToProgramFolder)
+{
+    EXPECT_EQ(TMainForm::ResolveFolders(Program()).base, (root + "common/Lumo/").toStdString());
+
+    // A machine data folder that cannot hold Lumo's folder.
+    WriteFile((root + "blocked").toStdString(), "");
+    qputenv("PROGRAMDATA", (root + "blocked").toUtf8());
+    const TLumoFolders user = TMainForm::ResolveFolders(Program());
+    EXPECT_EQ(user.base, (root + "user/Lumo/").toStdString());
+    EXPECT_EQ(user.cfgPath, user.base + "lumo.cfg");
+    EXPECT_EQ(user.iniPath, user.base + "lumo.ini");
+    EXPECT_EQ(user.dirIn, user.base + "Data/In/");
+    EXPECT_EQ(user.dirOut, user.base + "Data/Out/");
+    EXPECT_EQ(user.dirArchive, user.base + "Data/Archive/");
+    EXPECT_EQ(user.dirTmp, user.base + "Tmp/");
+
+    qputenv("XDG_DATA_HOME", (root + "blocked").toUtf8());
+    EXPECT_EQ(TMainForm::ResolveFolders(Program()).base, (root + "bin/Lumo/").toStdString());
+}
+
+TEST_F(MainFormFixture, FirstStartWritesTheIniAndCreatesTheFolders)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    EXPECT_TRUE(QFileInfo::exists(Base() + "lumo.ini"));
+    for (const char* folder : {"Data/In", "Data/Out", "Data/Archive", "Tmp"})
+        EXPECT_TRUE(QFileInfo(Base() + folder).isDir()) << folder;
+    EXPECT_TRUE(form.Ace());
+    EXPECT_FALSE(form.IsRunning());
+}
+
+TEST_F(MainFormFixture, IniNamesTheConfigurationAndForbidsChanges)
+{
+    QDir().mkpath(Base());
+    const QString other = root + "elsewhere.cfg";
+    {
+        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
+        ini.setValue("Lumo/CfgFileName", other);
+        ini.setValue("Lumo/ACE", "0");
+    }
+    {
+        TMainForm form(Program());
+        ASSERT_TRUE(form.Machine());
+        EXPECT_EQ(form.CfgPath(), other.toStdString());
+        EXPECT_EQ(form.Machine()->cfgPath(), other.toStdString());
+        EXPECT_FALSE(form.Ace());
+    }
+    // Written back at exit; ACE is the shop's own switch and never written.
+    QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Lumo/CfgFileName").toString(), other);
+    EXPECT_EQ(ini.value("Lumo/ACE").toString(), "0");
+}
+
+TEST_F(MainFormFixture, ConfigurationThatCannotBeUsedLeavesNoEngine)
+{
+    QDir().mkpath(Base());
+    WriteFile((Base() + "lumo.cfg").toStdString(),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>3.0.0.0</complex></version><dirTmp></dirTmp></machine></cfg></lumo>\r\n");
+    TMainForm form(Program());
+    EXPECT_FALSE(form.Machine());
+}
+
+TEST_F(MainFormFixture, StartAndStopSwitchTimerMenuAndTrayState)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    std::string error;
+    ASSERT_TRUE(form.Start(error)) << error;
+    EXPECT_TRUE(form.IsRunning());
+    EXPECT_EQ(form.MenuItemStartStop()->text(), "Stop");
+    EXPECT_EQ(form.TrayState(), TLumoTrayState::Running);
+    form.Stop();
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(form.MenuItemStartStop()->text(), "Start");
+    EXPECT_EQ(form.TrayState(), TLumoTrayState::Stopped);
+    EXPECT_FALSE(form.MenuItemCfg()->isEnabled()) << "no configuration dialog in this build";
+    EXPECT_FALSE(form.MenuItemAbout()->isEnabled());
+}
+
+TEST_F(MainFormFixture, PortInUseKeepsLumoStopped)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    form.Machine()->cfg().machine().SetCommunicationMode(LumoCommMode::TCPIP);
+    form.Machine()->cfg().machine().SetPort(taken.serverPort());
+    std::string error;
+    EXPECT_FALSE(form.Start(error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(form.TrayState(), TLumoTrayState::Stopped);
+    EXPECT_EQ(form.MenuItemStartStop()->text(), "Start");
+}
+
+TEST_F(MainFormFixture, TickCountsAnsweredRequestsAndTurnsTheSpinner)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    form.Machine()->SetRetryWait([](int) {});
+    WriteFile((Base() + "Data/In/a.arq").toStdString(), MakeRequest({}));
+    WriteFile((Base() + "Data/In/b.arq").toStdString(), MakeRequest({}));
+    form.TimerReadTimer();
+    EXPECT_EQ(form.ProcessedCount(), 2u);
+    EXPECT_EQ(form.LabelCount()->text(), "2");
+    EXPECT_EQ(form.LabelProgressMark()->text(), "---");
+    EXPECT_EQ(form.TrayState(), TLumoTrayState::Running) << "back from processing";
+
+    const char* next[] = {"\\", "|", "/", "---", "\\", "|", "/", "---"};
+    for (const char* mark : next) {
+        form.TimerReadTimer();
+        EXPECT_EQ(form.LabelProgressMark()->text().toStdString(), mark);
+    }
+}
+
+}  // namespace
