@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/StringResources.h"
+
 namespace {
 
 constexpr std::array<TLumoHwTypeInfo, 9> HwTypes = {{
@@ -19,6 +21,12 @@ constexpr std::array<TLumoHwTypeInfo, 9> HwTypes = {{
 constexpr std::array<std::string_view, 5> CodePageNames = {"none", "MJK", "852", "1250", "UTF8"};
 constexpr std::array<std::string_view, 3> PrintModeNames = {"none", "hard", "wrapped"};
 constexpr std::array<std::string_view, 2> CommModeNames = {"file", "TCPIP"};
+
+constexpr std::array<platform::ResString, 3> PrintModeCaptions = {{
+    {65256, "netisknout"},
+    {65257, "jednoduchý tisk"},
+    {65258, "tisk se zalomením"},
+}};
 
 template <std::size_t N>
 int IndexOfName(const std::array<std::string_view, N>& names, std::string_view name)
@@ -86,4 +94,17 @@ int ListIndexOfCode(int code, const TLumoTextList& list)
         if (list[i].code == code)
             return static_cast<int>(i);
     return -1;
+}
+
+std::string ItemTextPrintModeCaption(TLumoItemTextPrintMode mode)
+{
+    const std::size_t row = mode < PrintModeCaptions.size() ? mode : 0;
+    return platform::LoadResString(PrintModeCaptions, PrintModeCaptions[row].id);
+}
+
+void FillItemTextPrintModes(TLumoTextList& list)
+{
+    list.clear();
+    for (TLumoItemTextPrintMode mode = 0; mode < PrintModeCaptions.size(); ++mode)
+        list.push_back({ItemTextPrintModeCaption(mode), mode, nullptr});
 }

@@ -75,3 +75,8 @@ using TLumoTextList = std::vector<TLumoListEntry>;
 int ListCodeAt(int index, const TLumoTextList& list);
 // Index of the first entry holding the code, -1 when none.
 int ListIndexOfCode(int code, const TLumoTextList& list);
+
+// Caption of a print mode for the dialogs (any other code: the caption of 0).
+std::string ItemTextPrintModeCaption(TLumoItemTextPrintMode mode);
+// Replaces the list by the three captions, each holding its mode.
+void FillItemTextPrintModes(TLumoTextList& list);

@@ -71,6 +71,16 @@ TEST(HwTypes, ListCodeLookups)
     EXPECT_EQ(ListIndexOfCode(3, list), -1);
 }
 
+TEST(HwTypes, PrintModeCaptions)
+{
+    TLumoTextList list = {{"old", 9}};
+    FillItemTextPrintModes(list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2].text, "tisk se zalomením");
+    EXPECT_EQ(list[2].code, 2);
+    EXPECT_EQ(ItemTextPrintModeCaption(7), "netisknout");
+}
+
 TEST(VersionCtrl, ReadsTwoOrFourParts)
 {
     const std::pair<const char*, const char*> cases[] = {
