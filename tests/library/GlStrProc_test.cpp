@@ -3,6 +3,7 @@
 
 #include "CommaLocale.h"
 
+#include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -85,6 +86,20 @@ TEST(FloatToStrSep, SameTextUnderACommaLocale)
     RecordProperty("c_locale_with_decimal_comma", comma.cLocaleActive() ? "yes" : "no");
     EXPECT_EQ(FloatToStrFSep(ffFixed, 15, 4, 1234.5L, '.'), "1234.5000");
     EXPECT_EQ(FloatToStrSep(false, ffGeneral, 0, 0.25L, 0, '.'), "0.25");
+}
+
+TEST(FloatToStrSep, NumberFormatGroupsWithTheUsersSeparator)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    EXPECT_EQ(GetDecimalSeparator(), ',');
+    EXPECT_EQ(FloatToStrFSep(ffNumber, 15, 2, 1234567.891L, ','), "1" + GetThousandSeparator() + "234"
+                                                                     + GetThousandSeparator() + "567,89");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(GetDecimalSeparator(), '.');
+    EXPECT_EQ(GetThousandSeparator(), ",");
+    EXPECT_EQ(FloatToStrFSep(ffNumber, 15, 1, -1234.5L, '.'), "-1,234.5");
+    QLocale::setDefault(previous);
 }
 
 class IniEnumTest : public ::testing::Test {
