@@ -86,6 +86,9 @@ bool TryEncodeDateTime(const LocalDateTime& p, TDateTime& result)
 
 LocalDateTime DecodeDateTime(TDateTime value)
 {
+    // Beyond year 9999 (or not a number) there is no date to split.
+    if (!(std::fabs(value) < 2958466.0))
+        return LocalDateTime{};
     double whole = 0;
     const double fraction = std::modf(value, &whole);
     std::int64_t days = static_cast<std::int64_t>(whole);

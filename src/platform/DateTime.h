@@ -17,7 +17,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& result);
 bool TryEncodeDateTime(const LocalDateTime& parts, TDateTime& result);
 
-// Splits the value into its parts, rounding to the nearest millisecond.
+// Splits the value into its parts, rounding to the nearest millisecond; a
+// value outside the years 1..9999 gives all parts 0.
 LocalDateTime DecodeDateTime(TDateTime value);
 
 // The current local date and time from the program's clock.

@@ -39,6 +39,7 @@ TEST(DateTime, EpochAndRoundTrip)
         ASSERT_TRUE(platform::TryEncodeDateTime(t, value));
         EXPECT_EQ(platform::DecodeDateTime(value), t) << t.year << "-" << t.month << "-" << t.day;
     }
+    EXPECT_EQ(platform::DecodeDateTime(1e300), LocalDateTime{});
     for (const LocalDateTime& bad : {LocalDateTime{2023, 2, 29}, LocalDateTime{2024, 13, 1},
                                      LocalDateTime{2024, 1, 1, 24}, LocalDateTime{2024, 1, 1, 0, 0, 0, 1000}})
         EXPECT_FALSE(platform::TryEncodeDateTime(bad, value));
