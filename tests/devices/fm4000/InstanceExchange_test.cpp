@@ -1,0 +1,424 @@
+// FM4000 and eFT4000 instances at work: readiness and execution on the
+// serial line against the simulated printer, and in file mode against the
+// fake vendor program, including one configured and read back from a file.
+#include "devices/eft4000/LumoeFT4000HwInstance.h"
+#include "devices/fm4000/LumoFM4000Family.h"
+#include "devices/fm4000/LumoFM4000HwInstance.h"
+#include "framework/LumoCfg.h"
+#include "framework/LumoFactories.h"
+#include "sim/FT4000PrinterSim.h"
+#include "sim/FakeFT4000VendorProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using sim::TFT4000PrinterSim;
+
+namespace {
+
+constexpr int Port = 3;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class Exchange : public testing::Test {
+protected:
+    Exchange()
+    {
+        for (const char* sub : {"tmp", "rq", "rs", "ports"})
+            fs::create_directories(Path(sub));
+    }
+    std::string Path(const std::string& sub) const { return dir.filePath(QString::fromStdString(sub)).toStdString(); }
+
+    template <class Instance>
+    Instance& AddInstance(TFT4000CommMode mode)
+    {
+        auto* instance = static_cast<Instance*>(cfg.hwInstances().Add(std::make_unique<Instance>(&cfg)));
+        instance->SetDefaults();
+        instance->SetId("PRN1");
+        instance->commMode = mode;
+        instance->comPort = Port;
+        instance->comPortRsWait = 300;
+        instance->fmCommRqDir = Path("rq");
+        instance->fmCommRsDir = Path("rs");
+        instance->responseWaitTime = 1500;
+        instance->quickCheckReadyWaitTime = 300;
+        instance->checkReadyWaitTime = 500;
+        instance->checkReadyRecoveryTimeout = 10;
+        instance->tmRsDataFileBeforePostCheckTimeout = 50;
+        return *instance;
+    }
+
+    template <class Request>
+    std::unique_ptr<Request> FileRequest(const std::string& text, bool status = false, bool document = false)
+    {
+        auto request = std::make_unique<Request>(Path("tmp"));
+        request->SetFileName(Path("tmp") + "/rq-" + std::to_string(++requests) + ".tmp");
+        std::ofstream(request->FileName, std::ios::binary) << text;
+        request->SetStatusFileAnswer(status);
+        request->SetDocumentKind(document);
+        return request;
+    }
+
+    int TempFiles() const
+    {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(Path("tmp")))
+            count += entry.path().extension() == ".tmp";
+        return count;
+    }
+
+    QTemporaryDir dir;
+    TLumoCfg cfg{TVersionCtrl("3.0.0.0"), Path("in"), Path("out"), Path("tmp"), Path("archive")};
+    int requests = 0;
+};
+
+// --- serial line ---
+
+class SerialInstance : public Exchange {
+protected:
+    SerialInstance() { printer.LinkAsPort(Path("ports"), Port); }
+    TFT4000PrinterSim printer;
+};
+
+TEST_F(SerialInstance, IdentifiesAReadyPrinterAndKeepsThePortForTheNextRequest)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::comPort);
+    printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::FT4000Status(99)});
+    EXPECT_TRUE(instance.Identify());
+    EXPECT_TRUE(instance.Holder().HasCommunicator());
+
+    TPOSSFM4000Request request(Path("tmp"));
+    request.SetCommMode(FT4000CommMode::comPort);
+    auto* talk = new TFT4000Talk;
+    talk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000OtvoreniePenaznejZasuvkyCommand>()));
+    request.SetTalk(talk);
+    request.SetHasTalk(true);
+    auto response = instance.Execute(request, true);
+    ASSERT_NE(response, nullptr);
+    auto& own = static_cast<TPOSSFM4000Response&>(*response);
+    EXPECT_EQ(own.Talk, talk);
+    EXPECT_EQ(own.CommMode, FT4000CommMode::comPort);
+    EXPECT_FALSE(own.IsEmpty());
+    EXPECT_TRUE(printer.WaitReceivedEndsWith("\x1Bo", 1000));
+    EXPECT_EQ(printer.Received(), "\x1B!I\x1Bo");
+}
+
+TEST_F(SerialInstance, SilentPrinterIsNotReadyAndGivesNoResponse)
+{
+    auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::comPort);
+    EXPECT_FALSE(instance.Identify());
+
+    TPOSSeFT4000Request request(Path("tmp"));
+    request.SetCommMode(FT4000CommMode::comPort);
+    ft4000dev::BuildGetInfoRequest<TEFT4000StavovaInfoICommand>(request);
+    EXPECT_EQ(instance.Execute(request, true), nullptr);
+    EXPECT_EQ(request.Talk->Result, TTalkResult::error);
+    EXPECT_EQ(request.Talk->Items(0).Report, "eFT4000 response none data error");
+}
+
+TEST_F(SerialInstance, NakIsNotReady)
+{
+    auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::comPort);
+    printer.QueueReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::EFT4000Status('\x15', 1)});
+    EXPECT_FALSE(instance.Identify());
+    printer.QueueReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::EFT4000Status('\x06', 1)});
+    EXPECT_TRUE(instance.Identify());
+}
+
+TEST_F(SerialInstance, EmptyTalkAndRefusedUseGiveNoResponse)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::comPort);
+    TPOSSFM4000Request empty(Path("tmp"));
+    empty.SetCommMode(FT4000CommMode::comPort);
+    empty.SetTalk(new TFT4000Talk);
+    empty.SetHasTalk(true);
+    EXPECT_EQ(instance.Execute(empty, true), nullptr);
+
+    // A use that arrives while another one runs (events pumped during a wait) is refused.
+    TPOSSFM4000Request inner(Path("tmp"));
+    inner.SetCommMode(FT4000CommMode::comPort);
+    auto* talk = new TFT4000Talk;
+    auto* drawer =
+        talk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000OtvoreniePenaznejZasuvkyCommand>()));
+    inner.SetTalk(talk);
+    inner.SetHasTalk(true);
+    std::unique_ptr<TPOSSResponse> innerResponse;
+    bool innerRan = false;
+
+    TPOSSFM4000Request outer(Path("tmp"));
+    outer.SetCommMode(FT4000CommMode::comPort);
+    auto* outerTalk = new TFT4000Talk;
+    auto* first =
+        outerTalk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportXCommand>()));
+    first->SetOnAfterExchange([&](TFT4000CommandTalk&) {
+        innerRan = true;
+        innerResponse = instance.Execute(inner, true);
+    });
+    outer.SetTalk(outerTalk);
+    outer.SetHasTalk(true);
+    EXPECT_NE(instance.Execute(outer, true), nullptr);
+    EXPECT_TRUE(innerRan);
+    EXPECT_EQ(innerResponse, nullptr);
+    EXPECT_EQ(drawer->Result, TTalkResult::notSent);
+}
+
+TEST_F(SerialInstance, PortThatCannotOpenPassesOnAndThePortLogShowsTheHolder)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::comPort);
+    instance.comPortLifetimeLogActive = true;
+    instance.comPort = 8;
+    fs::create_symlink(Path("no-device"), Path("ports") + "/COM8");
+    TPOSSFM4000Request request(Path("tmp"));
+    request.SetCommMode(FT4000CommMode::comPort);
+    ft4000dev::BuildGetInfoRequest<TFT4000StavovaInfoICommand>(request);
+    EXPECT_THROW(instance.Execute(request, true), devstack::TSerialPortError);
+    EXPECT_EQ(request.Talk->Result, TTalkResult::notSent);
+    cfg.hwInstances().Delete(0);  // the holder goes with its instance
+
+    const std::string log = ReadFile(Path("tmp") + "/PRN1.log");
+    EXPECT_NE(log.find("create communicator\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("ticket communicator\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("free communicator\t"), std::string::npos) << log;
+}
+
+TEST_F(SerialInstance, ThePortStaysOpenFiveSecondsWhateverTheConfiguredLifetime)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::comPort);
+    instance.comPortLifetime = 60000;
+    std::uint32_t now = 1000;
+    instance.Holder().SetTickSource([&] { return now; });
+    printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::FT4000Status(1)});
+    ASSERT_TRUE(instance.Identify());
+    EXPECT_EQ(instance.Holder().Lifetime(), 5000);
+    now += 4999;
+    instance.Holder().CheckIdle();
+    EXPECT_TRUE(instance.Holder().HasCommunicator());
+    now += 1;
+    instance.Holder().CheckIdle();
+    EXPECT_FALSE(instance.Holder().HasCommunicator());
+}
+
+// --- file mode ---
+
+class FileInstance : public Exchange {
+protected:
+    sim::TFakeFT4000VendorProgram vendor{Path("rq"), Path("rs")};
+};
+
+TEST_F(FileInstance, IdentifiesThroughTheStatusFile)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    EXPECT_TRUE(instance.Identify());
+    ASSERT_EQ(vendor.Requests().size(), 1u);
+    EXPECT_EQ(vendor.Requests()[0], "\x1B!I\r\n");
+    EXPECT_FALSE(fs::exists(instance.StatusFilePath()));
+    EXPECT_FALSE(fs::exists(instance.RequestFilePath()));
+    EXPECT_EQ(TempFiles(), 0);
+}
+
+TEST_F(FileInstance, StatusOnTheSecondPutStillIdentifies)
+{
+    auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.ignoreRequests = 1;
+    vendor.SetBehaviour(behaviour);
+    EXPECT_TRUE(instance.Identify());
+    EXPECT_EQ(vendor.Requests().size(), 2u);
+}
+
+TEST_F(FileInstance, DeafVendorProgramIsNotReadyAndLeavesNoRequest)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.noAnswer = true;
+    vendor.SetBehaviour(behaviour);
+    EXPECT_FALSE(instance.Identify());
+    EXPECT_FALSE(fs::exists(instance.RequestFilePath()));
+}
+
+TEST_F(FileInstance, DocumentGetsTheAnswerAndBothInfoFulCopies)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    vendor.SetCounters(41, 7);
+    auto request = FileRequest<TPOSSFM4000Request>("\x1B" "b...\x1B" "e", false, true);
+    auto response = instance.Execute(*request, true);
+    ASSERT_NE(response, nullptr);
+    auto& own = static_cast<TPOSSFM4000Response&>(*response);
+    EXPECT_EQ(own.id(), request->id());
+    EXPECT_EQ(ReadFile(own.AnswerFileName), "0\r\nUID-1\r\nOKP-1\r\n17\r\n");
+    EXPECT_NE(ReadFile(own.InfoFulBeforeFileName).find("\r\n41\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(own.InfoFulAfterFileName).find("\r\n42\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(instance.InfoFilePath()));
+    EXPECT_EQ(TempFiles(), 4);  // request and three copies
+    response.reset();
+    request.reset();
+    EXPECT_EQ(TempFiles(), 0);
+}
+
+TEST_F(FileInstance, DocumentWithoutInfoFulBeforeHasOnlyTheAfterCopy)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    fs::remove(instance.InfoFulFilePath());
+    auto request = FileRequest<TPOSSFM4000Request>("\x1B" "d", false, true);
+    auto response = instance.Execute(*request, true);
+    ASSERT_NE(response, nullptr);
+    auto& own = static_cast<TPOSSFM4000Response&>(*response);
+    EXPECT_EQ(own.InfoFulBeforeFileName, "");
+    EXPECT_TRUE(fs::exists(own.InfoFulAfterFileName));
+}
+
+TEST_F(FileInstance, DisplayTextIsPutAndNotWaitedFor)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.takeDelayMs = 300;
+    vendor.SetBehaviour(behaviour);
+    auto request = FileRequest<TPOSSFM4000Request>("\x1B>Ahoj\x03");
+    EXPECT_EQ(instance.Execute(*request, false), nullptr);
+    EXPECT_EQ(ReadFile(instance.RequestFilePath()), "\x1B>Ahoj\x03");
+}
+
+TEST_F(FileInstance, AnswerThatNeverComesRemovesTheRequest)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.neverTake = true;
+    vendor.SetBehaviour(behaviour);
+    auto request = FileRequest<TPOSSFM4000Request>("\x1Bx");
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_FALSE(fs::exists(instance.RequestFilePath()));
+}
+
+TEST_F(FileInstance, PreviousRequestStillThereRefusesTheNext)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.neverTake = true;
+    vendor.SetBehaviour(behaviour);
+    std::ofstream(instance.RequestFilePath()) << "old";
+    auto request = FileRequest<TPOSSFM4000Request>("\x1Bx");
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_FALSE(instance.Identify());
+    EXPECT_EQ(ReadFile(instance.RequestFilePath()), "old");
+}
+
+TEST_F(FileInstance, SlowlyWrittenAnswerIsCopiedWhole)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.infoText = std::string(400, 'A') + "\r\nEND";
+    behaviour.writeChunks = 4;
+    behaviour.chunkGapMs = 60;
+    vendor.SetBehaviour(behaviour);
+    auto request = FileRequest<TPOSSFM4000Request>("\x1Bx");
+    auto response = instance.Execute(*request, true);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(ReadFile(static_cast<TPOSSFM4000Response&>(*response).AnswerFileName), behaviour.infoText);
+}
+
+TEST_F(FileInstance, EFT4000DocumentReadsInfoTxtASecondTime)
+{
+    auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
+    auto request = FileRequest<TPOSSeFT4000Request>("\x1B" "b", false, true);
+    auto response = instance.Execute(*request, true);
+    ASSERT_NE(response, nullptr);
+    auto& own = static_cast<TPOSSeFT4000Response&>(*response);
+    EXPECT_EQ(ReadFile(own.InfoFileAgainName), "0\r\nUID-1\r\nOKP-1\r\n17\r\n");
+    EXPECT_NE(own.InfoFileAgainName, own.AnswerFileName);
+
+    auto plain = FileRequest<TPOSSeFT4000Request>("\x1Bx");
+    auto second = instance.Execute(*plain, true);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<TPOSSeFT4000Response&>(*second).InfoFileAgainName, "");
+}
+
+// --- an instance of a configuration file ---
+
+TEST_F(Exchange, ConfiguredInstancesAreIdentifiedAndRunRequestsInBothModes)
+{
+    RegisterFM4000Families();
+    TFT4000PrinterSim printer;
+    printer.LinkAsPort(Path("ports"), Port);
+    printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::EFT4000Status('\x06', 7)});
+    sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"));
+
+    const std::string cfgFile = Path("lumo.cfg");
+    {
+        TLumoCfg written(TVersionCtrl("3.0.0.0"), Path("in"), Path("out"), Path("tmp"), Path("archive"));
+        auto serial = CreateHwInstance(LumoHw::EFT4000, &written);
+        ASSERT_NE(serial, nullptr);
+        auto& eft = static_cast<TLumoeFT4000HwInstance&>(*serial);
+        eft.SetDefaults();
+        eft.SetId("EKASA");
+        eft.SetActive(true);
+        eft.commMode = FT4000CommMode::comPort;
+        eft.comPort = Port;
+        eft.comPortRsWait = 300;
+        written.hwInstances().Add(std::move(serial));
+        auto file = CreateHwInstance(LumoHw::FT4000, &written);
+        auto& fm = static_cast<TLumoFM4000HwInstance&>(*file);
+        fm.SetDefaults();
+        fm.SetId("FM");
+        fm.SetActive(true);
+        fm.fmCommRqDir = Path("rq");
+        fm.fmCommRsDir = Path("rs");
+        fm.checkReadyRecoveryTimeout = 0;
+        written.hwInstances().Add(std::move(file));
+        std::string error;
+        ASSERT_TRUE(written.SaveToFile(cfgFile, error)) << error;
+    }
+
+    TLumoCfg read(TVersionCtrl("3.0.0.0"), "", "", "", "");
+    std::string error;
+    ASSERT_TRUE(read.LoadFromFile(cfgFile, error)) << error;
+    auto* eft = dynamic_cast<TLumoeFT4000HwInstance*>(read.hwInstances().Find("EKASA", true));
+    auto* fm = dynamic_cast<TLumoFM4000HwInstance*>(read.hwInstances().Find("FM", true));
+    ASSERT_NE(eft, nullptr);
+    ASSERT_NE(fm, nullptr);
+    EXPECT_TRUE(eft->IsConfigured());
+    EXPECT_TRUE(fm->IsConfigured());
+
+    EXPECT_TRUE(eft->Identify());
+    auto serialRequest = CreatePOSSRequest(LumoHw::EFT4000, read, *eft);
+    auto& eftRequest = static_cast<TPOSSeFT4000Request&>(*serialRequest);
+    EXPECT_EQ(eftRequest.CommMode, FT4000CommMode::comPort);
+    ft4000dev::BuildGetInfoRequest<TEFT4000StavovaInfoICommand>(eftRequest);
+    auto serialResponse = eft->Execute(eftRequest, true);
+    ASSERT_NE(serialResponse, nullptr);
+    bool failed = true, ready = false;
+    std::string serialNumber;
+    ft4000dev::ReadStatus<TEFT4000StavovaInfoICommandRsData>(static_cast<TPOSSeFT4000Response&>(*serialResponse),
+                                                              failed, serialNumber, ready);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(serialNumber, "0000000007");
+
+    EXPECT_TRUE(fm->Identify());
+    auto fileRequest = CreatePOSSRequest(LumoHw::FT4000, read, *fm);
+    auto& fmRequest = static_cast<TPOSSFM4000Request&>(*fileRequest);
+    EXPECT_EQ(fmRequest.CommMode, FT4000CommMode::file);
+    fmRequest.SetFileName(Path("tmp") + "/status.tmp");
+    ft4000dev::BuildGetInfoRequest<TFT4000StavovaInfoICommand>(fmRequest);
+    auto fileResponse = fm->Execute(fmRequest, true);
+    ASSERT_NE(fileResponse, nullptr);
+    ft4000dev::ReadStatus<TFT4000StavovaInfoICommandRsData>(static_cast<TPOSSFM4000Response&>(*fileResponse), failed,
+                                                             serialNumber, ready);
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(serialNumber, "0012345678");
+    UnregisterHwFamily(LumoHw::FT4000);
+    UnregisterHwFamily(LumoHw::EFT4000);
+}
+
+}  // namespace
