@@ -15,7 +15,7 @@ TLabelLink::TLabelLink(QWidget* owner) : QLabel(owner)
 
 TUiFont TLabelLink::CurrentFont() const
 {
-    return TUiFont{font(), palette().color(QPalette::WindowText)};
+    return TUiFont{font(), palette().color(foregroundRole())};
 }
 
 void TLabelLink::SetCurrentFont(const TUiFont& f)
@@ -23,6 +23,7 @@ void TLabelLink::SetCurrentFont(const TUiFont& f)
     setFont(f.Font);
     QPalette p = palette();
     p.setColor(QPalette::WindowText, f.Color);
+    p.setColor(QPalette::Text, f.Color);
     setPalette(p);
 }
 

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cmath>
 
 namespace {
@@ -141,7 +142,9 @@ TMessDlgForm::TMessDlgForm(QWidget* parent) : QDialog(parent)
     tf.setBold(true);
     titleLbl_->setFont(tf);
     QPalette tp = titleLbl_->palette();
+    // Labels on the white panels paint with the Text role, others with WindowText.
     tp.setColor(QPalette::WindowText, ColorFromValue(TitleColor));
+    tp.setColor(QPalette::Text, ColorFromValue(TitleColor));
     titleLbl_->setPalette(tp);
     messageLbl_ = new QLabel(textPanel_);
     messageLbl_->setWordWrap(true);
@@ -167,6 +170,8 @@ TMessDlgForm::TMessDlgForm(QWidget* parent) : QDialog(parent)
     detailsLbl_ = new QLabel(QString::fromUtf8(MoreInformationCaption), switchPanel_);
     detailsLbl_->move(34, 15);
     detailsLbl_->adjustSize();
+    // The panel takes the label whole where the font runs wider than the designed one.
+    switchWidth_ = qMax(116, detailsLbl_->x() + detailsLbl_->width() + 4);
     detailsLbl_->setCursor(Qt::PointingHandCursor);
     detailsLbl_->installEventFilter(this);
 
@@ -482,10 +487,11 @@ void TMessDlgForm::CreateTasks()
         desc->setWordWrap(true);
         desc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QPalette dp = desc->palette();
-        const QColor c = dp.color(QPalette::WindowText);
-        dp.setColor(QPalette::WindowText, QColor(int(std::lround(0.8 * c.red())) + 51,
-                                                 int(std::lround(0.8 * c.green())) + 51,
-                                                 int(std::lround(0.8 * c.blue())) + 51));
+        const QColor c = dp.color(QPalette::Text);
+        const QColor lighter(int(std::lround(0.8 * c.red())) + 51, int(std::lround(0.8 * c.green())) + 51,
+                             int(std::lround(0.8 * c.blue())) + 51);
+        dp.setColor(QPalette::WindowText, lighter);
+        dp.setColor(QPalette::Text, lighter);
         desc->setPalette(dp);
         desc->setText(QString::fromStdString(task.Description));
         const int descHeight = task.Description.empty() ? S(16) : LabelHeight(desc, width);
@@ -511,6 +517,10 @@ void TMessDlgForm::SetItems(int first, int last)
                          hasItemDetail_ = true;
                          SetLabelText(detailLbl_, QString::fromStdString(detail));
                      });
+        // Image 0 marks a group, 1 an item.
+        for (QTreeWidgetItemIterator it(itemTree_); *it; ++it)
+            (*it)->setIcon(0, style()->standardIcon((*it)->data(0, ItemImageRole).toInt() == 0 ? QStyle::SP_DirIcon
+                                                                                                : QStyle::SP_FileIcon));
         itemTree_->expandAll();
         if (QTreeWidgetItem* top = itemTree_->topLevelItem(0)) {
             itemTree_->setCurrentItem(top);
@@ -602,7 +612,7 @@ void TMessDlgForm::Restack()
     buttonBar_->setGeometry(0, y, formWidth_, BarHeight);
     barLine_->setGeometry(0, 0, formWidth_, 1);
     rightPanel_->move(formWidth_ - rightPanel_->width(), 0);
-    switchPanel_->setGeometry(0, 0, 116, BarHeight);
+    switchPanel_->setGeometry(0, 0, switchWidth_, BarHeight);
     y += BarHeight;
     if (detail) {
         detailArea_->setGeometry(0, y, formWidth_, detailHeight_);

@@ -153,6 +153,7 @@ private:
     QWidget* switchPanel_;
     TvuFlatBtn* detailsBut_;
     QLabel* detailsLbl_;
+    int switchWidth_ = 116;
     QWidget* detailArea_;
     QWidget* detailLine_;
     QLabel* detailLbl_;

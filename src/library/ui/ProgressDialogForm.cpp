@@ -62,7 +62,9 @@ TProgressDlgForm::TProgressDlgForm(QWidget* parent) : QDialog(parent)
     tf.setBold(true);
     titleLbl_->setFont(tf);
     QPalette tp = titleLbl_->palette();
+    // Labels on the white panels paint with the Text role, others with WindowText.
     tp.setColor(QPalette::WindowText, ColorFromValue(TitleColor));
+    tp.setColor(QPalette::Text, ColorFromValue(TitleColor));
     titleLbl_->setPalette(tp);
     messageLbl_ = new QLabel(textPanel_);
     messageLbl_->setWordWrap(true);
@@ -95,6 +97,8 @@ TProgressDlgForm::TProgressDlgForm(QWidget* parent) : QDialog(parent)
     detailsLbl_ = new QLabel(QString::fromUtf8(MoreInformationCaption), switchPanel_);
     detailsLbl_->move(34, 15);
     detailsLbl_->adjustSize();
+    // The panel takes the label whole where the font runs wider than the designed one.
+    switchWidth_ = qMax(116, detailsLbl_->x() + detailsLbl_->width() + 4);
     detailsLbl_->setCursor(Qt::PointingHandCursor);
     detailsLbl_->installEventFilter(this);
 
@@ -240,7 +244,7 @@ void TProgressDlgForm::Restack()
     buttonBar_->setGeometry(0, areaHeight, ClientWidth, BarHeight);
     barLine_->setGeometry(0, 0, ClientWidth, 1);
     cancelBut_->setGeometry(ClientWidth - 20 - 76, 10, 76, 25);
-    switchPanel_->setGeometry(0, 0, 116, BarHeight);
+    switchPanel_->setGeometry(0, 0, switchWidth_, BarHeight);
     setFixedSize(ClientWidth, clientHeight);
 }
 

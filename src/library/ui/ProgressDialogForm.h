@@ -92,4 +92,5 @@ private:
     QWidget* switchPanel_;
     TvuFlatBtn* detailsBut_;
     QLabel* detailsLbl_;
+    int switchWidth_ = 116;
 };
