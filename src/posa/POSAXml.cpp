@@ -89,11 +89,16 @@ int StrToInt32(const std::string& text)
 
 bool LoadDocumentText(XmlDocument& document, const std::string& text)
 {
+    // The bytes are read in the shop machine's code page, windows-1250,
+    // whatever encoding a declaration names: that is how callers write them.
     size_t start = 0;
     while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-    if (text.compare(start, 5, "<?xml") == 0) return document.loadFromBytes(text.substr(start));
-    // No declaration: the bytes are in the shop machine's code page.
-    return document.loadFromBytes("<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + text);
+    if (text.compare(start, 5, "<?xml") == 0) {
+        const size_t end = text.find("?>", start);
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    return document.loadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
+                                  platform::Cp1250ToUtf8(text.substr(start)));
 }
 
 std::string DocumentText(const XmlDocument& document)

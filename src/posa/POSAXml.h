@@ -36,9 +36,9 @@ int StrToInt32(const std::string& text);
 // The same without raising: false and `value` untouched when not an integer.
 bool TryStrToInt32(const std::string& text, int& value);
 
-// Parses a POSA document text (windows-1250 bytes). A text without an XML
-// declaration is read as windows-1250, the code page of the shop's machines.
-// Gives false and an empty document when the text is not well-formed.
+// Parses a POSA document text: its bytes are windows-1250, whatever encoding
+// its declaration names. Gives false and an empty document when the text is
+// not well-formed.
 bool LoadDocumentText(XmlDocument& document, const std::string& text);
 // The document serialised as the library writes every document of the system.
 std::string DocumentText(const XmlDocument& document);

@@ -252,3 +252,17 @@ TEST(RequestEnvelope, LongAuthorTextsKeepTheirFirst255Characters)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RequestEnvelope, DeclaredEncodingPlaysNoPart)
+{
+    TPOSARequest request;
+    ASSERT_TRUE(request.LoadFromString("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<lumo><request type=\"ping\">"
+                                       "<authorMessage><authorName>" +
+                                       posatest::Cp1250("Ďakujem, kôň") + "</authorName></authorMessage><data/>"
+                                       "</request></lumo>"));
+    EXPECT_EQ(request.AuthorMessage->AuthorName, "Ďakujem, kôň");
+}
+
+}  // namespace
