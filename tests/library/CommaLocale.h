@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <locale>
 #include <string>
+#include <unistd.h>
 
 namespace testing_locale {
 
@@ -28,8 +29,15 @@ inline bool TrySetCLocale()
     std::filesystem::create_directories(dir);
     const std::string target = (dir / "cs_CZ.UTF-8").string();
     if (!std::filesystem::exists(target)) {
-        const std::string command = "localedef -i cs_CZ -f UTF-8 '" + target + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0)
+        // Test processes run in parallel: build privately, then move into place.
+        const std::string own = target + "." + std::to_string(::getpid());
+        const std::string command = "localedef -i cs_CZ -f UTF-8 '" + own + "' >/dev/null 2>&1";
+        const bool built = std::system(command.c_str()) == 0;
+        std::error_code ec;
+        if (built)
+            std::filesystem::rename(own, target, ec);
+        std::filesystem::remove_all(own, ec);
+        if (!std::filesystem::exists(target))
             return false;
     }
     setenv("LOCPATH", dir.c_str(), 1);
