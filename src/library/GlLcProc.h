@@ -14,11 +14,12 @@
 // then runs with the texts it had, and no message is shown).
 std::string LoadLangModule(const std::string& programPath, const std::string& suffix);
 
-// Sets `variable` to nothing when it holds exactly `object`.
-template <typename T>
-void ClearIfSame(const T* object, T*& variable)
+// Sets `variable` to nothing when it holds exactly `object` (the variable
+// may have a derived or base type of the object's).
+template <typename O, typename T>
+void ClearIfSame(const O* object, T*& variable)
 {
-    if (variable == object)
+    if (variable != nullptr && variable == object)
         variable = nullptr;
 }
 

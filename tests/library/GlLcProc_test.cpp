@@ -80,6 +80,13 @@ TEST(ClearIfSame, OnlyTheSameObject)
     EXPECT_EQ(variable, &a);
     ClearIfSame(&a, variable);
     EXPECT_EQ(variable, nullptr);
+
+    struct Base { virtual ~Base() = default; };
+    struct Derived : Base {};
+    Derived d;
+    Base* base = &d;
+    ClearIfSame(&d, base);
+    EXPECT_EQ(base, nullptr);
 }
 
 TEST(ExpandSubstPath, RealPathThroughLinks)
