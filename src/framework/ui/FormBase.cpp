@@ -1,0 +1,203 @@
+#include "framework/ui/FormBase.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QShowEvent>
+#include <exception>
+
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "framework/LumoHwInstance.h"
+#include "framework/POSSRequest.h"
+#include "framework/ui/LumoDialogSupport.h"
+#include "framework/ui/LumoUiTexts.h"
+#include "library/ui/Edit.h"
+#include "library/ui/GMessDlg.h"
+#include "library/ui/MessWait.h"
+#include "platform/DateTime.h"
+#include "platform/Guid.h"
+
+namespace {
+
+using namespace LumoUiTextId;
+
+// Closes the wait window also when the device throws.
+class TWaitGuard {
+public:
+    TWaitGuard(bool show, const std::string& text)
+    {
+        if (show)
+            StartWait(wait_, text);
+    }
+    ~TWaitGuard() { StopWait(wait_); }
+    TWaitGuard(const TWaitGuard&) = delete;
+    TWaitGuard& operator=(const TWaitGuard&) = delete;
+
+private:
+    TWaitHandle wait_;
+};
+
+std::string CommunicatingText(const std::string& caption)
+{
+    if (caption.empty())
+        return LumoUiText(Communicating);
+    std::string text = LumoUiText(CommunicatingWith);
+    const std::size_t at = text.find("%s");
+    const std::string shortCaption = QString::fromStdString(caption).left(255).toStdString();
+    if (at != std::string::npos)
+        text.replace(at, 2, shortCaption);
+    return text;
+}
+
+// The exchange of a dialog goes to the archive's month folder like that of
+// a request, under a name that tells it came from a dialog.
+void ArchiveExchange(const TLumoCfg& cfg, const TPOSSRequest& request, const TPOSSResponse* response)
+{
+    const platform::TDateTime now = platform::Now();
+    const std::string name = "Lumo_" + StampText17(now).substr(0, 14) + "_" + platform::NewGuidText() + ".srx";
+    SaveExchangeLog(ArchiveMonthFolder(cfg, now), name, &request, platform::NewGuidText(), now, response);
+}
+
+}  // namespace
+
+TBaseForm::TBaseForm(const QString& componentName, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(componentName);
+}
+
+TBaseForm::~TBaseForm() = default;
+
+void TBaseForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+{
+    settingsStore_ = settingsStore;
+    readOnly_ = readOnly;
+    cfg_ = cfg;
+}
+
+int TBaseForm::ExecModal() { return ::ExecModal(*this); }
+
+void TBaseForm::ShowError(const std::string& detail)
+{
+    const std::string message = LumoUiText(CommunicationFailed);
+    if (detail.empty())
+        MessDlg(message, mtInformation, MsgDlgButtons({mbOK}), 0);
+    else
+        MessDlgEx("", message, detail, mtInformation, MsgDlgButtons({mbOK}), 0);
+}
+
+void TBaseForm::ShowSuccess()
+{
+    MessDlg(LumoUiText(CommunicationSucceeded), mtInformation, MsgDlgButtons({mbOK}), 0);
+}
+
+bool TBaseForm::TestDevice(TLumoHwInstance& instance, bool identifyMode, bool showFailure, bool showSuccess,
+                           bool showWait)
+{
+    const int running = identifyMode ? IdentifyRunning : TestRunning;
+    const int succeeded = identifyMode ? IdentifySucceeded : TestSucceeded;
+    const int failed = identifyMode ? IdentifyFailed : TestFailed;
+    bool ready = false;
+    {
+        const TWaitGuard wait(showWait, LumoUiText(running));
+        try {
+            ready = instance.Identify();
+        } catch (const std::exception&) {
+            ready = false;
+        } catch (...) {
+            ready = false;
+        }
+    }
+    if (ready && showSuccess)
+        MessDlg(LumoUiText(succeeded), mtInformation, MsgDlgButtons({mbOK}), 0);
+    if (!ready && showFailure)
+        MessDlg(LumoUiText(failed), mtInformation, MsgDlgButtons({mbOK}), 0);
+    return ready;
+}
+
+bool TBaseForm::IdentifyWithMessages(TLumoHwInstance& instance, bool showSuccess)
+{
+    return TestDevice(instance, true, true, showSuccess, true);
+}
+
+std::unique_ptr<TPOSSResponse> TBaseForm::Communicate(TLumoHwInstance& instance, TPOSSRequest* request,
+                                                      const std::string& caption, bool testFirst, bool& ok)
+{
+    ok = false;
+    if (!request)
+        return nullptr;
+    ok = testFirst ? TestDevice(instance, false, true, false, true) : true;
+    if (!ok)
+        return nullptr;
+    const TWaitGuard wait(true, CommunicatingText(caption));
+    std::unique_ptr<TPOSSResponse> response = instance.Execute(*request, true);
+    const TLumoCfg* cfg = AsCfg(&instance);
+    if (cfg && cfg->machine().archive())
+        ArchiveExchange(*cfg, *request, response.get());
+    return response;
+}
+
+void TBaseForm::TrackEdits(QWidget* widget)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        connect(edit, &QLineEdit::textEdited, this, [this, widget] { MarkEdited(widget); });
+    else if (auto* box = qobject_cast<QComboBox*>(widget))
+        connect(box, &QComboBox::activated, this, [this, widget] { MarkEdited(widget); });
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        connect(button, &QAbstractButton::clicked, this, [this, widget] { MarkEdited(widget); });
+    else if (auto* number = qobject_cast<TMorilEdit*>(widget))
+        connect(number, &TMorilEdit::OnChange, this, [this, widget] { MarkEdited(widget); });
+    else
+        for (QLineEdit* inner : widget->findChildren<QLineEdit*>())
+            connect(inner, &QLineEdit::textEdited, this, [this, widget] { MarkEdited(widget); });
+}
+
+void TBaseForm::MarkEdited(const QWidget* widget) { edited_.insert(widget); }
+
+bool TBaseForm::WasEdited(const QWidget* widget) const { return edited_.count(widget) > 0; }
+
+void TBaseForm::ClearEdits() { edited_.clear(); }
+
+void TBaseForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TBaseForm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TBaseForm::FormShow() { RestorePosition(); }
+
+void TBaseForm::FormClose() { KeepPosition(); }
+
+void TBaseForm::RestorePosition()
+{
+    if (!settingsStore_)
+        return;
+    settingsStore_->beginGroup(objectName());
+    const int left = settingsStore_->value("left", x()).toInt();
+    const int top = settingsStore_->value("top", y()).toInt();
+    const int width = settingsStore_->value("width", this->width()).toInt();
+    const int height = settingsStore_->value("height", this->height()).toInt();
+    settingsStore_->endGroup();
+    move(left, top);
+    resize(width, height);
+}
+
+void TBaseForm::KeepPosition()
+{
+    if (!settingsStore_)
+        return;
+    settingsStore_->beginGroup(objectName());
+    settingsStore_->setValue("left", x());
+    settingsStore_->setValue("top", y());
+    settingsStore_->setValue("width", width());
+    settingsStore_->setValue("height", height());
+    settingsStore_->endGroup();
+}

@@ -1,0 +1,19 @@
+#include "framework/ui/LumoNumEdit.h"
+
+#include <string>
+
+#include "framework/ui/LumoDialogSupport.h"
+
+void SetNumEditRange(TEdNum& edit, std::int32_t minimum, std::int32_t maximum)
+{
+    edit.SetxMinRangeStr(std::to_string(minimum));
+    edit.SetxMaxRangeStr(std::to_string(maximum));
+}
+
+void SetNumEditReadOnly(TEdNum& edit, bool readOnly)
+{
+    edit.SetxReadOnly(readOnly);
+    QPalette palette = edit.palette();
+    palette.setColor(QPalette::Base, ReadOnlyColor(readOnly));
+    edit.setPalette(palette);
+}

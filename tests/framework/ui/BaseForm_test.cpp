@@ -1,0 +1,188 @@
+// The services of the base dialog: window positions in the ".ini" file, the
+// connection test and identification with their messages, and a device
+// exchange under the wait window with its exchange log in the archive.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "framework/ui/DialogTestFamily.h"
+#include "framework/ui/FormBase.h"
+#include "library/ui/GMessDlg.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using dlgtest::Configuration;
+using dlgtest::Device;
+
+class BaseFormTest : public ::testing::Test {
+protected:
+    Configuration fixture;
+    TScriptedMessDlg messages;
+    dlgtest::Instance& device = fixture.AddInstance("FM1");
+    TBaseForm form{"TestForm"};
+
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> texts;
+        for (const TMessDlgRequest& request : messages.Requests())
+            texts.push_back(request.Msg);
+        return texts;
+    }
+};
+
+TEST(WindowPositionTest, IsKeptInTheSectionOfTheComponentNameAndRestored)
+{
+    QTemporaryDir folder;
+    QSettings ini(folder.filePath("Lumo.ini"), QSettings::IniFormat);
+    {
+        TBaseForm form("CfgForm");
+        form.Init(&ini, false, nullptr);
+        form.show();
+        form.setGeometry(40, 60, 300, 200);
+        form.done(QDialog::Rejected);
+    }
+    ini.sync();
+    EXPECT_EQ(ini.value("CfgForm/width").toInt(), 300);
+    EXPECT_EQ(ini.value("CfgForm/height").toInt(), 200);
+    EXPECT_TRUE(ini.contains("CfgForm/left"));
+    EXPECT_TRUE(ini.contains("CfgForm/top"));
+
+    ini.setValue("CfgForm/left", 111);
+    ini.setValue("CfgForm/top", 122);
+    TBaseForm again("CfgForm");
+    again.Init(&ini, false, nullptr);
+    again.show();
+    EXPECT_EQ(again.width(), 300);
+    EXPECT_EQ(again.height(), 200);
+    EXPECT_EQ(again.x(), 111);
+    EXPECT_EQ(again.y(), 122);
+}
+
+TEST(WindowPositionTest, WithoutSettingsStoreNothingIsReadOrWritten)
+{
+    TBaseForm form("CallerForm");
+    form.Init(nullptr, false, nullptr);
+    form.resize(222, 111);
+    form.show();
+    EXPECT_EQ(form.width(), 222);
+    form.done(QDialog::Accepted);
+}
+
+struct TestDeviceCase {
+    bool identifyMode;
+    bool ready;
+    bool throws;
+    bool showSuccess;
+    bool expected;
+    std::vector<std::string> shown;
+};
+
+class TestDeviceTest : public BaseFormTest, public ::testing::WithParamInterface<TestDeviceCase> {};
+
+TEST_P(TestDeviceTest, ReportsTheOutcomeWithTheModesTexts)
+{
+    const TestDeviceCase& c = GetParam();
+    Device().ready = c.ready;
+    Device().identifyThrows = c.throws;
+    EXPECT_EQ(form.TestDevice(device, c.identifyMode, true, c.showSuccess, true), c.expected);
+    EXPECT_EQ(Shown(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TestDeviceTest,
+    ::testing::Values(TestDeviceCase{true, true, false, true, true, {"Identifikace proběhla úspěšně."}},
+                      TestDeviceCase{true, true, false, false, true, {}},
+                      TestDeviceCase{true, false, false, true, false, {"Identifikace proběhla neúspěšně."}},
+                      TestDeviceCase{true, true, true, true, false, {"Identifikace proběhla neúspěšně."}},
+                      TestDeviceCase{false, true, false, true, true, {"Test spojení proběhl úspěšně."}},
+                      TestDeviceCase{false, false, false, true, false, {"Test spojení proběhl neúspěšně."}},
+                      TestDeviceCase{false, true, true, false, false, {"Test spojení proběhl neúspěšně."}}));
+
+TEST_F(BaseFormTest, ErrorAndSuccessBoxesCarryTheGivenDetail)
+{
+    form.ShowError();
+    form.ShowError("Tiskárna neodpovídá.");
+    form.ShowSuccess();
+    ASSERT_EQ(messages.Requests().size(), 3u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Komunikace proběhla neúspěšně.");
+    EXPECT_EQ(messages.Requests()[0].DetailMsg, "");
+    EXPECT_EQ(messages.Requests()[1].DetailMsg, "Tiskárna neodpovídá.");
+    EXPECT_EQ(messages.Requests()[2].Msg, "Komunikace proběhla úspěšně.");
+}
+
+TEST_F(BaseFormTest, CommunicateWithoutRequestDoesNothing)
+{
+    bool ok = true;
+    EXPECT_EQ(form.Communicate(device, nullptr, "", true, ok), nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Device().identifyCalls, 0);
+    EXPECT_EQ(Device().executeCalls, 0);
+    EXPECT_TRUE(messages.Requests().empty());
+}
+
+TEST_F(BaseFormTest, AFailedConnectionTestSendsNothing)
+{
+    Device().ready = false;
+    dlgtest::Request request(fixture.cfg().machine().dirTmp());
+    bool ok = true;
+    EXPECT_EQ(form.Communicate(device, &request, "Uzávěrka", true, ok), nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Device().executeCalls, 0);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Test spojení proběhl neúspěšně."});
+    EXPECT_TRUE(dlgtest::FilesBelow(fixture.archive()).empty());
+}
+
+TEST_F(BaseFormTest, CommunicateRunsTheRequestWithAnAnswerNeeded)
+{
+    dlgtest::Request request(fixture.cfg().machine().dirTmp());
+    bool ok = false;
+    std::unique_ptr<TPOSSResponse> response = form.Communicate(device, &request, "", true, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(response, nullptr);
+    EXPECT_EQ(Device().identifyCalls, 1);
+    EXPECT_EQ(Device().executeCalls, 1);
+    EXPECT_EQ(Device().lastResponseNeeded, true);
+    EXPECT_TRUE(messages.Requests().empty());
+}
+
+TEST_F(BaseFormTest, AnExceptionOfTheDevicePassesToTheDialog)
+{
+    Device().executeThrows = "port closed";
+    dlgtest::Request request(fixture.cfg().machine().dirTmp());
+    bool ok = false;
+    EXPECT_THROW(form.Communicate(device, &request, "", false, ok), std::runtime_error);
+}
+
+struct ArchiveCase {
+    bool archive;
+    bool answers;
+    std::vector<std::string> extensions;
+};
+
+class ExchangeLogTest : public BaseFormTest, public ::testing::WithParamInterface<ArchiveCase> {};
+
+TEST_P(ExchangeLogTest, IsWrittenToTheMonthFolderOnlyWithArchivingOn)
+{
+    const ArchiveCase& c = GetParam();
+    const platform::ScopedFixedClock clock({2026, 5, 17, 13, 45, 1, 123});
+    fixture.cfg().machine().SetArchive(c.archive);
+    Device().answers = c.answers;
+    dlgtest::Request request(fixture.cfg().machine().dirTmp());
+    bool ok = false;
+    form.Communicate(device, &request, "", false, ok);
+
+    const std::vector<std::string> files = dlgtest::FilesBelow(fixture.archive());
+    ASSERT_EQ(files.size(), c.extensions.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].rfind("2026_05/20260517134501123__Lumo_20260517134501_{", 0), 0u) << files[i];
+        EXPECT_EQ(files[i].substr(files[i].size() - 4), c.extensions[i]) << files[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, ExchangeLogTest,
+                         ::testing::Values(ArchiveCase{false, true, {}}, ArchiveCase{true, true, {".srq", ".srs"}},
+                                           ArchiveCase{true, false, {".srq"}}));
+
+}  // namespace
