@@ -35,7 +35,8 @@ bool ConfirmRemove()
 }
 
 // Refills a list widget and selects the remembered row again (or the one
-// before it when the remembered one is gone).
+// before it when the remembered one is gone). Like a grid, a list with rows
+// always has one selected, so the first device added can be opened at once.
 template <class Fill>
 void RefillList(QListWidget& grid, TLumoTextList& list, Fill fill)
 {
@@ -43,7 +44,9 @@ void RefillList(QListWidget& grid, TLumoTextList& list, Fill fill)
     list.clear();
     fill(list);
     ShowTextList(grid, list);
-    grid.setCurrentRow(SelectListIndex(remembered, static_cast<int>(list.size())));
+    const int count = static_cast<int>(list.size());
+    const int selected = SelectListIndex(remembered, count);
+    grid.setCurrentRow(selected < 0 && count > 0 ? 0 : selected);
 }
 
 void SelectFirst(QListWidget& grid)
@@ -126,12 +129,8 @@ void TCfgForm::FillMachinePage()
 {
     DetachMachineHandlers();
     const bool readOnly = ReadOnly();
-    for (TEdNum* edit : {ui_->enReadInterval, ui_->enPort}) {
+    for (TEdNum* edit : {ui_->enReadInterval, ui_->enPort})
         SetNumEditReadOnly(*edit, readOnly);
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, ReadOnlyColor(readOnly));
-        edit->setPalette(palette);
-    }
     ui_->chbArchive->setEnabled(!readOnly);
     ui_->chbLaunchOnStartUp->setEnabled(!readOnly);
     ui_->cbCommMode->setEnabled(!readOnly);

@@ -41,7 +41,10 @@ void TVisualStylesForm::Refresh()
     if (instance_)
         FillVisualStyles(instance_->visualStyles(), styles_, false);
     ShowTextList(*ui_->gridStyles, styles_);
-    ui_->gridStyles->setCurrentRow(SelectListIndex(remembered, static_cast<int>(styles_.size())));
+    // Like a grid, a list with rows always has one selected.
+    const int count = static_cast<int>(styles_.size());
+    const int selected = SelectListIndex(remembered, count);
+    ui_->gridStyles->setCurrentRow(selected < 0 && count > 0 ? 0 : selected);
     const bool empty = styles_.empty();
     ui_->bbAdd->setEnabled(!ReadOnly());
     ui_->bbEdit->setEnabled(!empty);
