@@ -53,6 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
                         });
                     },
                     ESC + "XD20240301\r20240331\r", "ReportIDateSummary"},
+        RequestCase{"dateDetail",
+                    [] {
+                        return Make<TEFT4000ReportIDateDetailCommand>([](auto& c) {
+                            c.Request().DateFrom = EncodeDayNumber(28, 2, 2024);
+                            c.Request().DateTo = EncodeDayNumber(29, 2, 2024);
+                        });
+                    },
+                    ESC + "Xd20240228\r20240229\r", "ReportIDateDetail"},
+        RequestCase{"numberSummary",
+                    [] {
+                        return Make<TEFT4000ReportINumberSummaryCommand>([](auto& c) {
+                            c.Request().NumberFrom = 10;
+                            c.Request().NumberTo = 20;
+                        });
+                    },
+                    ESC + "XS10\r20\r", "ReportINumberSummary"},
+        RequestCase{"lastCopy", [] { return Make<TEFT4000KopiaPoslednehoDokladuCommand>(); }, ESC + "c",
+                    "KopiaPoslednehoDokladu"},
+        RequestCase{"receiptStart", [] { return Make<TEFT4000ZaciatokPokladnicnehoDokladuCommand>(); }, ESC + "b",
+                    "ZaciatokPokladnicnehoDokladu"},
+        RequestCase{"invoiceStart", [] { return Make<TEFT4000ZaciatokUhradyFakturyCommand>(); }, ESC + "B",
+                    "ZaciatokUhradyFaktury"},
+        RequestCase{"cashIn", [] { return Make<TEFT4000VkladDoPokladneCommand>(); }, ESC + "V", "VkladDoPokladne"},
+        RequestCase{"cashOut", [] { return Make<TEFT4000VyberZPokladneCommand>(); }, ESC + "v", "VyberZPokladne"},
+        RequestCase{"receiptEnd", [] { return Make<TEFT4000KoniecPokladnicnehoDokladuCommand>(); }, ESC + "e",
+                    "KoniecPokladnicnehoDokladu"},
         RequestCase{"numberDetail",
                     [] {
                         return Make<TEFT4000ReportINumberDetailCommand>([](auto& c) {
