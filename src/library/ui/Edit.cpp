@@ -258,8 +258,9 @@ void TEdNum::EnsureCaretVisible()
         scroll_ = -x_[std::size_t(c)];
     else if (xc > RightEdge())
         scroll_ = RightEdge() - x_[std::size_t(c)];
-    // Never leave room at the right: the end of the text stays at the edge or beyond.
-    scroll_ = qMax(0, scroll_);
+    // Never leave room at either side: the start of the text stays at the left
+    // edge or before it, the end at the right edge or beyond.
+    scroll_ = qBound(0, scroll_, qMax(0, -x_[1]));
     firstVisible_ = int(x_.size()) - 1;
     for (int i = 1; i < int(x_.size()); ++i)
         if (x_[std::size_t(i)] + scroll_ >= 0) {
@@ -328,9 +329,10 @@ void TEdNum::PaintContent(QPainter& p)
     }
 }
 
-void TEdNum::AfterEdit()
+void TEdNum::AfterEdit(bool scrollToStart)
 {
-    EnsureCaretVisible();
+    if (scrollToStart)
+        scroll_ = 1 << 20;   // clamped to the start of the text
     LayoutText(false);
 }
 
@@ -381,9 +383,10 @@ void TEdNum::keyPressEvent(QKeyEvent* e)
             break;
         }
         if (!ctrl && !e->text().isEmpty() && model_.TypeChar(e->text().front())) {
-            if (e->text().front() == '-' || e->text().front() == '+')
-                scroll_ = 1 << 20;   // show the start of the text
-            break;
+            // A sign change shows the start of the number.
+            AfterEdit(e->text().front() == '-' || e->text().front() == '+');
+            StartCaret();
+            return;
         }
         // Tab, Enter and every other key stay with the dialog.
         e->ignore();

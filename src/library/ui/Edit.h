@@ -135,7 +135,7 @@ private:
     int CharWidth(QChar c) const;
     int RightEdge() const;
     void PlaceSpinButton();
-    void AfterEdit();
+    void AfterEdit(bool scrollToStart = false);
 
     TEdNumModel model_;
     TSpinButton* spin_ = nullptr;
