@@ -360,7 +360,7 @@ void TEdNum::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Insert:
         if (ctrl && !model_.Copy().isEmpty())
             clipboard->setText(model_.Copy());
-        else if (shift)
+        else if (shift && clipboard->mimeData() && clipboard->mimeData()->hasText())
             model_.Paste(clipboard->text());
         break;
     case Qt::Key_X:

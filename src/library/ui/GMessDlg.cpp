@@ -101,6 +101,10 @@ std::uint16_t MessDlgEx(const std::string& title, const std::string& msg, const 
     request.DefaultKind = KindOfButton(defaultButton);
     if (IMessDlgAnswerer* answerer = CurrentAnswerer())
         return answerer->Answer(request);
+    // Without a widget application (a run without a screen that installed no
+    // answerer) a dialog cannot exist: the default button answers.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return TScriptedMessDlg::DefaultAnswer(request);
 
     TMessageLog log;
     TDialogRec rec;

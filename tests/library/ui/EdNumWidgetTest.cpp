@@ -144,3 +144,33 @@ TEST(EdNumWidget, OwnerCanRefuseAChange)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EdNumWidget, PasteWithoutTextOnClipboardChangesNothing)
+{
+    Field f(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    f.edit->SetValue(42);
+    f.TabIn();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(f.edit, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClick(f.edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.edit->GetValue(), 42);
+}
+
+TEST(EdNumWidget, SignChangeShowsStartOfNumber)
+{
+    Field f(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    f.edit->resize(50, 21);
+    f.edit->SetxEditMode(enExtended);
+    f.edit->SetValue(123456789012.0L);
+    ASSERT_GT(f.edit->FirstVisible(), 1);
+    f.TabIn();
+    QTest::keyClick(f.edit, Qt::Key_End);
+    QTest::keyClick(f.edit, Qt::Key_Minus);
+    EXPECT_LT(f.edit->GetValue(), 0);
+    EXPECT_EQ(f.edit->FirstVisible(), 1);
+    EXPECT_GE(f.edit->PositionX(1), 0);
+}
+
+} // namespace
