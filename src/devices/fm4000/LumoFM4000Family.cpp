@@ -1,8 +1,10 @@
 #include "devices/fm4000/LumoFM4000Family.h"
 
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
+#include "devices/eft4000/LumoeFT4000SupportedHw.h"
 #include "devices/eft4000/LumoeFT4000VisualStyle.h"
 #include "devices/fm4000/LumoFM4000HwInstance.h"
+#include "devices/fm4000/LumoFM4000SupportedHw.h"
 #include "devices/fm4000/LumoFM4000VisualStyle.h"
 #include "framework/LumoFactories.h"
 
@@ -24,6 +26,7 @@ void RegisterFM4000Families()
 {
     TLumoHwFamily fm4000;
     fm4000.createHwInstance = [](TLumoCfg* owner) { return std::make_unique<TLumoFM4000HwInstance>(owner); };
+    fm4000.createSupportedHw = [](TLumoCfg* owner) { return std::make_unique<TLumoFM4000SupportedHw>(owner); };
     fm4000.createVisualStyle = [] { return std::make_unique<TLumoFM4000VisualStyle>(); };
     fm4000.createPOSSRequest = CreateRequest<TPOSSFM4000Request, TLumoFM4000HwInstance>;
     fm4000.offersNewVisualStyles = true;
@@ -31,6 +34,7 @@ void RegisterFM4000Families()
 
     TLumoHwFamily eft4000;
     eft4000.createHwInstance = [](TLumoCfg* owner) { return std::make_unique<TLumoeFT4000HwInstance>(owner); };
+    eft4000.createSupportedHw = [](TLumoCfg* owner) { return std::make_unique<TLumoeFT4000SupportedHw>(owner); };
     eft4000.createVisualStyle = [] { return std::make_unique<TLumoeFT4000VisualStyle>(); };
     eft4000.createPOSSRequest = CreateRequest<TPOSSeFT4000Request, TLumoeFT4000HwInstance>;
     eft4000.offersNewVisualStyles = true;
