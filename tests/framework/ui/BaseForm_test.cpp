@@ -3,11 +3,16 @@
 // exchange under the wait window with its exchange log in the archive.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "framework/ui/DialogTestFamily.h"
 #include "framework/ui/FormBase.h"
+#include "framework/ui/LumoNumEdit.h"
 #include "library/ui/GMessDlg.h"
 #include "platform/Clock.h"
 
@@ -184,5 +189,38 @@ TEST_P(ExchangeLogTest, IsWrittenToTheMonthFolderOnlyWithArchivingOn)
 INSTANTIATE_TEST_SUITE_P(Archive, ExchangeLogTest,
                          ::testing::Values(ArchiveCase{false, true, {}}, ArchiveCase{true, true, {".srq", ".srs"}},
                                            ArchiveCase{true, false, {".srq"}}));
+
+TEST(EditTrackingTest, OnlyTheUsersChangesMarkAField)
+{
+    TBaseForm form("TestForm");
+    auto* text = new QLineEdit(&form);
+    auto* box = new QComboBox(&form);
+    box->addItems({"a", "b"});
+    auto* check = new QCheckBox(&form);
+    auto* number = new TEdNum(&form);
+    for (QWidget* field : std::initializer_list<QWidget*>{text, box, check, number})
+        form.TrackEdits(field);
+
+    // What the dialog fills in.
+    text->setText("COM1");
+    box->setCurrentIndex(1);
+    check->setChecked(true);
+    {
+        const QSignalBlocker filling(number);
+        SetNumEditValue(*number, 20);
+    }
+    for (const QWidget* field : std::initializer_list<const QWidget*>{text, box, check, number})
+        EXPECT_FALSE(form.WasEdited(field));
+
+    // What the user does.
+    QTest::keyClicks(text, "2");
+    emit box->activated(0);
+    check->click();
+    SetNumEditValue(*number, 21);
+    for (const QWidget* field : std::initializer_list<const QWidget*>{text, box, check, number})
+        EXPECT_TRUE(form.WasEdited(field));
+    form.ClearEdits();
+    EXPECT_FALSE(form.WasEdited(text));
+}
 
 }  // namespace
