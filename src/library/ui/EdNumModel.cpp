@@ -129,6 +129,8 @@ int TEdNumModel::ApplyValue(long double v)
     }
     if (std::isnan(rounded))
         return EdNumResult::NotANumber;
+    if (rounded == 0)
+        rounded = 0;   // a negative value rounded to zero shows no minus
     QString text = FormatValue(rounded);
     if (rounded == value_)
         return EdNumResult::Done;

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EdNumRoundTest,
                       RoundCase{RoundDown, 2.349L, 2.34L, "2,34"}, RoundCase{RoundDefault, -2.345L, -2.35L, "-2,35"},
                       RoundCase{RoundDefault, 12.5L, 12.5L, "12,50"},
                       RoundCase{RoundDefault, 1234567.891L, 1234567.89L, "1 234 567,89"},
-                      RoundCase{RoundDefault, -123456, -123456, "-123 456,00"}));
+                      RoundCase{RoundDefault, -123456, -123456, "-123 456,00"},
+                      RoundCase{RoundDefault, -0.001L, 0, "0,00"}));
 
 TEST(EdNumModel, RefusedValuesLeaveEverything)
 {
