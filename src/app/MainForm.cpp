@@ -19,7 +19,10 @@
 #include <stdexcept>
 
 #include "app/LumoAppTexts.h"
+#include "app/dialogs/FormCfg.h"
+#include "app/dialogs/POSAbout.h"
 #include "engine/LumoMachine.h"
+#include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
 #include "platform/SpecialFolders.h"
 
@@ -27,11 +30,6 @@ namespace {
 
 constexpr int DefaultReadInterval = 500;
 constexpr int ExitRetryMs = 100;
-
-// The configuration dialog and the about box are not in this build yet:
-// their menu items stay disabled until they are.
-constexpr bool ConfigurationDialogBuilt = false;
-constexpr bool AboutBoxBuilt = false;
 
 // The spinner turns one step per read tick.
 constexpr const char* SpinnerTexts[8] = {"/", "---", "\\", "|", "/", "---", "\\", "|"};
@@ -276,11 +274,9 @@ void TMainForm::SetTrayState(TLumoTrayState state)
 void TMainForm::UpdateMenus()
 {
     const bool free = !cfgDialogOpen_;
-    menuItemCfg_->setEnabled(free && ConfigurationDialogBuilt);
+    menuItemCfg_->setEnabled(free);
     pmExit1_->setEnabled(free);
     menuItemStartStop_->setEnabled(free);
-    menuItemAbout_->setEnabled(AboutBoxBuilt);
-    oprogramu1_->setEnabled(AboutBoxBuilt);
 }
 
 std::string TMainForm::NextSpinnerText()
@@ -328,12 +324,37 @@ void TMainForm::MenuItemStartStopClick()
 
 void TMainForm::MenuItemCfgClick()
 {
-    // Opened by the configuration dialog once it is part of the program.
+    if (!machine_)
+        return;
+    cfgDialogOpen_ = true;
+    UpdateMenus();
+    try {
+        TCfgForm dialog;
+        // A running engine works with this configuration: look, don't touch.
+        dialog.Init(ini_.get(), IsRunning() || !ace_, &machine_->cfg());
+        dialog.exec();
+        std::string error;
+        if (!IsRunning() && !machine_->cfg().SaveToFile(cfgPath_, error))
+            ShowMessage(error);
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    }
+    cfgDialogOpen_ = false;
+    UpdateMenus();
 }
 
 void TMainForm::Oprogramu1Click()
 {
-    // Opened by the about box once it is part of the program.
+    TPOSAboutForm about;
+    about.SetDescription(QString::fromLatin1(Caption));
+    const TVersionCtrl version = machine_ ? machine_->programVersion() : TVersionCtrl(ProgramVersionText());
+    about.SetVersion(QString::asprintf("%d.%d.%d.%d", version.major(), version.minor(), version.release(),
+                                       version.build()));
+    if (machine_) {
+        about.SetInterfaceVersionVisible(true);
+        about.SetInterfaceVersion(Q(machine_->cfg().machine().POSAIntefaceVersion()));
+    }
+    about.exec();
 }
 
 void TMainForm::pmRestoreClick()

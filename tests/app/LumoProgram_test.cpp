@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "IntakeTestSupport.h"
@@ -41,6 +42,8 @@ struct ProgramFixture : ::testing::Test {
     }
 
     std::string Path(const QString& relative) const { return (base + relative).toStdString(); }
+    // Started without arguments: answers a dropped file, then ends on the signal.
+    void RunInBackgroundUntil(int signal);
 };
 
 TEST_F(ProgramFixture, RequestFileOnTheCommandLineIsAnsweredAndTheProgramEnds)
@@ -61,6 +64,16 @@ TEST_F(ProgramFixture, RequestFileOnTheCommandLineIsAnsweredAndTheProgramEnds)
 
 TEST_F(ProgramFixture, InTheBackgroundItAnswersDroppedFilesAndEndsOnSigterm)
 {
+    RunInBackgroundUntil(SIGTERM);
+}
+
+TEST_F(ProgramFixture, CtrlCEndsItTheSameWay)
+{
+    RunInBackgroundUntil(SIGINT);
+}
+
+void ProgramFixture::RunInBackgroundUntil(int signal)
+{
     lumo.start();
     ASSERT_TRUE(lumo.waitForStarted(10000));
     // Its folders exist once it has read its configuration.
@@ -77,7 +90,7 @@ TEST_F(ProgramFixture, InTheBackgroundItAnswersDroppedFilesAndEndsOnSigterm)
     EXPECT_NE(ReadFile(Path("Data/Out/first.ars")).find("<response "), std::string::npos);
     EXPECT_EQ(QDir(base + "Data/In").entryList(QDir::Files).size(), 0);
 
-    lumo.terminate();  // SIGTERM
+    ::kill(static_cast<pid_t>(lumo.processId()), signal);
     ASSERT_TRUE(lumo.waitForFinished(20000));
     EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(lumo.exitCode(), 0);

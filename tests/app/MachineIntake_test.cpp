@@ -192,6 +192,26 @@ TEST_F(MachineFixture, LockHeldByAnotherInstanceBlocksTheBatchUntilReleased)
     EXPECT_EQ(CountFiles(out), 1);
 }
 
+TEST_F(MachineFixture, FailureAfterOneAnswerDoesNotLoseTheRestOfTheBatch)
+{
+    for (int n : {1, 2}) {
+        RequestText r;
+        r.id = Id(n);
+        r.time = "2026-12-14T10:00:0" + std::to_string(n) + ".000";
+        r.responseFileName = std::to_string(n) + ".ars";
+        Drop(std::to_string(n) + ".arq", r);
+    }
+    machine->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& r) {
+        processed.push_back(r.Id);
+        if (processed.size() == 1)
+            throw std::runtime_error("window gone");
+    });
+    EXPECT_EQ(machine->ReadTick(), 2);
+    EXPECT_EQ(processed, (std::vector<std::string>{Id(1), Id(2)}));
+    EXPECT_TRUE(QFileInfo::exists(Q(out + "2.ars")));
+    EXPECT_FALSE(machine->busy());
+}
+
 TEST_F(MachineFixture, RequestWithoutResponseFileNameIsProcessedButNotAnswered)
 {
     RequestText r;

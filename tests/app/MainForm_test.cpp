@@ -114,8 +114,8 @@ TEST_F(MainFormFixture, StartAndStopSwitchTimerMenuAndTrayState)
     EXPECT_FALSE(form.IsRunning());
     EXPECT_EQ(form.MenuItemStartStop()->text(), "Start");
     EXPECT_EQ(form.TrayState(), TLumoTrayState::Stopped);
-    EXPECT_FALSE(form.MenuItemCfg()->isEnabled()) << "no configuration dialog in this build";
-    EXPECT_FALSE(form.MenuItemAbout()->isEnabled());
+    EXPECT_TRUE(form.MenuItemCfg()->isEnabled());
+    EXPECT_TRUE(form.MenuItemStartStop()->isEnabled());
 }
 
 TEST_F(MainFormFixture, PortInUseKeepsLumoStopped)
