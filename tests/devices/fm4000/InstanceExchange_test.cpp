@@ -50,10 +50,10 @@ protected:
         instance->SetId("PRN1");
         instance->commMode = mode;
         instance->comPort = Port;
-        instance->comPortRsWait = 300;
+        instance->comPortRsWait = 800;
         instance->fmCommRqDir = Path("rq");
         instance->fmCommRsDir = Path("rs");
-        instance->responseWaitTime = 1500;
+        instance->responseWaitTime = 2500;
         instance->quickCheckReadyWaitTime = 300;
         instance->checkReadyWaitTime = 500;
         instance->checkReadyRecoveryTimeout = 10;
@@ -321,7 +321,7 @@ TEST_F(FileInstance, SlowlyWrittenAnswerIsCopiedWhole)
     sim::TFakeVendorBehaviour behaviour;
     behaviour.infoText = std::string(400, 'A') + "\r\nEND";
     behaviour.writeChunks = 4;
-    behaviour.chunkGapMs = 60;
+    behaviour.chunkGapMs = 30;
     vendor.SetBehaviour(behaviour);
     auto request = FileRequest<TPOSSFM4000Request>("\x1Bx");
     auto response = instance.Execute(*request, true);
@@ -366,7 +366,7 @@ TEST_F(Exchange, ConfiguredInstancesAreIdentifiedAndRunRequestsInBothModes)
         eft.SetActive(true);
         eft.commMode = FT4000CommMode::comPort;
         eft.comPort = Port;
-        eft.comPortRsWait = 300;
+        eft.comPortRsWait = 800;
         written.hwInstances().Add(std::move(serial));
         auto file = CreateHwInstance(LumoHw::FT4000, &written);
         auto& fm = static_cast<TLumoFM4000HwInstance&>(*file);

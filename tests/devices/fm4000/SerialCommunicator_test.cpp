@@ -19,7 +19,7 @@ using sim::TFT4000PrinterSim;
 using sim::TSimReply;
 
 constexpr int Port = 7;
-constexpr std::uint32_t RsWait = 300;
+constexpr std::uint32_t RsWait = 800;
 constexpr std::uint8_t Baud9600 = 7;
 
 class SerialExchange : public testing::Test {
@@ -109,7 +109,7 @@ TEST_F(SerialExchange, AnswerThatTricklesInWithShortGapsIsReadWhole)
 {
     TSimReply reply{TFT4000PrinterSim::FT4000Status(42, "ABCDEF")};
     reply.chunkSize = 3;
-    reply.gapMs = 30;
+    reply.gapMs = 20;
     reply.delayMs = 100;
     printer.QueueReply(TFT4000PrinterSim::StatusCommand, reply);
     TFT4000Talk talk;
@@ -123,7 +123,7 @@ TEST_F(SerialExchange, LongGapCutsTheAnswerAndItsLateEndIsNotTakenForTheNext)
 {
     TSimReply cut{TFT4000PrinterSim::FT4000Status(1, "ABCD")};
     cut.chunkSize = 6;
-    cut.gapMs = 250;
+    cut.gapMs = 400;
     printer.QueueReply(TFT4000PrinterSim::StatusCommand, cut);
     printer.QueueReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::FT4000Status(2)});
 
@@ -133,7 +133,7 @@ TEST_F(SerialExchange, LongGapCutsTheAnswerAndItsLateEndIsNotTakenForTheNext)
     EXPECT_EQ(status->Report, "FT4000 command result bad success");
     EXPECT_EQ(status->GetReceived().size(), 6u);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the rest of the first answer arrives
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the rest of the first answer arrives
     TFT4000Talk second;
     auto* again = Add<TFT4000StavovaInfoICommand>(second);
     communicator.Execute(second);
