@@ -70,6 +70,9 @@ public:
     void MenuItemStartStopClick();
     // Ends the program once the current request is answered.
     void pmExit1Click();
+    // A message for the shop: in a box where a screen can show one, and on
+    // the error output in any case.
+    void ShowMessage(const std::string& text);
 
     QLabel* LabelCount() const { return labelCount_; }
     QLabel* LabelProgressMark() const { return labelProgressMark_; }
@@ -90,7 +93,6 @@ private:
     void MenuItemCfgClick();
     void Oprogramu1Click();
     void pmRestoreClick();
-    void ShowMessage(const std::string& text);
 
     std::unique_ptr<QSettings> ini_;
     std::uint32_t processed_ = 0;

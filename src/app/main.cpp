@@ -85,10 +85,13 @@ int RunInBackground(QApplication& app, TMainForm& form)
     if (QSystemTrayIcon::isSystemTrayAvailable())
         form.CreateTrayIcon();
     std::string error;
-    if (!form.Start(error) && !form.TrayIcon()) {
-        // Nobody could start it again by hand.
-        std::cerr << "lumo: " << error << '\n';
-        return 1;
+    if (!form.Start(error)) {
+        if (!form.TrayIcon()) {
+            // Without a tray nobody could start it again by hand.
+            std::cerr << "lumo: " << error << '\n';
+            return 1;
+        }
+        form.ShowMessage(error);
     }
     WatchTerminationSignals(form);
     return app.exec();

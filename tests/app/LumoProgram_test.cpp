@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -109,6 +110,21 @@ TEST_F(ProgramFixture, BrokenConfigurationFolderEndsTheProgram)
     EXPECT_NE(lumo.exitCode(), 0);
     EXPECT_NE(lumo.readAllStandardError().toStdString().find("Chyba při načítání konfigurace Lumo."),
               std::string::npos);
+}
+
+TEST_F(ProgramFixture, TakenPortWithoutATrayEndsTheProgramWithTheReason)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    QDir().mkpath(base);
+    WriteFile(Path("lumo.cfg"),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
+                  std::to_string(taken.serverPort()) + "</port></machine></cfg></lumo>\r\n");
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForFinished(30000));
+    EXPECT_EQ(lumo.exitCode(), 1);
+    EXPECT_FALSE(lumo.readAllStandardError().isEmpty());
 }
 
 }  // namespace
