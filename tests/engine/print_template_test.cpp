@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/LumoConvertor.h"
+#include "engine/LumoEngineTexts.h"
 #include "engine/LumoFormatPrintTextProcs.h"
 #include "framework/FakeModelFamily.h"
 #include "framework/LumoCfg.h"
@@ -157,4 +158,10 @@ TEST(PrintTemplate, ApplyTemplateGivesTheInstancePage)
         EXPECT_EQ(convertor.ApplyTemplate("Č #itDesc#", values, instance), expected) << int(page);
     }
     fake::Unregister();
+}
+
+TEST(EngineTexts, ResourceIdsDoNotClashWithOtherTables)
+{
+    EXPECT_EQ(LumoEngineResText(LumoEngineText::CommandNotSupported), "Zařízení příkaz nepodporuje.");
+    EXPECT_TRUE(platform::ResourceIdClashes().empty());
 }
