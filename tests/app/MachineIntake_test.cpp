@@ -311,6 +311,37 @@ TEST_F(MachineFixture, TcpClientThatLeftBeforeTheTickIsStillProcessed)
     EXPECT_EQ(processed.size(), 1u);
 }
 
+TEST_F(MachineFixture, StarterServiceRefusesTheStart)
+{
+    // A stand-in for the service manager that reports the services named
+    // in FAKE_ACTIVE as running.
+    const std::string bin = base + "bin/";
+    QDir().mkpath(Q(bin));
+    WriteFile(bin + "systemctl",
+              "#!/bin/sh\ncase \" $FAKE_ACTIVE \" in *\" $3 \"*) echo active;; *) echo inactive;; esac\n");
+    QFile::setPermissions(Q(bin + "systemctl"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin) + ":" + path);
+    struct Case {
+        const char* active;
+        bool allowService1;
+        bool refused;
+    } cases[] = {
+        {"", true, false},
+        {"LumoStarterSvc", false, true},
+        {"Service1", true, true},
+        {"Service1", false, false},
+        {"OtherSvc", true, false},
+    };
+    for (const auto& c : cases) {
+        qputenv("FAKE_ACTIVE", c.active);
+        machine->cfg().machine().SetAllowService1LumoStarterCheck(c.allowService1);
+        EXPECT_EQ(machine->StarterServiceRunning(), c.refused) << c.active << " " << c.allowService1;
+    }
+    qputenv("PATH", path);
+    qunsetenv("FAKE_ACTIVE");
+}
+
 TEST(StoredRequestName, AuthorNameNeverChoosesAPath)
 {
     const std::pair<std::string, std::string> cases[] = {
