@@ -1,6 +1,8 @@
 // The main window without a screen: folders, ".ini", start and stop, the
 // read tick's counter and spinner.
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -152,6 +154,31 @@ TEST_F(MainFormFixture, TickCountsAnsweredRequestsAndTurnsTheSpinner)
         form.TimerReadTimer();
         EXPECT_EQ(form.LabelProgressMark()->text().toStdString(), mark);
     }
+}
+
+TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWaitAndItIsWrittenAfter)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    QFile::remove(Base() + "lumo.cfg");
+    bool menusWhileOpen = true;
+    bool startedWhileOpen = true;
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        dialogSeen = dialog != nullptr;
+        menusWhileOpen = form.MenuItemStartStop()->isEnabled() || form.MenuItemCfg()->isEnabled();
+        form.MenuItemStartStopClick();  // the tray icon's double click
+        startedWhileOpen = form.IsRunning();
+        if (dialog)
+            dialog->close();
+    });
+    form.MenuItemCfg()->trigger();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_FALSE(menusWhileOpen);
+    EXPECT_FALSE(startedWhileOpen);
+    EXPECT_TRUE(form.MenuItemStartStop()->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(Base() + "lumo.cfg")) << "written because the engine is stopped";
 }
 
 }  // namespace
