@@ -1,6 +1,6 @@
 #pragma once
 // Collects the bytes of one TCP connection until they hold a whole
-// document. A client's request may arrive in several pieces, minutes apart
+// document. A client's request may arrive in several pieces, seconds apart
 // on a slow line; taking only what came first would drop it as garbage.
 #include <cstddef>
 #include <cstdint>
