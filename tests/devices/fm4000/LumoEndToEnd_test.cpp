@@ -1,0 +1,178 @@
+// A sale from Ledra through the built program to the printer and back: the
+// request file handed to `lumo` reaches the simulated FM4000 on its serial
+// line, or the fake vendor program in file mode, and the answer carries the
+// printed document's number and its Z report.
+#include "devices/fm4000/LumoFM4000Family.h"
+#include "devices/fm4000/LumoFM4000HwInstance.h"
+#include "devices/eft4000/LumoeFT4000HwInstance.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "sim/FT4000PrinterSim.h"
+#include "sim/FakeFT4000VendorProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using sim::TFT4000PrinterSim;
+
+namespace {
+
+constexpr int Port = 4;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class Program : public testing::Test {
+protected:
+    Program()
+    {
+        RegisterFM4000Families();
+        base = dir.path().toStdString() + "/Lumo/";
+        for (const char* sub : {"Data/In", "Data/Out", "Tmp", "rq", "rs"})
+            fs::create_directories(base + sub);
+    }
+
+    // The configuration the shop would have made in the dialogs: caller LEDRA printing on PRN.
+    template <class Instance>
+    Instance& Configure(TLumoCfg& cfg, TFT4000CommMode mode)
+    {
+        auto caller = std::make_unique<TLumoCaller>(&cfg);
+        caller->SetId("LEDRA");
+        caller->SetHwInstance("PRN");
+        caller->SetActive(true);
+        cfg.callers().Add(std::move(caller));
+        auto* instance = static_cast<Instance*>(cfg.hwInstances().Add(std::make_unique<Instance>(&cfg)));
+        instance->SetDefaults();
+        instance->SetId("PRN");
+        instance->SetActive(true);
+        instance->commMode = mode;
+        instance->comPort = Port;
+        instance->comPortRsWait = 2000;
+        instance->fmCommRqDir = base + "rq/";
+        instance->fmCommRsDir = base + "rs/";
+        instance->responseWaitTime = 5000;
+        instance->quickCheckReadyWaitTime = 2000;
+        instance->checkReadyWaitTime = 5000;
+        instance->checkReadyRecoveryTimeout = 10;
+        instance->tmRsDataFileBeforePostCheckTimeout = 100;
+        return *instance;
+    }
+    void Save(TLumoCfg& cfg)
+    {
+        std::string error;
+        ASSERT_TRUE(cfg.SaveToFile(base + "lumo.cfg", error)) << error;
+    }
+    std::unique_ptr<TLumoCfg> NewCfg()
+    {
+        return std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/",
+                                          base + "Tmp/", base + "Data/Archive/");
+    }
+
+    // Runs `lumo <request file>` and returns the answer it delivered.
+    std::string RunSale()
+    {
+        const std::string request = dir.path().toStdString() + "/sale.arq";
+        fs::copy_file(std::string(LUMO_TEST_DATA_DIR) + "/sale.arq", request);
+        QProcess lumo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROGRAMDATA", dir.path());
+        env.insert("XDG_DATA_HOME", dir.path() + "/user");
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        lumo.setProcessEnvironment(env);
+        lumo.setProgram(LUMO_PROGRAM);
+        lumo.setArguments({QString::fromStdString(request)});
+        lumo.start();
+        EXPECT_TRUE(lumo.waitForFinished(60000));
+        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
+        return ReadFile(base + "Data/Out/sale.ars");
+    }
+
+    QTemporaryDir dir;
+    std::string base;
+};
+
+TEST_F(Program, SaleReachesThePrinterOnItsSerialLine)
+{
+    TFT4000PrinterSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::FT4000Status(12345678)});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand, {TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "41", "7"})});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand, {TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "42", "7"})});
+    auto cfg = NewCfg();
+    Configure<TLumoFM4000HwInstance>(*cfg, FT4000CommMode::comPort);
+    Save(*cfg);
+
+    const std::string answer = RunSale();
+    // The printer's last Z report is 7: the sale belongs to Z report 8.
+    EXPECT_NE(answer.find("<data><billId>42</billId><reportZId>8</reportZId></data>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    const std::string received = printer.Received();
+    EXPECT_NE(received.find("\x1B" "b"), std::string::npos);
+    EXPECT_NE(received.find("\x1BP1" "1.20"), std::string::npos) << received;
+}
+
+TEST_F(Program, SaleReachesTheVendorProgramInFileMode)
+{
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.infoText = "101\r\n";
+    sim::TFakeFT4000VendorProgram vendor(base + "rq", base + "rs", behaviour);
+    vendor.SetCounters(100, 10);
+    auto cfg = NewCfg();
+    Configure<TLumoFM4000HwInstance>(*cfg, FT4000CommMode::file);
+    Save(*cfg);
+
+    const std::string answer = RunSale();
+    EXPECT_NE(answer.find("<data><billId>101</billId><reportZId>11</reportZId></data>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    const auto requests = vendor.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], "\x1B!I\r\n");
+    EXPECT_EQ(requests[1].substr(0, 2), "\x1B" "b");
+}
+
+TEST_F(Program, EFT4000SaleInFileModeAnswersTheEKasaDocument)
+{
+    sim::TFakeFT4000VendorProgram vendor(base + "rq", base + "rs");
+    auto cfg = NewCfg();
+    Configure<TLumoeFT4000HwInstance>(*cfg, FT4000CommMode::file);
+    Save(*cfg);
+
+    const std::string answer = RunSale();
+    EXPECT_NE(answer.find("<data><billId>UID-1</billId><reportZId/></data>"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+}
+
+TEST_F(Program, SaleThePrinterDidNotCountIsAnsweredAsADeviceError)
+{
+    TFT4000PrinterSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::FT4000Status(12345678)});
+    printer.SetDefaultReply(TFT4000PrinterSim::InfoFileCommand,
+                            {TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "41", "7"})});
+    auto cfg = NewCfg();
+    Configure<TLumoFM4000HwInstance>(*cfg, FT4000CommMode::comPort);
+    Save(*cfg);
+
+    const std::string answer = RunSale();
+    EXPECT_NE(answer.find("code=\"-1009\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("FT4000Command(10/10):FileInfoI=error(None; PreObjectNo= 41, PostObjectNo= 41)"),
+              std::string::npos)
+        << answer;
+}
+
+}  // namespace
