@@ -1,0 +1,550 @@
+#pragma once
+// The device dialogs of the FM4000 and eFT4000 printers share their layout:
+// the connection page (vendor folders and waits, or the serial port), the
+// VAT rates, the tenders, the rounding and the print options. Each family
+// instantiates it with its instance, driver and texts.
+//
+// Traits T provide: Instance, Driver, Request, Payments (the tender list
+// dialog), static void FillCommModeCaptions(TLumoTextList&), static int
+// VatCode(int row), static TEdNumRate accessors GetRate/SetRate, static
+// constexpr bool HasUnitPriceRound, static constexpr int LineLengthMinimum,
+// static constexpr const char* RateCaption, static constexpr const char*
+// LineLengthCaption, static std::vector<std::string> VatMeanings().
+#include "devices/common/RoundCfg.h"
+#include "devices/fm4000/FT4000CommMode.h"
+#include "devices/fm4000/FT4000DriverBase.h"
+#include "framework/LumoCfg.h"
+#include "framework/ui/FormBaseInstance.h"
+#include "framework/ui/LumoDialogSupport.h"
+#include "framework/ui/LumoNumEdit.h"
+#include "library/ui/Edit.h"
+#include "platform/Currency.h"
+#include "platform/Guid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ft4000ui {
+
+inline const char* ReadLastDocumentsCaption = "načtení informací o posledních prodejech";
+
+// Serial ports COM1 to COM255, each holding its number.
+void FillComPorts(TLumoTextList& list);
+// The three speeds the printers take, each holding its baud-rate ordinal.
+void FillComPortSpeeds(TLumoTextList& list);
+// The entry of the code, else the first entry.
+int IndexOfCodeOrFirst(int code, const TLumoTextList& list);
+// A decimal field with its decimals, from `minimum` up.
+TEdNum* NewDecimalEdit(int decimals, bool nonNegative);
+TEdNum* NewIntegerEdit(int minimum);
+// Currency in ten-thousandths as the field shows it, and back rounded to the field's decimals.
+void ShowScaled(TEdNum& edit, std::int64_t raw);
+std::int64_t ScaledValue(const TEdNum& edit);
+
+struct TRoundEdits {
+    TEdNum* minimal = nullptr;
+    TEdNum* upBorder = nullptr;
+    QCheckBox* include = nullptr;
+};
+
+template <class T>
+class TInstanceForm : public TBaseInstanceForm {
+public:
+    using TInstance = typename T::Instance;
+
+    explicit TInstanceForm(const QString& componentName) : TBaseInstanceForm(componentName) { FormCreate(); }
+
+    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override
+    {
+        TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
+        bbTest->setEnabled(!readOnly);
+        ShowCommModePage();
+    }
+
+    void Load(TLumoHwInstance* edited, const TLumoHwInstance& source) override
+    {
+        TBaseInstanceForm::Load(edited, source);
+        const auto* from = dynamic_cast<const TInstance*>(&source);
+        if (!from || !Copy())
+            return;
+        CbCommMode->setCurrentIndex(IndexOfCommMode(from->commMode, commModes_));
+        CbCommModeChange();
+        cbComPort->setCurrentIndex(IndexOfCodeOrFirst(from->comPort, ports_));
+        cbComPortChange();
+        cbCPSpeed->setCurrentIndex(IndexOfCodeOrFirst(from->comPortSpeed, speeds_));
+        cbCPSpeedChange();
+        SetNumEditValue(*enRsWait, static_cast<std::int32_t>(from->comPortRsWait));
+        SetNumEditValue(*enComPortLifetime, from->comPortLifetime);
+        ebCommRqDir->setText(QString::fromStdString(from->fmCommRqDir));
+        ebCommRsDir->setText(QString::fromStdString(from->fmCommRsDir));
+        SetNumEditValue(*enQuickTestWait, from->quickCheckReadyWaitTime);
+        SetNumEditValue(*enTestWait, from->checkReadyWaitTime);
+        SetNumEditValue(*enResponseWait, from->responseWaitTime);
+        SetNumEditValue(*enRecoveryWait, from->checkReadyRecoveryTimeout);
+        for (int row = 0; row < 5; ++row)
+            ShowScaled(*rates[row], T::GetRate(*from, row).raw());
+        const auto rounds = Rounds(*from);
+        for (std::size_t i = 0; i < rounds.size(); ++i) {
+            ShowScaled(*roundEdits[i].minimal, rounds[i]->minimal.raw());
+            ShowScaled(*roundEdits[i].upBorder, rounds[i]->upBorder.raw());
+            roundEdits[i].include->setChecked(rounds[i]->upBorderIncl);
+            RoundChange(i);
+        }
+        CopyTenders(*from, *Copy());
+        ChBSystemTimeToInternalClockAfterReceipt->setChecked(from->SystemTimeToInternalClockAfterReceipt);
+        ChBOpenDrawerAfterReceipt->setChecked(from->openDrawerAfterReceipt);
+        SetNumEditValue(*EdnLineLength, T::LineLength(*from));
+        CbNotePrintMode->setCurrentIndex(ListIndexOfCode(from->notePrintMode, printModes_));
+        CbItemNotePrintMode->setCurrentIndex(ListIndexOfCode(from->itemNotePrintMode, printModes_));
+        PrintModeChange();
+    }
+
+    void Store(TLumoHwInstance& target) override
+    {
+        TBaseInstanceForm::Store(target);
+        auto* to = dynamic_cast<TInstance*>(&target);
+        const TInstance* from = Copy();
+        if (!to || !from)
+            return;
+        to->commMode = from->commMode;
+        to->comPort = from->comPort;
+        to->comPortSpeed = from->comPortSpeed;
+        to->comPortRsWait = from->comPortRsWait;
+        to->comPortLifetime = from->comPortLifetime;
+        to->fmCommRqDir = from->fmCommRqDir;
+        to->fmCommRsDir = from->fmCommRsDir;
+        to->quickCheckReadyWaitTime = from->quickCheckReadyWaitTime;
+        to->checkReadyWaitTime = from->checkReadyWaitTime;
+        to->responseWaitTime = from->responseWaitTime;
+        to->checkReadyRecoveryTimeout = from->checkReadyRecoveryTimeout;
+        T::CopyRates(*from, *to);
+        CopyTenders(*from, *to);
+        const auto source = Rounds(*from);
+        const auto target_ = Rounds(*to);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            target_[i]->minimal = source[i]->minimal;
+            target_[i]->upBorder = source[i]->upBorder;
+            target_[i]->upBorderIncl = source[i]->upBorderIncl;
+        }
+        to->SystemTimeToInternalClockAfterReceipt = from->SystemTimeToInternalClockAfterReceipt;
+        to->openDrawerAfterReceipt = from->openDrawerAfterReceipt;
+        T::SetLineLength(*to, T::LineLength(*from));
+        to->notePrintMode = from->notePrintMode;
+        to->itemNotePrintMode = from->itemNotePrintMode;
+    }
+
+    std::vector<std::string> ValidateModelLines() const override
+    {
+        return {"- korektně zadefinovány cesty ke komunikačním souborům", "- zadefinováno primární platidlo."};
+    }
+
+    // Identification, then the reading of the last documents.
+    void bbTestClick()
+    {
+        if (!IdentifyDevice(false))
+            return;
+        ReadLastDocuments();
+    }
+
+    void ReadLastDocuments()
+    {
+        TInstance* copy = Copy();
+        if (!copy || !Cfg())
+            return;
+        const std::string tmpDir = Cfg()->machine().dirTmp();
+        typename T::Request request(tmpDir);
+        request.SetCommMode(copy->commMode);
+        request.SetFileName(ft4000drv::NewRequestFileName(tmpDir));
+        typename T::Driver driver(Cfg());
+        driver.BuildInfoFileRequest(request);
+        bool ok = false;
+        auto response = Communicate(&request, ok, ReadLastDocumentsCaption, true);
+        response.reset();
+    }
+
+    void btnPaymentsClick()
+    {
+        typename T::Payments payments;
+        payments.Init(SettingsStore(), ReadOnly(), Cfg(), Copy());
+        payments.ExecModal();
+    }
+
+    // The folder choice of the platform; tests replace it.
+    std::function<std::string(const std::string& caption)> ChooseFolder = [this](const std::string& caption) {
+        return QFileDialog::getExistingDirectory(this, QString::fromStdString(caption),
+                                                 QString::fromStdString(caption))
+            .toStdString();
+    };
+    void ChooseFolderFor(QLineEdit* field)
+    {
+        std::string folder = ChooseFolder(field->text().toStdString());
+        if (folder.empty())
+            return;
+        if (folder.back() != '/')
+            folder += '/';
+        field->setText(QString::fromStdString(folder));
+    }
+
+    TInstance* Copy() const { return dynamic_cast<TInstance*>(EditCopy()); }
+
+    // --- controls ---
+    QWidget* tsConnectivity = nullptr;
+    QComboBox* CbCommMode = nullptr;
+    QStackedWidget* NtbCommSetup = nullptr;
+    QWidget* filePage = nullptr;
+    QWidget* comPage = nullptr;
+    QLineEdit* ebCommRqDir = nullptr;
+    QPushButton* btnCommRqDir = nullptr;
+    QLineEdit* ebCommRsDir = nullptr;
+    QPushButton* btnCommRsDir = nullptr;
+    TEdNum* enQuickTestWait = nullptr;
+    TEdNum* enTestWait = nullptr;
+    TEdNum* enResponseWait = nullptr;
+    TEdNum* enRecoveryWait = nullptr;
+    QComboBox* cbComPort = nullptr;
+    QComboBox* cbCPSpeed = nullptr;
+    TEdNum* enRsWait = nullptr;
+    TEdNum* enComPortLifetime = nullptr;
+    QPushButton* bbTest = nullptr;
+    QWidget* tsVats = nullptr;
+    TEdNum* rates[5] = {};
+    QWidget* tsPayments = nullptr;
+    QPushButton* btnPayments = nullptr;
+    QWidget* tsRounding = nullptr;
+    std::vector<TRoundEdits> roundEdits;
+    QWidget* tsIne = nullptr;
+    QCheckBox* ChBSystemTimeToInternalClockAfterReceipt = nullptr;
+    QCheckBox* ChBOpenDrawerAfterReceipt = nullptr;
+    TEdNum* EdnLineLength = nullptr;
+    QComboBox* CbNotePrintMode = nullptr;
+    QComboBox* CbItemNotePrintMode = nullptr;
+
+protected:
+    void AssignModelFields(const TLumoHwInstance& source, TLumoHwInstance& target) override
+    {
+        const auto* from = dynamic_cast<const TInstance*>(&source);
+        auto* to = dynamic_cast<TInstance*>(&target);
+        if (!from || !to)
+            return;
+        to->visualStyles().Clear();
+        for (const auto& style : from->visualStyles()) {
+            auto copy = std::make_unique<typename T::Style>();
+            copy->SetName(style->name());
+            if (const auto* own = dynamic_cast<const typename T::Style*>(style.get()))
+                copy->SetTotalLine(own->totalLine);
+            to->visualStyles().Add(std::move(copy));
+        }
+    }
+
+private:
+    static std::vector<devcfg::TRoundCfg*> Rounds(const TInstance& instance)
+    {
+        auto& i = const_cast<TInstance&>(instance);
+        std::vector<devcfg::TRoundCfg*> rounds = {&i.itemRound, &i.totalRound};
+        if constexpr (T::HasUnitPriceRound)
+            rounds.push_back(&i.itemUnitPriceRound);
+        return rounds;
+    }
+
+    static void CopyTenders(const TInstance& from, TInstance& to)
+    {
+        if (&from == &to)
+            return;
+        to.paymentsSetup.Clear();
+        for (int i = 0; i < from.paymentsSetup.Count(); ++i) {
+            const auto& tender = from.paymentsSetup.Items(i);
+            to.paymentsSetup.Add(std::make_unique<std::remove_cvref_t<decltype(tender)>>(tender.Code, tender.Name,
+                                                                                         tender.Symbols));
+        }
+    }
+
+    void FormCreate()
+    {
+        setMinimumSize(570, 260);
+        lblVisualStyles()->hide();
+        btnVisualStyles()->hide();
+        T::FillCommModeCaptions(commModes_);
+        FillComPorts(ports_);
+        FillComPortSpeeds(speeds_);
+        FillItemTextPrintModes(printModes_);
+        BuildConnectivityPage();
+        BuildVatPage();
+        BuildPaymentsPage();
+        BuildRoundingPage();
+        BuildOtherPage();
+    }
+
+    void Name(QWidget* widget, const char* name) { widget->setObjectName(name); }
+
+    void BuildConnectivityPage()
+    {
+        tsConnectivity = new QWidget;
+        Name(tsConnectivity, "tsConnectivity");
+        auto* layout = new QVBoxLayout(tsConnectivity);
+        auto* top = new QFormLayout;
+        CbCommMode = new QComboBox;
+        Name(CbCommMode, "CbCommMode");
+        ShowTextList(*CbCommMode, commModes_);
+        top->addRow(QStringLiteral("Typ komunikace"), CbCommMode);
+        layout->addLayout(top);
+        NtbCommSetup = new QStackedWidget;
+        Name(NtbCommSetup, "NtbCommSetup");
+
+        filePage = new QWidget;
+        auto* file = new QFormLayout(filePage);
+        auto folderRow = [&](QLineEdit*& field, QPushButton*& button, const char* fieldName, const char* buttonName,
+                             const QString& caption) {
+            field = new QLineEdit;
+            Name(field, fieldName);
+            button = new QPushButton(QStringLiteral("···"));
+            Name(button, buttonName);
+            auto* row = new QHBoxLayout;
+            row->addWidget(field);
+            row->addWidget(button);
+            file->addRow(caption, row);
+        };
+        folderRow(ebCommRqDir, btnCommRqDir, "ebCommRqDir", "btnCommRqDir", QStringLiteral("Cesta blocek.txt"));
+        folderRow(ebCommRsDir, btnCommRsDir, "ebCommRsDir", "btnCommRsDir", QStringLiteral("Cesta info adresář"));
+        auto waitRow = [&](QFormLayout* form, TEdNum*& edit, const char* name, const QString& caption) {
+            edit = NewIntegerEdit(0);
+            Name(edit, name);
+            auto* row = new QHBoxLayout;
+            row->addWidget(edit);
+            row->addWidget(new QLabel(QStringLiteral("ms")));
+            form->addRow(caption, row);
+        };
+        waitRow(file, enQuickTestWait, "enQuickTestWait", QStringLiteral("Na rychlý test spojení čekat max."));
+        waitRow(file, enTestWait, "enTestWait", QStringLiteral("Na test spojení čekat max."));
+        waitRow(file, enResponseWait, "enResponseWait", QStringLiteral("Na odpověď čekat max."));
+        waitRow(file, enRecoveryWait, "enRecoveryWait", QStringLiteral("Interval oddělení požadavek"));
+        NtbCommSetup->addWidget(filePage);
+
+        comPage = new QWidget;
+        auto* com = new QFormLayout(comPage);
+        cbComPort = new QComboBox;
+        Name(cbComPort, "cbComPort");
+        ShowTextList(*cbComPort, ports_);
+        com->addRow(QStringLiteral("Port"), cbComPort);
+        cbCPSpeed = new QComboBox;
+        Name(cbCPSpeed, "cbCPSpeed");
+        ShowTextList(*cbCPSpeed, speeds_);
+        com->addRow(QStringLiteral("Rychlost"), cbCPSpeed);
+        waitRow(com, enRsWait, "enRsWait", QStringLiteral("Na odezvu čekat max."));
+        waitRow(com, enComPortLifetime, "enComPortLifetime", QStringLiteral("Port zavřít po době nečinnosti"));
+        NtbCommSetup->addWidget(comPage);
+        layout->addWidget(NtbCommSetup);
+
+        bbTest = new QPushButton(QStringLiteral("Identifikace HW"));
+        Name(bbTest, "bbTest");
+        layout->addWidget(bbTest, 0, Qt::AlignLeft);
+        PageControlMain()->addTab(tsConnectivity, QStringLiteral("Připojení"));
+
+        connect(CbCommMode, &QComboBox::currentIndexChanged, this, [this] { CbCommModeChange(); });
+        connect(cbComPort, &QComboBox::currentIndexChanged, this, [this] { cbComPortChange(); });
+        connect(cbCPSpeed, &QComboBox::currentIndexChanged, this, [this] { cbCPSpeedChange(); });
+        connect(ebCommRqDir, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (Copy())
+                Copy()->fmCommRqDir = text.toStdString();
+        });
+        connect(ebCommRsDir, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (Copy())
+                Copy()->fmCommRsDir = text.toStdString();
+        });
+        connect(btnCommRqDir, &QPushButton::clicked, this, [this] { ChooseFolderFor(ebCommRqDir); });
+        connect(btnCommRsDir, &QPushButton::clicked, this, [this] { ChooseFolderFor(ebCommRsDir); });
+        OnInteger(enQuickTestWait, [](TInstance& i, std::int32_t v) { i.quickCheckReadyWaitTime = v; });
+        OnInteger(enTestWait, [](TInstance& i, std::int32_t v) { i.checkReadyWaitTime = v; });
+        OnInteger(enResponseWait, [](TInstance& i, std::int32_t v) { i.responseWaitTime = v; });
+        OnInteger(enRecoveryWait, [](TInstance& i, std::int32_t v) { i.checkReadyRecoveryTimeout = v; });
+        OnInteger(enRsWait, [](TInstance& i, std::int32_t v) { i.comPortRsWait = static_cast<std::uint32_t>(v); });
+        OnInteger(enComPortLifetime, [](TInstance& i, std::int32_t v) { i.comPortLifetime = v; });
+        connect(bbTest, &QPushButton::clicked, this, [this] { bbTestClick(); });
+    }
+
+    void BuildVatPage()
+    {
+        tsVats = new QWidget;
+        Name(tsVats, "tsVats");
+        auto* grid = new QGridLayout(tsVats);
+        grid->addWidget(new QLabel(QStringLiteral("Číslo hladiny")), 0, 0);
+        grid->addWidget(new QLabel(QString::fromUtf8(T::RateCaption)), 0, 1);
+        const auto meanings = T::VatMeanings();
+        if (!meanings.empty())
+            grid->addWidget(new QLabel(QStringLiteral("Význam")), 0, 2);
+        for (int row = 0; row < 5; ++row) {
+            auto* label = new QLineEdit(QStringLiteral("DPH%1").arg(row + 1));
+            label->setReadOnly(true);
+            grid->addWidget(label, row + 1, 0);
+            rates[row] = NewDecimalEdit(2, false);
+            rates[row]->setObjectName(QStringLiteral("enVatRate%1").arg(row + 1));
+            grid->addWidget(rates[row], row + 1, 1);
+            if (!meanings.empty())
+                grid->addWidget(new QLabel(QString::fromStdString(meanings[static_cast<std::size_t>(row)])), row + 1, 2);
+            OnNumEditChange(*rates[row], this, [this, row] {
+                if (Copy())
+                    T::SetRate(*Copy(), row, Currency::fromRaw(ScaledValue(*rates[row])));
+            });
+        }
+        grid->setRowStretch(6, 1);
+        PageControlMain()->addTab(tsVats, QStringLiteral("DPH"));
+    }
+
+    void BuildPaymentsPage()
+    {
+        tsPayments = new QWidget;
+        Name(tsPayments, "tsPayments");
+        auto* form = new QFormLayout(tsPayments);
+        btnPayments = new QPushButton(QStringLiteral("···"));
+        Name(btnPayments, "btnPayments");
+        form->addRow(QStringLiteral("Platidla"), btnPayments);
+        connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
+        PageControlMain()->addTab(tsPayments, QStringLiteral("Platidla"));
+    }
+
+    void BuildRoundingPage()
+    {
+        tsRounding = new QWidget;
+        Name(tsRounding, "tsRounding");
+        auto* layout = new QVBoxLayout(tsRounding);
+        struct Group {
+            const char* caption;
+            const char* prefix;
+        };
+        std::vector<Group> groups = {{"Cena celkem položky", "ItemRound"}, {"Cena celkem prodeje", "TotalRound"}};
+        if constexpr (T::HasUnitPriceRound)
+            groups.push_back({"Jednotková cena položky", "ItemUnitPriceRound"});
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            auto* box = new QGroupBox(QString::fromUtf8(groups[i].caption));
+            auto* form = new QFormLayout(box);
+            TRoundEdits edits;
+            edits.minimal = NewDecimalEdit(2, true);
+            edits.minimal->setObjectName(QStringLiteral("en%1Minimal").arg(groups[i].prefix));
+            edits.upBorder = NewDecimalEdit(3, true);
+            edits.upBorder->setObjectName(QStringLiteral("en%1UpBorder").arg(groups[i].prefix));
+            edits.include = new QCheckBox(QStringLiteral("včetně"));
+            edits.include->setObjectName(QStringLiteral("chb%1UpBorderInclude").arg(groups[i].prefix));
+            form->addRow(QStringLiteral("minimalní nenulová hodnota"), edits.minimal);
+            auto* row = new QHBoxLayout;
+            row->addWidget(edits.upBorder);
+            row->addWidget(edits.include);
+            form->addRow(QStringLiteral("hranice zaokrouhlení nahoru"), row);
+            layout->addWidget(box);
+            roundEdits.push_back(edits);
+            OnNumEditChange(*edits.minimal, this, [this, i] { RoundChange(i); });
+            OnNumEditChange(*edits.upBorder, this, [this, i] { RoundChange(i); });
+            connect(edits.include, &QCheckBox::toggled, this, [this, i] { RoundChange(i); });
+        }
+        layout->addStretch();
+        PageControlMain()->addTab(tsRounding, QStringLiteral("Zaokrouhlovaní"));
+    }
+
+    void BuildOtherPage()
+    {
+        tsIne = new QWidget;
+        Name(tsIne, "tsIne");
+        auto* form = new QFormLayout(tsIne);
+        ChBSystemTimeToInternalClockAfterReceipt = new QCheckBox(
+            QStringLiteral("po tisku bločku aktualizovat interní časovač zařízení systémovým časem počítače"));
+        Name(ChBSystemTimeToInternalClockAfterReceipt, "ChBSystemTimeToInternalClockAfterReceipt");
+        ChBOpenDrawerAfterReceipt = new QCheckBox(QStringLiteral("po tisku bločku otevřít peněžnou zásuvku"));
+        Name(ChBOpenDrawerAfterReceipt, "ChBOpenDrawerAfterReceipt");
+        form->addRow(ChBSystemTimeToInternalClockAfterReceipt);
+        form->addRow(ChBOpenDrawerAfterReceipt);
+        EdnLineLength = NewIntegerEdit(T::LineLengthMinimum);
+        EdnLineLength->setObjectName(T::LineLengthName);
+        form->addRow(QString::fromUtf8(T::LineLengthCaption), EdnLineLength);
+        CbNotePrintMode = new QComboBox;
+        Name(CbNotePrintMode, "CbNotePrintMode");
+        ShowTextList(*CbNotePrintMode, printModes_);
+        form->addRow(QStringLiteral("Režim tisku poznámky"), CbNotePrintMode);
+        CbItemNotePrintMode = new QComboBox;
+        Name(CbItemNotePrintMode, "CbItemNotePrintMode");
+        ShowTextList(*CbItemNotePrintMode, printModes_);
+        form->addRow(QStringLiteral("Režim tisku poznámky položky"), CbItemNotePrintMode);
+        PageControlMain()->addTab(tsIne, QStringLiteral("Jiné"));
+
+        connect(ChBSystemTimeToInternalClockAfterReceipt, &QCheckBox::toggled, this, [this](bool on) {
+            if (Copy())
+                Copy()->SystemTimeToInternalClockAfterReceipt = on;
+        });
+        connect(ChBOpenDrawerAfterReceipt, &QCheckBox::toggled, this, [this](bool on) {
+            if (Copy())
+                Copy()->openDrawerAfterReceipt = on;
+        });
+        OnInteger(EdnLineLength, [](TInstance& i, std::int32_t v) { T::SetLineLength(i, v); });
+        connect(CbNotePrintMode, &QComboBox::currentIndexChanged, this, [this] { PrintModeChange(); });
+        connect(CbItemNotePrintMode, &QComboBox::currentIndexChanged, this, [this] { PrintModeChange(); });
+    }
+
+    template <class Setter>
+    void OnInteger(TEdNum* edit, Setter setter)
+    {
+        OnNumEditChange(*edit, this, [this, edit, setter] {
+            if (Copy())
+                setter(*Copy(), NumEditValue(*edit));
+        });
+    }
+
+    void ShowCommModePage()
+    {
+        const bool com = GetCommModeAt(CbCommMode->currentIndex(), commModes_) == FT4000CommMode::comPort;
+        NtbCommSetup->setCurrentWidget(com ? comPage : filePage);
+    }
+    void CbCommModeChange()
+    {
+        if (Copy())
+            Copy()->commMode = GetCommModeAt(CbCommMode->currentIndex(), commModes_);
+        ShowCommModePage();
+    }
+    void cbComPortChange()
+    {
+        if (Copy() && cbComPort->currentIndex() >= 0)
+            Copy()->comPort = static_cast<std::uint8_t>(ListCodeAt(cbComPort->currentIndex(), ports_));
+    }
+    void cbCPSpeedChange()
+    {
+        if (Copy() && cbCPSpeed->currentIndex() >= 0)
+            Copy()->comPortSpeed = static_cast<std::uint8_t>(ListCodeAt(cbCPSpeed->currentIndex(), speeds_));
+    }
+    void RoundChange(std::size_t i)
+    {
+        if (!Copy())
+            return;
+        devcfg::TRoundCfg& round = *Rounds(*Copy())[i];
+        round.minimal = Currency::fromRaw(ScaledValue(*roundEdits[i].minimal));
+        round.upBorder = Currency::fromRaw(ScaledValue(*roundEdits[i].upBorder));
+        round.upBorderIncl = roundEdits[i].include->isChecked();
+    }
+    void PrintModeChange()
+    {
+        if (!Copy())
+            return;
+        Copy()->notePrintMode = static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbNotePrintMode->currentIndex(), printModes_));
+        Copy()->itemNotePrintMode =
+            static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbItemNotePrintMode->currentIndex(), printModes_));
+    }
+
+    TLumoTextList commModes_;
+    TLumoTextList ports_;
+    TLumoTextList speeds_;
+    TLumoTextList printModes_;
+};
+
+}  // namespace ft4000ui
