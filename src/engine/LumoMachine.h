@@ -102,7 +102,6 @@ public:
     TLumoPOSARequestsContainer& workQueue() { return *workQueue_; }
     TLumoPOSARequestsContainer& tcpQueue() { return *tcpQueue_; }
     TLumoTCPIPServer& server() { return *server_; }
-    void SetListenAddress(const std::string& address) { listenAddress_ = address; }
     // Replaces the wait before a request file is read a second time.
     void SetRetryWait(TLumoRequestFileLoader::Wait wait) { retryWait_ = std::move(wait); }
 
@@ -137,6 +136,5 @@ private:
     std::unique_ptr<TLumoPOSARequestsContainer> workQueue_ = std::make_unique<TLumoPOSARequestsContainer>();
     std::unique_ptr<TLumoTCPIPServer> server_ = std::make_unique<TLumoTCPIPServer>();
     std::unique_ptr<TLumoLockFile> lock_;
-    std::string listenAddress_ = TLumoTCPIPServer::DefaultListenAddress;
     TLumoRequestFileLoader::Wait retryWait_;
 };

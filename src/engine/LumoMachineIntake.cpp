@@ -190,7 +190,7 @@ bool TLumoMachine::StartServer(std::string& error)
         ServerClientDocument(mark, bytes);
     });
     SetClientSender([this](const std::string& mark, const std::string& bytes) { return server_->Send(mark, bytes); });
-    return server_->Start(listenAddress_, cfg_->machine().port(), error);
+    return server_->Start(cfg_->machine().listenAddress(), cfg_->machine().port(), error);
 }
 
 void TLumoMachine::StopServer()

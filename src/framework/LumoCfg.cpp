@@ -284,6 +284,10 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
     ReadOptionalText(machine, "dirOut", [&](const std::string& v) { m.SetDirOut(v); });
     ReadOptionalText(machine, "dirTmp", [&](const std::string& v) { m.SetDirTmp(v); });
     ReadOptionalText(machine, "dirArchive", [&](const std::string& v) { m.SetDirArchive(v); });
+    ReadOptionalText(machine, "listenAddress", [&](const std::string& v) {
+        if (!v.empty())
+            m.SetListenAddress(v);
+    });
     const bool ok =
         ReadOptionalInt(machine, "POSAReadInterval", [&](std::int32_t v) { m.SetPOSAReadInterval(v); }, error) &&
         ReadOptionalInt(machine, "port", [&](std::int32_t v) { m.SetPort(v); }, error) &&
@@ -427,6 +431,7 @@ void TLumoCfg::WriteMachine(XmlNode& cfg) const
     machine.appendElement("dirArchive", m.dirArchive());
     machine.appendElement("POSAReadInterval", std::to_string(m.POSAReadInterval()));
     machine.appendElement("port", std::to_string(m.port()));
+    machine.appendElement("listenAddress", m.listenAddress());
     machine.appendElement("archive", BoolText(m.archive()));
     machine.appendElement("dispArchiveAllowed", BoolText(m.dispArchiveAllowed()));
     machine.appendElement("launchOnStartUp", BoolText(m.launchOnStartUp()));

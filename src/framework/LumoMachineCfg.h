@@ -35,6 +35,9 @@ public:
     bool allowService1LumoStarterCheck() const { return allowService1LumoStarterCheck_; }
     TLumoCommunicationMode communicationMode() const { return communicationMode_; }
     std::int32_t port() const { return port_; }
+    // Address the TCP/IP server listens on; only this computer unless the
+    // administrator opens it for a Ledra on another one.
+    const std::string& listenAddress() const { return listenAddress_; }
 
     void SetVersion(const TVersionCtrl& value) { version_ = value; }
     void SetId(const std::string& value) { id_ = value; }
@@ -52,6 +55,7 @@ public:
     void SetAllowService1LumoStarterCheck(bool value) { allowService1LumoStarterCheck_ = value; }
     void SetCommunicationMode(TLumoCommunicationMode value) { communicationMode_ = value; }
     void SetPort(std::int32_t value) { port_ = value; }
+    void SetListenAddress(const std::string& value) { listenAddress_ = value; }
 
     // Settings that older program versions left wrong or missing.
     void UpgradeConfig(const TVersionCtrl& fileVersion);
@@ -75,4 +79,5 @@ private:
     bool allowService1LumoStarterCheck_ = true;
     TLumoCommunicationMode communicationMode_ = LumoCommMode::File;
     std::int32_t port_ = 0;
+    std::string listenAddress_ = "127.0.0.1";
 };

@@ -253,6 +253,22 @@ TEST_F(MachineFixture, TcpRequestIsAnsweredOnItsConnectionAndArchivedUnderItsAut
     EXPECT_EQ(CountFiles(tmp), 1) << "only the lock file stays";
 }
 
+TEST_F(MachineFixture, TcpServerListensOnTheConfiguredAddressOnly)
+{
+    machine->cfg().machine().SetCommunicationMode(LumoCommMode::TCPIP);
+    machine->cfg().machine().SetPort(0);
+    machine->cfg().machine().SetListenAddress("127.0.0.2");
+    std::string error;
+    ASSERT_TRUE(machine->StartServer(error)) << error;
+    const auto port = static_cast<quint16>(machine->server().ServerPort());
+    QTcpSocket configured;
+    configured.connectToHost(QHostAddress("127.0.0.2"), port);
+    EXPECT_TRUE(configured.waitForConnected(5000));
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(other.waitForConnected(2000));
+}
+
 TEST_F(MachineFixture, TcpDocumentInTwoPiecesIsAnswered)
 {
     UseTcp();

@@ -82,7 +82,7 @@ TEST_F(CfgFileTest, FirstStartWritesTheDefaults)
     const std::pair<const char*, const char*> values[] = {
         {"communicationMode", "file"}, {"dirIn", "/data/In/"}, {"dirOut", "/data/Out/"},
         {"dirTmp", "/data/Tmp/"}, {"dirArchive", "/data/Archive/"}, {"POSAReadInterval", "500"},
-        {"port", "4044"}, {"archive", "1"}, {"dispArchiveAllowed", "0"}, {"launchOnStartUp", "0"},
+        {"port", "4044"}, {"listenAddress", "127.0.0.1"}, {"archive", "1"}, {"dispArchiveAllowed", "0"}, {"launchOnStartUp", "0"},
         {"quickDisplayText", "1"}, {"quickNonDisplayAction", "0"}, {"allowService1LumoStarterCheck", "1"},
         {"posaRsWithSystemInfo", "1"}};
     for (const auto& [name, value] : values)
@@ -264,6 +264,7 @@ TEST_F(CfgFileTest, FullRoundTrip)
     cfg->machine().SetId("{M}");
     cfg->machine().SetCommunicationMode(LumoCommMode::TCPIP);
     cfg->machine().SetPort(5000);
+    cfg->machine().SetListenAddress("0.0.0.0");
     cfg->machine().SetPOSAReadInterval(500);
     cfg->machine().SetDispArchiveAllowed(true);
     cfg->machine().POSARequests().Find(5)->SetHwResponseNeeded(false);
@@ -290,6 +291,7 @@ TEST_F(CfgFileTest, FullRoundTrip)
     const auto again = Load();
     EXPECT_EQ(again->machine().id(), "{M}");
     EXPECT_EQ(again->machine().port(), 5000);
+    EXPECT_EQ(again->machine().listenAddress(), "0.0.0.0");
     EXPECT_FALSE(again->machine().POSARequests().Find(5)->hwResponseNeeded());
     const auto* read = dynamic_cast<fake::Instance*>(again->hwInstances().Find("Tlačiareň", true));
     ASSERT_NE(read, nullptr);
