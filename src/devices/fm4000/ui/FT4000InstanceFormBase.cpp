@@ -40,6 +40,8 @@ TEdNum* NewDecimalEdit(int decimals, bool nonNegative)
 TEdNum* NewIntegerEdit(int minimum)
 {
     auto* edit = new TEdNum;
+    // The field refuses a minimum above the value it holds.
+    edit->SetAsInteger(minimum);
     SetNumEditRange(*edit, minimum, INT32_MAX);
     return edit;
 }

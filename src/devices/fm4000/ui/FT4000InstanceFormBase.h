@@ -113,7 +113,9 @@ public:
         SetNumEditValue(*EdnLineLength, T::LineLength(*from));
         CbNotePrintMode->setCurrentIndex(ListIndexOfCode(from->notePrintMode, printModes_));
         CbItemNotePrintMode->setCurrentIndex(ListIndexOfCode(from->itemNotePrintMode, printModes_));
-        PrintModeChange();
+        // A control that already showed the value sends no change: every
+        // control's value reaches the copy here, as shown.
+        WriteControlsToCopy();
     }
 
     void Store(TLumoHwInstance& target) override
@@ -500,6 +502,32 @@ private:
             if (Copy())
                 setter(*Copy(), NumEditValue(*edit));
         });
+    }
+
+    void WriteControlsToCopy()
+    {
+        TInstance* copy = Copy();
+        if (!copy)
+            return;
+        CbCommModeChange();
+        cbComPortChange();
+        cbCPSpeedChange();
+        copy->comPortRsWait = static_cast<std::uint32_t>(NumEditValue(*enRsWait));
+        copy->comPortLifetime = NumEditValue(*enComPortLifetime);
+        copy->fmCommRqDir = ebCommRqDir->text().toStdString();
+        copy->fmCommRsDir = ebCommRsDir->text().toStdString();
+        copy->quickCheckReadyWaitTime = NumEditValue(*enQuickTestWait);
+        copy->checkReadyWaitTime = NumEditValue(*enTestWait);
+        copy->responseWaitTime = NumEditValue(*enResponseWait);
+        copy->checkReadyRecoveryTimeout = NumEditValue(*enRecoveryWait);
+        for (int row = 0; row < 5; ++row)
+            T::SetRate(*copy, row, Currency::fromRaw(ScaledValue(*rates[row])));
+        for (std::size_t i = 0; i < roundEdits.size(); ++i)
+            RoundChange(i);
+        copy->SystemTimeToInternalClockAfterReceipt = ChBSystemTimeToInternalClockAfterReceipt->isChecked();
+        copy->openDrawerAfterReceipt = ChBOpenDrawerAfterReceipt->isChecked();
+        T::SetLineLength(*copy, NumEditValue(*EdnLineLength));
+        PrintModeChange();
     }
 
     void ShowCommModePage()
