@@ -6,6 +6,7 @@
 #include "devices/fm4000/LumoFM4000SupportedHw.h"
 #include "framework/LumoCfg.h"
 #include "library/PREVDtTm.h"
+#include "../../library/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -663,4 +664,25 @@ TEST_F(Requests, BillNumbersFollowInTheirSeries)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TLumoeFT4000SupportedHw::IsNextBillNumber(c.before, c.after), c.next) << c.before << " " << c.after;
+}
+
+TEST_F(Requests, FM4000AmountsFollowTheSystemSeparatorTheEFT4000FileAlwaysUsesAPoint)
+{
+    testing_locale::ScopedCommaLocale comma;
+    if (!comma.cLocaleActive())
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    TPOSOSale sale;
+    AddItem(sale, "Chlieb", 1.20, 1).unitName = "ks";
+    AddPayment(sale.payments, 1.20, 0);
+    const std::string fmText = FileText(fm, sale);
+    EXPECT_NE(fmText.find(ESC + "1      1,20 "), std::string::npos) << fmText;
+    EXPECT_NE(fmText.find(ESC + "P11,20 "), std::string::npos) << fmText;
+
+    const std::string eftText = FileText(eft, sale);
+    EXPECT_NE(eftText.find("^Q1.0000^k ks x ^J1.20^k"), std::string::npos) << eftText;
+    EXPECT_NE(eftText.find(ESC + "k 1.20" + CRLF + ESC + "P11.20 EUR"), std::string::npos) << eftText;
+    // On the line the eFT4000 sale line and tender amounts follow the system, its totals do not.
+    const std::string wire = Wire(*eft.Build(sale, FT4000CommMode::comPort, Tmp())->Talk);
+    EXPECT_NE(wire.find("^Q1,0000^k ks x ^J1,20^k"), std::string::npos) << wire;
+    EXPECT_NE(wire.find("         1.20 " + CRLF + ESC + "P11,20 EUR"), std::string::npos) << wire;
 }
