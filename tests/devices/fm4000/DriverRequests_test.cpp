@@ -686,3 +686,16 @@ TEST_F(Requests, FM4000AmountsFollowTheSystemSeparatorTheEFT4000FileAlwaysUsesAP
     EXPECT_NE(wire.find("^Q1,0000^k ks x ^J1,20^k"), std::string::npos) << wire;
     EXPECT_NE(wire.find("         1.20 " + CRLF + ESC + "P11,20 EUR"), std::string::npos) << wire;
 }
+
+TEST_F(Requests, RequestFileThatCannotBeMadeLeavesTheRequestEmpty)
+{
+    TPOSOReportX op;
+    TPOSSFM4000Request request(Tmp() + "/no-such-folder");
+    request.SetCommMode(FT4000CommMode::file);
+    fm.driver.BuildFor(request, op, nullptr, fm.instance);
+    EXPECT_TRUE(request.IsEmpty());
+    TPOSOSale sale;
+    TPOSSeFT4000Request document(Tmp() + "/no-such-folder");
+    eft.driver.BuildFor(document, sale, nullptr, eft.instance);
+    EXPECT_TRUE(document.IsEmpty());
+}
