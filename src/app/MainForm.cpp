@@ -24,6 +24,7 @@
 #include "engine/LumoMachine.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
+#include "platform/SerialPortName.h"
 #include "platform/SpecialFolders.h"
 
 namespace {
@@ -93,6 +94,8 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
 {
     BuildWindow();
     folders_ = ResolveFolders(programPath);
+    // Serial ports keep their Windows names; COMN opens what <base>/ports/COMN links to.
+    platform::SetSerialPortLinkFolder(folders_.base + "ports");
     cfgPath_ = folders_.cfgPath;
     ini_ = std::make_unique<QSettings>(Q(folders_.iniPath), QSettings::IniFormat);
     ReadIni();

@@ -22,7 +22,6 @@
 #include "framework/VersionCtrl.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
-#include "platform/SerialPortName.h"
 #include "platform/XmlDom.h"
 
 #include <QDateTime>
@@ -358,12 +357,6 @@ protected:
 private:
     TLumoCommunicatorWeakHolder::Communicator CreateCommunicator(TLumoCommunicatorWeakHolder&)
     {
-        // A port number names the device that "<base folder>/ports/COMN"
-        // links to; the machine's temporary folder lies in the base folder.
-        if (platform::SerialPortLinkFolder().empty() && owner())
-            platform::SetSerialPortLinkFolder(
-                QDir::cleanPath(QDir(QString::fromStdString(MachineTmpDir())).absoluteFilePath("../ports"))
-                    .toStdString());
         if (comPortLifetimeLogActive)
             WriteCommLog("create communicator");
         return std::shared_ptr<TCommunicator>(new TCommunicator(comPort, comPortSpeed, comPortRsWait));

@@ -287,8 +287,9 @@ TEST_F(Responses, EFT4000DocumentsJudgedByTheSecondInfoCopy)
                 EXPECT_EQ(sale->billId, c.billId);
                 EXPECT_EQ(sale->reportZId, "");
             }
-            if (auto* cash = dynamic_cast<TPOSORsCashIn*>(result.get()))
+            if (auto* cash = dynamic_cast<TPOSORsCashIn*>(result.get())) {
                 EXPECT_EQ(cash->billId, c.billId);
+            }
         }
     }
     // Without the second copy nothing shows the document: the Z report as well.
