@@ -3,6 +3,7 @@
 // eKasa item and document commands, and the answers with ACK or NAK.
 #include "devices/eft4000/EFT4000Stack.h"
 #include "devices/fm4000/FT4000CommonCommands.h"
+#include "posa/vocab/POSAGlTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -139,9 +140,6 @@ public:
     std::uint16_t IssueDate = 0;
 };
 
-// Registration id kinds of the sale's customer, as the request gives them.
-enum class TPOSARegistrationIdType : std::uint8_t { none = 0, id = 1, vatId = 2, taxId = 3 };
-
 class TEFT4000SaleOdberatelCommandRqData : public TEFT4000CommandRqData {
 public:
     std::uint8_t GetCommandKind() const override { return eft4000SaleOdberatel; }
@@ -152,7 +150,7 @@ public:
         list.Add("OdberatelId", id, {}, id);
     }
     std::string OdberatelId;
-    TPOSARegistrationIdType OdberatelIdType = TPOSARegistrationIdType::none;
+    TPOSARegistrationIdType OdberatelIdType = TPOSARegistrationIdType::None;
 };
 
 class TEFT4000RegisterLocationCommandRqData : public TEFT4000CommandRqData {

@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"customerTaxId",
                     [] {
                         return Make<TEFT4000SaleOdberatelCommand>([](auto& c) {
-                            c.Request().OdberatelIdType = TPOSARegistrationIdType::taxId;
+                            c.Request().OdberatelIdType = TPOSARegistrationIdType::TaxId;
                             c.Request().OdberatelId = "2020123456";
                         });
                     },
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"customerVatId",
                     [] {
                         return Make<TEFT4000SaleOdberatelCommand>([](auto& c) {
-                            c.Request().OdberatelIdType = TPOSARegistrationIdType::vatId;
+                            c.Request().OdberatelIdType = TPOSARegistrationIdType::VatId;
                             c.Request().OdberatelId = "SK1";
                         });
                     },
@@ -231,7 +231,7 @@ TEST(EFT4000Request, RequestTextsLoseControlBytesAndCarets)
     EXPECT_EQ(description.GetRequestText(), "^DMlieko k e^k\r\n");
 
     TEFT4000SaleOdberatelCommand customer;
-    customer.Request().OdberatelIdType = TPOSARegistrationIdType::id;
+    customer.Request().OdberatelIdType = TPOSARegistrationIdType::Id;
     customer.Request().OdberatelId = "12\r\n^34";
     EXPECT_EQ(customer.GetRequestText(), "^c112   34");
 
