@@ -3,6 +3,7 @@
 #include "library/ui/ExceptionCtrl.h"
 #include "library/ui/LabelLinkCtrl.h"
 #include "library/ui/MessageDialogForm.h"
+#include "library/ui/MessageLogView.h"
 #include <QDateTime>
 #include <cstring>
 #include <vector>
@@ -94,6 +95,16 @@ void TMessageLog::SetLogFileName(const std::string& v)
         logFileName_.clear();
 }
 
+TMessageLogView* TMessageLog::LogView() const
+{
+    return logView_.data();
+}
+
+void TMessageLog::SetLogView(TMessageLogView* view)
+{
+    logView_ = view;
+}
+
 void TMessageLog::CloseLogFile()
 {
     // No operation of this program opens a log file; there is nothing to end.
@@ -155,6 +166,8 @@ std::uint16_t TMessageLog::AddMessage(std::int32_t level, TMessageType type, con
         }
         collectLast_ = index;
     }
+    if (logView_ && index >= 0)
+        logView_->AddLogRecord(this, index, valuesB, valuesA);
     if (exceptionsMask_ & MessageTypeBit(type))
         throw ExceptionMessageLog(msg, code, index);
     return modalResult;

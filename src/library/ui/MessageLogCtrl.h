@@ -5,6 +5,7 @@
 #include "library/ui/MessageLogTypes.h"
 #include "library/ui/MessageValues.h"
 #include <QObject>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@ struct TMessageLogHeader {
     std::int32_t Extra = 0;
     double Time = 0;                // days since 30 December 1899
 };
+
+class TMessageLogView;
 
 class TMessageLog : public QObject {
     Q_OBJECT
@@ -42,6 +45,10 @@ public:
     void SetDialogWidth(std::int32_t v) { dialogWidth_ = v; }
     bool DialogButtsSameWidth() const { return dialogButtsSameWidth_; }
     void SetDialogButtsSameWidth(bool v) { dialogButtsSameWidth_ = v; }
+
+    // The view that is given every new record; cleared when the view is destroyed.
+    TMessageLogView* LogView() const;
+    void SetLogView(TMessageLogView* view);
 
     // Chooses the record list's class and its memory count.
     std::function<void(TMessageLog* sender, TAbstractListClass& listClass, std::int32_t& memorySize)>
@@ -90,4 +97,5 @@ private:
     std::string collectMsg_, collectDetail_;
     int collectFirst_ = -1;
     int collectLast_ = -1;
+    QPointer<TMessageLogView> logView_;
 };

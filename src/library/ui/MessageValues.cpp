@@ -33,6 +33,17 @@ std::int64_t IntValue(const TMessageValueProp& p)
     }
 }
 
+// The stored properties in record order, nested objects flattened.
+void CollectLeaves(TMessageValues& v, std::vector<TMessageValueProp>& leaves)
+{
+    for (const TMessageValueProp& p : v.Properties()) {
+        if (p.Kind == TValueKind::Nested)
+            CollectLeaves(*p.Nested, leaves);
+        else if (p.Kind != TValueKind::Other)
+            leaves.push_back(p);
+    }
+}
+
 } // namespace
 
 int TMessageValues::RecordSize()
@@ -145,8 +156,8 @@ std::vector<std::string> TMessageValues::Texts(char decimalSeparator)
     for (const TMessageValueProp& p : Properties()) {
         switch (p.Kind) {
         case TValueKind::Integer:
-            // Day numbers and time values are kept as their numbers; the log
-            // view that would show them as dates is not part of this program.
+            // Day numbers and time values stay numbers here; the log view
+            // writes them as dates and times of day.
             texts.push_back(std::to_string(IntValue(p)));
             break;
         case TValueKind::Character: {
@@ -173,4 +184,15 @@ std::vector<std::string> TMessageValues::Texts(char decimalSeparator)
         }
     }
     return texts;
+}
+
+std::vector<TMessageValueField> TMessageValues::Fields(char decimalSeparator)
+{
+    std::vector<TMessageValueProp> leaves;
+    CollectLeaves(*this, leaves);
+    const std::vector<std::string> texts = Texts(decimalSeparator);
+    std::vector<TMessageValueField> fields;
+    for (std::size_t i = 0; i < leaves.size() && i < texts.size(); ++i)
+        fields.push_back({leaves[i].Name, texts[i], leaves[i].Kind, leaves[i].Meaning});
+    return fields;
 }

@@ -19,6 +19,14 @@ struct TMessageValueProp {
     TMessageValues* Nested = nullptr;
 };
 
+// One stored property as text, with what it stands for.
+struct TMessageValueField {
+    std::string Name;
+    std::string Text;
+    TValueKind Kind = TValueKind::Other;
+    TIntegerMeaning Meaning = TIntegerMeaning::Plain;
+};
+
 class TMessageValues {
 public:
     virtual ~TMessageValues() = default;
@@ -31,6 +39,8 @@ public:
     void Clear();
     std::vector<std::string> Names();
     std::vector<std::string> Texts(char decimalSeparator);
+    // Names and texts together, nested objects flattened as in Names().
+    std::vector<TMessageValueField> Fields(char decimalSeparator);
 
 protected:
     static TMessageValueProp Int8(const char* name, std::int8_t& v) { return {name, TValueKind::Integer, &v, 1}; }

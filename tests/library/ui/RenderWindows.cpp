@@ -4,6 +4,8 @@
 #include "library/ui/LabelLinkCtrl.h"
 #include "library/ui/MessWait.h"
 #include "library/ui/MessageDialogForm.h"
+#include "library/ui/MessageLogCtrl.h"
+#include "library/ui/MessageLogView.h"
 #include "library/ui/ProgressDialogForm.h"
 #include "library/ui/ProgressSmallDialogForm.h"
 #include "library/ui/vuFltBtn.h"
@@ -198,6 +200,19 @@ TEST(Render, FlatButtonAndLink)
     link->SetCurrentFont(f);
     link->SetMaxWidth(200);
     Save(&panel, "flat_button_link");
+}
+
+TEST(Render, LogView)
+{
+    TMessageLogView view;
+    view.resize(640, 360);
+    TMessageLog log;
+    log.SetLogView(&view);
+    const TDialogRec none;
+    log.AddMessage(0, mltInformation, "", 0, nullptr, nullptr, "", "Aktivace karty", "", false, none, 0);
+    log.AddMessage(1, mltWarning, "W", 12, nullptr, nullptr, "", "Terminál <B>neodpovídá", "COM2", false, none, 0);
+    log.AddMessage(2, mltError, "E", 31, nullptr, nullptr, "", "<C$0000FF>Chyba<\\> spojení", "", false, none, 0);
+    Save(&view, "log_view");
 }
 
 } // namespace
