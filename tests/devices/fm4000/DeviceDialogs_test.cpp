@@ -1,5 +1,5 @@
 // The FM4000 and eFT4000 device dialogs offscreen: every field loaded into
-// the edit copy and stored back, the rules of the fields, the check before
+// the edit copy and stored back, values nobody edited kept as configured, the rules of the fields, the check before
 // OK, the tender dialogs, the style dialog and the identification against
 // the simulated printer and the fake vendor program.
 #include "devices/eft4000/ui/FormEFT4000Instance.h"
@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using sim::TFT4000PrinterSim;
@@ -189,21 +190,116 @@ TEST_F(Dialogs, ChangesOfTheControlsReachTheEditCopyAtOnce)
     EXPECT_EQ(copy.fmCommRqDir, "/srv/vendor/");
 }
 
-TEST_F(Dialogs, ValuesTheFieldsCannotShowAreStoredAsShown)
+// One configured value that its field cannot show as it is.
+template <class Instance>
+struct UnshownValue {
+    const char* field;
+    std::function<void(Instance&)> set;
+    std::function<std::int64_t(const Instance&)> get;
+};
+
+// Loads each value into the family's dialog, presses OK and stores: the
+// value that nobody edited comes back as it was configured.
+template <class Form, class Instance>
+void ExpectUnshownValuesSurviveOK(TLumoCfg& cfg, Instance& source, const std::vector<UnshownValue<Instance>>& cases)
+{
+    for (const auto& value : cases) {
+        SCOPED_TRACE(value.field);
+        source.commMode = FT4000CommMode::comPort;  // the folders do not matter for OK
+        value.set(source);
+        const std::int64_t configured = value.get(source);
+        Form form;
+        form.Init(nullptr, false, &cfg);
+        form.Load(&source, source);
+        form.bbOK()->click();
+        ASSERT_EQ(form.result(), QDialog::Accepted);
+        form.Store(source);
+        EXPECT_EQ(value.get(source), configured);
+    }
+}
+
+TEST_F(Dialogs, ValuesTheFieldsCannotShowSurviveOKUnchanged)
+{
+    using FM = TLumoFM4000HwInstance;
+    ExpectUnshownValuesSurviveOK<TFM4000InstanceForm>(
+        *cfg, Add<FM>("PRN1"),
+        std::vector<UnshownValue<FM>>{
+            {"VAT rate 20.1234 %", [](FM& i) { i.vatSetup.SaleLevel(1)->SetRate(Raw(201234)); },
+             [](const FM& i) { return i.vatSetup.SaleLevel(1)->Rate().raw(); }},
+            {"refund rate beside a sale rate of 9.9999 %", [](FM& i) { i.vatSetup.SaleLevel(0)->SetRate(Raw(99999)); },
+             [](const FM& i) { return i.vatSetup.RefundLevel(0)->Rate().raw(); }},
+            {"port missing from the list", [](FM& i) { i.comPort = 0; }, [](const FM& i) { return i.comPort; }},
+            {"speed missing from the list", [](FM& i) { i.comPortSpeed = 5; },
+             [](const FM& i) { return i.comPortSpeed; }},
+            {"answer wait beyond the field's range", [](FM& i) { i.comPortRsWait = 3000000000u; },
+             [](const FM& i) { return i.comPortRsWait; }},
+            {"item minimum of four decimals", [](FM& i) { i.itemRound.minimal = Raw(51); },
+             [](const FM& i) { return i.itemRound.minimal.raw(); }},
+            {"total border of four decimals", [](FM& i) { i.totalRound.upBorder = Raw(25); },
+             [](const FM& i) { return i.totalRound.upBorder.raw(); }},
+            {"print mode missing from the list", [](FM& i) { i.notePrintMode = 9; },
+             [](const FM& i) { return i.notePrintMode; }},
+        });
+
+    using EFT = TLumoeFT4000HwInstance;
+    ExpectUnshownValuesSurviveOK<TEFT4000InstanceForm>(
+        *cfg, Add<EFT>("PRN2"),
+        std::vector<UnshownValue<EFT>>{
+            {"VAT rate 20.1234 %", [](EFT& i) { i.vatSetup.Level(3)->SetRate(Raw(201234)); },
+             [](const EFT& i) { return i.vatSetup.Level(3)->Rate().raw(); }},
+            {"unit price minimum of four decimals", [](EFT& i) { i.itemUnitPriceRound.minimal = Raw(1); },
+             [](const EFT& i) { return i.itemUnitPriceRound.minimal.raw(); }},
+            {"line length below the field's minimum", [](EFT& i) { i.fiscalLineLength = 2; },
+             [](const EFT& i) { return i.fiscalLineLength; }},
+        });
+}
+
+TEST_F(Dialogs, OnlyTheEditedFieldIsStoredAsShown)
 {
     auto& source = Add<TLumoFM4000HwInstance>("PRN1");
-    source.comPort = 0;
-    source.comPortSpeed = 5;
     source.vatSetup.SaleLevel(1)->SetRate(Raw(201234));
+    source.vatSetup.SaleLevel(2)->SetRate(Raw(100001));
+    source.itemRound.minimal = Raw(51);
+    source.itemRound.upBorder = Raw(25);
     TFM4000InstanceForm form;
     form.Init(nullptr, false, cfg.get());
     form.Load(&source, source);
-    EXPECT_EQ(form.cbComPort->currentText(), "COM1");
-    EXPECT_EQ(form.cbCPSpeed->currentText(), "9600");
+    form.rates[1]->SetValue(15.5L);
+    form.roundEdits[0].minimal->SetValue(0.1L);
     form.Store(source);
-    EXPECT_EQ(source.comPort, 1);
-    EXPECT_EQ(source.comPortSpeed, ft4000dev::Speed9600);
+    EXPECT_EQ(source.vatSetup.SaleLevel(2)->Rate(), Raw(155000));
+    EXPECT_EQ(source.vatSetup.RefundLevel(2)->Rate(), Raw(155000));
+    EXPECT_EQ(source.vatSetup.SaleLevel(1)->Rate(), Raw(201234));
+    EXPECT_EQ(source.itemRound.minimal, Raw(1000));
+    // The border of the same rounding was not touched.
+    EXPECT_EQ(source.itemRound.upBorder, Raw(25));
+
+    // A rate typed back to what the field showed is the user's value.
+    form.Load(&source, source);
+    form.rates[0]->SetValue(20.0L);
+    form.rates[0]->SetValue(20.12L);
+    form.Store(source);
     EXPECT_EQ(source.vatSetup.SaleLevel(1)->Rate(), Raw(201200));
+}
+
+TEST_F(Dialogs, TenderDialogStoresOnlyWhatTheUserChanged)
+{
+    TLumoFM4000PaymentsSetupItem tender(3, "Stravenky", {""});
+    TFM4000PaymentForm form;
+    form.Init(nullptr, false, cfg.get());
+    form.LoadTender(tender);
+    form.StoreTender(tender);
+    EXPECT_EQ(tender.Code, 3);
+    EXPECT_EQ(tender.Name, "Stravenky");
+    EXPECT_EQ(tender.Symbols, std::vector<std::string>{""});
+
+    form.ebSymbol->setText("Stravenky EUR");
+    form.StoreTender(tender);
+    EXPECT_EQ(tender.Name, "Stravenky EUR");
+    EXPECT_EQ(tender.Symbols, std::vector<std::string>{""});
+    form.mePOSASymbols->setPlainText("");
+    form.StoreTender(tender);
+    EXPECT_TRUE(tender.Symbols.empty());
 }
 
 TEST_F(Dialogs, OKChecksTheFoldersAndTheCashTender)

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -64,6 +65,20 @@ struct TRoundEdits {
     QCheckBox* include = nullptr;
 };
 
+// Holds back the change signals of the controls while a dialog fills them.
+class TSignalsBlocked {
+public:
+    explicit TSignalsBlocked(const std::vector<QObject*>& controls)
+    {
+        blockers_.reserve(controls.size());
+        for (QObject* control : controls)
+            blockers_.emplace_back(control);
+    }
+
+private:
+    std::vector<QSignalBlocker> blockers_;
+};
+
 template <class T>
 class TInstanceForm : public TBaseInstanceForm {
 public:
@@ -82,74 +97,51 @@ public:
     {
         TBaseInstanceForm::Load(edited, source);
         const auto* from = dynamic_cast<const TInstance*>(&source);
-        if (!from || !Copy())
+        TInstance* copy = Copy();
+        if (!from || !copy)
             return;
-        CbCommMode->setCurrentIndex(IndexOfCommMode(from->commMode, commModes_));
-        CbCommModeChange();
-        cbComPort->setCurrentIndex(IndexOfCodeOrFirst(from->comPort, ports_));
-        cbComPortChange();
-        cbCPSpeed->setCurrentIndex(IndexOfCodeOrFirst(from->comPortSpeed, speeds_));
-        cbCPSpeedChange();
-        SetNumEditValue(*enRsWait, static_cast<std::int32_t>(from->comPortRsWait));
-        SetNumEditValue(*enComPortLifetime, from->comPortLifetime);
-        ebCommRqDir->setText(QString::fromStdString(from->fmCommRqDir));
-        ebCommRsDir->setText(QString::fromStdString(from->fmCommRsDir));
-        SetNumEditValue(*enQuickTestWait, from->quickCheckReadyWaitTime);
-        SetNumEditValue(*enTestWait, from->checkReadyWaitTime);
-        SetNumEditValue(*enResponseWait, from->responseWaitTime);
-        SetNumEditValue(*enRecoveryWait, from->checkReadyRecoveryTimeout);
-        for (int row = 0; row < 5; ++row)
-            ShowScaled(*rates[row], T::GetRate(*from, row).raw());
-        const auto rounds = Rounds(*from);
-        for (std::size_t i = 0; i < rounds.size(); ++i) {
-            ShowScaled(*roundEdits[i].minimal, rounds[i]->minimal.raw());
-            ShowScaled(*roundEdits[i].upBorder, rounds[i]->upBorder.raw());
-            roundEdits[i].include->setChecked(rounds[i]->upBorderIncl);
-            RoundChange(i);
+        // The copy takes the configured values as they are and the controls
+        // only show them: a rate with more decimals than its field, a port or
+        // a speed the lists do not hold stays as configured unless the user
+        // changes that very field. The controls are filled without their
+        // change signals, which are the user's edits reaching the copy.
+        CopyModelValues(*from, *copy);
+        {
+            TSignalsBlocked blocked(FilledControls());
+            CbCommMode->setCurrentIndex(IndexOfCommMode(from->commMode, commModes_));
+            cbComPort->setCurrentIndex(IndexOfCodeOrFirst(from->comPort, ports_));
+            cbCPSpeed->setCurrentIndex(IndexOfCodeOrFirst(from->comPortSpeed, speeds_));
+            SetNumEditValue(*enRsWait, static_cast<std::int32_t>(from->comPortRsWait));
+            SetNumEditValue(*enComPortLifetime, from->comPortLifetime);
+            ebCommRqDir->setText(QString::fromStdString(from->fmCommRqDir));
+            ebCommRsDir->setText(QString::fromStdString(from->fmCommRsDir));
+            SetNumEditValue(*enQuickTestWait, from->quickCheckReadyWaitTime);
+            SetNumEditValue(*enTestWait, from->checkReadyWaitTime);
+            SetNumEditValue(*enResponseWait, from->responseWaitTime);
+            SetNumEditValue(*enRecoveryWait, from->checkReadyRecoveryTimeout);
+            for (int row = 0; row < 5; ++row)
+                ShowScaled(*rates[row], T::GetRate(*from, row).raw());
+            const auto rounds = Rounds(*from);
+            for (std::size_t i = 0; i < rounds.size(); ++i) {
+                ShowScaled(*roundEdits[i].minimal, rounds[i]->minimal.raw());
+                ShowScaled(*roundEdits[i].upBorder, rounds[i]->upBorder.raw());
+                roundEdits[i].include->setChecked(rounds[i]->upBorderIncl);
+            }
+            ChBSystemTimeToInternalClockAfterReceipt->setChecked(from->SystemTimeToInternalClockAfterReceipt);
+            ChBOpenDrawerAfterReceipt->setChecked(from->openDrawerAfterReceipt);
+            SetNumEditValue(*EdnLineLength, T::LineLength(*from));
+            CbNotePrintMode->setCurrentIndex(ListIndexOfCode(from->notePrintMode, printModes_));
+            CbItemNotePrintMode->setCurrentIndex(ListIndexOfCode(from->itemNotePrintMode, printModes_));
         }
-        CopyTenders(*from, *Copy());
-        ChBSystemTimeToInternalClockAfterReceipt->setChecked(from->SystemTimeToInternalClockAfterReceipt);
-        ChBOpenDrawerAfterReceipt->setChecked(from->openDrawerAfterReceipt);
-        SetNumEditValue(*EdnLineLength, T::LineLength(*from));
-        CbNotePrintMode->setCurrentIndex(ListIndexOfCode(from->notePrintMode, printModes_));
-        CbItemNotePrintMode->setCurrentIndex(ListIndexOfCode(from->itemNotePrintMode, printModes_));
-        // A control that already showed the value sends no change: every
-        // control's value reaches the copy here, as shown.
-        WriteControlsToCopy();
+        ShowCommModePage();
     }
 
     void Store(TLumoHwInstance& target) override
     {
         TBaseInstanceForm::Store(target);
         auto* to = dynamic_cast<TInstance*>(&target);
-        const TInstance* from = Copy();
-        if (!to || !from)
-            return;
-        to->commMode = from->commMode;
-        to->comPort = from->comPort;
-        to->comPortSpeed = from->comPortSpeed;
-        to->comPortRsWait = from->comPortRsWait;
-        to->comPortLifetime = from->comPortLifetime;
-        to->fmCommRqDir = from->fmCommRqDir;
-        to->fmCommRsDir = from->fmCommRsDir;
-        to->quickCheckReadyWaitTime = from->quickCheckReadyWaitTime;
-        to->checkReadyWaitTime = from->checkReadyWaitTime;
-        to->responseWaitTime = from->responseWaitTime;
-        to->checkReadyRecoveryTimeout = from->checkReadyRecoveryTimeout;
-        T::CopyRates(*from, *to);
-        CopyTenders(*from, *to);
-        const auto source = Rounds(*from);
-        const auto target_ = Rounds(*to);
-        for (std::size_t i = 0; i < source.size(); ++i) {
-            target_[i]->minimal = source[i]->minimal;
-            target_[i]->upBorder = source[i]->upBorder;
-            target_[i]->upBorderIncl = source[i]->upBorderIncl;
-        }
-        to->SystemTimeToInternalClockAfterReceipt = from->SystemTimeToInternalClockAfterReceipt;
-        to->openDrawerAfterReceipt = from->openDrawerAfterReceipt;
-        T::SetLineLength(*to, T::LineLength(*from));
-        to->notePrintMode = from->notePrintMode;
-        to->itemNotePrintMode = from->itemNotePrintMode;
+        if (const TInstance* from = Copy(); to && from)
+            CopyModelValues(*from, *to);
     }
 
     std::vector<std::string> ValidateModelLines() const override
@@ -263,6 +255,36 @@ private:
         if constexpr (T::HasUnitPriceRound)
             rounds.push_back(&i.itemUnitPriceRound);
         return rounds;
+    }
+
+    // What the model keeps beside the common fields, as it is.
+    static void CopyModelValues(const TInstance& from, TInstance& to)
+    {
+        to.commMode = from.commMode;
+        to.comPort = from.comPort;
+        to.comPortSpeed = from.comPortSpeed;
+        to.comPortRsWait = from.comPortRsWait;
+        to.comPortLifetime = from.comPortLifetime;
+        to.fmCommRqDir = from.fmCommRqDir;
+        to.fmCommRsDir = from.fmCommRsDir;
+        to.quickCheckReadyWaitTime = from.quickCheckReadyWaitTime;
+        to.checkReadyWaitTime = from.checkReadyWaitTime;
+        to.responseWaitTime = from.responseWaitTime;
+        to.checkReadyRecoveryTimeout = from.checkReadyRecoveryTimeout;
+        T::CopyRates(from, to);
+        CopyTenders(from, to);
+        const auto source = Rounds(from);
+        const auto target = Rounds(to);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            target[i]->minimal = source[i]->minimal;
+            target[i]->upBorder = source[i]->upBorder;
+            target[i]->upBorderIncl = source[i]->upBorderIncl;
+        }
+        to.SystemTimeToInternalClockAfterReceipt = from.SystemTimeToInternalClockAfterReceipt;
+        to.openDrawerAfterReceipt = from.openDrawerAfterReceipt;
+        T::SetLineLength(to, T::LineLength(from));
+        to.notePrintMode = from.notePrintMode;
+        to.itemNotePrintMode = from.itemNotePrintMode;
     }
 
     static void CopyTenders(const TInstance& from, TInstance& to)
@@ -449,9 +471,18 @@ private:
             form->addRow(QStringLiteral("hranice zaokrouhlení nahoru"), row);
             layout->addWidget(box);
             roundEdits.push_back(edits);
-            OnNumEditChange(*edits.minimal, this, [this, i] { RoundChange(i); });
-            OnNumEditChange(*edits.upBorder, this, [this, i] { RoundChange(i); });
-            connect(edits.include, &QCheckBox::toggled, this, [this, i] { RoundChange(i); });
+            OnNumEditChange(*edits.minimal, this, [this, i] {
+                if (Copy())
+                    Rounds(*Copy())[i]->minimal = Currency::fromRaw(ScaledValue(*roundEdits[i].minimal));
+            });
+            OnNumEditChange(*edits.upBorder, this, [this, i] {
+                if (Copy())
+                    Rounds(*Copy())[i]->upBorder = Currency::fromRaw(ScaledValue(*roundEdits[i].upBorder));
+            });
+            connect(edits.include, &QCheckBox::toggled, this, [this, i](bool on) {
+                if (Copy())
+                    Rounds(*Copy())[i]->upBorderIncl = on;
+            });
         }
         layout->addStretch();
         PageControlMain()->addTab(tsRounding, QStringLiteral("Zaokrouhlovaní"));
@@ -491,8 +522,10 @@ private:
                 Copy()->openDrawerAfterReceipt = on;
         });
         OnInteger(EdnLineLength, [](TInstance& i, std::int32_t v) { T::SetLineLength(i, v); });
-        connect(CbNotePrintMode, &QComboBox::currentIndexChanged, this, [this] { PrintModeChange(); });
-        connect(CbItemNotePrintMode, &QComboBox::currentIndexChanged, this, [this] { PrintModeChange(); });
+        connect(CbNotePrintMode, &QComboBox::currentIndexChanged, this,
+                [this] { PrintModeChange(CbNotePrintMode, &TInstance::notePrintMode); });
+        connect(CbItemNotePrintMode, &QComboBox::currentIndexChanged, this,
+                [this] { PrintModeChange(CbItemNotePrintMode, &TInstance::itemNotePrintMode); });
     }
 
     template <class Setter>
@@ -502,32 +535,6 @@ private:
             if (Copy())
                 setter(*Copy(), NumEditValue(*edit));
         });
-    }
-
-    void WriteControlsToCopy()
-    {
-        TInstance* copy = Copy();
-        if (!copy)
-            return;
-        CbCommModeChange();
-        cbComPortChange();
-        cbCPSpeedChange();
-        copy->comPortRsWait = static_cast<std::uint32_t>(NumEditValue(*enRsWait));
-        copy->comPortLifetime = NumEditValue(*enComPortLifetime);
-        copy->fmCommRqDir = ebCommRqDir->text().toStdString();
-        copy->fmCommRsDir = ebCommRsDir->text().toStdString();
-        copy->quickCheckReadyWaitTime = NumEditValue(*enQuickTestWait);
-        copy->checkReadyWaitTime = NumEditValue(*enTestWait);
-        copy->responseWaitTime = NumEditValue(*enResponseWait);
-        copy->checkReadyRecoveryTimeout = NumEditValue(*enRecoveryWait);
-        for (int row = 0; row < 5; ++row)
-            T::SetRate(*copy, row, Currency::fromRaw(ScaledValue(*rates[row])));
-        for (std::size_t i = 0; i < roundEdits.size(); ++i)
-            RoundChange(i);
-        copy->SystemTimeToInternalClockAfterReceipt = ChBSystemTimeToInternalClockAfterReceipt->isChecked();
-        copy->openDrawerAfterReceipt = ChBOpenDrawerAfterReceipt->isChecked();
-        T::SetLineLength(*copy, NumEditValue(*EdnLineLength));
-        PrintModeChange();
     }
 
     void ShowCommModePage()
@@ -551,22 +558,25 @@ private:
         if (Copy() && cbCPSpeed->currentIndex() >= 0)
             Copy()->comPortSpeed = static_cast<std::uint8_t>(ListCodeAt(cbCPSpeed->currentIndex(), speeds_));
     }
-    void RoundChange(std::size_t i)
+    void PrintModeChange(QComboBox* box, TLumoItemTextPrintMode TInstance::*mode)
     {
-        if (!Copy())
-            return;
-        devcfg::TRoundCfg& round = *Rounds(*Copy())[i];
-        round.minimal = Currency::fromRaw(ScaledValue(*roundEdits[i].minimal));
-        round.upBorder = Currency::fromRaw(ScaledValue(*roundEdits[i].upBorder));
-        round.upBorderIncl = roundEdits[i].include->isChecked();
+        if (Copy())
+            Copy()->*mode = static_cast<TLumoItemTextPrintMode>(ListCodeAt(box->currentIndex(), printModes_));
     }
-    void PrintModeChange()
+
+    // Every control whose change reaches the copy.
+    std::vector<QObject*> FilledControls() const
     {
-        if (!Copy())
-            return;
-        Copy()->notePrintMode = static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbNotePrintMode->currentIndex(), printModes_));
-        Copy()->itemNotePrintMode =
-            static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbItemNotePrintMode->currentIndex(), printModes_));
+        std::vector<QObject*> controls = {CbCommMode,      cbComPort,       cbCPSpeed,     enRsWait,
+                                          enComPortLifetime, ebCommRqDir,   ebCommRsDir,   enQuickTestWait,
+                                          enTestWait,      enResponseWait,  enRecoveryWait,
+                                          ChBSystemTimeToInternalClockAfterReceipt, ChBOpenDrawerAfterReceipt,
+                                          EdnLineLength,   CbNotePrintMode, CbItemNotePrintMode};
+        for (TEdNum* rate : rates)
+            controls.push_back(rate);
+        for (const TRoundEdits& edits : roundEdits)
+            controls.insert(controls.end(), {edits.minimal, edits.upBorder, edits.include});
+        return controls;
     }
 
     TLumoTextList commModes_;

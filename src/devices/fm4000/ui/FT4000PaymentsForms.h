@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +61,8 @@ public:
         layout->addLayout(buttons);
         connect(bbOK, &QPushButton::clicked, this, [this] { accept(); });
         connect(bbCancel, &QPushButton::clicked, this, [this] { reject(); });
+        connect(ebSymbol, &QLineEdit::textChanged, this, [this] { MarkEdited(ebSymbol); });
+        connect(mePOSASymbols, &QPlainTextEdit::textChanged, this, [this] { MarkEdited(mePOSASymbols); });
     }
 
     void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override
@@ -67,19 +70,30 @@ public:
         TBaseForm::Init(settingsStore, readOnly, cfg);
         bbOK->setEnabled(!readOnly);
     }
+    // The fields are filled without their change signals, so that only what
+    // the user changes is stored: a symbol list the text box cannot show as
+    // it is (a single empty symbol) stays as configured.
     void LoadTender(const Tender& tender)
     {
-        cbID->setCurrentIndex(tender.Code);
-        ebSymbol->setText(QString::fromStdString(tender.Name));
-        QStringList lines;
-        for (const auto& symbol : tender.Symbols)
-            lines << QString::fromStdString(symbol);
-        mePOSASymbols->setPlainText(lines.join('\n'));
+        {
+            const QSignalBlocker blockName(ebSymbol);
+            const QSignalBlocker blockSymbols(mePOSASymbols);
+            cbID->setCurrentIndex(tender.Code);
+            ebSymbol->setText(QString::fromStdString(tender.Name));
+            QStringList lines;
+            for (const auto& symbol : tender.Symbols)
+                lines << QString::fromStdString(symbol);
+            mePOSASymbols->setPlainText(lines.join('\n'));
+        }
+        ClearEdits();
     }
+    // The code is never edited here: the tender keeps it.
     void StoreTender(Tender& tender) const
     {
-        tender.Code = static_cast<std::uint8_t>(cbID->currentIndex() < 0 ? 0 : cbID->currentIndex());
-        tender.Name = ebSymbol->text().toStdString();
+        if (WasEdited(ebSymbol))
+            tender.Name = ebSymbol->text().toStdString();
+        if (!WasEdited(mePOSASymbols))
+            return;
         tender.Symbols.clear();
         const QString text = mePOSASymbols->toPlainText();
         if (text.isEmpty())
