@@ -173,6 +173,25 @@ std::string SerialFromBytes(const std::string& fourBytes)
     return BytesToDecimalText(b(0), b(1), b(2), b(3));
 }
 
+std::string SerialBytes(const std::string& decimal)
+{
+    if (decimal.empty())
+        return {};
+    const auto v = static_cast<std::uint32_t>(std::stoull(decimal));
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+std::int32_t JoinedLength(const std::vector<std::string>& parts)
+{
+    if (parts.empty())
+        return 1;
+    std::size_t length = 2 * (parts.size() - 1);
+    for (const auto& part : parts)
+        length += part.size();
+    return static_cast<std::int32_t>(length);
+}
+
 std::string FormatDeviceDate(std::uint16_t dayNumber)
 {
     std::uint16_t day = 0, month = 0, year = 0;

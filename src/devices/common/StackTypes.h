@@ -55,6 +55,10 @@ void SplitTwoDigits(std::uint16_t value, char& d1, char& d2);
 int BigEndianLength(const std::string& field);
 // Big-endian unsigned 32-bit number of four bytes as ten digits; empty when shorter.
 std::string SerialFromBytes(const std::string& fourBytes);
+// The other way: four big-endian bytes of a ten-digit serial text; empty for an empty text.
+std::string SerialBytes(const std::string& decimal);
+// Length of the parts joined with CR LF; 1 without parts, so that nothing fits.
+std::int32_t JoinedLength(const std::vector<std::string>& parts);
 
 // yyyymmdd of a day number (1 = 1 January 1900).
 std::string FormatDeviceDate(std::uint16_t dayNumber);

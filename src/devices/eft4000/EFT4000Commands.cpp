@@ -6,25 +6,6 @@
 
 namespace {
 
-std::string SerialBytes(const std::string& decimal)
-{
-    if (decimal.empty())
-        return {};
-    const auto v = static_cast<std::uint32_t>(std::stoull(decimal));
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-
-std::int32_t JoinedLength(const devstack::TParts& parts)
-{
-    if (parts.empty())
-        return 1;
-    std::size_t length = 2 * (parts.size() - 1);
-    for (const auto& part : parts)
-        length += part.size();
-    return static_cast<std::int32_t>(length);
-}
-
 constexpr const char* OdberatelSuffixes[] = {"^c4", "^c1", "^c3", "^c2"};
 
 }  // namespace
@@ -59,7 +40,7 @@ void TEFT4000StavovaInfoICommandRsData::GetRsFields(TEFT4000CommandDataList& lis
 {
     list.Add("ReturnCode", ReturnCode, {}, {});
     list.Add("dataLength", LengthField, {}, std::to_string(GetDataLength() + 3));
-    list.Add("fiskalMemorySerial", SerialBytes(FiskalMemorySerial), {}, FiskalMemorySerial);
+    list.Add("fiskalMemorySerial", devstack::SerialBytes(FiskalMemorySerial), {}, FiskalMemorySerial);
     list.Add("unparsed", Unparsed, {}, Unparsed);
 }
 
@@ -82,7 +63,7 @@ void TEFT4000InfoFileICommandRsData::SplitResponse(const std::string& raw, devst
 void TEFT4000InfoFileICommandRsData::SetRsFields(const devstack::TParts& parts)
 {
     devstack::TParts p = parts;
-    ExpectedLength = JoinedLength(p);
+    ExpectedLength = devstack::JoinedLength(p);
     StavDokladu = TakeFirstPart(p);
     UID = TakeFirstPart(p);
     OKP = TakeFirstPart(p);

@@ -4,6 +4,7 @@
 #include "devices/common/AmountText.h"
 #include "devices/common/SerialLine.h"
 #include "devices/common/StackTypes.h"
+#include "devices/common/StackUtils.h"
 #include "platform/Currency.h"
 
 #include <array>
@@ -91,45 +92,8 @@ struct TEFT4000PolozkaPredajaDataStruct {
     std::string Joined() const;
 };
 
-class TEFT4000Utils {
+class TEFT4000Utils : public devstack::TStackUtils<EFT4000Family> {
 public:
-    static std::string FormatLogBytes(const std::string& text) { return devstack::FormatLogBytes(text); }
-    static std::string GetAckNakName(TAckNakKind kind) { return devstack::GetAckNakName(kind); }
-    static std::string GetCommandCode(std::uint8_t kind, const std::string& suffix)
-    {
-        return EFT4000Family::CommandCode(kind) + suffix;
-    }
-    static std::string GetCommandName(std::uint8_t kind, const std::string& suffix)
-    {
-        return EFT4000Family::CommandName(kind) + suffix;
-    }
-    static std::string GetTalkResultName(TTalkResult result) { return devstack::GetTalkResultName(result); }
-    static std::string FormatTimeStamp(const QDateTime& at) { return devstack::FormatTimeStamp(at); }
-    static std::int64_t HexToInt64(const std::string& text) { return devstack::HexToInt64(text); }
-    static std::string ByteToHex(std::uint8_t value) { return devstack::ByteToHex(value); }
-    static std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
-    {
-        return devstack::BytesToDecimalText(b1, b2, b3, b4);
-    }
-    static void ParseDeviceDate(const std::string& text, int& p1, int& p2, int& p3, int& p4)
-    {
-        devstack::ParseDeviceDate(text, p1, p2, p3, p4);
-    }
-    static std::string FormatDeviceDate(std::uint16_t dayNumber) { return devstack::FormatDeviceDate(dayNumber); }
-    static std::string FormatAmount(int decimals, Currency value)
-    {
-        return devstack::FormatFixedAmount(decimals, value, devstack::SystemDecimalSeparator());
-    }
-    static void SplitText(const std::string& text, const std::string& delimiter, std::vector<std::string>& parts)
-    {
-        devstack::SplitText(text, delimiter, parts);
-    }
-    static void SplitDigits(std::uint16_t value, char& d1, char& d2, char& d3, char& d4)
-    {
-        devstack::SplitDigits(value, d1, d2, d3, d4);
-    }
-    static void SplitTwoDigits(std::uint16_t value, char& d1, char& d2) { devstack::SplitTwoDigits(value, d1, d2); }
-
     // Empty gives None, 0x06 ACK, anything else NAK.
     static TAckNakKind FindAckNak(const std::string& text);
     static std::string GetAckNakRaw(TAckNakKind kind);

@@ -1,30 +1,5 @@
 #include "devices/fm4000/FT4000Commands.h"
 
-namespace {
-
-// Four big-endian bytes of a ten-digit serial text; empty for an empty text.
-std::string SerialBytes(const std::string& decimal)
-{
-    if (decimal.empty())
-        return {};
-    const auto v = static_cast<std::uint32_t>(std::stoull(decimal));
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-
-// Parts' lengths plus CR LF between them; 1 without parts, so that nothing fits.
-std::int32_t JoinedLength(const devstack::TParts& parts)
-{
-    if (parts.empty())
-        return 1;
-    std::size_t length = 2 * (parts.size() - 1);
-    for (const auto& part : parts)
-        length += part.size();
-    return static_cast<std::int32_t>(length);
-}
-
-}  // namespace
-
 void TFT4000StavovaInfoICommandRsData::SplitResponse(const std::string& raw, devstack::TParts& parts,
                                                      std::string& rest) const
 {
@@ -52,7 +27,7 @@ void TFT4000StavovaInfoICommandRsData::SetRsFields(const devstack::TParts& parts
 void TFT4000StavovaInfoICommandRsData::GetRsFields(TFT4000CommandDataList& list) const
 {
     list.Add("dataLength", LengthField, {}, std::to_string(GetDataLength()));
-    list.Add("fiskalMemorySerial", SerialBytes(FiskalMemorySerial), {}, FiskalMemorySerial);
+    list.Add("fiskalMemorySerial", devstack::SerialBytes(FiskalMemorySerial), {}, FiskalMemorySerial);
     list.Add("unparsed", Unparsed, {}, Unparsed);
 }
 
@@ -75,7 +50,7 @@ void TFT4000InfoFileICommandRsData::SplitResponse(const std::string& raw, devsta
 void TFT4000InfoFileICommandRsData::SetRsFields(const devstack::TParts& parts)
 {
     devstack::TParts p = parts;
-    ExpectedLength = JoinedLength(p);
+    ExpectedLength = devstack::JoinedLength(p);
     IdFiskTlaciarne = TakeFirstPart(p);
     PoradoveCisloPoklDokl = TFT4000Utils::TryStrToInt(TakeFirstPart(p));
     PoradoveCisloReportZ = TFT4000Utils::TryStrToInt(TakeFirstPart(p));

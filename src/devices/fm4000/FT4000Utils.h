@@ -4,6 +4,7 @@
 #include "devices/common/AmountText.h"
 #include "devices/common/SerialLine.h"
 #include "devices/common/StackTypes.h"
+#include "devices/common/StackUtils.h"
 #include "platform/Currency.h"
 
 #include <cstdint>
@@ -71,45 +72,8 @@ struct FT4000Family {
     static constexpr std::uint8_t OtvoreniePenaznejZasuvky = ft4000OtvoreniePenaznejZasuvky;
 };
 
-class TFT4000Utils {
+class TFT4000Utils : public devstack::TStackUtils<FT4000Family> {
 public:
-    static std::string FormatLogBytes(const std::string& text) { return devstack::FormatLogBytes(text); }
-    static std::string GetAckNakName(TAckNakKind kind) { return devstack::GetAckNakName(kind); }
-    static std::string GetCommandCode(std::uint8_t kind, const std::string& suffix)
-    {
-        return FT4000Family::CommandCode(kind) + suffix;
-    }
-    static std::string GetCommandName(std::uint8_t kind, const std::string& suffix)
-    {
-        return FT4000Family::CommandName(kind) + suffix;
-    }
-    static std::string GetTalkResultName(TTalkResult result) { return devstack::GetTalkResultName(result); }
-    static std::string FormatTimeStamp(const QDateTime& at) { return devstack::FormatTimeStamp(at); }
-    static std::int64_t HexToInt64(const std::string& text) { return devstack::HexToInt64(text); }
-    static std::string ByteToHex(std::uint8_t value) { return devstack::ByteToHex(value); }
-    static std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
-    {
-        return devstack::BytesToDecimalText(b1, b2, b3, b4);
-    }
-    static void ParseDeviceDate(const std::string& text, int& p1, int& p2, int& p3, int& p4)
-    {
-        devstack::ParseDeviceDate(text, p1, p2, p3, p4);
-    }
-    static std::string FormatDeviceDate(std::uint16_t dayNumber) { return devstack::FormatDeviceDate(dayNumber); }
-    static std::string FormatAmount(int decimals, Currency value)
-    {
-        return devstack::FormatFixedAmount(decimals, value, devstack::SystemDecimalSeparator());
-    }
-    static void SplitText(const std::string& text, const std::string& delimiter, std::vector<std::string>& parts)
-    {
-        devstack::SplitText(text, delimiter, parts);
-    }
-    static void SplitDigits(std::uint16_t value, char& d1, char& d2, char& d3, char& d4)
-    {
-        devstack::SplitDigits(value, d1, d2, d3, d4);
-    }
-    static void SplitTwoDigits(std::uint16_t value, char& d1, char& d2) { devstack::SplitTwoDigits(value, d1, d2); }
-
     static std::string GetItemKindLetter(TFT4000ItemKind kind);
     // The integer of the text, 0 when it is none.
     static std::int32_t TryStrToInt(const std::string& text);
