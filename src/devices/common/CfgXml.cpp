@@ -67,4 +67,27 @@ std::string WithSeparator(const std::string& folder)
     return folder + "/";
 }
 
+void LoadLevelRates(const platform::XmlNode& element, const std::function<void(std::uint8_t id, Currency rate)>& setRate)
+{
+    for (const auto& level : element.children("level")) {
+        if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
+            continue;
+        const std::int32_t id = TextToInt(level.attribute("id"));
+        const Currency rate = StrDotToCurr(level.attribute("rate"));
+        if (id < 0 || id > 0xFF)
+            continue;
+        setRate(static_cast<std::uint8_t>(id), rate);
+    }
+}
+
+void SaveLevelRates(platform::XmlNode element, std::span<const std::uint8_t> codes,
+                    const std::function<Currency(std::uint8_t code)>& rate)
+{
+    for (std::uint8_t code : codes) {
+        auto level = element.appendElement("level");
+        level.setAttribute("id", std::to_string(code));
+        level.setAttribute("rate", CurrToStrDot(rate(code)));
+    }
+}
+
 }  // namespace devcfg

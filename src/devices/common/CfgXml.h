@@ -6,6 +6,8 @@
 #include "platform/XmlDom.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 namespace devcfg {
@@ -27,6 +29,14 @@ void IfChild(const platform::XmlNode& parent, const std::string& name, Read read
     if (const auto child = parent.firstChild(name))
         read(child.text());
 }
+
+// The VAT rates of a printer as `level` children with `id` and `rate` (in
+// percent, dot decimal). Reading skips a level without both attributes or
+// with an id outside a byte and hands the rest to setRate, which ignores an
+// id the printer does not have; writing follows the order of codes.
+void LoadLevelRates(const platform::XmlNode& element, const std::function<void(std::uint8_t id, Currency rate)>& setRate);
+void SaveLevelRates(platform::XmlNode element, std::span<const std::uint8_t> codes,
+                    const std::function<Currency(std::uint8_t code)>& rate);
 
 // Compares two texts without regard to letter case (as the system's locale does).
 bool SameTextIgnoringCase(const std::string& a, const std::string& b);

@@ -1,7 +1,6 @@
 #include "devices/eft4000/LumoeFT4000VatSetup.h"
 
 #include "devices/common/CfgXml.h"
-#include "library/POSAGlProcs.h"
 
 TLumoeFT4000VatSetup::TLumoeFT4000VatSetup()
 {
@@ -27,23 +26,13 @@ void TLumoeFT4000VatSetup::ClearRates()
 
 void TLumoeFT4000VatSetup::LoadFromXml(const platform::XmlNode& element)
 {
-    for (const auto& level : element.children("level")) {
-        if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
-            continue;
-        const std::int32_t id = devcfg::TextToInt(level.attribute("id"));
-        const Currency rate = StrDotToCurr(level.attribute("rate"));
-        if (id < 0 || id > 0xFF)
-            continue;
-        if (auto* target = Level(static_cast<std::uint8_t>(id)))
-            target->SetRate(rate);
-    }
+    devcfg::LoadLevelRates(element, [this](std::uint8_t id, Currency rate) {
+        if (auto* level = Level(id))
+            level->SetRate(rate);
+    });
 }
 
 void TLumoeFT4000VatSetup::SaveToXml(platform::XmlNode element) const
 {
-    for (std::uint8_t code : Codes) {
-        auto level = element.appendElement("level");
-        level.setAttribute("id", std::to_string(code));
-        level.setAttribute("rate", CurrToStrDot(Level(code)->Rate()));
-    }
+    devcfg::SaveLevelRates(element, Codes, [this](std::uint8_t code) { return Level(code)->Rate(); });
 }

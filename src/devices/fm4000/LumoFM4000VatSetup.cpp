@@ -1,7 +1,6 @@
 #include "devices/fm4000/LumoFM4000VatSetup.h"
 
 #include "devices/common/CfgXml.h"
-#include "library/POSAGlProcs.h"
 
 namespace {
 
@@ -71,23 +70,13 @@ void TLumoFM4000VatSetup::ClearRates()
 
 void TLumoFM4000VatSetup::LoadFromXml(const platform::XmlNode& element)
 {
-    for (const auto& level : element.children("level")) {
-        if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
-            continue;
-        const std::int32_t id = devcfg::TextToInt(level.attribute("id"));
-        const Currency rate = StrDotToCurr(level.attribute("rate"));
-        if (id < 0 || id > 0xFF)
-            continue;
-        if (auto* sale = SaleLevel(static_cast<std::uint8_t>(id)))
-            sale->SetRate(rate);
-    }
+    devcfg::LoadLevelRates(element, [this](std::uint8_t id, Currency rate) {
+        if (auto* level = SaleLevel(id))
+            level->SetRate(rate);
+    });
 }
 
 void TLumoFM4000VatSetup::SaveToXml(platform::XmlNode element) const
 {
-    for (std::uint8_t code : Codes) {
-        auto level = element.appendElement("level");
-        level.setAttribute("id", std::to_string(code));
-        level.setAttribute("rate", CurrToStrDot(SaleLevel(code)->Rate()));
-    }
+    devcfg::SaveLevelRates(element, Codes, [this](std::uint8_t code) { return SaleLevel(code)->Rate(); });
 }
