@@ -192,6 +192,23 @@ std::int32_t JoinedLength(const std::vector<std::string>& parts)
     return static_cast<std::int32_t>(length);
 }
 
+void SplitInfoLines(const std::string& raw, std::size_t lineCount, std::size_t fieldCount,
+                    std::vector<std::string>& parts, std::string& rest)
+{
+    std::vector<std::string> lines;
+    SplitText(raw, "\r\n", lines);
+    if (lines.size() != lineCount) {
+        rest = raw;
+        return;
+    }
+    std::string tail;
+    for (std::size_t i = fieldCount; i < lines.size(); ++i)
+        tail += (i > fieldCount ? "\r\n" : "") + lines[i];
+    parts.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(fieldCount));
+    parts.push_back(tail);
+    rest.clear();
+}
+
 std::string FormatDeviceDate(std::uint16_t dayNumber)
 {
     std::uint16_t day = 0, month = 0, year = 0;

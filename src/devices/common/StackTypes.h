@@ -59,6 +59,11 @@ std::string SerialFromBytes(const std::string& fourBytes);
 std::string SerialBytes(const std::string& decimal);
 // Length of the parts joined with CR LF; 1 without parts, so that nothing fits.
 std::int32_t JoinedLength(const std::vector<std::string>& parts);
+// An information file of exactly lineCount CR LF lines: its first fieldCount
+// lines, then the rest joined again as the last part, and no rest. A file of
+// another length stays whole in rest.
+void SplitInfoLines(const std::string& raw, std::size_t lineCount, std::size_t fieldCount,
+                    std::vector<std::string>& parts, std::string& rest);
 
 // yyyymmdd of a day number (1 = 1 January 1900).
 std::string FormatDeviceDate(std::uint16_t dayNumber);

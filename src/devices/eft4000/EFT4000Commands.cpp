@@ -47,17 +47,7 @@ void TEFT4000StavovaInfoICommandRsData::GetRsFields(TEFT4000CommandDataList& lis
 void TEFT4000InfoFileICommandRsData::SplitResponse(const std::string& raw, devstack::TParts& parts,
                                                    std::string& rest) const
 {
-    devstack::TParts lines;
-    devstack::SplitText(raw, "\r\n", lines);
-    if (lines.size() != LineCount) {
-        rest = raw;
-        return;
-    }
-    std::string tail;
-    for (std::size_t i = 4; i < lines.size(); ++i)
-        tail += (i > 4 ? "\r\n" : "") + lines[i];
-    parts = {lines[0], lines[1], lines[2], lines[3], tail};
-    rest.clear();
+    devstack::SplitInfoLines(raw, LineCount, 4, parts, rest);
 }
 
 void TEFT4000InfoFileICommandRsData::SetRsFields(const devstack::TParts& parts)

@@ -34,17 +34,7 @@ void TFT4000StavovaInfoICommandRsData::GetRsFields(TFT4000CommandDataList& list)
 void TFT4000InfoFileICommandRsData::SplitResponse(const std::string& raw, devstack::TParts& parts,
                                                   std::string& rest) const
 {
-    devstack::TParts lines;
-    devstack::SplitText(raw, "\r\n", lines);
-    if (lines.size() != LineCount) {
-        rest = raw;
-        return;
-    }
-    std::string tail;
-    for (std::size_t i = 3; i < lines.size(); ++i)
-        tail += (i > 3 ? "\r\n" : "") + lines[i];
-    parts = {lines[0], lines[1], lines[2], tail};
-    rest.clear();
+    devstack::SplitInfoLines(raw, LineCount, 3, parts, rest);
 }
 
 void TFT4000InfoFileICommandRsData::SetRsFields(const devstack::TParts& parts)
