@@ -5,6 +5,7 @@
 #include "devices/eft4000/LumoeFT4000SupportedHw.h"
 #include "devices/fm4000/LumoFM4000SupportedHw.h"
 #include "framework/LumoCfg.h"
+#include "posa/POSARequest.h"
 #include "sim/FT4000PrinterSim.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,14 @@
 namespace fs = std::filesystem;
 using sim::TFT4000PrinterSim;
 
-const TPOSARequest& AnyPOSARequest();
-
 namespace {
+
+// The drivers' response side reads only the device response.
+const TPOSARequest& AnyPOSARequest()
+{
+    static const TPOSARequest request;
+    return request;
+}
 
 class Responses : public testing::Test {
 protected:
