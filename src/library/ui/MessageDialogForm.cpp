@@ -1,6 +1,7 @@
 #include "library/ui/MessageDialogForm.h"
 
 #include "library/ui/ColorManager.h"
+#include "library/ui/DialogPanels.h"
 #include "library/ui/LabelLinkCtrl.h"
 #include "library/ui/LibUiBitmaps.h"
 #include "library/ui/LibUiTexts.h"
@@ -32,7 +33,6 @@ constexpr int TreeBottomBand = 6;
 constexpr int CountdownPeriodMs = 100;
 
 // The title's blue and the task links' colour of the designed look.
-constexpr TColorValue TitleColor = 0xAB7013;
 constexpr TColorValue TaskLinkColor = 0xE54A07;
 
 struct TypeInfo {
@@ -87,14 +87,6 @@ TMessDlgForm::THelpHandler& HelpHandler()
     return handler;
 }
 
-QWidget* WhitePanel(QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    w->setAutoFillBackground(true);
-    w->setBackgroundRole(QPalette::Base);
-    return w;
-}
-
 QWidget* Line(QWidget* parent)
 {
     auto* w = new QWidget(parent);
@@ -129,29 +121,20 @@ TMessDlgForm::TMessDlgForm(QWidget* parent) : QDialog(parent)
     colorManager_ = new TColorManager(this);
     connect(colorManager_, &TColorManager::OnThemeChange, this, [this] { ColorManagerThemeChange(); });
 
-    messageArea_ = WhitePanel(this);
-    iconPanel_ = WhitePanel(messageArea_);
+    messageArea_ = libui::WhitePanel(this);
+    iconPanel_ = libui::WhitePanel(messageArea_);
     iconLbl_ = new QLabel(iconPanel_);
     iconLbl_->setGeometry(9, 18, 32, 32);
-    indentPanel_ = WhitePanel(messageArea_);
+    indentPanel_ = libui::WhitePanel(messageArea_);
     indentPanel_->hide();
-    textPanel_ = WhitePanel(messageArea_);
-    titleLbl_ = new QLabel(textPanel_);
-    QFont tf("Trebuchet MS");
-    tf.setPixelSize(16);
-    tf.setBold(true);
-    titleLbl_->setFont(tf);
-    QPalette tp = titleLbl_->palette();
-    // Labels on the white panels paint with the Text role, others with WindowText.
-    tp.setColor(QPalette::WindowText, ColorFromValue(TitleColor));
-    tp.setColor(QPalette::Text, ColorFromValue(TitleColor));
-    titleLbl_->setPalette(tp);
+    textPanel_ = libui::WhitePanel(messageArea_);
+    titleLbl_ = libui::CreateDialogTitleLabel(textPanel_);
     messageLbl_ = new QLabel(textPanel_);
     messageLbl_->setWordWrap(true);
     messageLbl_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     messageLbl_->setTextFormat(Qt::PlainText);
 
-    taskArea_ = WhitePanel(this);
+    taskArea_ = libui::WhitePanel(this);
     taskArea_->hide();
 
     buttonBar_ = new QWidget(this);

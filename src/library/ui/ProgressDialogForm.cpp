@@ -1,6 +1,7 @@
 #include "library/ui/ProgressDialogForm.h"
 
 #include "library/ui/ColorManager.h"
+#include "library/ui/DialogPanels.h"
 #include "library/ui/LibUiBitmaps.h"
 #include "library/ui/LibUiTexts.h"
 #include "platform/UserSettings.h"
@@ -21,15 +22,6 @@ constexpr int BottomBand = 15;
 constexpr int BarHeight = 45;
 constexpr int ProgressPanelHeight = 36;
 constexpr int RightMargin = 16;
-constexpr TColorValue TitleColor = 0xAB7013;
-
-QWidget* WhitePanel(QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    w->setAutoFillBackground(true);
-    w->setBackgroundRole(QPalette::Base);
-    return w;
-}
 
 int WrappedHeight(const QLabel* label, int width)
 {
@@ -50,32 +42,23 @@ TProgressDlgForm::TProgressDlgForm(QWidget* parent) : QDialog(parent)
     colorManager_ = new TColorManager(this);
     connect(colorManager_, &TColorManager::OnThemeChange, this, [this] { ApplyLineColor(); });
 
-    messageArea_ = WhitePanel(this);
-    iconPanel_ = WhitePanel(messageArea_);
+    messageArea_ = libui::WhitePanel(this);
+    iconPanel_ = libui::WhitePanel(messageArea_);
     animation_ = new TWaitAnimation(iconPanel_);
     animation_->move(9, 18);
-    indentPanel_ = WhitePanel(messageArea_);
-    textPanel_ = WhitePanel(messageArea_);
-    titleLbl_ = new QLabel(textPanel_);
-    QFont tf("Trebuchet MS");
-    tf.setPixelSize(16);
-    tf.setBold(true);
-    titleLbl_->setFont(tf);
-    QPalette tp = titleLbl_->palette();
-    // Labels on the white panels paint with the Text role, others with WindowText.
-    tp.setColor(QPalette::WindowText, ColorFromValue(TitleColor));
-    tp.setColor(QPalette::Text, ColorFromValue(TitleColor));
-    titleLbl_->setPalette(tp);
+    indentPanel_ = libui::WhitePanel(messageArea_);
+    textPanel_ = libui::WhitePanel(messageArea_);
+    titleLbl_ = libui::CreateDialogTitleLabel(textPanel_);
     messageLbl_ = new QLabel(textPanel_);
     messageLbl_->setWordWrap(true);
     messageLbl_->setTextFormat(Qt::PlainText);
     messageLbl_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    detailPanel_ = WhitePanel(textPanel_);
+    detailPanel_ = libui::WhitePanel(textPanel_);
     detailLbl_ = new QLabel(detailPanel_);
     detailLbl_->setWordWrap(true);
     detailLbl_->setTextFormat(Qt::PlainText);
     detailLbl_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    progressPanel_ = WhitePanel(textPanel_);
+    progressPanel_ = libui::WhitePanel(textPanel_);
     progressBar_ = new QProgressBar(progressPanel_);
     progressBar_->setTextVisible(false);
     progressBar_->setMinimum(0);
