@@ -113,29 +113,12 @@ TEST_F(LockFixture, OneHolderAtATimeAndTheFileIsCreatedEmpty)
 
 TEST_F(LockFixture, LockHeldByAnotherProcessBlocksUntilReleased)
 {
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(fromChild), 0);
-    const std::string name = TLumoLockFile::LockFileName(tmp());
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int fd = open(name.c_str(), O_RDONLY | O_CREAT, 0644);
-        const char ok = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? '1' : '0';
-        (void)!write(fromChild[1], &ok, 1);
-        char c;
-        (void)!read(toChild[0], &c, 1);
-        _exit(0);
-    }
-    char ok = '0';
-    ASSERT_EQ(read(fromChild[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    LockHolderProcess other(TLumoLockFile::LockFileName(tmp()));
+    ASSERT_TRUE(other.Holding());
     TLumoLockFile lock(tmp());
     std::string error;
     EXPECT_FALSE(lock.AcquireLock(error));
-    (void)!write(toChild[1], "x", 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    other.Release();
     EXPECT_TRUE(lock.AcquireLock(error)) << error;
 }
 

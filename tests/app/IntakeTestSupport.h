@@ -2,8 +2,12 @@
 // Request documents and folders for the intake tests.
 #include <QDir>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace intake_test {
 
@@ -45,5 +49,55 @@ inline int CountFiles(const std::string& folder)
 {
     return static_cast<int>(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size());
 }
+
+// Another program instance: a child process that takes the lock file and
+// holds it until released (or until this object goes away).
+class LockHolderProcess {
+public:
+    explicit LockHolderProcess(const std::string& lockName)
+    {
+        if (pipe(toChild_) != 0 || pipe(fromChild_) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(lockName.c_str(), O_RDONLY | O_CREAT, 0644);
+            const char ok = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? '1' : '0';
+            (void)!write(fromChild_[1], &ok, 1);
+            char c;
+            (void)!read(toChild_[0], &c, 1);
+            _exit(0);
+        }
+        char ok = '0';
+        holding_ = pid_ > 0 && read(fromChild_[0], &ok, 1) == 1 && ok == '1';
+    }
+    ~LockHolderProcess()
+    {
+        Release();
+        for (int fd : {toChild_[0], toChild_[1], fromChild_[0], fromChild_[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    LockHolderProcess(const LockHolderProcess&) = delete;
+    LockHolderProcess& operator=(const LockHolderProcess&) = delete;
+
+    // True once the child holds the lock.
+    bool Holding() const { return holding_; }
+    // Lets the child end, which frees the lock; returns when it has ended.
+    void Release()
+    {
+        if (pid_ <= 0)
+            return;
+        (void)!write(toChild_[1], "x", 1);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        holding_ = false;
+    }
+
+private:
+    int toChild_[2] = {-1, -1};
+    int fromChild_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
 
 }  // namespace intake_test

@@ -164,30 +164,14 @@ TEST_F(MachineFixture, BadFileDoesNotBlockTheOthersAndIsTriedAgainLater)
 
 TEST_F(MachineFixture, LockHeldByAnotherInstanceBlocksTheBatchUntilReleased)
 {
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(fromChild), 0);
-    const std::string lockName = machine->LockFileName();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int fd = open(lockName.c_str(), O_RDONLY | O_CREAT, 0644);
-        const char ok = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? '1' : '0';
-        (void)!write(fromChild[1], &ok, 1);
-        char c;
-        (void)!read(toChild[0], &c, 1);
-        _exit(0);
-    }
-    char ok = '0';
-    ASSERT_EQ(read(fromChild[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
+    LockHolderProcess other(machine->LockFileName());
+    ASSERT_TRUE(other.Holding());
     Drop("a.arq", {});
     EXPECT_EQ(machine->ReadTick(), 0);
     EXPECT_EQ(CountFiles(in), 1);
     EXPECT_EQ(CountFiles(out), 0);
 
-    (void)!write(toChild[1], "x", 1);
-    waitpid(pid, nullptr, 0);
+    other.Release();
     EXPECT_EQ(machine->ReadTick(), 1);
     EXPECT_EQ(CountFiles(out), 1);
 }
