@@ -58,14 +58,8 @@ void TVisualStylesForm::bbAddClick()
     std::unique_ptr<TLumoVisualStyle> style = CreateVisualStyleForInstance(*instance_);
     if (!style)
         return;
-    std::unique_ptr<TBaseVisualStyleForm> form = CreateVisualStyleForm(*instance_);
-    if (!form)
+    if (!EditInStyleForm(*style))
         return;
-    form->Init(SettingsStore(), ReadOnly(), Cfg());
-    form->Load(*style);
-    if (form->ExecModal() != QDialog::Accepted)
-        return;
-    form->Store(*style);
     instance_->visualStyles().Add(std::move(style));
     Refresh();
 }
@@ -75,15 +69,21 @@ void TVisualStylesForm::bbEditClick()
     TLumoVisualStyle* style = ListVisualStyleAt(ui_->gridStyles->currentRow(), styles_);
     if (!instance_ || !style)
         return;
+    if (EditInStyleForm(*style))
+        Refresh();
+}
+
+bool TVisualStylesForm::EditInStyleForm(TLumoVisualStyle& style)
+{
     std::unique_ptr<TBaseVisualStyleForm> form = CreateVisualStyleForm(*instance_);
     if (!form)
-        return;
+        return false;
     form->Init(SettingsStore(), ReadOnly(), Cfg());
-    form->Load(*style);
+    form->Load(style);
     if (form->ExecModal() != QDialog::Accepted)
-        return;
-    form->Store(*style);
-    Refresh();
+        return false;
+    form->Store(style);
+    return true;
 }
 
 void TVisualStylesForm::bbRemoveClick()

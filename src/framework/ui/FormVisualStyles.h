@@ -8,6 +8,7 @@
 class QListWidget;
 class QPushButton;
 class TLumoHwInstance;
+class TLumoVisualStyle;
 namespace Ui {
 class VisualStylesForm;
 }
@@ -34,6 +35,9 @@ public:
     QPushButton* bbClose() const;
 
 private:
+    // Shows the family's style dialog for the style; true when it was stored.
+    bool EditInStyleForm(TLumoVisualStyle& style);
+
     std::unique_ptr<Ui::VisualStylesForm> ui_;
     TLumoHwInstance* instance_ = nullptr;
     TLumoTextList styles_;
