@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <iostream>
+#include <unistd.h>
 #include <stdexcept>
 
 #include "app/LumoAppTexts.h"
@@ -31,6 +33,8 @@ namespace {
 
 constexpr int DefaultReadInterval = 500;
 constexpr int ExitRetryMs = 100;
+// How often Lumo looks for a tray host that started after it (or went away).
+constexpr int TrayWatchMs = 2000;
 
 // The spinner turns one step per read tick.
 constexpr const char* SpinnerTexts[8] = {"/", "---", "\\", "|", "/", "---", "\\", "|"};
@@ -43,6 +47,21 @@ QString Q(const std::string& text)
 bool FolderExists(const std::string& folder)
 {
     return !folder.empty() && QFileInfo(Q(folder)).isDir();
+}
+
+// A base folder Lumo can work in: it and those of its working folders that
+// already exist can take new files. A folder that another user (root, say)
+// made is no use: Lumo could not take its lock file or write its answers.
+bool CanWorkIn(const std::string& base)
+{
+    if (!FolderExists(base) || ::access(base.c_str(), W_OK | X_OK) != 0)
+        return false;
+    for (const char* sub : {"Tmp", "Data", "Data/In", "Data/Out", "Data/Archive"}) {
+        const std::string folder = base + sub;
+        if (FolderExists(folder) && ::access(folder.c_str(), W_OK | X_OK) != 0)
+            return false;
+    }
+    return true;
 }
 
 // Folders made with all their missing parents; an empty name is a broken
@@ -72,13 +91,13 @@ TLumoFolders TMainForm::ResolveFolders(const std::string& programPath)
         f.base = common + "Lumo/";
         QDir().mkpath(Q(f.base));
     }
-    if (!FolderExists(f.base)) {
+    if (!CanWorkIn(f.base)) {
         const std::string user = platform::UserAppDataFolder();
         f.base = user.empty() ? std::string() : user + "Lumo/";
         if (!f.base.empty())
             QDir().mkpath(Q(f.base));
     }
-    if (!FolderExists(f.base))
+    if (!CanWorkIn(f.base))
         f.base = platform::IncludeTrailingPathDelimiter(program.absolutePath().toStdString()) + "Lumo/";
     const std::string name = program.completeBaseName().toStdString();
     f.cfgPath = f.base + name + ".cfg";
@@ -151,6 +170,9 @@ void TMainForm::BuildWindow()
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     BuildTrayMenu();
+    // Where no tray host runs, the main window stands in for the tray menu.
+    pmTray_->setTitle(QStringLiteral("&Lumo"));
+    mainMenuSetup_->insertMenu(help->menuAction(), pmTray_);
 }
 
 void TMainForm::BuildTrayMenu()
@@ -222,15 +244,41 @@ void TMainForm::WriteIni()
         std::cerr << "lumo: cannot write " << folders_.iniPath << '\n';
 }
 
+bool TMainForm::CheckLock(std::string& error)
+{
+    error.clear();
+    if (!machine_)
+        return true;
+    std::string why;
+    if (machine_->AcquireLock(why)) {
+        machine_->ReleaseLock();
+        return true;
+    }
+    if (why.empty())
+        return true;  // another Lumo works on these folders: this one waits its turn
+    error = "Lumo nemůže získat svůj zámek: " + why;
+    return false;
+}
+
 bool TMainForm::Start(std::string& error)
 {
     error.clear();
+    stopReason_.clear();
+    // Without its lock Lumo would answer nothing: stopped is the truth.
+    if (!CheckLock(error)) {
+        Stop();
+        stopReason_ = error;
+        UpdateToolTip();
+        return false;
+    }
     SetTrayState(TLumoTrayState::Running);
     menuItemStartStop_->setText(Q(LumoAppResText(LumoAppText::Stop)));
     if (machine_ && machine_->cfg().machine().communicationMode() == LumoCommMode::TCPIP &&
         !machine_->StartServer(error)) {
         // Stopped it stays: a running icon over a dead port would lie to the shop.
         Stop();
+        stopReason_ = error;
+        UpdateToolTip();
         return false;
     }
     timerRead_->start();
@@ -261,17 +309,85 @@ void TMainForm::CreateTrayIcon()
             MenuItemStartStopClick();
     });
     trayIcon_->setIcon(LumoTrayIcon(trayState_));
-    trayIcon_->setToolTip(QString::fromLatin1(Caption));
+    trayIcon_->setToolTip(TrayToolTip());
     trayIcon_->show();
 }
 
 void TMainForm::SetTrayState(TLumoTrayState state)
 {
     trayState_ = state;
+    UpdateToolTip();
     if (!trayIcon_)
         return;
     trayIcon_->setIcon(LumoTrayIcon(state));
-    trayIcon_->setToolTip(trayIcon_->toolTip());
+}
+
+QString TMainForm::TrayToolTip() const
+{
+    QString state;
+    switch (trayState_) {
+    case TLumoTrayState::Stopped: state = QStringLiteral("zastaveno"); break;
+    case TLumoTrayState::Running: state = QStringLiteral("běží"); break;
+    case TLumoTrayState::Processing: state = QStringLiteral("zpracovává požadavek"); break;
+    }
+    QString text = QString::fromLatin1(Caption) + QStringLiteral(": ") + state;
+    if (machine_) {
+        const TLumoMachineCfg& settings = machine_->cfg().machine();
+        if (settings.communicationMode() == LumoCommMode::TCPIP)
+            text += QStringLiteral("\nMód komunikace: TCP/IP %1:%2")
+                        .arg(Q(settings.listenAddress()))
+                        .arg(settings.port());
+        else
+            text += QStringLiteral("\nMód komunikace: souborová, %1").arg(Q(settings.dirIn()));
+    }
+    if (trayState_ == TLumoTrayState::Stopped && !stopReason_.empty())
+        text += QStringLiteral("\nDůvod: ") + Q(stopReason_);
+    return text;
+}
+
+void TMainForm::UpdateToolTip()
+{
+    const QString text = TrayToolTip();
+    if (trayIcon_)
+        trayIcon_->setToolTip(text);
+    setToolTip(text);
+}
+
+bool TMainForm::TrayShown() const
+{
+    return trayIcon_ && trayIcon_->isVisible() && trayHostSeen_;
+}
+
+void TMainForm::WatchTrayHost()
+{
+    CreateTrayIcon();
+    trayHostSeen_ = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!trayHostSeen_)
+        TrayHostChanged(false);
+    trayWatch_ = new QTimer(this);
+    trayWatch_->setInterval(TrayWatchMs);
+    connect(trayWatch_, &QTimer::timeout, this, [this] {
+        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+        if (available != trayHostSeen_)
+            TrayHostChanged(available);
+    });
+    trayWatch_->start();
+}
+
+void TMainForm::TrayHostChanged(bool available)
+{
+    trayHostSeen_ = available;
+    if (available) {
+        // A fresh icon docks into the new host.
+        CreateTrayIcon();
+        std::cerr << "lumo: a system tray is there now: Lumo lives in its icon\n";
+        hide();
+        return;
+    }
+    std::cerr << "lumo: no system tray on this desktop: the main window offers Start, Stop, "
+                 "Konfigurace and Konec until one appears\n";
+    showNormal();
+    raise();
 }
 
 void TMainForm::UpdateMenus()
@@ -373,6 +489,7 @@ void TMainForm::pmExit1Click()
         return;
     }
     timerRead_->stop();
+    exiting_ = true;
     close();
     QCoreApplication::quit();
 }
@@ -380,15 +497,29 @@ void TMainForm::pmExit1Click()
 void TMainForm::changeEvent(QEvent* event)
 {
     // Minimised, the window leaves the task bar: Lumo lives in the tray.
-    if (event->type() == QEvent::WindowStateChange && isMinimized())
+    // Without a tray host the window is all there is, so it stays.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayShown())
         QTimer::singleShot(0, this, [this] { hide(); });
     QWidget::changeEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends Lumo, after the current request, as "Konec" does.
+    if (!exiting_) {
+        event->ignore();
+        if (!cfgDialogOpen_)
+            pmExit1Click();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] { showMinimized(); });
+    if (TrayShown())
+        QTimer::singleShot(0, this, [this] { showMinimized(); });
     UpdateMenus();
 }
 

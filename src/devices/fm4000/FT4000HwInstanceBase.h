@@ -91,7 +91,7 @@ public:
     std::uint8_t comPort = 0;
     std::uint8_t comPortSpeed = 0;
     std::uint32_t comPortRsWait = 0;
-    // Kept, edited and written back; the holder's lifetime is fixed.
+    // How long the port stays open after its last use, in ms (0 or less: the holder's default).
     std::int32_t comPortLifetime = 0;
     bool comPortLifetimeLogActive = false;
     bool SystemTimeToInternalClockAfterReceipt = false;
@@ -385,6 +385,7 @@ private:
         ticket.SetTalk(talk);
         bool used = false;
         try {
+            holder_->SetLifetime(comPortLifetime > 0 ? comPortLifetime : F::HolderLifetimeMs);
             used = holder_->Use(&ticket);
         } catch (const devstack::TStackException<F>&) {
             used = true;  // the talk records the failed exchange
