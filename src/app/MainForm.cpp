@@ -204,6 +204,8 @@ void TMainForm::CreateMachine()
                                         folders_.dirArchive, error);
         if (!machine_)
             throw std::runtime_error(error);
+        if (!machine_->cfg().LoadNotice().empty())
+            std::cerr << "lumo: " << machine_->cfg().LoadNotice() << '\n';
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
         machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest&) { Processed(); });
         const TLumoMachineCfg& settings = machine_->cfg().machine();
@@ -225,6 +227,12 @@ void TMainForm::ReadIni()
                           ini_->value(QStringLiteral("FormMain/top"), y()).toInt());
     move(position);
     cfgPath_ = ini_->value(QStringLiteral("Lumo/CfgFileName"), Q(folders_.cfgPath)).toString().toStdString();
+    if (platform::IsWindowsPathName(cfgPath_)) {
+        // Copied over from Windows: that file is not on this machine.
+        std::cerr << "lumo: " << folders_.iniPath << ": CfgFileName \"" << cfgPath_
+                  << "\" is a Windows file name; " << folders_.cfgPath << " is used\n";
+        cfgPath_ = folders_.cfgPath;
+    }
     // Written by hand as 0 or 1; any other whole number reads as true.
     const QString ace = ini_->value(QStringLiteral("Lumo/ACE"), QStringLiteral("1")).toString().trimmed();
     bool isNumber = false;
