@@ -1,39 +1,75 @@
 #include "installer/Installer.h"
 
+#include "installer/CodePage.h"
 #include "installer/Resources.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace installer {
 
 void ShowInstallError(TInstallerUi& ui, const std::string& message, const std::string& detail)
 {
+    // Also on the error output: the installer may run where no one sees a box.
+    std::cerr << "ravinst: " << Cp1250ToUtf8(message + detail) << '\n';
+    if (!ui.ShowsWindows())
+        return;
     TInstallerDialog* owner = CurrentScript ? CurrentScript->Memory().CurrentDialog : nullptr;
     ui.MessageBox(owner, message + detail, LoadResText(resInstallerCaption), mbIconError);
 }
 
 namespace {
 
-void InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const TInstallerServices& services)
+// "<file> (<why>)" in windows-1250 for an archive file that cannot be read at
+// all; "" when it is a readable file.
+std::string ArchiveFileProblem(const std::string& file)
+{
+    std::string why;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        why = errno == ENOENT ? LoadResText(resArchiveMissing) : Utf8ToCp1250(std::strerror(errno));
+    } else if (S_ISDIR(info.st_mode)) {
+        why = LoadResText(resArchiveIsFolder);
+    } else {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            why = LoadResText(resArchiveUnreadable) + ": " + Utf8ToCp1250(std::strerror(errno));
+        else
+            ::close(fd);
+    }
+    return why.empty() ? std::string() : Utf8ToCp1250(file) + " (" + why + ")";
+}
+
+// True when the install script ran; false after a reported failure.
+bool InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const std::string& archiveFile,
+                        const TInstallerServices& services)
 {
     const int loaded = unpacker.LoadFileTable(archive);
     if (loaded != aeOk) {
         ShowInstallError(*services.Ui, LoadResText(resArchiveUnavailable), ArchiveErrorText(loaded));
-        return;
+        return false;
     }
     if (unpacker.Count() == 0) {
-        ShowInstallError(*services.Ui, LoadResText(resArchiveUnavailable), {});
-        return;
+        ShowInstallError(*services.Ui, LoadResText(resArchiveUnavailable),
+                         archiveFile.empty() ? LoadResText(resNothingAppended)
+                                             : Utf8ToCp1250(archiveFile) + " (" + LoadResText(resArchiveEmpty) + ")");
+        return false;
     }
     TZLibPackedFile* scriptEntry = unpacker.FindFile(kScriptEntryName);
     if (!scriptEntry) {
         ShowInstallError(*services.Ui, LoadResText(resScriptMissing), kScriptEntryName);
-        return;
+        return false;
     }
     TStringStream scriptText;
     const int unpacked = scriptEntry->Extract(&scriptText);
     if (unpacked != aeOk) {
         ShowInstallError(*services.Ui, LoadResText(resScriptNotUnpacked),
                          std::string(kScriptEntryName) + " - " + ArchiveErrorText(unpacked));
-        return;
+        return false;
     }
     TPatcherScript script(services);
     CurrentScript = &script;
@@ -46,6 +82,7 @@ void InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const TIn
         throw;
     }
     CurrentScript = nullptr;
+    return true;
 }
 
 } // namespace
@@ -56,12 +93,21 @@ int RunInstaller(const std::vector<std::string>& parameters, const std::string& 
     TZLibUnpacker unpacker;
     try {
         const bool separate = !parameters.empty();
+        if (separate) {
+            const std::string problem = ArchiveFileProblem(parameters.back());
+            if (!problem.empty()) {
+                ShowInstallError(*services.Ui, LoadResText(resArchiveUnavailable), problem);
+                return kExitStartUpFailed;
+            }
+        }
         TFileStream archive(separate ? parameters.back() : programFile,
                             TFileStream::fmOpenRead | TFileStream::fmShareDenyNone);
         archive.SetPosition(separate ? 0 : static_cast<std::int64_t>(GetElfImageEnd(programFile)));
-        InstallFromArchive(unpacker, archive, services);
+        if (!InstallFromArchive(unpacker, archive, separate ? parameters.back() : std::string(), services))
+            return kExitStartUpFailed;
     } catch (...) {
         ShowInstallError(*services.Ui, LoadResText(resArchiveDamaged), {});
+        return kExitStartUpFailed;
     }
     return 0;
 }
