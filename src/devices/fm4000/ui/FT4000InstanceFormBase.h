@@ -464,7 +464,7 @@ private:
             edits.upBorder->setObjectName(QStringLiteral("en%1UpBorder").arg(groups[i].prefix));
             edits.include = new QCheckBox(QStringLiteral("včetně"));
             edits.include->setObjectName(QStringLiteral("chb%1UpBorderInclude").arg(groups[i].prefix));
-            form->addRow(QStringLiteral("minimalní nenulová hodnota"), edits.minimal);
+            form->addRow(QStringLiteral("minimální nenulová hodnota"), edits.minimal);
             auto* row = new QHBoxLayout;
             row->addWidget(edits.upBorder);
             row->addWidget(edits.include);

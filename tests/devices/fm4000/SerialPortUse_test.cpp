@@ -1,6 +1,7 @@
-// The port idle time of the device dialog ("Port zavřít po době nečinnosti",
-// comPortLifetime) decides how long the serial port stays open after its
-// last use: in the instance's communicator holder, and in the running program.
+// The serial port of an FM4000: the port idle time of the device dialog
+// ("Port zavřít po době nečinnosti", comPortLifetime) decides how long it
+// stays open after its last use, in the instance's communicator holder and in
+// the running program; a failed identification tells which port and why.
 #include "devices/fm4000/LumoFM4000Family.h"
 #include "devices/fm4000/LumoFM4000HwInstance.h"
 #include "framework/LumoAppServices.h"
@@ -164,5 +165,46 @@ TEST_F(PortIdleTime, TheRunningProgramClosesThePortAfterTheConfiguredIdleTime)
     ASSERT_TRUE(lumo.waitForFinished(20000));
     EXPECT_EQ(lumo.exitCode(), 0);
 }
+
+struct IdentifyCase {
+    const char* name;
+    int port;                  // the simulated printer is on port 5
+    bool silent;               // it does not answer
+    const char* connection;    // what ConnectionText starts with
+    const char* reason;        // part of the reason
+};
+
+class IdentifyFailure : public PortIdleTime, public testing::WithParamInterface<IdentifyCase> {};
+
+TEST_P(IdentifyFailure, NamesThePortAndTheReason)
+{
+    const IdentifyCase& c = GetParam();
+    if (c.silent)
+        printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {{}, 0, 0, 0, true});
+    auto cfg = NewCfg();
+    auto& instance = AddPrinter(*cfg, 0);
+    instance.comPort = static_cast<std::uint8_t>(c.port);
+    instance.comPortRsWait = 300;
+    std::string reason;
+    bool ready = true;
+    try {
+        ready = instance.Identify();
+        reason = instance.IdentifyFailureText();
+    } catch (const std::exception& e) {
+        ready = false;
+        reason = e.what();  // the dialog shows what the port said
+    }
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(instance.ConnectionText().rfind(c.connection, 0), 0u) << instance.ConnectionText();
+    EXPECT_NE(instance.ConnectionText().find(", 9600 Bd"), std::string::npos) << instance.ConnectionText();
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serial, IdentifyFailure,
+    testing::Values(IdentifyCase{"SilentPrinter", Port, true, "Port COM5 (", "Tiskárna neodpověděla do 300 ms."},
+                    IdentifyCase{"PortWithoutDevice", 77, false, "Port COM77 (/dev/ttyS76)",
+                                 "Port COM77 cannot be opened"}),
+    [](const testing::TestParamInfo<IdentifyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
