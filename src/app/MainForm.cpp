@@ -459,6 +459,11 @@ void TMainForm::MenuItemCfgClick()
         TCfgForm dialog;
         // A running engine works with this configuration: look, don't touch.
         dialog.Init(ini_.get(), IsRunning() || !ace_, &machine_->cfg());
+        if (!ace_)
+            dialog.SetReadOnlyReason("Změny konfigurace jsou zakázány (ACE=0 v souboru " + folders_.iniPath + ").");
+        else if (IsRunning())
+            dialog.SetReadOnlyReason("Lumo běží: konfiguraci lze měnit jen v zastaveném stavu. Zavřete "
+                                     "okno, zvolte Stop v nabídce ikony Lumo a otevřete Konfiguraci znovu.");
         dialog.exec();
         std::string error;
         if (!IsRunning() && !machine_->cfg().SaveToFile(cfgPath_, error))
