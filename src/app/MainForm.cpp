@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -122,6 +123,7 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
         WriteIni();
     CreateMachine();
     activity_ = 0;
+    UpdateToolTip();
 }
 
 TMainForm::~TMainForm()
@@ -136,8 +138,9 @@ TMainForm::~TMainForm()
 void TMainForm::BuildWindow()
 {
     setWindowTitle(Caption);
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    // A title bar with its menu, minimise and close (close is "Konec"), fixed size.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     timerRead_ = new QTimer(this);
     timerRead_->setInterval(DefaultReadInterval);
@@ -244,8 +247,10 @@ void TMainForm::WriteIni()
 {
     if (!ini_)
         return;
-    ini_->setValue(QStringLiteral("FormMain/left"), x());
-    ini_->setValue(QStringLiteral("FormMain/top"), y());
+    // Where the window's inside begins: move() before the first show places
+    // exactly that, so a shown window does not creep by its frame each run.
+    ini_->setValue(QStringLiteral("FormMain/left"), geometry().x());
+    ini_->setValue(QStringLiteral("FormMain/top"), geometry().y());
     ini_->setValue(QStringLiteral("Lumo/CfgFileName"), Q(cfgPath_));
     ini_->sync();
     if (ini_->status() != QSettings::NoError)
@@ -359,6 +364,9 @@ void TMainForm::UpdateToolTip()
     if (trayIcon_)
         trayIcon_->setToolTip(text);
     setToolTip(text);
+    // In the window (shown where there is no tray) the buttons tell the state too.
+    buttonStart_->setEnabled(trayState_ == TLumoTrayState::Stopped);
+    buttonStop_->setEnabled(trayState_ != TLumoTrayState::Stopped);
 }
 
 bool TMainForm::TrayShown() const
@@ -394,6 +402,13 @@ void TMainForm::TrayHostChanged(bool available)
     }
     std::cerr << "lumo: no system tray on this desktop: the main window offers Start, Stop, "
                  "Konfigurace and Konec until one appears\n";
+    // A position kept from a run in the tray (where the window never showed)
+    // can lie off the screen: then it goes to the screen's corner.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        if (!area.contains(QRect(pos(), QSize(40, 40))))
+            move(area.topLeft() + QPoint(40, 40));
+    }
     showNormal();
     raise();
 }
@@ -463,7 +478,7 @@ void TMainForm::MenuItemCfgClick()
             dialog.SetReadOnlyReason("Změny konfigurace jsou zakázány (ACE=0 v souboru " + folders_.iniPath + ").");
         else if (IsRunning())
             dialog.SetReadOnlyReason("Lumo běží: konfiguraci lze měnit jen v zastaveném stavu. Zavřete "
-                                     "okno, zvolte Stop v nabídce ikony Lumo a otevřete Konfiguraci znovu.");
+                                     "okno, zvolte Stop v nabídce Lumo a otevřete Konfiguraci znovu.");
         dialog.exec();
         std::string error;
         if (!IsRunning() && !machine_->cfg().SaveToFile(cfgPath_, error))

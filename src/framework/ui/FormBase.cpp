@@ -201,13 +201,15 @@ void TBaseForm::RestorePosition()
     if (!settingsStore_)
         return;
     settingsStore_->beginGroup(objectName());
-    const int left = settingsStore_->value("left", x()).toInt();
-    const int top = settingsStore_->value("top", y()).toInt();
-    const int width = settingsStore_->value("width", this->width()).toInt();
-    const int height = settingsStore_->value("height", this->height()).toInt();
+    // The window's inside, as kept: a frame the window manager adds around
+    // it must not shift the dialog a little further each time it opens.
+    const QRect inside = geometry();
+    const int left = settingsStore_->value("left", inside.x()).toInt();
+    const int top = settingsStore_->value("top", inside.y()).toInt();
+    const int width = settingsStore_->value("width", inside.width()).toInt();
+    const int height = settingsStore_->value("height", inside.height()).toInt();
     settingsStore_->endGroup();
-    move(left, top);
-    resize(width, height);
+    setGeometry(left, top, width, height);
 }
 
 void TBaseForm::KeepPosition()
@@ -215,8 +217,8 @@ void TBaseForm::KeepPosition()
     if (!settingsStore_)
         return;
     settingsStore_->beginGroup(objectName());
-    settingsStore_->setValue("left", x());
-    settingsStore_->setValue("top", y());
+    settingsStore_->setValue("left", geometry().x());
+    settingsStore_->setValue("top", geometry().y());
     settingsStore_->setValue("width", width());
     settingsStore_->setValue("height", height());
     settingsStore_->endGroup();

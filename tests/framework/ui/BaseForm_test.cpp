@@ -61,8 +61,13 @@ TEST(WindowPositionTest, IsKeptInTheSectionOfTheComponentNameAndRestored)
     again.show();
     EXPECT_EQ(again.width(), 300);
     EXPECT_EQ(again.height(), 200);
-    EXPECT_EQ(again.x(), 111);
-    EXPECT_EQ(again.y(), 122);
+    // The window's inside lands where it was kept, whatever frame surrounds it.
+    EXPECT_EQ(again.geometry().x(), 111);
+    EXPECT_EQ(again.geometry().y(), 122);
+    again.done(QDialog::Rejected);
+    ini.sync();
+    EXPECT_EQ(ini.value("CfgForm/left").toInt(), 111);
+    EXPECT_EQ(ini.value("CfgForm/top").toInt(), 122);
 }
 
 TEST(WindowPositionTest, WithoutSettingsStoreNothingIsReadOrWritten)
