@@ -51,12 +51,38 @@ bool Headless()
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+// Qt's Slovak catalogue leaves the standard buttons of message boxes and
+// the folder chooser in English; these are the ones the installer shows.
+class TSlovakButtonTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* = nullptr, int = -1) const override
+    {
+        static const struct {
+            const char* Source;
+            const char* Slovak;
+        } texts[] = {{"OK", "OK"},          {"Cancel", "Zrušiť"},        {"&Yes", "Án&o"},
+                     {"&No", "&Nie"},       {"Abort", "Prerušiť"},       {"Retry", "Opakovať"},
+                     {"Ignore", "Ignorovať"}, {"Close", "Zavrieť"}};
+        if (std::strcmp(context, "QPlatformTheme") != 0)
+            return {};
+        for (const auto& text : texts)
+            if (std::strcmp(sourceText, text.Source) == 0)
+                return QString::fromUtf8(text.Slovak);
+        return {};
+    }
+};
+
 // Qt's own texts (standard buttons, the folder chooser) in Slovak, the
 // installer's language, or in Czech on a Czech system.
 void LoadQtTranslations(QApplication& app)
 {
     const QString language = QLocale::system().name().left(2);
     const QLocale locale(language == QLatin1String("cs") ? QLocale::Czech : QLocale::Slovak);
+    // Asked last: after Qt's own catalogue, which is installed after it.
+    if (locale.language() == QLocale::Slovak)
+        QCoreApplication::installTranslator(new TSlovakButtonTexts(&app));
     auto* translator = new QTranslator(&app);
     if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
