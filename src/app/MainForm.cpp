@@ -431,9 +431,18 @@ void TMainForm::TimerReadTimer()
 {
     if (!machine_)
         return;
-    machine_->ReadTick();
+    const int collected = machine_->ReadTick();
     labelCount_->setText(QString::number(processed_));
     labelProgressMark_->setText(Q(NextSpinnerText()));
+    // Nothing came in: was it for want of the lock file (its folder gone or
+    // taken away), which no waiting will mend? Then Lumo stops and says why.
+    std::string why;
+    if (collected == 0 && IsRunning() && !machine_->busy() && !machine_->EnsureLockFile(why)) {
+        Stop();
+        stopReason_ = "Lumo nemůže získat svůj zámek: " + why;
+        UpdateToolTip();
+        ShowMessage(stopReason_);
+    }
 }
 
 void TMainForm::Processing()

@@ -259,4 +259,23 @@ TEST_F(MainFormFixture, TooltipTellsStateIntakeAndTheReasonOfAFailedStart)
         << form.TrayToolTip().toStdString();
 }
 
+// The lock file becomes impossible while Lumo runs (its folder was taken
+// away): Lumo stops and says why instead of showing itself running.
+TEST_F(MainFormFixture, ALockLostWhileRunningStopsLumoWithTheReason)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    std::string error;
+    ASSERT_TRUE(form.Start(error)) << error;
+    form.TimerReadTimer();
+    EXPECT_TRUE(form.IsRunning());
+
+    QFile::remove(Base() + "Tmp/UniqLck.acc");
+    ASSERT_TRUE(QDir().mkpath(Base() + "Tmp/UniqLck.acc"));
+    form.TimerReadTimer();
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(form.TrayState(), TLumoTrayState::Stopped);
+    EXPECT_NE(form.StopReason().find("UniqLck.acc: Is a directory"), std::string::npos) << form.StopReason();
+}
+
 }  // namespace
