@@ -138,6 +138,22 @@ TEST_F(ProgramFixture, TakenPortWithoutATrayEndsTheProgramWithTheReason)
 // takes away its own write and read rights instead.
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
+// The program as "nobody" can start it: the build folder may lie where only
+// root gets in, and then a copy in the test's own folder serves.
+QString ProgramForNobody(const QString& folder)
+{
+    QProcess probe;
+    probe.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "test", "-x", LUMO_PROGRAM});
+    if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return LUMO_PROGRAM;
+    const QString copy = folder + "/bin/lumo";
+    QDir().mkpath(folder + "/bin");
+    QFile::copy(LUMO_PROGRAM, copy);
+    ::chmod((folder + "/bin").toLocal8Bit().constData(), 0755);
+    ::chmod(copy.toLocal8Bit().constData(), 0755);
+    return copy;
+}
+
 struct ProgramRun {
     int exitCode = -1;
     std::string out;
@@ -164,7 +180,7 @@ struct CommandLineFixture : ProgramFixture {
         process.setWorkingDirectory(work);
         if (ordinaryUser && RunningAsRoot())
             process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                                                 LUMO_PROGRAM} + arguments);
+                                                 ProgramForNobody(dir.path())} + arguments);
         else
             process.start(LUMO_PROGRAM, arguments);
         ProgramRun run;

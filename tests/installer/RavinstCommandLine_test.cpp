@@ -21,6 +21,21 @@ namespace {
 // installer as "nobody" there, and takes its own read right away otherwise.
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
+// The program as "nobody" can start it: the build folder may lie where only
+// root gets in, and then a copy in the test's own folder serves.
+QString ProgramForNobody(const std::string& program, const QString& folder)
+{
+    QProcess probe;
+    probe.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "test", "-x",
+                            QString::fromStdString(program)});
+    if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return QString::fromStdString(program);
+    const QString copy = folder + "/ravinst-copy";
+    QFile::copy(QString::fromStdString(program), copy);
+    ::chmod(copy.toLocal8Bit().constData(), 0755);
+    return copy;
+}
+
 struct RavinstRun {
     int exitCode = -1;
     std::string err;
@@ -48,7 +63,7 @@ public:
         process.setWorkingDirectory(Dir.path());
         if (ordinaryUser && RunningAsRoot())
             process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                                                 QString::fromStdString(program)} + arguments);
+                                                 ProgramForNobody(program, Dir.path())} + arguments);
         else
             process.start(QString::fromStdString(program), arguments);
         RavinstRun run;
