@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -203,8 +206,9 @@ TEST_P(CfgReadOnlyReason, TheConfigurationDialogSaysWhyNothingCanBeChanged)
     TMainForm form(Program());
     ASSERT_TRUE(form.Machine());
     std::string error;
-    if (c.running)
+    if (c.running) {
         ASSERT_TRUE(form.Start(error)) << error;
+    }
     bool shown = false;
     QString text;
     QTimer::singleShot(0, [&] {
@@ -276,6 +280,35 @@ TEST_F(MainFormFixture, ALockLostWhileRunningStopsLumoWithTheReason)
     EXPECT_FALSE(form.IsRunning());
     EXPECT_EQ(form.TrayState(), TLumoTrayState::Stopped);
     EXPECT_NE(form.StopReason().find("UniqLck.acc: Is a directory"), std::string::npos) << form.StopReason();
+}
+
+// A desktop without a tray host (none at all, or one that starts after
+// Lumo): the main window stands in for the icon with the same menu, and
+// goes away once a tray host is there.
+TEST_F(MainFormFixture, WithoutATrayHostTheWindowOffersTheTrayMenu)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    form.TrayHostChanged(false);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+    QStringList entries;
+    for (QAction* menu : form.findChild<QMenuBar*>()->actions())
+        if (menu->menu())
+            for (QAction* entry : menu->menu()->actions())
+                if (!entry->isSeparator() && entry->isVisible())
+                    entries << entry->text();
+    for (const char* wanted : {"Start", "Konfigurace", "&Konec", "O programu"})
+        EXPECT_TRUE(entries.contains(QString::fromUtf8(wanted))) << wanted;
+    // Minimising keeps it reachable while it is all there is.
+    form.showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+
+    form.TrayHostChanged(true);
+    ASSERT_NE(form.TrayIcon(), nullptr);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.TrayIcon()->toolTip().startsWith("Lumo: zastaveno"));
 }
 
 }  // namespace
