@@ -48,15 +48,28 @@ std::string ArchiveFileProblem(const std::string& file)
 bool InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const std::string& archiveFile,
                         const TInstallerServices& services)
 {
+    const std::int64_t start = archive.Position();
     const int loaded = unpacker.LoadFileTable(archive);
     if (loaded != aeOk) {
         ShowInstallError(*services.Ui, LoadResText(resArchiveUnavailable), ArchiveErrorText(loaded));
         return false;
     }
     if (unpacker.Count() == 0) {
-        ShowInstallError(*services.Ui, LoadResText(resArchiveUnavailable),
-                         archiveFile.empty() ? LoadResText(resNothingAppended)
-                                             : Utf8ToCp1250(archiveFile) + " (" + LoadResText(resArchiveEmpty) + ")");
+        // Nothing there, an archive of nothing but its end, or bytes that are no archive at all.
+        char magic[2] = {};
+        archive.SetPosition(start);
+        const bool anything = archive.Read(magic, 2) == 2;
+        const bool separate = !archiveFile.empty();
+        const std::string file = Utf8ToCp1250(archiveFile);
+        if (anything && !(magic[0] == 'p' && magic[1] == 'x'))
+            ShowInstallError(*services.Ui, LoadResText(resArchiveDamaged),
+                             " " + (separate ? file + " (" + LoadResText(resNotAnArchive) + ")"
+                                             : LoadResText(resAppendedNotAnArchive)));
+        else if (!separate && !anything)
+            ShowInstallError(*services.Ui, LoadResText(resArchiveUnavailable), LoadResText(resNothingAppended));
+        else
+            ShowInstallError(*services.Ui, LoadResText(resArchiveUnavailable),
+                             (separate ? file + " " : std::string()) + "(" + LoadResText(resArchiveEmpty) + ")");
         return false;
     }
     TZLibPackedFile* scriptEntry = unpacker.FindFile(kScriptEntryName);

@@ -21,6 +21,8 @@ enum TResString : int {
     resArchiveUnreadable = 65495,
     resArchiveEmpty = 65496,
     resNothingAppended = 65497,
+    resNotAnArchive = 65498,
+    resAppendedNotAnArchive = 65499,
     resDivisionByZero = 65503,
     resStatementExpected = 65504,
     resExpressionExpected = 65505,

@@ -58,6 +58,7 @@ TEST_F(StartUp, ReportsWhatIsWrongWithTheArchive)
                    ArchiveBuilder().AddRaw("setup.ini", ArchiveBuilder::Compress(std::string(5000, 's')).substr(0, 20), 5000)
                        .EndHeader().Bytes());
     QDir().mkpath(Dir.filePath("folder.arc"));
+    WriteFileBytes(Path("note.arc"), "This is a note, not an archive.\n");
     // A missing file is not a damaged one, and no message ends in a colon.
     const struct {
         const char* Archive;
@@ -66,6 +67,7 @@ TEST_F(StartUp, ReportsWhatIsWrongWithTheArchive)
         {"missing.arc", "Archív modulu nie je k dispozícii: " + Path("missing.arc") + " (súbor neexistuje)"},
         {"folder.arc", "Archív modulu nie je k dispozícii: " + Path("folder.arc") + " (je to adresár, nie súbor)"},
         {"empty.arc", "Archív modulu nie je k dispozícii: " + Path("empty.arc") + " (archív neobsahuje žiadny súbor)"},
+        {"note.arc", "Archív modulu je poškodený. " + Path("note.arc") + " (nie je to archív modulu)"},
         {"cut.arc", "Archív modulu nie je k dispozícii: I/O Error while loading file table"},
         {"noscript.arc", "Riadiaci súbor inštalácie v archíve chýba: setup.ini"},
         {"damaged.arc", "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: setup.ini - Uncompressing failed"},
@@ -82,6 +84,13 @@ TEST_F(StartUp, WithoutParametersAndNothingAppendedTheArchiveIsUnavailable)
 {
     EXPECT_EQ(Run({}), kExitStartUpFailed);
     EXPECT_EQ(Messages(), Texts{"Archív modulu nie je k dispozícii: k inštalátoru nie je pripojený žiadny archív"});
+}
+
+TEST_F(StartUp, BytesAppendedThatAreNoArchiveAreReportedAsDamaged)
+{
+    WriteFileBytes(Path("installer"), ReadFileBytes("/proc/self/exe") + "signature block, not an archive");
+    EXPECT_EQ(Run({}, Path("installer")), kExitStartUpFailed);
+    EXPECT_EQ(Messages(), Texts{"Archív modulu je poškodený. Dáta pripojené k inštalátoru nie sú archív modulu."});
 }
 
 TEST_F(StartUp, RunsTheScriptOfTheLastParameter)

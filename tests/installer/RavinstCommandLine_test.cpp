@@ -131,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return QStringList{"empty.arc"};
                     },
                     false, 1, "empty.arc (archív neobsahuje žiadny súbor)"},
+        ArchiveCase{"NotAnArchive",
+                    [](RavinstProgram& t) {
+                        WriteFileBytes(t.Path("note.arc"), "This is a note, not an archive.\n");
+                        return QStringList{"note.arc"};
+                    },
+                    false, 1, "Archív modulu je poškodený. note.arc (nie je to archív modulu)"},
         ArchiveCase{"DamagedTable",
                     [](RavinstProgram& t) {
                         WriteFileBytes(t.Path("cut.arc"), ArchiveBuilder().Add("a", "1").Bytes() +
