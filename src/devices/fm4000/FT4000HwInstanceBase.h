@@ -228,14 +228,7 @@ public:
         FillDefaultTenders();
     }
 
-    std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override
-    {
-        for (int i = 0; i < paymentsSetup.Count(); ++i)
-            for (const auto& s : paymentsSetup.Items(i).Symbols)
-                if (devcfg::SameTextIgnoringCase(s, symbol))
-                    return paymentsSetup.Items(i).Code;
-        return 0;
-    }
+    std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override { return paymentsSetup.IdForSymbol(symbol); }
 
     void GetPaymentName(std::uint8_t paymentId, std::string& name) override
     {
