@@ -346,14 +346,14 @@ void TEERegisterSim::Handle(std::uint8_t type, const std::string& payload, bool 
         std::uint8_t code = TakeAck(dataAcks_, command_);
         if (code == 0 && command_ == 0x12 && static_cast<int>(payload.size()) != OnlineLength(typeByte_) + 1)
             code = 6;
-        if (code == 0)
-            ApplyWrite(command_, payload);
         if (code == 0 && command_ == 0x12) {
+            // Payments, discounts and the end of sale need an open receipt.
             const auto sub = static_cast<unsigned char>(payload.back());
             if ((sub == 3 || sub == 5 || sub == 7) && !receiptOpen_)
                 code = 16;
         }
         if (code == 0) {
+            ApplyWrite(command_, payload);
             commands_.push_back({command_, payload});
             state_ = State::WriteTaken;
         } else {

@@ -52,6 +52,8 @@ public:
     void SetDataAck(std::uint8_t commandNumber, std::uint8_t code, bool once = false);
     // The fault applies to the answer to the n-th packet from now (0: the next one).
     void QueueFault(int packetsFromNow, TEESimFault fault);
+    // Bytes sent now, unasked (a late answer of an earlier exchange).
+    void SendNow(const std::string& bytes) { line_.Write(bytes); }
     // The line goes away.
     void Vanish();
 
