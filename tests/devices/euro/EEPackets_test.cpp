@@ -238,6 +238,21 @@ TEST(EEFrames, AckCheckDecidesInsteadOfCodeZero)
     EXPECT_EQ(calls, 2);
 }
 
+TEST(EEFrames, AnUnknownAckCodeKeepsItsOwnNumber)
+{
+    TEEAckPacket ack([](TEEAckPacket&, TEEAckPacketData&, bool& ok) { ok = true; });
+    ack.ParseFrame(Frame(3, "\x19"));
+    EXPECT_EQ(ack.Payload().result(), 104);
+    EXPECT_EQ(ack.Payload().code(), 25);
+    EXPECT_EQ(TEEUtils::GetAckCodeText(25), "25 unknown error");
+    EXPECT_EQ(TEEUtils::GetAckCodeText(255), "255 unknown error");
+    EXPECT_EQ(TEEUtils::GetAckCodeText(16), "16 Predaj nie je začatý – teraz nie je príkaz povolený!!");
+    platform::XmlDocument document;
+    document.createRoot("x").appendChild(ack.WriteXml(document));
+    EXPECT_NE(document.saveToBytes().find("<property name=\"response\">25 unknown error</property>"),
+              std::string::npos);
+}
+
 TEST(EEFrames, PayloadRules)
 {
     TEEEocPacket eoc;

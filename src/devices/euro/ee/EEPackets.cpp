@@ -99,11 +99,17 @@ void TEEDataBlockPacketData::WriteProperties(platform::XmlDocument& document, pl
 void TEEAckPacketData::SetResult(TEEAckResult result)
 {
     result_ = result;
+    code_ = TEEUtils::GetAckCode(result);
+    Judge();
+}
+
+void TEEAckPacketData::Judge()
+{
     bool ok = false;
     if (check_)
         check_(*this, ok);
     else
-        ok = result == 0;
+        ok = result_ == 0;
     if (!ok)
         throw TEEException::Of(EEMsg::AckBadSuccess);
 }
@@ -111,14 +117,17 @@ void TEEAckPacketData::SetResult(TEEAckResult result)
 void TEEAckPacketData::SetData(const std::string& bytes)
 {
     CheckLength(bytes);
+    const auto code = static_cast<unsigned char>(bytes[0]);
     TEEAckResult result = 0;
-    TEEUtils::FindAckResult(static_cast<unsigned char>(bytes[0]), result);
-    SetResult(result);
+    TEEUtils::FindAckResult(code, result);
+    result_ = result;
+    code_ = code;
+    Judge();
 }
 
 void TEEAckPacketData::WriteProperties(platform::XmlDocument&, platform::XmlNode data) const
 {
-    AddProperty(data, "response", TEEUtils::GetAckResultText(result_));
+    AddProperty(data, "response", TEEUtils::GetAckCodeText(code_));
 }
 
 void TEEEocPacketData::SetData(const std::string& bytes)

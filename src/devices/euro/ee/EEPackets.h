@@ -96,11 +96,16 @@ public:
 
     explicit TEEAckPacketData(TCheck check = {}) : check_(std::move(check)) {}
     TEEAckResult result() const { return result_; }
-    std::uint8_t code() const { return TEEUtils::GetAckCode(result_); }
+    // The code as the register sent it (also one missing from the table).
+    std::uint8_t code() const { return code_; }
     // Stores and judges the result; a result that is not OK fails (65221).
     void SetResult(TEEAckResult result);
     // Stores the result to send, without judging it.
-    void SetResultToSend(TEEAckResult result) { result_ = result; }
+    void SetResultToSend(TEEAckResult result)
+    {
+        result_ = result;
+        code_ = TEEUtils::GetAckCode(result);
+    }
     int GetDataLength() const override { return 1; }
     void SetData(const std::string& bytes) override;
     std::string GetData() const override { return TEEUtils::ByteToChar(code()); }
@@ -109,7 +114,11 @@ protected:
     void WriteProperties(platform::XmlDocument& document, platform::XmlNode data) const override;
 
 private:
+    // The check event, or only code 0; a result that is not OK fails (65221).
+    void Judge();
+
     TEEAckResult result_ = 0;
+    std::uint8_t code_ = 0;
     TCheck check_;
 };
 

@@ -390,6 +390,15 @@ std::string TEEUtils::GetAckResultText(TEEAckResult result)
     return result < EEAckResultCount ? EEAckTable[result].text : std::string();
 }
 
+std::string TEEUtils::GetAckCodeText(std::uint8_t code)
+{
+    TEEAckResult result = 0;
+    FindAckResult(code, result);
+    if (GetAckCode(result) != code)
+        return std::to_string(code) + " unknown error";
+    return GetAckResultText(result);
+}
+
 bool TEEUtils::FindCashOperation(std::uint8_t b, TEECashOperation& v) { return FindInCount(b, 2, v); }
 std::string TEEUtils::GetCashOperationName(TEECashOperation v) { return Name(CashOperationNames, 2, v); }
 bool TEEUtils::FindCurrencyType(std::uint8_t b, TEECurrencyType& v) { return FindInCount(b, 2, v); }

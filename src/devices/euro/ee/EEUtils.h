@@ -92,6 +92,9 @@ public:
     // Always true; a code missing from the table gives 104 ("255 unknown error").
     static bool FindAckResult(std::uint8_t code, TEEAckResult& result);
     static std::string GetAckResultText(TEEAckResult result);
+    // The text of a code as the register sent it: the table's text, or for a
+    // code missing from the table its own number and "unknown error".
+    static std::string GetAckCodeText(std::uint8_t code);
 
     // --- single-byte enumerations ---
     static std::uint8_t GetDailyClosingTypeByte(TEEDailyClosingType v) { return v; }
