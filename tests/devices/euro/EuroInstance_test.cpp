@@ -5,6 +5,7 @@
 #include "devices/euro/LumoEuroHwInstance.h"
 #include "devices/euro/ee/EECommands.h"
 #include "devices/euro/ee/EEInfoCommands.h"
+#include "framework/LumoDefaultTransformation.h"
 #include "framework/LumoFactories.h"
 #include "framework/VersionCtrl.h"
 #include "platform/ConvertError.h"
@@ -240,6 +241,22 @@ TEST(EuroInstance, FamilyRegistration)
     ASSERT_TRUE(instance);
     EXPECT_EQ(instance->GetHwType(), LumoHw::Euro);
     EXPECT_TRUE(CreateVisualStyle(LumoHw::Euro));
+
+    // Default item lines as long as the model prints item names.
+    auto& euro = static_cast<TLumoEuroHwInstance&>(*instance);
+    for (auto [model, line] : {std::pair<TEEModel, const char*>{0, "#itDesc:MAX18@L#"},
+                               {4, "#itDesc:MAX14@L#"},
+                               {9, "#itDesc:MAX24@L#"}}) {
+        euro.SetEEType(model);
+        TLumoDefaultTemplates templates;
+        DefaultTransformation(euro, templates);
+        EXPECT_EQ(templates.mainLine, line) << int(model);
+        EXPECT_EQ(templates.preLines, "");
+    }
+    euro.SetEEType(12);
+    TLumoDefaultTemplates none;
+    DefaultTransformation(euro, none);
+    EXPECT_EQ(none.mainLine, "");
     UnregisterHwFamily(LumoHw::Euro);
 }
 

@@ -33,11 +33,6 @@ TTalkResult ResultOf(const std::vector<TTalkResult>& results)
 
 }  // namespace
 
-std::int32_t EEBaudRate(std::int32_t configured)
-{
-    return configured == 38400 ? 38400 : 9600;
-}
-
 // --- serial line ---
 
 TEESerialLine::TEESerialLine(std::uint8_t portNumber, std::int32_t baudRate, const TEETimeouts& timeouts)

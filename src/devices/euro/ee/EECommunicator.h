@@ -85,6 +85,3 @@ private:
     TEESerialLine line_;
     std::uint32_t rsWait_;
 };
-
-// Baud rate of the port speed setting: 38400 or 9600.
-std::int32_t EEBaudRate(std::int32_t configured);
