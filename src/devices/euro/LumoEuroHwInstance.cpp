@@ -52,8 +52,8 @@ void TLumoEuroHwInstance::SetDefaults()
     zobrazovanieJednCenyDecimals = 0;
     mnozstvoDecimals = 0;
     dptNumber = 1;
-    rsWait = 10000;
-    writeSystemFlagsRecoveryInterval = 2500;
+    rsWait = DefaultRsWaitMs;
+    writeSystemFlagsRecoveryInterval = DefaultFlagsRecoveryMs;
     showVatOnSale = true;
     allowSaleOnReservedVatLevel = false;
     paymentAsInvoicePayment = true;
@@ -73,7 +73,7 @@ void TLumoEuroHwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
     TLumoHwInstance::UpgradeConfig(fileVersion);
     if (AtMost(fileVersion, "1.52")) {
         zobrazovanieJednCenyDecimals = zobrazovanieCenyADaneDecimals;
-        writeSystemFlagsRecoveryInterval = 2500;
+        writeSystemFlagsRecoveryInterval = DefaultFlagsRecoveryMs;
     }
     if (AtMost(fileVersion, "1.63"))
         showVatOnSale = true;
@@ -105,7 +105,7 @@ void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "eeNumber", [&](const std::string& v) { eeNumber = ToByte(v); });
     IfChild(instance, "comPort", [&](const std::string& v) { comPort = ToByte(v); });
     IfChild(instance, "comPortSpeed",
-            [&](const std::string& v) { comPortSpeed = TextToInt(v) == 38400 ? Speed38400 : Speed9600; });
+            [&](const std::string& v) { comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), {Speed9600, Speed38400}, Speed9600); });
     IfChild(instance, "zobrazovanieCenyADaneDecimals", [&](const std::string& v) { zobrazovanieCenyADaneDecimals = ToByte(v); });
     IfChild(instance, "zobrazovanieJednCenyDecimals", [&](const std::string& v) { zobrazovanieJednCenyDecimals = ToByte(v); });
     IfChild(instance, "mnozstvoDecimals", [&](const std::string& v) { mnozstvoDecimals = ToByte(v); });
@@ -208,7 +208,7 @@ bool TLumoEuroHwInstance::Identify()
     request.SetTalk(BuildEEPingTalk());
     const auto response = Execute(request, true);
     const auto* answer = dynamic_cast<const TPOSSEuroEEResponse*>(response.get());
-    return answer && answer->Talk() && answer->Talk()->result() == TTalkResult::ok;
+    return answer && answer->Talk && answer->Talk->result() == TTalkResult::ok;
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::Execute(TPOSSRequest& request, bool)
@@ -220,11 +220,11 @@ std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::Execute(TPOSSRequest& reques
 
 std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::ExecuteEE(TPOSSEuroEERequest& request)
 {
-    TEETalk* talk = request.Talk();
+    TEETalk* talk = request.Talk.get();
     if (!talk || talk->Count() == 0 || talk->Items(0).GetPacketTalkCount() == 0)
         return nullptr;
     {
-        TEECommunicator communicator(comPort, BaudRate(), static_cast<std::uint32_t>(rsWait));
+        TEECommunicator communicator(comPort, comPortSpeed, static_cast<std::uint32_t>(rsWait));
         try {
             communicator.Execute(*talk);
         } catch (const TEEException&) {
@@ -234,6 +234,6 @@ std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::ExecuteEE(TPOSSEuroEERequest
     if (talk->Items(0).GetPacketTalk(0).GetReceived().empty())
         return nullptr;
     auto response = std::make_unique<TPOSSEuroEEResponse>(request.tmpDir());
-    response->SetTalkRef(talk);
+    response->SetTalk(talk);
     return response;
 }

@@ -22,6 +22,10 @@ public:
     // Serial speed ordinals of the port component; only these two exist.
     static constexpr std::uint8_t Speed9600 = 7;
     static constexpr std::uint8_t Speed38400 = 10;
+    // How long the register may take to start its answer, when new.
+    static constexpr std::int32_t DefaultRsWaitMs = 10000;
+    // The pause after the register's system flags were written, when new.
+    static constexpr std::int32_t DefaultFlagsRecoveryMs = 2500;
 
     explicit TLumoEuroHwInstance(TLumoCfg* owner);
 
@@ -47,7 +51,7 @@ public:
     TLumoEuroVatLevel& GetReservedVatLevel() const { return *vatSetup.Level(TLumoEuroVatSetup::ReservedEELevel); }
     // The talk that tells whether the register answers: the identification read.
     std::unique_ptr<TEETalk> BuildEEPingTalk() const;
-    std::int32_t BaudRate() const { return comPortSpeed == Speed38400 ? 38400 : 9600; }
+    std::int32_t BaudRate() const { return devstack::OfferedBaudRate(comPortSpeed, {Speed9600, Speed38400}, Speed9600); }
 
     // --- settings ---
     bool isEEType = false;

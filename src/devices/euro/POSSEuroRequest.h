@@ -1,70 +1,37 @@
 #pragma once
 // Device requests and responses of the Euro registers. Each carries the talk
 // of its protocol; the request owns the talk the model driver built, the
-// response refers to the same talk after it ran. Both write the talk's
-// communication log as their exchange log.
+// response refers to the same talk after it ran. The EE request and the EE
+// response both write the talk's communication log as their exchange log.
+#include "devices/common/DeviceRequests.h"
 #include "devices/euro/ee/EETalks.h"
-#include "framework/POSSRequest.h"
 
-#include <memory>
-
-class TPOSSEuroRequest : public TPOSSRequest {
+// What every Euro request and response tells: the protocol of its talk.
+class TPOSSEuroRequest {
 public:
-    using TPOSSRequest::TPOSSRequest;
+    virtual ~TPOSSEuroRequest() = default;
     virtual bool IsEE() const = 0;
 };
 
-class TPOSSEuroResponse : public TPOSSResponse {
+class TPOSSEuroResponse {
 public:
-    using TPOSSResponse::TPOSSResponse;
+    virtual ~TPOSSEuroResponse() = default;
     virtual bool IsEE() const = 0;
 };
 
-// A request or response that owns its talk or refers to one.
-template <class Talk>
-class TEuroTalkHolder {
+class TPOSSEuroEERequest : public devcommon::TTalkRequest<TEETalk>, public TPOSSEuroRequest {
 public:
-    Talk* HeldTalk() const { return owned_ ? owned_.get() : referred_; }
-    bool OwnsTalk() const { return owned_ != nullptr; }
-    void SetTalk(std::unique_ptr<Talk> talk)
-    {
-        owned_ = std::move(talk);
-        referred_ = nullptr;
-    }
-    // Refers to a talk that lives elsewhere (the request's).
-    void SetTalkRef(Talk* talk)
-    {
-        owned_.reset();
-        referred_ = talk;
-    }
-
-private:
-    std::unique_ptr<Talk> owned_;
-    Talk* referred_ = nullptr;
+    using TTalkRequest::TTalkRequest;
+    bool IsEE() const override { return true; }
 };
 
-class TPOSSEuroEERequest : public TPOSSEuroRequest, public TEuroTalkHolder<TEETalk> {
+class TPOSSEuroEEResponse : public devcommon::TTalkResponse<TEETalk>, public TPOSSEuroResponse {
 public:
-    using TPOSSEuroRequest::TPOSSEuroRequest;
-    TEETalk* Talk() const { return HeldTalk(); }
+    using TTalkResponse::TTalkResponse;
     bool IsEE() const override { return true; }
-    bool IsEmpty() const override { return Talk() == nullptr; }
     void SaveTo(const std::string& fileName) const override
     {
-        if (Talk())
-            Talk()->SaveToFile(fileName);
-    }
-};
-
-class TPOSSEuroEEResponse : public TPOSSEuroResponse, public TEuroTalkHolder<TEETalk> {
-public:
-    using TPOSSEuroResponse::TPOSSEuroResponse;
-    TEETalk* Talk() const { return HeldTalk(); }
-    bool IsEE() const override { return true; }
-    bool IsEmpty() const override { return Talk() == nullptr; }
-    void SaveTo(const std::string& fileName) const override
-    {
-        if (Talk())
-            Talk()->SaveToFile(fileName);
+        if (Talk)
+            Talk->SaveToFile(fileName);
     }
 };

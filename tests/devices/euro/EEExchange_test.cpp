@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int Port = 7;
+constexpr std::uint8_t Speed9600 = 7;
 
 class EEExchange : public testing::Test {
 protected:
@@ -29,8 +30,8 @@ protected:
     // A communicator on the simulated line that counts its breaks.
     std::unique_ptr<TEECommunicator> Communicator(std::uint32_t rsWait = 2000)
     {
-        auto communicator = std::make_unique<TEECommunicator>(Port, 9600, rsWait);
-        communicator->Line().SetOnBreak([this] { ++breaks_; });
+        auto communicator = std::make_unique<TEECommunicator>(Port, Speed9600, rsWait);
+        communicator->Line().SetBreakObserver([this](bool on) { breaks_ += on ? 1 : 0; });
         return communicator;
     }
 
@@ -242,8 +243,8 @@ TEST_F(EEExchange, APortThatCannotBeOpenedLeavesTheTalkUntouched)
 {
     TEETalk talk;
     talk.Add(Drawer(6));
-    TEECommunicator communicator(Port + 1, 9600, 500);
-    EXPECT_THROW(communicator.Execute(talk), TEESerialError);
+    TEECommunicator communicator(Port + 1, Speed9600, 500);
+    EXPECT_THROW(communicator.Execute(talk), devstack::TSerialPortError);
     EXPECT_EQ(talk.result(), TTalkResult::notSent);
 }
 

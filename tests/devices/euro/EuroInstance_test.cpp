@@ -297,7 +297,7 @@ TEST_F(EuroInstanceExchange, IdentifyFailsForAnotherRegisterNumber)
 TEST_F(EuroInstanceExchange, IdentifyLetsAMissingPortThrough)
 {
     instance_.SetComPort(9);
-    EXPECT_THROW(instance_.Identify(), TEESerialError);
+    EXPECT_THROW(instance_.Identify(), devstack::TSerialPortError);
 }
 
 TEST_F(EuroInstanceExchange, ExecuteAnswersWithTheRunTalkAndWritesItsLog)
@@ -310,9 +310,8 @@ TEST_F(EuroInstanceExchange, ExecuteAnswersWithTheRunTalkAndWritesItsLog)
     auto response = instance_.Execute(request, true);
     auto* ee = dynamic_cast<TPOSSEuroEEResponse*>(response.get());
     ASSERT_NE(ee, nullptr);
-    EXPECT_FALSE(ee->OwnsTalk());
-    EXPECT_EQ(ee->Talk(), request.Talk());
-    EXPECT_EQ(ee->Talk()->result(), TTalkResult::ok);
+    EXPECT_EQ(ee->Talk, request.Talk.get());
+    EXPECT_EQ(ee->Talk->result(), TTalkResult::ok);
     EXPECT_TRUE(ee->IsEE());
 
     const std::string file = dir_.filePath("x.srs").toStdString();
@@ -332,7 +331,7 @@ TEST_F(EuroInstanceExchange, ARefusedCommandStillAnswersWithTheFailedTalk)
     request.SetTalk(std::move(talk));
     auto response = instance_.Execute(request, true);
     ASSERT_TRUE(response);
-    EXPECT_EQ(static_cast<TPOSSEuroEEResponse&>(*response).Talk()->result(), TTalkResult::error);
+    EXPECT_EQ(static_cast<TPOSSEuroEEResponse&>(*response).Talk->result(), TTalkResult::error);
 }
 
 TEST_F(EuroInstanceExchange, NoAnswerToTheFirstPacketGivesNoResponse)
@@ -341,7 +340,7 @@ TEST_F(EuroInstanceExchange, NoAnswerToTheFirstPacketGivesNoResponse)
     TPOSSEuroEERequest request(dir_.path().toStdString());
     request.SetTalk(instance_.BuildEEPingTalk());
     EXPECT_EQ(instance_.Execute(request, true), nullptr);
-    EXPECT_EQ(request.Talk()->result(), TTalkResult::error);
+    EXPECT_EQ(request.Talk->result(), TTalkResult::error);
 }
 
 TEST_F(EuroInstanceExchange, NothingIsSentWithoutATalk)

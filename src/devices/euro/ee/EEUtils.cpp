@@ -94,7 +94,6 @@ bool FindInCount(std::uint8_t b, int count, T& value)
 }
 
 const char* const PacketTypeNames[] = {"regnum", "init", "datablock", "ack", "eoc"};
-const char* const TalkResultNames[] = {"notSent", "ok", "error"};
 const char* const CashOperationNames[] = {"vklad", "výber"};
 const char* const CurrencyTypeNames[] = {"základná", "druhotná"};
 const char* const PaymentMeansNames[] = {"Hotovosť", "Šek", "Kreditná karta"};
@@ -366,7 +365,7 @@ std::string TEEUtils::GetSubCommandName(TEESubCommandKind kind)
 
 std::string TEEUtils::GetTalkResultName(TTalkResult result)
 {
-    return Name(TalkResultNames, 3, static_cast<std::uint8_t>(result));
+    return devstack::GetTalkResultName(result);
 }
 
 std::uint8_t TEEUtils::GetAckCode(TEEAckResult result)
