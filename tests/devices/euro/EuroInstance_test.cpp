@@ -6,6 +6,7 @@
 #include "devices/euro/ee/EECommands.h"
 #include "devices/euro/ee/EEInfoCommands.h"
 #include "framework/LumoDefaultTransformation.h"
+#include "framework/LumoCfg.h"
 #include "framework/LumoFactories.h"
 #include "framework/VersionCtrl.h"
 #include "platform/ConvertError.h"
@@ -259,6 +260,53 @@ TEST(EuroInstance, FamilyRegistration)
     EXPECT_EQ(none.mainLine, "");
     UnregisterHwFamily(LumoHw::Euro);
 }
+
+// --- through the configuration file ---
+
+struct CfgCase {
+    const char* name;
+    const char* version;
+    bool isEEType;
+};
+
+class EuroCfgFile : public testing::TestWithParam<CfgCase> {};
+
+TEST_P(EuroCfgFile, OlderFilesAreUpgradedWhenRead)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    setenv("XDG_CONFIG_DIRS", (folder + "/xdg").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder + "/home").c_str(), 1);
+    RegisterEuroFamily();
+    const std::string path = folder + "/lumo.cfg";
+    std::ofstream(path, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><cfg><machine><version static=\"1\"><complex>"
+        << GetParam().version
+        << "</complex></version></machine><hwInstances><instance active=\"1\" id=\"E1\" hwId=\"Euro\">"
+           "<codePage>852</codePage><eeType>78</eeType><eeNumber>2</eeNumber><comPort>3</comPort>"
+           "<paymentsSetup><unit id=\"0\" symbol=\"Hotovos\x9D\"><posaSymbols><posaSymbol>EUR</posaSymbol>"
+           "</posaSymbols></unit></paymentsSetup></instance></hwInstances></cfg></lumo>";
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), folder + "/In/", folder + "/Out/", folder + "/Tmp/", folder + "/Archive/");
+    std::string error;
+    ASSERT_TRUE(cfg.LoadFromFile(path, error)) << error;
+    ASSERT_EQ(cfg.hwInstances().Count(), 1);
+    auto* euro = dynamic_cast<TLumoEuroHwInstance*>(cfg.hwInstances().Items(0));
+    ASSERT_NE(euro, nullptr);
+    EXPECT_EQ(euro->isEEType, GetParam().isEEType);
+    EXPECT_EQ(euro->codePage(), LumoCodePage::CP1250);
+    EXPECT_EQ(euro->eeType, 7);
+    EXPECT_EQ(euro->eeNumber, 2);
+    EXPECT_EQ(euro->GetPaymentIdForSymbol("eur"), 0);
+    std::string name;
+    euro->GetPaymentName(0, name);
+    EXPECT_EQ(name, "Hotovosť");
+    UnregisterHwFamily(LumoHw::Euro);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, EuroCfgFile,
+                         testing::Values(CfgCase{"V1_70GetsTheEEProtocol", "1.70.0.0", true},
+                                         CfgCase{"V1_80KeepsTheConstructorsValue", "1.80.0.0", false}),
+                         [](const testing::TestParamInfo<CfgCase>& info) { return std::string(info.param.name); });
 
 // --- requests on the simulated register ---
 
