@@ -5,7 +5,10 @@
 #include "devices/euro/ee/EECommunicator.h"
 #include "devices/euro/ee/EEInfoCommands.h"
 #include "devices/euro/ee/EEOnlineCommands.h"
+#include "platform/Clock.h"
+#include "platform/SerialPortName.h"
 #include "sim/EERegisterSim.h"
+#include "sim/PtyLine.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +303,37 @@ TEST_F(EEExchange, ACommandOfTheWrongLengthForTheModelIsRefused)
         1, 1, std::make_unique<TEEOnlineCommCommand>(false, std::make_unique<TEEAnulaciaUctenkyOnlSubCommand>(1))));
     // The announcement names model 1 ('F'), which the register refuses.
     EXPECT_EQ(Run(*Communicator(), talk), "EE packet data parse error : ack result bad success");
+}
+
+}  // namespace
+
+namespace {
+
+// 70 s taken as 16 bits would be 4.464 s: the answer after 69 s would be missed.
+TEST(EEWait, AnAnswerWaitBeyondSixteenBitsIsUsedInFull)
+{
+    QTemporaryDir dir;
+    sim::TPtyLine pty;
+    pty.LinkAsPort(dir.path().toStdString(), 6);
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed(clock);
+    TEECommunicator communicator(6, Speed9600, 70000);
+    TEETalk talk;
+    // The check ends the command after the register number was acknowledged.
+    auto* drawer = talk.Add(std::make_unique<TEEWriteCommandTalk>(
+        6, 1, std::make_unique<TEEOtvorenieZasuvkyCommand>(),
+        [](TEECommandTalk&, TEEAckPacket&, TEEAckPacketData& payload, bool& ok, bool& stop) {
+            ok = payload.code() == 0;
+            stop = true;
+        }));
+    const std::int64_t start = clock.monotonicMs();
+    clock.At(start + 69000, [&] { pty.WriteDelivered(sim::TEERegisterSim::Frame(3, std::string(1, '\0'))); });
+    EXPECT_NO_THROW(communicator.Execute(talk));
+    EXPECT_EQ(drawer->GetPacketTalk(0).result(), TTalkResult::ok);
+    EXPECT_EQ(talk.result(), TTalkResult::ok);
+    EXPECT_GE(clock.monotonicMs() - start, 69000);
+    EXPECT_EQ(pty.Read(1000), sim::TEERegisterSim::Frame(0, "\x01"));
+    platform::SetSerialPortLinkFolder({});
 }
 
 }  // namespace

@@ -688,6 +688,23 @@ TEST(EETalks, SequencesAndTheirNames)
     EXPECT_EQ(write.GetTalkName(), "Otvorenie zásuvky");
 }
 
+TEST(EETalks, AReceivedTextMayBeLookedAtBeforeItIsParsed)
+{
+    TEERegnumPacket regnum;
+    regnum.Payload().SetEENumber(1);
+    TEEAckPacket ack;
+    TEEPacketTalk packetTalk(regnum, &ack);
+    packetTalk.SetOnReceived([](std::string& text) { text.erase(0, 1); });
+    packetTalk.SetReceived("x" + Frame(3, std::string(1, '\0')));
+    EXPECT_EQ(packetTalk.result(), TTalkResult::ok);
+    EXPECT_EQ(packetTalk.GetReceived(), Frame(3, std::string(1, '\0')));
+
+    TEEPacketTalk silent(regnum, &ack);
+    EXPECT_EQ(MessageOf([&] { silent.SetReceived(""); }), "EE packet null data error");
+    EXPECT_EQ(silent.result(), TTalkResult::error);
+    EXPECT_EQ(silent.report(), "EE packet null data error");
+}
+
 TEST(EETalks, CommandsMustFitTheSequence)
 {
     EXPECT_EQ(MessageOf([] { TEEReadCommandTalk t(0, 1, std::make_unique<TEEOtvorenieZasuvkyCommand>()); }),
