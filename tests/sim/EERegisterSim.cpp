@@ -7,12 +7,6 @@ namespace sim {
 
 namespace {
 
-void Sleep(int ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 std::string Le16(std::uint32_t v)
 {
     return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
@@ -58,13 +52,40 @@ int GroupOf(char typeByte)
 
 }  // namespace
 
-TEERegisterSim::TEERegisterSim() : thread_([this] { Run(); }) {}
+namespace {
+
+// A frame at the start of the pending bytes; a byte before a lead byte is noise of its own.
+bool MatchFrame(const std::string& pending, std::string& key, std::size_t& length)
+{
+    if (pending.empty())
+        return false;
+    if (pending[0] != '\xFE') {
+        key = "noise";
+        length = 1;
+        return true;
+    }
+    if (pending.size() < 6)
+        return false;
+    const std::size_t size = ReadLe(pending, 2, 2) + 6;
+    if (pending.size() < size)
+        return false;
+    key = "frame";
+    length = size;
+    return true;
+}
+
+}  // namespace
+
+TEERegisterSim::TEERegisterSim() : TLineDeviceSim(MatchFrame)
+{
+    SetResponder([this](const std::string& key, const std::string& frame, TSimReply& reply) {
+        return key == "frame" && Respond(frame, reply);
+    });
+}
 
 TEERegisterSim::~TEERegisterSim()
 {
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
+    Stop();
 }
 
 std::string TEERegisterSim::Frame(std::uint8_t type, const std::string& payload)
@@ -110,158 +131,121 @@ int TEERegisterSim::OnlineLength(char typeByte)
 
 void TEERegisterSim::SetIdentity(char typeByte, int registerNumber)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     typeByte_ = typeByte;
     registerNumber_ = registerNumber;
 }
 
 void TEERegisterSim::SetReadBlock(std::uint8_t commandNumber, const std::string& block)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     readBlocks_[commandNumber] = block;
 }
 
 void TEERegisterSim::SetInitAck(std::uint8_t commandNumber, std::uint8_t code, bool once)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     initAcks_[commandNumber] = {code, once};
 }
 
 void TEERegisterSim::SetDataAck(std::uint8_t commandNumber, std::uint8_t code, bool once)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     dataAcks_[commandNumber] = {code, once};
 }
 
 void TEERegisterSim::QueueFault(int packetsFromNow, TEESimFault fault)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     faults_[packetsSeen_ + packetsFromNow] = std::move(fault);
-}
-
-void TEERegisterSim::Vanish()
-{
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
-    line_.Close();
 }
 
 std::vector<std::string> TEERegisterSim::Frames() const
 {
-    std::lock_guard lock(mutex_);
-    return frames_;
+    std::vector<std::string> frames;
+    for (const auto& request : Requests())
+        if (request.size() >= 6)
+            frames.push_back(request);
+    return frames;
 }
 
 std::vector<TEESimCommand> TEERegisterSim::Commands() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return commands_;
 }
 
 int TEERegisterSim::AnswersSent() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return answers_;
 }
 
 bool TEERegisterSim::WaitCommands(std::size_t count, int timeoutMs) const
 {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return commands_.size() >= count; });
+    std::unique_lock lock(stateMutex_);
+    return commandsChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return commands_.size() >= count; });
 }
 
 bool TEERegisterSim::ReceiptOpen() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return receiptOpen_;
 }
 
 std::int64_t TEERegisterSim::ReceiptTotal() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return receiptTotal_;
 }
 
 std::uint16_t TEERegisterSim::LastReceipt() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return lastReceipt_;
 }
 
 std::uint16_t TEERegisterSim::LastZClosing() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return lastZ_;
 }
 
-void TEERegisterSim::Run()
+bool TEERegisterSim::Respond(const std::string& frame, TSimReply& reply)
 {
-    while (!stop_) {
-        const std::string bytes = line_.Read(5);
-        if (bytes.empty())
-            continue;
-        std::unique_lock lock(mutex_);
-        pending_ += bytes;
-        // Resynchronise on the lead byte; take every complete frame.
-        for (;;) {
-            const auto lead = pending_.find('\xFE');
-            if (lead == std::string::npos) {
-                pending_.clear();
-                break;
-            }
-            pending_.erase(0, lead);
-            if (pending_.size() < 6)
-                break;
-            const std::size_t length = ReadLe(pending_, 2, 2);
-            if (pending_.size() < length + 6)
-                break;
-            const std::string frame = pending_.substr(0, length + 6);
-            pending_.erase(0, length + 6);
-            frames_.push_back(frame);
-            const std::string payload = frame.substr(4, length);
-            const bool checksumOk = Sum16(payload) == ReadLe(frame, 4 + length, 2);
-            const int index = packetsSeen_++;
-            TEESimFault fault;
-            bool faulty = false;
-            // A checksum fault stays queued: the answer itself is broken when it is sent.
-            if (auto it = faults_.find(index); it != faults_.end() && it->second.kind != TEESimFault::BadChecksum) {
-                fault = it->second;
-                faults_.erase(it);
-                faulty = true;
-            }
-            if (faulty && fault.kind == TEESimFault::Silent) {
-                state_ = State::Idle;
-                continue;
-            }
-            if (faulty && fault.kind == TEESimFault::Garbage) {
-                lock.unlock();
-                line_.Write(fault.garbage);
-                lock.lock();
-                state_ = State::Idle;
-                continue;
-            }
-            if (faulty && fault.kind == TEESimFault::Late) {
-                lock.unlock();
-                Sleep(fault.delayMs);
-                lock.lock();
-            }
-            Handle(static_cast<std::uint8_t>(frame[1]), payload, checksumOk);
+    std::string answer;
+    {
+        std::lock_guard lock(stateMutex_);
+        const std::size_t length = frame.size() - 6;
+        const std::string payload = frame.substr(4, length);
+        const bool checksumOk = Sum16(payload) == ReadLe(frame, 4 + length, 2);
+        const int index = packetsSeen_++;
+        TEESimFault fault;
+        bool faulty = false;
+        if (auto it = faults_.find(index); it != faults_.end()) {
+            fault = it->second;
+            faults_.erase(it);
+            faulty = true;
         }
-        changed_.notify_all();
+        if (faulty && (fault.kind == TEESimFault::Silent || fault.kind == TEESimFault::Garbage)) {
+            state_ = State::Idle;
+            reply.silent = fault.kind == TEESimFault::Silent;
+            reply.bytes = fault.garbage;
+            return true;
+        }
+        answer = Handle(static_cast<std::uint8_t>(frame[1]), payload, checksumOk);
+        if (answer.empty())
+            return false;
+        if (faulty && fault.kind == TEESimFault::BadChecksum)
+            answer.back() = static_cast<char>(answer.back() ^ 0x55);
+        if (faulty && fault.kind == TEESimFault::Late)
+            reply.delayMs = fault.delayMs;
+        ++answers_;
     }
-}
-
-void TEERegisterSim::Reply(std::uint8_t type, const std::string& payload)
-{
-    std::string frame = Frame(type, payload);
-    // A checksum fault queued for this answer breaks its last byte.
-    if (auto it = faults_.find(packetsSeen_ - 1); it != faults_.end() && it->second.kind == TEESimFault::BadChecksum) {
-        frame.back() = static_cast<char>(frame.back() ^ 0x55);
-        faults_.erase(it);
-    }
-    ++answers_;
-    line_.Write(frame);
+    commandsChanged_.notify_all();
+    reply.bytes = answer;
+    return true;
 }
 
 std::uint8_t TEERegisterSim::TakeAck(std::map<std::uint8_t, std::pair<std::uint8_t, bool>>& table, std::uint8_t command)
@@ -275,73 +259,59 @@ std::uint8_t TEERegisterSim::TakeAck(std::map<std::uint8_t, std::pair<std::uint8
     return code;
 }
 
-void TEERegisterSim::Handle(std::uint8_t type, const std::string& payload, bool checksumOk)
+std::string TEERegisterSim::Handle(std::uint8_t type, const std::string& payload, bool checksumOk)
 {
     if (!checksumOk) {
         state_ = State::Idle;
-        Ack(1);
-        return;
+        return Ack(1);
     }
     switch (state_) {
     case State::Idle:
         if (type != 0 || payload.size() != 1) {
-            Ack(1);
-            return;
+            return Ack(1);
         }
         if (static_cast<unsigned char>(payload[0]) != registerNumber_) {
-            Ack(2);
-            return;
+            return Ack(2);
         }
         state_ = State::Announced;
-        Ack(0);
-        return;
+        return Ack(0);
     case State::Announced: {
         if (type != 1 || payload.size() != 6) {
             state_ = State::Idle;
-            Ack(1);
-            return;
+            return Ack(1);
         }
         if (payload[0] != typeByte_) {
             state_ = State::Idle;
-            Ack(3);
-            return;
+            return Ack(3);
         }
         command_ = static_cast<std::uint8_t>(payload[1]);
         const std::uint8_t code = TakeAck(initAcks_, command_);
         state_ = code != 0 ? State::Idle : IsReadCommand(command_) ? State::ReadAnnounced : State::WriteAnnounced;
-        Ack(code);
-        return;
+        return Ack(code);
     }
     case State::ReadAnnounced:
         if (type != 0) {
             state_ = State::Idle;
-            Ack(1);
-            return;
+            return Ack(1);
         }
         state_ = State::ReadSent;
         commands_.push_back({command_, {}});
-        Reply(2, ReadBlockFor(command_));
-        return;
+        return Frame(2, ReadBlockFor(command_));
     case State::ReadSent:
         if (type != 3) {
             state_ = State::Idle;
-            Ack(1);
-            return;
+            return Ack(1);
         }
         state_ = State::ReadClosing;
-        Reply(4, std::string(1, '\0'));
-        return;
+        return Frame(4, std::string(1, '\0'));
     case State::ReadClosing:
         // The closing eoc of a read gets no answer.
         state_ = State::Idle;
-        if (type != 4)
-            Ack(1);
-        return;
+        return type != 4 ? Ack(1) : std::string();
     case State::WriteAnnounced: {
         if (type != 2) {
             state_ = State::Idle;
-            Ack(1);
-            return;
+            return Ack(1);
         }
         std::uint8_t code = TakeAck(dataAcks_, command_);
         if (code == 0 && command_ == 0x12 && static_cast<int>(payload.size()) != OnlineLength(typeByte_) + 1)
@@ -359,18 +329,16 @@ void TEERegisterSim::Handle(std::uint8_t type, const std::string& payload, bool 
         } else {
             state_ = State::Idle;
         }
-        Ack(code);
-        return;
+        return Ack(code);
     }
     case State::WriteTaken:
         state_ = State::Idle;
         if (type != 4) {
-            Ack(1);
-            return;
+            return Ack(1);
         }
-        Reply(4, std::string(1, '\0'));
-        return;
+        return Frame(4, std::string(1, '\0'));
     }
+    return {};
 }
 
 void TEERegisterSim::ApplyWrite(std::uint8_t command, const std::string& data)

@@ -7,18 +7,16 @@
 // Tests steer it: the model and register number it answers to, the data
 // blocks of the read commands, the acknowledgement codes it gives, and
 // faults (silence, a late answer, a broken checksum, the line going away).
+// It runs on the shared simulated line device, which cuts the frames out of
+// the byte stream and sends the answers.
 // A pseudo-terminal carries no BREAK, so the simulator never sees one.
-#include "sim/PtyLine.h"
+#include "sim/LineDeviceSim.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sim {
@@ -36,12 +34,11 @@ struct TEESimFault {
     std::string garbage;       // Garbage: sent instead of the answer
 };
 
-class TEERegisterSim {
+class TEERegisterSim : public TLineDeviceSim {
 public:
     TEERegisterSim();
-    ~TEERegisterSim();
+    ~TEERegisterSim() override;
 
-    void LinkAsPort(const std::string& folder, int portNumber) { line_.LinkAsPort(folder, portNumber); }
     // The model type byte ('C' ...) and register number it answers to.
     void SetIdentity(char typeByte, int registerNumber);
     // The data block it sends for a read command.
@@ -52,10 +49,6 @@ public:
     void SetDataAck(std::uint8_t commandNumber, std::uint8_t code, bool once = false);
     // The fault applies to the answer to the n-th packet from now (0: the next one).
     void QueueFault(int packetsFromNow, TEESimFault fault);
-    // Bytes sent now, unasked (a late answer of an earlier exchange).
-    void SendNow(const std::string& bytes) { line_.Write(bytes); }
-    // The line goes away.
-    void Vanish();
 
     // Frames received, complete, in order.
     std::vector<std::string> Frames() const;
@@ -81,25 +74,23 @@ public:
 private:
     enum class State { Idle, Announced, ReadAnnounced, ReadSent, ReadClosing, WriteAnnounced, WriteTaken };
 
-    void Run();
-    void Handle(std::uint8_t type, const std::string& payload, bool checksumOk);
-    void Reply(std::uint8_t type, const std::string& payload);
-    void Ack(std::uint8_t code) { Reply(3, std::string(1, static_cast<char>(code))); }
+    // The answer to one frame, with the fault queued for it applied.
+    bool Respond(const std::string& frame, TSimReply& reply);
+    // The register's answer frame to a packet; empty for none.
+    std::string Handle(std::uint8_t type, const std::string& payload, bool checksumOk);
+    std::string Ack(std::uint8_t code) { return Frame(3, std::string(1, static_cast<char>(code))); }
     std::uint8_t TakeAck(std::map<std::uint8_t, std::pair<std::uint8_t, bool>>& table, std::uint8_t command);
     std::string ReadBlockFor(std::uint8_t command);
     void ApplyWrite(std::uint8_t command, const std::string& data);
     bool IsReadCommand(std::uint8_t command) const { return command >= 0x80; }
 
-    TPtyLine line_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::string pending_;
-    std::vector<std::string> frames_;
+    mutable std::mutex stateMutex_;
+    mutable std::condition_variable commandsChanged_;
     std::vector<TEESimCommand> commands_;
     std::map<std::uint8_t, std::string> readBlocks_;
     std::map<std::uint8_t, std::pair<std::uint8_t, bool>> initAcks_;
     std::map<std::uint8_t, std::pair<std::uint8_t, bool>> dataAcks_;
-    std::map<int, TEESimFault> faults_;  // by answer number
+    std::map<int, TEESimFault> faults_;  // by packet number
     int answers_ = 0;
     int packetsSeen_ = 0;
     char typeByte_ = 'M';
@@ -110,8 +101,6 @@ private:
     std::int64_t receiptTotal_ = 0;
     std::uint16_t lastReceipt_ = 41;
     std::uint16_t lastZ_ = 9;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 }  // namespace sim
