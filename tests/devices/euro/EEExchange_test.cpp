@@ -128,6 +128,18 @@ TEST_F(EEExchange, ReadSequenceSendsFiveFramesAndReadsTheBlock)
     EXPECT_NE(log.find("<property name=\"cisloPoslednejFiskalnejUctenky\">41</property>"), std::string::npos);
 }
 
+TEST_F(EEExchange, PacketStampsComeFromTheProgramClock)
+{
+    platform::ScopedFixedClock fixed({2024, 3, 7, 9, 5, 4, 12});
+    sim_.SetIdentity('M', 1);
+    TEETalk talk;
+    talk.Add(Drawer(6));
+    EXPECT_EQ(Run(*Communicator(), talk), "ok");
+    const std::string log = talk.SaveToBytes();
+    EXPECT_NE(log.find("rqAt=\"07.03.2024 09:05:04.012\" rsAt=\"07.03.2024 09:05:04.012\""), std::string::npos)
+        << log;
+}
+
 TEST_F(EEExchange, AnAckCheckCanStopACommandAfterItsAnnouncement)
 {
     sim_.SetIdentity('C', 1);
