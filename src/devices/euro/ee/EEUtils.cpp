@@ -1,6 +1,7 @@
 #include "devices/euro/ee/EEUtils.h"
 
 #include "library/GlStrProc.h"
+#include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
 
 #include <cmath>
@@ -57,23 +58,10 @@ bool ScaleExact(std::uint8_t decimals, Currency amount, __int128& out)
     return true;
 }
 
-std::string OutOfRange(std::uint8_t decimals, Currency amount)
+// "EE value out of range: 25000000" with the amount as the request gave it.
+std::string OutOfRange(Currency amount)
 {
-    (void)decimals;
-    const std::int64_t raw = amount.raw();
-    const std::int64_t whole = raw / Currency::Scale;
-    std::int64_t frac = raw % Currency::Scale;
-    if (frac < 0)
-        frac = -frac;
-    std::string text = (raw < 0 && whole == 0 ? "-" : "") + std::to_string(whole);
-    if (frac != 0) {
-        std::string digits = std::to_string(frac);
-        digits = std::string(4 - digits.size(), '0') + digits;
-        while (!digits.empty() && digits.back() == '0')
-            digits.pop_back();
-        text += "." + digits;
-    }
-    return "EE value out of range: " + text;
+    return "EE value out of range: " + CurrToStrDot(amount);
 }
 
 template <class T>
@@ -148,7 +136,7 @@ std::int32_t TEEUtils::ScaleToInt(std::uint8_t decimals, Currency amount)
 {
     __int128 scaled = 0;
     if (!ScaleExact(decimals, amount, scaled) || scaled < INT32_MIN || scaled > INT32_MAX)
-        throw TEEException(OutOfRange(decimals, amount));
+        throw TEEException(OutOfRange(amount));
     return static_cast<std::int32_t>(scaled);
 }
 
@@ -156,7 +144,7 @@ std::uint16_t TEEUtils::ScaleToU16(std::uint8_t decimals, Currency amount)
 {
     __int128 scaled = 0;
     if (!ScaleExact(decimals, amount, scaled) || scaled < 0 || scaled > 0xFFFF)
-        throw TEEException(OutOfRange(decimals, amount));
+        throw TEEException(OutOfRange(amount));
     return static_cast<std::uint16_t>(scaled);
 }
 
