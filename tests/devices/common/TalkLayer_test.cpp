@@ -2,6 +2,7 @@
 // the tests' own (one request line, one answer line): missing answers, the
 // family's log byte form, the open-per-talk policy, exchange events and
 // command talks added while a talk runs, and stamps from the program clock.
+#include "devices/common/CommunicatorHolder.h"
 #include "devices/common/SerialCommunicator.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
@@ -224,6 +225,51 @@ TEST(TalkLayerWait, AnAnswerWaitAbove65535MsIsUsedInFull)
     EXPECT_GE(clock.monotonicMs() - start, 20000);
     EXPECT_EQ(pty.Read(1000), "PING\tREQ\n");
     platform::SetSerialPortLinkFolder({});
+}
+
+// The holder plumbing keeps one communicator for several talks, writes the
+// port log only while it is on, and tells a talk the device answered from
+// one it did not.
+TEST_F(TalkLayer, HolderPlumbingRunsTalksOnOneCommunicatorAndLogsIt)
+{
+    const std::string log = dir.path().toStdString() + "/PRN1.log";
+    bool logOn = false;
+    int created = 0;
+    devcommon::TCommunicatorHolderPlumbing<KeepOpenFamily> plumbing(
+        5000,
+        [&] {
+            ++created;
+            return std::make_unique<devstack::TSerialCommunicator<KeepOpenFamily>>(PortNumber, 7, RsWait);
+        },
+        [&] { return logOn ? log : std::string(); });
+    using TPlumbing = decltype(plumbing);
+
+    devstack::TTalk<KeepOpenFamily> first;
+    first.Add(CommandTalk<KeepOpenFamily>(0));
+    EXPECT_TRUE(plumbing.Run(first));
+    EXPECT_TRUE(TPlumbing::FirstCommandAnswered(first));
+    logOn = true;
+    devstack::TTalk<KeepOpenFamily> second;
+    second.Add(CommandTalk<KeepOpenFamily>(1));
+    EXPECT_TRUE(plumbing.Run(second));
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(plumbing.Holder().HasCommunicator());
+
+    // A refused answer (code 5) still counts as used: the talk holds the failure.
+    device.QueueReply("PING", {"PING\tRSP\t5\n"});
+    devstack::TTalk<KeepOpenFamily> refused;
+    refused.Add(CommandTalk<KeepOpenFamily>(0));
+    EXPECT_TRUE(plumbing.Run(refused));
+    EXPECT_EQ(refused.Result, TTalkResult::error);
+    EXPECT_FALSE(TPlumbing::FirstCommandAnswered(refused));
+
+    devstack::TTalk<KeepOpenFamily> empty;
+    EXPECT_FALSE(TPlumbing::FirstCommandAnswered(empty));
+
+    std::ifstream in(log, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(text.find("create communicator"), std::string::npos) << text;  // the log was off then
+    EXPECT_NE(text.find("ticket communicator\t"), std::string::npos) << text;
 }
 
 TEST(TalkResult, MissingCountsAsFailedAndNamesItself)
