@@ -18,11 +18,18 @@ struct LogFamily {
     static constexpr const char* RootElement = "logCommunication";
     static constexpr const char* TalkElement = "logTalk";
     static constexpr const char* CommandElement = "logCommand";
-    static std::string CommandCode(std::uint8_t kind) { return kind == 0 ? "X" : "Y"; }
+    static std::string CommandCode(std::uint8_t kind) { return std::string(1, static_cast<char>('X' + kind)); }
     static std::string CommandName(std::uint8_t kind) { return CommandCode(kind); }
     static std::string BadSuccessText() { return "bad"; }
 };
 using TLogTalk = devstack::TTalk<LogFamily>;
+
+class TPingRq : public devstack::TCommandRqData<LogFamily> {
+public:
+    std::uint8_t GetCommandKind() const override { return 0; }
+    void GetRqFields(devstack::TCommandDataList&) const override {}
+};
+using TPingCommand = devstack::TCommandOf<LogFamily, TPingRq, devstack::TNoneCommandRsData<LogFamily>>;
 
 std::string Touch(const std::string& path, const std::string& text = "data")
 {
@@ -41,6 +48,7 @@ TEST(DeviceRequests, ATalkRequestOwnsItsTalkAndWritesItsLog)
 
     auto talk = std::make_unique<TLogTalk>();
     talk->SetName("POSSPing");
+    talk->Add(std::make_unique<devstack::TCommandTalk<LogFamily>>(std::make_unique<TPingCommand>()));
     request.SetTalk(std::move(talk));
     EXPECT_FALSE(request.IsEmpty());
     request.SaveTo(tmp + "/ping.srq");
@@ -48,6 +56,7 @@ TEST(DeviceRequests, ATalkRequestOwnsItsTalkAndWritesItsLog)
     const std::string log(std::istreambuf_iterator<char>(in), {});
     EXPECT_NE(log.find("<logCommunication><logTalk"), std::string::npos) << log;
     EXPECT_NE(log.find("name=\"POSSPing\""), std::string::npos) << log;
+    EXPECT_NE(log.find("<logCommand name=\"X\">"), std::string::npos) << log;
 
     // The response refers to the request's talk, or owns one of its own.
     devcommon::TTalkResponse<TLogTalk> response(tmp);
