@@ -227,6 +227,76 @@ TEST(TalkLayerWait, AnAnswerWaitAbove65535MsIsUsedInFull)
     platform::SetSerialPortLinkFolder({});
 }
 
+// A family whose talks frame the list with a connect and a disconnect
+// command talk of their own: the disconnect also runs after a failure in
+// the list, never after a failed connect; a failed connect fails the talk.
+class TFramedCommunicator : public devstack::TSerialCommunicator<LineFamily> {
+public:
+    using TSerialCommunicator::TSerialCommunicator;
+
+    std::unique_ptr<devstack::TCommandTalk<LineFamily>> connect = CommandTalk<LineFamily>(0);
+    std::unique_ptr<devstack::TCommandTalk<LineFamily>> disconnect = CommandTalk<LineFamily>(0);
+
+    void RunCommandTalks(devstack::TTalk<LineFamily>& talk) override
+    {
+        if (talk.Count() == 0)
+            return;
+        ExecuteCommandTalk(*connect);
+        try {
+            TSerialCommunicator::RunCommandTalks(talk);
+        } catch (...) {
+            ExecuteCommandTalk(*disconnect);
+            throw;
+        }
+        ExecuteCommandTalk(*disconnect);
+    }
+    // A failed connect fails the talk; the disconnect does not count.
+    TTalkResult ResultOf(const devstack::TTalk<LineFamily>& talk) const override
+    {
+        if (talk.Count() > 0 && connect->Result == TTalkResult::error)
+            return TTalkResult::error;
+        return TSerialCommunicator::ResultOf(talk);
+    }
+};
+
+TEST_F(TalkLayer, AFamilyFramesTheListWithItsOwnCommandTalks)
+{
+    struct Case {
+        const char* what;
+        bool connectRefused;
+        bool printRefused;
+        TTalkResult connect, print, disconnect, talk;
+        std::size_t requests;
+    } cases[] = {
+        {"all answered", false, false, TTalkResult::ok, TTalkResult::ok, TTalkResult::ok, TTalkResult::ok, 3},
+        {"print refused", false, true, TTalkResult::ok, TTalkResult::error, TTalkResult::ok, TTalkResult::error, 3},
+        {"connect refused", true, false, TTalkResult::error, TTalkResult::notSent, TTalkResult::notSent,
+         TTalkResult::error, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.ClearReceived();
+        if (c.connectRefused)
+            device.QueueReply("PING", {"PING\tRSP\t9\n"});
+        if (c.printRefused)
+            device.QueueReply("PRINT", {"PRINT\tRSP\t9\n"});
+        TFramedCommunicator communicator(PortNumber, 7, RsWait);
+        devstack::TTalk<LineFamily> talk;
+        auto* print = talk.Add(CommandTalk<LineFamily>(1));
+        const bool failed = c.connectRefused || c.printRefused;
+        if (failed)
+            EXPECT_THROW(communicator.Execute(talk), devstack::TStackException<LineFamily>);
+        else
+            EXPECT_NO_THROW(communicator.Execute(talk));
+        EXPECT_EQ(communicator.connect->Result, c.connect);
+        EXPECT_EQ(print->Result, c.print);
+        EXPECT_EQ(communicator.disconnect->Result, c.disconnect);
+        EXPECT_EQ(talk.Result, c.talk);
+        EXPECT_EQ(device.Requests().size(), c.requests);
+        EXPECT_FALSE(communicator.Line().IsOpen());
+    }
+}
+
 // The holder plumbing keeps one communicator for several talks, writes the
 // port log only while it is on, and tells a talk the device answered from
 // one it did not.
