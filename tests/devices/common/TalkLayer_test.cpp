@@ -28,6 +28,7 @@ struct LineFamily {
     static constexpr const char* CommandElement = "lineCommand";
     static constexpr devstack::TSerialLineSettings LineSettings{};
     static constexpr bool ReopenPerTalk = true;
+    static constexpr bool ResponseLoggedOnlyWhenAnswered = true;
     static std::string CommandCode(std::uint8_t kind) { return kind == 0 ? "PING" : "PRINT"; }
     static std::string CommandName(std::uint8_t kind) { return CommandCode(kind); }
     static std::string BadSuccessText() { return "line command result bad success"; }
@@ -133,6 +134,10 @@ TEST_F(TalkLayer, AnAnswerThatNeverComesIsMissingAndEndsTheTalk)
     EXPECT_EQ(element.attribute("result"), "missingResponse");
     EXPECT_EQ(element.attribute("sent"), "PING/tREQ/n");  // the family's log form
     EXPECT_FALSE(element.hasAttribute("received"));
+    const auto command = element.firstChild("lineCommand");
+    ASSERT_FALSE(command.isNull());
+    EXPECT_FALSE(command.firstChild("request").isNull());
+    EXPECT_TRUE(command.firstChild("response").isNull());  // no answer, no response element
 }
 
 TEST_F(TalkLayer, WithoutAMissingStateAnEmptyAnswerFailsInTheParse)
