@@ -190,10 +190,15 @@ void TMainForm::CreateMachine()
         ForceFolder(settings.dirArchive());
         ForceFolder(settings.dirTmp());
         timerRead_->setInterval(settings.POSAReadInterval() > 0 ? settings.POSAReadInterval() : DefaultReadInterval);
+        cfgNotice_ = machine_->cfg().LoadNotice();
+        if (!cfgNotice_.empty()) {
+            std::cerr << "lumo: " << cfgNotice_ << '\n';
+            QTimer::singleShot(0, this, [this] { ShowCfgNotice(); });
+        }
     } catch (const std::exception& e) {
         machine_.reset();
-        std::cerr << "lumo: " << e.what() << '\n';
-        ShowMessage(LumoAppResText(LumoAppText::CfgLoadFailed));
+        // The reason (the file, the element and its value) goes with it.
+        ShowMessage(LumoAppResText(LumoAppText::CfgLoadFailed) + "\n" + e.what());
     }
 }
 
@@ -390,6 +395,16 @@ void TMainForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     QTimer::singleShot(0, this, [this] { showMinimized(); });
     UpdateMenus();
+}
+
+void TMainForm::ShowCfgNotice()
+{
+    if (cfgNotice_.empty())
+        return;
+    if (trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::supportsMessages())
+        trayIcon_->showMessage(QString::fromLatin1(Caption), Q(cfgNotice_), QSystemTrayIcon::Warning);
+    else if (CanShowWindows())
+        QMessageBox::warning(nullptr, QString::fromLatin1(Caption), Q(cfgNotice_));
 }
 
 void TMainForm::ShowMessage(const std::string& text)

@@ -73,6 +73,12 @@ public:
     // A message for the shop: in a box where a screen can show one, and on
     // the error output in any case.
     void ShowMessage(const std::string& text);
+    // What loading the configuration did that the shop must know (a damaged
+    // file set aside, a backup loaded); empty when nothing. Shown once the
+    // program runs: as a tray message, else in a box where a screen can show
+    // one; it goes to the error output at once.
+    const std::string& CfgNotice() const { return cfgNotice_; }
+    void ShowCfgNotice();
 
     QLabel* LabelCount() const { return labelCount_; }
     QLabel* LabelProgressMark() const { return labelProgressMark_; }
@@ -102,6 +108,7 @@ private:
     std::string cfgPath_;
     bool ace_ = true;
     bool cfgDialogOpen_ = false;
+    std::string cfgNotice_;
 
     TLumoFolders folders_;
     TLumoTrayState trayState_ = TLumoTrayState::Stopped;

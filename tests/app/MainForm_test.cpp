@@ -182,3 +182,17 @@ TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWaitAndItIsWr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFormFixture, DamagedConfigurationIsReportedNamingTheKeptFile)
+{
+    QDir().mkpath(Base());
+    WriteFile((Base() + "lumo.cfg").toStdString(), "<lumo><cfg><machine>");
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    EXPECT_NE(form.CfgNotice().find("lumo.cfg.bad-"), std::string::npos) << form.CfgNotice();
+    form.ShowCfgNotice();  // offscreen: no box that would wait for a click
+}
+
+}  // namespace
