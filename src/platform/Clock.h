@@ -24,6 +24,11 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalDateTime now() const = 0;
+    // Waits ms milliseconds. Waits for devices and retries go through here:
+    // where the program has switched event pumping on, its event loop keeps
+    // running meanwhile (the tray reacts, clients are accepted), else the
+    // thread sleeps.
+    virtual void sleep(int ms) const;
 
     // The clock in use: the system clock unless a test installed another one.
     static const Clock& current();
@@ -31,6 +36,15 @@ public:
     // Installs `clock` (not owned, it must outlive its use); nullptr restores
     // the system clock.
     static void install(const Clock* clock);
+
+    // Lumo processes one request at a time on its one GUI thread; with
+    // pumping on, waits and the gaps between the requests of a batch let the
+    // event loop run. Whatever runs then must cope with a request in the
+    // middle (the engine's busy flag makes a read tick do nothing).
+    static void setEventPumping(bool on);
+    static bool eventPumping();
+    // Lets pending events run once, where pumping is on.
+    static void pumpEvents();
 };
 
 // The machine's local time.

@@ -14,6 +14,7 @@
 #include "engine/LumoLockFile.h"
 #include "engine/LumoPOSARequestsContainer.h"
 #include "engine/LumoRequestFileLoader.h"
+#include "engine/LumoTakenRequests.h"
 #include "engine/LumoTCPIPDocumentBuffer.h"
 #include "engine/LumoTCPIPServer.h"
 #include "posa/POSARequest.h"
@@ -162,7 +163,13 @@ TEST_F(LoaderFixture, ReadRequestLeavesTheInputFolderAndKeepsItsCopy)
     EXPECT_GT(*fileTime, 0);
     EXPECT_EQ(CountFiles(in), 0);
     EXPECT_EQ(request->FileName.rfind(tmp, 0), 0u) << request->FileName;
-    EXPECT_EQ(CountFiles(tmp), 1);
+    // The copy, and its record in the journal of taken requests.
+    EXPECT_EQ(CountFiles(tmp), 2);
+    const auto record = LumoTakenRequests::Read(request->FileName);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->source, in + "a.arq");
+    EXPECT_EQ(record->holder, platform::CurrentProcess());
+    EXPECT_FALSE(record->running);
     EXPECT_EQ(waits, 0);
 }
 
@@ -221,16 +228,20 @@ TEST_F(LoaderFixture, MissingFileGivesNothing)
 
 TEST_F(LoaderFixture, RequestThatCannotLeaveTheInputFolderIsNotTaken)
 {
-    // Answering it would print it again on every tick.
+    // Answering it would print it again on every tick. Root may remove files
+    // from a read-only folder: as root the loader runs as an unprivileged
+    // user in a child process.
     WriteFile(in + "a.arq", MakeRequest({}));
     ASSERT_EQ(chmod(in.c_str(), 0555), 0);
-    std::string version;
-    std::optional<TLumoFileTime> fileTime;
-    auto request = loader->Load(in + "a.arq", version, fileTime);
+    ASSERT_EQ(chmod(tmp.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
+    const int taken = RunUnprivileged([&] {
+        std::string version;
+        std::optional<TLumoFileTime> fileTime;
+        return loader->Load(in + "a.arq", version, fileTime) ? 1 : 0;
+    });
     chmod(in.c_str(), 0755);
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may remove files from a read-only folder";
-    EXPECT_FALSE(request);
+    EXPECT_EQ(taken, 0);
     EXPECT_EQ(CountFiles(in), 1);
     EXPECT_EQ(CountFiles(tmp), 0);
 }
