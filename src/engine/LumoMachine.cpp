@@ -239,6 +239,7 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
         // Nothing was delivered: the request stays, with its working copy
         // and (when the device had it) its running mark, for a later tick.
         LumoTakenRequests::Release(request->FileName);
+        released_.insert(request->FileName);
         RemoveFile(response->FileName);
         try {
             if (onProcessed_)
@@ -390,9 +391,20 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
 
     const std::string target = ResolveResponsePath(responseFileName);
     const std::string fallback = OutputPath(responseFileName);
+    // The place Ledra named. When it exists but the answer may not go there
+    // (a link, no regular file, Lumo's own files), that is no plain
+    // delivery to the output folder: the answer says so.
+    std::string named = WithSlashes(responseFileName);
+    if (!named.empty() && named.front() != '/')
+        named = WithTrailingSeparator(cfg_->machine().dirOut()) + named;
+    std::error_code ec;
+    const bool namedFolderExists = fs::is_directory(fs::path(named).parent_path(), ec);
     TLumoWriteResult result = TLumoWriteResult::Refused;
-    if (!target.empty())
+    const bool attempted = !target.empty() && (target == named || !namedFolderExists);
+    if (attempted)
         result = LumoWriteAnswerFile(target, text, target == fallback ? std::nullopt : item.owner(), error);
+    else if (error.empty())
+        error = "not a place for an answer";
     if (result == TLumoWriteResult::Failed) {
         std::cerr << "lumo: " << target << ": cannot write the answer: " << error
                   << "; the request stays for the next tick\n";
@@ -403,7 +415,7 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
 
     // The named place may not be written: the answer goes to the output
     // folder, saying so; when even that fails, the archive keeps why.
-    std::cerr << "lumo: " << (target.empty() ? responseFileName : target) << ": the answer may not be written there"
+    std::cerr << "lumo: " << (attempted ? target : named) << ": the answer may not be written there"
               << (error.empty() ? std::string() : " (" + error + ")") << '\n';
     response.Messages.Add(prcResponseSaveError);
     text = render();
@@ -411,7 +423,7 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         std::cerr << "lumo: " << response.FileName << ": cannot write the answer; the request stays for the next tick\n";
         return false;
     }
-    if (target == fallback || fallback.empty())
+    if ((attempted && target == fallback) || fallback.empty())
         return true;
     result = LumoWriteAnswerFile(fallback, text, std::nullopt, error);
     if (result == TLumoWriteResult::Failed) {

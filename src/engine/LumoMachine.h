@@ -174,6 +174,9 @@ private:
     };
     std::map<std::string, TUnreadable> unreadable_;
     std::set<std::string> skipped_;  // links and other non-files, reported once
+    // Working copies of requests whose answer could not be written: taken
+    // again on the next tick even when their records could not be updated.
+    std::set<std::string> released_;
     int rejectTicks_ = 3;
     int rejectMinimumMs_ = 5000;
 };

@@ -1,6 +1,7 @@
 // The machine's intake: the read tick, the lock shared by Lumo instances,
 // collecting request files or the requests received over TCP/IP, the batch,
 // the one-shot mode and the starter-service check.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -201,7 +202,15 @@ int TLumoMachine::AdoptLeftRequests()
     int adopted = 0;
     const TLumoRequestFileLoader loader = RequestFileLoader();
     const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
-    for (TLumoTakenRequest& record : LumoTakenRequests::Orphans(cfg_->machine().dirTmp())) {
+    std::vector<TLumoTakenRequest> records = LumoTakenRequests::Orphans(cfg_->machine().dirTmp());
+    for (const std::string& copy : released_) {
+        const bool listed = std::any_of(records.begin(), records.end(),
+                                        [&](const TLumoTakenRequest& r) { return r.copy == copy; });
+        if (auto record = LumoTakenRequests::Read(copy); record && !listed)
+            records.push_back(std::move(*record));
+    }
+    released_.clear();
+    for (TLumoTakenRequest& record : records) {
         std::error_code ec;
         if (!fs::exists(record.copy, ec)) {
             LumoTakenRequests::Remove(record.copy);
