@@ -184,6 +184,7 @@ void TMainForm::CreateMachine()
             throw std::runtime_error(error);
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
         machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest&) { Processed(); });
+        machine_->SetOnRequestQueued([this] { ScheduleReadTick(); });
         const TLumoMachineCfg& settings = machine_->cfg().machine();
         ForceFolder(settings.dirIn());
         ForceFolder(settings.dirOut());
@@ -300,6 +301,21 @@ void TMainForm::TimerReadTimer()
     machine_->ReadTick();
     labelCount_->setText(QString::number(processed_));
     labelProgressMark_->setText(Q(NextSpinnerText()));
+    // Requests that arrived while the batch ran are served next, at once.
+    if (!machine_->busy() && machine_->tcpQueue().Count() > 0)
+        ScheduleReadTick();
+}
+
+void TMainForm::ScheduleReadTick()
+{
+    if (tickScheduled_)
+        return;
+    tickScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        tickScheduled_ = false;
+        if (IsRunning() && machine_ && !machine_->busy())
+            TimerReadTimer();
+    });
 }
 
 void TMainForm::Processing()
@@ -374,6 +390,7 @@ void TMainForm::pmExit1Click()
 {
     // A request being answered (its device wait lets events in) is finished first.
     if (machine_ && machine_->busy()) {
+        machine_->RequestStop();  // the rest of the batch waits for the next start
         QTimer::singleShot(ExitRetryMs, this, [this] { pmExit1Click(); });
         return;
     }

@@ -79,6 +79,9 @@ public:
     // one; it goes to the error output at once.
     const std::string& CfgNotice() const { return cfgNotice_; }
     void ShowCfgNotice();
+    // Runs a read tick as soon as the event loop is free (a TCP/IP request
+    // has arrived); the periodic tick goes on as before.
+    void ScheduleReadTick();
 
     QLabel* LabelCount() const { return labelCount_; }
     QLabel* LabelProgressMark() const { return labelProgressMark_; }
@@ -109,6 +112,7 @@ private:
     bool ace_ = true;
     bool cfgDialogOpen_ = false;
     std::string cfgNotice_;
+    bool tickScheduled_ = false;
 
     TLumoFolders folders_;
     TLumoTrayState trayState_ = TLumoTrayState::Stopped;

@@ -51,10 +51,19 @@ public:
     TLumoConvertor& convertor() { return *convertor_; }
     bool busy() const { return busy_; }
     void SetBusy(bool value) { busy_ = value; }
+    // The program is ending: a running batch stops after the request in
+    // hand. What it had not yet answered is taken again at the next start.
+    void RequestStop() { stopRequested_ = true; }
+    bool StopRequested() const { return stopRequested_; }
 
     void SetOnProcessing(TRequestEvent handler) { onProcessing_ = std::move(handler); }
     void SetOnProcessed(TRequestEvent handler) { onProcessed_ = std::move(handler); }
     void SetClientSender(TClientSender sender) { clientSender_ = std::move(sender); }
+    // Called when a request received over TCP/IP joined the queue: the main
+    // window runs a read tick at once instead of waiting for its timer.
+    void SetOnRequestQueued(std::function<void()> handler) { onRequestQueued_ = std::move(handler); }
+    // True while a request of that client is queued or being answered.
+    bool HasRequestOf(const std::string& socketMark) const;
     // Files and folders an answer must never overwrite, beyond the base,
     // input, temporary and archive folders and the ".cfg" (the ".ini").
     void AddProtectedPath(const std::string& path) { protectedPaths_.push_back(path); }
@@ -150,9 +159,11 @@ private:
     std::string cfgPath_;
     std::unique_ptr<TLumoCfg> cfg_;
     bool busy_ = false;
+    bool stopRequested_ = false;
     TRequestEvent onProcessed_;
     TRequestEvent onProcessing_;
     TClientSender clientSender_;
+    std::function<void()> onRequestQueued_;
     TVersionCtrl programVersion_;
     std::vector<std::string> protectedPaths_;
 

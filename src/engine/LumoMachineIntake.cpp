@@ -283,6 +283,9 @@ int TLumoMachine::Collect()
     const TLumoRequestFileLoader loader = RequestFileLoader();
     std::vector<std::string> failed;
     for (const std::string& path : files) {
+        platform::Clock::pumpEvents();
+        if (stopRequested_)
+            break;
         // One file never stops the others: the loader raises nothing and
         // leaves a file it cannot read for a later tick.
         std::string version;
@@ -322,7 +325,7 @@ void TLumoMachine::ProcessAll()
 {
     TBusyScope busy(*this);
     workQueue_->Sort(false);
-    for (int i = workQueue_->Count() - 1; i >= 0; --i) {
+    for (int i = workQueue_->Count() - 1; i >= 0 && !stopRequested_; --i) {
         TLumoPOSARequestContainerItem* item = workQueue_->Items(i);
         try {
             ProcessRequest(*item);
@@ -335,6 +338,9 @@ void TLumoMachine::ProcessAll()
             Report(item->fileName(), "unknown failure");
         }
         workQueue_->Delete(i);
+        // One request at a time, but the program stays responsive between
+        // them: the tray, new clients, the end of the program.
+        platform::Clock::pumpEvents();
     }
 }
 
@@ -367,6 +373,7 @@ bool TLumoMachine::StartServer(std::string& error)
         ServerClientDocument(mark, bytes);
     });
     SetClientSender([this](const std::string& mark, const std::string& bytes) { return server_->Send(mark, bytes); });
+    server_->SetAnsweringCheck([this](const std::string& mark) { return HasRequestOf(mark); });
     return server_->Start(cfg_->machine().listenAddress(), cfg_->machine().port(), error);
 }
 
@@ -393,10 +400,13 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
                     std::string version;
                     std::optional<std::int64_t> fileTime;
                     TLumoRequestFileInfo info;
-                    if (auto request = RequestFileLoader().Load(arq, version, fileTime, info, mark))
+                    if (auto request = RequestFileLoader().Load(arq, version, fileTime, info, mark)) {
                         tcpQueue_->Add(std::move(request), version, mark, fileTime, arq);
-                    else
+                        if (onRequestQueued_)
+                            onRequestQueued_();
+                    } else {
                         RemoveQuietly(arq);
+                    }
                 }
             }
         }
@@ -405,6 +415,15 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
     } catch (...) {
     }
     RemoveQuietly(stored);
+}
+
+bool TLumoMachine::HasRequestOf(const std::string& socketMark) const
+{
+    for (const TLumoPOSARequestsContainer* queue : {tcpQueue_.get(), workQueue_.get()})
+        for (int i = 0; i < queue->Count(); ++i)
+            if (queue->Items(i)->socketMark() == socketMark)
+                return true;
+    return false;
 }
 
 bool TLumoMachine::StarterServiceRunning() const

@@ -377,9 +377,11 @@ TEST_F(MachineFixture, TcpClientThatLeftBeforeTheTickIsStillProcessed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() > 0; }, 5000));
     client->disconnectFromHost();
     client.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
     EXPECT_EQ(machine->ReadTick(), 1);
     EXPECT_EQ(processed.size(), 1u);
+    // A client that stopped sending may still read, so its connection stays
+    // until the answer is out; then it ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
 }
 
 TEST_F(MachineFixture, StarterServiceRefusesTheStart)
