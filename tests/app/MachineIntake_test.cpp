@@ -11,6 +11,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -331,6 +332,43 @@ TEST_F(MachineFixture, TcpDocumentInTwoPiecesIsAnswered)
     EXPECT_EQ(machine->ReadTick(), 0);
     client->write(request.substr(request.size() / 2).c_str());
     ASSERT_EQ(TickUntilQueued(), 1);
+    EXPECT_NE(ReadAnswer(*client).find("<response"), std::string::npos);
+}
+
+TEST_F(MachineFixture, TcpDocumentsOfOneWriteAreAnsweredEachInOrder)
+{
+    UseTcp();
+    auto client = Connect();
+    RequestText first;
+    first.id = Id(1);
+    first.time = "2026-12-14T10:00:01.000";
+    RequestText second = first;
+    second.id = Id(2);
+    second.time = "2026-12-14T10:00:02.000";
+    client->write((MakeRequest(first) + MakeRequest(second)).c_str());
+    client->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() == 2; }, 5000));
+    EXPECT_EQ(machine->ReadTick(), 2);
+    std::string answers;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answers += client->readAll().toStdString();
+            return answers.find("</lumo>") != answers.rfind("</lumo>");
+        },
+        5000));
+    EXPECT_EQ(processed, (std::vector<std::string>{Id(1), Id(2)}));
+}
+
+TEST_F(MachineFixture, TcpClientThatShutsItsSendingSideGetsItsAnswer)
+{
+    UseTcp();
+    auto client = Connect();
+    client->write(MakeRequest({}).c_str());
+    client->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() > 0; }, 5000));
+    ASSERT_EQ(::shutdown(static_cast<int>(client->socketDescriptor()), SHUT_WR), 0);
+    QTest::qWait(100);  // the server sees the end of the client's input first
+    EXPECT_EQ(machine->ReadTick(), 1);
     EXPECT_NE(ReadAnswer(*client).find("<response"), std::string::npos);
 }
 
