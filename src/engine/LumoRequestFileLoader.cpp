@@ -1,6 +1,5 @@
 #include "engine/LumoRequestFileLoader.h"
 
-#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/LumoTakenRequests.h"
+#include "platform/Clock.h"
 #include "platform/Guid.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
@@ -39,7 +39,7 @@ void RemoveQuietly(const std::string& path)
 
 TLumoRequestFileLoader::TLumoRequestFileLoader(std::string dirTmp, const TPOSAPackTransformer* transformer)
     : dirTmp_(platform::IncludeTrailingPathDelimiter(dirTmp)), transformer_(transformer),
-      wait_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); })
+      wait_([](int ms) { platform::Clock::current().sleep(ms); })
 {
 }
 
