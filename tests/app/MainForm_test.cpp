@@ -234,7 +234,10 @@ struct BusyFormFixture : MainFormFixture {
             TLumoCfg& cfg = first.Machine()->cfg();
             enginetest::AddCaller(cfg, "LEDRA");
             cfg.machine().SetCommunicationMode(LumoCommMode::TCPIP);
-            cfg.machine().SetPort(0);
+            // Port 0 in the file reads as the default port: a free one instead.
+            QTcpServer probe;
+            EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            cfg.machine().SetPort(probe.serverPort());
             cfg.machine().SetPOSAReadInterval(readInterval);
             std::string error;
             EXPECT_TRUE(cfg.SaveToFile(first.CfgPath(), error)) << error;
