@@ -355,10 +355,13 @@ void TMainForm::MenuItemCfgClick()
     try {
         TCfgForm dialog;
         // A running engine works with this configuration: look, don't touch.
-        dialog.Init(ini_.get(), IsRunning() || !ace_, &machine_->cfg());
+        // Also while a request is still on the device (the tray reacts
+        // during its wait): its configuration must not change under it.
+        const bool readOnly = IsRunning() || !ace_ || machine_->busy();
+        dialog.Init(ini_.get(), readOnly, &machine_->cfg());
         dialog.exec();
         std::string error;
-        if (!IsRunning() && !machine_->cfg().SaveToFile(cfgPath_, error))
+        if (!IsRunning() && !machine_->busy() && !machine_->cfg().SaveToFile(cfgPath_, error))
             ShowMessage(error);
     } catch (const std::exception& e) {
         ShowMessage(e.what());

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::size_t ReadChunk = 65536;
+constexpr int MaxChunksPerEvent = 16;
 
 // A notifier that may go while its own signal runs.
 void Retire(std::unique_ptr<QSocketNotifier>& notifier)
@@ -45,7 +46,9 @@ TLumoTCPIPClient::~TLumoTCPIPClient()
 void TLumoTCPIPClient::ReadReady()
 {
     char buffer[ReadChunk];
-    for (;;) {
+    // A client that never stops sending must not keep the loop to itself:
+    // the rest waits for the next notification.
+    for (int chunks = 0; chunks < MaxChunksPerEvent; ++chunks) {
         if (fd_ < 0)
             return;
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
