@@ -3,8 +3,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build/default}"
 PACKAGES=(qt6-base-dev qt6-serialport-dev libxml2-dev zlib1g-dev cmake ninja-build g++ pkg-config
-          libgtest-dev libgmock-dev libbenchmark-dev ccache xauth locales fonts-dejavu-core
-          clang libclang-rt-14-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev ccache xauth locales fonts-dejavu-core)
 
 install_missing() {
   local missing=()
