@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 
 #include "engine/LumoAnswerFile.h"
@@ -315,8 +316,10 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         Stamp(response.SystemInfo.PossSend);
         // From here on the request may be carried out: a run that ends
         // before the answer must not send it to the device again.
-        if (!LumoTakenRequests::MarkRunning(request.FileName))
-            std::cerr << "lumo: " << request.FileName << ": cannot mark the request as running\n";
+        // Without that mark it does not go to the device at all.
+        if (!request.FileName.empty() && !LumoTakenRequests::MarkRunning(request.FileName))
+            throw std::runtime_error("Cannot record that the request is on the device: " +
+                                     LumoTakenRequests::RunningName(request.FileName));
         deviceResponse = TLumoHwInstance::Process(instance, request, deviceRequest);
         Stamp(response.SystemInfo.PossRsReceive);
         const auto kind = static_cast<std::uint8_t>(request.GetRequestType());

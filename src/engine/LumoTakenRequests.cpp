@@ -72,6 +72,8 @@ bool Write(const TLumoTakenRequest& record)
 
 std::optional<TLumoTakenRequest> Read(const std::string& copy)
 {
+    if (copy.empty())
+        return std::nullopt;
     std::ifstream in(RecordName(copy), std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -113,6 +115,8 @@ std::optional<TLumoTakenRequest> Read(const std::string& copy)
 
 void Remove(const std::string& copy)
 {
+    if (copy.empty())
+        return;
     std::error_code ec;
     fs::remove(RecordName(copy), ec);
     fs::remove(RunningName(copy), ec);
@@ -120,6 +124,8 @@ void Remove(const std::string& copy)
 
 void Release(const std::string& copy)
 {
+    if (copy.empty())
+        return;
     if (auto record = Read(copy)) {
         record->holder = platform::ProcessIdentity();
         Write(*record);
@@ -128,6 +134,8 @@ void Release(const std::string& copy)
 
 bool MarkRunning(const std::string& copy)
 {
+    if (copy.empty())
+        return false;
     return WriteWhole(RunningName(copy), platform::CurrentProcess().ToText() + "\n");
 }
 

@@ -326,3 +326,20 @@ TEST_F(HostileTest, DeviceWaitLetsEventsRunButNoSecondBatch)
     EXPECT_EQ(machine_->ReadTick(), 1) << "{B} waits for the next tick";
     EXPECT_EQ(answered_.size(), 2u);
 }
+
+TEST_F(HostileTest, RequestThatCannotBeMarkedAsRunningNeverReachesTheDevice)
+{
+    // Without its mark a run that dies on the device would send it again.
+    auto request = NewRequest(std::make_unique<TPOSAPing>());
+    request->AuthorMessage->SetResponseFileName(answers_ + "a.ars");
+    const std::string copy = tmp_ + "{COPY}.tmp";
+    request->SaveToFile(copy);
+    request->SetFileName(copy);
+    fs::create_directory(LumoTakenRequests::RunningName(copy));  // the mark cannot be written
+    TLumoPOSARequestContainerItem item(std::move(request), "2.1", "", std::nullopt, in_ + "a.arq");
+    machine_->ProcessRequest(item);
+    EXPECT_EQ(fake::script().executeCalls, 0);
+    const Read answer = Answer(answers_ + "a.ars");
+    ASSERT_EQ(answer.codes, std::vector<int>{-1000});
+    EXPECT_NE(answer.details[0].find("on the device"), std::string::npos) << answer.details[0];
+}
