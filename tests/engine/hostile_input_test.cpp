@@ -214,6 +214,16 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
         const std::vector<int> expected = c.warning ? std::vector<int>{2001, 1001} : std::vector<int>{2001};
         EXPECT_EQ(CodesOf(Answer(c.delivered)), expected) << c.name;
     }
+    if (geteuid() == 0) {
+        // Lumo runs as root: a file its request's owner may not write is not
+        // replaced, although the folder is open to that owner.
+        TestFolder::Write(answers_ + "roots.ars", "root's file");
+        Drop("x.arq", "{X}", 1, answers_ + "roots.ars");
+        ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(machine_->ReadTick(), 1);
+        EXPECT_EQ(TestFolder::Read(answers_ + "roots.ars"), "root's file");
+        EXPECT_EQ(CodesOf(Answer(out_ + "roots.ars")), (std::vector<int>{2001, 1001}));
+    }
     EXPECT_EQ(TestFolder::Read(secret), "keep");
     EXPECT_TRUE(fs::is_symlink(answers_ + "link.ars"));
     EXPECT_TRUE(fs::is_fifo(answers_ + "fifo.ars"));
