@@ -303,7 +303,7 @@ int TLumoMachine::Collect()
     std::set<std::string> stillFailing;
     if (!failed.empty()) {
         (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
-            platform::Clock::current().sleep(ms);
+            platform::Clock::current().sleepMs(ms);
         }))(TLumoRequestFileLoader::RetryWaitMs);
         for (const std::string& path : failed) {
             std::string version;
@@ -359,7 +359,7 @@ int TLumoMachine::ProcessFile(const std::string& path)
         }
         if (attempt == 0)
             (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
-                platform::Clock::current().sleep(ms);
+                platform::Clock::current().sleepMs(ms);
             }))(TLumoRequestFileLoader::RetryWaitMs);
         else if (!info.failure.empty())
             Report(path, info.failure);

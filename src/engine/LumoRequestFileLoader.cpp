@@ -39,7 +39,7 @@ void RemoveQuietly(const std::string& path)
 
 TLumoRequestFileLoader::TLumoRequestFileLoader(std::string dirTmp, const TPOSAPackTransformer* transformer)
     : dirTmp_(platform::IncludeTrailingPathDelimiter(dirTmp)), transformer_(transformer),
-      wait_([](int ms) { platform::Clock::current().sleep(ms); })
+      wait_([](int ms) { platform::Clock::current().sleepMs(ms); })
 {
 }
 

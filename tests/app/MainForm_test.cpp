@@ -303,7 +303,7 @@ TEST_F(BusyFormFixture, DuringADeviceWaitEventsRunButTheRequestInHandIsFinishedF
             form->pmExit1Click();
             exitAsked = true;
         });
-        platform::Clock::current().sleep(400);
+        platform::Clock::current().sleepMs(400);
     };
     auto client = Send(*form, first);
     std::string answer;

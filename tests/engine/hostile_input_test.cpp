@@ -326,7 +326,7 @@ TEST_F(HostileTest, DeviceWaitLetsEventsRunButNoSecondBatch)
             Drop("b.arq", "{B}", 200, answers_ + "b.ars");
             nestedTick = machine_->ReadTick();
         });
-        platform::Clock::current().sleep(50);
+        platform::Clock::current().sleepMs(50);
     };
     EXPECT_EQ(machine_->ReadTick(), 1);
     EXPECT_TRUE(timerRan);

@@ -40,7 +40,7 @@ TEST_F(ClockSleep, EventsRunDuringTheWaitOnlyWhenPumpingIsOn)
         platform::Clock::setEventPumping(pumping);
         bool ran = false;
         QTimer::singleShot(0, [&] { ran = true; });
-        platform::Clock::current().sleep(30);
+        platform::Clock::current().sleepMs(30);
         EXPECT_EQ(ran, pumping);
         QCoreApplication::processEvents();  // the timer of the round without pumping
     }
@@ -51,7 +51,7 @@ TEST_F(ClockSleep, QuittingDuringTheWaitDoesNotShortenIt)
     platform::Clock::setEventPumping(true);
     QTimer::singleShot(5, [] { QCoreApplication::exit(0); });
     const auto start = std::chrono::steady_clock::now();
-    platform::Clock::current().sleep(200);
+    platform::Clock::current().sleepMs(200);
     EXPECT_GE(ElapsedMs(start), 200);
 }
 
