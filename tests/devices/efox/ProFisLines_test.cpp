@@ -211,6 +211,18 @@ TEST(ProFisAnswer, EmptyDataFieldAndMissingFields)
     EXPECT_EQ(bare.Answer().data, "");
 }
 
+TEST(ProFisAnswer, UnknownCodeKeepsItsOwnNumber)
+{
+    TPfPrintReportZCommand command;
+    EXPECT_THROW(command.ParseResponse("pZR\tRSP\t999\n"), TPfException);
+    EXPECT_EQ(command.RsData().ErrorIndex, 44);
+    EXPECT_EQ(command.RsData().ErrorMessage(), "Neznámy kód chyby 999");
+    EXPECT_EQ(command.GetResponseText(), "pZR\tRSP\t999\n");
+    TPfPrintReportZCommand known;
+    EXPECT_THROW(known.ParseResponse("pZR\tRSP\t297\n"), TPfException);
+    EXPECT_EQ(known.RsData().ErrorMessage(), "Interná chyba. Pri vykonávaní príkazu nastala nešpecifikovaná chyba");
+}
+
 TEST(ProFisTable, UnknownCodesTakeTheLastEntry)
 {
     EXPECT_EQ(TPfUtils::FindErrorIndex(0), 0);

@@ -105,6 +105,11 @@ std::int32_t TPfUtils::ParseInt(const std::string& text)
     return static_cast<std::int32_t>(value);
 }
 
+std::string TPfUtils::UnknownErrorMessage(std::int32_t code)
+{
+    return "Neznámy kód chyby " + std::to_string(code);
+}
+
 std::string PfGetPart(const std::vector<std::string>& parts, std::size_t index)
 {
     return index < parts.size() ? parts[index] : std::string();
@@ -115,17 +120,25 @@ std::string PfGetPart(const std::vector<std::string>& parts, std::size_t index)
 void TPfCommandRsData::GetFields(TPfCommandDataList& list) const
 {
     list.clear();
-    list.push_back({"Exc.Code", std::to_string(TPfUtils::GetErrorCode(ErrorIndex)), TPfUtils::GetErrorMessage(ErrorIndex)});
+    list.push_back({"Exc.Code", std::to_string(ResultCode), ErrorMessage()});
     TPfCommandDataList own;
     GetRsFields(own);
     list.insert(list.end(), own.begin(), own.end());
+}
+
+std::string TPfCommandRsData::ErrorMessage() const
+{
+    if (ErrorIndex == PfUnknownErrorIndex && ResultCode != TPfUtils::GetErrorCode(PfUnknownErrorIndex))
+        return TPfUtils::UnknownErrorMessage(ResultCode);
+    return TPfUtils::GetErrorMessage(ErrorIndex);
 }
 
 void TPfCommandRsData::SetFields(const std::vector<std::string>& fields)
 {
     if (fields.empty())
         throw TPfException(SPfResponseDataStructureError);
-    ErrorIndex = TPfUtils::FindErrorIndex(TPfUtils::ParseInt(fields[0]));
+    ResultCode = TPfUtils::ParseInt(fields[0]);
+    ErrorIndex = TPfUtils::FindErrorIndex(ResultCode);
     const std::vector<std::string> own(fields.begin() + 1, fields.end());
     if (ErrorIndex == 0) {
         SetRsFields(own);

@@ -48,6 +48,8 @@ public:
     static std::string TextField(const std::string& text);
     // A decimal integer field of an answer; raises TPfException for anything else.
     static std::int32_t ParseInt(const std::string& text);
+    // Message of an answer code that is not in the table.
+    static std::string UnknownErrorMessage(std::int32_t code);
 };
 
 struct TPfCommandDataItem {
@@ -85,6 +87,10 @@ public:
     void SetFields(const std::vector<std::string>& fields);
 
     int ErrorIndex = 0;
+    // The code as the printer sent it (an unknown code keeps its own number).
+    std::int32_t ResultCode = 0;
+    // The printer's message for the code; an unknown code is named by its number.
+    std::string ErrorMessage() const;
 };
 
 class TPfCommand {
