@@ -1,6 +1,8 @@
 #include "devices/efox/LumoEFoxHwInstance.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/CommunicatorHolder.h"
+#include "devices/common/FileExchange.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
 #include "devices/efox/profis/PfCommunicator.h"
@@ -12,14 +14,10 @@
 #include "platform/Guid.h"
 #include "platform/XmlDom.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <chrono>
-#include <fstream>
-#include <thread>
 
 namespace {
 
@@ -42,25 +40,6 @@ void SetRound(TLumoEFoxRoundCfg& round, std::int64_t minimal, std::int64_t borde
 bool Exists(const std::string& fileName)
 {
     return !fileName.empty() && QFileInfo(QString::fromStdString(fileName)).isFile();
-}
-
-// Waits until the answer file's size stayed the same over one poll.
-void WaitForSettledFile(const std::string& fileName)
-{
-    const auto start = std::chrono::steady_clock::now();
-    qint64 last = -1;
-    for (;;) {
-        const QFileInfo info(QString::fromStdString(fileName));
-        if (!info.exists())
-            return;
-        const qint64 size = info.size();
-        if (size == last)
-            return;
-        last = size;
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(EFoxAnswerSettleTimeoutMs))
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(EFoxAnswerPollMs));
-    }
 }
 
 void LoadTenders(const platform::XmlNode& element, TLumoEFoxPaymentsSetup& list)
@@ -400,14 +379,7 @@ std::string TLumoEFoxHwInstance::CommLogFileName() const
 
 void TLumoEFoxHwInstance::WriteCommLog(const std::string& text) const
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
-    const std::string stamp = locale.toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
-                              locale.toString(now.time(), QLocale::LongFormat).toStdString();
-    std::ofstream out(CommLogFileName(), std::ios::binary | std::ios::app);
-    out << text << '\t' << stamp << "\r\n";
-    if (!out)
-        throw std::runtime_error("The port log " + CommLogFileName() + " cannot be written");
+    devcommon::AppendPortLog(CommLogFileName(), text);
 }
 
 std::string TLumoEFoxHwInstance::NewTmpFileName() const
@@ -419,7 +391,7 @@ bool TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::s
 {
     const int run = RunAndWait(verifiFileName, {requestFile, answerFile}, true, veriFiRunTimeoutMs);
     if (run == 1)
-        WaitForSettledFile(answerFile);
+        devcommon::WaitForSettledFile(answerFile, EFoxAnswerSettleTimeoutMs, EFoxAnswerPollMs);
     return run == 1;
 }
 

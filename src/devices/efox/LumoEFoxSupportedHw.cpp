@@ -3,6 +3,7 @@
 #include "devices/common/CfgXml.h"
 #include "devices/efox/FisRetail.h"
 #include "framework/LumoAppServices.h"
+#include "framework/LumoRequestTarget.h"
 #include "library/PREVDtTm.h"
 #include "platform/Guid.h"
 #include "posa/POSARequest.h"
@@ -12,11 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-std::string AuthorIdOf(const TPOSARequest& request)
-{
-    return request.AuthorMessage ? request.AuthorMessage->AuthorId : std::string();
-}
 
 // An answer of a shape the program does not know is a device error.
 constexpr const char* SUnexpectedAnswer = "Neočakávaná odpoveď tlačiarne.";
@@ -174,8 +170,7 @@ void TLumoEFoxSupportedHw::BuildRequest(const TPOSARequest& request, const TPOSO
 {
     error.clear();
     auto* own = dynamic_cast<TPOSSEFoxRequest*>(&deviceRequest);
-    const auto* instance =
-        dynamic_cast<const TLumoEFoxHwInstance*>(CfgFindHwInstance(AsCfg(this), AuthorIdOf(request), true));
+    const auto* instance = FindRequestTarget<TLumoEFoxHwInstance>(AsCfg(this), request).instance;
     if (!own || !instance)
         return;
     own->SetFileName(devcfg::WithSeparator(own->tmpDir()) + platform::NewGuidText() + ".tmp");
@@ -528,7 +523,7 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
             SetResultTexts({true, SUnexpectedAnswer, {}}, *result);
             return result;
         }
-        static_cast<TPOSORsReportZ&>(*result).reportZId = reportZ;
+        SetResultReportZId(*result, reportZ);
     } else if (kind == TPOSOOperationType::Sale || kind == TPOSOOperationType::Payment) {
         const int next = talk.IndexOf(talk.ResultCommandTalk()) + 1;
         std::int32_t number = 0;
@@ -545,13 +540,8 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
             SetResultTexts({true, SUnexpectedAnswer, {}}, *result);
             return result;
         }
-        if (auto* sale = dynamic_cast<TPOSORsSale*>(result.get())) {
-            sale->reportZId = std::to_string(static_cast<std::int64_t>(number) + 1);
-            sale->billId = bill;
-        } else if (auto* payment = dynamic_cast<TPOSORsPayment*>(result.get())) {
-            payment->reportZId = std::to_string(static_cast<std::int64_t>(number) + 1);
-            payment->billId = bill;
-        }
+        const std::string reportZId = std::to_string(static_cast<std::int64_t>(number) + 1);
+        SetResultIds(*result, &bill, &reportZId);
     }
     return result;
 }

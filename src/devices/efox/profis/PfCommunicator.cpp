@@ -1,7 +1,7 @@
 #include "devices/efox/profis/PfCommunicator.h"
 
 TPfCommunicator::TPfCommunicator(std::uint8_t portNumber, std::uint8_t baudOrdinal, std::int32_t rsWait)
-    : line_(std::make_unique<devstack::TSerialLine>(portNumber, baudOrdinal, PfSerialTimeouts)), rsWait_(rsWait)
+    : line_(std::make_unique<devstack::TSerialLine>(portNumber, baudOrdinal, PfLineSettings)), rsWait_(rsWait)
 {
 }
 
@@ -19,9 +19,7 @@ TTalkResult TPfCommunicator::GetTalkResult(const TPfTalk& talk)
 
 void TPfCommunicator::Execute(TPfTalk& talk)
 {
-    if (line_->IsOpen())
-        line_->Close();
-    line_->Open();
+    line_->Reopen();
     struct Closer {
         devstack::TSerialLine& line;
         ~Closer() { line.Close(); }
@@ -55,8 +53,7 @@ std::string TPfCommunicator::Exchange(const std::string& request)
     // A late answer to an earlier command must not be read as this one's.
     line_->DiscardInput();
     line_->WriteRequest(request);
-    line_->WaitForData(rsWait_ < 0 ? 0 : rsWait_, PfSerialTimeouts.QuietMs);
-    return line_->ReadResponse(0);
+    return line_->ReadResponse(rsWait_ < 0 ? 0u : static_cast<std::uint32_t>(rsWait_));
 }
 
 void TPfCommunicator::ExecuteCommandTalk(TPfCommandTalk& commandTalk)

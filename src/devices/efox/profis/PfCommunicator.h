@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <memory>
 
-// Pauses of one exchange: 50 ms after writing, an answer ends after 100 ms
-// without a new byte, 10 ms after reading, 100 ms between two attempts to
-// open the port.
-inline constexpr devstack::TSerialTimeouts PfSerialTimeouts{50, 100, 10, 100};
+// The printer's line: 8 data bits, 1 stop bit, no flow control, two
+// attempts to open the port 100 ms apart; 50 ms after writing, an answer
+// ends after 100 ms without a new byte, 10 ms after reading.
+inline constexpr devstack::TSerialLineSettings PfLineSettings{
+    QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2, {50, 100, 10, 100}};
 
 class TPfCommunicator {
 public:
