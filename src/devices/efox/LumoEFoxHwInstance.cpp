@@ -42,41 +42,12 @@ bool Exists(const std::string& fileName)
     return !fileName.empty() && QFileInfo(QString::fromStdString(fileName)).isFile();
 }
 
-void LoadTenders(const platform::XmlNode& element, TLumoEFoxPaymentsSetup& list)
-{
-    for (const auto& unit : element.children("unit")) {
-        auto tender = std::make_unique<TLumoEFoxPaymentsSetupItem>();
-        if (unit.hasAttribute("id"))
-            tender->id = static_cast<std::uint8_t>(TextToInt(unit.attribute("id")));
-        if (unit.hasAttribute("symbol"))
-            tender->name = unit.attribute("symbol");
-        for (const auto& symbol : unit.firstChild("posaSymbols").children("posaSymbol"))
-            tender->posaSymbols.push_back(symbol.text());
-        if (const auto round = unit.firstChild("round"))
-            tender->round.LoadFromXml(round);
-        list.Add(std::move(tender));
-    }
-}
-
-void SaveTenders(platform::XmlNode element, const TLumoEFoxPaymentsSetup& list)
-{
-    for (const auto& tender : list) {
-        auto unit = element.appendElement("unit");
-        unit.setAttribute("id", std::to_string(tender->id));
-        unit.setAttribute("symbol", tender->name);
-        auto symbols = unit.appendElement("posaSymbols");
-        for (const auto& symbol : tender->posaSymbols)
-            symbols.appendElement("posaSymbol", symbol);
-        tender->round.SaveToXml(unit.appendElement("round"));
-    }
-}
-
 std::unique_ptr<TLumoEFoxPaymentsSetupItem> CashTender(std::uint8_t id)
 {
     auto tender = std::make_unique<TLumoEFoxPaymentsSetupItem>();
-    tender->id = id;
-    tender->name = CashTenderName;
-    tender->posaSymbols = {"EUR", "Eur", "HOTOVOST"};
+    tender->Code = id;
+    tender->Name = CashTenderName;
+    tender->Symbols = {"EUR", "Eur", "HOTOVOST"};
     return tender;
 }
 
@@ -226,9 +197,9 @@ void TLumoEFoxHwInstance::LoadFromXml(const platform::XmlNode& instance)
         target->rate = StrDotToCurr(level.attribute("rate"));
     }
     if (const auto reg = instance.firstChild("paymentsRegSetup"))
-        LoadTenders(reg, paymentsRegSetup);
+        paymentsRegSetup.LoadFromXml(reg, &TLumoEFoxPaymentsSetup::ByteCode, devcfg::TTenderLayout::symbolList);
     if (const auto plain = instance.firstChild("paymentsSetup"))
-        LoadTenders(plain, paymentsSetup);
+        paymentsSetup.LoadFromXml(plain, &TLumoEFoxPaymentsSetup::ByteCode, devcfg::TTenderLayout::symbolList);
     if (const auto round = instance.firstChild("itemRound"))
         itemRound.LoadFromXml(round);
     if (const auto round = instance.firstChild("itemQuantityRound")) {
@@ -265,8 +236,8 @@ void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::X
         element.setAttribute("flag", std::to_string(EFoxVatFlagCode(level->flag)));
         element.setAttribute("rate", CurrToStrDot(level->rate));
     }
-    SaveTenders(instance.appendElement("paymentsSetup"), paymentsSetup);
-    SaveTenders(instance.appendElement("paymentsRegSetup"), paymentsRegSetup);
+    paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"), devcfg::TTenderLayout::symbolList);
+    paymentsRegSetup.SaveToXml(instance.appendElement("paymentsRegSetup"), devcfg::TTenderLayout::symbolList);
     itemRound.SaveToXml(instance.appendElement("itemRound"));
     auto quantity = instance.appendElement("itemQuantityRound");
     quantity.setAttribute("active", itemQuantityRoundActive ? "1" : "0");
@@ -291,10 +262,10 @@ void TLumoEFoxHwInstance::SetRegPaymentsMaxCount(std::int32_t count)
             continue;
         }
         auto tender = std::make_unique<TLumoEFoxPaymentsSetupItem>();
-        tender->id = id;
+        tender->Code = id;
         char name[16];
         std::snprintf(name, sizeof name, "Pl%02d", id);
-        tender->name = name;
+        tender->Name = name;
         paymentsRegSetup.Add(std::move(tender));
     }
 }
@@ -325,11 +296,7 @@ bool TLumoEFoxHwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& v
 
 std::uint8_t TLumoEFoxHwInstance::GetPaymentIdForSymbol(const std::string& symbol)
 {
-    for (const auto& tender : ActivePayments())
-        for (const auto& posaSymbol : tender->posaSymbols)
-            if (SameTextIgnoringCase(posaSymbol, symbol))
-                return tender->id;
-    return 0;
+    return ActivePayments().IdForSymbol(symbol);
 }
 
 void TLumoEFoxHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)

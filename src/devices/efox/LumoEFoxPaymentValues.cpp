@@ -6,8 +6,8 @@ namespace {
 
 Currency Rounded(const TPOSOSalePayment& payment, const TLumoEFoxPaymentsSetupItem& tender)
 {
-    return RoundAmount(payment.amount, tender.round.minimal,
-                       static_cast<double>(tender.round.upBorder.raw()) / Currency::Scale, tender.round.upBorderIncl);
+    return RoundAmount(payment.amount, tender.Round.minimal,
+                       static_cast<double>(tender.Round.upBorder.raw()) / Currency::Scale, tender.Round.upBorderIncl);
 }
 
 }  // namespace
@@ -22,8 +22,8 @@ std::string TLumoEFoxPaymentValuesCalculator::TenderText(const TLumoEFoxPayments
     if (!tender)
         return {};
     if (regMode_ == EFoxPaymentsRegMode::Reg)
-        return std::to_string(tender->id);
-    return ToDeviceCodePage(tender->name, codePage_);
+        return std::to_string(tender->Code);
+    return ToDeviceCodePage(tender->Name, codePage_);
 }
 
 void TLumoEFoxPaymentValuesCalculator::Calculate(const TPOSOSalePayments& payments, TLumoEFoxPaymentValues& values,

@@ -54,7 +54,7 @@ Currency ReceiptTotal(const TReceipt& receipt, const TLumoEFoxHwInstance& instan
             total -= line.price;
     }
     if (const auto* primary = instance.PrimaryTender())
-        total = Round(total, primary->round);
+        total = Round(total, primary->Round);
     return total;
 }
 

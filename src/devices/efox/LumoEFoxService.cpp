@@ -220,8 +220,8 @@ TEFoxResultTexts TLumoEFoxSupportedHw::ReadGetPaymentTypesResponse(const TPOSSEF
         for (int i = 0; i < talk.Count(); ++i)
             if (const auto* query = talk.Items(i).CommandAs<TPfGetDataCommand>()) {
                 auto tender = std::make_unique<TLumoEFoxHwPaymentsSetupItem>();
-                tender->id = static_cast<std::uint8_t>(query->Fields().OptArg);
-                tender->name = query->Answer().data;
+                tender->Code = static_cast<std::uint8_t>(query->Fields().OptArg);
+                tender->Name = query->Answer().data;
                 tenders.Add(std::move(tender));
             }
         return texts;
@@ -232,8 +232,8 @@ TEFoxResultTexts TLumoEFoxSupportedHw::ReadGetPaymentTypesResponse(const TPOSSEF
     tenders.Clear();
     for (const auto& read : ReadAccumulators(answer)) {
         auto tender = std::make_unique<TLumoEFoxHwPaymentsSetupItem>();
-        tender->id = static_cast<std::uint8_t>(read.id);
-        tender->name = read.name;
+        tender->Code = static_cast<std::uint8_t>(read.id);
+        tender->Name = read.name;
         tenders.Add(std::move(tender));
     }
     return texts;

@@ -4,6 +4,7 @@
 // tenders registered in it), the tender types the printer itself reports,
 // and the code tables and captions of the dialogs.
 #include "devices/common/RoundCfg.h"
+#include "devices/common/TenderSetup.h"
 #include "framework/LumoHwTypes.h"
 #include "framework/LumoVisualStyle.h"
 #include "platform/Currency.h"
@@ -69,98 +70,18 @@ private:
 
 using TLumoEFoxRoundCfg = devcfg::TRoundCfg;
 
-// A tender: its number in the printer, its name and the Ledra payment symbols it takes.
-class TLumoEFoxPaymentsSetupItem {
-public:
-    TLumoEFoxPaymentsSetupItem() { round.SetDefaults(); }
-    void SetId(std::uint8_t value) { id = value; }
-    void SetName(const std::string& value) { name = value; }
-
-    std::uint8_t id = 0;
-    std::string name;
-    std::vector<std::string> posaSymbols;
-    TLumoEFoxRoundCfg round;  // rounding of this tender's payments
-};
-
-// An ordered, owning list of tenders.
-template <class Item>
-class TLumoEFoxList {
-public:
-    int Count() const { return static_cast<int>(items_.size()); }
-    bool Empty() const { return items_.empty(); }
-    // Raises std::out_of_range outside the list.
-    Item& Items(int index) const;
-    Item* FindById(std::uint8_t id) const
-    {
-        for (const auto& item : items_)
-            if (item->id == id)
-                return item.get();
-        return nullptr;
-    }
-    Item& Add(std::unique_ptr<Item> item)
-    {
-        items_.push_back(std::move(item));
-        return *items_.back();
-    }
-    Item& Insert(int index, std::unique_ptr<Item> item)
-    {
-        Check(index, true);
-        return **items_.insert(items_.begin() + index, std::move(item));
-    }
-    int IndexOf(const Item* item) const
-    {
-        for (int i = 0; i < Count(); ++i)
-            if (items_[static_cast<std::size_t>(i)].get() == item)
-                return i;
-        return -1;
-    }
-    void Delete(int index)
-    {
-        Check(index, false);
-        items_.erase(items_.begin() + index);
-    }
-    std::unique_ptr<Item> Extract(int index)
-    {
-        Check(index, false);
-        auto item = std::move(items_[static_cast<std::size_t>(index)]);
-        items_.erase(items_.begin() + index);
-        return item;
-    }
-    void Clear() { items_.clear(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
-
-private:
-    void Check(int index, bool insert) const;
-    std::vector<std::unique_ptr<Item>> items_;
-};
-
-void RaiseListIndexError(int index);
-
-template <class Item>
-void TLumoEFoxList<Item>::Check(int index, bool insert) const
-{
-    if (index < 0 || index > Count() || (!insert && index == Count()))
-        RaiseListIndexError(index);
-}
-
-template <class Item>
-Item& TLumoEFoxList<Item>::Items(int index) const
-{
-    Check(index, false);
-    return *items_[static_cast<std::size_t>(index)];
-}
-
-using TLumoEFoxPaymentsSetup = TLumoEFoxList<TLumoEFoxPaymentsSetupItem>;
+// A tender: its number in the printer (Code), its name (Name, shown and
+// printed), the Ledra payment symbols it takes and the rounding of its
+// payments; new tenders round to cents.
+using TLumoEFoxPaymentsSetupItem = devcfg::TRoundedTenderItem;
+using TLumoEFoxPaymentsSetup = devcfg::TTenderList<TLumoEFoxPaymentsSetupItem>;
 
 // A tender type as the printer reports it.
-struct TLumoEFoxHwPaymentsSetupItem {
-    void SetId(std::uint8_t value) { id = value; }
-    void SetName(const std::string& value) { name = value; }
-    std::uint8_t id = 0;
-    std::string name;
-};
-using TLumoEFoxHwPaymentsSetup = TLumoEFoxList<TLumoEFoxHwPaymentsSetupItem>;
+using TLumoEFoxHwPaymentsSetupItem = devcfg::TTenderItem;
+using TLumoEFoxHwPaymentsSetup = devcfg::TTenderList<TLumoEFoxHwPaymentsSetupItem>;
+
+// An index outside a list of the dialogs.
+void RaiseListIndexError(int index);
 
 class TLumoEFoxVisualStyle : public TLumoVisualStyle {};
 

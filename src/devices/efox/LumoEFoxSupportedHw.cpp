@@ -261,9 +261,9 @@ bool TLumoEFoxSupportedHw::BuildCash(TPOSSEFoxRequest& r, const TPOSORequest& o,
                 " nemá v nastavení zařízení žádné platidlo.";
             return false;
         }
-        lines.emplace_back(tender, RoundAmount(payment.amount, tender->round.minimal,
-                                               static_cast<double>(tender->round.upBorder.raw()) / Currency::Scale,
-                                               tender->round.upBorderIncl));
+        lines.emplace_back(tender, RoundAmount(payment.amount, tender->Round.minimal,
+                                               static_cast<double>(tender->Round.upBorder.raw()) / Currency::Scale,
+                                               tender->Round.upBorderIncl));
     }
     if (r.commMode() == EFoxCommMode::ProFis) {
         auto talk = NewTalk(cashIn ? "POSSCashIn" : "POSSCashOut");
@@ -274,7 +274,7 @@ bool TLumoEFoxSupportedHw::BuildCash(TPOSSEFoxRequest& r, const TPOSORequest& o,
         for (const auto& [tender, amount] : lines)
             talk->Add(MakePfCommand<TPfPrintRecCashCommand>([&](auto& f) {
                 f.Amount = amount;
-                f.PaymentID = tender->id;
+                f.PaymentID = tender->Code;
             }));
         talk->Add(MakePfCommand<TPfEndFiscalReceiptCommand>([](auto& f) { f.Separation = true; }));
         if (i.autoDrawerOpening)

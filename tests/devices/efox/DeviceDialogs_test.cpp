@@ -113,9 +113,9 @@ void Fill(TLumoEFoxHwInstance& i)
     i.itemNotePrintMode = 1;
     i.SetRegPaymentsMaxCount(2);
     auto& card = i.paymentsSetup.Add(std::make_unique<TLumoEFoxPaymentsSetupItem>());
-    card.id = 3;
-    card.name = "Karta";
-    card.posaSymbols = {"KARTA"};
+    card.Code = 3;
+    card.Name = "Karta";
+    card.Symbols = {"KARTA"};
 }
 
 TEST_F(Dialogs, EveryFieldIsLoadedAndStoredBack)
@@ -164,7 +164,7 @@ TEST_F(Dialogs, ChangesReachTheEditCopyAtOnce)
 TEST_F(Dialogs, ReadOnlyDisablesOkAndTheDeviceButtons)
 {
     auto& source = Add("PRN1");
-    source.paymentsSetup.Add(std::make_unique<TLumoEFoxPaymentsSetupItem>()).id = 2;
+    source.paymentsSetup.Add(std::make_unique<TLumoEFoxPaymentsSetupItem>()).Code = 2;
     auto form = Open(source, true);
     for (QWidget* widget : std::initializer_list<QWidget*>{form->bbOK(), form->bbTest, form->bbReset, form->bbExportTxt,
                                                           form->bbClearBin, form->bbReadTrainingMode,
@@ -233,8 +233,8 @@ TEST_F(Dialogs, WritingRegistrationReadsTheRegisteredTenders)
     EXPECT_TRUE(form->btnPayments->isEnabled());
     auto& registered = form->Copy()->paymentsRegSetup;
     ASSERT_EQ(registered.Count(), 4);
-    EXPECT_EQ(registered.Items(0).name, "Platidlo 1");
-    EXPECT_EQ(registered.Items(3).name, "Platidlo 4");
+    EXPECT_EQ(registered.Items(0).Name, "Platidlo 1");
+    EXPECT_EQ(registered.Items(3).Name, "Platidlo 4");
     EXPECT_EQ(form->Copy()->regPaymentsMaxCount, 4);
 
     Steer("fail_FS_CMND_SET_PROPERTY", "7 Zapis odmietnuty");
@@ -313,7 +313,7 @@ TEST_F(Dialogs, TenderListAddsEditsAndRemoves)
     ASSERT_EQ(source.paymentsSetup.Count(), 2);
     EXPECT_EQ(list.gridPayments->item(0)->text().toStdString(), "0 Hotovosť (primární)");
     EXPECT_EQ(list.gridPayments->item(1)->text().toStdString(), "1 Karta");
-    EXPECT_EQ(source.paymentsSetup.Items(0).posaSymbols, (std::vector<std::string>{"EUR", "HOTOVOST"}));
+    EXPECT_EQ(source.paymentsSetup.Items(0).Symbols, (std::vector<std::string>{"EUR", "HOTOVOST"}));
 
     // Renumbered to 0, the card moves to the top.
     list.gridPayments->setCurrentRow(1);
@@ -322,13 +322,13 @@ TEST_F(Dialogs, TenderListAddsEditsAndRemoves)
         return QDialog::Accepted;
     });
     list.btnEditClick();
-    EXPECT_EQ(source.paymentsSetup.Items(0).name, "Karta");
+    EXPECT_EQ(source.paymentsSetup.Items(0).Name, "Karta");
 
     list.gridPayments->setCurrentRow(1);
     messages.SetNextAnswer(mrYes);
     list.btnDeleteClick();
     ASSERT_EQ(source.paymentsSetup.Count(), 1);
-    EXPECT_EQ(source.paymentsSetup.Items(0).name, "Karta");
+    EXPECT_EQ(source.paymentsSetup.Items(0).Name, "Karta");
     EXPECT_EQ(messages.Requests().back().Msg, "Odstranit záznam ?");
 }
 

@@ -98,8 +98,8 @@ protected:
     TLumoEFoxPaymentsSetupItem& AddTender(std::uint8_t id, const std::string& name)
     {
         auto& tender = instance->paymentsSetup.Add(std::make_unique<TLumoEFoxPaymentsSetupItem>());
-        tender.id = id;
-        tender.name = name;
+        tender.Code = id;
+        tender.Name = name;
         return tender;
     }
 

@@ -78,7 +78,7 @@ TEST_F(Instance, EverySettingSurvivesARoundTrip)
     EXPECT_EQ(Saved(copy), first);
     EXPECT_EQ(copy.comPortRsWait, 70000);
     EXPECT_EQ(copy.paymentsRegSetup.Count(), 3);
-    EXPECT_EQ(copy.paymentsRegSetup.Items(1).name, "Pl02");
+    EXPECT_EQ(copy.paymentsRegSetup.Items(1).Name, "Pl02");
 }
 
 TEST_F(Instance, MissingElementsKeepTheConstructorValues)
@@ -127,11 +127,11 @@ TEST_F(Instance, RegisteredTendersAreFilledButNeverRemoved)
 {
     instance->SetRegPaymentsMaxCount(3);
     ASSERT_EQ(instance->paymentsRegSetup.Count(), 3);
-    EXPECT_EQ(instance->paymentsRegSetup.Items(0).name, "Hotovosť");
-    EXPECT_EQ(instance->paymentsRegSetup.Items(0).id, 1);
-    EXPECT_EQ(instance->paymentsRegSetup.Items(0).posaSymbols, (std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}));
-    EXPECT_EQ(instance->paymentsRegSetup.Items(2).name, "Pl03");
-    EXPECT_TRUE(instance->paymentsRegSetup.Items(2).posaSymbols.empty());
+    EXPECT_EQ(instance->paymentsRegSetup.Items(0).Name, "Hotovosť");
+    EXPECT_EQ(instance->paymentsRegSetup.Items(0).Code, 1);
+    EXPECT_EQ(instance->paymentsRegSetup.Items(0).Symbols, (std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}));
+    EXPECT_EQ(instance->paymentsRegSetup.Items(2).Name, "Pl03");
+    EXPECT_TRUE(instance->paymentsRegSetup.Items(2).Symbols.empty());
     instance->SetRegPaymentsMaxCount(5);
     instance->SetRegPaymentsMaxCount(3);
     EXPECT_EQ(instance->paymentsRegSetup.Count(), 5);
@@ -185,7 +185,7 @@ TEST_F(Instance, ExactlyOneInvoiceLevel)
 TEST_F(Instance, PaymentSymbolsIgnoreLetterCase)
 {
     EXPECT_EQ(instance->GetPaymentIdForSymbol("hotovost"), 0);
-    AddTender(3, "Karta").posaSymbols = {"KARTA"};
+    AddTender(3, "Karta").Symbols = {"KARTA"};
     EXPECT_EQ(instance->GetPaymentIdForSymbol("Karta"), 3);
     EXPECT_EQ(instance->GetPaymentIdForSymbol("STRAVENKA"), 0);
     std::string name = "x";

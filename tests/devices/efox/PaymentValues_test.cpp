@@ -51,10 +51,10 @@ TEST_P(PaymentValues, GiveTheTenderLines)
     TLumoEFoxPaymentsSetup tenders;
     auto add = [&](int id, const char* name, Currency step) {
         auto& tender = tenders.Add(std::make_unique<TLumoEFoxPaymentsSetupItem>());
-        tender.SetId(static_cast<std::uint8_t>(id));
-        tender.SetName(name);
-        tender.round.minimal = step;
-        tender.round.upBorder = Currency::fromRaw(step.raw() / 2);
+        tender.Code = static_cast<std::uint8_t>(id);
+        tender.Name = name;
+        tender.Round.minimal = step;
+        tender.Round.upBorder = Currency::fromRaw(step.raw() / 2);
     };
     if (c.reg) {
         add(1, "Hotovosť", C(0.01));

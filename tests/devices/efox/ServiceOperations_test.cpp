@@ -140,10 +140,10 @@ TEST_F(ProFisService, TenderCountAndNames)
     TLumoEFoxHwPaymentsSetup tenders;
     EXPECT_FALSE(driver.ReadGetPaymentTypesResponse(*names, tenders).failed);
     ASSERT_EQ(tenders.Count(), 3);
-    EXPECT_EQ(tenders.Items(0).name, "Hotovost");
-    EXPECT_EQ(tenders.Items(1).name, "");
-    EXPECT_EQ(tenders.Items(2).id, 3);
-    EXPECT_EQ(tenders.Items(2).name, "Karta");
+    EXPECT_EQ(tenders.Items(0).Name, "Hotovost");
+    EXPECT_EQ(tenders.Items(1).Name, "");
+    EXPECT_EQ(tenders.Items(2).Code, 3);
+    EXPECT_EQ(tenders.Items(2).Name, "Karta");
 }
 
 TEST_F(ProFisService, ANonNumericCountIsAFailure)
@@ -224,8 +224,8 @@ TEST_F(VeriFiService, ModesCountAndTenderNames)
     TLumoEFoxHwPaymentsSetup tenders;
     EXPECT_FALSE(driver.ReadGetPaymentTypesResponse(*names, tenders).failed);
     ASSERT_EQ(tenders.Count(), 2);
-    EXPECT_EQ(tenders.Items(1).id, 2);
-    EXPECT_EQ(tenders.Items(1).name, "Platidlo 2");
+    EXPECT_EQ(tenders.Items(1).Code, 2);
+    EXPECT_EQ(tenders.Items(1).Name, "Platidlo 2");
 }
 
 }  // namespace

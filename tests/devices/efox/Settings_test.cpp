@@ -59,15 +59,15 @@ TEST(EFoxTenders, FindByIdReturnsTheFirstAndExtractKeepsTheTender)
 {
     TLumoEFoxPaymentsSetup list;
     auto& first = list.Add(std::make_unique<TLumoEFoxPaymentsSetupItem>());
-    first.SetId(2);
-    first.SetName("A");
+    first.Code = 2;
+    first.Name = "A";
     auto& second = list.Add(std::make_unique<TLumoEFoxPaymentsSetupItem>());
-    second.SetId(2);
-    second.SetName("B");
-    EXPECT_EQ(list.FindById(2)->name, "A");
+    second.Code = 2;
+    second.Name = "B";
+    EXPECT_EQ(list.FindById(2)->Name, "A");
     EXPECT_EQ(list.FindById(3), nullptr);
     auto taken = list.Extract(0);
-    EXPECT_EQ(taken->name, "A");
+    EXPECT_EQ(taken->Name, "A");
     EXPECT_EQ(list.Count(), 1);
     list.Delete(0);
     EXPECT_EQ(list.Count(), 0);
@@ -77,10 +77,10 @@ TEST(EFoxTenders, FindByIdReturnsTheFirstAndExtractKeepsTheTender)
 TEST(EFoxTenders, NewTenderRoundsToCents)
 {
     TLumoEFoxPaymentsSetupItem tender;
-    EXPECT_EQ(tender.id, 0);
-    EXPECT_EQ(tender.round.minimal.raw(), 100);
-    EXPECT_EQ(tender.round.upBorder.raw(), 50);
-    EXPECT_TRUE(tender.round.upBorderIncl);
+    EXPECT_EQ(tender.Code, 0);
+    EXPECT_EQ(tender.Round.minimal.raw(), 100);
+    EXPECT_EQ(tender.Round.upBorder.raw(), 50);
+    EXPECT_TRUE(tender.Round.upBorderIncl);
     TLumoEFoxRoundCfg round;
     EXPECT_EQ(round.minimal.raw(), 0);
     EXPECT_FALSE(round.upBorderIncl);

@@ -31,10 +31,10 @@ void Name(QObject* object, const char* name)
 std::unique_ptr<TLumoEFoxPaymentsSetupItem> CopyTender(const TLumoEFoxPaymentsSetupItem& from)
 {
     auto tender = std::make_unique<TLumoEFoxPaymentsSetupItem>();
-    tender->id = from.id;
-    tender->name = from.name;
-    tender->posaSymbols = from.posaSymbols;
-    tender->round = from.round;
+    tender->Code = from.Code;
+    tender->Name = from.Name;
+    tender->Symbols = from.Symbols;
+    tender->Round = from.Round;
     return tender;
 }
 
@@ -611,8 +611,8 @@ void TEFoxInstanceForm::ReadRegisteredTenders()
     if (!named.ran || named.failed)
         return;
     for (const auto& device : tenders)
-        if (auto* tender = copy->paymentsRegSetup.FindById(device->id))
-            tender->name = device->name;
+        if (auto* tender = copy->paymentsRegSetup.FindById(device->Code))
+            tender->Name = device->Name;
 }
 
 void TEFoxInstanceForm::btnPaymentsRegistrationReadClick()

@@ -22,7 +22,7 @@ void FillEFoxTenders(const TLumoEFoxPaymentsSetup& tenders, int limit, int prima
     FillObjects(
         tenders, list,
         [primaryId](const TLumoEFoxPaymentsSetupItem& tender) {
-            return EFoxTenderCaption(tender.id, tender.name, tender.id == primaryId);
+            return EFoxTenderCaption(tender.Code, tender.Name, tender.Code == primaryId);
         },
         limit);
 }
@@ -136,31 +136,31 @@ void TEFoxPaymentForm::FormShow()
 void TEFoxPaymentForm::LoadTender(const TLumoEFoxPaymentsSetupItem& tender, TLumoEFoxHwInstance* instance)
 {
     instance_ = instance;
-    SetNumEditValue(*enId, tender.id);
-    ebSymbol->setText(QString::fromStdString(tender.name));
+    SetNumEditValue(*enId, tender.Code);
+    ebSymbol->setText(QString::fromStdString(tender.Name));
     QStringList lines;
-    for (const auto& symbol : tender.posaSymbols)
+    for (const auto& symbol : tender.Symbols)
         lines << QString::fromStdString(symbol);
     mePOSASymbols->setPlainText(lines.join('\n'));
-    ShowScaled(*enItemRoundMinimal, tender.round.minimal);
-    ShowScaled(*enItemRoundUpBorder, tender.round.upBorder);
-    chbItemRoundUpBorderInclude->setChecked(tender.round.upBorderIncl);
+    ShowScaled(*enItemRoundMinimal, tender.Round.minimal);
+    ShowScaled(*enItemRoundUpBorder, tender.Round.upBorder);
+    chbItemRoundUpBorderInclude->setChecked(tender.Round.upBorderIncl);
     enIdChange();
     pnlDevice->setVisible(RegMode());
 }
 
 void TEFoxPaymentForm::SaveTender(TLumoEFoxPaymentsSetupItem& tender) const
 {
-    tender.id = static_cast<std::uint8_t>(NumEditValue(*enId));
-    tender.name = ebSymbol->text().toStdString();
-    tender.posaSymbols.clear();
+    tender.Code = static_cast<std::uint8_t>(NumEditValue(*enId));
+    tender.Name = ebSymbol->text().toStdString();
+    tender.Symbols.clear();
     const QString text = mePOSASymbols->toPlainText();
     if (!text.isEmpty())
         for (const QString& line : text.split('\n'))
-            tender.posaSymbols.push_back(line.toStdString());
-    tender.round.minimal = ScaledValue(*enItemRoundMinimal);
-    tender.round.upBorder = ScaledValue(*enItemRoundUpBorder);
-    tender.round.upBorderIncl = chbItemRoundUpBorderInclude->isChecked();
+            tender.Symbols.push_back(line.toStdString());
+    tender.Round.minimal = ScaledValue(*enItemRoundMinimal);
+    tender.Round.upBorder = ScaledValue(*enItemRoundUpBorder);
+    tender.Round.upBorderIncl = chbItemRoundUpBorderInclude->isChecked();
 }
 
 void TEFoxPaymentForm::btnPaymentTypeReadClick()
@@ -180,7 +180,7 @@ void TEFoxPaymentForm::btnPaymentTypeReadClick()
         return;
     }
     const auto* tender = tenders.FindById(static_cast<std::uint8_t>(NumEditValue(*enId)));
-    ebSymbol->setText(tender ? QString::fromStdString(tender->name) : QString());
+    ebSymbol->setText(tender ? QString::fromStdString(tender->Name) : QString());
 }
 
 void TEFoxPaymentForm::btnPaymentTypeWriteClick()
@@ -267,14 +267,14 @@ void TEFoxPaymentsForm::btnAddClick()
     auto tender = std::make_unique<TLumoEFoxPaymentsSetupItem>();
     int next = 0;
     for (const auto& item : *list)
-        next = std::max(next, item->id + 1);
-    tender->id = static_cast<std::uint8_t>(list->Empty() ? 0 : next);
+        next = std::max(next, item->Code + 1);
+    tender->Code = static_cast<std::uint8_t>(list->Empty() ? 0 : next);
     TEFoxPaymentForm form;
     form.Init(SettingsStore(), ReadOnly(), Cfg());
     form.LoadTender(*tender, instance_);
     if (form.ExecModal() == QDialog::Accepted) {
         form.SaveTender(*tender);
-        if (tender->id == 0)
+        if (tender->Code == 0)
             list->Insert(0, std::move(tender));
         else
             list->Add(std::move(tender));
@@ -294,7 +294,7 @@ void TEFoxPaymentsForm::btnEditClick()
     if (form.ExecModal() == QDialog::Accepted) {
         form.SaveTender(*tender);
         const int index = list->IndexOf(tender);
-        if (tender->id == 0 && index > 0)
+        if (tender->Code == 0 && index > 0)
             list->Insert(0, list->Extract(index));
     }
     RefreshList();
