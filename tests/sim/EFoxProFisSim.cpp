@@ -35,58 +35,62 @@ int ToInt(const std::string& text)
 
 }  // namespace
 
-TEFoxProFisSim::TEFoxProFisSim() : thread_([this] { Run(); })
+TEFoxProFisSim::TEFoxProFisSim() : TLineDeviceSim(MatchLines("\n", "\t"))
 {
     properties_[11] = "EFX0001234";
     properties_[71] = "0";
     properties_[4] = "0";
     properties_[35] = "0";
     properties_[36] = "4";
+    SetResponder([this](const std::string& key, const std::string& request, TSimReply& reply) {
+        return Respond(key, request, reply);
+    });
 }
 
 TEFoxProFisSim::~TEFoxProFisSim()
 {
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
+    Stop();
 }
 
 void TEFoxProFisSim::QueueReply(const std::string& mnemonic, TProFisReply reply)
 {
-    std::lock_guard lock(mutex_);
-    queued_[mnemonic].push_back(std::move(reply));
+    std::lock_guard lock(state_);
+    replies_[mnemonic].push_back(std::move(reply));
 }
 
 void TEFoxProFisSim::SetProperty(int id, const std::string& value)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_);
     properties_[id] = value;
 }
 
 std::string TEFoxProFisSim::Property(int id) const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_);
     const auto found = properties_.find(id);
     return found == properties_.end() ? std::string() : found->second;
 }
 
 void TEFoxProFisSim::SetCounters(int receiptNumber, int reportZNumber)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_);
     receiptNumber_ = receiptNumber;
     reportZNumber_ = reportZNumber;
 }
 
 void TEFoxProFisSim::SetTenderName(int id, const std::string& name)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(state_);
     tenders_[id] = name;
 }
 
 std::vector<std::string> TEFoxProFisSim::Lines() const
 {
-    std::lock_guard lock(mutex_);
-    return lines_;
+    std::vector<std::string> lines = Requests();
+    for (auto& line : lines)
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+    return lines;
 }
 
 std::vector<std::string> TEFoxProFisSim::Mnemonics() const
@@ -97,16 +101,23 @@ std::vector<std::string> TEFoxProFisSim::Mnemonics() const
     return result;
 }
 
-void TEFoxProFisSim::Clear()
+bool TEFoxProFisSim::Respond(const std::string& mnemonic, const std::string& request, TSimReply& reply)
 {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-}
-
-bool TEFoxProFisSim::WaitForLines(std::size_t count, int timeoutMs) const
-{
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lines_.size() >= count; });
+    std::string line = request;
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    std::lock_guard lock(state_);
+    TProFisReply planned;
+    auto& queue = replies_[mnemonic];
+    if (!queue.empty()) {
+        planned = queue.front();
+        queue.pop_front();
+    }
+    reply.silent = planned.silent;
+    reply.delayMs = planned.delayMs;
+    if (!planned.silent)
+        reply.bytes = planned.raw.empty() ? Answer(SplitTabs(line), planned.code) : planned.raw;
+    return true;
 }
 
 // Builds the answer of one request line and updates the printer's state.
@@ -143,41 +154,6 @@ std::string TEFoxProFisSim::Answer(const std::vector<std::string>& fields, int c
         tenders_[ToInt(Field(fields, 2))] = Field(fields, 3);
     }
     return answer + "\n";
-}
-
-void TEFoxProFisSim::Run()
-{
-    while (!stop_) {
-        const std::string bytes = line_.Read(20);
-        if (bytes.empty())
-            continue;
-        pending_ += bytes;
-        std::size_t end;
-        while ((end = pending_.find('\n')) != std::string::npos) {
-            const std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            const auto fields = SplitTabs(line);
-            TProFisReply reply;
-            std::string answer;
-            {
-                std::lock_guard lock(mutex_);
-                lines_.push_back(line);
-                auto& queue = queued_[fields[0]];
-                if (!queue.empty()) {
-                    reply = queue.front();
-                    queue.pop_front();
-                }
-                if (!reply.silent)
-                    answer = reply.raw.empty() ? Answer(fields, reply.code) : reply.raw;
-            }
-            changed_.notify_all();
-            if (reply.silent)
-                continue;
-            if (reply.delayMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
-            line_.Write(answer);
-        }
-    }
 }
 
 }  // namespace sim

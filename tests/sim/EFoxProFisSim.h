@@ -1,28 +1,25 @@
 #pragma once
-// A simulated EFox printer speaking ProFis on a pseudo-terminal. It keeps
-// every request line, answers each with "mnemonic TAB RSP TAB code ..." and
-// keeps the few things a printer remembers: properties (serial number,
-// automatic drawer opening, training and tender registration), the receipt
-// and Z report numbers, the tender names. Tests queue a result code, a
-// delay, garbage or silence for the next line of a mnemonic.
-#include "sim/PtyLine.h"
+// A simulated EFox printer speaking ProFis on a pseudo-terminal: one
+// request per line, each answered with "mnemonic TAB RSP TAB code ..." from
+// what a printer keeps: its properties (serial number, automatic drawer
+// opening, training and tender registration), the receipt and Z report
+// numbers, the tender names. Tests queue a result code, a delay, garbage
+// or silence for the next line of a mnemonic.
+#include "sim/LineDeviceSim.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sim {
 
 struct TProFisReply {
-    int code = 0;            // result code of the answer
-    int delayMs = 0;         // before the answer
-    bool silent = false;     // no answer at all
-    std::string raw;         // when set, sent instead of a built answer
+    int code = 0;         // result code of the answer
+    int delayMs = 0;      // before the answer
+    bool silent = false;  // no answer at all
+    std::string raw;      // when set, sent instead of a built answer
 
     static TProFisReply Code(int code) { return {code, 0, false, {}}; }
     static TProFisReply Delayed(int ms) { return {0, ms, false, {}}; }
@@ -30,13 +27,10 @@ struct TProFisReply {
     static TProFisReply Raw(std::string bytes) { return {0, 0, false, std::move(bytes)}; }
 };
 
-class TEFoxProFisSim {
+class TEFoxProFisSim : public TLineDeviceSim {
 public:
     TEFoxProFisSim();
-    ~TEFoxProFisSim();
-
-    void LinkAsPort(const std::string& folder, int portNumber) { line_.LinkAsPort(folder, portNumber); }
-    TPtyLine& Line() { return line_; }
+    ~TEFoxProFisSim() override;
 
     // The next request of the mnemonic gets this reply.
     void QueueReply(const std::string& mnemonic, TProFisReply reply);
@@ -45,29 +39,20 @@ public:
     void SetCounters(int receiptNumber, int reportZNumber);
     void SetTenderName(int id, const std::string& name);
 
-    // Request lines received so far (each without its LF).
+    // Request lines received so far (each without its LF), and their mnemonics.
     std::vector<std::string> Lines() const;
-    // Mnemonics of the lines received so far.
     std::vector<std::string> Mnemonics() const;
-    void Clear();
-    bool WaitForLines(std::size_t count, int timeoutMs) const;
 
 private:
-    void Run();
+    bool Respond(const std::string& mnemonic, const std::string& request, TSimReply& reply);
     std::string Answer(const std::vector<std::string>& fields, int code);
 
-    TPtyLine line_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::string pending_;
-    std::vector<std::string> lines_;
-    std::map<std::string, std::deque<TProFisReply>> queued_;
+    mutable std::mutex state_;
+    std::map<std::string, std::deque<TProFisReply>> replies_;
     std::map<int, std::string> properties_;
     std::map<int, std::string> tenders_;
     int receiptNumber_ = 100;
     int reportZNumber_ = 10;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 }  // namespace sim
