@@ -176,4 +176,17 @@ TEST_F(Program, VeriFiFailuresAreAnsweredAsDeviceErrors)
     EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
 }
 
+// A cash payment that no configured tender takes is refused, not printed without it.
+TEST_F(Program, CashInWithoutItsTenderIsRefused)
+{
+    auto cfg = NewCfg();
+    auto& instance = Configure(*cfg, EFoxCommMode::VeriFi);
+    instance.paymentsRegMode = EFoxPaymentsRegMode::Reg;
+    instance.SetRegPaymentsMaxCount(2);
+    Save(*cfg);
+    const std::string answer = Run("cashIn");
+    EXPECT_NE(answer.find("code=\"-1012\""), std::string::npos) << answer;
+    EXPECT_FALSE(fs::exists(base + "verifi/requests/0002.xml"));
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include "devices/efox/profis/PfCommunicator.h"
 #include "devices/efox/profis/PfCommands.h"
 #include "platform/SerialPortName.h"
+#include "platform/Clock.h"
 #include "sim/EFoxProFisSim.h"
+#include "sim/PtyLine.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,28 @@ TEST_F(ProFisSerial, WaitAboveSixteenBitsIsUsedInFull)
     talk.Add(GetProperty(11));
     patient.Execute(talk);
     EXPECT_EQ(talk.Result(), TTalkResult::ok);
+}
+
+// The same on the program clock: answers after 69 s arrive within a 70 s wait.
+TEST(ProFisWait, SeventySecondsAreWaitedOnTheProgramClock)
+{
+    QTemporaryDir dir;
+    sim::TPtyLine pty;
+    pty.LinkAsPort(dir.path().toStdString(), Port);
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed(clock);
+    TPfCommunicator communicator{Port, 7, 70000};
+    TPfTalk talk;
+    auto& gp = talk.Add(MakePfCommand<TPfGetPropertyCommand>([](auto& f) { f.propertyID = 11; }));
+    const std::int64_t start = clock.monotonicMs();
+    clock.At(start + 69000, [&] { pty.WriteDelivered("CONNECT\tRSP\t0\n"); });
+    clock.At(start + 138500, [&] { pty.WriteDelivered("gP\tRSP\t0\t11\tEFX7\n"); });
+    clock.At(start + 208000, [&] { pty.WriteDelivered("DISCONNECT\tRSP\t0\n"); });
+    EXPECT_NO_THROW(communicator.Execute(talk));
+    EXPECT_EQ(talk.Result(), TTalkResult::ok);
+    EXPECT_EQ(gp.CommandAs<TPfGetPropertyCommand>()->Answer().data, "EFX7");
+    EXPECT_GE(clock.monotonicMs() - start, 208000);
+    platform::SetSerialPortLinkFolder({});
 }
 
 TEST_F(ProFisSerial, PortThatCannotBeOpenedRaisesThePortError)
