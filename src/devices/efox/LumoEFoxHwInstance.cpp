@@ -354,12 +354,19 @@ std::string TLumoEFoxHwInstance::NewTmpFileName() const
     return WithSeparator(MachineTmpDir()) + platform::NewGuidText() + ".tmp";
 }
 
-bool TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile) const
+std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile) const
 {
     const int run = RunAndWait(verifiFileName, {requestFile, answerFile}, true, veriFiRunTimeoutMs);
-    if (run == 1)
-        devcommon::WaitForSettledFile(answerFile, EFoxAnswerSettleTimeoutMs, EFoxAnswerPollMs);
-    return run == 1;
+    if (run == 1) {
+        // VeriFi has ended: an answer it wrote is read once its size settled;
+        // one it did not write will not come.
+        if (Exists(answerFile))
+            devcommon::WaitForSettledFile(answerFile, EFoxAnswerSettleTimeoutMs, EFoxAnswerPollMs);
+        return {};
+    }
+    if (run == 0)
+        return "VeriFi sa nepodarilo spustiť.";
+    return "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
 }
 
 bool TLumoEFoxHwInstance::Identify()
@@ -448,12 +455,18 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
                 if (code != 0)
                     continue;
             }
-            RunVeriFi(document.GetFileName(), answer.GetFileName());
+            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName());
+            if (!failure.empty() && response->failure().empty())
+                response->SetFailure(failure);
         }
     };
     runAppendices(request.beforeAppendices(), response->beforeAnswers());
-    RunVeriFi(request.fileName(), response->fileName());
+    if (const std::string failure = RunVeriFi(request.fileName(), response->fileName()); !failure.empty())
+        response->SetFailure(failure);
     runAppendices(request.afterAppendices(), response->afterAnswers());
+    // A VeriFi that could not run or hung is a device error, also where no answer is needed.
+    if (!response->failure().empty())
+        return response;
     if (!hwResponseNeeded || !Exists(response->fileName()))
         return nullptr;
     return response;

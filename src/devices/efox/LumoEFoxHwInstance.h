@@ -104,8 +104,9 @@ public:
 private:
     std::unique_ptr<TPOSSResponse> ExecuteProFis(TPOSSEFoxRequest& request);
     std::unique_ptr<TPOSSResponse> ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded);
-    // Runs VeriFi for one pair of files; false when it could not run or did not end in time.
-    bool RunVeriFi(const std::string& requestFile, const std::string& answerFile) const;
+    // Runs VeriFi for one pair of files; empty when it ran to its end, else
+    // why not (it could not be started, or it was stopped after its time).
+    std::string RunVeriFi(const std::string& requestFile, const std::string& answerFile) const;
     std::string NewTmpFileName() const;
 
     std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;

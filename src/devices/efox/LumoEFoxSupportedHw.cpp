@@ -458,6 +458,8 @@ TEFoxSerialNumberResult TLumoEFoxSupportedHw::ReadSerialNumberResult(const TPOSS
     std::string description, detail;
     ReadSerialNumberAnswer(response.fileName(), code, description, detail, result.ready, result.serialNumber);
     static_cast<TEFoxResultTexts&>(result) = EFoxAnswerTexts(code, description);
+    if (!response.failure().empty())
+        static_cast<TEFoxResultTexts&>(result) = {true, response.failure(), {}};
     return result;
 }
 
@@ -509,6 +511,8 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
             texts.failed = true;
             texts.deviceText = SNoVeriFiAnswer;
         }
+        if (!response->failure().empty())
+            texts = {true, response->failure(), {}};
     }
     auto result = CreatePOSOResponse(kind);
     SetResultTexts(texts, *result);

@@ -119,6 +119,9 @@ public:
     void SetCommMode(TEFoxCommMode value) { commMode_ = value; }
     TPfTalk* talk() const { return talk_.get(); }
     void SetTalk(std::shared_ptr<TPfTalk> value) { talk_ = std::move(value); }
+    // Why VeriFi did not run to its end; empty when it did.
+    const std::string& failure() const { return failure_; }
+    void SetFailure(const std::string& value) { failure_ = value; }
 
     TPOSSEFoxRequestAppendixList& beforeAnswers() { return before_; }
     const TPOSSEFoxRequestAppendixList& beforeAnswers() const { return before_; }
@@ -128,6 +131,7 @@ public:
 private:
     std::string fileName_;
     TEFoxCommMode commMode_ = EFoxCommMode::VeriFi;
+    std::string failure_;
     std::shared_ptr<TPfTalk> talk_;
     TPOSSEFoxRequestAppendixList after_;
     TPOSSEFoxRequestAppendixList before_;

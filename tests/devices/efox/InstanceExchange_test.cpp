@@ -209,8 +209,25 @@ TEST_F(VeriFiExchange, HungVeriFiIsStopped)
     TPOSOReportX report;
     auto request = Build(report, EFoxCommMode::VeriFi);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(instance->Execute(*request, true));
+    auto response = instance->Execute(*request, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::ReportX, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->deviceMessage, "VeriFi neskončil do 1 s a bol zastavený.");
+}
+
+// Also where the request kind needs no answer, a hung VeriFi is no success.
+TEST_F(VeriFiExchange, HungVeriFiFailsADisplayTextToo)
+{
+    Steer("hang_FS_CMND_DISPLAY_TEXT");
+    instance->veriFiRunTimeoutMs = 1000;
+    TPOSODisplayText display;
+    auto request = Build(display, EFoxCommMode::VeriFi);
+    auto response = instance->Execute(*request, false);
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::DisplayText, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
 }
 
 }  // namespace
