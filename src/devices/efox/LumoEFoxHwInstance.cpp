@@ -409,11 +409,11 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::Execute(TPOSSRequest& reques
     if (!own)
         return nullptr;
     if (own->commMode() == EFoxCommMode::ProFis)
-        return ExecuteProFis(*own);
+        return ExecuteProFis(*own, hwResponseNeeded);
     return ExecuteVeriFi(*own, hwResponseNeeded);
 }
 
-std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxRequest& request)
+std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxRequest& request, bool hwResponseNeeded)
 {
     TPfTalk* talk = request.talk();
     if (!talk || talk->Count() == 0)
@@ -425,11 +425,16 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxReque
     } catch (const TPfException&) {
         // The talk keeps what failed; the driver reads it from there.
     }
-    if (talk->Items(0).GetReceived().empty())
+    const bool answered = !talk->Items(0).GetReceived().empty();
+    // Without an answer the engine reports "no answer" where one is needed;
+    // where none is needed the failure still must not pass as success.
+    if (!answered && hwResponseNeeded)
         return nullptr;
     auto response = std::make_unique<TPOSSEFoxResponse>(request.tmpDir());
     response->SetCommMode(EFoxCommMode::ProFis);
     response->SetTalk(request.sharedTalk());
+    if (!answered)
+        response->SetFailure(SEFoxPrinterSilent);
     return response;
 }
 
@@ -467,7 +472,13 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     // A VeriFi that could not run or hung is a device error, also where no answer is needed.
     if (!response->failure().empty())
         return response;
-    if (!hwResponseNeeded || !Exists(response->fileName()))
+    if (hwResponseNeeded)
+        return Exists(response->fileName()) ? std::move(response) : nullptr;
+    // No answer is needed: a success is dropped, anything else is reported.
+    int code = -1;
+    std::string description;
+    ReadSimpleAnswer(response->fileName(), code, description);
+    if (code == 0)
         return nullptr;
     return response;
 }

@@ -30,6 +30,8 @@ inline constexpr int EFoxVeriFiRunTimeoutMs = 120000;
 inline constexpr int EFoxAnswerPollMs = 100;
 inline constexpr int EFoxAnswerSettleTimeoutMs = 5000;
 
+inline constexpr const char* SEFoxPrinterSilent = "Tlačiareň neodpovedá.";
+
 class TLumoEFoxHwInstance : public TLumoHwInstance {
 public:
     explicit TLumoEFoxHwInstance(TLumoCfg* owner);
@@ -102,7 +104,7 @@ public:
     int veriFiRunTimeoutMs = EFoxVeriFiRunTimeoutMs;
 
 private:
-    std::unique_ptr<TPOSSResponse> ExecuteProFis(TPOSSEFoxRequest& request);
+    std::unique_ptr<TPOSSResponse> ExecuteProFis(TPOSSEFoxRequest& request, bool hwResponseNeeded);
     std::unique_ptr<TPOSSResponse> ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded);
     // Runs VeriFi for one pair of files; empty when it ran to its end, else
     // why not (it could not be started, or it was stopped after its time).

@@ -504,6 +504,8 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
         if (!response->talk())
             return nullptr;
         texts = GetTalkErrorText(*response->talk());
+        if (!response->failure().empty() && !texts.failed)
+            texts = {true, response->failure(), {}};
     } else {
         const auto answer = ReadFisRetailResponse(response->fileName());
         texts = EFoxAnswerTexts(answer.code, answer.description);

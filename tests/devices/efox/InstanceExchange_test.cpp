@@ -102,6 +102,19 @@ TEST_F(ProFisExchange, SilentPrinterGivesNoResponse)
     EXPECT_FALSE(instance->Execute(*request, true));
 }
 
+TEST_F(ProFisExchange, SilentPrinterIsNoSuccessWhereNoAnswerIsNeeded)
+{
+    instance->comPortRsWait = 300;
+    printer.QueueReply("CONNECT", sim::TProFisReply::Silent());
+    TPOSODisplayText display;
+    auto request = Build(display, EFoxCommMode::ProFis);
+    auto response = instance->Execute(*request, false);
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::DisplayText, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->deviceMessage, "Tlačiareň neodpovedá.");
+}
+
 TEST_F(ProFisExchange, PortLogFollowsTheCommunicator)
 {
     instance->comPortLifetimeLogActive = true;
@@ -189,6 +202,26 @@ TEST_F(VeriFiExchange, DisplayTextNeedsNoAnswer)
     EXPECT_EQ(Commands(fake).size(), 1u);
     request.reset();
     EXPECT_TRUE(TmpFiles(tmpDir).empty());
+}
+
+// A refusal is no success, also where the kind needs no answer.
+TEST_F(VeriFiExchange, RefusedDisplayTextIsReported)
+{
+    Steer("fail_FS_CMND_DISPLAY_TEXT", "291 Displej je odpojeny");
+    TPOSODisplayText display;
+    auto request = Build(display, EFoxCommMode::VeriFi);
+    auto response = instance->Execute(*request, false);
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::DisplayText, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->deviceMessage, "Displej je odpojeny");
+    Steer("noanswer_FS_CMND_DISPLAY_TEXT");
+    fs::remove(fake + "fail_FS_CMND_DISPLAY_TEXT");
+    auto silent = Build(display, EFoxCommMode::VeriFi);
+    auto none = instance->Execute(*silent, false);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(driver.BuildResponse(posa, *none, TPOSOOperationType::DisplayText, "id")->result,
+              TPOSOResult::DeviceError);
 }
 
 TEST_F(VeriFiExchange, MissingAnswerGivesNoResponse)
