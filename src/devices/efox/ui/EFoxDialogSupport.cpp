@@ -2,42 +2,22 @@
 
 #include "devices/common/CfgXml.h"
 #include "framework/LumoCfg.h"
-#include "framework/ui/LumoNumEdit.h"
+#include "framework/ui/LumoDeviceFields.h"
 #include "platform/Guid.h"
 
 #include <QDir>
 
-#include <cmath>
 
 namespace efoxui {
 
-TEdNum* NewDecimalEdit(int decimals, bool nonNegative)
+void ShowAmount(TEdNum& edit, Currency value)
 {
-    auto* edit = new TEdNum;
-    edit->SetxEditMode(enExtended);
-    edit->SetxSizeDecimal(decimals);
-    edit->SetxPerzistentDecimal(true);
-    if (nonNegative)
-        edit->SetxMinRangeStr("0");
-    return edit;
+    ShowScaled(edit, value.raw());
 }
 
-TEdNum* NewIntegerEdit(int minimum, int maximum)
+Currency AmountOf(const TEdNum& edit)
 {
-    auto* edit = new TEdNum;
-    edit->SetAsInteger(minimum);
-    SetNumEditRange(*edit, minimum, maximum);
-    return edit;
-}
-
-void ShowScaled(TEdNum& edit, Currency value)
-{
-    edit.SetValue(static_cast<long double>(value.raw()) / Currency::Scale);
-}
-
-Currency ScaledValue(const TEdNum& edit)
-{
-    return Currency::fromRaw(std::llround(edit.GetValue() * Currency::Scale));
+    return Currency::fromRaw(ScaledValue(edit));
 }
 
 TServiceOutcome RunService(TBaseForm& form, TLumoEFoxHwInstance& instance, const std::string& caption,

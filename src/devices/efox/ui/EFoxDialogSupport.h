@@ -11,11 +11,9 @@
 
 namespace efoxui {
 
-// A decimal field with its decimals, from 0 up when `nonNegative`.
-TEdNum* NewDecimalEdit(int decimals, bool nonNegative);
-TEdNum* NewIntegerEdit(int minimum, int maximum);
-void ShowScaled(TEdNum& edit, Currency value);
-Currency ScaledValue(const TEdNum& edit);
+// A currency value in a field of the shared scaled edits, and back.
+void ShowAmount(TEdNum& edit, Currency value);
+Currency AmountOf(const TEdNum& edit);
 
 // The outcome of one service operation.
 struct TServiceOutcome {

@@ -3,6 +3,7 @@
 #include "devices/efox/ui/EFoxDialogSupport.h"
 #include "devices/efox/ui/FormEFoxPayments.h"
 #include "framework/LumoCfg.h"
+#include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoListTexts.h"
 #include "framework/ui/LumoNumEdit.h"
@@ -17,7 +18,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <climits>
 
 using namespace efoxui;
 
@@ -89,11 +89,8 @@ TEFoxInstanceForm::TEFoxInstanceForm(QWidget* parent) : TBaseInstanceForm(QStrin
     lblVisualStyles()->hide();
     btnVisualStyles()->hide();
     FillEFoxCommModes(commModes_);
-    for (int port = 1; port <= 255; ++port)
-        ports_.push_back({"COM" + std::to_string(port), port, nullptr});
-    speeds_ = {{"9600", EFoxSpeed::B9600, nullptr},
-               {"57600", EFoxSpeed::B57600, nullptr},
-               {"115200", EFoxSpeed::B115200, nullptr}};
+    FillComPorts(ports_);
+    FillComPortSpeeds(speeds_, {EFoxSpeed::B9600, EFoxSpeed::B57600, EFoxSpeed::B115200});
     FillVatGroupKinds(flags_);
     FillEFoxPaymentsRegModes(regModes_);
     FillItemTextPrintModes(printModes_);
@@ -143,7 +140,7 @@ void TEFoxInstanceForm::BuildConnectionPage()
     ShowTextList(*cbCPSpeed, speeds_);
     proFis->addRow(QStringLiteral("Rychlost"), cbCPSpeed);
     const auto waitRow = [&](TEdNum*& edit, const char* name, const char* caption) {
-        edit = NewIntegerEdit(0, INT32_MAX);
+        edit = NewIntegerEdit(0);
         Name(edit, name);
         SetNumEditValue(*edit, 5000);
         auto* row = new QHBoxLayout;
@@ -220,7 +217,7 @@ void TEFoxInstanceForm::BuildVatPage()
         });
         OnNumEditChange(*enVatRate[row], this, [this, row] {
             if (Copy())
-                Copy()->vatSetup.Level(row + 1)->rate = ScaledValue(*enVatRate[row]);
+                Copy()->vatSetup.Level(row + 1)->rate = AmountOf(*enVatRate[row]);
         });
     }
     grid->setRowStretch(8, 1);
@@ -262,55 +259,30 @@ void TEFoxInstanceForm::BuildRoundingPage()
     auto* page = new QWidget;
     Name(page, "tsRounding");
     auto* layout = new QVBoxLayout(page);
-    const auto group = [&](const QString& caption, TEdNum*& minimal, TEdNum*& border, QCheckBox*& include,
-                           int minimalDecimals, int borderDecimals, const char* prefix) {
-        auto* box = new QGroupBox(caption);
-        auto* form = new QFormLayout(box);
-        minimal = NewDecimalEdit(minimalDecimals, true);
-        minimal->setObjectName(QStringLiteral("en%1Minimal").arg(prefix));
-        border = NewDecimalEdit(borderDecimals, true);
-        border->setObjectName(QStringLiteral("en%1UpBorder").arg(prefix));
-        include = new QCheckBox(QStringLiteral("včetně"));
-        include->setObjectName(QStringLiteral("chb%1UpBorderInclude").arg(prefix));
-        form->addRow(QStringLiteral("minimalní nenulová hodnota"), minimal);
-        auto* row = new QHBoxLayout;
-        row->addWidget(border);
-        row->addWidget(include);
-        form->addRow(QStringLiteral("hranice zaokrouhlení nahoru"), row);
-        layout->addWidget(box);
-    };
-    group(QStringLiteral("Cena celkem položky"), enItemRoundMinimal, enItemRoundUpBorder, chbItemRoundUpBorderInclude,
-          2, 3, "ItemRound");
+    const TRoundEdits item = AddRoundGroup(*layout, QStringLiteral("Cena celkem položky"), QStringLiteral("ItemRound"));
+    enItemRoundMinimal = item.minimal;
+    enItemRoundUpBorder = item.upBorder;
+    chbItemRoundUpBorderInclude = item.include;
     chbQuantityRound = new QCheckBox(QStringLiteral("Počet měrných jednotek"));
     Name(chbQuantityRound, "chbQuantityRound");
     layout->addWidget(chbQuantityRound);
-    group(QString(), enQuantityRoundMinimal, enQuantityRoundUpBorder, chbQuantityRoundUpBorderInclude, 3, 4,
-          "QuantityRound");
+    const TRoundEdits quantity = AddRoundGroup(*layout, QString(), QStringLiteral("QuantityRound"));
+    enQuantityRoundMinimal = quantity.minimal;
+    enQuantityRoundUpBorder = quantity.upBorder;
+    chbQuantityRoundUpBorderInclude = quantity.include;
+    // Quantities round to thousandths.
+    enQuantityRoundMinimal->SetxSizeDecimal(3);
+    enQuantityRoundUpBorder->SetxSizeDecimal(4);
     layout->addStretch();
-    ShowScaled(*enItemRoundMinimal, Currency::fromRaw(100));
-    ShowScaled(*enItemRoundUpBorder, Currency::fromRaw(50));
-    ShowScaled(*enQuantityRoundMinimal, Currency::fromRaw(10));
-    ShowScaled(*enQuantityRoundUpBorder, Currency::fromRaw(5));
+    ShowScaled(*enItemRoundMinimal, 100);
+    ShowScaled(*enItemRoundUpBorder, 50);
+    ShowScaled(*enQuantityRoundMinimal, 10);
+    ShowScaled(*enQuantityRoundUpBorder, 5);
     PageControlMain()->addTab(page, QStringLiteral("Zaokrouhlování"));
 
-    const auto onRound = [this](TEdNum* edit, Currency TLumoEFoxRoundCfg::*field, bool quantity) {
-        OnNumEditChange(*edit, this, [this, edit, field, quantity] {
-            if (Copy())
-                (quantity ? Copy()->itemQuantityRound : Copy()->itemRound).*field = ScaledValue(*edit);
-        });
-    };
-    onRound(enItemRoundMinimal, &TLumoEFoxRoundCfg::minimal, false);
-    onRound(enItemRoundUpBorder, &TLumoEFoxRoundCfg::upBorder, false);
-    onRound(enQuantityRoundMinimal, &TLumoEFoxRoundCfg::minimal, true);
-    onRound(enQuantityRoundUpBorder, &TLumoEFoxRoundCfg::upBorder, true);
-    connect(chbItemRoundUpBorderInclude, &QCheckBox::toggled, this, [this](bool on) {
-        if (Copy())
-            Copy()->itemRound.upBorderIncl = on;
-    });
-    connect(chbQuantityRoundUpBorderInclude, &QCheckBox::toggled, this, [this](bool on) {
-        if (Copy())
-            Copy()->itemQuantityRound.upBorderIncl = on;
-    });
+    BindRound<TLumoEFoxRoundCfg>(item, this, [this]() -> TLumoEFoxRoundCfg* { return Copy() ? &Copy()->itemRound : nullptr; });
+    BindRound<TLumoEFoxRoundCfg>(quantity, this,
+                                 [this]() -> TLumoEFoxRoundCfg* { return Copy() ? &Copy()->itemQuantityRound : nullptr; });
     connect(chbQuantityRound, &QCheckBox::toggled, this, [this](bool on) {
         if (Copy())
             Copy()->itemQuantityRoundActive = on;
@@ -323,7 +295,7 @@ void TEFoxInstanceForm::BuildOtherPage()
     auto* page = new QWidget;
     Name(page, "tsOther");
     auto* form = new QFormLayout(page);
-    EdnNonFiscalLineLength = NewIntegerEdit(0, INT32_MAX);
+    EdnNonFiscalLineLength = NewIntegerEdit(0);
     Name(EdnNonFiscalLineLength, "EdnNonFiscalLineLength");
     auto* lengthRow = new QHBoxLayout;
     lengthRow->addWidget(EdnNonFiscalLineLength);
@@ -469,9 +441,7 @@ void TEFoxInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
     CopyEFoxSettings(*from, *copy);
     copy->comPortLifetimeLogActive = from->comPortLifetimeLogActive;
     {
-        std::vector<QSignalBlocker> blocked;
-        for (QObject* control : FilledControls())
-            blocked.emplace_back(control);
+        const TSignalsBlocked blocked(FilledControls());
         CbCommMode->setCurrentIndex(ListIndexOfEFoxCommMode(from->commMode, commModes_));
         cbComPort->setCurrentIndex(ListIndexOfCode(from->comPort, ports_));
         cbCPSpeed->setCurrentIndex(ListIndexOfCode(from->comPortSpeed, speeds_));
@@ -480,14 +450,14 @@ void TEFoxInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
         ebVeriFiExe->setText(QString::fromStdString(from->verifiFileName));
         for (int row = 0; row < 7; ++row) {
             cbVatFlag[row]->setCurrentIndex(ListIndexOfVatGroupKind(from->vatSetup.Level(row + 1)->flag, flags_));
-            ShowScaled(*enVatRate[row], from->vatSetup.Level(row + 1)->rate);
+            ShowAmount(*enVatRate[row], from->vatSetup.Level(row + 1)->rate);
         }
-        ShowScaled(*enItemRoundMinimal, from->itemRound.minimal);
-        ShowScaled(*enItemRoundUpBorder, from->itemRound.upBorder);
+        ShowAmount(*enItemRoundMinimal, from->itemRound.minimal);
+        ShowAmount(*enItemRoundUpBorder, from->itemRound.upBorder);
         chbItemRoundUpBorderInclude->setChecked(from->itemRound.upBorderIncl);
         chbQuantityRound->setChecked(from->itemQuantityRoundActive);
-        ShowScaled(*enQuantityRoundMinimal, from->itemQuantityRound.minimal);
-        ShowScaled(*enQuantityRoundUpBorder, from->itemQuantityRound.upBorder);
+        ShowAmount(*enQuantityRoundMinimal, from->itemQuantityRound.minimal);
+        ShowAmount(*enQuantityRoundUpBorder, from->itemQuantityRound.upBorder);
         chbQuantityRoundUpBorderInclude->setChecked(from->itemQuantityRound.upBorderIncl);
         chbExportClearEJAfterZReport->setChecked(from->ExportClearEJAfterZReport);
         cbADrO->setCurrentIndex(ListIndexOfEFoxDrawer(from->defaultDrawer, drawers_));

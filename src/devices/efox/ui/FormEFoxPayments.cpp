@@ -1,6 +1,7 @@
 #include "devices/efox/ui/FormEFoxPayments.h"
 
 #include "devices/efox/ui/EFoxDialogSupport.h"
+#include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoListTexts.h"
 #include "framework/ui/LumoNumEdit.h"
@@ -42,7 +43,8 @@ TEFoxPaymentForm::TEFoxPaymentForm(QWidget* parent) : TBaseForm(QStringLiteral("
     auto* pages = new QTabWidget;
     auto* symbols = new QWidget;
     auto* form = new QFormLayout(symbols);
-    enId = NewIntegerEdit(0, 99);
+    enId = NewIntegerEdit(0);
+    SetNumEditRange(*enId, 0, 99);
     enId->setObjectName("enId");
     chbPrimary = new QCheckBox(QStringLiteral("primární"));
     chbPrimary->setObjectName("chbPrimary");
@@ -75,18 +77,10 @@ TEFoxPaymentForm::TEFoxPaymentForm(QWidget* parent) : TBaseForm(QStringLiteral("
     pages->addTab(symbols, QStringLiteral("Symboly"));
 
     auto* rounding = new QWidget;
-    auto* roundForm = new QFormLayout(rounding);
-    enItemRoundMinimal = NewDecimalEdit(2, true);
-    enItemRoundMinimal->setObjectName("enItemRoundMinimal");
-    enItemRoundUpBorder = NewDecimalEdit(3, true);
-    enItemRoundUpBorder->setObjectName("enItemRoundUpBorder");
-    chbItemRoundUpBorderInclude = new QCheckBox(QStringLiteral("včetně"));
-    chbItemRoundUpBorderInclude->setObjectName("chbItemRoundUpBorderInclude");
-    roundForm->addRow(QStringLiteral("minimalní nenulová hodnota"), enItemRoundMinimal);
-    auto* borderRow = new QHBoxLayout;
-    borderRow->addWidget(enItemRoundUpBorder);
-    borderRow->addWidget(chbItemRoundUpBorderInclude);
-    roundForm->addRow(QStringLiteral("hranice zaokrouhlení nahoru"), borderRow);
+    const TRoundEdits round = AddRoundFields(*rounding, QStringLiteral("ItemRound"));
+    enItemRoundMinimal = round.minimal;
+    enItemRoundUpBorder = round.upBorder;
+    chbItemRoundUpBorderInclude = round.include;
     pages->addTab(rounding, QStringLiteral("Zaokrouhlování"));
     layout->addWidget(pages);
 
@@ -100,8 +94,8 @@ TEFoxPaymentForm::TEFoxPaymentForm(QWidget* parent) : TBaseForm(QStringLiteral("
     buttons->addWidget(bbCancel);
     layout->addLayout(buttons);
 
-    ShowScaled(*enItemRoundMinimal, Currency::fromRaw(100));
-    ShowScaled(*enItemRoundUpBorder, Currency::fromRaw(50));
+    ShowScaled(*enItemRoundMinimal, 100);
+    ShowScaled(*enItemRoundUpBorder, 50);
     connect(bbOK, &QPushButton::clicked, this, [this] { accept(); });
     connect(bbCancel, &QPushButton::clicked, this, [this] { reject(); });
     OnNumEditChange(*enId, this, [this] { enIdChange(); });
@@ -142,8 +136,8 @@ void TEFoxPaymentForm::LoadTender(const TLumoEFoxPaymentsSetupItem& tender, TLum
     for (const auto& symbol : tender.Symbols)
         lines << QString::fromStdString(symbol);
     mePOSASymbols->setPlainText(lines.join('\n'));
-    ShowScaled(*enItemRoundMinimal, tender.Round.minimal);
-    ShowScaled(*enItemRoundUpBorder, tender.Round.upBorder);
+    ShowAmount(*enItemRoundMinimal, tender.Round.minimal);
+    ShowAmount(*enItemRoundUpBorder, tender.Round.upBorder);
     chbItemRoundUpBorderInclude->setChecked(tender.Round.upBorderIncl);
     enIdChange();
     pnlDevice->setVisible(RegMode());
@@ -158,8 +152,8 @@ void TEFoxPaymentForm::SaveTender(TLumoEFoxPaymentsSetupItem& tender) const
     if (!text.isEmpty())
         for (const QString& line : text.split('\n'))
             tender.Symbols.push_back(line.toStdString());
-    tender.Round.minimal = ScaledValue(*enItemRoundMinimal);
-    tender.Round.upBorder = ScaledValue(*enItemRoundUpBorder);
+    tender.Round.minimal = AmountOf(*enItemRoundMinimal);
+    tender.Round.upBorder = AmountOf(*enItemRoundUpBorder);
     tender.Round.upBorderIncl = chbItemRoundUpBorderInclude->isChecked();
 }
 
