@@ -207,10 +207,14 @@ void TMainForm::CreateMachine()
                                         folders_.dirArchive, error);
         if (!machine_)
             throw std::runtime_error(error);
-        if (!machine_->cfg().LoadNotice().empty())
-            std::cerr << "lumo: " << machine_->cfg().LoadNotice() << '\n';
+        cfgNotice_ = machine_->cfg().LoadNotice();
+        if (!cfgNotice_.empty()) {
+            std::cerr << "lumo: " << cfgNotice_ << '\n';
+            QTimer::singleShot(0, this, [this] { ShowCfgNotice(); });
+        }
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
         machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest&) { Processed(); });
+        machine_->SetOnRequestQueued([this] { ScheduleReadTick(); });
         const TLumoMachineCfg& settings = machine_->cfg().machine();
         ForceFolder(settings.dirIn());
         ForceFolder(settings.dirOut());
@@ -219,8 +223,8 @@ void TMainForm::CreateMachine()
         timerRead_->setInterval(settings.POSAReadInterval() > 0 ? settings.POSAReadInterval() : DefaultReadInterval);
     } catch (const std::exception& e) {
         machine_.reset();
-        std::cerr << "lumo: " << e.what() << '\n';
-        ShowMessage(LumoAppResText(LumoAppText::CfgLoadFailed));
+        // The reason (the file, the element and its value) goes with it.
+        ShowMessage(LumoAppResText(LumoAppText::CfgLoadFailed) + "\n" + e.what());
     }
 }
 
@@ -443,6 +447,21 @@ void TMainForm::TimerReadTimer()
         UpdateToolTip();
         ShowMessage(stopReason_);
     }
+    // Requests that arrived while the batch ran are served next, at once.
+    if (!machine_->busy() && machine_->tcpQueue().Count() > 0)
+        ScheduleReadTick();
+}
+
+void TMainForm::ScheduleReadTick()
+{
+    if (tickScheduled_)
+        return;
+    tickScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        tickScheduled_ = false;
+        if (IsRunning() && machine_ && !machine_->busy())
+            TimerReadTimer();
+    });
 }
 
 void TMainForm::Processing()
@@ -482,15 +501,21 @@ void TMainForm::MenuItemCfgClick()
     try {
         TCfgForm dialog;
         // A running engine works with this configuration: look, don't touch.
-        dialog.Init(ini_.get(), IsRunning() || !ace_, &machine_->cfg());
+        // Also while a request is still on the device (the tray reacts
+        // during its wait): its configuration must not change under it.
+        const bool readOnly = IsRunning() || !ace_ || machine_->busy();
+        dialog.Init(ini_.get(), readOnly, &machine_->cfg());
         if (!ace_)
             dialog.SetReadOnlyReason("Změny konfigurace jsou zakázány (ACE=0 v souboru " + folders_.iniPath + ").");
         else if (IsRunning())
             dialog.SetReadOnlyReason("Lumo běží: konfiguraci lze měnit jen v zastaveném stavu. Zavřete "
                                      "okno, zvolte Stop v nabídce Lumo a otevřete Konfiguraci znovu.");
+        else if (machine_->busy())
+            dialog.SetReadOnlyReason("Lumo ještě dokončuje požadavek na zařízení: konfiguraci lze měnit, "
+                                     "až bude hotov. Zavřete okno a otevřete Konfiguraci znovu.");
         dialog.exec();
         std::string error;
-        if (!IsRunning() && !machine_->cfg().SaveToFile(cfgPath_, error))
+        if (!IsRunning() && !machine_->busy() && !machine_->cfg().SaveToFile(cfgPath_, error))
             ShowMessage(error);
     } catch (const std::exception& e) {
         ShowMessage(e.what());
@@ -522,6 +547,7 @@ void TMainForm::pmExit1Click()
 {
     // A request being answered (its device wait lets events in) is finished first.
     if (machine_ && machine_->busy()) {
+        machine_->RequestStop();  // the rest of the batch waits for the next start
         QTimer::singleShot(ExitRetryMs, this, [this] { pmExit1Click(); });
         return;
     }
@@ -558,6 +584,16 @@ void TMainForm::showEvent(QShowEvent* event)
     if (TrayShown())
         QTimer::singleShot(0, this, [this] { showMinimized(); });
     UpdateMenus();
+}
+
+void TMainForm::ShowCfgNotice()
+{
+    if (cfgNotice_.empty())
+        return;
+    if (trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::supportsMessages())
+        trayIcon_->showMessage(QString::fromLatin1(Caption), Q(cfgNotice_), QSystemTrayIcon::Warning);
+    else if (CanShowWindows())
+        QMessageBox::warning(nullptr, QString::fromLatin1(Caption), Q(cfgNotice_));
 }
 
 void TMainForm::ShowMessage(const std::string& text)

@@ -28,6 +28,7 @@
 #include "app/MainForm.h"
 #include "engine/LumoMachine.h"
 #include "framework/LumoAppServices.h"
+#include "platform/Clock.h"
 #include "platform/StringResources.h"
 
 namespace {
@@ -214,6 +215,9 @@ int RunInBackground(QApplication& app, TMainForm& form)
         form.ShowMessage(error);
     }
     WatchTerminationSignals(form);
+    // Device waits and the gaps between requests let the tray, new clients
+    // and the end of the program in.
+    platform::Clock::setEventPumping(true);
     return app.exec();
 }
 

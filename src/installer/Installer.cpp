@@ -24,6 +24,11 @@ void ShowInstallError(TInstallerUi& ui, const std::string& message, const std::s
 
 namespace {
 
+// An install script is a few kilobytes of text; one that declares more is
+// no script this installer could run (the whole of it is held in memory and
+// read again on every dialog message).
+constexpr std::uint32_t kMaxScriptSize = 4u * 1024 * 1024;
+
 // "<file> (<why>)" in windows-1250 for an archive file that cannot be read at
 // all; "" when it is a readable file.
 std::string ArchiveFileProblem(const std::string& file)
@@ -78,7 +83,7 @@ bool InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const std
         return false;
     }
     TStringStream scriptText;
-    const int unpacked = scriptEntry->Extract(&scriptText);
+    const int unpacked = scriptEntry->Size > kMaxScriptSize ? aeUncompress : scriptEntry->Extract(&scriptText);
     if (unpacked != aeOk) {
         ShowInstallError(*services.Ui, LoadResText(resScriptNotUnpacked),
                          std::string(kScriptEntryName) + " - " + ArchiveErrorText(unpacked));

@@ -1,12 +1,43 @@
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <thread>
 
 namespace platform {
 
 namespace {
 std::atomic<const Clock*> g_installed{nullptr};
+std::atomic<bool> g_pumping{false};
+
+// Pumping happens only on the thread of the application's event loop.
+bool CanPump()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return g_pumping.load() && app && QThread::currentThread() == app->thread();
+}
+}  // namespace
+
+void Clock::setEventPumping(bool on)
+{
+    g_pumping.store(on);
+}
+
+bool Clock::eventPumping()
+{
+    return g_pumping.load();
+}
+
+void Clock::pumpEvents()
+{
+    if (CanPump())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 const Clock& Clock::current()
@@ -38,6 +69,81 @@ LocalDateTime SystemClock::now() const
     result.second = local.tm_sec;
     result.millisecond = static_cast<int>(ms < 0 ? ms + 1000 : ms);
     return result;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::int64_t Clock::monotonicMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Clock::sleepMs(std::int64_t ms) const
+{
+    if (ms <= 0) {
+        pumpEvents();
+        return;
+    }
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(ms);
+    if (CanPump()) {
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(std::min<std::int64_t>(ms, INT32_MAX)), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+    // A loop that was told to end early (the application quitting) does not
+    // shorten a device's wait.
+    const auto left = deadline - steady_clock::now();
+    if (left > steady_clock::duration::zero())
+        std::this_thread::sleep_for(left);
+}
+
+LocalDateTime SimulatedClock::now() const
+{
+    std::lock_guard lock(mutex_);
+    return at_;
+}
+
+void SimulatedClock::set(const LocalDateTime& at)
+{
+    std::lock_guard lock(mutex_);
+    at_ = at;
+}
+
+std::int64_t SimulatedClock::monotonicMs() const
+{
+    std::lock_guard lock(mutex_);
+    return nowMs_;
+}
+
+void SimulatedClock::sleepMs(std::int64_t ms) const
+{
+    std::vector<std::function<void()>> due;
+    {
+        std::lock_guard lock(mutex_);
+        nowMs_ += ms > 0 ? ms : 0;
+        for (auto it = events_.begin(); it != events_.end();) {
+            if (it->first <= nowMs_) {
+                due.push_back(std::move(it->second));
+                it = events_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& event : due)
+        event();
+    std::this_thread::yield();
+}
+
+void SimulatedClock::At(std::int64_t whenMs, std::function<void()> event)
+{
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(whenMs, std::move(event));
 }
 
 }  // namespace platform

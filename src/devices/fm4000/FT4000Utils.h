@@ -2,9 +2,11 @@
 // The FM4000 protocol's vocabulary: command codes and names, item letters,
 // the pauses of one exchange, and the class-level helpers of the stack.
 #include "devices/common/AmountText.h"
+#include "devices/common/DeviceText.h"
 #include "devices/common/SerialLine.h"
 #include "devices/common/StackTypes.h"
 #include "devices/common/StackUtils.h"
+#include "devices/fm4000/FT4000ResponseData.h"
 #include "platform/Currency.h"
 
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include <vector>
 
 using TTalkResult = devstack::TTalkResult;
-using TAckNakKind = devstack::TAckNakKind;
 
 // Rows of the code and name tables.
 enum TFT4000CommandKind : std::uint8_t {
@@ -50,7 +51,10 @@ struct FT4000Family {
     static constexpr const char* CommandElement = "ft4000Command";
     // The printer needs a pause after each request; an answer is complete
     // once the line has been quiet for a tenth of a second.
-    static constexpr devstack::TSerialTimeouts Timeouts{50, 100, 10, 100};
+    // Hardware flow control; one more attempt to open the port after 100 ms.
+    static constexpr devstack::TSerialLineSettings LineSettings{
+        QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::HardwareControl, 2,
+        devstack::TSerialTimeouts{50, 100, 10, 100}};
     // The communicator holder keeps the open port this long after a use;
     // the file exchange looks at the vendor's folders this often.
     static constexpr int HolderLifetimeMs = 5000;
@@ -76,5 +80,5 @@ class TFT4000Utils : public devstack::TStackUtils<FT4000Family> {
 public:
     static std::string GetItemKindLetter(TFT4000ItemKind kind);
     // The integer of the text, 0 when it is none.
-    static std::int32_t TryStrToInt(const std::string& text);
+    static std::int32_t TryStrToInt(const std::string& text) { return devcommon::TryStrToInt(text); }
 };

@@ -40,7 +40,7 @@ class PortIdleTime : public testing::Test {
 protected:
     PortIdleTime()
     {
-        RegisterFM4000Families();
+        RegisterFM4000Family();
         base = dir.path().toStdString() + "/Lumo/";
         for (const char* sub : {"Data/In", "Data/Out", "Tmp", "ports"})
             fs::create_directories(base + sub);
