@@ -1,0 +1,182 @@
+#include "devices/fiskalpro/LumoFiskalProHwInstance.h"
+
+#include "devices/common/CfgXml.h"
+#include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
+#include "devices/fiskalpro/POSSFiskalProRequest.h"
+#include "framework/LumoCfg.h"
+#include "platform/SerialPortName.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr std::uint8_t VatLevelIds[] = {1, 2, 3, 4, 5};
+
+}  // namespace
+
+TLumoFiskalProHwInstance::TLumoFiskalProHwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
+
+void TLumoFiskalProHwInstance::SetDefaults()
+{
+    const auto ports = platform::GetSerialPortNames();
+    comPort = ports.empty() ? std::string() : ports.front();
+    comPortSpeed = Speed115200;
+    rsWait = DefaultRsWait;
+    SetCodePage(LumoCodePage::CP1250);
+    vatSetup.ClearRates();
+    SetDefaultPayments();
+    notePrintMode = 0;
+    itemNotePrintMode = 0;
+    ftsignalType = DefaultSignalType;
+}
+
+void TLumoFiskalProHwInstance::SetDefaultPayments()
+{
+    paymentsSetup.Clear();
+    paymentsSetup.Add(std::make_unique<TLumoFiskalProPaymentsSetupItem>(
+        std::uint8_t{1}, std::string(), std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}));
+    paymentsSetup.Add(
+        std::make_unique<TLumoFiskalProPaymentsSetupItem>(std::uint8_t{2}, std::string(), std::vector<std::string>{"POHLEDAVKA"}));
+    paymentsSetup.Add(
+        std::make_unique<TLumoFiskalProPaymentsSetupItem>(std::uint8_t{3}, std::string(), std::vector<std::string>{"CENINA"}));
+    for (std::uint8_t id = 4; id <= 10; ++id)
+        paymentsSetup.Add(std::make_unique<TLumoFiskalProPaymentsSetupItem>(id, std::string()));
+}
+
+void TLumoFiskalProHwInstance::LoadFromXml(const platform::XmlNode& instance)
+{
+    vatSetup.ClearRates();
+    paymentsSetup.Clear();
+    // The register always works in code page 1250, whatever the file says.
+    SetCodePage(LumoCodePage::CP1250);
+    if (instance.isNull())
+        return;
+    using devcfg::IfChild;
+    using devcfg::TextToInt;
+    IfChild(instance, "comPort", [&](const std::string& v) { comPort = v; });
+    IfChild(instance, "comPortSpeed",
+            [&](const std::string& v) { comPortSpeed = TextToInt(v) == 115200 ? Speed115200 : Speed9600; });
+    IfChild(instance, "rsWait", [&](const std::string& v) { rsWait = TextToInt(v); });
+    if (const auto vat = instance.firstChild("vatSetup"))
+        devcfg::LoadLevelRates(vat, [&](std::uint8_t id, Currency rate) {
+            if (auto* level = vatSetup.Level(id))
+                level->SetRate(rate);
+        });
+    if (const auto payments = instance.firstChild("paymentsSetup")) {
+        for (const auto& unit : payments.children("unit")) {
+            auto item = std::make_unique<TLumoFiskalProPaymentsSetupItem>();
+            if (unit.hasAttribute("id"))
+                item->Code = static_cast<std::uint8_t>(TextToInt(unit.attribute("id")));
+            if (unit.hasAttribute("symbol"))
+                item->Name = unit.attribute("symbol");
+            if (const auto symbols = unit.firstChild("posaSymbols"))
+                for (const auto& symbol : symbols.children("posaSymbol"))
+                    item->Symbols.push_back(symbol.text());
+            paymentsSetup.Add(std::move(item));
+        }
+    }
+    IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
+    IfChild(instance, "itemNotePrintMode", [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
+    IfChild(instance, "ftsignalType", [&](const std::string& v) {
+        int index = 0;
+        TFiPUtils::FindSignalType(TextToInt(v), index);
+        ftsignalType = static_cast<std::uint8_t>(index);
+    });
+}
+
+void TLumoFiskalProHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
+{
+    if (instance.isNull())
+        return;
+    using namespace devcfg;
+    AppendText(instance, "comPort", comPort);
+    AppendInt(instance, "comPortSpeed", comPortSpeed == Speed115200 ? 115200 : 9600);
+    AppendInt(instance, "rsWait", rsWait);
+    SaveLevelRates(instance.appendElement("vatSetup"), VatLevelIds, [&](std::uint8_t id) {
+        const auto* level = vatSetup.Level(id);
+        return level ? level->rate : Currency();
+    });
+    auto payments = instance.appendElement("paymentsSetup");
+    for (int i = 0; i < paymentsSetup.Count(); ++i) {
+        const auto& item = paymentsSetup.Items(i);
+        auto unit = payments.appendElement("unit");
+        unit.setAttribute("id", std::to_string(item.Code));
+        unit.setAttribute("symbol", item.Name);
+        auto symbols = unit.appendElement("posaSymbols");
+        for (const auto& symbol : item.Symbols)
+            symbols.appendElement("posaSymbol", symbol);
+    }
+    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
+    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
+    AppendInt(instance, "ftsignalType", TFiPUtils::GetSignalCode(ftsignalType <= 3 ? ftsignalType : 3));
+}
+
+bool TLumoFiskalProHwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate,
+                                                  Currency)
+{
+    vatLevel = 5;
+    if (kind == TPOSOItemKind::EmptyPackagesRefund)
+        return true;
+    for (const auto& level : vatSetup.levels)
+        if (level.rate == vatRate) {
+            vatLevel = level.id;
+            return true;
+        }
+    return false;
+}
+
+std::uint8_t TLumoFiskalProHwInstance::GetPaymentIdForSymbol(const std::string& symbol)
+{
+    for (int i = 0; i < paymentsSetup.Count(); ++i)
+        for (const auto& posaSymbol : paymentsSetup.Items(i).Symbols)
+            if (devcfg::SameTextIgnoringCase(posaSymbol, symbol))
+                return paymentsSetup.Items(i).Code;
+    return 0;
+}
+
+void TLumoFiskalProHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
+{
+    const auto* item = paymentsSetup.FindById(paymentId);
+    name = item ? item->Name : std::string();
+}
+
+std::string TLumoFiskalProHwInstance::MachineTmpDir() const
+{
+    if (const TLumoCfg* cfg = owner())
+        return cfg->machine().dirTmp();
+    return QDir::tempPath().toStdString();
+}
+
+bool TLumoFiskalProHwInstance::Identify()
+{
+    TPOSSFiskalProRequest request(MachineTmpDir());
+    TLumoFiskalProSupportedHw::BuildGetInfo(request);
+    const auto response = Execute(request, true);
+    const auto* own = dynamic_cast<const TPOSSFiskalProResponse*>(response.get());
+    return own && own->Talk && own->Talk->State == TFiPTalkState::ok;
+}
+
+std::unique_ptr<TFiPCommunicator> TLumoFiskalProHwInstance::CreateCommunicator() const
+{
+    const std::uint8_t speed = comPortSpeed == Speed115200 ? Speed115200 : Speed9600;
+    return std::make_unique<TFiPCommunicator>(comPort, speed, rsWait);
+}
+
+std::unique_ptr<TPOSSResponse> TLumoFiskalProHwInstance::Execute(TPOSSRequest& request, bool)
+{
+    auto* own = dynamic_cast<TPOSSFiskalProRequest*>(&request);
+    if (!own || !own->Talk || own->Talk->Count() == 0)
+        return nullptr;
+    {
+        auto communicator = CreateCommunicator();
+        try {
+            communicator->Execute(*own->Talk);
+        } catch (const TFiPException&) {
+            // Recorded in the talk; the driver turns it into the result.
+        }
+    }
+    auto response = std::make_unique<TPOSSFiskalProResponse>(request.tmpDir());
+    response->SetTalk(own->Talk);
+    response->SetOwnsTalk(false);
+    return response;
+}
