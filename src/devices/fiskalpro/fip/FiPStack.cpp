@@ -39,8 +39,13 @@ std::string TFiPCommandData::GetField(const TFiPFields& fields, std::size_t inde
 void TFiPCommandRsData::TakeResultCode(const std::string& field)
 {
     int index = 0;
-    if (field.empty() || !TFiPUtils::FindResultCode(static_cast<unsigned char>(field[0]), index))
+    if (field.empty() || !TFiPUtils::FindResultCode(static_cast<unsigned char>(field[0]), index)) {
+        // An unknown code is kept as it came, so that it is reported with
+        // its own number rather than as the success the answer started from.
+        if (!field.empty())
+            Code = static_cast<unsigned char>(field[0]);
         throw TFiPException(TFiPUtils::Text(FiPText::ResultCodeParse));
+    }
     Code = TFiPUtils::GetResultCode(index);
 }
 
