@@ -126,6 +126,17 @@ TEST_F(FiPLine, LateAnswerWithinTheQuietPeriodIsTaken)
     EXPECT_EQ(talk.State, TFiPTalkState::ok);
 }
 
+TEST_F(FiPLine, WaitBeyond65535MsIsUsedInFull)
+{
+    // Taken modulo 65536 the wait would be 300 ms and miss this answer.
+    reg.QueueReply("FTOPEN", {.body = "\x06", .delayMs = 1000});
+    TFiPTalk talk;
+    TFiPCommandAssembler::AppendOpen(talk, 0);
+    Run(talk, 65536 + 300);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(talk.State, TFiPTalkState::ok);
+}
+
 TEST_F(FiPLine, AnswerInPiecesIsOneTextUnlessAGapCutsIt)
 {
     reg.QueueReply("FRINFO", {.chunkSize = 10, .gapMs = 30});

@@ -104,10 +104,15 @@ void TFiPCommunicator::ReadResponse(std::string& text, bool& missing)
 {
     text.clear();
     missing = true;
-    // The whole wait counts, also beyond 65535 ms.
     const int wait = RsWait > 0 ? RsWait : 0;
-    if (line_.WaitForData(wait, Timeouts.QuietMs) <= 0)
-        return;
-    text = line_.ReadResponse(0);
+    if (wait <= 0xFFFF) {
+        text = line_.ReadResponse(static_cast<std::uint16_t>(wait));
+    } else {
+        // The whole wait counts, also beyond 65535 ms: wait for the first
+        // byte here, then let the line take the answer up to its quiet gap.
+        if (line_.WaitForData(wait, Timeouts.QuietMs) <= 0)
+            return;
+        text = line_.ReadResponse(0);
+    }
     missing = text.empty();
 }
