@@ -4,11 +4,17 @@
 #include "devices/fm4000/LumoFM4000Family.h"
 #include "devices/fm4000/ui/FM4000Dialogs.h"
 #endif
+#if defined(LUMO_HAS_DEVICES_FISKALPRO)
+#include "devices/fiskalpro/LumoFiskalProFamily.h"
+#endif
 
 void RegisterLumoModelFamilies()
 {
 #if defined(LUMO_HAS_DEVICES_FM4000)
     RegisterFM4000Families();  // FM4000 and eFT4000
     RegisterFM4000Dialogs();
+#endif
+#if defined(LUMO_HAS_DEVICES_FISKALPRO)
+    RegisterFiskalProFamily();
 #endif
 }
