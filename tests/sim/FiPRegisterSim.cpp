@@ -1,17 +1,10 @@
 #include "sim/FiPRegisterSim.h"
 
-#include <chrono>
 #include <cstdlib>
 
 namespace sim {
 
 namespace {
-
-void Sleep(int ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 char Xor(const std::string& body)
 {
@@ -60,14 +53,42 @@ const std::string Ok(1, '\x06');
 
 }  // namespace
 
-TFiPRegisterSim::TFiPRegisterSim() : thread_([this] { Run(); }) {}
+// A request is one frame: prefix, length, body, check byte; its key is the
+// command word. Bytes before a prefix are cut off as a request of their own
+// (key empty) that gets no answer.
+bool MatchFrame(const std::string& pending, std::string& key, std::size_t& length)
+{
+    const auto start = pending.find("\x01\x01");
+    if (start == std::string::npos) {
+        key.clear();
+        length = pending.size() > 1 ? pending.size() - 1 : 0;
+        return length > 0;
+    }
+    if (start > 0) {
+        key.clear();
+        length = start;
+        return true;
+    }
+    if (pending.size() < 4)
+        return false;
+    const std::size_t bodyLength = static_cast<unsigned char>(pending[2]) * 256u + static_cast<unsigned char>(pending[3]);
+    if (pending.size() < 4 + bodyLength + 1)
+        return false;
+    key = TFiPRegisterSim::WordOf(pending.substr(4, bodyLength));
+    length = 4 + bodyLength + 1;
+    return true;
+}
+
+TFiPRegisterSim::TFiPRegisterSim() : TLineDeviceSim(&MatchFrame)
+{
+    SetResponder([this](const std::string& key, const std::string& frame, TSimReply& reply) {
+        return Respond(key, frame, reply);
+    });
+}
 
 TFiPRegisterSim::~TFiPRegisterSim()
 {
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
-    line_.Close();
+    Stop();
 }
 
 std::string TFiPRegisterSim::AnswerFrame(const std::string& body)
@@ -160,8 +181,17 @@ void TFiPRegisterSim::SetOkpOnly(const std::string& okp)
 
 std::vector<std::string> TFiPRegisterSim::Bodies() const
 {
-    std::lock_guard lock(mutex_);
-    return bodies_;
+    const auto requests = Requests();
+    std::size_t skipped = 0;
+    {
+        std::lock_guard lock(mutex_);
+        skipped = skipped_;
+    }
+    std::vector<std::string> bodies;
+    for (std::size_t i = skipped; i < requests.size(); ++i)
+        if (requests[i].size() >= 5 && requests[i].compare(0, 2, "\x01\x01") == 0)
+            bodies.push_back(requests[i].substr(4, requests[i].size() - 5));
+    return bodies;
 }
 
 std::vector<std::string> TFiPRegisterSim::Words() const
@@ -174,20 +204,9 @@ std::vector<std::string> TFiPRegisterSim::Words() const
 
 void TFiPRegisterSim::ClearBodies()
 {
+    const std::size_t count = Requests().size();
     std::lock_guard lock(mutex_);
-    bodies_.clear();
-}
-
-bool TFiPRegisterSim::WaitForBodies(std::size_t count, int timeoutMs) const
-{
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return bodies_.size() >= count; });
-}
-
-std::string TFiPRegisterSim::Received() const
-{
-    std::lock_guard lock(mutex_);
-    return received_;
+    skipped_ = count;
 }
 
 // The register's own answer body (under the lock).
@@ -254,76 +273,36 @@ std::string TFiPRegisterSim::OwnAnswer(const std::string& word, const std::strin
     return Ok;
 }
 
-void TFiPRegisterSim::Send(const TFiPSimReply& reply)
+bool TFiPRegisterSim::Respond(const std::string& word, const std::string& frame, TSimReply& reply)
 {
-    if (reply.silent)
-        return;
-    Sleep(reply.delayMs);
-    const std::string bytes = reply.raw.empty() ? AnswerFrame(reply.body) : reply.raw;
-    if (reply.chunkSize <= 0) {
-        line_.Write(bytes);
-        return;
+    if (word.empty() && (frame.size() < 2 || frame.compare(0, 2, "\x01\x01") != 0))
+        return false;
+    const std::string body = frame.substr(4, frame.size() - 5);
+    std::lock_guard lock(mutex_);
+    if (frame.back() != Xor(body)) {
+        reply.bytes = AnswerFrame(std::string(1, '\x04'));  // communication error
+        return true;
     }
-    for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(reply.chunkSize)) {
-        if (at > 0)
-            Sleep(reply.gapMs);
-        line_.Write(bytes.substr(at, static_cast<std::size_t>(reply.chunkSize)));
+    const std::string value = body.substr(word.size());
+    auto& queue = queued_[word];
+    TFiPSimReply own;
+    if (!queue.empty()) {
+        own = queue.front();
+        queue.pop_front();
+        // The register still takes a queued document step into its state.
+        if (own.raw.empty() && own.body.empty())
+            own.body = OwnAnswer(word, value);
+        else if (own.body.size() == 1 && own.body[0] == '\x06')
+            OwnAnswer(word, value);
+    } else {
+        own.body = OwnAnswer(word, value);
     }
-}
-
-void TFiPRegisterSim::Run()
-{
-    while (!stop_) {
-        const std::string bytes = line_.Read(5);
-        if (bytes.empty())
-            continue;
-        std::vector<TFiPSimReply> replies;
-        {
-            std::lock_guard lock(mutex_);
-            received_ += bytes;
-            pending_ += bytes;
-            for (;;) {
-                // Skip anything before a frame prefix.
-                const auto start = pending_.find("\x01\x01");
-                if (start == std::string::npos) {
-                    if (pending_.size() > 1)
-                        pending_.erase(0, pending_.size() - 1);
-                    break;
-                }
-                pending_.erase(0, start);
-                if (pending_.size() < 4)
-                    break;
-                const std::size_t length =
-                    static_cast<unsigned char>(pending_[2]) * 256u + static_cast<unsigned char>(pending_[3]);
-                if (pending_.size() < 4 + length + 1)
-                    break;
-                const std::string body = pending_.substr(4, length);
-                const char lrc = pending_[4 + length];
-                pending_.erase(0, 4 + length + 1);
-                bodies_.push_back(body);
-                TFiPSimReply reply;
-                const std::string word = WordOf(body);
-                auto& queue = queued_[word];
-                if (lrc != Xor(body)) {
-                    reply.body = std::string(1, '\x04');  // communication error
-                } else if (!queue.empty()) {
-                    reply = queue.front();
-                    queue.pop_front();
-                    // The register still takes a queued document step into its state.
-                    if (reply.raw.empty() && reply.body.empty())
-                        reply.body = OwnAnswer(word, body.substr(word.size()));
-                    else if (reply.body.size() == 1 && reply.body[0] == '\x06')
-                        OwnAnswer(word, body.substr(word.size()));
-                } else {
-                    reply.body = OwnAnswer(word, body.substr(word.size()));
-                }
-                replies.push_back(reply);
-            }
-        }
-        changed_.notify_all();
-        for (const auto& reply : replies)
-            Send(reply);
-    }
+    reply.bytes = own.raw.empty() ? AnswerFrame(own.body) : own.raw;
+    reply.delayMs = own.delayMs;
+    reply.chunkSize = own.chunkSize;
+    reply.gapMs = own.gapMs;
+    reply.silent = own.silent;
+    return true;
 }
 
 }  // namespace sim

@@ -6,17 +6,14 @@
 // eKasa state, and the erroneous document that blocks it. A test can queue
 // its own answer for a command word: another result code, any bytes (a bad
 // check byte, a refusal), late, in pieces, or none at all.
-#include "sim/PtyLine.h"
+#include "sim/LineDeviceSim.h"
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sim {
@@ -31,13 +28,10 @@ struct TFiPSimReply {
     bool silent = false;  // no answer at all
 };
 
-class TFiPRegisterSim {
+class TFiPRegisterSim : public TLineDeviceSim {
 public:
     TFiPRegisterSim();
-    ~TFiPRegisterSim();
-
-    TPtyLine& Line() { return line_; }
-    void LinkAsPort(const std::string& folder, int portNumber) { line_.LinkAsPort(folder, portNumber); }
+    ~TFiPRegisterSim() override;
 
     // The next request of that word gets this reply instead of the register's own.
     void QueueReply(const std::string& word, TFiPSimReply reply);
@@ -62,24 +56,16 @@ public:
     // The command words of the bodies (the upper-case letters in front).
     std::vector<std::string> Words() const;
     void ClearBodies();
-    bool WaitForBodies(std::size_t count, int timeoutMs) const;
-    // Raw bytes received, frames included.
-    std::string Received() const;
 
     static std::string AnswerFrame(const std::string& body);
     static std::string WordOf(const std::string& body);
 
 private:
-    void Run();
+    bool Respond(const std::string& word, const std::string& frame, TSimReply& reply);
     std::string OwnAnswer(const std::string& word, const std::string& value);
-    void Send(const TFiPSimReply& reply);
 
-    TPtyLine line_;
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::string pending_;
-    std::string received_;
-    std::vector<std::string> bodies_;
+    std::size_t skipped_ = 0;  // requests before the last ClearBodies
     std::map<std::string, std::deque<TFiPSimReply>> queued_;
 
     // The register's own state.
@@ -95,9 +81,6 @@ private:
     std::array<long long, 5> vatSums_{};  // hundredths per VAT index
     long long itemAmount_ = 0;
     long long discountAmount_ = 0;
-
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 }  // namespace sim

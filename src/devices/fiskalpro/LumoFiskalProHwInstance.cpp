@@ -62,19 +62,8 @@ void TLumoFiskalProHwInstance::LoadFromXml(const platform::XmlNode& instance)
             if (auto* level = vatSetup.Level(id))
                 level->SetRate(rate);
         });
-    if (const auto payments = instance.firstChild("paymentsSetup")) {
-        for (const auto& unit : payments.children("unit")) {
-            auto item = std::make_unique<TLumoFiskalProPaymentsSetupItem>();
-            if (unit.hasAttribute("id"))
-                item->Code = static_cast<std::uint8_t>(TextToInt(unit.attribute("id")));
-            if (unit.hasAttribute("symbol"))
-                item->Name = unit.attribute("symbol");
-            if (const auto symbols = unit.firstChild("posaSymbols"))
-                for (const auto& symbol : symbols.children("posaSymbol"))
-                    item->Symbols.push_back(symbol.text());
-            paymentsSetup.Add(std::move(item));
-        }
-    }
+    if (const auto payments = instance.firstChild("paymentsSetup"))
+        paymentsSetup.LoadFromXml(payments, &TLumoFiskalProPaymentsSetup::ByteCode, devcfg::TTenderLayout::symbolList);
     IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
     IfChild(instance, "itemNotePrintMode", [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
     IfChild(instance, "ftsignalType", [&](const std::string& v) {
@@ -96,16 +85,7 @@ void TLumoFiskalProHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNo
         const auto* level = vatSetup.Level(id);
         return level ? level->rate : Currency();
     });
-    auto payments = instance.appendElement("paymentsSetup");
-    for (int i = 0; i < paymentsSetup.Count(); ++i) {
-        const auto& item = paymentsSetup.Items(i);
-        auto unit = payments.appendElement("unit");
-        unit.setAttribute("id", std::to_string(item.Code));
-        unit.setAttribute("symbol", item.Name);
-        auto symbols = unit.appendElement("posaSymbols");
-        for (const auto& symbol : item.Symbols)
-            symbols.appendElement("posaSymbol", symbol);
-    }
+    paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"), devcfg::TTenderLayout::symbolList);
     AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
     AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
     AppendInt(instance, "ftsignalType", TFiPUtils::GetSignalCode(ftsignalType <= 3 ? ftsignalType : 3));
@@ -127,11 +107,7 @@ bool TLumoFiskalProHwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8
 
 std::uint8_t TLumoFiskalProHwInstance::GetPaymentIdForSymbol(const std::string& symbol)
 {
-    for (int i = 0; i < paymentsSetup.Count(); ++i)
-        for (const auto& posaSymbol : paymentsSetup.Items(i).Symbols)
-            if (devcfg::SameTextIgnoringCase(posaSymbol, symbol))
-                return paymentsSetup.Items(i).Code;
-    return 0;
+    return paymentsSetup.IdForSymbol(symbol);
 }
 
 void TLumoFiskalProHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
@@ -176,7 +152,6 @@ std::unique_ptr<TPOSSResponse> TLumoFiskalProHwInstance::Execute(TPOSSRequest& r
         }
     }
     auto response = std::make_unique<TPOSSFiskalProResponse>(request.tmpDir());
-    response->SetTalk(own->Talk);
-    response->SetOwnsTalk(false);
+    response->SetTalk(own->Talk.get());
     return response;
 }

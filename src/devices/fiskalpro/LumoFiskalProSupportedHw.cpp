@@ -1,14 +1,14 @@
 #include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
 
+#include "devices/common/DeviceText.h"
 #include "devices/common/StackTypes.h"
 #include "devices/fiskalpro/LumoFiskalProHwInstance.h"
 #include "devices/fiskalpro/LumoFiskalProTalkCallbacks.h"
 #include "framework/LumoAppServices.h"
-#include "framework/LumoCaller.h"
+#include "framework/LumoRequestTarget.h"
 #include "framework/POSOResponse.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"
-#include "posa/POSARequest.h"
 
 #include <cstdio>
 #include <map>
@@ -26,12 +26,7 @@ constexpr platform::ResString Texts[] = {
 // the program's own fixed texts) reach the register in its code page.
 std::string Native(const std::string& utf8)
 {
-    return platform::Utf8ToCp1250(utf8);
-}
-
-std::string AuthorIdOf(const TPOSARequest& request)
-{
-    return request.AuthorMessage ? request.AuthorMessage->AuthorId : std::string();
+    return devcommon::NativeText(utf8);
 }
 
 long double AsFloat(Currency value)
@@ -89,11 +84,11 @@ std::uint32_t ParagonNumber(const std::string& text)
 
 TFiPTalk& NewTalk(TPOSSFiskalProRequest& request, const std::string& name)
 {
-    auto* talk = new TFiPTalk(true);
+    auto talk = std::make_unique<TFiPTalk>(true);
     talk->SetName(name);
-    request.SetTalk(talk);
-    request.SetOwnsTalk(true);
-    return *talk;
+    TFiPTalk& ref = *talk;
+    request.SetTalk(std::move(talk));
+    return ref;
 }
 
 // The builder of one operation kind; the talk goes into the request.
@@ -197,8 +192,7 @@ void BuildSale(TBuildContext& c)
         TFiPCommandAssembler::AppendText(*talk, sale.title);
     AppendNotes(*talk, sale.notes, c.instance.notePrintMode);
     CloseDocument(*talk, c.instance, sale.total, sale.payments, false);
-    c.request.SetTalk(talk.release());
-    c.request.SetOwnsTalk(true);
+    c.request.SetTalk(std::move(talk));
 }
 
 void BuildPayment(TBuildContext& c)
@@ -221,8 +215,7 @@ void BuildPayment(TBuildContext& c)
     if (!payment.title.empty())
         TFiPCommandAssembler::AppendText(*talk, payment.title);
     CloseDocument(*talk, c.instance, item.amount, payment.payments, refund);
-    c.request.SetTalk(talk.release());
-    c.request.SetOwnsTalk(true);
+    c.request.SetTalk(std::move(talk));
 }
 
 template <TPOSOOperationType Kind>
@@ -349,18 +342,6 @@ bool IsFiscalDocument(TPOSOOperationType kind)
     return kind == K::Sale || kind == K::Payment || kind == K::CashIn || kind == K::CashOut;
 }
 
-void SetBillId(TPOSOResponse& result, const std::string& billId)
-{
-    if (auto* sale = dynamic_cast<TPOSORsSale*>(&result))
-        sale->billId = billId;
-    else if (auto* payment = dynamic_cast<TPOSORsPayment*>(&result))
-        payment->billId = billId;
-    else if (auto* in = dynamic_cast<TPOSORsCashIn*>(&result))
-        in->billId = billId;
-    else if (auto* out = dynamic_cast<TPOSORsCashOut*>(&result))
-        out->billId = billId;
-}
-
 }  // namespace
 
 void TLumoFiskalProSupportedHw::BuildRequest(const TPOSARequest& request, const TPOSORequest& operation,
@@ -368,11 +349,10 @@ void TLumoFiskalProSupportedHw::BuildRequest(const TPOSARequest& request, const 
 {
     error.clear();
     auto* own = dynamic_cast<TPOSSFiskalProRequest*>(&deviceRequest);
-    const std::string authorId = AuthorIdOf(request);
-    auto* instance = dynamic_cast<TLumoFiskalProHwInstance*>(CfgFindHwInstance(owner(), authorId, true));
-    if (!own || !instance || !CfgFindCaller(owner(), authorId, true))
+    const auto target = FindRequestTarget<TLumoFiskalProHwInstance>(owner(), request);
+    if (!own || !target.caller || !target.instance)
         return;
-    BuildFor(*own, operation, *instance, error);
+    BuildFor(*own, operation, *target.instance, error);
 }
 
 void TLumoFiskalProSupportedHw::BuildFor(TPOSSFiskalProRequest& request, const TPOSORequest& operation,
@@ -502,7 +482,7 @@ std::unique_ptr<TPOSOResponse> TLumoFiskalProSupportedHw::BuildResponse(const TP
     if (IsFiscalDocument(kind)) {
         std::string billId;
         if (ok && ReadDocInfo(talk.DocInfoTalk, billId))
-            SetBillId(*result, billId);
+            SetResultBillId(*result, billId);
     } else if (kind == TPOSOOperationType::GetInfo) {
         auto& info = static_cast<TPOSORsGetInfo&>(*result);
         if (ok)

@@ -1,45 +1,15 @@
 #pragma once
-// The FiskalPro device request carries the talk the driver built (and owns
-// it); the device response refers to the same talk after it ran.
+// The FiskalPro device request owns the talk the driver built and writes its
+// communication log; the device response refers to the same talk after it ran.
+#include "devices/common/DeviceRequests.h"
 #include "devices/fiskalpro/fip/FiPStack.h"
-#include "framework/POSSRequest.h"
 
-class TPOSSFiskalProRequest : public TPOSSRequest {
+class TPOSSFiskalProRequest : public devcommon::TTalkRequest<TFiPTalk> {
 public:
-    using TPOSSRequest::TPOSSRequest;
-    ~TPOSSFiskalProRequest() override
-    {
-        if (OwnsTalk)
-            delete Talk;
-    }
-
-    bool IsEmpty() const override { return Talk == nullptr; }
-    // The communication log of the talk.
-    void SaveTo(const std::string& fileName) const override
-    {
-        if (Talk)
-            Talk->SaveToFile(fileName);
-    }
-    void SetTalk(TFiPTalk* talk) { Talk = talk; }
-    void SetOwnsTalk(bool value) { OwnsTalk = value; }
-
-    TFiPTalk* Talk = nullptr;
-    bool OwnsTalk = false;
+    using TTalkRequest::TTalkRequest;
 };
 
-class TPOSSFiskalProResponse : public TPOSSResponse {
+class TPOSSFiskalProResponse : public devcommon::TTalkResponse<TFiPTalk> {
 public:
-    using TPOSSResponse::TPOSSResponse;
-    ~TPOSSFiskalProResponse() override
-    {
-        if (OwnsTalk)
-            delete Talk;
-    }
-
-    bool IsEmpty() const override { return Talk == nullptr; }
-    void SetTalk(TFiPTalk* talk) { Talk = talk; }
-    void SetOwnsTalk(bool value) { OwnsTalk = value; }
-
-    TFiPTalk* Talk = nullptr;
-    bool OwnsTalk = false;
+    using TTalkResponse::TTalkResponse;
 };

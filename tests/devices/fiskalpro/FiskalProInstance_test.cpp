@@ -166,8 +166,7 @@ TEST(FiskalProSettings, ExecuteWithoutCommandTalksGivesNoResponse)
     TLumoFiskalProHwInstance instance(nullptr);
     TPOSSFiskalProRequest request("/tmp");
     EXPECT_EQ(instance.Execute(request, true), nullptr);
-    request.SetTalk(new TFiPTalk(true));
-    request.SetOwnsTalk(true);
+    request.SetTalk(std::make_unique<TFiPTalk>(true));
     EXPECT_EQ(instance.Execute(request, true), nullptr);
 }
 

@@ -1,31 +1,7 @@
 #include "devices/fiskalpro/fip/FiPCommunicator.h"
 
-#include <cctype>
-
-namespace {
-
-// The number of a configured port name ("COM3" or "3"); 0 for any other text,
-// which no port answers to.
-std::uint8_t PortNumberOf(const std::string& portName)
-{
-    std::string digits = portName;
-    if (digits.size() > 3 && (digits.compare(0, 3, "COM") == 0 || digits.compare(0, 3, "com") == 0))
-        digits = digits.substr(3);
-    if (digits.empty() || digits.size() > 3)
-        return 0;
-    int number = 0;
-    for (char c : digits) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return 0;
-        number = number * 10 + (c - '0');
-    }
-    return number <= 255 ? static_cast<std::uint8_t>(number) : 0;
-}
-
-}  // namespace
-
 TFiPCommunicator::TFiPCommunicator(const std::string& portName, std::uint8_t baudOrdinal, std::int32_t rsWait)
-    : RsWait(rsWait), line_(PortNumberOf(portName), baudOrdinal, Timeouts)
+    : RsWait(rsWait), line_(portName, devstack::BaudRateOfOrdinal(baudOrdinal), LineSettings)
 {
 }
 
@@ -36,8 +12,7 @@ TFiPCommunicator::~TFiPCommunicator()
 
 void TFiPCommunicator::Execute(TFiPTalk& talk)
 {
-    line_.Close();
-    line_.Open();
+    line_.Reopen();
     try {
         int index = -1;
         while (index < talk.Count() - 1) {
@@ -102,17 +77,6 @@ void TFiPCommunicator::WriteRequest(const std::string& text)
 
 void TFiPCommunicator::ReadResponse(std::string& text, bool& missing)
 {
-    text.clear();
-    missing = true;
-    const int wait = RsWait > 0 ? RsWait : 0;
-    if (wait <= 0xFFFF) {
-        text = line_.ReadResponse(static_cast<std::uint16_t>(wait));
-    } else {
-        // The whole wait counts, also beyond 65535 ms: wait for the first
-        // byte here, then let the line take the answer up to its quiet gap.
-        if (line_.WaitForData(wait, Timeouts.QuietMs) <= 0)
-            return;
-        text = line_.ReadResponse(0);
-    }
+    text = line_.ReadResponse(static_cast<std::uint32_t>(RsWait > 0 ? RsWait : 0));
     missing = text.empty();
 }

@@ -13,13 +13,16 @@
 
 class TFiPCommunicator {
 public:
-    // The pauses of one exchange on the line.
-    static inline constexpr devstack::TSerialTimeouts Timeouts{
-        /*WriteSettleMs*/ 50, /*QuietMs*/ 100, /*ReadSettleMs*/ 0, /*OpenRetryMs*/ 100};
+    // 8 data bits, no parity, one stop bit, no flow control; a second open
+    // attempt 100 ms after the first; 50 ms after a request, an answer ends
+    // after 100 ms without a new byte and is taken as it stands.
+    static inline constexpr devstack::TSerialLineSettings LineSettings{
+        QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2,
+        devstack::TSerialTimeouts{50, 100, 0, 100}};
 
     // Port name as configured ("COM3"), speed as the serial component's
-    // rate ordinal, the wait for the first answer byte in ms. The port stays
-    // closed until Execute.
+    // rate ordinal, the wait for the first answer byte in ms (used in full).
+    // The port stays closed until Execute.
     TFiPCommunicator(const std::string& portName, std::uint8_t baudOrdinal, std::int32_t rsWait);
     virtual ~TFiPCommunicator();
     TFiPCommunicator(const TFiPCommunicator&) = delete;
