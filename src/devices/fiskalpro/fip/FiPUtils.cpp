@@ -1,6 +1,7 @@
 #include "devices/fiskalpro/fip/FiPUtils.h"
 
 #include "devices/common/AmountText.h"
+#include "devices/common/StackTypes.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"
@@ -410,11 +411,7 @@ std::string TFiPUtils::SanitizeText(const std::string& text)
 
 std::string TFiPUtils::CleanRequestText(const std::string& text)
 {
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == '\\')
-            c = ' ';
-    return out;
+    return devstack::BlankControlBytes(text, "\\");
 }
 
 std::string TFiPUtils::FormatLogBytes(const std::string& bytes)
