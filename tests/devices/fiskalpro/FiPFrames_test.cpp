@@ -103,6 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadFrame{"UnsuccessfulCode", Bytes({0, 1, 0x0F, 0x0F}), FiPText::CommandFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FiPFrame, BodyBeyondTheLengthFieldIsRefused)
+{
+    TFiPFTEXTCommand text;
+    text.Request().SetValue(std::string(0xFFFF - 5, 'x'));
+    EXPECT_EQ(text.GetRequestText().substr(2, 2), Bytes({0xFF, 0xFF}));
+    text.Request().SetValue(std::string(0xFFFF - 4, 'x'));
+    EXPECT_THROW(text.GetRequestText(), TFiPException);
+}
+
 TEST(FiPFrame, BytesAfterTheCheckByteAreIgnored)
 {
     TFiPFTCLOSECommand close;

@@ -212,6 +212,14 @@ TEST_F(FiskalProProgram, SaleReachesTheRegister)
     EXPECT_TRUE(HasBody(bodies, "FITEMV1"));
     EXPECT_TRUE(HasBody(bodies, "FTOTA1.20"));
     EXPECT_TRUE(HasBody(bodies, "FPAYA1.20"));
+    // The archive keeps the talk's communication log beside the request.
+    std::string log;
+    for (const auto& entry : fs::recursive_directory_iterator(base + "Data/Archive"))
+        if (entry.path().extension() == ".srq")
+            log = ReadFile(entry.path().string());
+    EXPECT_TRUE(Has(log, "<Communication><etTalk ")) << log;
+    EXPECT_TRUE(Has(log, "name=\"POSSSale\" result=\"ok\"")) << log;
+    EXPECT_TRUE(Has(log, "<property name=\"uid\">{SALE-1}</property>")) << log;
     // The backslash of the article text would split the field: it goes as a blank.
     for (const auto& body : bodies) {
         if (body.rfind("FITEMT", 0) == 0) {

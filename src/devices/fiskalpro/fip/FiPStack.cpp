@@ -133,6 +133,9 @@ std::string TFiPCommand::BuildFrame(bool isRequest) const
         body += list.Items(i).Value;
     }
     body = word + body;
+    // The length field holds two bytes: a longer body cannot be framed.
+    if (body.size() > 0xFFFF)
+        throw TFiPException(TFiPUtils::Text(FiPText::FrameStructure));
     std::string frame = isRequest ? GetFramePrefix() : std::string();
     frame += GetLengthField(body);
     frame += body;
