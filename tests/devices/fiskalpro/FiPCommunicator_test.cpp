@@ -3,7 +3,9 @@
 // check handlers, and the communication log.
 #include "devices/fiskalpro/fip/FiPCommandAssembler.h"
 #include "devices/fiskalpro/fip/FiPCommunicator.h"
+#include "platform/Clock.h"
 #include "platform/XmlDom.h"
+#include "sim/PtyLine.h"
 #include "sim/FiPRegisterSim.h"
 
 #include <gtest/gtest.h>
@@ -116,27 +118,6 @@ TEST_F(FiPLine, MissingAnswerEndsTheTalk)
     EXPECT_FALSE(items[0].firstChild("Command").firstChild("response"));
 }
 
-TEST_F(FiPLine, LateAnswerWithinTheQuietPeriodIsTaken)
-{
-    reg.QueueReply("FTOPEN", {.body = "\x06", .delayMs = 330});
-    TFiPTalk talk;
-    TFiPCommandAssembler::AppendOpen(talk, 0);
-    Run(talk, 300);
-    EXPECT_EQ(failure, "");
-    EXPECT_EQ(talk.State, TFiPTalkState::ok);
-}
-
-TEST_F(FiPLine, WaitBeyond65535MsIsUsedInFull)
-{
-    // Taken modulo 65536 the wait would be 300 ms and miss this answer.
-    reg.QueueReply("FTOPEN", {.body = "\x06", .delayMs = 1000});
-    TFiPTalk talk;
-    TFiPCommandAssembler::AppendOpen(talk, 0);
-    Run(talk, 65536 + 300);
-    EXPECT_EQ(failure, "");
-    EXPECT_EQ(talk.State, TFiPTalkState::ok);
-}
-
 TEST_F(FiPLine, AnswerInPiecesIsOneTextUnlessAGapCutsIt)
 {
     reg.QueueReply("FRINFO", {.chunkSize = 10, .gapMs = 30});
@@ -224,6 +205,70 @@ TEST_F(FiPLine, LateBytesOfAnEarlierAnswerAreDropped)
     Run(second);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(second.State, TFiPTalkState::ok);
+}
+
+// The waits of the line on the program's simulated clock: the answer comes
+// at a fixed point of that time line, however loaded the machine is.
+class FiPLineTiming : public testing::Test {
+protected:
+    FiPLineTiming() { pty.LinkAsPort(dir.path().toStdString() + "/ports", Port + 10); }
+
+    // Runs FTOPEN with the wait; the answer's pieces come at the given
+    // moments after the start of the talk.
+    TFiPTalkState Run(std::int32_t rsWait, std::vector<std::pair<std::int64_t, std::string>> pieces)
+    {
+        platform::ScopedClock installed(clock);
+        const std::int64_t start = clock.monotonicMs();
+        for (const auto& [at, bytes] : pieces)
+            clock.At(start + at, [this, bytes = bytes] { pty.WriteDelivered(bytes); });
+        TFiPTalk talk;
+        TFiPCommandAssembler::AppendOpen(talk, 0);
+        TFiPCommunicator communicator("COM" + std::to_string(Port + 10), 13, rsWait);
+        try {
+            communicator.Execute(talk);
+        } catch (const TFiPException& e) {
+            failure = e.what();
+        }
+        waited = clock.monotonicMs() - start;
+        return talk.Items(0).State;
+    }
+
+    QTemporaryDir dir;
+    sim::TPtyLine pty;
+    platform::SimulatedClock clock;
+    std::string failure;
+    std::int64_t waited = 0;
+};
+
+const std::string OkAnswer("\x00\x01\x06\x06", 4);
+
+TEST_F(FiPLineTiming, AnswerWithinTheQuietPeriodAfterTheWaitIsTaken)
+{
+    // 50 ms after the write, then 300 ms of wait: the answer at 380 ms is late but within the quiet period.
+    EXPECT_EQ(Run(300, {{380, OkAnswer}}), TFiPTalkState::ok);
+    EXPECT_EQ(failure, "");
+}
+
+TEST_F(FiPLineTiming, SilentRegisterCostsTheWaitAndTheQuietPeriod)
+{
+    EXPECT_EQ(Run(300, {}), TFiPTalkState::missingResponse);
+    EXPECT_EQ(failure, "chýbajúca odpoveď");
+    EXPECT_GE(waited, 50 + 300 + 100);
+    EXPECT_LT(waited, 50 + 300 + 100 + 100);
+}
+
+TEST_F(FiPLineTiming, WaitBeyond65535MsIsUsedInFull)
+{
+    // Cut to 16 bits, 70000 ms would be 4464 ms and miss the answer after 10 s.
+    EXPECT_EQ(Run(70000, {{10000, OkAnswer}}), TFiPTalkState::ok);
+    EXPECT_EQ(failure, "");
+}
+
+TEST_F(FiPLineTiming, PiecesWithShortPausesAreOneAnswer)
+{
+    EXPECT_EQ(Run(1000, {{100, OkAnswer.substr(0, 2)}, {180, OkAnswer.substr(2)}}), TFiPTalkState::ok);
+    EXPECT_EQ(Run(1000, {{100, OkAnswer.substr(0, 2)}, {400, OkAnswer.substr(2)}}), TFiPTalkState::error);
+    EXPECT_EQ(failure, "chyba štruktúry dát");
 }
 
 }  // namespace
