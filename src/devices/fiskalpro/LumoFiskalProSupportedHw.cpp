@@ -445,8 +445,12 @@ void TLumoFiskalProSupportedHw::FillResult(const TFiPTalk& talk, TPOSOResponse& 
     std::string message;
     if (commandTalk.State == TFiPTalkState::missingResponse)
         message = TFiPUtils::Text(FiPText::MissingResponse);
+    else if (answer && !answer->IsEmpty())
+        message = answer->GetResultCodeText();
     else
-        message = answer ? answer->GetResultCodeText() : TFiPUtils::UnknownResultText;
+        // No answer was taken (a damaged frame, a failed port): the reason
+        // recorded in the command talk, not the text of a code nobody sent.
+        message = !commandTalk.Message.empty() ? commandTalk.Message : TFiPUtils::UnknownResultText;
     char buf[64];
     std::string device = "Talk(1/1):" + devstack::DeviceBytesToUtf8(talk.Name) + "=" +
                          TFiPUtils::GetTalkStateName(talk.State) + "; ";

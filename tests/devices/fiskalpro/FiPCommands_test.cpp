@@ -55,6 +55,12 @@ struct TIndexCase {
     const char* expected;
 };
 
+// The case's name in test listings.
+inline void PrintTo(const TIndexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FiPIndexField : public testing::TestWithParam<TIndexCase> {};
 
 TEST_P(FiPIndexField, SendsCodeOrName)
@@ -115,6 +121,12 @@ struct TRefusedField {
     std::function<void()> read;
     int text;
 };
+
+// The case's name in test listings.
+inline void PrintTo(const TRefusedField& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FiPRequestReadBack : public testing::TestWithParam<TRefusedField> {};
 

@@ -78,6 +78,12 @@ struct TBadFrame {
     int text;
 };
 
+// The case's name in test listings.
+inline void PrintTo(const TBadFrame& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FiPBadAnswer : public testing::TestWithParam<TBadFrame> {};
 
 TEST_P(FiPBadAnswer, RaisesItsText)
@@ -142,6 +148,12 @@ struct TAmountCase {
     int decimals;
     const char* text;
 };
+
+// The case's name in test listings.
+inline void PrintTo(const TAmountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FiPAmountText : public testing::TestWithParam<TAmountCase> {};
 

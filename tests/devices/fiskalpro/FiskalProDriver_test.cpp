@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace {
 
 using sim::TFiPRegisterSim;
@@ -260,6 +262,12 @@ struct TDisplayCase {
     std::vector<std::string> bodies;
 };
 
+// The case's name in test listings.
+inline void PrintTo(const TDisplayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FiskalProDisplay : public FiskalProDriver, public testing::WithParamInterface<TDisplayCase> {};
 
 TEST_P(FiskalProDisplay, ShowsTheRowsTheDisplayHas)
@@ -404,6 +412,12 @@ struct TPaymentCase {
     std::vector<std::pair<std::uint8_t, std::int64_t>> payments;
     std::vector<std::string> expected;
 };
+
+// The case's name in test listings.
+inline void PrintTo(const TPaymentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FiskalProPayments : public FiskalProDriver, public testing::WithParamInterface<TPaymentCase> {};
 
@@ -555,6 +569,12 @@ struct TFailureCase {
     std::string detail;
 };
 
+// The case's name in test listings.
+inline void PrintTo(const TFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FiskalProFailure : public FiskalProDriver, public testing::WithParamInterface<TFailureCase> {};
 
 TEST_P(FiskalProFailure, IsAnswered)
@@ -586,10 +606,44 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"OpenBlocked", "FTOPEN", {.body = "\x25"}, TPOSOResult::Blocked,
                      "Talk(1/1):POSSSale=error; Command(3/21):FTOPEN=37 (Ekasa je zablokovaná chybným dokladom)",
                      "Ekasa je zablokovaná chybným dokladom"},
+        TFailureCase{"DamagedFrame", "FTOPEN", {.raw = std::string("\x00\x01\x06\x07", 4)}, TPOSOResult::DeviceError,
+                     "Talk(1/1):POSSSale=error; Command(3/21):FTOPEN=0 (LRC chyba dát príkazu)",
+                     "LRC chyba dát príkazu"},
+        TFailureCase{"Refusal", "FITEMT", {.raw = std::string("\x00\x01\x0C\x0C", 4)}, TPOSOResult::DeviceError,
+                     "Talk(1/1):POSSSale=error; Command(6/21):FITEMT=0 (chyba parametrov príkazu)",
+                     "chyba parametrov príkazu"},
         TFailureCase{"UnknownCodeKeepsItsNumber", "FTOPEN", {.body = "\x09"}, TPOSOResult::DeviceError,
                      "Talk(1/1):POSSSale=error; Command(3/21):FTOPEN=9 (neznámy kód výsledku spracovania príkazu)",
                      "neznámy kód výsledku spracovania príkazu"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FiskalProDriver, RegisterThatGoesAwayIsADeviceErrorWithTheReason)
+{
+    auto ping = Run(TPOSOPing());
+    reg->QueueReply("FTOPEN", {.silent = true});
+    auto sale = Sale();
+    request = Build(*sale);
+    std::thread off([this] {
+        reg->WaitRequestCount(reg->Requests().size() + 3, 5000);
+        reg->Vanish();
+    });
+    std::unique_ptr<TPOSSResponse> response;
+    try {
+        response = instance.Execute(*request, true);
+    } catch (const std::exception&) {
+    }
+    off.join();
+    ASSERT_TRUE(response);
+    TLumoFiskalProSupportedHw driver(nullptr);
+    TPOSARequest posa;
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::Sale, {});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    // The port's own failure, not the text of a result code nobody sent.
+    EXPECT_EQ(result->detailMessage.rfind("Port COM6 failed", 0), 0u) << result->detailMessage;
+    EXPECT_NE(result->deviceMessage.find("Command(3/14):FTOPEN=0 (Port COM6 failed"), std::string::npos)
+        << result->deviceMessage;
+}
 
 TEST_F(FiskalProDriver, ItemOnAMissingVatIndexNamesTheCommand)
 {

@@ -88,6 +88,12 @@ struct TSpeedCase {
     const char* written;
 };
 
+// The case's name in test listings.
+inline void PrintTo(const TSpeedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FiskalProSpeed : public testing::TestWithParam<TSpeedCase> {};
 
 TEST_P(FiskalProSpeed, LoadsAndOpensTheLine)

@@ -147,6 +147,12 @@ struct TKindCase {
     std::string answerPart;
 };
 
+// The case's name in test listings.
+inline void PrintTo(const TKindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FiskalProEveryKind : public FiskalProProgram, public testing::WithParamInterface<TKindCase> {};
 
 TEST_P(FiskalProEveryKind, IsServed)
