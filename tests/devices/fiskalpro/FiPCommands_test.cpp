@@ -258,6 +258,14 @@ TEST(FiPAssembler, ItemWithoutReferenceAndRegulationIsSevenCommands)
     EXPECT_EQ(Body(full, 7), "FITEMGPDP");
 }
 
+TEST(FiPAssembler, AmountBeyondTheCurrencyRangeIsRefusedBeforeSending)
+{
+    TFiPTalk talk;
+    EXPECT_THROW(TFiPCommandAssembler::AppendItem(talk, 0, "", 1e300L, "x", {}, {}, "", 1, 0), platform::EInvalidOp);
+    EXPECT_THROW(TFiPCommandAssembler::AppendPaymentItem(talk, "x", -1e20L), platform::EInvalidOp);
+    EXPECT_EQ(talk.Count(), 0);
+}
+
 TEST(FiPAssembler, RequestTextsLoseControlBytesAndBackslashes)
 {
     TFiPTalk talk;
