@@ -6,6 +6,7 @@
 #include "framework/POSOResponse.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
+#include "platform/StringResources.h"
 #include "platform/XmlDom.h"
 #include "posa/POSARequest.h"
 #include "sim/FiPRegisterSim.h"
@@ -378,6 +379,14 @@ TEST_F(FiskalProDriver, RequestsTheRegisterCannotTakeAreRefusedBeforeSending)
     auto rq = std::make_unique<TPOSSFiskalProRequest>("/tmp");
     EXPECT_THROW(TLumoFiskalProSupportedHw::BuildFor(*rq, *sale, instance, error), std::runtime_error);
     EXPECT_TRUE(rq->IsEmpty());
+}
+
+TEST_F(FiskalProDriver, TextsTakeIdsNoOtherTextHas)
+{
+    Build(TPOSOBillCopy());
+    for (int id = FiPText::UnknownEKasaError; id <= FiPText::FrameCheckByte; ++id)
+        TFiPUtils::Text(id);
+    EXPECT_TRUE(platform::ResourceIdClashes().empty());
 }
 
 TEST_F(FiskalProDriver, ServiceTalks)
