@@ -12,6 +12,9 @@
 
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 using sim::TFiPRegisterSim;
@@ -41,6 +44,14 @@ protected:
         platform::XmlDocument document;
         EXPECT_TRUE(document.loadFromFile(file));
         return document;
+    }
+
+    static std::string ReadLog(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
     }
 
     QTemporaryDir dir;
@@ -178,6 +189,38 @@ TEST_F(FiPLine, LogShowsFramesInDecimalBytes)
     EXPECT_EQ(c.attribute("received"), "#0#1#6#6");
     EXPECT_EQ(c.firstChild("Command").firstChild("response").attribute("raw"), "#0#1#54#54");
     EXPECT_EQ(c.firstChild("Command").firstChild("response").firstChild("property").text(), "6 (OK)");
+}
+
+TEST_F(FiPLine, CommunicationLogOfATalk)
+{
+    platform::ScopedFixedClock fixed({2024, 1, 31, 18, 30, 5, 42});
+    TFiPTalk talk;
+    talk.SetName("POSSOpenDrawer");
+    TFiPCommandAssembler::AppendSignal(talk, 2);
+    TFiPCommandAssembler::AppendInfo(talk);
+    reg.QueueReply("FRINFO", {.silent = true});
+    Run(talk, 200);
+    const std::string file = dir.path().toStdString() + "/log.srq";
+    ASSERT_TRUE(talk.SaveToFile(file));
+    std::string log = ReadLog(file);
+    for (const auto* node : {&talk.Items(1), &talk.Items(0)}) {
+        const auto at = log.find(node->Id);
+        ASSERT_NE(at, std::string::npos);
+        log.replace(at, node->Id.size(), node == &talk.Items(0) ? "{SIGNAL}" : "{INFO}");
+    }
+    log.replace(log.find(talk.Id), talk.Id.size(), "{TALK}");
+    EXPECT_EQ(log,
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+              "<Communication><etTalk id=\"{TALK}\" type=\"talk\" name=\"POSSOpenDrawer\" result=\"error\">"
+              "<etTalk id=\"{SIGNAL}\" type=\"command\" name=\"FTSIGNAL\" result=\"ok\" "
+              "sent=\"#1#1#0#9#70#84#83#73#71#78#65#76#50#62\" received=\"#0#1#6#6\" rqAt=\"31.01.2024 18:30:05.042\" "
+              "rsAt=\"31.01.2024 18:30:05.042\"><Command name=\"FTSIGNAL\"><request raw=\"#1#1#0#9#70#84#83#73#71#78#65#76#50#62\">"
+              "<property name=\"signalType\">2</property></request><response raw=\"#0#1#54#54\">"
+              "<property name=\"returnCode\">6 (OK)</property></response></Command></etTalk>"
+              "<etTalk id=\"{INFO}\" type=\"command\" name=\"FRINFO\" result=\"missingResponse\" "
+              "report=\"ch\xFD" "baj\xFA" "ca odpove\xEF\" sent=\"#1#1#0#6#70#82#73#78#70#79#26\" "
+              "rqAt=\"31.01.2024 18:30:05.042\"><Command name=\"FRINFO\"><request raw=\"#1#1#0#6#70#82#73#78#70#79#26\"/>"
+              "</Command></etTalk></etTalk></Communication>\r\n");
 }
 
 TEST_F(FiPLine, PortThatCannotOpenSendsNothing)
