@@ -274,10 +274,10 @@ void BuildDisplayText(TBuildContext& c)
     rows = std::min(rows, std::max(0, c.instance.displayLinesCount()));
     rows = std::min(rows, TLumoFiskalProSupportedHw::MaxDisplayRows);
     const auto width = static_cast<std::size_t>(std::max(0, c.instance.displayLineCharsCount()));
+    // A display in UTF-8 counts whole characters, never half of one.
+    const bool utf8 = c.instance.dspCodePage() == LumoCodePage::UTF8;
     for (int row = 1; row <= rows; ++row) {
-        std::string line = display.lines[static_cast<std::size_t>(row - 1)];
-        if (line.size() > width)
-            line.resize(width);
+        const std::string line = devcommon::FirstChars(display.lines[static_cast<std::size_t>(row - 1)], width, utf8);
         TFiPCommandAssembler::AppendDisplayLine(talk, static_cast<std::uint8_t>(row), line);
     }
 }

@@ -296,6 +296,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TDisplayCase{"Empty", 0, 2, 20, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FiskalProDriver, UTF8DisplayIsCutOnWholeCharacters)
+{
+    instance.SetDisplayLinesCount(1);
+    instance.SetDisplayLineCharsCount(3);
+    instance.SetDspCodePage(LumoCodePage::UTF8);
+    TPOSODisplayText display;
+    display.lines = {"\xC4\x8Ca\xC5\xA1ka"};  // "Čašká" in UTF-8
+    EXPECT_EQ(Bodies(*Build(display)->Talk)[1], "FDISPT\xC4\x8Ca\xC5\xA1");
+}
+
 TEST_F(FiskalProDriver, RegisterLocationForms)
 {
     TPOSORegisterLocation location;

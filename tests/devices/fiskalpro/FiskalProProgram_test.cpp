@@ -248,6 +248,29 @@ TEST_F(FiskalProProgram, InvoicePaymentCarriesItsNumber)
     EXPECT_TRUE(HasBody(bodies, "FITEMA30.50"));
 }
 
+TEST_F(FiskalProProgram, SaleRefundOpensASaleDocumentWithReturnedLines)
+{
+    const std::string answer = Run(Request("saleRefund", SaleData("{REFUND-1}")));
+    EXPECT_TRUE(Has(answer, "code=\"2001\"")) << answer;
+    const auto bodies = Document();
+    EXPECT_TRUE(HasBody(bodies, "FTOPEN0")) << testing::PrintToString(bodies);
+    EXPECT_TRUE(HasBody(bodies, "FITEMA-1.20"));
+    EXPECT_TRUE(HasBody(bodies, "FITEMHV"));
+    EXPECT_TRUE(HasBody(bodies, "FTOTA-1.20"));
+}
+
+TEST_F(FiskalProProgram, InvoicePaymentRefund)
+{
+    const std::string answer = Run(Request(
+        "paymentRefund", "<data documentId=\"{PAYR-1}\"><number>FV-2024-0042</number><description>Storno</description>"
+                         "<currencySymbol>EUR</currencySymbol><price>30.5</price><payments><unit name=\"EUR\">30.5</unit>"
+                         "</payments></data>"));
+    EXPECT_TRUE(Has(answer, "code=\"2001\"")) << answer;
+    const auto bodies = Document();
+    EXPECT_TRUE(HasBody(bodies, "FTOPEN11")) << testing::PrintToString(bodies);
+    EXPECT_TRUE(HasBody(bodies, "FTOTA-30.50"));
+}
+
 TEST_F(FiskalProProgram, BillAndReportCopiesAreNotSupported)
 {
     for (const std::string type : {"billCopy", "reportZCopy"}) {
