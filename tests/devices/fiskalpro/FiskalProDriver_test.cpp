@@ -302,8 +302,8 @@ TEST_F(FiskalProDriver, UTF8DisplayIsCutOnWholeCharacters)
     instance.SetDisplayLineCharsCount(3);
     instance.SetDspCodePage(LumoCodePage::UTF8);
     TPOSODisplayText display;
-    display.lines = {"\xC4\x8Ca\xC5\xA1ka"};  // "Čašká" in UTF-8
-    EXPECT_EQ(Bodies(*Build(display)->Talk)[1], "FDISPT\xC4\x8Ca\xC5\xA1");
+    display.lines = {"\xC4\x8C" "a\xC5\xA1" "ka"};  // "Čašká" in UTF-8
+    EXPECT_EQ(Bodies(*Build(display)->Talk)[1], "FDISPT\xC4\x8C" "a\xC5\xA1");
 }
 
 TEST_F(FiskalProDriver, RegisterLocationForms)

@@ -169,7 +169,6 @@ public:
         rs_ = rs.get();
         Init(std::move(rq), std::move(rs));
     }
-    static constexpr TFiPCommandKind Kind_ = Kind;
     TFiPCommandKind GetCommandKind() const override { return Kind; }
     std::string GetRsSeparator() const override { return LineFeedAnswer ? "\n" : "\\"; }
     Rq& Request() const { return *rq_; }
