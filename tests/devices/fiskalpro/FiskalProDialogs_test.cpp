@@ -216,6 +216,24 @@ TEST_F(FiskalProDialogs, TenderDialogChangesOnlyTheLedraSymbols)
     EXPECT_EQ(source.paymentsSetup.Items(1).Symbols, (std::vector<std::string>{"POHLEDAVKA"}));
 }
 
+TEST_F(FiskalProDialogs, EditedTenderWithoutNumberLeadsTheList)
+{
+    auto& source = Add("KASA1");
+    source.paymentsSetup.Items(4).Code = 0;
+    TFiskalProInstanceForm form;
+    Open(form, source);
+    TFiskalProPaymentsForm payments;
+    payments.Init(nullptr, false, cfg.get(), form.Copy());
+    EXPECT_EQ(payments.gridPayments->item(4)->text(), "0: ---");
+    TScriptedModalRunner dialogs;
+    dialogs.Then([](QDialog&) { return int(QDialog::Accepted); });
+    payments.gridPayments->setCurrentRow(4);
+    payments.bbEdit->click();
+    EXPECT_EQ(form.Copy()->paymentsSetup.Items(0).Code, 0);
+    EXPECT_EQ(form.Copy()->paymentsSetup.Items(1).Code, 1);
+    EXPECT_EQ(payments.gridPayments->item(0)->text(), "0: ---");
+}
+
 class FiskalProDialogsOnTheLine : public FiskalProDialogs {
 protected:
     FiskalProDialogsOnTheLine() { reg.LinkAsPort(Path("ports"), Port); }
