@@ -5,6 +5,7 @@
 #include "devices/common/StackTypes.h"
 #include "devices/fiskalpro/ui/FormFiskalProPayments.h"
 #include "framework/LumoCfg.h"
+#include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoNumEdit.h"
 #include "library/ui/GMessDlg.h"
@@ -22,7 +23,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace {
 
@@ -36,12 +36,12 @@ void Name(QWidget* widget, const char* name)
 
 void ShowRate(TEdNum& edit, Currency rate)
 {
-    edit.SetValue(static_cast<long double>(rate.raw()) / 10000.0L);
+    ShowScaled(edit, rate.raw());
 }
 
 Currency RateOf(const TEdNum& edit)
 {
-    return Currency::fromRaw(std::llround(edit.GetValue() * 10000.0L));
+    return Currency::fromRaw(ScaledValue(edit));
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void TFiskalProInstanceForm::FormCreate()
     setMinimumSize(520, 260);
     lblVisualStyles()->hide();
     btnVisualStyles()->hide();
-    speeds_ = {{"115200", TLumoFiskalProHwInstance::Speed115200, nullptr}};
+    FillComPortSpeeds(speeds_, {TLumoFiskalProHwInstance::Speed115200});
     for (int i = 0; i < 4; ++i)
         signals_.push_back({TFiPUtils::GetSignalName(i), i, nullptr});
     FillItemTextPrintModes(printModes_);
@@ -133,9 +133,8 @@ void TFiskalProInstanceForm::BuildConnectivityPage()
     layout->addWidget(basic);
     auto* running = new QGroupBox(QStringLiteral("Provozní"));
     auto* runningForm = new QFormLayout(running);
-    enRsWait = new TEdNum;
+    enRsWait = NewIntegerEdit(0);
     Name(enRsWait, "enRsWait");
-    SetNumEditRange(*enRsWait, 0, INT32_MAX);
     auto* row = new QHBoxLayout;
     row->addWidget(enRsWait);
     row->addWidget(new QLabel(QStringLiteral("ms")));
@@ -165,11 +164,8 @@ void TFiskalProInstanceForm::BuildVatPage()
         ebVatLevelId[row]->setObjectName(QStringLiteral("ebVatLevel%1Id").arg(row + 1));
         ebVatLevelId[row]->setReadOnly(true);
         grid->addWidget(ebVatLevelId[row], row + 1, 0);
-        auto* rate = new TEdNum;
+        auto* rate = NewDecimalEdit(2, false);
         rate->setObjectName(QStringLiteral("enVatLevel%1Rate").arg(row + 1));
-        rate->SetxEditMode(enExtended);
-        rate->SetxSizeDecimal(2);
-        rate->SetxPerzistentDecimal(true);
         SetNumEditReadOnly(*rate, true);
         enVatLevelRate[row] = rate;
         grid->addWidget(rate, row + 1, 1);
