@@ -1,6 +1,7 @@
 #include "devices/fiskalpro/LumoFiskalProHwInstance.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/SettingRows.h"
 #include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
 #include "devices/fiskalpro/POSSFiskalProRequest.h"
 #include "framework/LumoCfg.h"
@@ -43,52 +44,68 @@ void TLumoFiskalProHwInstance::SetDefaultPayments()
         paymentsSetup.Add(std::make_unique<TLumoFiskalProPaymentsSetupItem>(id, std::string()));
 }
 
+// The model's elements of the configuration, in the order they are written.
+devcfg::TSettingRows TLumoFiskalProHwInstance::Rows()
+{
+    using namespace devcfg;
+    return {
+        TextRow("comPort", comPort),
+        TextRow(
+            "comPortSpeed", [this](const std::string& v) { comPortSpeed = TextToInt(v) == 115200 ? Speed115200 : Speed9600; },
+            [this] { return std::string(comPortSpeed == Speed115200 ? "115200" : "9600"); }),
+        IntRow("rsWait", rsWait),
+        ElementRow(
+            "vatSetup",
+            [this](const platform::XmlNode& element) {
+                LoadLevelRates(element, [this](std::uint8_t id, Currency rate) {
+                    if (auto* level = vatSetup.Level(id))
+                        level->SetRate(rate);
+                });
+            },
+            [this](platform::XmlNode element) {
+                SaveLevelRates(element, VatLevelIds, [this](std::uint8_t id) {
+                    const auto* level = vatSetup.Level(id);
+                    return level ? level->rate : Currency();
+                });
+            }),
+        ElementRow(
+            "paymentsSetup",
+            [this](const platform::XmlNode& element) {
+                paymentsSetup.LoadFromXml(element, &TLumoFiskalProPaymentsSetup::ByteCode, TTenderLayout::symbolList);
+            },
+            [this](platform::XmlNode element) { paymentsSetup.SaveToXml(element, TTenderLayout::symbolList); }),
+        TextRow(
+            "notePrintMode", [this](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); },
+            [this] { return ItemTextPrintModeName(notePrintMode); }),
+        TextRow(
+            "itemNotePrintMode", [this](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); },
+            [this] { return ItemTextPrintModeName(itemNotePrintMode); }),
+        // The code of the drawer signal; a code outside the table reads as the last signal.
+        TextRow(
+            "ftsignalType",
+            [this](const std::string& v) {
+                int index = 0;
+                TFiPUtils::FindSignalType(TextToInt(v), index);
+                ftsignalType = static_cast<std::uint8_t>(index);
+            },
+            [this] { return std::to_string(TFiPUtils::GetSignalCode(ftsignalType <= 3 ? ftsignalType : 3)); }),
+    };
+}
+
 void TLumoFiskalProHwInstance::LoadFromXml(const platform::XmlNode& instance)
 {
     vatSetup.ClearRates();
     paymentsSetup.Clear();
     // The register always works in code page 1250, whatever the file says.
     SetCodePage(LumoCodePage::CP1250);
-    if (instance.isNull())
-        return;
-    using devcfg::IfChild;
-    using devcfg::TextToInt;
-    IfChild(instance, "comPort", [&](const std::string& v) { comPort = v; });
-    IfChild(instance, "comPortSpeed",
-            [&](const std::string& v) { comPortSpeed = TextToInt(v) == 115200 ? Speed115200 : Speed9600; });
-    IfChild(instance, "rsWait", [&](const std::string& v) { rsWait = TextToInt(v); });
-    if (const auto vat = instance.firstChild("vatSetup"))
-        devcfg::LoadLevelRates(vat, [&](std::uint8_t id, Currency rate) {
-            if (auto* level = vatSetup.Level(id))
-                level->SetRate(rate);
-        });
-    if (const auto payments = instance.firstChild("paymentsSetup"))
-        paymentsSetup.LoadFromXml(payments, &TLumoFiskalProPaymentsSetup::ByteCode, devcfg::TTenderLayout::symbolList);
-    IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
-    IfChild(instance, "itemNotePrintMode", [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
-    IfChild(instance, "ftsignalType", [&](const std::string& v) {
-        int index = 0;
-        TFiPUtils::FindSignalType(TextToInt(v), index);
-        ftsignalType = static_cast<std::uint8_t>(index);
-    });
+    if (!instance.isNull())
+        devcfg::LoadSettings(instance, Rows());
 }
 
 void TLumoFiskalProHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
 {
-    if (instance.isNull())
-        return;
-    using namespace devcfg;
-    AppendText(instance, "comPort", comPort);
-    AppendInt(instance, "comPortSpeed", comPortSpeed == Speed115200 ? 115200 : 9600);
-    AppendInt(instance, "rsWait", rsWait);
-    SaveLevelRates(instance.appendElement("vatSetup"), VatLevelIds, [&](std::uint8_t id) {
-        const auto* level = vatSetup.Level(id);
-        return level ? level->rate : Currency();
-    });
-    paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"), devcfg::TTenderLayout::symbolList);
-    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
-    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
-    AppendInt(instance, "ftsignalType", TFiPUtils::GetSignalCode(ftsignalType <= 3 ? ftsignalType : 3));
+    if (!instance.isNull())
+        devcfg::SaveSettings(instance, const_cast<TLumoFiskalProHwInstance*>(this)->Rows());
 }
 
 bool TLumoFiskalProHwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate,

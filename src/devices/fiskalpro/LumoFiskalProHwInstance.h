@@ -4,6 +4,7 @@
 // signal opens the cash drawer. It answers the convertor's lookups, checks
 // that the register answers, and runs the FiP talks of the driver over a
 // serial port it opens for every request.
+#include "devices/common/SettingRows.h"
 #include "devices/fiskalpro/LumoFiskalProSettings.h"
 #include "devices/fiskalpro/fip/FiPCommunicator.h"
 #include "framework/LumoHwInstance.h"
@@ -56,4 +57,7 @@ public:
     TLumoItemTextPrintMode notePrintMode = 0;
     TLumoItemTextPrintMode itemNotePrintMode = 0;
     std::uint8_t ftsignalType = 0;  // index into the drawer signal table
+
+private:
+    devcfg::TSettingRows Rows();
 };

@@ -1,6 +1,7 @@
 #include "devices/fiskalpro/fip/FiPUtils.h"
 
 #include "devices/common/AmountText.h"
+#include "devices/common/CodeTexts.h"
 #include "devices/common/StackTypes.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
@@ -48,12 +49,7 @@ constexpr std::array<const char*, 46> CommandWords = {
     "FSEKASASEND", "FTEKASADOCNR", "FTEKASADOCDT", "FTEKASAEMAIL", "FTERRUID", "FTEKASASTATE",
 };
 
-struct TResultRow {
-    std::uint8_t code;
-    const char* text;
-};
-
-constexpr TResultRow ResultCodes[] = {
+constexpr devcommon::TCodeText ResultCodes[] = {
     {0x01, "Paper out"},
     {0x02, "Paper error"},
     {0x03, "FM error nebo funkci nelze provést"},
@@ -95,12 +91,7 @@ constexpr const char* CustomerIdTypes[] = {"ICO", "DIC", "IC_DPH", "INE"};
 constexpr const char* MobilityTypes[] = {"PORTABLE", "STANDARD"};
 constexpr int EKasaStates[] = {-1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-struct TEKasaErrorRow {
-    int code;
-    const char* text;
-};
-
-constexpr TEKasaErrorRow EKasaErrors[] = {
+constexpr devcommon::TCodeText EKasaErrors[] = {
     {-1, "Všeobecná chyba systému"},
     {-2, "Zlé vstupné hodnoty."},
     {-8, "Táto verzia integračného rozhrania už nie je naďalej podporovaná."},
@@ -209,18 +200,13 @@ int TFiPUtils::ResultCodeCount()
 
 std::uint8_t TFiPUtils::GetResultCode(int index)
 {
-    return At(ResultCodes, index).code;
+    return static_cast<std::uint8_t>(At(ResultCodes, index).code);
 }
 
 bool TFiPUtils::FindResultCode(int code, int& index)
 {
-    for (int i = 0; i < ResultCodeCount(); ++i)
-        if (ResultCodes[i].code == code) {
-            index = i;
-            return true;
-        }
-    index = ResultCodeCount() - 1;
-    return false;
+    index = devcommon::IndexOfCodeOr(ResultCodes, code, ResultCodeCount() - 1);
+    return devcommon::IndexOfCode(ResultCodes, code) >= 0;
 }
 
 std::string TFiPUtils::GetResultText(int index)
@@ -230,8 +216,7 @@ std::string TFiPUtils::GetResultText(int index)
 
 std::string TFiPUtils::GetResultTextOfCode(int code)
 {
-    int index = 0;
-    return FindResultCode(code, index) ? GetResultText(index) : UnknownResultText;
+    return devcommon::CodeText(ResultCodes, code, UnknownResultText);
 }
 
 int TFiPUtils::GetFtopenCode(int index) { return At(FtopenCodes, index); }
@@ -261,14 +246,8 @@ int TFiPUtils::GetEKasaErrorCode(int index) { return At(EKasaErrors, index).code
 
 bool TFiPUtils::FindEKasaError(int code, int& index)
 {
-    const int count = static_cast<int>(std::size(EKasaErrors));
-    for (int i = 0; i < count; ++i)
-        if (EKasaErrors[i].code == code) {
-            index = i;
-            return true;
-        }
-    index = count - 1;
-    return false;
+    index = devcommon::IndexOfCodeOr(EKasaErrors, code, static_cast<int>(std::size(EKasaErrors)) - 1);
+    return devcommon::IndexOfCode(EKasaErrors, code) >= 0;
 }
 
 std::string TFiPUtils::GetEKasaErrorText(int index)
@@ -278,8 +257,7 @@ std::string TFiPUtils::GetEKasaErrorText(int index)
 
 std::string TFiPUtils::GetEKasaErrorTextOfCode(int code)
 {
-    int index = 0;
-    return FindEKasaError(code, index) ? GetEKasaErrorText(index) : Text(FiPText::UnknownEKasaError);
+    return devcommon::CodeText(EKasaErrors, code, Text(FiPText::UnknownEKasaError));
 }
 
 std::string TFiPUtils::FormatAmount(char separator, int decimals, Currency value)
