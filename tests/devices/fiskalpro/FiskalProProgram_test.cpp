@@ -275,8 +275,8 @@ TEST_F(FiskalProProgram, BillAndReportCopiesAreNotSupported)
 {
     for (const std::string type : {"billCopy", "reportZCopy"}) {
         const std::string data = type == "billCopy"
-                                     ? "<data><reportZId>Z-15</reportZId><billId>B-99</billId><billType>sale</billType></data>"
-                                     : "<data><reportZId>Z-15</reportZId></data>";
+                                     ? "<data><reportZId>15</reportZId><billId>99</billId><billType>sale</billType></data>"
+                                     : "<data><reportZId>15</reportZId></data>";
         const std::string answer = Run(Request(type, data));
         EXPECT_TRUE(Has(answer, "code=\"-1012\"")) << answer;
         EXPECT_TRUE(Has(answer, "Zařízení příkaz nepodporuje.") ||
