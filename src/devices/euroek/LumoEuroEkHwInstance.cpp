@@ -64,13 +64,8 @@ void TLumoEuroEkHwInstance::SetDefaultPayments()
 
 void TLumoEuroEkHwInstance::CopyPayments(const TLumoEuroEkPaymentsSetup& source, TLumoEuroEkPaymentsSetup& target)
 {
-    if (&source == &target)
-        return;
-    target.Clear();
-    for (int i = 0; i < source.Count(); ++i) {
-        const auto& item = source.Items(i);
-        target.Add(std::make_unique<TLumoEuroEkPaymentsSetupItem>(item.Code, item.Name, item.Symbols));
-    }
+    if (&source != &target)
+        target.Assign(source);
 }
 
 void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
@@ -122,17 +117,7 @@ void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
         });
     }
     if (const auto payments = instance.firstChild("paymentsSetup")) {
-        for (const auto& unit : payments.children("unit")) {
-            auto item = std::make_unique<TLumoEuroEkPaymentsSetupItem>();
-            if (unit.hasAttribute("id"))
-                item->Code = static_cast<std::uint8_t>(TextToInt(unit.attribute("id")));
-            if (unit.hasAttribute("symbol"))
-                item->Name = unit.attribute("symbol");
-            if (const auto symbols = unit.firstChild("posaSymbols"))
-                for (const auto& symbol : symbols.children("posaSymbol"))
-                    item->Symbols.push_back(symbol.text());
-            paymentsSetup.Add(std::move(item));
-        }
+        paymentsSetup.LoadFromXml(payments);
     }
     IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
     IfChild(instance, "itemNotePrintMode",
@@ -165,15 +150,7 @@ void TLumoEuroEkHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode&
     AppendText(round, "priceRoundType", TEkETUtils::RoundTypeCode(std::min<int>(eketRoundCfg.priceRoundType, 4)));
     AppendInt(round, "priceRoundPlace", eketRoundCfg.priceRoundPlace);
     auto payments = instance.appendElement("paymentsSetup");
-    for (int i = 0; i < paymentsSetup.Count(); ++i) {
-        const auto& item = paymentsSetup.Items(i);
-        auto unit = payments.appendElement("unit");
-        unit.setAttribute("id", std::to_string(item.Code));
-        unit.setAttribute("symbol", item.Name);
-        auto symbols = unit.appendElement("posaSymbols");
-        for (const auto& symbol : item.Symbols)
-            symbols.appendElement("posaSymbol", symbol);
-    }
+    paymentsSetup.SaveToXml(payments);
     AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
     AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
 }
@@ -193,19 +170,17 @@ bool TLumoEuroEkHwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& vatL
 
 std::uint8_t TLumoEuroEkHwInstance::GetPaymentIdForSymbol(const std::string& symbol)
 {
-    for (int i = 0; i < paymentsSetup.Count(); ++i) {
-        const auto& item = paymentsSetup.Items(i);
-        for (const auto& own : item.Symbols)
+    for (const auto& item : paymentsSetup)
+        for (const auto& own : item->PosaSymbols())
             if (devcfg::SameTextIgnoringCase(own, symbol))
-                return item.Code;
-    }
+                return item->ID();
     return 0;
 }
 
 void TLumoEuroEkHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
 {
     const auto* item = paymentsSetup.FindById(paymentId);
-    name = item ? item->Name : std::string();
+    name = item ? item->Symbol() : std::string();
 }
 
 std::string TLumoEuroEkHwInstance::TmpDir() const

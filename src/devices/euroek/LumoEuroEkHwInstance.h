@@ -3,18 +3,13 @@
 // serial line, the register's VAT levels and price rounding, the tenders and
 // the training mode. Every device request runs over a fresh communicator that
 // opens the port for that request alone.
-#include "devices/common/TenderSetup.h"
+#include "devices/euro/LumoEuroPaymentsSetup.h"
 #include "devices/euroek/LumoEuroEkSettings.h"
 #include "framework/LumoHwInstance.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-// The tenders of a EuroEk register: ID 0 (primary), 1 or 2, a symbol and
-// the Ledra payment symbols it takes.
-using TLumoEuroEkPaymentsSetupItem = devcfg::TTenderItem;
-using TLumoEuroEkPaymentsSetup = devcfg::TTenderList<TLumoEuroEkPaymentsSetupItem>;
 
 class TLumoEuroEkHwInstance : public TLumoHwInstance {
 public:
@@ -51,7 +46,7 @@ public:
     bool trainingMode = false;
     TLumoEuroEkVatSetup vatSetup;
     TLumoEuroEkETRoundCfg eketRoundCfg;
-    TLumoEuroEkPaymentsSetup paymentsSetup;
+    TLumoEuroEkPaymentsSetup paymentsSetup;  // ID 0 (primary), 1, 2
     TLumoItemTextPrintMode notePrintMode = 0;
     TLumoItemTextPrintMode itemNotePrintMode = 0;
 };

@@ -263,7 +263,7 @@ TEuroEkTenderTotals TLumoEuroEkSupportedHw::SumPaymentsByTender(const TPOSOSaleP
         const auto* tender = instance.paymentsSetup.FindById(payment->paymentId);
         int slot = TenderCash;
         int index = 0;
-        if (tender && U::FindTenderId(tender->Code, index) && (index == 1 || index == 2))
+        if (tender && U::FindTenderId(tender->ID(), index) && (index == 1 || index == 2))
             slot = index;
         totals[static_cast<std::size_t>(slot)] += payment->amount;
     }

@@ -60,11 +60,11 @@ TEST(EuroEkSettings, NewInstanceDefaultsAndElementOrder)
     EXPECT_TRUE(instance.showVatOnSale);
     EXPECT_EQ(LumoCodePage::CP1250, instance.codePage());
     ASSERT_EQ(3, instance.paymentsSetup.Count());
-    EXPECT_EQ("Hotovosť", instance.paymentsSetup.Items(0).Name);
-    EXPECT_EQ((std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}), instance.paymentsSetup.Items(0).Symbols);
-    EXPECT_EQ("Karta", instance.paymentsSetup.Items(1).Name);
-    EXPECT_EQ(2, instance.paymentsSetup.Items(2).Code);
-    EXPECT_EQ("Šek", instance.paymentsSetup.Items(2).Name);
+    EXPECT_EQ("Hotovosť", instance.paymentsSetup.Items(0)->Symbol());
+    EXPECT_EQ((std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}), instance.paymentsSetup.Items(0)->PosaSymbols());
+    EXPECT_EQ("Karta", instance.paymentsSetup.Items(1)->Symbol());
+    EXPECT_EQ(2, instance.paymentsSetup.Items(2)->ID());
+    EXPECT_EQ("Šek", instance.paymentsSetup.Items(2)->Symbol());
 
     platform::XmlDocument document;
     ASSERT_TRUE(document.loadFromBytes(Saved(instance)));
@@ -174,8 +174,8 @@ TEST(EuroEkSettings, TendersFromTheFile)
          "<posaSymbol>VISA</posaSymbol></posaSymbols></unit><unit/></paymentsSetup>");
     ASSERT_EQ(2, instance.paymentsSetup.Count());
     EXPECT_EQ(1, instance.GetPaymentIdForSymbol("visa"));
-    EXPECT_EQ(0, instance.paymentsSetup.Items(1).Code);
-    EXPECT_EQ("", instance.paymentsSetup.Items(1).Name);
+    EXPECT_EQ(0, instance.paymentsSetup.Items(1)->ID());
+    EXPECT_EQ("", instance.paymentsSetup.Items(1)->Symbol());
 }
 
 struct VatCase {
