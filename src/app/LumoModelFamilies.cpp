@@ -6,6 +6,7 @@
 #endif
 #if defined(LUMO_HAS_DEVICES_EUROEK)
 #include "devices/euroek/LumoEuroEkFamily.h"
+#include "devices/euroek/ui/EuroEkDialogs.h"
 #endif
 
 void RegisterLumoModelFamilies()
@@ -16,5 +17,6 @@ void RegisterLumoModelFamilies()
 #endif
 #if defined(LUMO_HAS_DEVICES_EUROEK)
     RegisterEuroEkFamily();
+    RegisterEuroEkDialogs();
 #endif
 }
