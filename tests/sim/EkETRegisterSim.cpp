@@ -1,16 +1,8 @@
 #include "sim/EkETRegisterSim.h"
 
-#include <chrono>
-
 namespace sim {
 
 namespace {
-
-void Sleep(int ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 std::vector<std::string> SplitTabs(const std::string& text)
 {
@@ -27,49 +19,47 @@ std::vector<std::string> SplitTabs(const std::string& text)
 
 }  // namespace
 
-TEkETRegisterSim::TEkETRegisterSim() : thread_([this] { Run(); }) {}
+TEkETRegisterSim::TEkETRegisterSim() : TLineDeviceSim(MatchLines("\n", "\t"))
+{
+    SetResponder([this](const std::string& word, const std::string& request, TSimReply& reply) {
+        return Respond(word, request, reply);
+    });
+}
 
 TEkETRegisterSim::~TEkETRegisterSim()
 {
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
+    // The responder uses this object's data: the line stops first.
+    Stop();
 }
 
 void TEkETRegisterSim::QueueReply(const std::string& word, TEkETReply reply)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(dataMutex_);
     queued_[word].push_back(std::move(reply));
 }
 
 void TEkETRegisterSim::SetDefaultReply(const std::string& word, TEkETReply reply)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(dataMutex_);
     defaults_[word] = std::move(reply);
-}
-
-void TEkETRegisterSim::SendNow(const std::string& bytes)
-{
-    std::lock_guard lock(mutex_);
-    toSend_.push_back(bytes);
 }
 
 void TEkETRegisterSim::SetSerialNumber(const std::string& serial)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(dataMutex_);
     serial_ = serial;
 }
 
 void TEkETRegisterSim::SetFiscalInfo(const std::vector<std::string>& fields)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(dataMutex_);
     fiscalInfo_ = fields;
 }
 
 void TEkETRegisterSim::SetRecord(const std::string& table, const std::string& record,
                                  const std::map<std::string, std::string>& values)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(dataMutex_);
     for (const auto& [member, value] : values)
         tables_[table][record][member] = value;
 }
@@ -77,7 +67,7 @@ void TEkETRegisterSim::SetRecord(const std::string& table, const std::string& re
 std::string TEkETRegisterSim::RecordValue(const std::string& table, const std::string& record,
                                           const std::string& member) const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(dataMutex_);
     const auto t = tables_.find(table);
     if (t == tables_.end())
         return {};
@@ -88,87 +78,32 @@ std::string TEkETRegisterSim::RecordValue(const std::string& table, const std::s
     return m == r->second.end() ? std::string() : m->second;
 }
 
-std::vector<std::string> TEkETRegisterSim::Lines() const
-{
-    std::lock_guard lock(mutex_);
-    return lines_;
-}
-
 std::vector<std::string> TEkETRegisterSim::Words() const
 {
-    std::lock_guard lock(mutex_);
     std::vector<std::string> words;
-    for (const auto& line : lines_)
+    for (const auto& line : Requests())
         words.push_back(line.substr(0, line.find_first_of("\t\n")));
     return words;
 }
 
-void TEkETRegisterSim::ClearLines()
+bool TEkETRegisterSim::Respond(const std::string& word, const std::string& request, TSimReply& reply)
 {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-}
-
-bool TEkETRegisterSim::WaitForLines(std::size_t count, int timeoutMs) const
-{
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lines_.size() >= count; });
-}
-
-void TEkETRegisterSim::Vanish()
-{
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
-    line_.Close();
-}
-
-void TEkETRegisterSim::Run()
-{
-    while (!stop_) {
-        {
-            std::unique_lock lock(mutex_);
-            while (!toSend_.empty()) {
-                const std::string bytes = toSend_.front();
-                toSend_.pop_front();
-                lock.unlock();
-                line_.Write(bytes);
-                lock.lock();
-            }
-        }
-        const std::string bytes = line_.Read(5);
-        if (bytes.empty())
-            continue;
-        pending_ += bytes;
-        for (std::size_t lf = pending_.find('\n'); lf != std::string::npos; lf = pending_.find('\n')) {
-            const std::string line = pending_.substr(0, lf + 1);
-            pending_.erase(0, lf + 1);
-            HandleLine(line);
-        }
-    }
-}
-
-void TEkETRegisterSim::HandleLine(const std::string& line)
-{
-    const std::vector<std::string> parts = SplitTabs(line.substr(0, line.size() - 1));
-    const std::string word = parts[0];
+    const std::vector<std::string> parts = SplitTabs(request.substr(0, request.size() - 1));
     const std::vector<std::string> fields(parts.size() > 2 ? parts.begin() + 2 : parts.end(), parts.end());
-    TEkETReply reply;
-    std::string bytes;
-    {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-        auto& queue = queued_[word];
-        if (!queue.empty()) {
-            reply = queue.front();
-            queue.pop_front();
-        } else if (auto it = defaults_.find(word); it != defaults_.end()) {
-            reply = it->second;
-        }
-        bytes = reply.bytes.empty() ? OwnAnswer(word, fields, reply.returnCode) : reply.bytes;
+    std::lock_guard lock(dataMutex_);
+    TEkETReply own;
+    if (auto& queue = queued_[word]; !queue.empty()) {
+        own = queue.front();
+        queue.pop_front();
+    } else if (auto it = defaults_.find(word); it != defaults_.end()) {
+        own = it->second;
     }
-    changed_.notify_all();
-    Answer(reply, bytes);
+    reply.bytes = own.bytes.empty() ? OwnAnswer(word, fields, own.returnCode) : own.bytes;
+    reply.delayMs = own.delayMs;
+    reply.chunkSize = own.chunkSize;
+    reply.gapMs = own.gapMs;
+    reply.silent = own.silent;
+    return true;
 }
 
 std::string TEkETRegisterSim::OwnAnswer(const std::string& word, const std::vector<std::string>& fields,
@@ -199,22 +134,6 @@ std::string TEkETRegisterSim::OwnAnswer(const std::string& word, const std::vect
             tables_[headTable_][record][headMembers_[i]] = fields[i + 2];
     }
     return answer + "\n";
-}
-
-void TEkETRegisterSim::Answer(const TEkETReply& reply, const std::string& bytes)
-{
-    if (reply.silent)
-        return;
-    Sleep(reply.delayMs);
-    if (reply.chunkSize <= 0) {
-        line_.Write(bytes);
-        return;
-    }
-    for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(reply.chunkSize)) {
-        if (at > 0)
-            Sleep(reply.gapMs);
-        line_.Write(bytes.substr(at, static_cast<std::size_t>(reply.chunkSize)));
-    }
 }
 
 }  // namespace sim

@@ -1,32 +1,29 @@
 #pragma once
-// A simulated EuroEk register on a pseudo-terminal. It reads EkET request
-// lines on its own thread and answers each one like the register: CONNECT,
-// DISCONNECT and the document commands with return code 0, GETDEVINFO with
-// its serial number, GETFISCALINFO with the state of the last document, and
-// SETHEAD / GETREC / SETREC on its own tables. A test can make it refuse a
-// command with a return code, stay silent, answer late or in pieces, or
-// answer with any bytes.
-#include "sim/PtyLine.h"
+// A simulated EuroEk register on a pseudo-terminal. It takes EkET request
+// lines and answers each one like the register: CONNECT, DISCONNECT and the
+// document commands with return code 0, GETDEVINFO with its serial number,
+// GETFISCALINFO with the state of the last document, and SETHEAD / GETREC /
+// SETREC on its own tables. A test can make it refuse a command with a
+// return code, stay silent, answer late or in pieces, or answer with any
+// bytes.
+#include "sim/LineDeviceSim.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sim {
 
 struct TEkETReply {
-    std::string bytes;    // empty: the register's own answer
+    std::string bytes;            // empty: the register's own answer
     std::int64_t returnCode = 0;  // with empty bytes: the code of the own answer
-    int delayMs = 0;      // before the first byte
-    int chunkSize = 0;    // 0: all at once; else pieces of this many bytes
-    int gapMs = 0;        // between pieces
-    bool silent = false;  // no answer at all
+    int delayMs = 0;              // before the first byte
+    int chunkSize = 0;            // 0: all at once; else pieces of this many bytes
+    int gapMs = 0;                // between pieces
+    bool silent = false;          // no answer at all
 
     static TEkETReply Silent() { TEkETReply r; r.silent = true; return r; }
     static TEkETReply Code(std::int64_t code) { TEkETReply r; r.returnCode = code; return r; }
@@ -41,21 +38,16 @@ struct TEkETReply {
     }
 };
 
-class TEkETRegisterSim {
+class TEkETRegisterSim : public TLineDeviceSim {
 public:
     TEkETRegisterSim();
-    ~TEkETRegisterSim();
-
-    TPtyLine& Line() { return line_; }
-    void LinkAsPort(const std::string& folder, int portNumber) { line_.LinkAsPort(folder, portNumber); }
+    ~TEkETRegisterSim() override;
 
     // The next request line with this command word gets the reply; then the
     // register answers on its own again.
     void QueueReply(const std::string& word, TEkETReply reply);
     // Every request line with this word gets the reply.
     void SetDefaultReply(const std::string& word, TEkETReply reply);
-    // Bytes sent now, unasked.
-    void SendNow(const std::string& bytes);
 
     // The register's data.
     void SetSerialNumber(const std::string& serial);
@@ -65,37 +57,21 @@ public:
     void SetRecord(const std::string& table, const std::string& record, const std::map<std::string, std::string>& values);
     std::string RecordValue(const std::string& table, const std::string& record, const std::string& member) const;
 
-    // Every request line received (with its LF), in order.
-    std::vector<std::string> Lines() const;
     // The command words received, in order.
     std::vector<std::string> Words() const;
-    void ClearLines();
-    // Waits until this many lines arrived (true) or the time is up.
-    bool WaitForLines(std::size_t count, int timeoutMs) const;
-    // The register is switched off: the line goes away.
-    void Vanish();
 
 private:
-    void Run();
-    void HandleLine(const std::string& line);
+    bool Respond(const std::string& word, const std::string& request, TSimReply& reply);
     std::string OwnAnswer(const std::string& word, const std::vector<std::string>& fields, std::int64_t code);
-    void Answer(const TEkETReply& reply, const std::string& bytes);
 
-    TPtyLine line_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::string pending_;
-    std::vector<std::string> lines_;
+    mutable std::mutex dataMutex_;
     std::map<std::string, std::deque<TEkETReply>> queued_;
     std::map<std::string, TEkETReply> defaults_;
-    std::deque<std::string> toSend_;
     std::string serial_ = "EK000001";
     std::vector<std::string> fiscalInfo_ = {"R", "1", "O-0000-0001"};
     std::string headTable_;
     std::vector<std::string> headMembers_;
     std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> tables_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 }  // namespace sim

@@ -201,22 +201,21 @@ bool TLumoEuroEkHwInstance::Identify()
         return false;
     }
     const auto* own = dynamic_cast<const TPOSSEuroEkETResponse*>(response.get());
-    return own && own->Talk() && own->Talk()->Result == TEkETTalkResult::ok;
+    return own && own->Talk && own->Talk->Result == TEkETTalkResult::ok;
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroEkHwInstance::Execute(TPOSSRequest& request, bool)
 {
     auto* own = dynamic_cast<TPOSSEuroEkETRequest*>(&request);
-    if (!own || !own->Talk() || own->Talk()->Count() == 0)
+    if (!own || !own->Talk || own->Talk->Count() == 0)
         return nullptr;
     TEkETCommunicator communicator(comPort, comPortSpeed, static_cast<std::uint32_t>(std::max(rsWait, 0)));
     try {
-        communicator.Execute(*own->Talk());
+        communicator.Execute(*own->Talk);
     } catch (const TEkETException&) {
         // The talk holds what failed; the driver reads it from there.
     }
     auto response = std::make_unique<TPOSSEuroEkETResponse>(request.tmpDir());
-    response->SetTalk(own->Talk());
-    response->SetOwnsTalk(false);
+    response->SetTalk(own->Talk.get());
     return response;
 }

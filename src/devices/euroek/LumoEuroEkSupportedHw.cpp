@@ -2,9 +2,9 @@
 
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 #include "framework/LumoAppServices.h"
+#include "framework/LumoRequestTarget.h"
 #include "framework/POSOResponse.h"
 #include "platform/StringResources.h"
-#include "posa/POSARequest.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -127,7 +127,7 @@ void AddPayments(TEkETTalk& talk, const TPOSOSalePayments& payments, Currency to
 const TEkETTalk* TalkOf(const TPOSSResponse* response)
 {
     const auto* own = dynamic_cast<const TPOSSEuroEkETResponse*>(response);
-    return own ? own->Talk() : nullptr;
+    return own ? own->Talk : nullptr;
 }
 
 TEkETGetRecordCommand* RecordAt(const TEkETTalk& talk, int position)
@@ -199,8 +199,7 @@ void TLumoEuroEkSupportedHw::BuildRequest(const TPOSARequest& request, const TPO
 {
     error.clear();
     auto* own = dynamic_cast<TPOSSEuroEkETRequest*>(&deviceRequest);
-    const std::string authorId = request.AuthorMessage ? request.AuthorMessage->AuthorId : std::string();
-    const auto* instance = dynamic_cast<const TLumoEuroEkHwInstance*>(CfgFindHwInstance(AsCfg(this), authorId, true));
+    const auto* instance = FindRequestTarget<TLumoEuroEkHwInstance>(AsCfg(this), request).instance;
     if (!own || !instance)
         return;
     switch (operation.GetOperationType()) {
@@ -765,19 +764,13 @@ std::unique_ptr<TPOSOResponse> TLumoEuroEkSupportedHw::BuildResponse(const TPOSA
     result->deviceMessage = deviceText;
     switch (kind) {
     case TPOSOOperationType::Sale:
-        static_cast<TPOSORsSale&>(*result).billId = billId;
-        break;
     case TPOSOOperationType::Payment:
-        static_cast<TPOSORsPayment&>(*result).billId = billId;
-        break;
     case TPOSOOperationType::CashIn:
-        static_cast<TPOSORsCashIn&>(*result).billId = billId;
-        break;
     case TPOSOOperationType::CashOut:
-        static_cast<TPOSORsCashOut&>(*result).billId = billId;
+        SetResultBillId(*result, billId);
         break;
     case TPOSOOperationType::ReportZ:
-        static_cast<TPOSORsReportZ&>(*result).reportZId.clear();
+        SetResultReportZId(*result, std::string());
         break;
     case TPOSOOperationType::GetInfo: {
         auto& info = static_cast<TPOSORsGetInfo&>(*result);

@@ -107,7 +107,7 @@ TEST_F(EkETLine, EmptyTalkSendsNothing)
 {
     TEkETTalk talk(true, false, true);
     EXPECT_EQ("", Run(talk));
-    EXPECT_FALSE(register_.WaitForLines(1, 300));
+    EXPECT_FALSE(register_.WaitRequestCount(1, 300));
     EXPECT_EQ(TEkETTalkResult::notSent, talk.Result);
 }
 

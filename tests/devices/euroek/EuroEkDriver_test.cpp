@@ -90,10 +90,10 @@ protected:
     {
         auto request = Build(operation);
         Lines lines;
-        if (!request->Talk())
+        if (!request->Talk)
             return lines;
-        for (int i = 0; i < request->Talk()->Count(); ++i)
-            lines.push_back(request->Talk()->Items(i).GetRequestText());
+        for (int i = 0; i < request->Talk->Count(); ++i)
+            lines.push_back(request->Talk->Items(i).GetRequestText());
         return lines;
     }
     // Builds, runs on the simulated register and turns the answer into the result.
@@ -132,10 +132,10 @@ TEST_F(EuroEkDriver, SaleGoesOutLineByLine)
     sale.items.Add(std::move(item));
     Pay(sale.payments, 0, "3");
     auto request = Build(sale);
-    ASSERT_TRUE(request->Talk());
-    EXPECT_EQ("POSSSale", request->Talk()->Name);
-    EXPECT_NE(nullptr, request->Talk()->TrailingFiscalInfoTalk);
-    EXPECT_EQ(nullptr, request->Talk()->LeadingFiscalInfoTalk);
+    ASSERT_TRUE(request->Talk);
+    EXPECT_EQ("POSSSale", request->Talk->Name);
+    EXPECT_NE(nullptr, request->Talk->TrailingFiscalInfoTalk);
+    EXPECT_EQ(nullptr, request->Talk->LeadingFiscalInfoTalk);
     EXPECT_EQ((Lines{"BEGINRECEIPT\tREQ\tR\tS\t\n", "SALEITEM\tREQ\tChlieb biely  500 g\t1.5\t1\t0\tN\t2\t*\t1\tk s\n",
                      "PAYMENT\tREQ\t3\tC\tN\t\n"}),
               Sent(sale));
@@ -398,7 +398,7 @@ TEST_F(EuroEkDriver, InvoicePaymentAndItsRefund)
     payment.paragon.issueTime = EncodeTimeValue(13, 5, 0, tuSeconds, false);
     Pay(payment.payments, 1, "120.5");
     auto request = Build(payment);
-    EXPECT_EQ("POSSPayment", request->Talk()->Name);
+    EXPECT_EQ("POSSPayment", request->Talk->Name);
     EXPECT_EQ((Lines{"REGISTERINVOICE\tREQ\tFA 2024/17\t120.5\n", "SETPARAGON\tREQ\tP1\t010224\t1305\n",
                      "PAYMENT\tREQ\t120.5\tR\tN\t\n"}),
               Sent(payment));
@@ -418,7 +418,7 @@ TEST_F(EuroEkDriver, CashInIsCashOnly)
     TPOSOCashIn cash;
     Pay(cash.payments, 0, "100");
     EXPECT_EQ((Lines{"MEDIUMIN\tREQ\t100\t\t\n"}), Sent(cash));
-    EXPECT_EQ("POSSCashIn", Build(cash)->Talk()->Name);
+    EXPECT_EQ("POSSCashIn", Build(cash)->Talk->Name);
     Pay(cash.payments, 1, "5");
     EXPECT_TRUE(Build(cash)->IsEmpty());
     EXPECT_EQ("vklad nehotovostného platidla nie je podporovaný", error);
@@ -460,8 +460,8 @@ TEST_F(EuroEkDriver, OtherOperationsAndTheirTalks)
     EXPECT_EQ((Lines{"GETDEVINFO\tREQ\n"}), Sent(TPOSOGetInfo()));
     EXPECT_EQ((Lines{"MAKEREPORT\tREQ\tFISCAL_Z\tDAILY\n"}), Sent(TPOSOReportZ()));
     EXPECT_EQ((Lines{"DUPLICATE\tREQ\n"}), Sent(TPOSOLastBillCopy()));
-    EXPECT_EQ("POSSLastBillCopy", Build(TPOSOLastBillCopy())->Talk()->Name);
-    EXPECT_EQ(nullptr, Build(TPOSOPing())->Talk()->TrailingFiscalInfoTalk);
+    EXPECT_EQ("POSSLastBillCopy", Build(TPOSOLastBillCopy())->Talk->Name);
+    EXPECT_EQ(nullptr, Build(TPOSOPing())->Talk->TrailingFiscalInfoTalk);
 
     EXPECT_TRUE(Build(TPOSOReportZCopy())->IsEmpty());
     EXPECT_EQ("Zařízení příkaz nepodporuje.", error);

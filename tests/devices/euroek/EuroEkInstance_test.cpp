@@ -285,9 +285,8 @@ TEST_F(EuroEkExchange, EmptyRequestGetsNoResponseAFailedOneStillDoes)
     ASSERT_NE(nullptr, response);
     auto* own = dynamic_cast<TPOSSEuroEkETResponse*>(response.get());
     ASSERT_NE(nullptr, own);
-    EXPECT_EQ(request.Talk(), own->Talk());
-    EXPECT_FALSE(own->OwnsTalk());
-    EXPECT_EQ(TEkETTalkResult::error, own->Talk()->Result);
+    EXPECT_EQ(request.Talk.get(), own->Talk);
+    EXPECT_EQ(TEkETTalkResult::error, own->Talk->Result);
 }
 
 }  // namespace

@@ -2,167 +2,19 @@
 
 #include "devices/euroek/eket/EkETCommands.h"
 #include "platform/DateTime.h"
-#include "platform/SerialPortName.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
-
-namespace {
-
-using SteadyClock = std::chrono::steady_clock;
-
-long long ElapsedMs(SteadyClock::time_point since)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - since).count();
-}
-
-void SleepMs(int ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-}  // namespace
 
 std::int32_t EkETBaudRate(std::uint8_t speedCode)
 {
     // A configuration without a speed keeps the code 0: the register's usual 9600.
-    return speedCode == 10 ? 38400 : 9600;
-}
-
-// --- serial line ---
-
-TEkETSerialLine::TEkETSerialLine(const std::string& portName, std::int32_t baudRate)
-    : port_(std::make_unique<QSerialPort>()), portName_(portName), baudRate_(baudRate)
-{
-    port_->setDataBits(QSerialPort::Data8);
-    port_->setStopBits(QSerialPort::OneStop);
-    port_->setParity(QSerialPort::NoParity);
-    port_->setFlowControl(QSerialPort::NoFlowControl);
-    std::string device = platform::ResolveSerialPortName(portName);
-    if (device.empty())
-        device = portName;
-    port_->setPortName(QString::fromStdString(device));
-    port_->setBaudRate(baudRate);
-}
-
-TEkETSerialLine::~TEkETSerialLine() = default;
-
-bool TEkETSerialLine::IsOpen() const
-{
-    return port_->isOpen();
-}
-
-void TEkETSerialLine::Open()
-{
-    if (port_->open(QIODevice::ReadWrite))
-        return;
-    port_->clearError();
-    SleepMs(TEkETTimeouts::OpenRetryMs);
-    if (port_->open(QIODevice::ReadWrite))
-        return;
-    const std::string why = port_->errorString().toStdString();
-    port_->clearError();
-    throw TEkETPortError("Port " + portName_ + " cannot be opened: " + why);
-}
-
-void TEkETSerialLine::Close()
-{
-    if (port_->isOpen())
-        port_->close();
-}
-
-void TEkETSerialLine::CheckLine(const char* during)
-{
-    const auto error = port_->error();
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) {
-        port_->clearError();
-        return;
-    }
-    const std::string why = port_->errorString().toStdString();
-    port_->clearError();
-    // The component keeps a port whose far end went away open: close it.
-    Close();
-    throw TEkETPortError("Port " + portName_ + " failed while " + during + ": " + why);
-}
-
-void TEkETSerialLine::DiscardInput()
-{
-    port_->waitForReadyRead(0);
-    CheckLine("reading");
-    port_->readAll();
-    port_->clear(QSerialPort::Input);
-}
-
-void TEkETSerialLine::Write(const std::string& bytes)
-{
-    qint64 written = 0;
-    const auto total = static_cast<qint64>(bytes.size());
-    while (written < total) {
-        const qint64 n = port_->write(bytes.data() + written, total - written);
-        if (n < 0)
-            CheckLine("writing");
-        if (n <= 0)
-            throw TEkETPortError("Port " + portName_ + " refused the request");
-        written += n;
-    }
-    while (port_->bytesToWrite() > 0) {
-        if (!port_->waitForBytesWritten(1000)) {
-            CheckLine("writing");
-            throw TEkETPortError("Port " + portName_ + " did not take the request");
-        }
-    }
-    SleepMs(TEkETTimeouts::WriteSettleMs);
-}
-
-qint64 TEkETSerialLine::PollInputCount()
-{
-    port_->waitForReadyRead(1);
-    CheckLine("reading");
-    return port_->bytesAvailable();
-}
-
-bool TEkETSerialLine::ReadAnswer(std::uint32_t firstWaitMs, std::string& answer)
-{
-    answer.clear();
-    bool arrived = false;
-    qint64 seen = 0;
-    auto noted = SteadyClock::now();
-    // The first byte within the wait...
-    for (;;) {
-        const qint64 count = PollInputCount();
-        if (count != seen) {
-            seen = count;
-            noted = SteadyClock::now();
-            arrived = true;
-        }
-        if (seen > 0 || ElapsedMs(noted) > static_cast<long long>(firstWaitMs))
-            break;
-    }
-    // ...then until the line stays quiet (a first byte may still come now).
-    noted = SteadyClock::now();
-    for (;;) {
-        const qint64 count = PollInputCount();
-        if (count != seen) {
-            seen = count;
-            noted = SteadyClock::now();
-            arrived = true;
-        }
-        if (ElapsedMs(noted) > TEkETTimeouts::QuietMs)
-            break;
-    }
-    if (!arrived)
-        return false;
-    answer = port_->read(port_->bytesAvailable()).toStdString();
-    SleepMs(TEkETTimeouts::ReadSettleMs);
-    return true;
+    return devstack::OfferedBaudRate(speedCode, {7, 10}, 7);
 }
 
 // --- communicator ---
 
 TEkETCommunicator::TEkETCommunicator(const std::string& portName, std::uint8_t speedCode, std::uint32_t rsWait)
-    : RsWait(rsWait), line_(portName, EkETBaudRate(speedCode))
+    : RsWait(rsWait), line_(portName, EkETBaudRate(speedCode), EkETLineSettings)
 {
 }
 
@@ -189,9 +41,9 @@ void TEkETCommunicator::ExecuteCommandTalk(TEkETCommandTalk& commandTalk)
         TEkETCommand* command = commandTalk.Command();
         const std::string request = command ? command->GetRequestText() : std::string();
         line_.DiscardInput();
-        line_.Write(request);
-        std::string answer;
-        arrived = line_.ReadAnswer(RsWait, answer);
+        line_.WriteRequest(request);
+        const std::string answer = line_.ReadResponse(RsWait);
+        arrived = !answer.empty();
         if (arrived) {
             commandTalk.SetRsAt(platform::Now());
             commandTalk.SetReceived(answer);
@@ -212,9 +64,7 @@ void TEkETCommunicator::ExecuteCommandTalk(TEkETCommandTalk& commandTalk)
 
 void TEkETCommunicator::Execute(TEkETTalk& talk)
 {
-    if (line_.IsOpen())
-        line_.Close();
-    line_.Open();
+    line_.Reopen();
 
     std::exception_ptr failure;
     const auto run = [&](TEkETCommandTalk* commandTalk) {

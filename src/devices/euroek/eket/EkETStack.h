@@ -153,6 +153,7 @@ public:
     void SetResult(TEkETTalkResult result) { Result = result; }
     // The communication log of this node and everything below it.
     bool SaveToXml(const std::string& fileName, std::string* error = nullptr) const;
+    bool SaveToFile(const std::string& fileName) const { return SaveToXml(fileName); }
 
     std::string Id;
     std::string Report;

@@ -347,13 +347,7 @@ std::string TEkETUtils::CommandWord(std::uint8_t kind)
 
 std::string TEkETUtils::TalkResultName(TEkETTalkResult result)
 {
-    switch (result) {
-    case TEkETTalkResult::notSent: return "notSent";
-    case TEkETTalkResult::missingResponse: return "missingResponse";
-    case TEkETTalkResult::ok: return "ok";
-    case TEkETTalkResult::error: return "error";
-    }
-    return {};
+    return devstack::GetTalkResultName(result);
 }
 
 int TEkETUtils::ReturnCodeCount()

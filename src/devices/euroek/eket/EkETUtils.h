@@ -7,6 +7,7 @@
 // A request line is the command word, TAB, "REQ", then TAB and a value for
 // every field, ended by LF. The register answers word, TAB, "RSP", TAB, the
 // return code and TAB and a value per answer field, ended by LF.
+#include "devices/common/StackTypes.h"
 #include "library/PREVDtTm.h"
 #include "platform/Currency.h"
 
@@ -21,8 +22,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// State of a talk or of one exchange.
-enum class TEkETTalkResult : std::uint8_t { notSent = 0, missingResponse = 1, ok = 2, error = 3 };
+// State of a talk or of one exchange: notSent, missingResponse, ok, error.
+using TEkETTalkResult = devstack::TTalkResult;
 
 enum TEkETCommandKind : std::uint8_t {
     eketConnect = 0,

@@ -504,7 +504,7 @@ void TEuroEkInstanceForm::Service(const char* caption, Build build, Use use)
         bool ok = false;
         auto response = Communicate(&request, ok, caption, false);
         const auto* own = dynamic_cast<const TPOSSEuroEkETResponse*>(response.get());
-        if (!ok || !own || !own->Talk() || own->Talk()->Result != TEkETTalkResult::ok)
+        if (!ok || !own || !own->Talk || own->Talk->Result != TEkETTalkResult::ok)
             return;
         use(*response);
     } catch (const std::exception& e) {
