@@ -164,6 +164,9 @@ void FailureOf(const TEkETCommandTalk& commandTalk, std::int64_t& returnCode, st
         text = U::Text(EkETText::NoResponse);
     } else if (command && !command->RsData().IsEmpty()) {
         text = command->RsData().ReturnCodeText();
+        int row = 0;
+        if (!U::FindReturnCode(returnCode, row))
+            text += " (" + std::to_string(returnCode) + ")";  // a code the table lacks keeps its number
         if (command->RsData().ReturnCode == 0 && !commandTalk.Report.empty())
             text = commandTalk.Report;
     } else {

@@ -644,6 +644,16 @@ TEST_F(EuroEkDriver, GetInfoAndZReport)
     EXPECT_EQ("", static_cast<TPOSORsReportZ&>(*report).reportZId);
 }
 
+// A code the register's table lacks is shown with its own number.
+TEST_F(EuroEkDriver, UnknownReturnCodeKeepsItsNumber)
+{
+    configure = [](sim::TEkETRegisterSim& r) { r.QueueReply("MAKEREPORT", TEkETReply::Code(4242)); };
+    auto report = Run(TPOSOReportZ());
+    EXPECT_EQ(TPOSOResult::DeviceError, report->result);
+    EXPECT_EQ("neznámy kód výsledku spracovania príkazu (4242)", report->detailMessage);
+    EXPECT_NE(std::string::npos, report->deviceMessage.find("MAKEREPORT=4242 (neznámy kód"));
+}
+
 // A copy of the last bill is judged like every other operation.
 TEST_F(EuroEkDriver, LastBillCopyIsJudged)
 {

@@ -244,11 +244,7 @@ std::string TEkETUtils::EscapeForLog(const std::string& text)
 
 std::string TEkETUtils::BlankControlBytes(const std::string& text)
 {
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
-    return out;
+    return devstack::BlankControlBytes(text);
 }
 
 std::string TEkETUtils::DateTimeToLogText(double dateTime)
