@@ -9,6 +9,7 @@
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "library/POSAGlProcs.h"
+#include "platform/XmlDom.h"
 #include "sim/EkETRegisterSim.h"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,9 @@ struct ProgramCase {
     bool readinessChecked = true;
 };
 
-class EuroEkProgram : public testing::TestWithParam<ProgramCase> {
+class EuroEkProgramBase : public testing::Test {
 protected:
-    EuroEkProgram()
+    EuroEkProgramBase()
     {
         RegisterEuroEkFamily();
         base = dir.path().toStdString() + "/Lumo/";
@@ -97,10 +98,11 @@ protected:
         register_.LinkAsPort(base + "ports", Port);
     }
 
-    void Configure()
+    void Configure(bool archive = false)
     {
         TLumoCfg cfg(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/", base + "Tmp/",
                      base + "Data/Archive/");
+        cfg.machine().SetArchive(archive);
         auto caller = std::make_unique<TLumoCaller>(&cfg);
         caller->SetId("LEDRA");
         caller->SetHwInstance("EK");
@@ -145,6 +147,9 @@ protected:
     TEkETRegisterSim register_;
 };
 
+class EuroEkProgram : public EuroEkProgramBase, public testing::WithParamInterface<ProgramCase> {};
+using EuroEkArchive = EuroEkProgramBase;
+
 TEST_P(EuroEkProgram, AnswersThroughTheRegister)
 {
     if (GetParam().setUp)
@@ -161,6 +166,24 @@ TEST_P(EuroEkProgram, AnswersThroughTheRegister)
         words.erase(words.begin(), words.begin() + 3);
     }
     EXPECT_EQ(GetParam().words, words);
+}
+
+// Whatever bytes the register sends, the archived exchange is a document that loads again.
+TEST_F(EuroEkArchive, ArchivedExchangeKeepsDeviceBytesXmlCannotCarry)
+{
+    register_.QueueReply("DUPLICATE", TEkETReply::Bytes(std::string("DUPLICATE\tRSP\t0\t1\x01\x1B\t\x02\n")));
+    Configure(true);
+    const std::string answer = Run(Request("lastBillCopy", "<data/>"));
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::recursive_directory_iterator(base + "Data/Archive"))
+        if (entry.path().extension() == ".srq")
+            logs.push_back(entry.path().string());
+    ASSERT_EQ(1u, logs.size());
+    platform::XmlDocument log;
+    std::string error;
+    ASSERT_TRUE(log.loadFromFile(logs[0], &error)) << error;
+    EXPECT_NE(ReadFile(logs[0]).find("1\\x01\\x1B"), std::string::npos);
 }
 
 const Words SaleWords = {"CONNECT", "BEGINRECEIPT", "SALEITEM", "PAYMENT", "GETFISCALINFO", "DISCONNECT"};
