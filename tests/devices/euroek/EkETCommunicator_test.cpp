@@ -67,6 +67,20 @@ TEST_F(EkETLine, TalkRunsFramedByConnectAndDisconnect)
     EXPECT_GE(talk->ConnectTalk->RsAt, talk->ConnectTalk->RqAt);
 }
 
+TEST_F(EkETLine, NotificationsAroundAnExchange)
+{
+    register_.QueueReply("SALEITEM", TEkETReply::Code(-2147221481LL));
+    auto talk = SaleTalk(1);
+    std::vector<std::string> seen;
+    for (int i = 0; i < talk->Count(); ++i) {
+        talk->Items(i).OnBeforeExchange = [&](TEkETCommandTalk& t) { seen.push_back("before " + t.GetTalkName()); };
+        talk->Items(i).OnAfterExchange = [&](TEkETCommandTalk& t) { seen.push_back("after " + t.GetTalkName()); };
+    }
+    Run(*talk);
+    // A refused command gets no notification after its exchange.
+    EXPECT_EQ((Words{"before BEGINRECEIPT", "after BEGINRECEIPT", "before SALEITEM"}), seen);
+}
+
 TEST_F(EkETLine, SilentRegisterStopsAtConnect)
 {
     register_.SetDefaultReply("CONNECT", TEkETReply::Silent());

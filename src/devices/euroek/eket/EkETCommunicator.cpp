@@ -36,6 +36,8 @@ TEkETTalkResult TEkETCommunicator::GetTalkResult(const TEkETTalk& talk)
 void TEkETCommunicator::ExecuteCommandTalk(TEkETCommandTalk& commandTalk)
 {
     bool arrived = false;
+    if (commandTalk.OnBeforeExchange)
+        commandTalk.OnBeforeExchange(commandTalk);
     try {
         commandTalk.SetRqAt(platform::Now());
         TEkETCommand* command = commandTalk.Command();
@@ -60,6 +62,8 @@ void TEkETCommunicator::ExecuteCommandTalk(TEkETCommandTalk& commandTalk)
         commandTalk.SetReport(TEkETUtils::Text(EkETText::NoResponse));
         TEkETUtils::Raise(EkETText::NoResponse);
     }
+    if (commandTalk.OnAfterExchange)
+        commandTalk.OnAfterExchange(commandTalk);
 }
 
 void TEkETCommunicator::Execute(TEkETTalk& talk)

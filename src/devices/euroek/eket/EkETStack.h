@@ -8,6 +8,7 @@
 #include "platform/XmlDom.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,10 @@ public:
     void SetRsAt(double at) { RsAt = at; }
     TEkETCommand* Command() const { return command_; }
 
+    // Called by the communicator around the exchange when set; the one after
+    // only when the answer was read without failure.
+    std::function<void(TEkETCommandTalk& sender)> OnBeforeExchange;
+    std::function<void(TEkETCommandTalk& sender)> OnAfterExchange;
     double RqAt = 0;
     double RsAt = 0;
     std::string Received;

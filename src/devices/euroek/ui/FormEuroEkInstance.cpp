@@ -284,9 +284,9 @@ void TEuroEkInstanceForm::UpdateTaxPrintWrite()
     bbWriteTaxPrintMode->setEnabled(!readOnly_ && cbTaxPrintMode->currentIndex() >= 0);
 }
 
-void TEuroEkInstanceForm::showEvent(QShowEvent* event)
+void TEuroEkInstanceForm::FormShow()
 {
-    TBaseInstanceForm::showEvent(event);
+    TBaseInstanceForm::FormShow();
     AfterChange();
 }
 

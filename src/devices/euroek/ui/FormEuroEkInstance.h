@@ -95,7 +95,7 @@ protected:
     std::unique_ptr<TLumoHwInstance> CreateEditCopy() override;
     void AssignModelFields(const TLumoHwInstance& source, TLumoHwInstance& target) override;
     void AfterChange() override;
-    void showEvent(QShowEvent* event) override;
+    void FormShow() override;
 
 private:
     void FormCreate();
