@@ -73,6 +73,18 @@ private:
     std::string& error_;
 };
 
+// unitPrice × quantity in ten-thousandths, held at the limit when it goes
+// beyond, so that a check of it never sees a wrapped value.
+Currency ProductForCheck(Currency unitPrice, Currency quantity)
+{
+    const __int128 product = static_cast<__int128>(unitPrice.raw()) * quantity.raw() / Currency::Scale;
+    if (product >= AmountLimitRaw)
+        return Currency::fromRaw(AmountLimitRaw);
+    if (product <= -AmountLimitRaw)
+        return Currency::fromRaw(-AmountLimitRaw);
+    return Currency::fromRaw(static_cast<std::int64_t>(product));
+}
+
 // The registration kinds of the request as customer id types of the line.
 int CustomerIdType(std::uint8_t registrationIdType)
 {
@@ -363,7 +375,8 @@ void TLumoEuroEkSupportedHw::BuildSaleTalk(TPOSSEuroEkETRequest& request, const 
     TAmountCheck fits(error);
     for (int i = 0; i < sale.items.Count(); ++i) {
         const TPOSOSaleItem& item = *sale.items.Items(i);
-        if (!fits(item.unitPrice) || !fits(item.quantity) || !fits(item.price))
+        if (!fits(item.unitPrice) || !fits(item.quantity) || !fits(item.price) ||
+            !fits(ProductForCheck(item.unitPrice, item.quantity)) || !fits(ProductForCheck(item.price, item.quantity)))
             return;
     }
     for (int i = 0; i < sale.payments.Count(); ++i)

@@ -336,6 +336,18 @@ TEST_F(EuroEkDriver, AmountBeyondTheLineIsRefusedBeforeAnythingIsSent)
     TPOSOSale fits;
     fits.items.Add(Item(K::Sale, "99999999999.99", "1"));
     EXPECT_FALSE(Build(fits)->IsEmpty());
+
+    // Each factor fits, their product does not: refused, never wrapped.
+    TPOSOSale product;
+    product.items.Add(Item(K::Sale, "90000000000", "90000000000"));
+    EXPECT_TRUE(Build(product)->IsEmpty());
+    EXPECT_EQ("Suma 100000000000 je mimo rozsahu pokladnice.", error);
+
+    TPOSOSale total;
+    total.items.Add(Item(K::Sale, "60000000000", "1"));
+    total.items.Add(Item(K::Sale, "60000000000", "1"));
+    EXPECT_TRUE(Build(total)->IsEmpty());
+    EXPECT_EQ("Suma 120000000000 je mimo rozsahu pokladnice.", error);
 }
 
 // --- payments of a document ---
