@@ -3,6 +3,8 @@
 // a port that is busy or goes away.
 #include "devices/euroek/eket/EkETCommands.h"
 #include "devices/euroek/eket/EkETCommunicator.h"
+#include "platform/Clock.h"
+#include "platform/SerialPortName.h"
 #include "sim/EkETRegisterSim.h"
 
 #include <gtest/gtest.h>
@@ -158,15 +160,28 @@ TEST_F(EkETLine, FirstByteJustAfterTheWaitIsStillRead)
     EXPECT_EQ(TEkETTalkResult::ok, talk.Result);
 }
 
-// A wait above 65535 ms is used in full, not cut to its low 16 bits
-// (65636 would otherwise wait 100 ms and miss this answer).
-TEST_F(EkETLine, LongAnswerWaitIsUsedInFull)
+// The answer wait is used in full: 70000 ms waits 70 s for the first byte,
+// not 4464 ms (its low 16 bits). The program's clock is simulated, so the
+// wait takes no real time.
+TEST(EkETWait, AnAnswerWaitAbove65535MsIsUsedInFull)
 {
-    register_.QueueReply("CONNECT", TEkETReply::Late(600));
+    QTemporaryDir dir;
+    sim::TPtyLine pty;
+    pty.LinkAsPort(dir.path().toStdString() + "/ports", Port + 1);
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed(clock);
     TEkETTalk talk(true, false, false);
     talk.AddCommand(std::make_unique<TEkETGetDeviceStateCommand>());
-    EXPECT_EQ("", Run(talk, 65636));
+    TEkETCommunicator communicator("COM" + std::to_string(Port + 1), 7, 70000);
+    const std::int64_t start = clock.monotonicMs();
+    clock.At(start + 20000, [&] { pty.WriteDelivered("CONNECT\tRSP\t0\n"); });
+    EXPECT_THROW(communicator.Execute(talk), TEkETException);
     EXPECT_EQ(TEkETTalkResult::ok, talk.ConnectTalk->Result);
+    EXPECT_EQ("CONNECT\tRSP\t0\n", talk.ConnectTalk->Received);
+    // GETDEVSTATE got no answer within its own 70 s.
+    EXPECT_EQ(TEkETTalkResult::missingResponse, talk.Items(0).Result);
+    EXPECT_GE(clock.monotonicMs() - start, 20000 + 70000);
+    platform::SetSerialPortLinkFolder({});
 }
 
 TEST_F(EkETLine, UnreadableAnswerNumberBecomesAProtocolFailure)
