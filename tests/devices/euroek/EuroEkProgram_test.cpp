@@ -18,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,6 +64,18 @@ const std::string PaymentData =
     "<currencySymbol>EUR</currencySymbol><price>30.5</price><payments><unit name=\"EUR\">20.5</unit>"
     "<unit name=\"POHLEDAVKA\">10</unit></payments></data>";
 
+const std::string SaleRefundData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-33334444555A}\"><paragon><number>P-17</number>"
+    "<issueDate>2024-03-04T10:11:12.000</issueDate></paragon><partnerInfo><name>Odberatel</name>"
+    "<registrationId type=\"vatId\">SK2021000000</registrationId></partnerInfo><title>Vratenie</title>"
+    "<vat><level id=\"0\">20</level><level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">0</level>"
+    "<level id=\"4\">0</level></vat><currencySymbol>EUR</currencySymbol><items><item type=\"positive\"><id>1</id>"
+    "<referenceReceiptId>O-7F3A-0031</referenceReceiptId><price vatRate=\"20\" nullVatRateReason=\"\">2.4</price>"
+    "<unitPrice>1.2</unitPrice><unitName>ks</unitName><quantity>2</quantity><description>Chlieb</description></item>"
+    "</items><prices><price vatLevel=\"0\">2.4</price><price vatLevel=\"1\">0</price><price vatLevel=\"2\">0</price>"
+    "<price vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices><payments><unit name=\"EUR\">2.4</unit>"
+    "</payments></data>";
+
 const std::string CashData =
     "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445557}\"><currencySymbol>EUR</currencySymbol><payments>"
     "<unit name=\"EUR\">100</unit></payments></data>";
@@ -85,6 +98,7 @@ struct ProgramCase {
     std::vector<std::string> inAnswer;
     Words words;  // the register's command words after the readiness check; empty: nothing sent
     bool readinessChecked = true;
+    std::vector<std::string> sentLines = {};  // request lines the register must have received
 };
 
 class EuroEkProgramBase : public testing::Test {
@@ -166,6 +180,9 @@ TEST_P(EuroEkProgram, AnswersThroughTheRegister)
         words.erase(words.begin(), words.begin() + 3);
     }
     EXPECT_EQ(GetParam().words, words);
+    const auto requests = register_.Requests();
+    for (const auto& line : GetParam().sentLines)
+        EXPECT_NE(std::find(requests.begin(), requests.end(), line), requests.end()) << line;
 }
 
 // Whatever bytes the register sends, the archived exchange is a document that loads again.
@@ -216,6 +233,24 @@ INSTANTIATE_TEST_SUITE_P(
                     [](TEkETRegisterSim& r) { r.QueueReply("SALEITEM", TEkETReply::Code(-2130640679LL)); },
                     {"code=\"-1009\"", "SALEITEM=-2130640679"},
                     {"CONNECT", "BEGINRECEIPT", "SALEITEM", "GETFISCALINFO", "DISCONNECT"}},
+        ProgramCase{"SaleRefundOfARegisteredReceipt",
+                    "saleRefund",
+                    SaleRefundData,
+                    [](TEkETRegisterSim& r) { r.SetFiscalInfo({"R", "36", "O-36"}); },
+                    {"<billId>O-36</billId>", "code=\"2001\""},
+                    {"CONNECT", "BEGINRECEIPT", "SETPARAGON", "SETCUSTOMER", "RETURNITEM", "PAYMENT", "GETFISCALINFO",
+                     "DISCONNECT"},
+                    true,
+                    {"BEGINRECEIPT\tREQ\tR\tR\tO-7F3A-0031\n", "SETPARAGON\tREQ\tP-17\t040324\t1011\n",
+                     "SETCUSTOMER\tREQ\tP\tSK2021000000\n", "PAYMENT\tREQ\n"}},
+        ProgramCase{"InvoicePaymentRefund",
+                    "paymentRefund",
+                    PaymentData,
+                    [](TEkETRegisterSim& r) { r.SetFiscalInfo({"R", "37", "O-37"}); },
+                    {"<billId>O-37</billId>", "code=\"2001\""},
+                    {"CONNECT", "RETURNINVOICE", "PAYMENT", "GETFISCALINFO", "DISCONNECT"},
+                    true,
+                    {"RETURNINVOICE\tREQ\tFV-42\t30.5\n", "PAYMENT\tREQ\n"}},
         ProgramCase{"InvoicePayment",
                     "payment",
                     PaymentData,
