@@ -79,7 +79,7 @@ void TEkETGetFiscalInfoCommandRsData::SetRsFields(const TEkETValues& values)
 
 void TEkETGetFiscalInfoCommandRsData::GetRsFields(TEkETCommandDataList& list) const
 {
-    list.Add("receiptStatus", U::ReceiptStatusCode(receiptStatus), U::ReceiptStatusText(receiptStatus));
+    list.Add("receiptStatus", U::ReceiptStatusCode(receiptStatus), {}, U::ReceiptStatusText(receiptStatus));
     list.Add("receiptNumber", receiptNumber);
     list.Add("receiptID", receiptID);
     list.Add("errorCode", errorCode);

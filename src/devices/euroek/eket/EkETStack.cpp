@@ -5,20 +5,7 @@
 
 #include <cstdio>
 
-// --- data lists and data ---
-
-int TEkETCommandDataList::Add(const std::string& name, const std::string& value, const std::string& description)
-{
-    items_.push_back(std::make_unique<TEkETCommandDataItem>(TEkETCommandDataItem{description, value, name}));
-    return Count() - 1;
-}
-
-void TEkETCommandDataList::Insert(int position, const std::string& name, const std::string& value,
-                                  const std::string& description)
-{
-    items_.insert(items_.begin() + position,
-                  std::make_unique<TEkETCommandDataItem>(TEkETCommandDataItem{description, value, name}));
-}
+// --- data ---
 
 std::string EkETLogText(const std::string& deviceBytes)
 {
@@ -81,7 +68,7 @@ void TEkETCommandData::WriteXml(platform::XmlNode parent) const
         const auto& item = list.Items(i);
         const std::string value = EkETLogText(item.Value);
         // The description is the program's own text (a return code's message).
-        const std::string text = item.Description.empty() ? value : value + " (" + item.Description + ")";
+        const std::string text = item.Text.empty() ? value : value + " (" + item.Text + ")";
         auto property = parent.appendElement("property", text);
         property.setAttribute("name", item.Name);
     }
@@ -106,7 +93,7 @@ void TEkETCommandRsData::SetFields(const TEkETValues& values)
 
 void TEkETCommandRsData::GetFields(TEkETCommandDataList& list) const
 {
-    list.Add("returnCode", std::to_string(ReturnCode), ReturnCodeText());
+    list.Add("returnCode", std::to_string(ReturnCode), {}, ReturnCodeText());
     GetRsFields(list);
 }
 
@@ -125,8 +112,8 @@ std::string TEkETCommand::BuildLine(bool isRequest) const
         rqData_->GetFields(list);
     else
         rsData_->GetFields(list);
-    list.Insert(0, {}, isRequest ? "REQ" : "RSP");
-    list.Insert(0, {}, GetName());
+    list.Insert(0, {}, isRequest ? "REQ" : "RSP", {}, {});
+    list.Insert(0, {}, GetName(), {}, {});
     std::string line;
     for (int i = 0; i < list.Count(); ++i) {
         if (!line.empty())

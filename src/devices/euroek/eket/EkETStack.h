@@ -4,6 +4,7 @@
 // answer line, one exchange (command talk) and the whole device work of one
 // request (talk) framed by CONNECT and DISCONNECT, with its XML
 // communication log.
+#include "devices/common/CommandStack.h"
 #include "devices/euroek/eket/EkETUtils.h"
 #include "platform/XmlDom.h"
 
@@ -15,24 +16,10 @@
 
 using TEkETValues = std::vector<std::string>;
 
-// One field of a command as the log shows it.
-struct TEkETCommandDataItem {
-    std::string Description;  // shown in brackets behind the value
-    std::string Value;        // exactly as on the line
-    std::string Name;
-};
-
-class TEkETCommandDataList {
-public:
-    int Add(const std::string& name, const std::string& value, const std::string& description = {});
-    void Insert(int position, const std::string& name, const std::string& value, const std::string& description = {});
-    const TEkETCommandDataItem& Items(int position) const { return *items_.at(static_cast<std::size_t>(position)); }
-    int Count() const { return static_cast<int>(items_.size()); }
-    void Clear() { items_.clear(); }
-
-private:
-    std::vector<std::unique_ptr<TEkETCommandDataItem>> items_;
-};
+// The fields of a command in line order: name, value exactly as on the line
+// and, as its log text, an explanation shown in brackets behind the value
+// (only the return code has one).
+using TEkETCommandDataList = devstack::TCommandDataList;
 
 class TEkETCommandData {
 public:

@@ -1,5 +1,6 @@
 #include "devices/euroek/eket/EkETUtils.h"
 
+#include "devices/common/CodeTexts.h"
 #include "framework/LumoAppServices.h"
 #include "library/POSAGlProcs.h"
 #include "platform/ConvertError.h"
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string_view>
 
@@ -53,95 +55,90 @@ constexpr std::array<std::string_view, EkETCommandKindCount> CommandWords = {
     "REGISTERINVOICE", "RETURNINVOICE", "SETCUSTOMER",  "SETPARAGON",  "SETREFNUM",   "MEDIUMIN",
     "MEDIUMOUT",      "BEGINRECEIPT"};
 
-struct TReturnCodeRow {
-    std::int64_t code;
-    std::string_view message;
-};
-
 // The register's return codes; the first row is the only success.
-constexpr TReturnCodeRow ReturnCodes[] = {
+constexpr devcommon::TCodeText ReturnCodes[] = {
     {0, "príkaz bol vykonaný bez chyby"},
     {393227, "chybná hodnota parametra"},
-    {-2147352571LL, "chýba parameter"},
-    {-2147221498LL, "nákup zaplnený, ukoncite úctenku"},
-    {-2147221495LL, "položka sa v nákupe nenachádza"},
-    {-2147221493LL, "posledná platba nevyrovnala obchodnú transakciu, vykonajte poslednú platbu"},
-    {-2147221490LL, "prekrocený limit hodnotovej prirážky/zlavy"},
-    {-2147221489LL, "prekrocený limit percentuálnej prirážky/zlavy"},
-    {-2147221488LL, "prirážku/zlavu nie je možné aplikovat na nulový alebo záporný medzisúcet"},
-    {-2147221487LL, "prirážku/zlavu nie je možné znova aplikovat"},
-    {-2147221486LL, "prirážku/zlavu nie je možné aplikovat na túto položku"},
-    {-2147221485LL, "prekrocený limit pre množstvo1"},
-    {-2147221484LL, "prekrocený limit pre množstvo2"},
-    {-2147221483LL, "prekrocený limit pre celkové množstvo (q1 * q2)"},
-    {-2147221482LL, "neplatné množstvo"},
-    {-2147221481LL, "prekrocený limit pre jednotkovú cenu"},
-    {-2147221480LL, "neplatná jednotková cena"},
-    {-2147221479LL, "príkaz nemožno vykonat, nákup je platený"},
-    {-2147221477LL, "výber nepovolený"},
-    {-2147221476LL, "nedostatok platidla v zásuvke"},
-    {-2147221474LL, "nemožné predat neaktívne PLU"},
-    {-2147221473LL, "nie je možné zadat inú cenu"},
-    {-2147221472LL, "položka neexistuje"},
-    {-2147221471LL, "nulová cena položky"},
-    {-2147221470LL, "žiaden predaj"},
-    {-2147221469LL, "príkaz nemožný v danom stave"},
-    {-2147221467LL, "PLU nie je vratný obal"},
-    {-2147221466LL, "linkované PLU nie je vratný obal"},
-    {-2147221464LL, "nevhodný spôsob platby"},
-    {-2147221463LL, "cudzia mena sa nedá použit v danom stave"},
-    {-2147221456LL, "položku nemožno zrušit, pretože už má modifikovanú cenu cez modifikáciu medzisúctu"},
-    {-2147221446LL, "popisnú položku nemožno zrušit samostatne"},
-    {-2147221445LL, "popisnú položku nemožno predat samostatne"},
-    {-2147221444LL, "neplatná hodnota platidla"},
-    {-2147221441LL, "neplatná hodnota pre množstvo1"},
-    {-2147221440LL, "neplatná hodnota pre množstvo2"},
-    {-2147221439LL, "neplatná hodnota platby"},
-    {-2147221438LL, "prekrocenie limitu platby"},
-    {-2147221437LL, "prekrocenie limitu výdaja"},
-    {-2147221436LL, "žiadna položka v nákupe"},
-    {-2147221423LL, "pokladník nemá právo na vykonanie operácie"},
-    {-2147221422LL, "nie je definovaná danová hladina pre faktúru"},
-    {-2147221421LL, "nesprávna danová hladina pre PLU"},
-    {-2147221406LL, "doklad bol zamietnutý serverom alebo stornovaný z dôvodu v vnútornej chyby"},
-    {-2147221392LL, "poloha nebola zvolená"},
-    {-2147221391LL, "prirážka nie je podporovaná"},
-    {-2147155958LL, "nie je možné vykonat dennú uzávierku, uzávierka už bola vykonaná"},
-    {-2147155957LL, "nie je možné vykonat mesacnú uzávierku, denná uzávierka ešte nebola vykonaná"},
-    {-2147155956LL, "nie je možné vykonat mesacnú uzávierku, uzávierka už bola vykonaná"},
-    {-2147155952LL, "nepodporovaná príkaz"},
-    {-2147155951LL, "chyba výpoctu kontrolného kódu žurnálu"},
-    {-2147155950LL,
+    {-2147352571, "chýba parameter"},
+    {-2147221498, "nákup zaplnený, ukoncite úctenku"},
+    {-2147221495, "položka sa v nákupe nenachádza"},
+    {-2147221493, "posledná platba nevyrovnala obchodnú transakciu, vykonajte poslednú platbu"},
+    {-2147221490, "prekrocený limit hodnotovej prirážky/zlavy"},
+    {-2147221489, "prekrocený limit percentuálnej prirážky/zlavy"},
+    {-2147221488, "prirážku/zlavu nie je možné aplikovat na nulový alebo záporný medzisúcet"},
+    {-2147221487, "prirážku/zlavu nie je možné znova aplikovat"},
+    {-2147221486, "prirážku/zlavu nie je možné aplikovat na túto položku"},
+    {-2147221485, "prekrocený limit pre množstvo1"},
+    {-2147221484, "prekrocený limit pre množstvo2"},
+    {-2147221483, "prekrocený limit pre celkové množstvo (q1 * q2)"},
+    {-2147221482, "neplatné množstvo"},
+    {-2147221481, "prekrocený limit pre jednotkovú cenu"},
+    {-2147221480, "neplatná jednotková cena"},
+    {-2147221479, "príkaz nemožno vykonat, nákup je platený"},
+    {-2147221477, "výber nepovolený"},
+    {-2147221476, "nedostatok platidla v zásuvke"},
+    {-2147221474, "nemožné predat neaktívne PLU"},
+    {-2147221473, "nie je možné zadat inú cenu"},
+    {-2147221472, "položka neexistuje"},
+    {-2147221471, "nulová cena položky"},
+    {-2147221470, "žiaden predaj"},
+    {-2147221469, "príkaz nemožný v danom stave"},
+    {-2147221467, "PLU nie je vratný obal"},
+    {-2147221466, "linkované PLU nie je vratný obal"},
+    {-2147221464, "nevhodný spôsob platby"},
+    {-2147221463, "cudzia mena sa nedá použit v danom stave"},
+    {-2147221456, "položku nemožno zrušit, pretože už má modifikovanú cenu cez modifikáciu medzisúctu"},
+    {-2147221446, "popisnú položku nemožno zrušit samostatne"},
+    {-2147221445, "popisnú položku nemožno predat samostatne"},
+    {-2147221444, "neplatná hodnota platidla"},
+    {-2147221441, "neplatná hodnota pre množstvo1"},
+    {-2147221440, "neplatná hodnota pre množstvo2"},
+    {-2147221439, "neplatná hodnota platby"},
+    {-2147221438, "prekrocenie limitu platby"},
+    {-2147221437, "prekrocenie limitu výdaja"},
+    {-2147221436, "žiadna položka v nákupe"},
+    {-2147221423, "pokladník nemá právo na vykonanie operácie"},
+    {-2147221422, "nie je definovaná danová hladina pre faktúru"},
+    {-2147221421, "nesprávna danová hladina pre PLU"},
+    {-2147221406, "doklad bol zamietnutý serverom alebo stornovaný z dôvodu v vnútornej chyby"},
+    {-2147221392, "poloha nebola zvolená"},
+    {-2147221391, "prirážka nie je podporovaná"},
+    {-2147155958, "nie je možné vykonat dennú uzávierku, uzávierka už bola vykonaná"},
+    {-2147155957, "nie je možné vykonat mesacnú uzávierku, denná uzávierka ešte nebola vykonaná"},
+    {-2147155956, "nie je možné vykonat mesacnú uzávierku, uzávierka už bola vykonaná"},
+    {-2147155952, "nepodporovaná príkaz"},
+    {-2147155951, "chyba výpoctu kontrolného kódu žurnálu"},
+    {-2147155950,
      "Nie je možné vykonat mesacnú Z-uzávierku zásuvky, nebola ešte vykonaná denná Z-Uzávierka zásuvky"},
-    {-2147090425LL, "neexistujúci záznam"},
-    {-2147090423LL, "nepodporovaná tabulka"},
-    {-2147090422LL, "neznámy atribút záznamu"},
-    {-2147090420LL, "hodnotu nie je možné nastavit (read-only atribút alebo nie sú splnené podmienky zmeny)"},
-    {-2147090416LL, "hodnotu nie je možné nastavit, požadovaná zmena je v rozpore s iným nastavením"},
-    {-2147090415LL, "hodnotu nie je možné nastavit, je potrebné vykonat dennú a mesacnú financnú uzávierku"},
-    {-2147090414LL, "hodnotu nie je možné nastavit, je potrebné vykonat dennú financnú uzávierku"},
-    {-2147090413LL, "hodnotu nie je možné nastavit, je potrebné vykonat mesacnú financnú uzávierku"},
-    {-2147090412LL, "príkaz nie je možné vykonat (nie sú splnené podmienky pre vykonanie)"},
-    {-2147090408LL, "hodnotu nie je možné nastavit kvôli duplicite ciarového kódu"},
-    {-2147090407LL, "nepodporovaný alebo chybný formát údajov"},
-    {-2147090406LL, "žiadne grafické logo"},
-    {-2147090405LL, "hlavicka nebola nastavená"},
-    {-2147024891LL, "nesprávne alebo chýbajúce parametre komunikacného príkazu"},
-    {-2147024889LL, "nepodporovaná príkaz"},
-    {-2147024887LL, "príkaz nie je možné vykonat, pokladnica je zaneprázdnená"},
-    {-2147024886LL, "spojenie odmietnuté"},
-    {-2146434815LL, "certifikát v CHDÚ nie je naprogramovaný"},
-    {-2146434814LL, "certifikát v CHDÚ už nie je platný"},
-    {-2146434812LL, "sériové císlo nie je naprogramované"},
-    {-2146434811LL, "pokladnica nie je uvedená do prevádzky"},
-    {-2146434809LL, "DIC nie je naprogramované"},
-    {-2146434808LL, "kód pokladnice nie je naprogramovaný"},
-    {-2146434807LL, "názov spolocnosti nie je naprogramovaný"},
-    {-2146434806LL, "adresa spolocnosti nie je naprogramovaná"},
-    {-2130640695LL, "zdvihnutá hlava"},
-    {-2130640693LL, "chýba papier úctenky"},
-    {-2130640679LL, "neaktívna dan"},
-    {-2130640677LL, "neplatný dátum alebo cas"},
+    {-2147090425, "neexistujúci záznam"},
+    {-2147090423, "nepodporovaná tabulka"},
+    {-2147090422, "neznámy atribút záznamu"},
+    {-2147090420, "hodnotu nie je možné nastavit (read-only atribút alebo nie sú splnené podmienky zmeny)"},
+    {-2147090416, "hodnotu nie je možné nastavit, požadovaná zmena je v rozpore s iným nastavením"},
+    {-2147090415, "hodnotu nie je možné nastavit, je potrebné vykonat dennú a mesacnú financnú uzávierku"},
+    {-2147090414, "hodnotu nie je možné nastavit, je potrebné vykonat dennú financnú uzávierku"},
+    {-2147090413, "hodnotu nie je možné nastavit, je potrebné vykonat mesacnú financnú uzávierku"},
+    {-2147090412, "príkaz nie je možné vykonat (nie sú splnené podmienky pre vykonanie)"},
+    {-2147090408, "hodnotu nie je možné nastavit kvôli duplicite ciarového kódu"},
+    {-2147090407, "nepodporovaný alebo chybný formát údajov"},
+    {-2147090406, "žiadne grafické logo"},
+    {-2147090405, "hlavicka nebola nastavená"},
+    {-2147024891, "nesprávne alebo chýbajúce parametre komunikacného príkazu"},
+    {-2147024889, "nepodporovaná príkaz"},
+    {-2147024887, "príkaz nie je možné vykonat, pokladnica je zaneprázdnená"},
+    {-2147024886, "spojenie odmietnuté"},
+    {-2146434815, "certifikát v CHDÚ nie je naprogramovaný"},
+    {-2146434814, "certifikát v CHDÚ už nie je platný"},
+    {-2146434812, "sériové císlo nie je naprogramované"},
+    {-2146434811, "pokladnica nie je uvedená do prevádzky"},
+    {-2146434809, "DIC nie je naprogramované"},
+    {-2146434808, "kód pokladnice nie je naprogramovaný"},
+    {-2146434807, "názov spolocnosti nie je naprogramovaný"},
+    {-2146434806, "adresa spolocnosti nie je naprogramovaná"},
+    {-2130640695, "zdvihnutá hlava"},
+    {-2130640693, "chýba papier úctenky"},
+    {-2130640679, "neaktívna dan"},
+    {-2130640677, "neplatný dátum alebo cas"},
 };
 constexpr int ReturnCodeRows = static_cast<int>(std::size(ReturnCodes));
 
@@ -358,16 +355,16 @@ std::int64_t TEkETUtils::ReturnCodeValue(int index)
 
 std::string TEkETUtils::ReturnCodeMessage(int index)
 {
-    return std::string(ReturnCodes[index].message);
+    return devcommon::TextAt(ReturnCodes, index);
 }
 
 bool TEkETUtils::FindReturnCode(std::int64_t code, int& index)
 {
-    for (int i = 0; i < ReturnCodeRows; ++i)
-        if (ReturnCodes[i].code == code) {
-            index = i;
-            return true;
-        }
+    // Every code of the table is a 32-bit number.
+    const bool inRange = code >= INT32_MIN && code <= INT32_MAX;
+    index = inRange ? devcommon::IndexOfCode(ReturnCodes, static_cast<int>(code)) : -1;
+    if (index >= 0)
+        return true;
     index = ReturnCodeRows - 1;
     return false;
 }

@@ -5,6 +5,7 @@
 #include "devices/euroek/ui/FormEuroEkPayments.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
+#include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoNumEdit.h"
 #include "library/ui/Edit.h"
@@ -40,9 +41,9 @@ void Fill(QComboBox& box, const TEkETList& list)
         box.addItem(QString::fromStdString(item.text), item.value);
 }
 
-TEdNum* NewIntegerEdit(std::int32_t minimum, std::int32_t maximum)
+TEdNum* NewRangeEdit(std::int32_t minimum, std::int32_t maximum)
 {
-    auto* edit = new TEdNum;
+    TEdNum* edit = NewIntegerEdit(minimum);
     SetNumEditRange(*edit, minimum, maximum);
     return edit;
 }
@@ -81,7 +82,7 @@ void TEuroEkInstanceForm::FormCreate()
     U::FillModels(models_);
     U::FillRoundTypes(roundTypes_);
     U::FillVatTypes(vatTypes_);
-    speeds_ = {{"9600", 7, nullptr}, {"38400", 10, nullptr}};
+    FillComPortSpeeds(speeds_, {7, 10});
     FillItemTextPrintModes(printModes_);
 
     // Connection.
@@ -109,7 +110,7 @@ void TEuroEkInstanceForm::FormCreate()
     connectionLayout->addWidget(basic);
     auto* operating = new QGroupBox(QStringLiteral("Provozní"));
     auto* operatingRow = new QHBoxLayout(operating);
-    enRsWait = NewIntegerEdit(0, 2147483647);
+    enRsWait = NewRangeEdit(0, 2147483647);
     enRsWait->setObjectName("enRsWait");
     operatingRow->addWidget(new QLabel(QStringLiteral("Na odezvu čekat max.")));
     operatingRow->addWidget(enRsWait);
@@ -122,14 +123,14 @@ void TEuroEkInstanceForm::FormCreate()
     auto* sale = new QWidget;
     sale->setObjectName("tsSale");
     auto* saleForm = new QFormLayout(sale);
-    enETRoundUnitPriceScale = NewIntegerEdit(0, 3);
+    enETRoundUnitPriceScale = NewRangeEdit(0, 3);
     enETRoundUnitPriceScale->setObjectName("enETRoundUnitPriceScale");
     enETRoundUnitPriceScale->setEnabled(false);
     cbETRoundRoundType = new QComboBox;
     cbETRoundRoundType->setObjectName("cbETRoundRoundType");
     Fill(*cbETRoundRoundType, roundTypes_);
     cbETRoundRoundType->setEnabled(false);
-    enETRoundRoundPlace = NewIntegerEdit(0, 2);
+    enETRoundRoundPlace = NewRangeEdit(0, 2);
     enETRoundRoundPlace->setObjectName("enETRoundRoundPlace");
     enETRoundRoundPlace->setEnabled(false);
     btnReadSettings = new QPushButton(QStringLiteral("read"));
@@ -154,11 +155,8 @@ void TEuroEkInstanceForm::FormCreate()
         ebVatLevelId[i] = new QLineEdit(QString::number(level));
         ebVatLevelId[i]->setObjectName(QStringLiteral("ebVatLevel%1Id").arg(level));
         ebVatLevelId[i]->setReadOnly(true);
-        enVatLevelRate[i] = new TEdNum;
+        enVatLevelRate[i] = NewDecimalEdit(2, false);
         enVatLevelRate[i]->setObjectName(QStringLiteral("enVatLevel%1Rate").arg(level));
-        enVatLevelRate[i]->SetxEditMode(enExtended);
-        enVatLevelRate[i]->SetxSizeDecimal(2);
-        enVatLevelRate[i]->SetxPerzistentDecimal(true);
         SetNumEditReadOnly(*enVatLevelRate[i], true);
         lblVatLevelInvoice[i] = new QLabel(QStringLiteral("FA"));
         vatLevelRatePages[i] = new QStackedWidget;
@@ -321,7 +319,7 @@ void TEuroEkInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& s
     enETRoundRoundPlaceChange();
     for (int level = 1; level <= 4; ++level) {
         const auto& source = from->vatSetup.Level(level);
-        enVatLevelRate[level - 1]->SetValue(static_cast<long double>(source.rate.raw()) / Currency::Scale);
+        ShowScaled(*enVatLevelRate[level - 1], source.rate.raw());
         enVatLevelRateChange(level);
         cbVatLevelETType[level - 1]->setCurrentIndex(U::IndexOfVatType(source.eketType, vatTypes_));
         cbVatLevelETTypeChange(level);
@@ -425,8 +423,7 @@ void TEuroEkInstanceForm::enRsWaitChange()
 void TEuroEkInstanceForm::enVatLevelRateChange(int level)
 {
     if (auto* copy = Copy())
-        copy->vatSetup.Level(level).SetRate(Currency::fromRaw(
-            static_cast<std::int64_t>(std::llroundl(enVatLevelRate[level - 1]->GetValue() * Currency::Scale))));
+        copy->vatSetup.Level(level).SetRate(Currency::fromRaw(ScaledValue(*enVatLevelRate[level - 1])));
     AfterChange();
 }
 
@@ -579,7 +576,7 @@ void TEuroEkInstanceForm::ReadVatSettings()
                 U::FindVatType(RecordValue(*records[i], 1), types[i]);
             }
             for (int i = 0; i < 4; ++i) {
-                enVatLevelRate[i]->SetValue(static_cast<long double>(rates[i].raw()) / Currency::Scale);
+                ShowScaled(*enVatLevelRate[i], rates[i].raw());
                 enVatLevelRateChange(i + 1);
                 cbVatLevelETType[i]->setCurrentIndex(U::IndexOfVatType(types[i], vatTypes_));
                 cbVatLevelETTypeChange(i + 1);
