@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "CONNECT\tRSP\n", "ET command reqres sequence mismatch"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EkETLine, ResponseLineIsRebuiltFromTheStoredFields)
+TEST(EkETAnswer, ResponseLineIsRebuiltFromTheStoredFields)
 {
     TEkETGetFiscalInfoCommand command;
     command.ParseResponse("GETFISCALINFO\tRSP\t0\tS\t9\tOFF-1\n");
