@@ -285,7 +285,10 @@ std::string TEERegisterSim::Handle(std::uint8_t type, const std::string& payload
             return Ack(3);
         }
         command_ = static_cast<std::uint8_t>(payload[1]);
-        const std::uint8_t code = TakeAck(initAcks_, command_);
+        std::uint8_t code = TakeAck(initAcks_, command_);
+        // The totals of the open receipt: without one, no sale is started (16).
+        if (code == 0 && command_ == 0x94 && !receiptOpen_)
+            code = 16;
         state_ = code != 0 ? State::Idle : IsReadCommand(command_) ? State::ReadAnnounced : State::WriteAnnounced;
         return Ack(code);
     }
