@@ -689,29 +689,32 @@ void TEuroInstanceForm::Store(TLumoHwInstance& target)
     to->SetPaymentAsInvoicePayment(!chbPaymentAsSale->isChecked());
 }
 
-std::unique_ptr<TPOSSResponse> TEuroInstanceForm::Run(const std::function<void(TPOSSRequest&)>& build,
-                                                      const char* caption)
+TEuroInstanceForm::TExchange TEuroInstanceForm::Run(const std::function<void(TPOSSRequest&)>& build,
+                                                    const char* caption)
 {
+    TExchange exchange;
     TLumoEuroHwInstance* copy = Copy();
     if (!copy || !Cfg())
-        return nullptr;
+        return exchange;
     const std::string tmpDir = Cfg()->machine().dirTmp();
-    std::unique_ptr<TPOSSRequest> request;
     if (copy->isEEType)
-        request = std::make_unique<TPOSSEuroEERequest>(tmpDir);
+        exchange.request = std::make_unique<TPOSSEuroEERequest>(tmpDir);
     else
-        request = std::make_unique<TPOSSEuroETRequest>(tmpDir);
-    build(*request);
+        exchange.request = std::make_unique<TPOSSEuroETRequest>(tmpDir);
+    build(*exchange.request);
     bool ok = false;
-    auto response = Communicate(request.get(), ok, caption, false);
+    auto response = Communicate(exchange.request.get(), ok, caption, false);
     if (!ok || !response)
-        return nullptr;
+        return exchange;
     // Only an answer of a talk that went through counts.
+    bool passed = false;
     if (auto* ee = dynamic_cast<TPOSSEuroEEResponse*>(response.get()))
-        return ee->Talk && ee->Talk->result() == TTalkResult::ok ? std::move(response) : nullptr;
-    if (auto* et = dynamic_cast<TPOSSEuroETResponse*>(response.get()))
-        return et->Talk && et->Talk->result() == TTalkResult::ok ? std::move(response) : nullptr;
-    return nullptr;
+        passed = ee->Talk && ee->Talk->result() == TTalkResult::ok;
+    else if (auto* et = dynamic_cast<TPOSSEuroETResponse*>(response.get()))
+        passed = et->Talk && et->Talk->result() == TTalkResult::ok;
+    if (passed)
+        exchange.response = std::move(response);
+    return exchange;
 }
 
 void TEuroInstanceForm::bbTestClick()
@@ -728,12 +731,14 @@ void TEuroInstanceForm::btnReadSettingsClick()
     if (!copy)
         return;
     const bool ee = copy->isEEType;
-    auto response = Run([copy](TPOSSRequest& request) { TLumoEuroSupportedHw::BuildReadSettingsTalk(*copy, request); },
-                        ee ? FlagsCaption : VatCaption);
+    const auto exchange = Run(
+        [copy](TPOSSRequest& request) { TLumoEuroSupportedHw::BuildReadSettingsTalk(*copy, request); },
+        ee ? FlagsCaption : VatCaption);
+    const TPOSSResponse* response = exchange.response.get();
     if (!response)
         return;
     if (ee) {
-        const TEESystemFlagsCommand* flags = TLumoEuroSupportedHw::GetSystemFlagsCommand(response.get());
+        const TEESystemFlagsCommand* flags = TLumoEuroSupportedHw::GetSystemFlagsCommand(response);
         if (!flags)
             return;
         SetNumEditValue(*enCenaDecimals, flags->desMiestaZobrazovanieCenyADane);
@@ -747,7 +752,7 @@ void TEuroInstanceForm::btnReadSettingsClick()
     TETGetRecordCommandRsData* record = nullptr;
     int scale = 0, place = 0;
     // An answer of another shape leaves the fields as they are.
-    if (!TLumoEuroSupportedHw::GetPriceConfigRecord(response.get(), record) || !record ||
+    if (!TLumoEuroSupportedHw::GetPriceConfigRecord(response, record) || !record ||
         record->GetValueCount() < 3 || !ReadInteger(record->GetValue(0), scale) ||
         !ReadInteger(record->GetValue(2), place))
         return;
@@ -767,12 +772,13 @@ void TEuroInstanceForm::btnReadVatSettingsClick()
     if (!copy)
         return;
     const bool ee = copy->isEEType;
-    auto response = Run([copy](TPOSSRequest& request) { TLumoEuroSupportedHw::BuildReadVatSettingsTalk(*copy, request); },
-                        VatCaption);
+    const auto exchange = Run(
+        [copy](TPOSSRequest& request) { TLumoEuroSupportedHw::BuildReadVatSettingsTalk(*copy, request); }, VatCaption);
+    const TPOSSResponse* response = exchange.response.get();
     if (!response)
         return;
     if (ee) {
-        const TEEReadVATSettingsCommand* vat = TLumoEuroSupportedHw::GetVatSettingsCommand(response.get());
+        const TEEReadVATSettingsCommand* vat = TLumoEuroSupportedHw::GetVatSettingsCommand(response);
         if (!vat)
             return;
         for (int i = 0; i < 4; ++i)
@@ -781,7 +787,7 @@ void TEuroInstanceForm::btnReadVatSettingsClick()
         return;
     }
     std::array<TETGetRecordCommandRsData*, 4> records{};
-    if (!TLumoEuroSupportedHw::GetTaxGroupRecords(response.get(), records))
+    if (!TLumoEuroSupportedHw::GetTaxGroupRecords(response, records))
         return;
     for (std::size_t i = 0; i < 4; ++i) {
         double rate = 0;
@@ -800,14 +806,15 @@ void TEuroInstanceForm::bbReadTaxPrintModeClick()
     TLumoEuroHwInstance* copy = Copy();
     if (!copy || copy->isEEType)
         return;
-    auto response = Run(
+    const auto exchange = Run(
         [](TPOSSRequest& request) {
             if (auto* et = dynamic_cast<TPOSSEuroETRequest*>(&request))
                 TLumoEuroSupportedHw::BuildGetTaxPrintModeTalk(*et);
         },
         TaxPrintCaption);
+    const TPOSSResponse* response = exchange.response.get();
     TETGetRecordCommandRsData* record = nullptr;
-    if (!response || !TLumoEuroSupportedHw::GetTaxPrintModeRecord(response.get(), record) || !record ||
+    if (!response || !TLumoEuroSupportedHw::GetTaxPrintModeRecord(response, record) || !record ||
         record->GetValueCount() < 1)
         return;
     cbTaxPrintMode->setCurrentIndex(record->GetValue(0) == "1" ? 0 : 1);

@@ -134,8 +134,14 @@ private:
     void cbEETypeChange();
     void chbNonVatPayerClick();
     void SetTabShown(QWidget* page, bool shown);
-    // Runs a request of the family built by `build`; the answer, or nothing.
-    std::unique_ptr<TPOSSResponse> Run(const std::function<void(TPOSSRequest&)>& build, const char* caption);
+    // A request and its answer; the answer refers to the request's talk, so both go together.
+    struct TExchange {
+        std::unique_ptr<TPOSSRequest> request;
+        std::unique_ptr<TPOSSResponse> response;
+    };
+    // Runs a request of the family built by `build`; the answer is there only
+    // when the talk went through.
+    TExchange Run(const std::function<void(TPOSSRequest&)>& build, const char* caption);
 
     bool loading_ = false;
     TLumoTextList models_;
