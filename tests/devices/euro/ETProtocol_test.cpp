@@ -3,7 +3,9 @@
 // run by the communicator against the simulated Euro-50T register.
 #include "devices/euro/et/ETCommunicator.h"
 #include "platform/Clock.h"
+#include "platform/SerialPortName.h"
 #include "sim/ETRegisterSim.h"
+#include "sim/PtyLine.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +354,28 @@ TEST_F(ETExchange, AVanishedLineEndsTheTalkAsAnEEFailure)
     const std::string outcome = Run(talk, 300);
     EXPECT_NE(outcome, "ok");
     EXPECT_EQ(talk.result(), TTalkResult::error);
+}
+
+// 70 s taken as its low 16 bits would be 4.464 s: the answer after 69 s would be missed.
+TEST(ETWait, AnAnswerWaitBeyondSixteenBitsIsUsedInFull)
+{
+    QTemporaryDir dir;
+    sim::TPtyLine pty;
+    pty.LinkAsPort(dir.path().toStdString(), 6);
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed(clock);
+    TETCommunicator communicator(6, Speed9600, 70000);
+    TETTalk talk;
+    talk.AddCommand<TETGetDeviceStateCommand>();
+    const std::int64_t start = clock.monotonicMs();
+    clock.At(start + 69000, [&] { pty.WriteDelivered(sim::TETRegisterSim::Answer("CONNECT", 0)); });
+    EXPECT_NO_THROW(communicator.Execute(talk));
+    EXPECT_EQ(talk.ConnectTalk().result(), TTalkResult::ok) << talk.ConnectTalk().report();
+    EXPECT_GE(clock.monotonicMs() - start, 69000);
+    // Nobody answers the rest: each waits its 70 s and fails.
+    EXPECT_EQ(talk.Items(0).report(), "ET command parse error");
+    EXPECT_GE(clock.monotonicMs() - start, 69000 + 2 * 70000);
+    platform::SetSerialPortLinkFolder({});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "devices/euro/LumoEuroSupportedHw.h"
 #include "framework/LumoAppServices.h"
 #include "library/PREVDtTm.h"
+#include "platform/Clock.h"
 #include "sim/EERegisterSim.h"
 #include "sim/ETRegisterSim.h"
 
@@ -91,6 +92,57 @@ TEST_P(DoubledAck, KeepsOnlyTheSecondOfTwoAcknowledgements)
 INSTANTIATE_TEST_SUITE_P(Lengths, DoubledAck,
                          testing::Values(TrimCase{"Two", 14, 7}, TrimCase{"One", 7, 7}, TrimCase{"Thirteen", 13, 13}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- the events of a running receipt ---
+
+struct ProbeCase {
+    const char* name;
+    int exchange;
+    std::uint8_t code;
+    bool ok;
+    bool stop;
+};
+
+class OpenSaleProbe : public testing::TestWithParam<ProbeCase> {};
+
+// Register number taken (0) goes on; the announcement refused with 16 (no receipt open) is fine and ends the probe.
+TEST_P(OpenSaleProbe, JudgesTheAcknowledgementsOfTheProbe)
+{
+    TEEReadCommandTalk probe(6, 1, std::make_unique<TEEPCOnlineCurrentSaleInfoCommand>(6, 2));
+    auto* ack = dynamic_cast<TEEAckPacket*>(probe.GetPacketTalk(GetParam().exchange).response());
+    ASSERT_NE(ack, nullptr);
+    ack->Payload().SetResultToSend(GetParam().code);
+    bool ok = !GetParam().ok;
+    bool stop = !GetParam().stop;
+    euro_finishers::CheckNoOpenSale(probe, *ack, ack->Payload(), ok, stop);
+    EXPECT_EQ(ok, GetParam().ok);
+    EXPECT_EQ(stop, GetParam().stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Acks, OpenSaleProbe,
+                         testing::Values(ProbeCase{"NumberTaken", 0, 0, true, false},
+                                         ProbeCase{"NumberRefused", 0, 3, false, false},
+                                         ProbeCase{"NoReceiptOpen", 1, 16, true, true},
+                                         ProbeCase{"ReceiptOpen", 1, 0, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FlagsWrite, IsFollowedByTheRegistersRecoveryPause)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed(clock);
+    TLumoEuroHwInstance instance(nullptr);
+    instance.SetDefaults();
+    instance.writeSystemFlagsRecoveryInterval = 2500;
+    TEEWriteCommandTalk write(6, 1, euro_finishers::NewWriteFlags(6));
+    write.SetData(std::make_unique<TLumoEuroVatShowSetter>(&instance));
+    const std::int64_t start = clock.monotonicMs();
+    euro_finishers::WaitAfterFlagsWrite(write);
+    EXPECT_EQ(clock.monotonicMs() - start, 2500);
+    EXPECT_EQ(write.data(), nullptr);
+    // Without its data the event only clears.
+    euro_finishers::WaitAfterFlagsWrite(write);
+    EXPECT_EQ(clock.monotonicMs() - start, 2500);
+}
 
 TEST(EuroDriverTexts, IntervalDatesAndClosingTypes)
 {
