@@ -227,6 +227,20 @@ TEST_F(EuroDialogs, TenderOfIdZeroEditedMovesToTheFront)
     EXPECT_EQ(payments.gridPayments->currentRow(), 1);
 }
 
+TEST_F(EuroDialogs, OKWithoutAnIdentifierSaysWhyAndStaysOpen)
+{
+    auto& source = Add("REG1");
+    TEuroInstanceForm form;
+    form.Init(nullptr, false, cfg.get());
+    form.Load(nullptr, source);  // a copy of REG1 under the same id
+    form.bbOKClick();
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Záznam nelze uložit.");
+    EXPECT_EQ(messages.Requests()[0].DetailMsg,
+              "Zařízení musí mít:\r\n- zadefinován identifikátor\r\n- zadefinován jedineční identifikátor");
+    EXPECT_NE(form.result(), QDialog::Accepted);
+}
+
 TEST_F(EuroDialogs, ReadOnlyDisablesOKIdentificationTaxPrintAndTenderOK)
 {
     auto& source = Add("REG1");

@@ -216,6 +216,12 @@ std::unique_ptr<TLumoHwInstance> TEuroInstanceForm::CreateEditCopy()
     return std::make_unique<TLumoEuroHwInstance>(Cfg());
 }
 
+void TEuroInstanceForm::FormShow()
+{
+    TBaseInstanceForm::FormShow();
+    AfterChange();
+}
+
 void TEuroInstanceForm::FormCreate()
 {
     setMinimumSize(570, 300);

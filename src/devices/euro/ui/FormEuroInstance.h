@@ -121,6 +121,7 @@ public:
 
 protected:
     std::unique_ptr<TLumoHwInstance> CreateEditCopy() override;
+    void FormShow() override;
     void AssignModelFields(const TLumoHwInstance&, TLumoHwInstance&) override {}
 
 private:
