@@ -207,7 +207,12 @@ TEST(ETAmounts, AreWrittenInTheShortestFormAndReadBack)
     EXPECT_EQ(TETUtils::ParseAmount("12.5"), 125000);
     EXPECT_EQ(TETUtils::ParseAmount("0.00005"), 0);   // half to even
     EXPECT_EQ(TETUtils::ParseAmount("0.00015"), 2);
+    EXPECT_EQ(TETUtils::ParseAmount("-1.23455"), -12346);
+    EXPECT_EQ(TETUtils::ParseAmount("3"), 30000);
+    EXPECT_EQ(TETUtils::ParseAmount("20.00"), 200000);
     EXPECT_THROW(TETUtils::ParseAmount("12,5"), TEEException);
+    EXPECT_THROW(TETUtils::ParseAmount("."), TEEException);
+    EXPECT_THROW(TETUtils::ParseAmount("1e3"), TEEException);
     EXPECT_THROW(TETUtils::ParseAmount(""), TEEException);
 }
 

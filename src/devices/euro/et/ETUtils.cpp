@@ -1,5 +1,6 @@
 #include "devices/euro/et/ETUtils.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,14 +142,55 @@ std::string TETUtils::FormatAmount(std::int64_t amount)
 
 std::int64_t TETUtils::ParseAmount(const std::string& text)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const long double value = std::strtold(begin, &end);
-    if (text.empty() || end == begin || *end != '\0' || text.find_first_of(" \t\r\n") != std::string::npos ||
-        !std::isfinite(static_cast<double>(value)))
+    // Read digit by digit: the text's own decimals decide, not a binary fraction.
+    const auto fail = [&text]() -> std::int64_t {
         throw TEEException("'" + text + "' is not a valid floating point value");
-    const long double scaled = value * 10000.0L;
-    return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(scaled)));
+    };
+    std::size_t at = 0;
+    const bool negative = !text.empty() && (text[0] == '-' || text[0] == '+') ? text[0] == '-' : false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        ++at;
+    std::int64_t raw = 0;
+    int decimals = -1;  // -1: before the separator
+    bool anyDigit = false, roundUp = false, exactHalf = false, beyondHalf = false;
+    int rest = 0;       // digits after the fourth decimal
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return fail();
+        anyDigit = true;
+        const int digit = c - '0';
+        if (decimals < 4) {
+            if (raw > (INT64_MAX - 9) / 10)
+                return fail();
+            raw = raw * 10 + digit;
+            if (decimals >= 0)
+                ++decimals;
+        } else {
+            if (rest == 0) {
+                exactHalf = digit == 5;
+                roundUp = digit > 5;
+                beyondHalf = false;
+            } else if (digit != 0) {
+                beyondHalf = true;
+            }
+            ++rest;
+        }
+    }
+    if (!anyDigit)
+        return fail();
+    for (int d = decimals < 0 ? 0 : decimals; d < 4; ++d) {
+        if (raw > INT64_MAX / 10 - 1)
+            return fail();
+        raw *= 10;
+    }
+    if (roundUp || (exactHalf && (beyondHalf || raw % 2 != 0)))
+        ++raw;
+    return negative ? -raw : raw;
 }
 
 std::string TETUtils::GetCommandName(TETCommandType kind)

@@ -67,14 +67,15 @@ bool ReadInteger(const std::string& text, int& value)
     return error == std::errc() && at == end && !text.empty();
 }
 
-// A decimal text with "." as the register writes rates.
+// A decimal text with "." as the register writes rates, whatever the program's locale.
 bool ReadRate(const std::string& text, double& value)
 {
-    if (text.empty())
+    try {
+        value = static_cast<double>(TETUtils::ParseAmount(text)) / 10000.0;
+        return true;
+    } catch (const TEEException&) {
         return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value);
+    }
 }
 
 }  // namespace
