@@ -1,8 +1,8 @@
 #include "devices/euro/LumoEuroSupportedHw.h"
 
-#include "devices/common/DeviceText.h"
 #include "framework/LumoRequestTarget.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -159,7 +159,17 @@ std::unique_ptr<TPOSOResponse> TLumoEuroSupportedHw::ResultFor(TPOSSResponse& re
     }
     if (ok && (kind == K::Sale || kind == K::Payment))
         if (auto* fiscal = FindFiscalInfo(&response)) {
-            const std::string reportZId = std::to_string(devcommon::StrToInt(fiscal->Response().reportNum) + 1);
+            const std::string& reportNum = fiscal->Response().reportNum;
+            int number = 0;
+            const char* end = reportNum.data() + reportNum.size();
+            const auto [at, error] = std::from_chars(reportNum.data(), end, number);
+            if (reportNum.empty() || error != std::errc() || at != end) {
+                // The receipt was printed, but its numbers cannot be told: a device error, not a success.
+                result->result = TPOSOResult::DeviceError;
+                result->deviceMessage = "GETFISCALINFO: reportNum '" + reportNum + "' is not a number";
+                return result;
+            }
+            const std::string reportZId = std::to_string(static_cast<std::int64_t>(number) + 1);
             SetResultIds(*result, &fiscal->Response().receiptNum, &reportZId);
         }
     if (ok && kind == K::ReportZ)

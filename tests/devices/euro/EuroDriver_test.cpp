@@ -297,6 +297,20 @@ TEST_F(EuroDriverBuild, EEOperationsWithoutReceipts)
     EXPECT_TRUE(ee->IsEmpty());
 }
 
+TEST_F(EuroDriverBuild, ResetVoidsTheOpenReceiptOnEEOnly)
+{
+    ee = std::make_unique<TPOSSEuroEERequest>("tmp");
+    TLumoEuroSupportedHw::BuildResetTalk(instance, *ee);
+    ASSERT_TRUE(ee->Talk);
+    EXPECT_EQ(ee->Talk->name(), "POSSReset");
+    ASSERT_EQ(ee->Talk->Count(), 1);
+    auto& online = static_cast<TEEOnlineCommCommand&>(ee->Talk->Items(0).command());
+    EXPECT_NE(dynamic_cast<TEEAnulaciaUctenkyOnlSubCommand*>(&online.subCommand()), nullptr);
+    et = std::make_unique<TPOSSEuroETRequest>("tmp");
+    TLumoEuroSupportedHw::BuildResetTalk(instance, *et);
+    EXPECT_TRUE(et->IsEmpty());
+}
+
 TEST_F(EuroDriverBuild, EEAmountBeyondItsFieldRefusesTheRequestBeforeAnythingIsSent)
 {
     TPOSOSale sale;
@@ -625,6 +639,18 @@ TEST_F(EuroDriverET, ASaleAnswersTheNumbersOfTheFiscalInformation)
     result = Run(reportZ);
     ASSERT_TRUE(result);
     EXPECT_EQ(static_cast<TPOSORsReportZ&>(*result).reportZId, "41");
+}
+
+TEST_F(EuroDriverET, AReportNumberThatIsNoNumberIsADeviceError)
+{
+    sim.QueueReply("GETFISCALINFO", {sim::TETRegisterSim::Answer("GETFISCALINFO", 0, {"", "0123"})});
+    TPOSOSale sale;
+    sale.items.Add(Item(TPOSOItemKind::Sale, 1.2, 1));
+    auto result = Run(sale);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->deviceMessage, "GETFISCALINFO: reportNum '' is not a number");
+    EXPECT_EQ(static_cast<TPOSORsSale&>(*result).billId, "");
 }
 
 TEST_F(EuroDriverET, GetInfoAnswersTheSerialNumber)
