@@ -24,6 +24,7 @@ TETTenderType TenderType(std::uint8_t tender)
 void AddPaymentsAndFiscalInfo(TETTalk& talk, const TLumoEuroHwInstance& instance, const TPOSOSalePayments& payments,
                               Currency total)
 {
+    bool paid = false;
     if (total >= Currency()) {
         auto amounts = SplitPaymentsByTender(payments, instance.paymentsSetup);
         FitPaymentsToTotal(amounts, total);
@@ -34,10 +35,13 @@ void AddPaymentsAndFiscalInfo(TETTalk& talk, const TLumoEuroHwInstance& instance
             payment.amount = amounts[tender].raw();
             payment.tenderType = TenderType(tender);
             payment.currency = 0;
+            paid = true;
         }
-    } else {
-        talk.AddCommand<TETPaymentAlt2Command>();
     }
+    // A refund, or a receipt of total 0 that no tender pays: it is closed
+    // without a tender, never left open for the next one.
+    if (!paid)
+        talk.AddCommand<TETPaymentAlt2Command>();
     talk.AddCommand<TETGetFiscalInfoCommand>();
 }
 

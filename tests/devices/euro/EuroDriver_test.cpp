@@ -418,6 +418,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"SALEITEM\tREQ\tA B  C\t2\t1\tN\t1\t*\t1\tks\n", "PAYMENT\tREQ\t2\tC\tN\t\n",
                     "GETFISCALINFO\tREQ\n"},
                    ""},
+        ETSaleCase{"ZeroTotalIsClosedWithoutATender",
+                   [](auto& s, auto& i) {
+                       i.SetAcceptZeroPricedItem(true);
+                       s.items.Add(Item(TPOSOItemKind::Sale, 0, 1));
+                       Pay(s.payments, 0, 0);
+                   },
+                   {"SALEITEM\tREQ\tChlieb\t0\t1\tN\t1\t*\t1\tks\n", "PAYMENT\tREQ\n", "GETFISCALINFO\tREQ\n"},
+                   ""},
         ETSaleCase{"CashModelGetsNoSale",
                    [](auto& s, auto& i) {
                        i.SetEtExtendedType(2);
@@ -518,6 +526,22 @@ TEST_F(EuroDriverEE, ASaleIsPaidFromTheRegistersTotalAndAnswersItsNumbers)
     EXPECT_EQ(rs.billId, "42");
     EXPECT_EQ(rs.reportZId, "10");
     EXPECT_FALSE(sim.ReceiptOpen());
+}
+
+TEST_F(EuroDriverEE, APaymentItsFieldCannotCarryFailsTheReceipt)
+{
+    sim.SetReadBlock(0x81, Flags(true));
+    TEEPCOnlineCurrentSaleInfoCommand totals(6, 2);
+    totals.celkovaSumaPredaja = 1e12;  // beyond the payment's 32-bit field
+    sim.SetReadBlock(0x94, totals.GetData());
+    TPOSOSale sale;
+    sale.items.Add(Item(TPOSOItemKind::Sale, 1.2, 1));
+    auto result = Run(sale);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_NE(result->deviceMessage.find("EECommand(4/4)"), std::string::npos) << result->deviceMessage;
+    // No payment and no end of sale went out.
+    EXPECT_EQ(Commands(), (std::vector<std::uint8_t>{0x81, 0x12, 0x94}));
 }
 
 TEST_F(EuroDriverEE, AnOpenReceiptStopsTheSaleBeforeAnyItem)
