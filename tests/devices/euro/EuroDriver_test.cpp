@@ -544,6 +544,42 @@ TEST_F(EuroDriverEE, APaymentItsFieldCannotCarryFailsTheReceipt)
     EXPECT_EQ(Commands(), (std::vector<std::uint8_t>{0x81, 0x12, 0x94}));
 }
 
+TEST_F(EuroDriverEE, PaymentsGoInTheOrderTenderOneTwoThenCash)
+{
+    sim.SetReadBlock(0x81, Flags(true));
+    TPOSOSale sale;
+    sale.items.Add(Item(TPOSOItemKind::Sale, 1.2, 1));
+    Pay(sale.payments, 0, 0.5);
+    Pay(sale.payments, 1, 0.3);
+    Pay(sale.payments, 2, 0.4);
+    auto result = Run(sale);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->result, TPOSOResult::Ok) << result->deviceMessage;
+    const auto commands = sim.Commands();
+    ASSERT_EQ(commands.size(), 7u);  // flags, item, totals, three payments, fiscal data
+    std::vector<std::uint8_t> means;
+    for (std::size_t i = 3; i < 6; ++i)
+        means.push_back(static_cast<std::uint8_t>(commands[i].data[4]));
+    EXPECT_EQ(means, (std::vector<std::uint8_t>{TEEUtils::GetPaymentMeansByte(1), TEEUtils::GetPaymentMeansByte(2),
+                                                TEEUtils::GetPaymentMeansByte(0)}));
+    EXPECT_FALSE(sim.ReceiptOpen());
+}
+
+TEST_F(EuroDriverEE, ARefundEndsWithTheEndOfSaleAndNoPayment)
+{
+    sim.SetReadBlock(0x81, Flags(true));
+    TPOSOSale sale;
+    sale.items.Add(Item(TPOSOItemKind::Refund, 1.2, 1));
+    Pay(sale.payments, 0, 1.2);
+    auto result = Run(sale);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->result, TPOSOResult::Ok) << result->deviceMessage;
+    const auto commands = sim.Commands();
+    ASSERT_EQ(commands.size(), 5u);
+    EXPECT_EQ(static_cast<std::uint8_t>(commands[3].data.back()), TEEUtils::GetSubCommandNumber(EESub::UkonceniePredaja));
+    EXPECT_FALSE(sim.ReceiptOpen());
+}
+
 TEST_F(EuroDriverEE, AnOpenReceiptStopsTheSaleBeforeAnyItem)
 {
     sim.SetReadBlock(0x81, Flags(true));
