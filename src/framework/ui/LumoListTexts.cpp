@@ -246,6 +246,21 @@ int ListFPT88VatGroupKindAt(int index, const TLumoTextList& list) { return ListC
 
 int ListIndexOfFPT88VatGroupKind(int kind, const TLumoTextList& list) { return ListIndexOfCode(kind, list); }
 
+// --- serial ports ---
+
+void FillSerialPorts(TLumoTextList& list)
+{
+    list.clear();
+    for (int port = 1; port <= 255; ++port)
+        list.push_back({"COM" + std::to_string(port), port, nullptr});
+}
+
+int ListIndexOfCodeOrFirst(int code, const TLumoTextList& list)
+{
+    const int index = ListIndexOfCode(code, list);
+    return index >= 0 ? index : (list.empty() ? -1 : 0);
+}
+
 // --- tenders ---
 
 std::string TenderCaption(const std::string& name, bool primary) { return WithPrimary(name, primary); }

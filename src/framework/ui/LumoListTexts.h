@@ -81,6 +81,12 @@ void FillFPT88VatGroupKinds(TLumoTextList& list);
 int ListFPT88VatGroupKindAt(int index, const TLumoTextList& list);
 int ListIndexOfFPT88VatGroupKind(int kind, const TLumoTextList& list);
 
+// --- serial ports of the device dialogs: "COM1" to "COM255", each holding its number ---
+void FillSerialPorts(TLumoTextList& list);
+// The entry of the code, else the first entry (-1 for an empty list): a
+// stored value the list does not offer shows as the list's first choice.
+int ListIndexOfCodeOrFirst(int code, const TLumoTextList& list);
+
 // --- tenders of the model families ---
 // FM4000, eFT4000, FPT88, PegasFM06 (name), Euro and EuroEk (symbol): the
 // text alone, "%s (%s)" with "primární" for the primary tender (code 0).

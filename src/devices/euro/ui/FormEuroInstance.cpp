@@ -53,12 +53,6 @@ QComboBox* Combo(const char* name, const TLumoTextList& list)
     return box;
 }
 
-int IndexOrFirst(int code, const TLumoTextList& list)
-{
-    const int index = ListIndexOfCode(code, list);
-    return index >= 0 ? index : (list.empty() ? -1 : 0);
-}
-
 // A whole decimal number of the register's answer; false for anything else.
 bool ReadInteger(const std::string& text, int& value)
 {
@@ -229,9 +223,7 @@ void TEuroInstanceForm::FormCreate()
     lblVisualStyles()->hide();
     btnVisualStyles()->hide();
     FillDeviceTypes(models_);
-    ports_.clear();
-    for (int port = 1; port <= 255; ++port)
-        ports_.push_back({"COM" + std::to_string(port), port, nullptr});
+    FillSerialPorts(ports_);
     speeds_ = {{"9600", TLumoEuroHwInstance::Speed9600, nullptr}, {"38400", TLumoEuroHwInstance::Speed38400, nullptr}};
     TEuroETCodes::FillPriceRoundTypes(roundTypes_);
     TEuroETCodes::FillTaxGroupTypes(taxGroupTypes_);
@@ -603,9 +595,9 @@ void TEuroInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
     };
     fill(enEENumber, [&] { SetNumEditValue(*enEENumber, from->eeNumber); });
     copy->SetEENumber(static_cast<std::uint8_t>(NumEditValue(*enEENumber)));
-    fill(cbComPort, [&] { cbComPort->setCurrentIndex(IndexOrFirst(from->comPort, ports_)); });
+    fill(cbComPort, [&] { cbComPort->setCurrentIndex(ListIndexOfCodeOrFirst(from->comPort, ports_)); });
     copy->SetComPort(static_cast<std::uint8_t>(ListCodeAt(cbComPort->currentIndex(), ports_)));
-    fill(cbCPSpeed, [&] { cbCPSpeed->setCurrentIndex(IndexOrFirst(from->comPortSpeed, speeds_)); });
+    fill(cbCPSpeed, [&] { cbCPSpeed->setCurrentIndex(ListIndexOfCodeOrFirst(from->comPortSpeed, speeds_)); });
     copy->SetComPortSpeed(static_cast<std::uint8_t>(ListCodeAt(cbCPSpeed->currentIndex(), speeds_)));
     fill(enCenaDecimals, [&] { SetNumEditValue(*enCenaDecimals, from->zobrazovanieCenyADaneDecimals); });
     fill(enJednCenaDecimals, [&] { SetNumEditValue(*enJednCenaDecimals, from->zobrazovanieJednCenyDecimals); });

@@ -1,6 +1,7 @@
 #include "devices/fm4000/ui/FT4000InstanceFormBase.h"
 
 #include "devices/fm4000/FT4000HwInstanceBase.h"
+#include "framework/ui/LumoListTexts.h"
 
 #include <climits>
 
@@ -8,9 +9,7 @@ namespace ft4000ui {
 
 void FillComPorts(TLumoTextList& list)
 {
-    list.clear();
-    for (int port = 1; port <= 255; ++port)
-        list.push_back({"COM" + std::to_string(port), port, nullptr});
+    FillSerialPorts(list);
 }
 
 void FillComPortSpeeds(TLumoTextList& list)
@@ -22,8 +21,7 @@ void FillComPortSpeeds(TLumoTextList& list)
 
 int IndexOfCodeOrFirst(int code, const TLumoTextList& list)
 {
-    const int index = ListIndexOfCode(code, list);
-    return index >= 0 ? index : (list.empty() ? -1 : 0);
+    return ListIndexOfCodeOrFirst(code, list);
 }
 
 TEdNum* NewDecimalEdit(int decimals, bool nonNegative)
