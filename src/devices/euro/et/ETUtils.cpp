@@ -1,5 +1,7 @@
 #include "devices/euro/et/ETUtils.h"
 
+#include "devices/common/AmountText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -127,17 +129,7 @@ std::string TETUtils::EscapeForLog(const std::string& text)
 
 std::string TETUtils::FormatAmount(std::int64_t amount)
 {
-    const bool negative = amount < 0;
-    const std::uint64_t magnitude =
-        negative ? static_cast<std::uint64_t>(-(amount + 1)) + 1 : static_cast<std::uint64_t>(amount);
-    std::string text = std::to_string(magnitude / 10000);
-    std::string fraction = std::to_string(magnitude % 10000);
-    fraction.insert(0, 4 - fraction.size(), '0');
-    while (!fraction.empty() && fraction.back() == '0')
-        fraction.pop_back();
-    if (!fraction.empty())
-        text += "." + fraction;
-    return negative ? "-" + text : text;
+    return devstack::FormatGeneralAmount(Currency::fromRaw(amount), '.');
 }
 
 std::int64_t TETUtils::ParseAmount(const std::string& text)
