@@ -285,7 +285,11 @@ std::string TEERegisterSim::Handle(std::uint8_t type, const std::string& payload
             return Ack(3);
         }
         command_ = static_cast<std::uint8_t>(payload[1]);
-        const std::uint8_t code = TakeAck(initAcks_, command_);
+        // The totals of the open receipt: without one, no sale is started (16).
+        const bool told = initAcks_.count(command_) != 0;
+        std::uint8_t code = TakeAck(initAcks_, command_);
+        if (!told && command_ == 0x94 && !receiptOpen_)
+            code = 16;
         state_ = code != 0 ? State::Idle : IsReadCommand(command_) ? State::ReadAnnounced : State::WriteAnnounced;
         return Ack(code);
     }
@@ -377,9 +381,23 @@ void TEERegisterSim::ApplyWrite(std::uint8_t command, const std::string& data)
         receiptOpen_ = false;
         receiptTotal_ = 0;
         break;
-    case 14:
-        ++lastReceipt_;
+    case 5: {
+        // A payment: the receipt ends once it is paid in full.
+        receiptTotal_ -= static_cast<std::int32_t>(ReadLe(data, 0, 4));
+        if (receiptTotal_ <= 0) {
+            ++lastReceipt_;
+            receiptOpen_ = false;
+            receiptTotal_ = 0;
+        }
         break;
+    }
+    case 14: {
+        // An invoice paid (or paid back) on the receipt.
+        const auto amount = static_cast<std::int32_t>(ReadLe(data, 1, 4));
+        receiptOpen_ = true;
+        receiptTotal_ += data[0] == 1 ? -amount : amount;
+        break;
+    }
     default:
         break;
     }

@@ -1,6 +1,7 @@
 #include "devices/euro/LumoEuroFamily.h"
 
 #include "devices/euro/LumoEuroHwInstance.h"
+#include "devices/euro/LumoEuroSupportedHw.h"
 #include "framework/LumoFactories.h"
 
 void RegisterEuroFamily()
@@ -8,11 +9,11 @@ void RegisterEuroFamily()
     TLumoHwFamily euro;
     euro.createHwInstance = [](TLumoCfg* owner) { return std::make_unique<TLumoEuroHwInstance>(owner); };
     euro.createVisualStyle = [] { return std::make_unique<TLumoEuroVisualStyle>(); };
+    euro.createSupportedHw = [](TLumoCfg* owner) { return std::make_unique<TLumoEuroSupportedHw>(owner); };
     euro.createPOSSRequest = [](const std::string& tmpDir, const TLumoHwInstance& instance) -> std::unique_ptr<TPOSSRequest> {
-        // The ET protocol's request comes with its own stack.
         const auto* own = dynamic_cast<const TLumoEuroHwInstance*>(&instance);
         if (own && !own->isEEType)
-            return nullptr;
+            return std::make_unique<TPOSSEuroETRequest>(tmpDir);
         return std::make_unique<TPOSSEuroEERequest>(tmpDir);
     };
     // Item descriptions as long as the register model prints item names.

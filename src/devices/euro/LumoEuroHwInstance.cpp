@@ -1,5 +1,8 @@
 #include "devices/euro/LumoEuroHwInstance.h"
 
+#include "devices/euro/LumoEuroSupportedHw.h"
+#include "devices/euro/et/ETCommunicator.h"
+
 #include "devices/common/CfgXml.h"
 #include "devices/euro/ee/EEInfoCommands.h"
 #include "framework/LumoAppServices.h"
@@ -190,32 +193,50 @@ void TLumoEuroHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& na
     name = tender ? tender->Symbol() : std::string();
 }
 
-std::unique_ptr<TEETalk> TLumoEuroHwInstance::BuildEEPingTalk() const
-{
-    auto talk = std::make_unique<TEETalk>();
-    talk->SetName("POSSPing");
-    talk->Add(std::make_unique<TEEReadCommandTalk>(eeType, eeNumber,
-                                                   std::make_unique<TEEReadIdentificationDataCommand>()));
-    return talk;
-}
-
 bool TLumoEuroHwInstance::Identify()
 {
-    // The ET protocol's readiness test comes with its own stack.
-    if (!isEEType)
-        return false;
-    TPOSSEuroEERequest request(MachineTmpDir());
-    request.SetTalk(BuildEEPingTalk());
-    const auto response = Execute(request, true);
-    const auto* answer = dynamic_cast<const TPOSSEuroEEResponse*>(response.get());
-    return answer && answer->Talk && answer->Talk->result() == TTalkResult::ok;
+    std::unique_ptr<TPOSSRequest> request;
+    if (isEEType) {
+        request = std::make_unique<TPOSSEuroEERequest>(MachineTmpDir());
+        TLumoEuroSupportedHw::BuildPingTalk(*this, *request);
+    } else {
+        request = std::make_unique<TPOSSEuroETRequest>(MachineTmpDir());
+        TLumoEuroSupportedHw::BuildGetInfoTalk(*this, *request);
+    }
+    const auto response = Execute(*request, true);
+    if (const auto* ee = dynamic_cast<const TPOSSEuroEEResponse*>(response.get()))
+        return ee->Talk && ee->Talk->result() == TTalkResult::ok;
+    if (const auto* et = dynamic_cast<const TPOSSEuroETResponse*>(response.get()))
+        return et->Talk && et->Talk->result() == TTalkResult::ok;
+    return false;
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::Execute(TPOSSRequest& request, bool)
 {
     if (auto* ee = dynamic_cast<TPOSSEuroEERequest*>(&request))
         return ExecuteEE(*ee);
+    if (auto* et = dynamic_cast<TPOSSEuroETRequest*>(&request))
+        return ExecuteET(*et);
     return nullptr;
+}
+
+std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::ExecuteET(TPOSSEuroETRequest& request)
+{
+    TETTalk* talk = request.Talk.get();
+    if (!talk || talk->Count() == 0)
+        return nullptr;
+    {
+        TETCommunicator communicator(comPort, comPortSpeed, static_cast<std::uint32_t>(rsWait));
+        try {
+            communicator.Execute(*talk);
+        } catch (const TEEException&) {
+            // Recorded in the talk; the driver reads the failure from there.
+        }
+    }
+    // Every command talk that went out has its answer line (or its failure) to judge.
+    auto response = std::make_unique<TPOSSEuroETResponse>(request.tmpDir());
+    response->SetTalk(talk);
+    return response;
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::ExecuteEE(TPOSSEuroEERequest& request)

@@ -40,17 +40,15 @@ public:
     std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override;
     void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
     bool IsVatSetupValid() override { return true; }
-    // The register answers the identification read (EE protocol).
+    // The register answers the model driver's ping (EE) or device information (ET) talk.
     bool Identify() override;
     // Runs the request's talk on a communicator of its own; nothing when
-    // the register did not answer the first packet or there was no talk.
+    // there was no talk, or an EE register did not answer the first packet.
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
 
     void SetDefaultPayments();
     // Level 4: reserved on the EE protocol.
     TLumoEuroVatLevel& GetReservedVatLevel() const { return *vatSetup.Level(TLumoEuroVatSetup::ReservedEELevel); }
-    // The talk that tells whether the register answers: the identification read.
-    std::unique_ptr<TEETalk> BuildEEPingTalk() const;
     std::int32_t BaudRate() const { return devstack::OfferedBaudRate(comPortSpeed, {Speed9600, Speed38400}, Speed9600); }
 
     // --- settings ---
@@ -99,6 +97,7 @@ public:
 
 private:
     std::unique_ptr<TPOSSResponse> ExecuteEE(TPOSSEuroEERequest& request);
+    std::unique_ptr<TPOSSResponse> ExecuteET(TPOSSEuroETRequest& request);
     // A level may carry sale items: not reserved, or reserved levels are allowed.
     bool MaySell(const TLumoEuroVatLevel& level) const;
 };

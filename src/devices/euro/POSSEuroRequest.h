@@ -2,9 +2,11 @@
 // Device requests and responses of the Euro registers. Each carries the talk
 // of its protocol; the request owns the talk the model driver built, the
 // response refers to the same talk after it ran. The EE request and the EE
-// response both write the talk's communication log as their exchange log.
+// response both write the talk's communication log as their exchange log;
+// of the ET pair only the request does (its log holds every answer line).
 #include "devices/common/DeviceRequests.h"
 #include "devices/euro/ee/EETalks.h"
+#include "devices/euro/et/ETTalks.h"
 
 // What every Euro request and response tells: the protocol of its talk.
 class TPOSSEuroRequest {
@@ -34,4 +36,17 @@ public:
         if (Talk)
             Talk->SaveToFile(fileName);
     }
+};
+
+class TPOSSEuroETRequest : public devcommon::TTalkRequest<TETTalk>, public TPOSSEuroRequest {
+public:
+    using TTalkRequest::TTalkRequest;
+    bool IsEE() const override { return false; }
+};
+
+class TPOSSEuroETResponse : public devcommon::TTalkResponse<TETTalk>, public TPOSSEuroResponse {
+public:
+    using TTalkResponse::TTalkResponse;
+    bool IsEE() const override { return false; }
+    void SaveTo(const std::string&) const override {}
 };

@@ -10,7 +10,9 @@
 #include "framework/LumoFactories.h"
 #include "framework/VersionCtrl.h"
 #include "platform/ConvertError.h"
+#include "devices/euro/LumoEuroSupportedHw.h"
 #include "sim/EERegisterSim.h"
+#include "sim/ETRegisterSim.h"
 
 #include <gtest/gtest.h>
 
@@ -386,7 +388,7 @@ TEST_F(EuroInstanceExchange, NoAnswerToTheFirstPacketGivesNoResponse)
 {
     sim_.QueueFault(0, {sim::TEESimFault::Silent, 0, {}});
     TPOSSEuroEERequest request(dir_.path().toStdString());
-    request.SetTalk(instance_.BuildEEPingTalk());
+    TLumoEuroSupportedHw::BuildPingTalk(instance_, request);
     EXPECT_EQ(instance_.Execute(request, true), nullptr);
     EXPECT_EQ(request.Talk->result(), TTalkResult::error);
 }
@@ -399,6 +401,59 @@ TEST_F(EuroInstanceExchange, NothingIsSentWithoutATalk)
     request.SetTalk(std::make_unique<TEETalk>());
     EXPECT_EQ(instance_.Execute(request, true), nullptr);
     EXPECT_TRUE(sim_.Frames().empty());
+}
+
+// --- the ET protocol ---
+
+class EuroETInstanceExchange : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim_.LinkAsPort(dir_.path().toStdString(), 6);
+        instance_.SetDefaults();
+        instance_.SetIsEEType(false);
+        instance_.SetComPort(6);
+        instance_.SetRsWait(1000);
+    }
+
+    QTemporaryDir dir_;
+    sim::TETRegisterSim sim_;
+    TLumoEuroHwInstance instance_{nullptr};
+};
+
+TEST_F(EuroETInstanceExchange, IdentifyAsksForTheDeviceInformation)
+{
+    EXPECT_TRUE(instance_.Identify());
+    EXPECT_EQ(sim_.Words(), (std::vector<std::string>{"CONNECT", "GETDEVINFO", "DISCONNECT"}));
+    sim_.QueueReturnCode("GETDEVINFO", -2147024887);
+    EXPECT_FALSE(instance_.Identify());
+}
+
+TEST_F(EuroETInstanceExchange, ATalkWhoseCommandsAllFailedStillAnswers)
+{
+    sim_.QueueReturnCode("GETDEVSTATE", -2130640693);
+    TPOSSEuroETRequest request(dir_.path().toStdString());
+    TLumoEuroSupportedHw::BuildPingTalk(instance_, request);
+    auto response = instance_.Execute(request, true);
+    auto* et = dynamic_cast<TPOSSEuroETResponse*>(response.get());
+    ASSERT_NE(et, nullptr);
+    EXPECT_EQ(et->Talk->result(), TTalkResult::error);
+    EXPECT_FALSE(et->IsEE());
+}
+
+TEST_F(EuroETInstanceExchange, AnEmptyTalkGivesNoResponseAndSendsNothing)
+{
+    TPOSSEuroETRequest request(dir_.path().toStdString());
+    EXPECT_EQ(instance_.Execute(request, true), nullptr);
+    request.SetTalk(std::make_unique<TETTalk>());
+    EXPECT_EQ(instance_.Execute(request, true), nullptr);
+    EXPECT_TRUE(sim_.Received().empty());
+}
+
+TEST_F(EuroETInstanceExchange, AMissingPortPassesOn)
+{
+    instance_.SetComPort(11);
+    EXPECT_THROW(instance_.Identify(), devstack::TSerialPortError);
 }
 
 }  // namespace

@@ -68,13 +68,22 @@ void TEECommunicator::ExecuteCommandTalk(TEECommandTalk& commandTalk)
             if (commandTalk.stop())
                 break;
         }
-        if (commandTalk.OnAfterExchange())
-            commandTalk.OnAfterExchange()(commandTalk);
     } catch (...) {
         finish();
         throw;
     }
     finish();
+    if (!commandTalk.OnAfterExchange())
+        return;
+    // What an event could not add (a payment its field cannot carry) fails
+    // the command talk: the receipt must not look complete.
+    try {
+        commandTalk.OnAfterExchange()(commandTalk);
+    } catch (const std::exception& e) {
+        commandTalk.SetResult(TTalkResult::error);
+        commandTalk.SetReport(e.what());
+        throw TEEException(e.what());
+    }
 }
 
 void TEECommunicator::ExecutePacketTalk(TEEPacketTalk& packetTalk)

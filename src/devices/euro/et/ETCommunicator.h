@@ -1,0 +1,37 @@
+#pragma once
+// Runs an ET talk on a serial port: 8 data bits, 1 stop bit, no parity, no
+// flow control, a second attempt to open the port. The port is opened for
+// the talk and closed after it; CONNECT, every command line in order (also
+// those inserted while the talk runs) and DISCONNECT, each answered by one
+// line. A refused answer does not stop the talk; a failing port does.
+#include "devices/common/SerialLine.h"
+#include "devices/euro/et/ETTalks.h"
+
+#include <cstdint>
+
+struct ETLine {
+    static constexpr devstack::TSerialLineSettings Settings{
+        QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2,
+        devstack::TSerialTimeouts{50, 100, 10, 100}};
+};
+
+class TETCommunicator {
+public:
+    // Port "COM" + number, speed as the serial component's ordinal, answer wait in ms (used in full).
+    TETCommunicator(std::uint8_t portNumber, std::uint8_t baudOrdinal, std::uint32_t rsWait);
+
+    devstack::TSerialLine& Line() { return line_; }
+    std::uint32_t rsWait() const { return rsWait_; }
+
+    // Opens the port (a port that cannot be opened raises
+    // devstack::TSerialPortError), runs the talk, sets its result, closes
+    // the port. A port failure during the talk is recorded in its command
+    // talk and travels on as TEEException after the DISCONNECT attempt.
+    void Execute(TETTalk& talk);
+
+private:
+    void ExecuteCommandTalk(TETCommandTalk& commandTalk);
+
+    devstack::TSerialLine line_;
+    std::uint32_t rsWait_;
+};

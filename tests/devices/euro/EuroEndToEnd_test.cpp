@@ -1,0 +1,234 @@
+// Every request kind from Ledra through the built program to a Euro
+// register and back: the request file handed to `lumo` reaches the
+// simulated EE or ET register on its serial line, and the answer carries
+// the result code, the document numbers or the reason of a refusal.
+#include "devices/euro/LumoEuroFamily.h"
+#include "devices/euro/LumoEuroHwInstance.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "framework/LumoFactories.h"
+#include "platform/XmlDom.h"
+#include "sim/EERegisterSim.h"
+#include "sim/ETRegisterSim.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Port = 14;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+const std::string SaleData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445555}\"><title>Predaj</title><vat><level id=\"0\">20</level>"
+    "<level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">0</level><level id=\"4\">0</level></vat>"
+    "<currencySymbol>EUR</currencySymbol><items><item type=\"positive\"><id>1</id>"
+    "<price vatRate=\"20\" nullVatRateReason=\"\">1.2</price><unitPrice>1.2</unitPrice><unitName>ks</unitName>"
+    "<quantity>1</quantity><description>Chlieb</description></item></items><prices><price vatLevel=\"0\">1.2</price>"
+    "<price vatLevel=\"1\">0</price><price vatLevel=\"2\">0</price><price vatLevel=\"3\">0</price>"
+    "<price vatLevel=\"4\">0</price></prices><payments><unit name=\"EUR\">1.2</unit></payments></data>";
+const std::string PaymentData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445556}\"><number>FA1</number><description>FA 1</description>"
+    "<currencySymbol>EUR</currencySymbol><price>10</price><payments><unit name=\"EUR\">10</unit></payments></data>";
+const std::string CashData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445557}\"><currencySymbol>EUR</currencySymbol>"
+    "<payments><unit name=\"EUR\">100</unit></payments></data>";
+const std::string ReportIDateData =
+    "<data><report type=\"summary\"/><filter type=\"date\"><from>05.03.2024</from><to>07.03.2024</to></filter></data>";
+const std::string ReportINumberData =
+    "<data><report type=\"detail\"/><filter type=\"number\"><from>3</from><to>5</to></filter></data>";
+const std::string DisplayData = "<data><lines><line id=\"1\">Ahoj</line></lines></data>";
+const std::string BillCopyData = "<data><reportZId>3</reportZId><billId>7</billId><billType>sale</billType></data>";
+const std::string ReportZCopyData = "<data><reportZId>3</reportZId></data>";
+const std::string LocationData = "<data><register type=\"static\">R1</register></data>";
+
+struct KindCase {
+    const char* name;
+    const char* type;
+    std::string data;
+    bool ee;
+    int code;
+    std::vector<std::string> inAnswer;
+    // EE: command numbers the register took; ET: the words of the request lines.
+    // The readiness test runs before a request the driver could build.
+    std::vector<std::string> onTheLine;
+    // The simulated ET register's state before the request.
+    std::function<void(sim::TETRegisterSim&)> etSetup = {};
+};
+
+class EuroProgram : public testing::TestWithParam<KindCase> {
+protected:
+    EuroProgram()
+    {
+        RegisterEuroFamily();
+        base = dir.path().toStdString() + "/Lumo/";
+        for (const char* sub : {"Data/In", "Data/Out", "Tmp"})
+            fs::create_directories(base + sub);
+    }
+    ~EuroProgram() override { UnregisterHwFamily(LumoHw::Euro); }
+
+    void Configure(bool ee)
+    {
+        TLumoCfg cfg(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/", base + "Tmp/",
+                     base + "Data/Archive/");
+        auto caller = std::make_unique<TLumoCaller>(&cfg);
+        caller->SetId("LEDRA");
+        caller->SetHwInstance("REG");
+        caller->SetActive(true);
+        cfg.callers().Add(std::move(caller));
+        auto* instance = static_cast<TLumoEuroHwInstance*>(cfg.hwInstances().Add(std::make_unique<TLumoEuroHwInstance>(&cfg)));
+        instance->SetDefaults();
+        instance->SetId("REG");
+        instance->SetActive(true);
+        instance->SetIsEEType(ee);
+        instance->SetEEType(6);
+        instance->SetComPort(Port);
+        instance->SetRsWait(2000);
+        instance->SetZobrazovanieCenyADaneDecimals(2);
+        instance->SetZobrazovanieJednCenyDecimals(2);
+        instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));
+        instance->vatSetup.Level(2)->SetRate(Currency::fromInt(10));
+        instance->vatSetup.Level(1)->SetEtType(1);
+        instance->vatSetup.Level(2)->SetEtType(1);
+        instance->writeSystemFlagsRecoveryInterval = 10;
+        std::string error;
+        ASSERT_TRUE(cfg.SaveToFile(base + "lumo.cfg", error)) << error;
+    }
+
+    std::string Run(const KindCase& c)
+    {
+        const std::string request = dir.path().toStdString() + "/rq.arq";
+        std::ofstream(request, std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<lumo><request "
+               "id=\"{5D0C7A10-3C2B-4E5F-9A1B-2C3D4E5F6A70}\" type=\""
+            << c.type
+            << "\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:05.000</time><authorId>LEDRA</authorId>"
+               "<authorName>Ledra</authorName><responseFileName>rq.ars</responseFileName></authorMessage>"
+            << c.data << "</request></lumo>";
+        QProcess lumo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROGRAMDATA", dir.path());
+        env.insert("XDG_DATA_HOME", dir.path() + "/user");
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        lumo.setProcessEnvironment(env);
+        lumo.setProgram(LUMO_PROGRAM);
+        lumo.setArguments({QString::fromStdString(request)});
+        lumo.start();
+        EXPECT_TRUE(lumo.waitForFinished(60000));
+        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
+        return ReadFile(base + "Data/Out/rq.ars");
+    }
+
+    QTemporaryDir dir;
+    std::string base;
+};
+
+TEST_P(EuroProgram, AnswersTheRequestKind)
+{
+    const auto& c = GetParam();
+    std::vector<std::string> line;
+    std::string answer;
+    if (c.ee) {
+        sim::TEERegisterSim reg;
+        reg.LinkAsPort(base + "ports", Port);
+        reg.SetIdentity('M', 1);
+        Configure(true);
+        answer = Run(c);
+        for (const auto& command : reg.Commands()) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X", command.number);
+            line.push_back(hex);
+        }
+    } else {
+        sim::TETRegisterSim reg;
+        reg.LinkAsPort(base + "ports", Port);
+        if (c.etSetup)
+            c.etSetup(reg);
+        Configure(false);
+        answer = Run(c);
+        line = reg.Words();
+    }
+    const std::string utf8 = platform::Cp1250ToUtf8(answer);
+    EXPECT_NE(utf8.find("code=\"" + std::to_string(c.code) + "\""), std::string::npos) << utf8;
+    for (const auto& text : c.inAnswer)
+        EXPECT_NE(utf8.find(text), std::string::npos) << text << "\n" << utf8;
+    EXPECT_EQ(line, c.onTheLine);
+}
+
+const std::vector<std::string> Identify = {"FF"};
+const std::vector<std::string> ETIdentify = {"CONNECT", "GETDEVINFO", "DISCONNECT"};
+
+std::vector<std::string> Then(std::vector<std::string> first, const std::vector<std::string>& rest)
+{
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EuroProgram,
+    testing::Values(
+        KindCase{"EEPing", "ping", "<data/>", true, 2001, {}, Then(Identify, {"FF"})},
+        KindCase{"EEGetInfo", "getInfo", "<data/>", true, 2001, {}, Then(Identify, {"FF"})},
+        KindCase{"EESale", "sale", SaleData, true, 2001, {"<billId>42</billId><reportZId>10</reportZId>"},
+                 Then(Identify, {"81", "01", "12", "12", "94", "12", "9B"})},
+        KindCase{"EEPayment", "payment", PaymentData, true, 2001, {"<billId>42</billId><reportZId>10</reportZId>"},
+                 Then(Identify, {"12", "94", "12", "9B"})},
+        KindCase{"EECashIn", "cashIn", CashData, true, 2001, {}, Then(Identify, {"43"})},
+        KindCase{"EECashOut", "cashOut", CashData, true, 2001, {}, Then(Identify, {"43"})},
+        KindCase{"EEReportX", "reportX", "<data/>", true, 2001, {}, Then(Identify, {"0D"})},
+        KindCase{"EEReportZ", "reportZ", "<data/>", true, 2001, {}, Then(Identify, {"0D"})},
+        KindCase{"EEReportIDate", "reportI", ReportIDateData, true, 2001, {}, Then(Identify, {"42"})},
+        KindCase{"EEReportINumber", "reportI", ReportINumberData, true, 2001, {}, Then(Identify, {"42"})},
+        KindCase{"EEOpenDrawer", "openDrawer", "<data/>", true, 2001, {}, Then(Identify, {"41"})},
+        KindCase{"EELastBillCopy", "lastBillCopy", "<data/>", true, -1012, {}, {}},
+        KindCase{"EEDisplayText", "displayText", DisplayData, true, -1012, {}, {}},
+        KindCase{"EEBillCopy", "billCopy", BillCopyData, true, -1012, {}, {}},
+        KindCase{"EEReportZCopy", "reportZCopy", ReportZCopyData, true, -1012, {"Zařízení příkaz nepodporuje."}, {}},
+        KindCase{"EERegisterLocation", "registerLocation", LocationData, true, -1012, {}, {}},
+        KindCase{"ETPing", "ping", "<data/>", false, 2001, {},
+                 Then(ETIdentify, {"CONNECT", "GETDEVSTATE", "DISCONNECT"})},
+        KindCase{"ETGetInfo", "getInfo", "<data/>", false, 2001, {"ET00012345"}, Then(ETIdentify, ETIdentify)},
+        KindCase{"ETSale", "sale", SaleData, false, 2001, {"<billId>123</billId><reportZId>42</reportZId>"},
+                 Then(ETIdentify, {"CONNECT", "SALEITEM", "PAYMENT", "GETFISCALINFO", "DISCONNECT"})},
+        KindCase{"ETPayment", "payment", PaymentData, false, 2001, {"<billId>123</billId><reportZId>42</reportZId>"},
+                 Then(ETIdentify, {"CONNECT", "REGISTERINVOICE", "PAYMENT", "GETFISCALINFO", "DISCONNECT"})},
+        KindCase{"ETCashIn", "cashIn", CashData, false, -1012, {}, {}},
+        KindCase{"ETCashOut", "cashOut", CashData, false, -1012, {}, {}},
+        KindCase{"ETReportX", "reportX", "<data/>", false, -1012, {}, {}},
+        KindCase{"ETReportZ", "reportZ", "<data/>", false, 2001, {"<reportZId>42</reportZId>"},
+                 Then(ETIdentify, {"CONNECT", "MAKEREPORT", "GETFISCALINFO", "DISCONNECT"})},
+        KindCase{"ETReportIDate", "reportI", ReportIDateData, false, -1012, {}, {}},
+        KindCase{"ETReportINumber", "reportI", ReportINumberData, false, -1012, {}, {}},
+        KindCase{"ETOpenDrawer", "openDrawer", "<data/>", false, -1012, {}, {}},
+        KindCase{"ETLastBillCopy", "lastBillCopy", "<data/>", false, 2001, {},
+                 Then(ETIdentify, {"CONNECT", "DUPLICATE", "DISCONNECT"})},
+        // A copy the register refuses (no receipt yet) is a device error, not a success.
+        KindCase{"ETLastBillCopyRefused", "lastBillCopy", "<data/>", false, -1009,
+                 {"ETCommand(1/1):DUPLICATE=error(žiaden predaj)"},
+                 Then(ETIdentify, {"CONNECT", "DUPLICATE", "DISCONNECT"}),
+                 [](sim::TETRegisterSim& reg) { reg.SetCounters(41, 0); }},
+        KindCase{"ETDisplayText", "displayText", DisplayData, false, -1012, {}, {}},
+        KindCase{"ETBillCopy", "billCopy", BillCopyData, false, -1012, {}, {}},
+        KindCase{"ETReportZCopy", "reportZCopy", ReportZCopyData, false, -1012, {"Zařízení příkaz nepodporuje."}, {}},
+        KindCase{"ETRegisterLocation", "registerLocation", LocationData, false, -1012, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
