@@ -1,0 +1,425 @@
+#include "devices/fpt88/LumoFPT88HwInstance.h"
+
+#include "devices/common/CfgXml.h"
+#include "devices/fpt88/LumoFPT88SupportedHw.h"
+#include "devices/fpt88/POSSFPT88Request.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "framework/POSOResponse.h"
+#include "library/POSAGlProcs.h"
+#include "platform/Guid.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace fpt88 {
+
+TWaitClock& WaitClock()
+{
+    static TWaitClock clock{
+        [] {
+            using namespace std::chrono;
+            return static_cast<std::int64_t>(
+                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        },
+        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
+    return clock;
+}
+
+}  // namespace fpt88
+
+namespace {
+
+using devcfg::AppendInt;
+using devcfg::AppendText;
+using devcfg::IfChild;
+using devcfg::TextToInt;
+
+bool FolderOfFileExists(const std::string& fileName)
+{
+    if (fileName.empty())
+        return false;
+    const auto at = fileName.find_last_of("\\/");
+    if (at == std::string::npos)
+        return false;
+    std::error_code ec;
+    return std::filesystem::is_directory(fileName.substr(0, at + 1), ec);
+}
+
+void SetRound(TLumoFPT88RoundCfg& round, Currency minimal, long double upBorder, bool incl)
+{
+    round.minimal = minimal;
+    round.upBorder = upBorder;
+    round.upBorderIncl = incl;
+}
+
+// The item and total roundings keep their border with five decimals.
+void SaveRound(platform::XmlNode parent, const std::string& name, const TLumoFPT88RoundCfg& round)
+{
+    auto element = parent.appendElement(name);
+    element.appendElement("minimal", CurrToStrDot(round.minimal));
+    element.appendElement("upBorder", FloatToStrDot(round.upBorder));
+    element.appendElement("upBorderIncl", round.upBorderIncl ? "1" : "0");
+}
+
+void LoadRound(const platform::XmlNode& parent, const std::string& name, TLumoFPT88RoundCfg& round)
+{
+    const auto element = parent.firstChild(name);
+    if (!element)
+        return;
+    IfChild(element, "minimal", [&](const std::string& v) { round.minimal = StrDotToCurr(v); });
+    IfChild(element, "upBorder", [&](const std::string& v) { round.upBorder = StrDotToFloat(v); });
+    IfChild(element, "upBorderIncl", [&](const std::string& v) { round.upBorderIncl = TextToInt(v) != 0; });
+}
+
+// A tender's border is stored as an amount: four decimals.
+void SaveTenderRound(platform::XmlNode unit, const TLumoFPT88RoundCfg& round)
+{
+    auto element = unit.appendElement("round");
+    element.appendElement("minimal", CurrToStrDot(round.minimal));
+    element.appendElement("upBorder",
+                          CurrToStrDot(Currency::fromRaw(static_cast<std::int64_t>(std::llroundl(round.upBorder * 10000)))));
+    element.appendElement("upBorderIncl", round.upBorderIncl ? "1" : "0");
+}
+
+void LoadTenderRound(const platform::XmlNode& unit, TLumoFPT88RoundCfg& round)
+{
+    const auto element = unit.firstChild("round");
+    if (!element)
+        return;
+    IfChild(element, "minimal", [&](const std::string& v) { round.minimal = StrDotToCurr(v); });
+    IfChild(element, "upBorder", [&](const std::string& v) {
+        round.upBorder = static_cast<long double>(StrDotToCurr(v).raw()) / Currency::Scale;
+    });
+    IfChild(element, "upBorderIncl", [&](const std::string& v) { round.upBorderIncl = TextToInt(v) != 0; });
+}
+
+}  // namespace
+
+TLumoFPT88HwInstance::TLumoFPT88HwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
+
+void TLumoFPT88HwInstance::SetDefaults()
+{
+    SetCodePage(LumoCodePage::CP852);
+    SetDspCodePage(LumoCodePage::CP852);
+    SetDisplayLinesCount(2);
+    SetDisplayLineCharsCount(20);
+    FPConnectorInputFileName.clear();
+    FPConnectorOutputFileName.clear();
+    responseWaitTime = fpt88::DefaultWaitMs;
+    checkReadyWaitTime = fpt88::DefaultWaitMs;
+    const std::int64_t rates[] = {200000, 100000, 0, 0, 0};
+    const std::uint8_t flags[] = {FPT88VatFlag::Normal, FPT88VatFlag::Normal, FPT88VatFlag::Normal,
+                                  FPT88VatFlag::NotUsed, FPT88VatFlag::NotUsed};
+    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
+        vatSetup.Level(i).rate = Currency::fromRaw(rates[i - 1]);
+        vatSetup.Level(i).flag = flags[i - 1];
+    }
+    paymentsSetup.Clear();
+    EnsureTenders();
+    SetRound(itemUnitPriceRound, Currency::fromRaw(1), 0.00005L, true);
+    SetRound(itemQuantityRound, Currency::fromRaw(1), 0.00005L, true);
+    SetRound(totalRound, Currency::fromRaw(100), 0.005L, true);
+    nonFiscalLineLength = 40;
+    defaultDrawer = 0;
+    autoDrawerOpening = false;
+    singleCommandInvoicePayment = false;
+}
+
+void TLumoFPT88HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
+{
+    TLumoHwInstance::UpgradeConfig(fileVersion);
+    if (CompareVersion(fileVersion, "1.22") <= 0)
+        nonFiscalLineLength = 40;
+    if (CompareVersion(fileVersion, "1.23") <= 0) {
+        defaultDrawer = 0;
+        autoDrawerOpening = false;
+    }
+    if (CompareVersion(fileVersion, "1.50") <= 0) {
+        SetDisplayLinesCount(2);
+        SetDisplayLineCharsCount(20);
+    }
+    if (CompareVersion(fileVersion, "1.71") <= 0)
+        singleCommandInvoicePayment = true;
+}
+
+void TLumoFPT88HwInstance::LoadFromXml(const platform::XmlNode& instance)
+{
+    vatSetup.ClearRates();
+    paymentsSetup.Clear();
+    if (instance.isNull())
+        return;
+    IfChild(instance, "FPConnectorInputFileName", [&](const std::string& v) { FPConnectorInputFileName = v; });
+    IfChild(instance, "FPConnectorOutputFileName", [&](const std::string& v) { FPConnectorOutputFileName = v; });
+    IfChild(instance, "responseWaitTime", [&](const std::string& v) { responseWaitTime = TextToInt(v); });
+    IfChild(instance, "checkReadyWaitTime", [&](const std::string& v) { checkReadyWaitTime = TextToInt(v); });
+    if (const auto vat = instance.firstChild("vatSetup")) {
+        for (const auto& level : vat.children("level")) {
+            if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
+                continue;
+            const int id = TextToInt(level.attribute("id"));
+            if (id < 1 || id > TLumoFPT88VatSetup::LevelCount)
+                continue;
+            auto& target = vatSetup.Level(id);
+            if (level.hasAttribute("flag"))
+                target.flag = FPT88VatFlagFromValue(TextToInt(level.attribute("flag")));
+            target.rate = StrDotToCurr(level.attribute("rate"));
+        }
+    }
+    if (const auto payments = instance.firstChild("paymentsSetup")) {
+        for (const auto& unit : payments.children("unit")) {
+            auto tender = std::make_unique<TLumoFPT88PaymentsSetupItem>();
+            if (unit.hasAttribute("id"))
+                tender->id = static_cast<std::uint8_t>(TextToInt(unit.attribute("id")));
+            if (unit.hasAttribute("symbol"))
+                tender->symbol = unit.attribute("symbol");
+            if (const auto symbols = unit.firstChild("posaSymbols"))
+                for (const auto& symbol : symbols.children("posaSymbol"))
+                    tender->posaSymbols.push_back(symbol.text());
+            LoadTenderRound(unit, tender->round);
+            paymentsSetup.Add(std::move(tender));
+        }
+    }
+    LoadRound(instance, "itemUnitPriceRound", itemUnitPriceRound);
+    LoadRound(instance, "itemQuantityRound", itemQuantityRound);
+    LoadRound(instance, "totalRound", totalRound);
+    IfChild(instance, "nonFiscalLineLength", [&](const std::string& v) { nonFiscalLineLength = TextToInt(v); });
+    IfChild(instance, "defaultDrawer", [&](const std::string& v) { defaultDrawer = FPT88DrawerFromValue(TextToInt(v)); });
+    IfChild(instance, "autoDrawerOpening", [&](const std::string& v) { autoDrawerOpening = TextToInt(v) != 0; });
+    IfChild(instance, "singleCommandInvoicePayment",
+            [&](const std::string& v) { singleCommandInvoicePayment = TextToInt(v) != 0; });
+}
+
+void TLumoFPT88HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
+{
+    if (instance.isNull())
+        return;
+    AppendText(instance, "FPConnectorInputFileName", FPConnectorInputFileName);
+    AppendText(instance, "FPConnectorOutputFileName", FPConnectorOutputFileName);
+    AppendInt(instance, "responseWaitTime", responseWaitTime);
+    AppendInt(instance, "checkReadyWaitTime", checkReadyWaitTime);
+    auto vat = instance.appendElement("vatSetup");
+    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        auto element = vat.appendElement("level");
+        element.setAttribute("id", std::to_string(level.id));
+        element.setAttribute("flag", std::to_string(FPT88VatFlagValue(level.flag)));
+        element.setAttribute("rate", CurrToStrDot(level.rate));
+    }
+    auto payments = instance.appendElement("paymentsSetup");
+    for (int i = 0; i < paymentsSetup.Count(); ++i) {
+        const auto& tender = paymentsSetup.Items(i);
+        auto unit = payments.appendElement("unit");
+        unit.setAttribute("id", std::to_string(tender.id));
+        unit.setAttribute("symbol", tender.symbol);
+        auto symbols = unit.appendElement("posaSymbols");
+        for (const auto& symbol : tender.posaSymbols)
+            symbols.appendElement("posaSymbol", symbol);
+        SaveTenderRound(unit, tender.round);
+    }
+    SaveRound(instance, "itemUnitPriceRound", itemUnitPriceRound);
+    SaveRound(instance, "itemQuantityRound", itemQuantityRound);
+    SaveRound(instance, "totalRound", totalRound);
+    AppendInt(instance, "nonFiscalLineLength", nonFiscalLineLength);
+    AppendInt(instance, "defaultDrawer", FPT88DrawerValue(defaultDrawer));
+    AppendInt(instance, "autoDrawerOpening", autoDrawerOpening ? 1 : 0);
+    AppendInt(instance, "singleCommandInvoicePayment", singleCommandInvoicePayment ? 1 : 0);
+}
+
+bool TLumoFPT88HwInstance::IsConfigured() const
+{
+    return paymentsSetup.FindById(0) && FolderOfFileExists(FPConnectorInputFileName) &&
+           FolderOfFileExists(FPConnectorOutputFileName);
+}
+
+void TLumoFPT88HwInstance::AfterLoad()
+{
+    TLumoHwInstance::AfterLoad();
+    EnsureTenders();
+}
+
+void TLumoFPT88HwInstance::EnsureTenders()
+{
+    for (int id = 0; id <= fpt88::MaxTenderId; ++id) {
+        if (paymentsSetup.FindById(static_cast<std::uint8_t>(id)))
+            continue;
+        auto tender = std::make_unique<TLumoFPT88PaymentsSetupItem>();
+        tender->id = static_cast<std::uint8_t>(id);
+        if (id == 0) {
+            tender->symbol = "Hotovosť";
+            tender->posaSymbols = {"EUR", "Eur", "HOTOVOST"};
+        } else {
+            tender->symbol = "pl" + TLumoFPT88SupportedHw::DeviceCodeText(id);
+        }
+        paymentsSetup.Add(std::move(tender));
+    }
+    for (int i = paymentsSetup.Count() - 1; i >= 0; --i)
+        if (paymentsSetup.Items(i).id > fpt88::MaxTenderId)
+            paymentsSetup.Delete(i);
+    paymentsSetup.SortById();
+}
+
+void TLumoFPT88HwInstance::AssignModel(const TLumoFPT88HwInstance& source)
+{
+    FPConnectorInputFileName = source.FPConnectorInputFileName;
+    FPConnectorOutputFileName = source.FPConnectorOutputFileName;
+    responseWaitTime = source.responseWaitTime;
+    checkReadyWaitTime = source.checkReadyWaitTime;
+    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
+        vatSetup.Level(i).rate = source.vatSetup.Level(i).rate;
+        vatSetup.Level(i).flag = source.vatSetup.Level(i).flag;
+    }
+    paymentsSetup.AssignCopies(source.paymentsSetup);
+    itemUnitPriceRound = source.itemUnitPriceRound;
+    itemQuantityRound = source.itemQuantityRound;
+    totalRound = source.totalRound;
+    nonFiscalLineLength = source.nonFiscalLineLength;
+    defaultDrawer = source.defaultDrawer;
+    autoDrawerOpening = source.autoDrawerOpening;
+    singleCommandInvoicePayment = source.singleCommandInvoicePayment;
+}
+
+bool TLumoFPT88HwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& vatLevel, Currency vatRate, Currency)
+{
+    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        if (level.rate == vatRate && level.flag != FPT88VatFlag::NotUsed) {
+            vatLevel = level.id;
+            return true;
+        }
+    }
+    vatLevel = 1;
+    return false;
+}
+
+std::uint8_t TLumoFPT88HwInstance::GetPaymentIdForSymbol(const std::string& symbol)
+{
+    for (int i = 0; i < paymentsSetup.Count(); ++i)
+        for (const auto& s : paymentsSetup.Items(i).posaSymbols)
+            if (devcfg::SameTextIgnoringCase(s, symbol))
+                return paymentsSetup.Items(i).id;
+    return 0;
+}
+
+void TLumoFPT88HwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
+{
+    const auto* tender = paymentsSetup.FindById(paymentId);
+    name = tender ? tender->symbol : std::string();
+}
+
+std::string TLumoFPT88HwInstance::MachineTmpDir() const
+{
+    if (const TLumoCfg* cfg = owner())
+        return cfg->machine().dirTmp();
+    return QDir::tempPath().toStdString();
+}
+
+bool TLumoFPT88HwInstance::WaitConnectorReady() const
+{
+    auto& clock = fpt88::WaitClock();
+    const std::int64_t start = clock.nowMs();
+    for (;;) {
+        if (!fpt88::FileExists(FPConnectorInputFileName))
+            return true;
+        if (clock.nowMs() - start >= checkReadyWaitTime)
+            return false;
+        clock.sleepMs(fpt88::FilePollMs);
+    }
+}
+
+bool TLumoFPT88HwInstance::WaitConnectorAnswer() const
+{
+    auto& clock = fpt88::WaitClock();
+    const std::int64_t start = clock.nowMs();
+    std::int64_t lastSize = -1;
+    while (clock.nowMs() - start < responseWaitTime) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(FPConnectorOutputFileName, ec);
+        if (!ec) {
+            if (static_cast<std::int64_t>(size) == lastSize)
+                return true;
+            lastSize = static_cast<std::int64_t>(size);
+        } else {
+            lastSize = -1;
+        }
+        clock.sleepMs(fpt88::FilePollMs);
+    }
+    return false;
+}
+
+void TLumoFPT88HwInstance::DeleteConnectorOutput() const
+{
+    fpt88::DeleteFileIfAny(FPConnectorOutputFileName);
+}
+
+void TLumoFPT88HwInstance::DeleteConnectorInput() const
+{
+    fpt88::DeleteFileIfAny(FPConnectorInputFileName);
+}
+
+bool TLumoFPT88HwInstance::PutRequest(const TPOSSFPT88Request& request) const
+{
+    return request.SaveToChecked(FPConnectorInputFileName);
+}
+
+std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
+{
+    auto* own = dynamic_cast<TPOSSFPT88Request*>(&request);
+    if (!own || own->IsEmpty())
+        return nullptr;
+    if (!WaitConnectorReady())
+        return nullptr;
+    DeleteConnectorOutput();
+    std::unique_ptr<TPOSSFPT88Response> response;
+    if (!PutRequest(*own)) {
+        DeleteConnectorOutput();
+        return nullptr;
+    }
+    if (hwResponseNeeded) {
+        if (WaitConnectorAnswer()) {
+            response = std::make_unique<TPOSSFPT88Response>(own->tmpDir());
+            response->SetId(own->id());
+            response->SetNumber(own->number);
+            response->SetCommands(own->commands);
+            const std::string copy = fpt88::NewTempFileName(own->tmpDir());
+            fpt88::DeleteFileIfAny(copy);
+            // A failed copy is no answer: the request is answered as one without a response.
+            if (SafeCopyFile(FPConnectorOutputFileName, copy))
+                response->SetFileName(copy);
+            else
+                response.reset();
+        } else {
+            DeleteConnectorInput();
+        }
+    }
+    DeleteConnectorOutput();
+    return response;
+}
+
+bool TLumoFPT88HwInstance::Identify()
+{
+    if (!WaitConnectorReady())
+        return false;
+    DeleteConnectorOutput();
+    bool ready = false;
+    {
+        const std::string tmpDir = MachineTmpDir();
+        TPOSSFPT88Request request(tmpDir);
+        const std::string requestId = platform::NewGuidText();
+        request.SetFileName(fpt88::NewTempFileName(tmpDir));
+        request.SetCommands(1);
+        TLumoFPT88SupportedHw::WriteStatusRequest(request.fileName, requestId);
+        if (PutRequest(request) && WaitConnectorAnswer()) {
+            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(FPConnectorOutputFileName, requestId);
+            ready = result && result->result == TPOSOResult::Ok;
+        }
+        if (!ready)
+            DeleteConnectorInput();
+    }
+    DeleteConnectorOutput();
+    return ready;
+}

@@ -1,0 +1,158 @@
+#include "devices/fpt88/LumoFPT88Settings.h"
+
+#include "framework/LumoAppServices.h"
+#include "platform/StringResources.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int DrawerTextIds[] = {64970, 64971};
+constexpr int DrawerInactiveId = 64972;
+
+constexpr platform::ResString Texts[] = {
+    {64970, "zásuvka 1"},
+    {64971, "zásuvka 2"},
+    {64972, "neaktivní"},
+};
+
+std::string Text(int id)
+{
+    return platform::LoadResString(Texts, id);
+}
+
+}  // namespace
+
+Currency TLumoFPT88RoundCfg::Round(Currency amount) const
+{
+    return RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
+}
+
+TLumoFPT88PaymentsSetupItem::TLumoFPT88PaymentsSetupItem()
+{
+    round.minimal = Currency::fromRaw(100);
+    round.upBorder = 0.005L;
+    round.upBorderIncl = true;
+}
+
+std::unique_ptr<TLumoFPT88PaymentsSetupItem> TLumoFPT88PaymentsSetupItem::Copy() const
+{
+    auto copy = std::make_unique<TLumoFPT88PaymentsSetupItem>();
+    copy->id = id;
+    copy->symbol = symbol;
+    copy->posaSymbols = posaSymbols;
+    copy->round = round;
+    return copy;
+}
+
+TLumoFPT88PaymentsSetupItem* TLumoFPT88PaymentsSetup::FindById(std::uint8_t id) const
+{
+    for (const auto& item : items_)
+        if (item->id == id)
+            return item.get();
+    return nullptr;
+}
+
+TLumoFPT88PaymentsSetupItem& TLumoFPT88PaymentsSetup::Add(std::unique_ptr<TLumoFPT88PaymentsSetupItem> item)
+{
+    items_.push_back(std::move(item));
+    return *items_.back();
+}
+
+void TLumoFPT88PaymentsSetup::Insert(int index, std::unique_ptr<TLumoFPT88PaymentsSetupItem> item)
+{
+    index = std::clamp(index, 0, Count());
+    items_.insert(items_.begin() + index, std::move(item));
+}
+
+void TLumoFPT88PaymentsSetup::Delete(int index)
+{
+    if (index >= 0 && index < Count())
+        items_.erase(items_.begin() + index);
+}
+
+std::unique_ptr<TLumoFPT88PaymentsSetupItem> TLumoFPT88PaymentsSetup::Extract(int index)
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    auto item = std::move(items_[static_cast<std::size_t>(index)]);
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+int TLumoFPT88PaymentsSetup::IndexOf(const TLumoFPT88PaymentsSetupItem* item) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (items_[static_cast<std::size_t>(i)].get() == item)
+            return i;
+    return -1;
+}
+
+void TLumoFPT88PaymentsSetup::SortById()
+{
+    std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
+}
+
+void TLumoFPT88PaymentsSetup::AssignCopies(const TLumoFPT88PaymentsSetup& source)
+{
+    if (&source == this)
+        return;
+    Clear();
+    for (const auto& item : source.items_)
+        Add(item->Copy());
+}
+
+TLumoFPT88VatSetup::TLumoFPT88VatSetup()
+{
+    for (int i = 1; i <= LevelCount; ++i)
+        levels_.push_back({static_cast<std::uint8_t>(i), Currency(), FPT88VatFlag::Normal});
+}
+
+void TLumoFPT88VatSetup::ClearRates()
+{
+    for (auto& level : levels_)
+        level.rate = Currency();
+}
+
+std::uint8_t FPT88VatFlagFromValue(int value)
+{
+    return value >= 1 && value <= 3 ? static_cast<std::uint8_t>(value - 1) : FPT88VatFlag::Normal;
+}
+
+int FPT88VatFlagValue(std::uint8_t flag)
+{
+    return flag <= 2 ? flag + 1 : 1;
+}
+
+std::uint8_t FPT88DrawerFromValue(int value)
+{
+    return value == 2 ? 1 : 0;
+}
+
+int FPT88DrawerValue(std::uint8_t drawer)
+{
+    return drawer == 1 ? 2 : 1;
+}
+
+std::string FPT88DrawerName(std::uint8_t drawer)
+{
+    return drawer <= 1 ? Text(DrawerTextIds[drawer]) : Text(DrawerInactiveId);
+}
+
+void FillFPT88Drawers(TLumoTextList& list)
+{
+    list.clear();
+    for (std::uint8_t drawer = 0; drawer <= 1; ++drawer)
+        list.push_back({FPT88DrawerName(drawer), drawer, nullptr});
+}
+
+std::uint8_t ListFPT88DrawerAt(int index, const TLumoTextList& list)
+{
+    return static_cast<std::uint8_t>(ListCodeAt(index, list));
+}
+
+int ListIndexOfFPT88Drawer(std::uint8_t drawer, const TLumoTextList& list)
+{
+    return ListIndexOfCode(drawer, list);
+}
+
