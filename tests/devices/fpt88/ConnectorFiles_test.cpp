@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "RqIdCheck=OK; FPCRes=ok. (korektní provedení); Cmd(3/2)=bez odpovede tlačiarne"},
         // The end line decides but the answer has no line for it.
         TErrorCase{"DecidingCommandWithoutAnswerLine", "{A}", Answer("{A}", "0", {"06", "s", "06", "s"}), 0, 3, 4,
-                   "RqIdCheck=OK; FPCRes=ok. (korektní provedení); Cmd(4/2)=bez odpovede tlačiarne"},
+                   "RqIdCheck=OK; FPCRes=ok. (korektní provedení); Cmd(3/2)=bez odpovede tlačiarne"},
         // The deciding command is good but a later command line got no answer.
         TErrorCase{"DecidingGoodButDrawerUnanswered", "{A}", Answer("{A}", "0", {"06", "s"}), 0, 0, 2,
                    "RqIdCheck=OK; FPCRes=ok. (korektní provedení); Cmd(2/1)=bez odpovede tlačiarne"}),

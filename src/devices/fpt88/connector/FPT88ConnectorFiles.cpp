@@ -291,16 +291,17 @@ TFPT88Judgement EvaluateAnswer(const std::string& requestId, const std::string& 
     int commands = CommandsCovered(static_cast<int>(lines.size()));
     bool good = true;
     bool missing = false;
+    bool decidingMissing = false;
     if (command >= 0) {
-        if (!CheckAnswerLine(lines, command, printerError, commands)) {
+        decidingMissing = 3 + 2 * command >= static_cast<int>(lines.size());
+        if (!decidingMissing && !CheckAnswerLine(lines, command, printerError, commands)) {
             good = false;
             failed = command + 1;
-            missing = 3 + 2 * command >= static_cast<int>(lines.size());
         }
     } else {
         good = CheckAnswer(lines, failed, printerError, commands);
     }
-    if (good && written > commands) {
+    if (good && (decidingMissing || written > commands)) {
         // FPConnector stopped before it answered every command line.
         good = false;
         failed = commands + 1;
