@@ -1,0 +1,509 @@
+#include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
+
+#include "devices/common/CfgXml.h"
+#include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
+#include "devices/pegasfm06/LumoPegasFM06Utils.h"
+#include "devices/pegasfm06/POSSPegasFM06Request.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "framework/POSOResponse.h"
+#include "library/POSAGlProcs.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace pegasfm06 {
+
+TWaitClock& WaitClock()
+{
+    static TWaitClock clock{
+        [] {
+            using namespace std::chrono;
+            return static_cast<std::int64_t>(
+                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        },
+        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
+    return clock;
+}
+
+}  // namespace pegasfm06
+
+namespace {
+
+using devcfg::AppendInt;
+using devcfg::AppendText;
+using devcfg::IfChild;
+using devcfg::TextToInt;
+using U = TLumoPegasFM06Utils;
+
+std::string WithSeparator(const std::string& folder)
+{
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
+        return folder;
+    return folder + (folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos ? "\\" : "/");
+}
+
+bool FolderExists(const std::string& folder)
+{
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
+
+// The name with its last extension (from the last dot) replaced.
+std::string ChangeExtension(const std::string& name, const std::string& extension)
+{
+    const auto dot = name.find_last_of('.');
+    const auto slash = name.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return name + extension;
+    return name.substr(0, dot) + extension;
+}
+
+std::string NameOnly(const std::string& path)
+{
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ToBool(const std::string& text)
+{
+    return IntToBool(TextToInt(text));
+}
+
+bool Older(const TVersionCtrl& fileVersion, const char* version)
+{
+    return CompareVersion(fileVersion, version) <= 0;
+}
+
+}  // namespace
+
+TLumoPegasFM06HwInstance::TLumoPegasFM06HwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
+
+void TLumoPegasFM06HwInstance::SetDefaults()
+{
+    deviceNo = 1;
+    SetDisplayLinesCount(2);
+    SetDisplayLineCharsCount(20);
+    vatSetup.ClearRates();
+    const std::int64_t rates[] = {200000, 100000, 0, 0, 0};
+    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
+        vatSetup.Level(i).rate = Currency::fromRaw(rates[i - 1]);
+        vatSetup.Level(i).flag = i <= 3 ? PegasFM06VatFlag::Active : PegasFM06VatFlag::Inactive;
+    }
+    responseWaitTime = pegasfm06::DefaultWaitMs;
+    checkReadyWaitTime = pegasfm06::DefaultWaitMs;
+    paymentsSetup.Clear();
+    CompleteTenders();
+    itemTotalRound.minimal = Currency::fromRaw(100);
+    itemTotalRound.upBorder = 0.005L;
+    itemTotalRound.upBorderIncl = true;
+    nonFiscalLineLength = 40;
+    zxReportSubType = 0;
+    displayType = 0;
+    grafickaHlavickaType = 0;
+    grafickaPatickaType = 0;
+    paymentItemPrefix = "ÚHRADA FA";
+    saleTrainingModeActive = false;
+    defaultDrawer = 0;
+    autoDrawerOpening = false;
+    SetCodePage(LumoCodePage::CP1250);
+    SetDspCodePage(LumoCodePage::CP1250);
+    notePrintMode = 0;
+    itemNotePrintMode = 0;
+}
+
+void TLumoPegasFM06HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
+{
+    TLumoHwInstance::UpgradeConfig(fileVersion);
+    if (Older(fileVersion, "1.22"))
+        nonFiscalLineLength = 40;
+    if (Older(fileVersion, "1.50")) {
+        SetDisplayLinesCount(2);
+        SetDisplayLineCharsCount(20);
+    }
+    if (Older(fileVersion, "1.84")) {
+        defaultDrawer = 0;
+        autoDrawerOpening = false;
+        grafickaHlavickaType = 0;
+        grafickaPatickaType = 0;
+    }
+    if (Older(fileVersion, "1.85")) {
+        grafickaHlavickaType = 0;
+        grafickaPatickaType = 0;
+    }
+    if (Older(fileVersion, "1.91.321.0")) {
+        notePrintMode = 1;
+        itemNotePrintMode = 1;
+    }
+}
+
+void TLumoPegasFM06HwInstance::LoadFromXml(const platform::XmlNode& instance)
+{
+    vatSetup.ClearRates();
+    paymentsSetup.Clear();
+    if (instance.isNull())
+        return;
+    IfChild(instance, "deviceNo", [&](const std::string& v) { deviceNo = TextToInt(v); });
+    IfChild(instance, "PegasServerInputFileDir", [&](const std::string& v) { PegasServerInputFileDir = v; });
+    IfChild(instance, "PegasServerOutputFileDir", [&](const std::string& v) { PegasServerOutputFileDir = v; });
+    IfChild(instance, "responseWaitTime", [&](const std::string& v) { responseWaitTime = TextToInt(v); });
+    IfChild(instance, "checkReadyWaitTime", [&](const std::string& v) { checkReadyWaitTime = TextToInt(v); });
+    if (const auto vat = instance.firstChild("vatSetup")) {
+        for (const auto& level : vat.children("level")) {
+            if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
+                continue;
+            const int id = TextToInt(level.attribute("id")) & 0xFF;
+            if (id < 1 || id > TLumoPegasFM06VatSetup::LevelCount)
+                continue;
+            auto& target = vatSetup.Level(id);
+            if (level.hasAttribute("flag"))
+                target.flag = static_cast<std::uint8_t>(U::FindVatFlag(TextToInt(level.attribute("flag"))));
+            target.rate = StrDotToCurr(level.attribute("rate"));
+        }
+    }
+    if (const auto payments = instance.firstChild("paymentsSetup")) {
+        for (const auto& unit : payments.children("unit")) {
+            auto tender = std::make_unique<TLumoPegasFM06PaymentsSetupItem>();
+            if (unit.hasAttribute("id"))
+                tender->id = static_cast<std::uint8_t>(TextToInt(unit.attribute("id")) & 0xFF);
+            if (unit.hasAttribute("symbol"))
+                tender->symbol = unit.attribute("symbol");
+            if (const auto symbols = unit.firstChild("posaSymbols"))
+                for (const auto& symbol : symbols.children("posaSymbol"))
+                    tender->posaSymbols.push_back(symbol.text());
+            if (const auto round = unit.firstChild("round")) {
+                auto& r = tender->round;
+                IfChild(round, "minimal", [&](const std::string& v) { r.minimal = StrDotToCurr(v); });
+                IfChild(round, "upBorder", [&](const std::string& v) {
+                    r.upBorder = static_cast<long double>(StrDotToCurr(v).raw()) / Currency::Scale;
+                });
+                IfChild(round, "upBorderIncl", [&](const std::string& v) { r.upBorderIncl = ToBool(v); });
+            }
+            paymentsSetup.Add(std::move(tender));
+        }
+    }
+    if (const auto round = instance.firstChild("itemTotalRound")) {
+        auto& r = itemTotalRound;
+        IfChild(round, "minimal", [&](const std::string& v) { r.minimal = StrDotToCurr(v); });
+        IfChild(round, "upBorder", [&](const std::string& v) { r.upBorder = StrDotToFloat(v); });
+        IfChild(round, "upBorderIncl", [&](const std::string& v) { r.upBorderIncl = ToBool(v); });
+    }
+    IfChild(instance, "nonFiscalLineLength", [&](const std::string& v) { nonFiscalLineLength = TextToInt(v); });
+    IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
+    IfChild(instance, "itemNotePrintMode", [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
+    int index = 0;
+    IfChild(instance, "zxReportSubType", [&](const std::string& v) {
+        U::FindZXReportSubType(TextToInt(v), index);
+        zxReportSubType = static_cast<std::uint8_t>(index);
+    });
+    IfChild(instance, "displayType", [&](const std::string& v) {
+        U::FindDisplayType(TextToInt(v), index);
+        displayType = static_cast<std::uint8_t>(index);
+    });
+    IfChild(instance, "grafickaHlavickaType", [&](const std::string& v) {
+        U::FindGraphicType(TextToInt(v), index);
+        grafickaHlavickaType = static_cast<std::uint8_t>(index);
+    });
+    IfChild(instance, "grafickaPatickaType", [&](const std::string& v) {
+        U::FindGraphicType(TextToInt(v), index);
+        grafickaPatickaType = static_cast<std::uint8_t>(index);
+    });
+    IfChild(instance, "paymentItemPrefix", [&](const std::string& v) { paymentItemPrefix = v; });
+    IfChild(instance, "saleTrainingModeActive", [&](const std::string& v) { saleTrainingModeActive = ToBool(v); });
+    IfChild(instance, "defaultDrawer",
+            [&](const std::string& v) { defaultDrawer = static_cast<std::uint8_t>(U::FindDrawer(TextToInt(v))); });
+    IfChild(instance, "autoDrawerOpening", [&](const std::string& v) { autoDrawerOpening = ToBool(v); });
+}
+
+void TLumoPegasFM06HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
+{
+    if (instance.isNull())
+        return;
+    AppendInt(instance, "deviceNo", deviceNo);
+    AppendText(instance, "PegasServerInputFileDir", PegasServerInputFileDir);
+    AppendText(instance, "PegasServerOutputFileDir", PegasServerOutputFileDir);
+    AppendInt(instance, "responseWaitTime", responseWaitTime);
+    AppendInt(instance, "checkReadyWaitTime", checkReadyWaitTime);
+    auto vat = instance.appendElement("vatSetup");
+    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        auto element = vat.appendElement("level");
+        element.setAttribute("id", std::to_string(level.id));
+        element.setAttribute("flag", std::to_string(U::VatFlagValues[level.flag == PegasFM06VatFlag::Inactive ? 1 : 0]));
+        element.setAttribute("rate", CurrToStrDot(level.rate));
+    }
+    auto payments = instance.appendElement("paymentsSetup");
+    for (int i = 0; i < paymentsSetup.Count(); ++i) {
+        const auto& tender = paymentsSetup.Items(i);
+        auto unit = payments.appendElement("unit");
+        unit.setAttribute("id", std::to_string(tender.id));
+        unit.setAttribute("symbol", tender.symbol);
+        auto symbols = unit.appendElement("posaSymbols");
+        for (const auto& symbol : tender.posaSymbols)
+            symbols.appendElement("posaSymbol", symbol);
+        auto round = unit.appendElement("round");
+        round.appendElement("minimal", CurrToStrDot(tender.round.minimal));
+        round.appendElement("upBorder", CurrToStrDot(Currency::fromRaw(
+                                            static_cast<std::int64_t>(std::llroundl(tender.round.upBorder * 10000)))));
+        round.appendElement("upBorderIncl", std::to_string(BoolToInt(tender.round.upBorderIncl)));
+    }
+    auto round = instance.appendElement("itemTotalRound");
+    round.appendElement("minimal", CurrToStrDot(itemTotalRound.minimal));
+    round.appendElement("upBorder", FloatToStrDot(itemTotalRound.upBorder));
+    round.appendElement("upBorderIncl", std::to_string(BoolToInt(itemTotalRound.upBorderIncl)));
+    AppendInt(instance, "nonFiscalLineLength", nonFiscalLineLength);
+    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
+    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
+    AppendInt(instance, "zxReportSubType", U::GetZXReportSubTypeValue(zxReportSubType));
+    AppendInt(instance, "displayType", U::GetDisplayTypeValue(displayType));
+    AppendInt(instance, "grafickaHlavickaType", U::GetGraphicTypeValue(grafickaHlavickaType));
+    AppendInt(instance, "grafickaPatickaType", U::GetGraphicTypeValue(grafickaPatickaType));
+    AppendText(instance, "paymentItemPrefix", paymentItemPrefix);
+    AppendInt(instance, "saleTrainingModeActive", BoolToInt(saleTrainingModeActive));
+    AppendInt(instance, "defaultDrawer", U::DrawerValues[defaultDrawer == 1 ? 1 : 0]);
+    AppendInt(instance, "autoDrawerOpening", BoolToInt(autoDrawerOpening));
+}
+
+bool TLumoPegasFM06HwInstance::IsConfigured() const
+{
+    return paymentsSetup.FindById(0) && FolderExists(PegasServerInputFileDir) && FolderExists(PegasServerOutputFileDir);
+}
+
+void TLumoPegasFM06HwInstance::AfterLoad()
+{
+    TLumoHwInstance::AfterLoad();
+    CompleteTenders();
+}
+
+void TLumoPegasFM06HwInstance::CompleteTenders()
+{
+    struct TDefault {
+        const char* symbol;
+        std::vector<std::string> posaSymbols;
+    };
+    const TDefault named[] = {{"Hotovost", {"EUR", "Eur", "HOTOVOST"}},
+                              {"Karta", {"POHLEDAVKA"}},
+                              {"Šek", {"CENINA"}},
+                              {"Str.lístek", {}},
+                              {"Zahr. měna", {}}};
+    for (int id = 0; id <= pegasfm06::MaxTenderId; ++id) {
+        if (paymentsSetup.FindById(static_cast<std::uint8_t>(id)))
+            continue;
+        auto tender = std::make_unique<TLumoPegasFM06PaymentsSetupItem>();
+        tender->id = static_cast<std::uint8_t>(id);
+        if (id < 5) {
+            tender->symbol = named[id].symbol;
+            tender->posaSymbols = named[id].posaSymbols;
+        } else {
+            tender->symbol = "Platidlo " + TLumoPegasFM06SupportedHw::DeviceCodeText(id);
+        }
+        paymentsSetup.Add(std::move(tender));
+    }
+    for (int i = paymentsSetup.Count() - 1; i >= 0; --i)
+        if (paymentsSetup.Items(i).id > pegasfm06::MaxTenderId)
+            paymentsSetup.Delete(i);
+    paymentsSetup.SortByDeviceNumber([](int id) { return std::stoi(TLumoPegasFM06SupportedHw::DeviceCodeText(id)); });
+}
+
+void TLumoPegasFM06HwInstance::AssignModel(const TLumoPegasFM06HwInstance& source)
+{
+    deviceNo = source.deviceNo;
+    PegasServerInputFileDir = source.PegasServerInputFileDir;
+    PegasServerOutputFileDir = source.PegasServerOutputFileDir;
+    responseWaitTime = source.responseWaitTime;
+    checkReadyWaitTime = source.checkReadyWaitTime;
+    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
+        vatSetup.Level(i).rate = source.vatSetup.Level(i).rate;
+        vatSetup.Level(i).flag = source.vatSetup.Level(i).flag;
+    }
+    paymentsSetup.AssignCopies(source.paymentsSetup);
+    itemTotalRound = source.itemTotalRound;
+    nonFiscalLineLength = source.nonFiscalLineLength;
+    zxReportSubType = source.zxReportSubType;
+    displayType = source.displayType;
+    grafickaHlavickaType = source.grafickaHlavickaType;
+    grafickaPatickaType = source.grafickaPatickaType;
+    paymentItemPrefix = source.paymentItemPrefix;
+    saleTrainingModeActive = source.saleTrainingModeActive;
+    defaultDrawer = source.defaultDrawer;
+    autoDrawerOpening = source.autoDrawerOpening;
+    notePrintMode = source.notePrintMode;
+    itemNotePrintMode = source.itemNotePrintMode;
+}
+
+bool TLumoPegasFM06HwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& vatLevel, Currency vatRate, Currency)
+{
+    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        if (level.flag == PegasFM06VatFlag::Active && level.rate == vatRate) {
+            vatLevel = level.id;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint8_t TLumoPegasFM06HwInstance::GetPaymentIdForSymbol(const std::string& symbol)
+{
+    for (int i = 0; i < paymentsSetup.Count(); ++i)
+        for (const auto& s : paymentsSetup.Items(i).posaSymbols)
+            if (devcfg::SameTextIgnoringCase(s, symbol))
+                return paymentsSetup.Items(i).id;
+    return 0;
+}
+
+void TLumoPegasFM06HwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
+{
+    const auto* tender = paymentsSetup.FindById(paymentId);
+    name = tender ? tender->symbol : std::string();
+}
+
+std::string TLumoPegasFM06HwInstance::MachineTmpDir() const
+{
+    if (const TLumoCfg* cfg = owner())
+        return cfg->machine().dirTmp();
+    return QDir::tempPath().toStdString();
+}
+
+std::string TLumoPegasFM06HwInstance::CommandStamp()
+{
+    const auto now = platform::Clock::localNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
+                  now.second);
+    return stamp;
+}
+
+std::string TLumoPegasFM06HwInstance::PointerFileName(const TPOSSPegasFM06Request& request) const
+{
+    return WithSeparator(PegasServerInputFileDir) + "Lumo_" + CommandStamp() + "_" + request.id() + "..pri";
+}
+
+std::string TLumoPegasFM06HwInstance::CommandFileName(const std::string& pointerFileName)
+{
+    return ChangeExtension(pointerFileName, ".cmd");
+}
+
+std::string TLumoPegasFM06HwInstance::BusyFileName(const std::string& commandFileName)
+{
+    return ChangeExtension(commandFileName, ".pr$");
+}
+
+std::string TLumoPegasFM06HwInstance::ResultFileName(const std::string& commandFileName) const
+{
+    return WithSeparator(PegasServerOutputFileDir) + NameOnly(commandFileName) + ".result";
+}
+
+std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& request) const
+{
+    const std::string pointer = PointerFileName(request);
+    const std::string command = CommandFileName(pointer);
+    request.SaveToChecked(command);
+    const std::string temporary = ChangeExtension(pointer, ".tmp");
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return command;
+        out << "-d " << deviceNo << " -b " << NameOnly(command) << "\r\n";
+    }
+    std::error_code ec;
+    if (pegasfm06::FileExists(temporary))
+        std::filesystem::rename(temporary, pointer, ec);
+    return command;
+}
+
+bool TLumoPegasFM06HwInstance::WaitForResult(const std::string& commandFileName) const
+{
+    auto& clock = pegasfm06::WaitClock();
+    const std::string busy = BusyFileName(commandFileName);
+    const std::string result = ResultFileName(commandFileName);
+    const std::int64_t start = clock.nowMs();
+    std::int64_t lastSize = -1;
+    while (responseWaitTime > clock.nowMs() - start) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(result, ec);
+        if (!ec && !pegasfm06::FileExists(busy)) {
+            // Read only once PegasServer stopped writing it.
+            if (static_cast<std::int64_t>(size) == lastSize)
+                return true;
+            lastSize = static_cast<std::int64_t>(size);
+        } else {
+            lastSize = -1;
+        }
+        clock.sleepMs(pegasfm06::FilePollMs);
+    }
+    return false;
+}
+
+void TLumoPegasFM06HwInstance::DeleteCommandFiles(const std::string& commandFileName) const
+{
+    pegasfm06::DeleteFileIfAny(ChangeExtension(commandFileName, ".pri"));
+    pegasfm06::DeleteFileIfAny(commandFileName);
+}
+
+void TLumoPegasFM06HwInstance::DeleteResultFile(const std::string& commandFileName) const
+{
+    pegasfm06::DeleteFileIfAny(ResultFileName(commandFileName));
+}
+
+std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
+{
+    auto* own = dynamic_cast<TPOSSPegasFM06Request*>(&request);
+    if (!own || own->IsEmpty())
+        return nullptr;
+    const std::string command = WriteCommand(*own);
+    std::unique_ptr<TPOSSPegasFM06Response> response;
+    try {
+        const bool answered = WaitForResult(command);
+        if (hwResponseNeeded && answered) {
+            response = std::make_unique<TPOSSPegasFM06Response>(own->tmpDir());
+            response->SetId(own->id());
+            response->SetCommands(own->commands);
+            const std::string copy = pegasfm06::NewTempFileName(own->tmpDir());
+            pegasfm06::DeleteFileIfAny(copy);
+            // A failed copy is no answer.
+            if (SafeCopyFile(ResultFileName(command), copy))
+                response->SetFileName(copy);
+            else
+                response.reset();
+        }
+    } catch (...) {
+        DeleteCommandFiles(command);
+        DeleteResultFile(command);
+        throw;
+    }
+    DeleteCommandFiles(command);
+    DeleteResultFile(command);
+    return response;
+}
+
+bool TLumoPegasFM06HwInstance::Identify()
+{
+    const std::string tmpDir = MachineTmpDir();
+    TPOSSPegasFM06Request request(tmpDir);
+    request.SetFileName(pegasfm06::NewTempFileName(tmpDir));
+    request.SetCommands(1);
+    TLumoPegasFM06SupportedHw::WriteStatusScript(request.fileName);
+    const std::string command = WriteCommand(request);
+    bool ready = false;
+    try {
+        if (WaitForResult(command)) {
+            const auto result = TLumoPegasFM06SupportedHw::BuildGetInfoResult(ResultFileName(command));
+            ready = result && result->result == TPOSOResult::Ok;
+        }
+    } catch (...) {
+        DeleteCommandFiles(command);
+        DeleteResultFile(command);
+        throw;
+    }
+    DeleteCommandFiles(command);
+    DeleteResultFile(command);
+    return ready;
+}
