@@ -38,3 +38,13 @@ std::unique_ptr<TPOSOResponse> CreatePOSOResponse(TPOSOOperationType kind)
     }
     return nullptr;
 }
+
+void SetResultIds(TPOSOResponse& result, const std::string* billId, const std::string* reportZId)
+{
+    if (billId)
+        if (std::string* field = result.BillIdField())
+            *field = *billId;
+    if (reportZId)
+        if (std::string* field = result.ReportZIdField())
+            *field = *reportZId;
+}

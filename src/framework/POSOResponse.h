@@ -24,6 +24,10 @@ public:
 
     virtual TPOSOOperationType GetOperationType() const = 0;
 
+    // The number fields of the document results: none on a result that has no such field.
+    virtual std::string* BillIdField() { return nullptr; }
+    virtual std::string* ReportZIdField() { return nullptr; }
+
     TPOSOResult result = TPOSOResult::Ok;
     std::string id;
     std::string deviceMessage;
@@ -42,6 +46,8 @@ template <TPOSOOperationType Kind>
 class TPOSORsDocument : public TPOSOResponse {
 public:
     TPOSOOperationType GetOperationType() const override { return Kind; }
+    std::string* BillIdField() override { return &billId; }
+    std::string* ReportZIdField() override { return &reportZId; }
     std::string billId;     // number of the printed document
     std::string reportZId;  // number of the current Z report
 };
@@ -50,12 +56,14 @@ template <TPOSOOperationType Kind>
 class TPOSORsCash : public TPOSOResponse {
 public:
     TPOSOOperationType GetOperationType() const override { return Kind; }
+    std::string* BillIdField() override { return &billId; }
     std::string billId;
 };
 
 class TPOSORsReportZ : public TPOSOResponse {
 public:
     TPOSOOperationType GetOperationType() const override { return TPOSOOperationType::ReportZ; }
+    std::string* ReportZIdField() override { return &reportZId; }
     std::string reportZId;
 };
 
@@ -80,6 +88,19 @@ using TPOSORsLastBillCopy = TPOSORsPlain<TPOSOOperationType::LastBillCopy>;
 using TPOSORsBillCopy = TPOSORsPlain<TPOSOOperationType::BillCopy>;
 using TPOSORsReportZCopy = TPOSORsPlain<TPOSOOperationType::ReportZCopy>;
 using TPOSORsRegisterLocation = TPOSORsPlain<TPOSOOperationType::RegisterLocation>;
+
+// Sets the document number and the Z report number on whichever of the two
+// fields the result has (sale and invoice payment both, cash in and out the
+// bill, the Z report its own number); an absent value (nullptr) is left alone.
+void SetResultIds(TPOSOResponse& result, const std::string* billId, const std::string* reportZId);
+inline void SetResultBillId(TPOSOResponse& result, const std::string& billId)
+{
+    SetResultIds(result, &billId, nullptr);
+}
+inline void SetResultReportZId(TPOSOResponse& result, const std::string& reportZId)
+{
+    SetResultIds(result, nullptr, &reportZId);
+}
 
 // The result object of an operation kind, as a driver's BuildResponse creates it.
 std::unique_ptr<TPOSOResponse> CreatePOSOResponse(TPOSOOperationType kind);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace platform {
 
@@ -38,6 +39,66 @@ LocalDateTime SystemClock::now() const
     result.second = local.tm_sec;
     result.millisecond = static_cast<int>(ms < 0 ? ms + 1000 : ms);
     return result;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::int64_t Clock::monotonicMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Clock::sleepMs(std::int64_t ms) const
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+LocalDateTime SimulatedClock::now() const
+{
+    std::lock_guard lock(mutex_);
+    return at_;
+}
+
+void SimulatedClock::set(const LocalDateTime& at)
+{
+    std::lock_guard lock(mutex_);
+    at_ = at;
+}
+
+std::int64_t SimulatedClock::monotonicMs() const
+{
+    std::lock_guard lock(mutex_);
+    return nowMs_;
+}
+
+void SimulatedClock::sleepMs(std::int64_t ms) const
+{
+    std::vector<std::function<void()>> due;
+    {
+        std::lock_guard lock(mutex_);
+        nowMs_ += ms > 0 ? ms : 0;
+        for (auto it = events_.begin(); it != events_.end();) {
+            if (it->first <= nowMs_) {
+                due.push_back(std::move(it->second));
+                it = events_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& event : due)
+        event();
+    std::this_thread::yield();
+}
+
+void SimulatedClock::At(std::int64_t whenMs, std::function<void()> event)
+{
+    std::lock_guard lock(mutex_);
+    events_.emplace_back(whenMs, std::move(event));
 }
 
 }  // namespace platform

@@ -1,9 +1,17 @@
 #pragma once
-// The wall clock of the program. Everything that reads "today" or "now"
-// (period codes, stamps of answers and archive names) goes through
-// Clock::localNow(), so a test can fix the date and time instead of waiting
-// for midnight or the end of a quarter.
+// The clock of the program. Everything that reads "today" or "now"
+// (period codes, stamps of answers and archive names, the stamps of device
+// talks and port logs) goes through Clock::localNow(), so a test can fix the
+// date and time instead of waiting for midnight or the end of a quarter.
+// Every wait on a device measures time with monotonicMs() and pauses with
+// sleepMs(), so a test can also run long device time-outs on a simulated
+// time line without waiting for them.
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +32,10 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalDateTime now() const = 0;
+    // Milliseconds of a clock that never goes back (only differences count).
+    virtual std::int64_t monotonicMs() const;
+    // Pauses the calling thread; a simulated clock moves its time line instead.
+    virtual void sleepMs(std::int64_t ms) const;
 
     // The clock in use: the system clock unless a test installed another one.
     static const Clock& current();
@@ -48,6 +60,38 @@ public:
 
 private:
     LocalDateTime at_;
+};
+
+// A clock for tests of device waits: the date and time stand still at the
+// given moment, and the monotonic time moves only when somebody sleeps on
+// it (a sleep takes no real time, it just lets other threads run). A test
+// can hang an event on the time line (the simulated device answers after
+// a long pause) with At().
+class SimulatedClock final : public Clock {
+public:
+    explicit SimulatedClock(const LocalDateTime& at = {2026, 1, 1, 12, 0, 0, 0}) : at_(at) {}
+    LocalDateTime now() const override;
+    std::int64_t monotonicMs() const override;
+    void sleepMs(std::int64_t ms) const override;
+    // Runs `event` once, on the sleeping thread, as soon as the monotonic
+    // time reaches `whenMs`.
+    void At(std::int64_t whenMs, std::function<void()> event);
+    void set(const LocalDateTime& at);
+
+private:
+    mutable std::mutex mutex_;
+    LocalDateTime at_;
+    mutable std::int64_t nowMs_ = 0;
+    mutable std::vector<std::pair<std::int64_t, std::function<void()>>> events_;
+};
+
+// Installs a clock for the lifetime of the object (tests).
+class ScopedClock {
+public:
+    explicit ScopedClock(const Clock& clock) { Clock::install(&clock); }
+    ~ScopedClock() { Clock::install(nullptr); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
 };
 
 // Installs a fixed clock for the lifetime of the object (tests).

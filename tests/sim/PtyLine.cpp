@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdexcept>
 #include <stdlib.h>
 #include <termios.h>
@@ -67,6 +68,23 @@ void TPtyLine::Write(const std::string& bytes)
             return;
         done += static_cast<std::size_t>(n);
     }
+}
+
+bool TPtyLine::WriteDelivered(const std::string& bytes, int timeoutMs)
+{
+    int before = 0;
+    if (slaveKeeper_ >= 0)
+        ::ioctl(slaveKeeper_, FIONREAD, &before);
+    Write(bytes);
+    if (slaveKeeper_ < 0)
+        return false;
+    for (int waited = 0; waited <= timeoutMs * 10; ++waited) {
+        int waiting = 0;
+        if (::ioctl(slaveKeeper_, FIONREAD, &waiting) == 0 && waiting >= before + static_cast<int>(bytes.size()))
+            return true;
+        ::usleep(100);
+    }
+    return false;
 }
 
 void TPtyLine::Close()

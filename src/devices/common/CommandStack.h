@@ -9,7 +9,13 @@
 // Family traits F provide:
 //   static constexpr const char* RootElement, TalkElement, CommandElement;
 //   static std::string CommandCode(std::uint8_t kind), CommandName(std::uint8_t kind);
-//   static std::string NoDataText(), BadSuccessText();
+//   static std::string BadSuccessText();
+// and may provide:
+//   static std::string FormatLogBytes(const std::string&)  (how the log shows
+//     raw bytes; "#1B#6F" hex when absent).
+// The answer rules of a family (a leading ACK or NAK, an expected length, a
+// result code inside the answer) belong to the family's own response data
+// base; this layer knows only request texts, answer parsing and a return-code text.
 #include "devices/common/StackTypes.h"
 #include "platform/XmlDom.h"
 
@@ -22,6 +28,16 @@
 #include <vector>
 
 namespace devstack {
+
+// Raw bytes as the family's log shows them.
+template <class F>
+std::string LogBytes(const std::string& bytes)
+{
+    if constexpr (requires { F::FormatLogBytes(bytes); })
+        return F::FormatLogBytes(bytes);
+    else
+        return FormatLogBytes(bytes);
+}
 
 // The protocol failure of one family; a hardware instance catches exactly its own.
 template <class F>
@@ -86,7 +102,7 @@ public:
             const auto& item = list.Items(i);
             auto property = element.appendElement("property", DeviceBytesToUtf8(item.Text));
             property.setAttribute("name", DeviceBytesToUtf8(item.Name));
-            property.setAttribute("raw", FormatLogBytes(item.Value));
+            property.setAttribute("raw", LogBytes<F>(item.Value));
         }
     }
     static std::string GetPart(const TParts& parts, std::size_t index)
@@ -122,43 +138,43 @@ using TCheckEventProvider = std::function<TCheckHandler()>;
 template <class F>
 class TCommandRsData : public TCommandData<F> {
 public:
-    explicit TCommandRsData(TCheckEventProvider provider) : checkEventProvider_(std::move(provider)) {}
+    explicit TCommandRsData(TCheckEventProvider provider = {}) : checkEventProvider_(std::move(provider)) {}
 
     void GetFields(TCommandDataList& list) const override
     {
         list.Clear();
         GetRsFields(list);
     }
-    void WriteXml(platform::XmlNode element) const override
-    {
-        TCommandData<F>::WriteXml(element);
-        element.setAttribute("returnCode", GetAckNakName(GetReturnCode()));
-        element.setAttribute("extendedReturnInfo", DeviceBytesToUtf8(ExtendedReturnInfo));
-    }
 
-    virtual TAckNakKind GetReturnCode() const = 0;
-    virtual bool IsSuccess() const = 0;
-    virtual std::int64_t GetExpectedLength() const = 0;
+    // False for a command the device does not answer: nothing is read after it.
+    virtual bool ExpectsAnswer() const { return true; }
+    // The answer's return code as the talk's result text names it (empty
+    // when the family's answers carry none).
+    virtual std::string GetReturnCodeText() const { return {}; }
+    // Whether the answer read counts as success when no check event decides.
+    virtual bool IsSuccess() const { return true; }
     virtual void SetRsFields(const TParts& parts) = 0;
     virtual void GetRsFields(TCommandDataList& list) const = 0;
     virtual void SplitResponse(const std::string& raw, TParts& parts, std::string& rest) const = 0;
 
     // Splits and checks an answer; a failed check raises the family's exception.
-    void ParseResponse(const std::string& raw)
+    virtual void ParseResponse(const std::string& raw)
     {
         TParts parts;
         std::string rest;
         SplitResponse(raw, parts, rest);
         CheckResponse(raw, parts);
     }
-    void CheckResponse(const std::string& raw, const TParts& parts)
+    // Takes the fields, then judges success.
+    virtual void CheckResponse(const std::string& raw, const TParts& parts)
     {
+        (void)raw;
         SetRsFields(TParts(parts));
-        if (GetExpectedLength() != static_cast<std::int64_t>(raw.size())) {
-            if (raw.empty())
-                throw TStackException<F>(F::NoDataText());
-            throw TStackException<F>(F::BadSuccessText());
-        }
+        CheckSuccess();
+    }
+    // The attached check event decides, else IsSuccess; failure raises BadSuccessText.
+    void CheckSuccess()
+    {
         bool success;
         TCheckHandler handler = checkEventProvider_ ? checkEventProvider_() : TCheckHandler();
         if (handler) {
@@ -203,6 +219,7 @@ public:
     }
     void SetExtendedReturnInfo(const std::string& info) { ExtendedReturnInfo = info; }
 
+    // What a check adds to the return code (shown in the talk's result text).
     std::string ExtendedReturnInfo;
 
 private:
@@ -214,9 +231,7 @@ template <class F>
 class TNoneCommandRsData : public TCommandRsData<F> {
 public:
     using TCommandRsData<F>::TCommandRsData;
-    TAckNakKind GetReturnCode() const override { return TAckNakKind::None; }
-    bool IsSuccess() const override { return true; }
-    std::int64_t GetExpectedLength() const override { return 0; }
+    bool ExpectsAnswer() const override { return false; }
     void SetRsFields(const TParts&) override {}
     void GetRsFields(TCommandDataList&) const override {}
     void SplitResponse(const std::string& raw, TParts& parts, std::string& rest) const override
@@ -258,10 +273,10 @@ public:
         auto element = document.createElement(F::CommandElement);
         element.setAttribute("name", DeviceBytesToUtf8(GetName()));
         auto request = element.appendElement("request");
-        request.setAttribute("raw", FormatLogBytes(GetRequestText()));
+        request.setAttribute("raw", LogBytes<F>(GetRequestText()));
         rqData_->WriteXml(request);
         auto response = element.appendElement("response");
-        response.setAttribute("raw", FormatLogBytes(GetResponseText()));
+        response.setAttribute("raw", LogBytes<F>(GetResponseText()));
         rsData_->WriteXml(response);
         return element;
     }
@@ -354,22 +369,15 @@ template <class F>
 class TCommandTalk : public TBaseTalk<F> {
 public:
     using TCheckEvent = std::function<void(TCommandTalk& commandTalk, TCommand<F>& command, bool& success)>;
-    using TAfterExchangeEvent = std::function<void(TCommandTalk& commandTalk)>;
+    using TExchangeEvent = std::function<void(TCommandTalk& commandTalk)>;
+    using TAfterExchangeEvent = TExchangeEvent;
 
-    TCommandTalk(TCommand<F>* command, bool ownsCommand, TCheckEvent checkEvent = {})
-        : command_(command), ownsCommand_(ownsCommand), checkEvent_(std::move(checkEvent))
+    // The command talk owns its command.
+    explicit TCommandTalk(std::unique_ptr<TCommand<F>> command, TCheckEvent checkEvent = {})
+        : command_(std::move(command)), checkEvent_(std::move(checkEvent))
     {
         if (command_ && checkEvent_)
             command_->SetCheckEvent([this](TCommand<F>& c, bool& success) { checkEvent_(*this, c, success); });
-    }
-    TCommandTalk(std::unique_ptr<TCommand<F>> command, TCheckEvent checkEvent = {})
-        : TCommandTalk(command.release(), true, std::move(checkEvent))
-    {
-    }
-    ~TCommandTalk() override
-    {
-        if (ownsCommand_)
-            delete command_;
     }
 
     std::string GetTalkType() const override { return "command"; }
@@ -379,9 +387,9 @@ public:
     {
         auto element = this->WriteTalkElement(document);
         if (this->Result != TTalkResult::notSent) {
-            element.setAttribute("sent", FormatLogBytes(GetSentText()));
+            element.setAttribute("sent", LogBytes<F>(GetSentText()));
             if (!received_.empty())
-                element.setAttribute("received", FormatLogBytes(received_));
+                element.setAttribute("received", LogBytes<F>(received_));
         }
         element.setAttribute("rqAt", FormatTimeStamp(rqAt_));
         if (!received_.empty())
@@ -407,53 +415,70 @@ public:
             throw;
         }
     }
+    // No byte of an answer came.
+    void SetMissing(const std::string& report)
+    {
+        this->Result = TTalkResult::missingResponse;
+        this->Report = report;
+    }
     const std::string& GetReceived() const { return received_; }
     std::string GetSentText() const { return command_ ? command_->GetRequestText() : std::string(); }
     void SetRqAt(const QDateTime& at) { rqAt_ = at; }
     void SetRsAt(const QDateTime& at) { rsAt_ = at; }
     const QDateTime& RqAt() const { return rqAt_; }
     const QDateTime& RsAt() const { return rsAt_; }
-    void SetOnAfterExchange(TAfterExchangeEvent event) { onAfterExchange_ = std::move(event); }
-    const TAfterExchangeEvent& OnAfterExchange() const { return onAfterExchange_; }
-    TCommand<F>* Command() const { return command_; }
+    void SetOnBeforeExchange(TExchangeEvent event) { onBeforeExchange_ = std::move(event); }
+    const TExchangeEvent& OnBeforeExchange() const { return onBeforeExchange_; }
+    void SetOnAfterExchange(TExchangeEvent event) { onAfterExchange_ = std::move(event); }
+    const TExchangeEvent& OnAfterExchange() const { return onAfterExchange_; }
+    TCommand<F>* Command() const { return command_.get(); }
 
 private:
-    TCommand<F>* command_;
-    bool ownsCommand_;
+    std::unique_ptr<TCommand<F>> command_;
     TCheckEvent checkEvent_;
-    TAfterExchangeEvent onAfterExchange_;
+    TExchangeEvent onBeforeExchange_;
+    TExchangeEvent onAfterExchange_;
     QDateTime rqAt_;
     QDateTime rsAt_;
     std::string received_;
 };
 
+// The device work of one request: command talks in the order they run. The
+// list may grow while the talk runs (an event adds a command talk behind
+// the running one); the talk owns its command talks.
 template <class F>
 class TTalk : public TBaseTalk<F> {
 public:
-    explicit TTalk(bool ownsItems = true) : ownsItems_(ownsItems) {}
-    ~TTalk() override
-    {
-        if (ownsItems_)
-            for (auto* item : items_)
-                delete item;
-    }
+    TTalk() = default;
 
     std::string GetTalkType() const override { return "talk"; }
     std::string GetTalkName() const override { return Name; }
     platform::XmlNode WriteXml(platform::XmlDocument& document) const override
     {
         auto element = this->WriteTalkElement(document);
-        for (const auto* item : items_)
+        for (const auto& item : items_)
             element.appendChild(item->WriteXml(document));
         return element;
     }
 
-    TCommandTalk<F>* Add(TCommandTalk<F>* commandTalk)
+    TCommandTalk<F>* Add(std::unique_ptr<TCommandTalk<F>> commandTalk)
     {
-        items_.push_back(commandTalk);
-        return commandTalk;
+        items_.push_back(std::move(commandTalk));
+        return items_.back().get();
     }
-    TCommandTalk<F>* Add(std::unique_ptr<TCommandTalk<F>> commandTalk) { return Add(commandTalk.release()); }
+    TCommandTalk<F>* Insert(int index, std::unique_ptr<TCommandTalk<F>> commandTalk)
+    {
+        auto at = items_.insert(items_.begin() + index, std::move(commandTalk));
+        return at->get();
+    }
+    // -1 when the command talk is not in the list.
+    int IndexOf(const TCommandTalk<F>* commandTalk) const
+    {
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (items_[i].get() == commandTalk)
+                return static_cast<int>(i);
+        return -1;
+    }
     TCommandTalk<F>& Items(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
     int Count() const { return static_cast<int>(items_.size()); }
     void SetName(const std::string& name) { Name = name; }
@@ -461,22 +486,22 @@ public:
     void SetPostCheckCommandTalk(TCommandTalk<F>* commandTalk) { PostCheckCommandTalk = commandTalk; }
 
     std::string Name;
+    // Command talks of the list the response readers look at (not owned here twice).
     TCommandTalk<F>* PostCheckCommandTalk = nullptr;
     TCommandTalk<F>* PreCheckCommandTalk = nullptr;
 
 private:
-    std::vector<TCommandTalk<F>*> items_;
-    bool ownsItems_;
+    std::vector<std::unique_ptr<TCommandTalk<F>>> items_;
 };
 
-// notSent without command talks, error when one failed, else ok.
+// notSent without command talks, error when one failed or got no answer, else ok.
 template <class F>
 TTalkResult GetTalkResult(const TTalk<F>& talk)
 {
     if (talk.Count() == 0)
         return TTalkResult::notSent;
     for (int i = 0; i < talk.Count(); ++i)
-        if (talk.Items(i).Result == TTalkResult::error)
+        if (talk.Items(i).Result == TTalkResult::error || talk.Items(i).Result == TTalkResult::missingResponse)
             return TTalkResult::error;
     return TTalkResult::ok;
 }

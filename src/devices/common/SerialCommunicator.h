@@ -6,17 +6,30 @@
 #include "devices/common/CommandStack.h"
 #include "devices/common/SerialLine.h"
 
-#include <QDateTime>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace devstack {
 
-// Family traits F add: static constexpr TSerialTimeouts Timeouts.
+// Family traits F add:
+//   static constexpr TSerialLineSettings LineSettings;
+// and may add:
+//   static constexpr bool ReopenPerTalk = true;  (the port is opened at the
+//     start of every talk and closed at its end; else it stays open for the
+//     next talk, as long as the communicator lives)
+//   static std::string MissingResponseText();  (an answer of which no byte
+//     came makes the command talk missingResponse with this report, and the
+//     run fails with it; else the empty answer is parsed and fails there)
 template <class F>
 class TSerialCommunicator {
 public:
     TSerialCommunicator(std::uint8_t portNumber, std::uint8_t baudOrdinal, std::uint32_t rsWait)
-        : RsWait(rsWait), line_(portNumber, baudOrdinal, F::Timeouts)
+        : RsWait(rsWait), line_(portNumber, baudOrdinal, F::LineSettings)
+    {
+    }
+    TSerialCommunicator(const std::string& portName, std::uint8_t baudOrdinal, std::uint32_t rsWait)
+        : RsWait(rsWait), line_(portName, BaudRateOfOrdinal(baudOrdinal), F::LineSettings)
     {
     }
     virtual ~TSerialCommunicator() = default;
@@ -25,30 +38,41 @@ public:
     // notSent) and the family's exception when a command talk fails.
     void Execute(TTalk<F>& talk)
     {
-        if (!line_.IsOpen())
+        if (ReopenPerTalk())
+            line_.Reopen();
+        else if (!line_.IsOpen())
             line_.Open();
         try {
+            // Count is read again after every command talk: one may have been added behind it.
             for (int i = 0; i < talk.Count(); ++i)
                 ExecuteCommandTalk(talk.Items(i));
         } catch (...) {
             talk.SetResult(GetTalkResult(talk));
+            if (ReopenPerTalk())
+                line_.Close();
             throw;
         }
         talk.SetResult(GetTalkResult(talk));
+        if (ReopenPerTalk())
+            line_.Close();
     }
 
     void ExecuteCommandTalk(TCommandTalk<F>& commandTalk)
     {
+        if (commandTalk.OnBeforeExchange())
+            commandTalk.OnBeforeExchange()(commandTalk);
+        bool missing = false;
         try {
-            commandTalk.SetRqAt(QDateTime::currentDateTime());
+            commandTalk.SetRqAt(DeviceNow());
             TCommand<F>* command = commandTalk.Command();
-            const bool readAnswer =
-                command && dynamic_cast<TNoneCommandRsData<F>*>(&command->RsData()) == nullptr;
+            const bool readAnswer = command && command->RsData().ExpectsAnswer();
             std::string answer;
             if (command)
                 answer = Exchange(*command, readAnswer);
-            if (command) {
-                commandTalk.SetRsAt(QDateTime::currentDateTime());
+            if constexpr (requires { F::MissingResponseText(); })
+                missing = readAnswer && answer.empty();
+            if (command && !missing) {
+                commandTalk.SetRsAt(DeviceNow());
                 commandTalk.SetReceived(answer);
             }
         } catch (const TStackException<F>&) {
@@ -57,6 +81,12 @@ public:
             commandTalk.SetResult(TTalkResult::error);
             commandTalk.SetReport(e.what());
             throw TStackException<F>(e.what());
+        }
+        if constexpr (requires { F::MissingResponseText(); }) {
+            if (missing) {
+                commandTalk.SetMissing(F::MissingResponseText());
+                throw TStackException<F>(F::MissingResponseText());
+            }
         }
         if (commandTalk.OnAfterExchange())
             commandTalk.OnAfterExchange()(commandTalk);
@@ -67,10 +97,19 @@ public:
         const std::string request = command.GetRequestText();
         line_.DiscardInput();
         line_.WriteRequest(request);
-        return readAnswer ? line_.ReadResponse(static_cast<std::uint16_t>(RsWait & 0xFFFF)) : std::string();
+        // The configured wait is used in full, also above 65535 ms.
+        return readAnswer ? line_.ReadResponse(RsWait) : std::string();
     }
 
     TSerialLine& Line() { return line_; }
+
+    static constexpr bool ReopenPerTalk()
+    {
+        if constexpr (requires { F::ReopenPerTalk; })
+            return F::ReopenPerTalk;
+        else
+            return false;
+    }
 
     std::uint32_t RsWait;
 
@@ -83,7 +122,7 @@ template <class F>
 class TCommunicatorUseTicketData {
 public:
     void SetTalk(TTalk<F>* talk) { Talk = talk; }
-    TTalk<F>* Talk = nullptr;
+    TTalk<F>* Talk = nullptr;  // not owned
 };
 
 }  // namespace devstack

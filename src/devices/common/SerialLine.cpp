@@ -2,8 +2,7 @@
 
 #include "platform/SerialPortName.h"
 
-#include <chrono>
-#include <thread>
+#include "platform/Clock.h"
 
 namespace devstack {
 
@@ -12,19 +11,28 @@ namespace {
 constexpr std::int32_t BaudRates[] = {9600,  110,   300,   600,   1200,   2400,   4800,   9600,
                                       14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
 
-using Clock = std::chrono::steady_clock;
+// The input is looked at this often while an answer is awaited.
+constexpr int PollStepMs = 1;
 
-long long ElapsedMs(Clock::time_point since)
+bool IsOffered(std::uint8_t ordinal, std::initializer_list<std::uint8_t> offered)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    for (auto o : offered)
+        if (o == ordinal)
+            return true;
+    return false;
 }
 
 }  // namespace
 
-void SleepMs(int ms)
+std::int64_t MonotonicMs()
+{
+    return platform::Clock::current().monotonicMs();
+}
+
+void SleepMs(std::int64_t ms)
 {
     if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        platform::Clock::current().sleepMs(ms);
 }
 
 std::int32_t BaudRateOfOrdinal(std::uint8_t ordinal)
@@ -32,15 +40,46 @@ std::int32_t BaudRateOfOrdinal(std::uint8_t ordinal)
     return ordinal < std::size(BaudRates) ? BaudRates[ordinal] : 9600;
 }
 
-TSerialLine::TSerialLine(std::uint8_t portNumber, std::uint8_t baudOrdinal, const TSerialTimeouts& timeouts)
-    : port_(std::make_unique<QSerialPort>()), portName_("COM" + std::to_string(portNumber)), timeouts_(timeouts)
+bool OrdinalOfBaudRate(std::int32_t baud, std::uint8_t& ordinal)
 {
-    port_->setDataBits(QSerialPort::Data8);
-    port_->setStopBits(QSerialPort::OneStop);
-    port_->setParity(QSerialPort::NoParity);
-    port_->setFlowControl(QSerialPort::HardwareControl);
+    for (std::size_t i = 1; i < std::size(BaudRates); ++i)
+        if (BaudRates[i] == baud) {
+            ordinal = static_cast<std::uint8_t>(i);
+            return true;
+        }
+    return false;
+}
+
+std::int32_t OfferedBaudRate(std::uint8_t ordinal, std::initializer_list<std::uint8_t> offered, std::uint8_t fallback)
+{
+    return BaudRateOfOrdinal(IsOffered(ordinal, offered) ? ordinal : fallback);
+}
+
+std::uint8_t OfferedOrdinal(std::int32_t baud, std::initializer_list<std::uint8_t> offered, std::uint8_t fallback)
+{
+    std::uint8_t ordinal = 0;
+    return OrdinalOfBaudRate(baud, ordinal) && IsOffered(ordinal, offered) ? ordinal : fallback;
+}
+
+std::string PortNameOfNumber(std::uint8_t portNumber)
+{
+    return "COM" + std::to_string(portNumber);
+}
+
+TSerialLine::TSerialLine(const std::string& portName, std::int32_t baudRate, const TSerialLineSettings& settings)
+    : port_(std::make_unique<QSerialPort>()), portName_(portName), settings_(settings)
+{
+    port_->setDataBits(settings.DataBits);
+    port_->setStopBits(settings.StopBits);
+    port_->setParity(settings.Parity);
+    port_->setFlowControl(settings.FlowControl);
     port_->setPortName(QString::fromStdString(platform::ResolveSerialPortName(portName_)));
-    port_->setBaudRate(BaudRateOfOrdinal(baudOrdinal));
+    port_->setBaudRate(baudRate);
+}
+
+TSerialLine::TSerialLine(std::uint8_t portNumber, std::uint8_t baudOrdinal, const TSerialLineSettings& settings)
+    : TSerialLine(PortNameOfNumber(portNumber), BaudRateOfOrdinal(baudOrdinal), settings)
+{
 }
 
 TSerialLine::~TSerialLine() = default;
@@ -52,15 +91,23 @@ bool TSerialLine::IsOpen() const
 
 void TSerialLine::Open()
 {
-    if (port_->open(QIODevice::ReadWrite))
-        return;
-    port_->clearError();
-    SleepMs(timeouts_.OpenRetryMs);
-    if (port_->open(QIODevice::ReadWrite))
-        return;
-    const std::string why = port_->errorString().toStdString();
-    port_->clearError();
+    const int attempts = settings_.OpenAttempts > 0 ? settings_.OpenAttempts : 1;
+    std::string why;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (attempt > 1)
+            SleepMs(settings_.Timeouts.OpenRetryMs);
+        if (port_->open(QIODevice::ReadWrite))
+            return;
+        why = port_->errorString().toStdString();
+        port_->clearError();
+    }
     throw TSerialPortError("Port " + portName_ + " cannot be opened: " + why);
+}
+
+void TSerialLine::Reopen()
+{
+    Close();
+    Open();
 }
 
 void TSerialLine::Close()
@@ -110,49 +157,69 @@ void TSerialLine::WriteRequest(const std::string& text)
             throw TSerialPortError("Port " + portName_ + " did not take the request");
         }
     }
-    SleepMs(timeouts_.WriteSettleMs);
+    SleepMs(settings_.Timeouts.WriteSettleMs);
 }
 
 qint64 TSerialLine::PollInputCount()
 {
-    port_->waitForReadyRead(1);
+    port_->waitForReadyRead(0);
     CheckLine("reading");
     return port_->bytesAvailable();
 }
 
-qint64 TSerialLine::WaitForData(int firstWaitMs, int quietWaitMs)
+qint64 TSerialLine::WaitForData(std::int64_t firstWaitMs, std::int64_t quietWaitMs)
 {
     qint64 seen = 0;
-    auto noted = Clock::now();
+    auto noted = MonotonicMs();
     for (;;) {
         const qint64 count = PollInputCount();
         if (count != seen) {
             seen = count;
-            noted = Clock::now();
+            noted = MonotonicMs();
         }
-        if (seen > 0 || ElapsedMs(noted) > firstWaitMs)
+        if (seen > 0 || MonotonicMs() - noted > firstWaitMs)
             break;
+        SleepMs(PollStepMs);
     }
-    noted = Clock::now();
+    noted = MonotonicMs();
     for (;;) {
         const qint64 count = PollInputCount();
         if (count != seen) {
             seen = count;
-            noted = Clock::now();
+            noted = MonotonicMs();
         }
-        if (ElapsedMs(noted) > quietWaitMs)
+        if (MonotonicMs() - noted > quietWaitMs)
             break;
+        SleepMs(PollStepMs);
     }
     return seen;
 }
 
-std::string TSerialLine::ReadResponse(std::uint16_t firstWaitMs)
+std::string TSerialLine::ReadResponse(std::uint32_t firstWaitMs)
 {
-    WaitForData(firstWaitMs, timeouts_.QuietMs);
+    WaitForData(firstWaitMs, settings_.Timeouts.QuietMs);
     const qint64 count = port_->bytesAvailable();
     const QByteArray bytes = port_->read(count);
-    SleepMs(timeouts_.ReadSettleMs);
+    SleepMs(settings_.Timeouts.ReadSettleMs);
     return bytes.toStdString();
+}
+
+void TSerialLine::SetBreak(bool on)
+{
+    // A line without break (a pseudo-terminal) refuses it; that is no failure of the exchange.
+    if (port_->isOpen() && !port_->setBreakEnabled(on))
+        port_->clearError();
+    if (breakObserver_)
+        breakObserver_(on);
+}
+
+void TSerialLine::SendBreak(const TBreakTiming& timing)
+{
+    SleepMs(timing.BeforeMs);
+    SetBreak(true);
+    SleepMs(timing.OnMs);
+    SetBreak(false);
+    SleepMs(timing.AfterMs);
 }
 
 }  // namespace devstack

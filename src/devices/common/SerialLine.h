@@ -1,10 +1,12 @@
 #pragma once
-// One serial line to a printer: the port settings the printers need, the
-// write with its settle pause, and the read of one answer that ends with a
-// quiet gap. Waits poll the input count on a monotonic clock; nothing here
-// runs the event loop.
+// One serial line to a device: the port settings its family needs, opening
+// with the family's retry policy, the write with its settle pause, the read
+// of one answer that ends with a quiet gap, and the break signal. Waits poll
+// the input count against the program's monotonic clock (platform::Clock);
+// nothing here runs the event loop.
 #include <QSerialPort>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,50 +21,96 @@ public:
 
 // The pauses of one exchange on the line; every family keeps its values in one place.
 struct TSerialTimeouts {
-    int WriteSettleMs;  // after a request is written
-    int QuietMs;        // an answer ends after this long without a new byte
-    int ReadSettleMs;   // after an answer was read
-    int OpenRetryMs;    // before the second attempt to open the port
+    int WriteSettleMs = 50;  // after a request is written
+    int QuietMs = 100;       // an answer ends after this long without a new byte
+    int ReadSettleMs = 10;   // after an answer was read
+    int OpenRetryMs = 100;   // before the next attempt to open the port
 };
 
-// Baud rate of the serial component's rate ordinal (0 custom, 1 110 ... 7 9600 ... 15 256000).
+// Everything a family fixes about its line besides the port and the speed.
+struct TSerialLineSettings {
+    QSerialPort::DataBits DataBits = QSerialPort::Data8;
+    QSerialPort::Parity Parity = QSerialPort::NoParity;
+    QSerialPort::StopBits StopBits = QSerialPort::OneStop;
+    QSerialPort::FlowControl FlowControl = QSerialPort::NoFlowControl;
+    int OpenAttempts = 2;  // 1: no retry
+    TSerialTimeouts Timeouts{};
+};
+
+// The break signal before a command: pause, break on, pause, break off, pause.
+struct TBreakTiming {
+    int BeforeMs = 0;
+    int OnMs = 0;
+    int AfterMs = 0;
+};
+
+// Baud rate of the serial component's rate ordinal (0 custom, 1 110 ... 7 9600
+// ... 10 38400 ... 13 115200 ... 15 256000); 9600 for an ordinal outside the table.
 std::int32_t BaudRateOfOrdinal(std::uint8_t ordinal);
+// The ordinal of a baud rate; false when the table has no such rate.
+bool OrdinalOfBaudRate(std::int32_t baud, std::uint8_t& ordinal);
+// A setting that offers only some speeds: the baud rate of `ordinal` when
+// it is one of `offered`, else that of `fallback` (and the other way round).
+std::int32_t OfferedBaudRate(std::uint8_t ordinal, std::initializer_list<std::uint8_t> offered,
+                             std::uint8_t fallback);
+std::uint8_t OfferedOrdinal(std::int32_t baud, std::initializer_list<std::uint8_t> offered, std::uint8_t fallback);
+
+// "COM" and the number: the name a port number stands for.
+std::string PortNameOfNumber(std::uint8_t portNumber);
 
 class TSerialLine {
 public:
-    TSerialLine(std::uint8_t portNumber, std::uint8_t baudOrdinal, const TSerialTimeouts& timeouts);
+    // Sees the break state change (on true, off false) whether or not the port
+    // carries it: a pseudo-terminal in a test has no break at all.
+    using TBreakObserver = std::function<void(bool on)>;
+
+    TSerialLine(const std::string& portName, std::int32_t baudRate, const TSerialLineSettings& settings);
+    TSerialLine(std::uint8_t portNumber, std::uint8_t baudOrdinal, const TSerialLineSettings& settings);
     ~TSerialLine();
     TSerialLine(const TSerialLine&) = delete;
     TSerialLine& operator=(const TSerialLine&) = delete;
 
     bool IsOpen() const;
-    // Opens the port; one more attempt after the retry pause. Raises TSerialPortError.
+    // Opens the port, with as many attempts as the settings allow, the retry
+    // pause between them. Raises TSerialPortError after the last one.
     void Open();
+    // Closes the port when it is open, then opens it: the start of a talk
+    // for the families that hold the port only while a talk runs.
+    void Reopen();
     void Close();
     // Forgets everything that came in before: a late answer of an earlier
     // command must never be taken for the start of the next one.
     void DiscardInput();
     // Writes all bytes and pauses; raises TSerialPortError.
     void WriteRequest(const std::string& text);
-    // Waits for the first byte up to firstWaitMs, then for a quiet gap, and
-    // reads what is there. Empty when nothing came.
-    std::string ReadResponse(std::uint16_t firstWaitMs);
-    // The two-phase wait; returns the input count seen.
-    qint64 WaitForData(int firstWaitMs, int quietWaitMs);
+    // Waits for the first byte up to firstWaitMs (used in full, never cut to
+    // 16 bits), then for a quiet gap, and reads what is there. Empty when
+    // nothing came: the answer is missing.
+    std::string ReadResponse(std::uint32_t firstWaitMs);
+    // The two-phase wait; returns the input count seen (0: nothing came).
+    qint64 WaitForData(std::int64_t firstWaitMs, std::int64_t quietWaitMs);
+    // Pause, break on, pause, break off, pause.
+    void SendBreak(const TBreakTiming& timing);
+    void SetBreakObserver(TBreakObserver observer) { breakObserver_ = std::move(observer); }
 
     const std::string& PortName() const { return portName_; }
     std::int32_t BaudRate() const { return port_->baudRate(); }
     QSerialPort::FlowControl FlowControl() const { return port_->flowControl(); }
+    const TSerialLineSettings& Settings() const { return settings_; }
 
 private:
     qint64 PollInputCount();
     void CheckLine(const char* during);
+    void SetBreak(bool on);
 
     std::unique_ptr<QSerialPort> port_;
     std::string portName_;
-    TSerialTimeouts timeouts_;
+    TSerialLineSettings settings_;
+    TBreakObserver breakObserver_;
 };
 
-void SleepMs(int ms);
+// Milliseconds of the program's monotonic clock, and a pause on it.
+std::int64_t MonotonicMs();
+void SleepMs(std::int64_t ms);
 
 }  // namespace devstack

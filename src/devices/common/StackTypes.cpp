@@ -1,7 +1,10 @@
 #include "devices/common/StackTypes.h"
 
 #include "library/PREVDtTm.h"
+#include "platform/Clock.h"
 #include "platform/XmlDom.h"
+
+#include <iterator>
 
 #include <QUuid>
 #include <cstdio>
@@ -10,16 +13,15 @@ namespace devstack {
 
 const char* GetTalkResultName(TTalkResult result)
 {
-    static constexpr const char* names[] = {"notSent", "ok", "error"};
+    static constexpr const char* names[] = {"notSent", "ok", "error", "missingResponse"};
     auto i = static_cast<unsigned>(result);
-    return i < 3 ? names[i] : "";
+    return i < std::size(names) ? names[i] : "";
 }
 
-const char* GetAckNakName(TAckNakKind kind)
+QDateTime DeviceNow()
 {
-    static constexpr const char* names[] = {"None", "ACK", "NAK"};
-    auto i = static_cast<unsigned>(kind);
-    return i < 3 ? names[i] : "";
+    const platform::LocalDateTime now = platform::Clock::localNow();
+    return QDateTime(QDate(now.year, now.month, now.day), QTime(now.hour, now.minute, now.second, now.millisecond));
 }
 
 std::string FormatLogBytes(const std::string& bytes)

@@ -1,6 +1,6 @@
 #pragma once
-// Vocabulary shared by the serial command stacks: talk results, the answer
-// byte kinds and the small text helpers every communication log uses.
+// Vocabulary shared by the serial command stacks: talk results and the small
+// text helpers every communication log uses.
 #include <QDateTime>
 #include <cstdint>
 #include <string>
@@ -8,13 +8,12 @@
 
 namespace devstack {
 
-enum class TTalkResult : std::uint8_t { notSent = 0, ok = 1, error = 2 };
+// The state of a talk or command talk. missingResponse: no byte of an
+// answer came (the families whose talks tell it apart from a failed answer).
+enum class TTalkResult : std::uint8_t { notSent = 0, ok = 1, error = 2, missingResponse = 3 };
 
-// The first byte of an answer: nothing, ACK (0x06) or NAK (0x15).
-enum class TAckNakKind : std::uint8_t { None = 0, ACK = 1, NAK = 2 };
-
+// "notSent", "ok", "error", "missingResponse".
 const char* GetTalkResultName(TTalkResult result);
-const char* GetAckNakName(TAckNakKind kind);
 
 // "#1B#6F": every byte as '#' and two upper-case hex digits.
 std::string FormatLogBytes(const std::string& bytes);
@@ -22,6 +21,9 @@ std::string FormatLogBytes(const std::string& bytes);
 // "dd.mm.yyyy hh:nn:ss.zzz"; a null date-time is the zero date-time
 // (30.12.1899 00:00:00.000) the logs show for a command that never went out.
 std::string FormatTimeStamp(const QDateTime& at);
+// The program clock's local date and time (platform::Clock): talk stamps,
+// clock commands and port logs read it, so a test can fix it.
+QDateTime DeviceNow();
 
 // Drops characters an XML 1.0 document cannot carry (device control bytes in
 // a logged text), so that a communication log always loads again.

@@ -17,7 +17,6 @@ template <class Family>
 class TStackUtils {
 public:
     static std::string FormatLogBytes(const std::string& text) { return devstack::FormatLogBytes(text); }
-    static std::string GetAckNakName(TAckNakKind kind) { return devstack::GetAckNakName(kind); }
     static std::string GetCommandCode(std::uint8_t kind, const std::string& suffix)
     {
         return Family::CommandCode(kind) + suffix;

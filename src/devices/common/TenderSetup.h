@@ -1,7 +1,11 @@
 #pragma once
 // Tenders of a model: each maps one device payment id to the Ledra payment
-// symbols it takes, with a name shown to the user. Every model keeps them in
-// one owning list with lookup by id, sorting by id and the same XML form.
+// symbols it takes, with a name shown to the user, and on some models the
+// rounding of that tender's amounts. Every model keeps them in one owning
+// list with lookup by id and by symbol, sorting by id, and one of two XML
+// layouts of the same `unit` elements.
+#include "devices/common/CfgXml.h"
+#include "devices/common/RoundCfg.h"
 #include "platform/XmlDom.h"
 
 #include <algorithm>
@@ -26,6 +30,25 @@ public:
     std::vector<std::string> Symbols;  // Ledra payment symbols, in insertion order
 };
 
+// A tender with the rounding of its amounts (0.01, border 0.005 included, when new).
+class TRoundedTenderItem : public TTenderItem {
+public:
+    TRoundedTenderItem() { Round.SetDefaults(); }
+    TRoundedTenderItem(std::uint8_t code, std::string name, std::vector<std::string> symbols = {})
+        : TTenderItem(code, std::move(name), std::move(symbols))
+    {
+        Round.SetDefaults();
+    }
+
+    TRoundCfg Round;
+};
+
+// How a list's `unit` elements hold their symbols:
+//   unitSymbols:  <unit id="0" symbol="Cash"><posaSymbol>EUR</posaSymbol>...</unit>
+//   symbolList:   <unit id="0" symbol="Cash"><posaSymbols><posaSymbol>EUR</posaSymbol>...</posaSymbols>
+//                 <round>...</round></unit>  (round only for tenders with a rounding)
+enum class TTenderLayout { unitSymbols, symbolList };
+
 // A default tender the completion adds when its code is missing.
 struct TDefaultTender {
     std::uint8_t code;
@@ -44,6 +67,21 @@ public:
             if (item->Code == code)
                 return item.get();
         return nullptr;
+    }
+    // The first tender in list order that takes the Ledra symbol (letter case does not count).
+    Item* FindBySymbol(const std::string& symbol) const
+    {
+        for (const auto& item : items_)
+            for (const auto& s : item->Symbols)
+                if (SameTextIgnoringCase(s, symbol))
+                    return item.get();
+        return nullptr;
+    }
+    // The id of that tender; `none` when no tender takes the symbol.
+    std::uint8_t IdForSymbol(const std::string& symbol, std::uint8_t none = 0) const
+    {
+        const Item* item = FindBySymbol(symbol);
+        return item ? item->Code : none;
     }
     Item& Add(std::unique_ptr<Item> item)
     {
@@ -76,8 +114,11 @@ public:
         Sort();
     }
 
-    // `unit` children in file order; duplicates stay, nothing is sorted here.
-    void LoadFromXml(const platform::XmlNode& element, std::uint8_t (*toCode)(const std::string&))
+    // `unit` children in file order, appended to the list (nothing is
+    // emptied first); duplicates stay, nothing is sorted here. A missing
+    // attribute or child leaves the new tender's value.
+    void LoadFromXml(const platform::XmlNode& element, std::uint8_t (*toCode)(const std::string&),
+                     TTenderLayout layout = TTenderLayout::unitSymbols)
     {
         for (const auto& unit : element.children("unit")) {
             auto item = std::make_unique<Item>();
@@ -85,21 +126,41 @@ public:
                 item->Code = toCode(unit.attribute("id"));
             if (unit.hasAttribute("symbol"))
                 item->Name = unit.attribute("symbol");
-            for (const auto& symbol : unit.children("posaSymbol"))
-                item->Symbols.push_back(symbol.text());
+            if (layout == TTenderLayout::unitSymbols) {
+                for (const auto& symbol : unit.children("posaSymbol"))
+                    item->Symbols.push_back(symbol.text());
+            } else {
+                for (const auto& list : unit.children("posaSymbols"))
+                    for (const auto& symbol : list.children("posaSymbol"))
+                        item->Symbols.push_back(symbol.text());
+                if constexpr (requires { item->Round; })
+                    if (const auto round = unit.firstChild("round"))
+                        item->Round.LoadFromXml(round);
+            }
             Add(std::move(item));
         }
     }
-    void SaveToXml(platform::XmlNode element) const
+    void SaveToXml(platform::XmlNode element, TTenderLayout layout = TTenderLayout::unitSymbols) const
     {
         for (const auto& item : items_) {
             auto unit = element.appendElement("unit");
             unit.setAttribute("id", std::to_string(item->Code));
             unit.setAttribute("symbol", item->Name);
-            for (const auto& symbol : item->Symbols)
-                unit.appendElement("posaSymbol", symbol);
+            if (layout == TTenderLayout::unitSymbols) {
+                for (const auto& symbol : item->Symbols)
+                    unit.appendElement("posaSymbol", symbol);
+            } else {
+                auto list = unit.appendElement("posaSymbols");
+                for (const auto& symbol : item->Symbols)
+                    list.appendElement("posaSymbol", symbol);
+                if constexpr (requires { item->Round; })
+                    item->Round.SaveToXml(unit.appendElement("round"));
+            }
         }
     }
+
+    // The id of a tender's `id` attribute: its low byte.
+    static std::uint8_t ByteCode(const std::string& text) { return static_cast<std::uint8_t>(TextToInt(text)); }
 
 private:
     std::vector<std::unique_ptr<Item>> items_;

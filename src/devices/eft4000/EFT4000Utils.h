@@ -5,6 +5,7 @@
 #include "devices/common/SerialLine.h"
 #include "devices/common/StackTypes.h"
 #include "devices/common/StackUtils.h"
+#include "devices/fm4000/FT4000ResponseData.h"
 #include "platform/Currency.h"
 
 #include <array>
@@ -13,7 +14,6 @@
 #include <vector>
 
 using TTalkResult = devstack::TTalkResult;
-using TAckNakKind = devstack::TAckNakKind;
 
 enum TEFT4000CommandKind : std::uint8_t {
     eft4000ReportX = 0,
@@ -65,7 +65,10 @@ struct EFT4000Family {
     static constexpr const char* TalkElement = "eFt4000Talk";
     static constexpr const char* CommandElement = "eFt4000Command";
     // Same printer hardware as the FM4000: the same pauses on the line.
-    static constexpr devstack::TSerialTimeouts Timeouts{50, 100, 10, 100};
+    // Hardware flow control; one more attempt to open the port after 100 ms.
+    static constexpr devstack::TSerialLineSettings LineSettings{
+        QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::HardwareControl, 2,
+        devstack::TSerialTimeouts{50, 100, 10, 100}};
     // The communicator holder keeps the open port this long after a use;
     // the file exchange looks at the vendor's folders this often.
     static constexpr int HolderLifetimeMs = 5000;

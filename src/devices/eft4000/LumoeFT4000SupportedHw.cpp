@@ -445,19 +445,6 @@ std::string BillNumber(const TEFT4000InfoFileICommandRsData& rs)
     return rs.BillNumber;
 }
 
-// Every printed document's answer carries the bill's id.
-void SetBillId(TPOSOResponse& result, const std::string& billId)
-{
-    if (auto* sale = dynamic_cast<TPOSORsSale*>(&result))
-        sale->billId = billId;
-    else if (auto* payment = dynamic_cast<TPOSORsPayment*>(&result))
-        payment->billId = billId;
-    else if (auto* cashIn = dynamic_cast<TPOSORsCashIn*>(&result))
-        cashIn->billId = billId;
-    else if (auto* cashOut = dynamic_cast<TPOSORsCashOut*>(&result))
-        cashOut->billId = billId;
-}
-
 }  // namespace
 
 std::unique_ptr<TEFT4000CommandTalk> TLumoeFT4000SupportedHw::DocumentPreCheck(TEFT4000Talk& talk) const
@@ -476,7 +463,7 @@ void TLumoeFT4000SupportedHw::SetComDocumentFields(const TEFT4000InfoFileIComman
                                                    TPOSOResponse& result) const
 {
     const std::string billId = postCheck.GetDocumentId();
-    SetBillId(result, billId);
+    SetResultBillId(result, billId);
 }
 
 void TLumoeFT4000SupportedHw::ReadFileDocument(TPOSSeFT4000Response& response, TPOSOResponse& result) const
@@ -495,5 +482,5 @@ void TLumoeFT4000SupportedHw::ReadFileDocument(TPOSSeFT4000Response& response, T
     const int code = CheckEKasaInfoFile(response.InfoFileAgainName, state, billId);
     result.result = code == 0 ? TPOSOResult::Ok : TPOSOResult::DeviceError;
     result.deviceMessage = TeFT4000Consts::GetProcessingResultText(code, 0, state);
-    SetBillId(result, billId);
+    SetResultBillId(result, billId);
 }

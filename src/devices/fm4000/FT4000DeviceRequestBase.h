@@ -4,80 +4,58 @@
 // program), a response refers to that talk or holds temporary copies of the
 // answer files. Both delete their temporary files when they are freed.
 #include "devices/common/CommandStack.h"
+#include "devices/common/DeviceRequests.h"
+#include "devices/common/FileExchange.h"
 #include "devices/fm4000/FT4000CommMode.h"
-#include "framework/POSSRequest.h"
 #include "library/POSAGlProcs.h"
 
-#include <filesystem>
 #include <string>
 
 namespace ft4000dev {
 
-inline bool FileExists(const std::string& name)
-{
-    std::error_code ec;
-    return !name.empty() && std::filesystem::is_regular_file(name, ec);
-}
-
-// Deletes a temporary file; one that is already gone is fine.
-inline void DeleteTempFile(const std::string& name)
-{
-    std::error_code ec;
-    if (!name.empty())
-        std::filesystem::remove(name, ec);
-}
+using devcommon::DeleteTempFile;
+using devcommon::FileExists;
 
 template <class F>
-class TDeviceRequest : public TPOSSRequest {
+class TDeviceRequest : public devcommon::TTalkRequest<devstack::TTalk<F>> {
 public:
     using TFamily = F;
     using TTalkType = devstack::TTalk<F>;
 
-    explicit TDeviceRequest(std::string tmpDir) : TPOSSRequest(std::move(tmpDir)) {}
-    ~TDeviceRequest() override
-    {
-        DeleteTempFile(FileName);
-        if (HasTalk)
-            delete Talk;
-    }
+    explicit TDeviceRequest(std::string tmpDir) : devcommon::TTalkRequest<TTalkType>(std::move(tmpDir)) {}
+    ~TDeviceRequest() override { DeleteTempFile(FileName); }
 
     // Serial line: the communication log of the talk; file mode: a copy of the request file.
     void SaveTo(const std::string& fileName) const override
     {
-        if (CommMode == FT4000CommMode::comPort) {
-            if (Talk)
-                Talk->SaveToFile(fileName);
-        } else {
+        if (CommMode == FT4000CommMode::comPort)
+            devcommon::TTalkRequest<TTalkType>::SaveTo(fileName);
+        else
             SafeCopyFile(FileName, fileName);
-        }
     }
     bool IsEmpty() const override
     {
-        return CommMode == FT4000CommMode::comPort ? Talk == nullptr : !FileExists(FileName);
+        return CommMode == FT4000CommMode::comPort ? this->Talk == nullptr : !FileExists(FileName);
     }
 
     void SetFileName(const std::string& value) { FileName = value; }
     void SetStatusFileAnswer(bool value) { StatusFileAnswer = value; }
     void SetDocumentKind(bool value) { DocumentKind = value; }
     void SetCommMode(TFT4000CommMode value) { CommMode = value; }
-    void SetTalk(TTalkType* value) { Talk = value; }
-    void SetHasTalk(bool value) { HasTalk = value; }
 
     std::string FileName;
     bool StatusFileAnswer = false;
     bool DocumentKind = false;
     TFT4000CommMode CommMode = FT4000CommMode::file;
-    TTalkType* Talk = nullptr;
-    bool HasTalk = false;  // the request owns the talk
 };
 
 template <class F>
-class TDeviceResponse : public TPOSSResponse {
+class TDeviceResponse : public devcommon::TTalkResponse<devstack::TTalk<F>> {
 public:
     using TFamily = F;
     using TTalkType = devstack::TTalk<F>;
 
-    explicit TDeviceResponse(std::string tmpDir) : TPOSSResponse(std::move(tmpDir)) {}
+    explicit TDeviceResponse(std::string tmpDir) : devcommon::TTalkResponse<TTalkType>(std::move(tmpDir)) {}
     ~TDeviceResponse() override { DeleteTempFile(AnswerFileName); }
 
     // File mode: a copy of the answer; on the serial line the request's log holds everything.
@@ -88,16 +66,14 @@ public:
     }
     bool IsEmpty() const override
     {
-        return CommMode == FT4000CommMode::comPort ? Talk == nullptr : !FileExists(AnswerFileName);
+        return CommMode == FT4000CommMode::comPort ? this->Talk == nullptr : !FileExists(AnswerFileName);
     }
 
     void SetAnswerFileName(const std::string& value) { AnswerFileName = value; }
     void SetCommMode(TFT4000CommMode value) { CommMode = value; }
-    void SetTalk(TTalkType* value) { Talk = value; }
 
     std::string AnswerFileName;
     TFT4000CommMode CommMode = FT4000CommMode::file;
-    TTalkType* Talk = nullptr;  // the request's talk, not owned
 };
 
 }  // namespace ft4000dev

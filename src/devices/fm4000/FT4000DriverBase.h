@@ -19,11 +19,14 @@
 #include "devices/common/AmountText.h"
 #include "devices/common/CfgXml.h"
 #include "devices/common/CommandStack.h"
+#include "devices/common/DeviceText.h"
+#include "devices/common/FileExchange.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000StatusExchange.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCaller.h"
 #include "framework/LumoCfg.h"
+#include "framework/LumoRequestTarget.h"
 #include "framework/LumoSupportedHw.h"
 #include "framework/POSOResponse.h"
 #include "platform/Guid.h"
@@ -47,33 +50,28 @@ inline const std::string ETX = "\x03";
 // The item text column of the printer's receipt: a total line starts with this many blanks.
 inline constexpr std::size_t TextColumn = 22;
 
-// A number field of a copy request; anything but a whole 32-bit number raises
-// the conversion error (std::invalid_argument) that the engine answers with -1000.
-std::int32_t StrToInt(const std::string& text);
-// Left padding with blanks; a longer text stays whole.
-std::string PadLeft(const std::string& text, std::size_t width);
-// The first `count` characters (whole UTF-8 characters when utf8), padded with blanks to `count`.
-std::string CutPad(const std::string& text, std::size_t count, bool utf8);
-std::string FirstChars(const std::string& text, std::size_t count, bool utf8);
-// Lines of a text file: CR LF, LF or CR end a line; no empty line after the last end.
-std::vector<std::string> LoadLines(const std::string& fileName, bool& opened);
-// The digits "0"-"9" of a line in order, as a number; false without a digit or beyond 32 bits.
-bool DigitsNumber(const std::string& line, std::int32_t& number);
-// The first word of a text file, words separated by blanks and line ends;
-// false when the file cannot be opened. A file of blanks gives an empty word.
-bool ReadFirstWord(const std::string& fileName, std::string& word);
-// Texts the convertor hands on as the request had them (notes, identifiers,
-// fixed texts of the program) reach the printers in windows-1250.
-std::string NativeText(const std::string& utf8);
+// Helpers of the device edge every family shares.
+using devcommon::CutPad;
+using devcommon::DigitsNumber;
+using devcommon::FirstChars;
+using devcommon::LoadLines;
+using devcommon::NativeText;
+using devcommon::PadLeft;
+using devcommon::ReadFirstWord;
+using devcommon::StrToInt;
+
 // The clock request as request-file text (without the command's CR).
 std::string ClockText(const QDateTime& now);
-// The author id of a POSA request: the caller it comes from.
-std::string AuthorIdOf(const TPOSARequest& request);
-// Creates (or overwrites) the request file with exactly these bytes. False when
-// the file system refuses the file; a write error after it was made raises.
-bool OpenRequestFile(const std::string& fileName, const std::string& text);
-// The request file of a device request: a new GUID name in its temporary folder.
-std::string NewRequestFileName(const std::string& tmpDir);
+// The request file of a device request, written whole, and its name (a new
+// GUID name in the request's temporary folder).
+inline bool OpenRequestFile(const std::string& fileName, const std::string& text)
+{
+    return devcommon::WriteRequestFile(fileName, text);
+}
+inline std::string NewRequestFileName(const std::string& tmpDir)
+{
+    return devcommon::NewTempFileName(tmpDir);
+}
 
 // Where a document goes: command talks of a talk, or the request-file text.
 template <class F>
@@ -113,11 +111,8 @@ public:
         auto* own = dynamic_cast<TRequest*>(&deviceRequest);
         if (!own)
             return;
-        const TLumoCfg* cfg = owner();
-        const std::string authorId = AuthorIdOf(request);
-        const TLumoCaller* caller = CfgFindCaller(cfg, authorId, true);
-        auto* instance = dynamic_cast<TInstance*>(CfgFindHwInstance(cfg, authorId, true));
-        BuildFor(*own, operation, caller, instance);
+        const auto target = FindRequestTarget<TInstance>(owner(), request);
+        BuildFor(*own, operation, target.caller, target.instance);
     }
 
     // The request of one operation for an instance; BuildRequest after its lookups.
@@ -193,7 +188,7 @@ public:
             commandName = item.GetTalkName();
             commandResult = devstack::GetTalkResultName(item.Result);
             if (const TCommand* command = item.Command()) {
-                answer = devstack::GetAckNakName(command->RsData().GetReturnCode());
+                answer = command->RsData().GetReturnCodeText();
                 if (!command->RsData().ExtendedReturnInfo.empty())
                     answer += "; " + command->RsData().ExtendedReturnInfo;
             }
@@ -313,7 +308,7 @@ public:
             AddTextLine(out, T::RequestText(line));
     }
 
-    static std::unique_ptr<typename T::Clock> CreateClockCommand(const QDateTime& now = QDateTime::currentDateTime())
+    static std::unique_ptr<typename T::Clock> CreateClockCommand(const QDateTime& now = devstack::DeviceNow())
     {
         auto command = std::make_unique<typename T::Clock>();
         auto& rq = command->Request();
@@ -324,7 +319,7 @@ public:
         rq.Minute = static_cast<std::uint8_t>(now.time().minute());
         return command;
     }
-    static std::string GetClockText() { return ClockText(QDateTime::currentDateTime()); }
+    static std::string GetClockText() { return ClockText(devstack::DeviceNow()); }
     static std::string GetDrawerText() { return ESC + "o"; }
 
     template <class Command>
@@ -422,7 +417,7 @@ protected:
     {
         TOut out;
         if (request.CommMode == FT4000CommMode::comPort) {
-            std::unique_ptr<TTalk> talk(new TTalk(true));
+            auto talk = std::make_unique<TTalk>();
             talk->SetName(talkName);
             out.talk = talk.get();
             talk->SetPreCheckCommandTalk(talk->Add(DocumentPreCheck(*talk)));
@@ -436,8 +431,7 @@ protected:
             talk->SetPostCheckCommandTalk(talk->Add(DocumentPostCheck(*talk)));
             if (!drawerBeforePost && instance.openDrawerAfterReceipt)
                 Add<typename T::Drawer>(*talk);
-            request.SetTalk(talk.release());
-            request.SetHasTalk(true);
+            request.SetTalk(std::move(talk));
             return;
         }
         out.file = beginText;
@@ -485,11 +479,11 @@ protected:
 
     static TTalk* NewTalk(TRequest& request, const char* name)
     {
-        auto* talk = new TTalk(true);
+        auto talk = std::make_unique<TTalk>();
         talk->SetName(name);
-        request.SetTalk(talk);
-        request.SetHasTalk(true);
-        return talk;
+        TTalk* made = talk.get();
+        request.SetTalk(std::move(talk));
+        return made;
     }
 
 private:

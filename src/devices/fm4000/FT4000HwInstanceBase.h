@@ -10,6 +10,8 @@
 //   Family, Request, Response, StatusCommand, StatusRsData, PaymentsSetup, RoundCfg;
 //   static std::string CashTenderName();
 #include "devices/common/CfgXml.h"
+#include "devices/common/CommunicatorHolder.h"
+#include "devices/common/FileExchange.h"
 #include "devices/common/SerialCommunicator.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000DefaultTenders.h"
@@ -26,9 +28,7 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QLocale>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,20 +37,22 @@
 
 namespace ft4000dev {
 
-// Serial speed ordinals the configuration stores as baud rates.
+// Serial speed ordinals the configuration stores as baud rates; any other
+// rate in the file reads as 9600 Bd.
 inline constexpr std::uint8_t Speed9600 = 7;
 inline constexpr std::uint8_t Speed57600 = 12;
 inline constexpr std::uint8_t Speed115200 = 13;
 
-std::int32_t SpeedOrdinalToBaud(std::uint8_t ordinal);
-std::uint8_t BaudToSpeedOrdinal(std::int32_t baud);
-// The folder part of a file name, up to and with its last separator.
-std::string FolderOf(const std::string& fileName);
-// Milliseconds on a monotonic clock.
-std::int64_t MonotonicMs();
-// Copies a file the vendor's program may still be writing: only once its
-// size has stayed the same over one poll (and at most until the time is up).
-bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, int timeoutMs);
+inline std::int32_t SpeedOrdinalToBaud(std::uint8_t ordinal)
+{
+    return devstack::OfferedBaudRate(ordinal, {Speed9600, Speed57600, Speed115200}, Speed9600);
+}
+inline std::uint8_t BaudToSpeedOrdinal(std::int32_t baud)
+{
+    return devstack::OfferedOrdinal(baud, {Speed9600, Speed57600, Speed115200}, Speed9600);
+}
+using devcommon::CopySettledFile;
+using devcommon::FolderOf;
 
 template <class T>
 class TFT4000HwInstanceBase : public TLumoHwInstance {
@@ -59,19 +61,20 @@ public:
     using TRequest = typename T::Request;
     using TResponse = typename T::Response;
     using TCommunicator = devstack::TSerialCommunicator<F>;
-    using TTicket = devstack::TCommunicatorUseTicketData<F>;
+    using TPlumbing = devcommon::TCommunicatorHolderPlumbing<F>;
     using TPayments = typename T::PaymentsSetup;
     using TRound = typename T::RoundCfg;
 
     explicit TFT4000HwInstanceBase(TLumoCfg* owner)
-        : TLumoHwInstance(owner), holder_(std::make_unique<TLumoCommunicatorWeakHolder>(F::HolderLifetimeMs))
+        : TLumoHwInstance(owner),
+          plumbing_(std::make_unique<TPlumbing>(
+              F::HolderLifetimeMs,
+              [this] { return std::make_unique<TCommunicator>(comPort, comPortSpeed, comPortRsWait); },
+              [this] { return comPortLifetimeLogActive ? CommLogFileName() : std::string(); }))
     {
-        holder_->SetOnCreateCommunicator([this](TLumoCommunicatorWeakHolder& h) { return CreateCommunicator(h); });
-        holder_->SetOnUse([this](TLumoCommunicatorWeakHolder& h, void* c, void* t) { UseCommunicator(h, c, t); });
-        holder_->SetOnFreed([this](TLumoCommunicatorWeakHolder& h) { CommunicatorFreed(h); });
     }
     // The holder goes before the settings it reads for its port log.
-    ~TFT4000HwInstanceBase() override { holder_.reset(); }
+    ~TFT4000HwInstanceBase() override { plumbing_.reset(); }
 
     // --- settings (each also set directly by the reader, the upgrade and the device dialog) ---
     std::string tmInputFileName;
@@ -99,17 +102,14 @@ public:
     TLumoItemTextPrintMode notePrintMode = 0;
     TLumoItemTextPrintMode itemNotePrintMode = 0;
 
-    TLumoCommunicatorWeakHolder& Holder() { return *holder_; }
+    TLumoCommunicatorWeakHolder& Holder() { return plumbing_->Holder(); }
 
     // --- file names of the exchange ---
     std::string RequestFilePath() const { return devcfg::WithSeparator(fmCommRqDir) + "blocek.txt"; }
     std::string StatusFilePath() const { return devcfg::WithSeparator(fmCommRsDir) + "fm_sts.bin"; }
     std::string InfoFilePath() const { return devcfg::WithSeparator(fmCommRsDir) + "info.txt"; }
     std::string CommLogFileName() const { return devcfg::WithSeparator(MachineTmpDir()) + id() + ".log"; }
-    static std::string NewTempCopyName(const std::string& folder)
-    {
-        return devcfg::WithSeparator(folder) + platform::NewGuidText() + ".tmp";
-    }
+    static std::string NewTempCopyName(const std::string& folder) { return devcommon::NewTempFileName(folder); }
 
     // --- the slots shared by both printers ---
     void SetDefaults() override
@@ -228,14 +228,7 @@ public:
         FillDefaultTenders();
     }
 
-    std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override
-    {
-        for (int i = 0; i < paymentsSetup.Count(); ++i)
-            for (const auto& s : paymentsSetup.Items(i).Symbols)
-                if (devcfg::SameTextIgnoringCase(s, symbol))
-                    return paymentsSetup.Items(i).Code;
-        return 0;
-    }
+    std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override { return paymentsSetup.IdForSymbol(symbol); }
 
     void GetPaymentName(std::uint8_t paymentId, std::string& name) override
     {
@@ -262,35 +255,13 @@ public:
     // True when the previous request file is gone (the vendor's program took it).
     bool WaitRequestFileTaken() const
     {
-        const std::string request = RequestFilePath();
-        const std::int64_t start = MonotonicMs();
-        for (;;) {
-            if (!ft4000dev::FileExists(request))
-                return true;
-            if (MonotonicMs() - start >= checkReadyWaitTime)
-                return false;
-            devstack::SleepMs(F::FilePollMs);
-        }
+        return devcommon::WaitUntilFileGone(RequestFilePath(), checkReadyWaitTime, F::FilePollMs);
     }
 
     // True once the file exists and has kept its size over one poll.
     bool WaitForFile(const std::string& fileName, std::int32_t timeout) const
     {
-        const std::int64_t start = MonotonicMs();
-        std::int64_t lastSize = -1;
-        while (MonotonicMs() - start < timeout) {
-            std::error_code ec;
-            const auto size = std::filesystem::file_size(fileName, ec);
-            if (!ec) {
-                if (static_cast<std::int64_t>(size) == lastSize)
-                    return true;
-                lastSize = static_cast<std::int64_t>(size);
-            } else {
-                lastSize = -1;
-            }
-            devstack::SleepMs(F::FilePollMs);
-        }
-        return false;
+        return devcommon::WaitForSettledFile(fileName, timeout, F::FilePollMs);
     }
 
     void DeleteAnswerFiles() const
@@ -304,15 +275,7 @@ public:
     bool PutRequestFile(const TRequest& request) const { return SafeCopyFile(request.FileName, RequestFilePath()); }
 
     // Appends "text<TAB>date time" to the port log.
-    void WriteCommLog(const std::string& text) const
-    {
-        const QDateTime now = QDateTime::currentDateTime();
-        const QLocale locale = QLocale::system();
-        const std::string stamp = locale.toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
-                                  locale.toString(now.time(), QLocale::LongFormat).toStdString();
-        std::ofstream out(CommLogFileName(), std::ios::binary | std::ios::app);
-        out << text << '\t' << stamp << "\r\n";
-    }
+    void WriteCommLog(const std::string& text) const { devcommon::AppendPortLog(CommLogFileName(), text); }
 
 protected:
     // --- what each printer adds ---
@@ -355,44 +318,13 @@ protected:
     }
 
 private:
-    TLumoCommunicatorWeakHolder::Communicator CreateCommunicator(TLumoCommunicatorWeakHolder&)
-    {
-        if (comPortLifetimeLogActive)
-            WriteCommLog("create communicator");
-        return std::shared_ptr<TCommunicator>(new TCommunicator(comPort, comPortSpeed, comPortRsWait));
-    }
-    void UseCommunicator(TLumoCommunicatorWeakHolder&, void* communicator, void* ticket)
-    {
-        if (comPortLifetimeLogActive)
-            WriteCommLog("ticket communicator");
-        auto* talk = static_cast<TTicket*>(ticket)->Talk;
-        if (talk)
-            static_cast<TCommunicator*>(communicator)->Execute(*talk);
-    }
-    void CommunicatorFreed(TLumoCommunicatorWeakHolder&)
-    {
-        if (comPortLifetimeLogActive)
-            WriteCommLog("free communicator");
-    }
-
     // A refused use or a talk that never went out is no answer of the printer.
     std::unique_ptr<TPOSSResponse> ExecuteSerial(TRequest& request)
     {
-        auto* talk = request.Talk;
+        auto* talk = request.Talk.get();
         if (!talk || talk->Count() == 0)
             return nullptr;
-        TTicket ticket;
-        ticket.SetTalk(talk);
-        bool used = false;
-        try {
-            used = holder_->Use(&ticket);
-        } catch (const devstack::TStackException<F>&) {
-            used = true;  // the talk records the failed exchange
-        }
-        const auto& first = talk->Items(0);
-        if (!used || talk->Result == devstack::TTalkResult::notSent ||
-            first.Result == devstack::TTalkResult::notSent || !first.Command() ||
-            !first.Command()->RsData().IsSuccess())
+        if (!plumbing_->Run(*talk) || !TPlumbing::FirstCommandAnswered(*talk))
             return nullptr;
         auto response = std::make_unique<TResponse>(request.tmpDir());
         response->SetCommMode(commMode);
@@ -493,7 +425,7 @@ private:
         return result;
     }
 
-    std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
+    std::unique_ptr<TPlumbing> plumbing_;
 };
 
 }  // namespace ft4000dev

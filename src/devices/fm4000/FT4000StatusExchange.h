@@ -21,13 +21,12 @@ void BuildGetInfoRequest(Request& request)
     using F = typename Request::TFamily;
     request.SetStatusFileAnswer(true);
     if (request.CommMode == FT4000CommMode::comPort) {
-        auto talk = std::make_unique<devstack::TTalk<F>>(true);
+        auto talk = std::make_unique<devstack::TTalk<F>>();
         talk->SetName("POSSGetInfo");
         auto* status =
             talk->Add(std::make_unique<devstack::TCommandTalk<F>>(std::make_unique<StatusCommand>()));
         talk->SetPostCheckCommandTalk(status);
-        request.SetTalk(talk.release());
-        request.SetHasTalk(true);
+        request.SetTalk(std::move(talk));
         return;
     }
     std::ofstream out(request.FileName, std::ios::binary | std::ios::trunc);

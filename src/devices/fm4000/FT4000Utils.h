@@ -5,6 +5,7 @@
 #include "devices/common/SerialLine.h"
 #include "devices/common/StackTypes.h"
 #include "devices/common/StackUtils.h"
+#include "devices/fm4000/FT4000ResponseData.h"
 #include "platform/Currency.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <vector>
 
 using TTalkResult = devstack::TTalkResult;
-using TAckNakKind = devstack::TAckNakKind;
 
 // Rows of the code and name tables.
 enum TFT4000CommandKind : std::uint8_t {
@@ -50,7 +50,10 @@ struct FT4000Family {
     static constexpr const char* CommandElement = "ft4000Command";
     // The printer needs a pause after each request; an answer is complete
     // once the line has been quiet for a tenth of a second.
-    static constexpr devstack::TSerialTimeouts Timeouts{50, 100, 10, 100};
+    // Hardware flow control; one more attempt to open the port after 100 ms.
+    static constexpr devstack::TSerialLineSettings LineSettings{
+        QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::HardwareControl, 2,
+        devstack::TSerialTimeouts{50, 100, 10, 100}};
     // The communicator holder keeps the open port this long after a use;
     // the file exchange looks at the vendor's folders this often.
     static constexpr int HolderLifetimeMs = 5000;

@@ -223,15 +223,10 @@ void TLumoFM4000SupportedHw::SetComDocumentFields(const TFT4000InfoFileICommandR
     const std::string billId = std::to_string(postCheck.PoradoveCisloPoklDokl);
     // The printer reports the last closed Z report; its documents belong to the next one.
     const std::string openReportZ = std::to_string(static_cast<std::int64_t>(postCheck.PoradoveCisloReportZ) + 1);
-    if (auto* sale = dynamic_cast<TPOSORsSale*>(&result)) {
-        sale->billId = billId;
-        sale->reportZId = openReportZ;
-    } else if (auto* payment = dynamic_cast<TPOSORsPayment*>(&result)) {
-        payment->billId = billId;
-        payment->reportZId = openReportZ;
-    } else if (auto* reportZ = dynamic_cast<TPOSORsReportZ*>(&result)) {
-        reportZ->reportZId = std::to_string(postCheck.PoradoveCisloReportZ);
-    }
+    if (result.GetOperationType() == TPOSOOperationType::ReportZ)
+        SetResultReportZId(result, std::to_string(postCheck.PoradoveCisloReportZ));
+    else
+        SetResultIds(result, &billId, &openReportZ);
 }
 
 int TLumoFM4000SupportedHw::CompareInfoFulFiles(const std::string& before, const std::string& after, bool reportZ,

@@ -1,6 +1,7 @@
 #include "devices/fpt88/LumoFPT88HwInstance.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/FileExchange.h"
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 #include "devices/fpt88/POSSFPT88Request.h"
 #include "framework/LumoAppServices.h"
@@ -11,26 +12,9 @@
 
 #include <QDir>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 
-namespace fpt88 {
-
-TWaitClock& WaitClock()
-{
-    static TWaitClock clock{
-        [] {
-            using namespace std::chrono;
-            return static_cast<std::int64_t>(
-                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-        },
-        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
-    return clock;
-}
-
-}  // namespace fpt88
 
 namespace {
 
@@ -320,50 +304,30 @@ std::string TLumoFPT88HwInstance::MachineTmpDir() const
 
 bool TLumoFPT88HwInstance::WaitConnectorReady() const
 {
-    auto& clock = fpt88::WaitClock();
-    const std::int64_t start = clock.nowMs();
-    for (;;) {
-        if (!fpt88::FileExists(FPConnectorInputFileName))
-            return true;
-        if (clock.nowMs() - start >= checkReadyWaitTime)
-            return false;
-        clock.sleepMs(fpt88::FilePollMs);
-    }
+    // Looks at least once, also with a wait of 0.
+    return devcommon::WaitUntilFileGone(FPConnectorInputFileName, checkReadyWaitTime, fpt88::FilePollMs);
 }
 
 bool TLumoFPT88HwInstance::WaitConnectorAnswer() const
 {
-    auto& clock = fpt88::WaitClock();
-    const std::int64_t start = clock.nowMs();
-    std::int64_t lastSize = -1;
-    while (clock.nowMs() - start < responseWaitTime) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(FPConnectorOutputFileName, ec);
-        if (!ec) {
-            if (static_cast<std::int64_t>(size) == lastSize)
-                return true;
-            lastSize = static_cast<std::int64_t>(size);
-        } else {
-            lastSize = -1;
-        }
-        clock.sleepMs(fpt88::FilePollMs);
-    }
-    return false;
+    if (responseWaitTime <= 0)
+        return false;
+    return devcommon::WaitForSettledFile(FPConnectorOutputFileName, responseWaitTime, fpt88::FilePollMs);
 }
 
 void TLumoFPT88HwInstance::DeleteConnectorOutput() const
 {
-    fpt88::DeleteFileIfAny(FPConnectorOutputFileName);
+    devcommon::DeleteTempFile(FPConnectorOutputFileName);
 }
 
 void TLumoFPT88HwInstance::DeleteConnectorInput() const
 {
-    fpt88::DeleteFileIfAny(FPConnectorInputFileName);
+    devcommon::DeleteTempFile(FPConnectorInputFileName);
 }
 
 bool TLumoFPT88HwInstance::PutRequest(const TPOSSFPT88Request& request) const
 {
-    return request.SaveToChecked(FPConnectorInputFileName);
+    return devcommon::FileExists(request.FileName()) && SafeCopyFile(request.FileName(), FPConnectorInputFileName);
 }
 
 std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
@@ -385,11 +349,11 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
             response->SetId(own->id());
             response->SetNumber(own->number);
             response->SetCommands(own->commands);
-            const std::string copy = fpt88::NewTempFileName(own->tmpDir());
-            fpt88::DeleteFileIfAny(copy);
+            const std::string copy = devcommon::NewTempFileName(own->tmpDir());
+            devcommon::DeleteTempFile(copy);
             // A failed copy is no answer: the request is answered as one without a response.
             if (SafeCopyFile(FPConnectorOutputFileName, copy))
-                response->SetFileName(copy);
+                response->SetAnswerFileName(copy);
             else
                 response.reset();
         } else {
@@ -410,9 +374,9 @@ bool TLumoFPT88HwInstance::Identify()
         const std::string tmpDir = MachineTmpDir();
         TPOSSFPT88Request request(tmpDir);
         const std::string requestId = platform::NewGuidText();
-        request.SetFileName(fpt88::NewTempFileName(tmpDir));
+        request.SetFileName(devcommon::NewTempFileName(tmpDir));
         request.SetCommands(1);
-        TLumoFPT88SupportedHw::WriteStatusRequest(request.fileName, requestId);
+        TLumoFPT88SupportedHw::WriteStatusRequest(request.FileName(), requestId);
         if (PutRequest(request) && WaitConnectorAnswer()) {
             auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(FPConnectorOutputFileName, requestId);
             ready = result && result->result == TPOSOResult::Ok;

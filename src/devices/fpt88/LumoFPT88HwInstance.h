@@ -6,7 +6,6 @@
 #include "framework/LumoHwInstance.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,13 +16,6 @@ namespace fpt88 {
 inline constexpr int FilePollMs = 100;
 inline constexpr std::int32_t DefaultWaitMs = 20000;
 inline constexpr std::uint8_t MaxTenderId = 14;
-
-// Monotonic milliseconds and a pause; tests may put their own in place.
-struct TWaitClock {
-    std::function<std::int64_t()> nowMs;
-    std::function<void(int)> sleepMs;
-};
-TWaitClock& WaitClock();
 }  // namespace fpt88
 
 class TLumoFPT88HwInstance : public TLumoHwInstance {

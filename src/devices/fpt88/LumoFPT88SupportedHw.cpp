@@ -1,11 +1,13 @@
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 
 #include "devices/common/AmountText.h"
+#include "devices/common/FileExchange.h"
 #include "devices/fpt88/LumoFPT88HwInstance.h"
 #include "devices/fpt88/POSSFPT88Request.h"
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
+#include "framework/LumoRequestTarget.h"
 #include "library/PREVDtTm.h"
 #include "posa/POSARequest.h"
 #include "platform/StringResources.h"
@@ -351,7 +353,7 @@ std::unique_ptr<TPOSOResponse> JudgedResult(TPOSOOperationType kind, const std::
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
-    if (!FileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult)) {
+    if (!devcommon::FileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult)) {
         result->result = TPOSOResult::DeviceError;
         result->deviceMessage = UnreadableAnswer;
         return result;
@@ -393,15 +395,14 @@ void TLumoFPT88SupportedHw::BuildRequest(const TPOSARequest& request, const TPOS
     auto* own = dynamic_cast<TPOSSFPT88Request*>(&deviceRequest);
     if (!own)
         return;
-    const std::string authorId = request.AuthorMessage ? request.AuthorMessage->AuthorId : std::string();
-    const auto* instance = dynamic_cast<const TLumoFPT88HwInstance*>(CfgFindHwInstance(owner(), authorId, true));
+    const auto* instance = FindRequestTarget<TLumoFPT88HwInstance>(owner(), request).instance;
     if (!instance)
         return;
     own->SetNumber(-1);
     TFPT88Commands commands;
     if (!BuildCommands(operation, *instance, commands, error))
         return;
-    const std::string fileName = NewTempFileName(own->tmpDir());
+    const std::string fileName = devcommon::NewTempFileName(own->tmpDir());
     own->SetFileName(fileName);
     if (!WriteRequestFile(fileName, operation.id, commands.lines))
         return;
@@ -417,7 +418,7 @@ std::unique_ptr<TPOSOResponse> TLumoFPT88SupportedHw::BuildResponse(const TPOSAR
     if (k > static_cast<int>(TPOSOOperationType::LastBillCopy))
         return nullptr;
     auto* own = dynamic_cast<TPOSSFPT88Response*>(&deviceResponse);
-    const std::string answer = own ? own->fileName : std::string();
+    const std::string answer = own ? own->AnswerFileName() : std::string();
     const bool everyCommand = kind == TPOSOOperationType::Ping || kind == TPOSOOperationType::GetInfo ||
                               kind == TPOSOOperationType::OpenDrawer || kind == TPOSOOperationType::LastBillCopy;
     const int number = own && !everyCommand ? own->number : -1;
@@ -432,7 +433,7 @@ bool TLumoFPT88SupportedHw::WriteStatusRequest(const std::string& fileName, cons
 std::unique_ptr<TPOSORsGetInfo> TLumoFPT88SupportedHw::BuildGetInfoResult(const std::string& answerFile,
                                                                           const std::string& requestId)
 {
-    if (!FileExists(answerFile))
+    if (!devcommon::FileExists(answerFile))
         return nullptr;
     std::string echoedId;
     std::vector<std::string> lines;
@@ -454,7 +455,7 @@ void TLumoFPT88SupportedHw::CheckResetAnswer(const std::string& answerFile, cons
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
-    if (!FileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult))
+    if (!devcommon::FileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult))
         return;
     error = EvaluateAnswer(requestId, echoedId, lines, connectorResult, -1, 1).error;
 }

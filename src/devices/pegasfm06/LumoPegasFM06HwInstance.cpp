@@ -1,6 +1,7 @@
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/FileExchange.h"
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
 #include "devices/pegasfm06/POSSPegasFM06Request.h"
@@ -12,28 +13,11 @@
 
 #include <QDir>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
-namespace pegasfm06 {
-
-TWaitClock& WaitClock()
-{
-    static TWaitClock clock{
-        [] {
-            using namespace std::chrono;
-            return static_cast<std::int64_t>(
-                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-        },
-        [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
-    return clock;
-}
-
-}  // namespace pegasfm06
 
 namespace {
 
@@ -405,7 +389,8 @@ std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& 
 {
     const std::string pointer = PointerFileName(request);
     const std::string command = CommandFileName(pointer);
-    request.SaveToChecked(command);
+    if (devcommon::FileExists(request.FileName()))
+        SafeCopyFile(request.FileName(), command);
     const std::string temporary = ChangeExtension(pointer, ".tmp");
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -414,22 +399,22 @@ std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& 
         out << "-d " << deviceNo << " -b " << NameOnly(command) << "\r\n";
     }
     std::error_code ec;
-    if (pegasfm06::FileExists(temporary))
+    if (devcommon::FileExists(temporary))
         std::filesystem::rename(temporary, pointer, ec);
     return command;
 }
 
 bool TLumoPegasFM06HwInstance::WaitForResult(const std::string& commandFileName) const
 {
-    auto& clock = pegasfm06::WaitClock();
+    const auto& clock = platform::Clock::current();
     const std::string busy = BusyFileName(commandFileName);
     const std::string result = ResultFileName(commandFileName);
-    const std::int64_t start = clock.nowMs();
+    const std::int64_t start = clock.monotonicMs();
     std::int64_t lastSize = -1;
-    while (responseWaitTime > clock.nowMs() - start) {
+    while (responseWaitTime > clock.monotonicMs() - start) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(result, ec);
-        if (!ec && !pegasfm06::FileExists(busy)) {
+        if (!ec && !devcommon::FileExists(busy)) {
             // Read only once PegasServer stopped writing it.
             if (static_cast<std::int64_t>(size) == lastSize)
                 return true;
@@ -444,13 +429,13 @@ bool TLumoPegasFM06HwInstance::WaitForResult(const std::string& commandFileName)
 
 void TLumoPegasFM06HwInstance::DeleteCommandFiles(const std::string& commandFileName) const
 {
-    pegasfm06::DeleteFileIfAny(ChangeExtension(commandFileName, ".pri"));
-    pegasfm06::DeleteFileIfAny(commandFileName);
+    devcommon::DeleteTempFile(ChangeExtension(commandFileName, ".pri"));
+    devcommon::DeleteTempFile(commandFileName);
 }
 
 void TLumoPegasFM06HwInstance::DeleteResultFile(const std::string& commandFileName) const
 {
-    pegasfm06::DeleteFileIfAny(ResultFileName(commandFileName));
+    devcommon::DeleteTempFile(ResultFileName(commandFileName));
 }
 
 std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
@@ -466,11 +451,11 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
             response = std::make_unique<TPOSSPegasFM06Response>(own->tmpDir());
             response->SetId(own->id());
             response->SetCommands(own->commands);
-            const std::string copy = pegasfm06::NewTempFileName(own->tmpDir());
-            pegasfm06::DeleteFileIfAny(copy);
+            const std::string copy = devcommon::NewTempFileName(own->tmpDir());
+            devcommon::DeleteTempFile(copy);
             // A failed copy is no answer.
             if (SafeCopyFile(ResultFileName(command), copy))
-                response->SetFileName(copy);
+                response->SetAnswerFileName(copy);
             else
                 response.reset();
         }
@@ -488,9 +473,9 @@ bool TLumoPegasFM06HwInstance::Identify()
 {
     const std::string tmpDir = MachineTmpDir();
     TPOSSPegasFM06Request request(tmpDir);
-    request.SetFileName(pegasfm06::NewTempFileName(tmpDir));
+    request.SetFileName(devcommon::NewTempFileName(tmpDir));
     request.SetCommands(1);
-    TLumoPegasFM06SupportedHw::WriteStatusScript(request.fileName);
+    TLumoPegasFM06SupportedHw::WriteStatusScript(request.FileName());
     const std::string command = WriteCommand(request);
     bool ready = false;
     try {

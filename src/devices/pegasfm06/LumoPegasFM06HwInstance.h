@@ -6,7 +6,6 @@
 #include "framework/LumoHwInstance.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,13 +15,6 @@ namespace pegasfm06 {
 inline constexpr int FilePollMs = 100;
 inline constexpr std::int32_t DefaultWaitMs = 20000;
 inline constexpr std::uint8_t MaxTenderId = 15;
-
-// Monotonic milliseconds and a pause; tests may put their own in place.
-struct TWaitClock {
-    std::function<std::int64_t()> nowMs;
-    std::function<void(int)> sleepMs;
-};
-TWaitClock& WaitClock();
 }  // namespace pegasfm06
 
 class TLumoPegasFM06HwInstance : public TLumoHwInstance {

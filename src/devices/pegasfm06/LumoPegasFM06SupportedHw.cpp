@@ -1,11 +1,13 @@
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
 
+#include "devices/common/FileExchange.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
 #include "devices/pegasfm06/POSSPegasFM06Request.h"
 #include "devices/pegasfm06/script/PegasFM06Script.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
+#include "framework/LumoRequestTarget.h"
 #include "posa/POSARequest.h"
 #include "platform/StringResources.h"
 
@@ -368,15 +370,14 @@ void TLumoPegasFM06SupportedHw::BuildRequest(const TPOSARequest& request, const 
     auto* own = dynamic_cast<TPOSSPegasFM06Request*>(&deviceRequest);
     if (!own)
         return;
-    const std::string authorId = request.AuthorMessage ? request.AuthorMessage->AuthorId : std::string();
-    const auto* instance = dynamic_cast<const TLumoPegasFM06HwInstance*>(CfgFindHwInstance(owner(), authorId, true));
+    const auto* instance = FindRequestTarget<TLumoPegasFM06HwInstance>(owner(), request).instance;
     if (!instance)
         return;
     TPegasFM06Lines script;
     if (!BuildScript(operation, *instance, script, error))
         return;
-    own->SetFileName(NewTempFileName(own->tmpDir()));
-    if (WriteScript(own->fileName, script.lines, script.lastLineEnded))
+    own->SetFileName(devcommon::NewTempFileName(own->tmpDir()));
+    if (WriteScript(own->FileName(), script.lines, script.lastLineEnded))
         own->SetCommands(static_cast<std::int32_t>(script.lines.size()));
 }
 
@@ -386,7 +387,7 @@ std::unique_ptr<TPOSOResponse> TLumoPegasFM06SupportedHw::ResultOf(TPOSOOperatio
     auto result = CreatePOSOResponse(kind);
     if (!result)
         return nullptr;
-    if (!FileExists(resultFile)) {
+    if (!devcommon::FileExists(resultFile)) {
         result->result = TPOSOResult::DeviceError;
         result->deviceMessage = UnreadableResult;
         return result;
@@ -412,7 +413,7 @@ std::unique_ptr<TPOSOResponse> TLumoPegasFM06SupportedHw::BuildResponse(const TP
     if (kind == TPOSOOperationType::RegisterLocation || static_cast<int>(kind) > 14)
         return nullptr;
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(&deviceResponse);
-    return ResultOf(kind, own ? own->fileName : std::string(), own ? own->commands : 0);
+    return ResultOf(kind, own ? own->AnswerFileName() : std::string(), own ? own->commands : 0);
 }
 
 std::string TLumoPegasFM06SupportedHw::DeviceCodeText(int tenderId)
@@ -427,7 +428,7 @@ bool TLumoPegasFM06SupportedHw::WriteStatusScript(const std::string& fileName)
 
 std::unique_ptr<TPOSORsGetInfo> TLumoPegasFM06SupportedHw::BuildGetInfoResult(const std::string& resultFile)
 {
-    if (!FileExists(resultFile))
+    if (!devcommon::FileExists(resultFile))
         return nullptr;
     auto result = ResultOf(TPOSOOperationType::GetInfo, resultFile, 1);
     return std::unique_ptr<TPOSORsGetInfo>(static_cast<TPOSORsGetInfo*>(result.release()));
@@ -440,7 +441,7 @@ bool TLumoPegasFM06SupportedHw::WriteResetScript(const std::string& fileName)
 
 bool TLumoPegasFM06SupportedHw::ResultFailed(const std::string& resultFile)
 {
-    if (!FileExists(resultFile))
+    if (!devcommon::FileExists(resultFile))
         return true;
     return SummarizeResult(LoadResultLines(resultFile), 1).error;
 }

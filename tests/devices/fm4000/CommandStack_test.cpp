@@ -81,9 +81,8 @@ TEST(CheckEvent, DecidesInPlaceOfIsSuccess)
         bool throws;
     } cases[] = {{good, false, true}, {good, true, false}, {emptyData, true, false}};
     for (const auto& c : cases) {
-        auto* command = new TFT4000StavovaInfoICommand;
         bool asked = false;
-        TFT4000CommandTalk talk(command, true, [&](TFT4000CommandTalk&, TFT4000Command&, bool& success) {
+        TFT4000CommandTalk talk(std::make_unique<TFT4000StavovaInfoICommand>(), [&](TFT4000CommandTalk&, TFT4000Command&, bool& success) {
             asked = true;
             success = c.verdict;
         });
@@ -99,7 +98,7 @@ TEST(CheckEvent, DecidesInPlaceOfIsSuccess)
 TEST(CheckEvent, LengthIsCheckedBeforeTheEvent)
 {
     bool asked = false;
-    TFT4000CommandTalk talk(new TFT4000StavovaInfoICommand, true,
+    TFT4000CommandTalk talk(std::make_unique<TFT4000StavovaInfoICommand>(),
                             [&](TFT4000CommandTalk&, TFT4000Command&, bool& success) {
                                 asked = true;
                                 success = true;
@@ -111,7 +110,7 @@ TEST(CheckEvent, LengthIsCheckedBeforeTheEvent)
 
 TEST(CheckEvent, CanRescueAnAnswerIsSuccessRefuses)
 {
-    TEFT4000CommandTalk talk(new TEFT4000StavovaInfoICommand, true,
+    TEFT4000CommandTalk talk(std::make_unique<TEFT4000StavovaInfoICommand>(),
                              [](TEFT4000CommandTalk&, TEFT4000Command& command, bool& success) {
                                  command.RsData().SetExtendedReturnInfo("accepted");
                                  success = true;
@@ -124,7 +123,8 @@ TEST(NoneAnswer, ExpectsNothing)
 {
     TFT4000ReportXCommand command;
     EXPECT_NO_THROW(command.ParseResponse(""));
-    EXPECT_EQ(command.RsData().GetExpectedLength(), 0);
+    EXPECT_EQ(command.Response().GetExpectedLength(), 0);
+    EXPECT_FALSE(command.RsData().ExpectsAnswer());
     EXPECT_THROW(command.ParseResponse("x"), TFT4000Exception);
 }
 

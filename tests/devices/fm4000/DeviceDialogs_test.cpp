@@ -3,7 +3,9 @@
 // OK, the tender dialogs, the style dialog and the identification against
 // the simulated printer and the fake vendor program.
 #include "devices/eft4000/ui/FormEFT4000Instance.h"
+#include "devices/eft4000/LumoeFT4000Family.h"
 #include "devices/fm4000/LumoFM4000Family.h"
+#include "devices/eft4000/ui/EFT4000Dialogs.h"
 #include "devices/fm4000/ui/FM4000Dialogs.h"
 #include "devices/fm4000/ui/FormFM4000Instance.h"
 #include "devices/fm4000/ui/FormFM4000VisualStyle.h"
@@ -35,8 +37,10 @@ class Dialogs : public testing::Test {
 protected:
     Dialogs()
     {
-        RegisterFM4000Families();
+        RegisterFM4000Family();
+        RegisterEFT4000Family();
         RegisterFM4000Dialogs();
+        RegisterEFT4000Dialogs();
         for (const char* sub : {"tmp", "rq", "rs", "ports"})
             fs::create_directories(Path(sub));
         cfg = std::make_unique<TLumoCfg>(TVersionCtrl("3.0.0.0"), Path("in"), Path("out"), Path("tmp"),

@@ -184,7 +184,6 @@ TEST_F(Requests, EveryPlainOperationKindAsFileAndAsTalkOnBothPrinters)
 
         auto fmRequest = fm.Build(*op, FT4000CommMode::comPort, Tmp());
         ASSERT_NE(fmRequest->Talk, nullptr);
-        EXPECT_TRUE(fmRequest->HasTalk);
         EXPECT_EQ(fmRequest->Talk->Name, c.talkName);
         EXPECT_EQ(Wire(*fmRequest->Talk), c.wire);
         // The serial request still carries the name of a request file that was never written.

@@ -125,7 +125,7 @@ TEST_F(Responses, GetInfoOnTheLineOnlyFromASuccessfulTalk)
     request.Talk->Items(0).SetResult(TTalkResult::error);
     TPOSSFM4000Response response(Tmp());
     response.SetCommMode(FT4000CommMode::comPort);
-    response.SetTalk(request.Talk);
+    response.SetTalk(request.Talk.get());
     auto result = Read(fm, response, TPOSOOperationType::GetInfo);
     auto& info = dynamic_cast<TPOSORsGetInfo&>(*result);
     EXPECT_EQ(info.result, TPOSOResult::DeviceError);

@@ -2,6 +2,7 @@
 // serial line against the simulated printer, and in file mode against the
 // fake vendor program, including one configured and read back from a file.
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
+#include "devices/eft4000/LumoeFT4000Family.h"
 #include "devices/fm4000/LumoFM4000Family.h"
 #include "devices/fm4000/LumoFM4000HwInstance.h"
 #include "framework/LumoCfg.h"
@@ -102,10 +103,10 @@ TEST_F(SerialInstance, IdentifiesAReadyPrinterAndKeepsThePortForTheNextRequest)
 
     TPOSSFM4000Request request(Path("tmp"));
     request.SetCommMode(FT4000CommMode::comPort);
-    auto* talk = new TFT4000Talk;
+    auto owned = std::make_unique<TFT4000Talk>();
+    auto* talk = owned.get();
     talk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000OtvoreniePenaznejZasuvkyCommand>()));
-    request.SetTalk(talk);
-    request.SetHasTalk(true);
+    request.SetTalk(std::move(owned));
     auto response = instance.Execute(request, true);
     ASSERT_NE(response, nullptr);
     auto& own = static_cast<TPOSSFM4000Response&>(*response);
@@ -143,32 +144,29 @@ TEST_F(SerialInstance, EmptyTalkAndRefusedUseGiveNoResponse)
     auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::comPort);
     TPOSSFM4000Request empty(Path("tmp"));
     empty.SetCommMode(FT4000CommMode::comPort);
-    empty.SetTalk(new TFT4000Talk);
-    empty.SetHasTalk(true);
+    empty.SetTalk(std::make_unique<TFT4000Talk>());
     EXPECT_EQ(instance.Execute(empty, true), nullptr);
 
     // A use that arrives while another one runs (events pumped during a wait) is refused.
     TPOSSFM4000Request inner(Path("tmp"));
     inner.SetCommMode(FT4000CommMode::comPort);
-    auto* talk = new TFT4000Talk;
+    auto talk = std::make_unique<TFT4000Talk>();
     auto* drawer =
         talk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000OtvoreniePenaznejZasuvkyCommand>()));
-    inner.SetTalk(talk);
-    inner.SetHasTalk(true);
+    inner.SetTalk(std::move(talk));
     std::unique_ptr<TPOSSResponse> innerResponse;
     bool innerRan = false;
 
     TPOSSFM4000Request outer(Path("tmp"));
     outer.SetCommMode(FT4000CommMode::comPort);
-    auto* outerTalk = new TFT4000Talk;
+    auto outerTalk = std::make_unique<TFT4000Talk>();
     auto* first =
         outerTalk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportXCommand>()));
     first->SetOnAfterExchange([&](TFT4000CommandTalk&) {
         innerRan = true;
         innerResponse = instance.Execute(inner, true);
     });
-    outer.SetTalk(outerTalk);
-    outer.SetHasTalk(true);
+    outer.SetTalk(std::move(outerTalk));
     EXPECT_NE(instance.Execute(outer, true), nullptr);
     EXPECT_TRUE(innerRan);
     EXPECT_EQ(innerResponse, nullptr);
@@ -349,7 +347,8 @@ TEST_F(FileInstance, EFT4000DocumentReadsInfoTxtASecondTime)
 
 TEST_F(Exchange, ConfiguredInstancesAreIdentifiedAndRunRequestsInBothModes)
 {
-    RegisterFM4000Families();
+    RegisterFM4000Family();
+    RegisterEFT4000Family();
     TFT4000PrinterSim printer;
     printer.LinkAsPort(Path("ports"), Port);
     printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::EFT4000Status('\x06', 7)});

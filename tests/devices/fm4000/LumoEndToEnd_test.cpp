@@ -2,6 +2,7 @@
 // request file handed to `lumo` reaches the simulated FM4000 on its serial
 // line, or the fake vendor program in file mode, and the answer carries the
 // printed document's number and its Z report.
+#include "devices/eft4000/LumoeFT4000Family.h"
 #include "devices/fm4000/LumoFM4000Family.h"
 #include "devices/fm4000/LumoFM4000HwInstance.h"
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
@@ -40,7 +41,8 @@ class Program : public testing::Test {
 protected:
     Program()
     {
-        RegisterFM4000Families();
+        RegisterFM4000Family();
+        RegisterEFT4000Family();
         base = dir.path().toStdString() + "/Lumo/";
         for (const char* sub : {"Data/In", "Data/Out", "Tmp", "rq", "rs"})
             fs::create_directories(base + sub);

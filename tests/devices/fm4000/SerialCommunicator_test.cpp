@@ -203,7 +203,9 @@ TEST_F(SerialExchange, EFT4000NakIsAFailedCommand)
     } catch (const TEFT4000Exception& e) {
         EXPECT_STREQ(e.what(), "eFT4000 command result bad success");
     }
-    EXPECT_EQ(status->Command()->RsData().GetReturnCode(), TAckNakKind::NAK);
+    EXPECT_EQ(static_cast<TEFT4000StavovaInfoICommandRsData&>(status->Command()->RsData()).GetReturnCode(),
+              TAckNakKind::NAK);
+    EXPECT_EQ(status->Command()->RsData().GetReturnCodeText(), "NAK");
     EXPECT_EQ(talk.Result, TTalkResult::error);
 }
 

@@ -44,8 +44,7 @@ TEST(DeviceRequest, EmptinessFollowsTheMode)
     TPOSSFM4000Request serial(dir.path().toStdString());
     serial.SetCommMode(FT4000CommMode::comPort);
     EXPECT_TRUE(serial.IsEmpty());
-    serial.SetTalk(new TFT4000Talk);
-    serial.SetHasTalk(true);
+    serial.SetTalk(std::make_unique<TFT4000Talk>());
     EXPECT_FALSE(serial.IsEmpty());
 
     TPOSSeFT4000Request file(dir.path().toStdString());
@@ -98,10 +97,9 @@ TEST(DeviceRequest, ExchangeLogs)
     serial.SetCommMode(FT4000CommMode::comPort);
     serial.SaveTo(srq);  // no talk: nothing
     EXPECT_FALSE(fs::exists(srq));
-    auto* talk = new TFT4000Talk;
+    auto talk = std::make_unique<TFT4000Talk>();
     talk->SetName("POSSOpenDrawer");
-    serial.SetTalk(talk);
-    serial.SetHasTalk(true);
+    serial.SetTalk(std::move(talk));
     serial.SaveTo(srq);
     platform::XmlDocument log;
     ASSERT_TRUE(log.loadFromFile(srq));

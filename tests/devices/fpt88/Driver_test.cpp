@@ -324,13 +324,13 @@ protected:
     std::unique_ptr<TPOSOResponse> Result(TPOSOOperationType kind, const std::string& file, int number, int commands)
     {
         TPOSSFPT88Response response(dir.path().toStdString());
-        response.fileName = file;
+        response.SetAnswerFileName(file);
         response.number = number;
         response.commands = commands;
         TLumoFPT88SupportedHw driver(nullptr);
         TPOSARequest request;
         auto result = driver.BuildResponse(request, response, kind, "{REQ}");
-        response.fileName.clear();  // the test keeps its files
+        response.AnswerFile.Release();  // the test keeps its files
         return result;
     }
     QTemporaryDir dir;

@@ -9,6 +9,8 @@
 #include "platform/XmlDom.h"
 #include "sim/FakeFPConnector.h"
 
+#include "devices/common/FileExchange.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -248,8 +250,8 @@ protected:
     std::unique_ptr<TPOSSFPT88Request> Request(std::vector<std::string> commands, int number = -1)
     {
         auto request = std::make_unique<TPOSSFPT88Request>(folder + "tmp");
-        request->SetFileName(fpt88::NewTempFileName(folder + "tmp"));
-        EXPECT_TRUE(fpt88::WriteRequestFile(request->fileName, "{REQ}", commands));
+        request->SetFileName(devcommon::NewTempFileName(folder + "tmp"));
+        EXPECT_TRUE(fpt88::WriteRequestFile(request->FileName(), "{REQ}", commands));
         request->SetNumber(number);
         request->SetCommands(static_cast<int>(commands.size()));
         return request;
@@ -269,12 +271,12 @@ TEST_F(FPT88Exchange, AnswerIsCopiedAndTheExchangeFilesAreGone)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->id(), request->id());
     EXPECT_EQ(own->commands, 1);
-    EXPECT_EQ(ReadFile(own->fileName), "{REQ}\nFPC 1.0\n0\n06\n1B2B0900000000\n");
+    EXPECT_EQ(ReadFile(own->AnswerFileName()), "{REQ}\nFPC 1.0\n0\n06\n1B2B0900000000\n");
     EXPECT_FALSE(fs::exists(instance.FPConnectorInputFileName));
     EXPECT_FALSE(fs::exists(instance.FPConnectorOutputFileName));
     ASSERT_EQ(connector.Requests().size(), 1u);
     EXPECT_EQ(connector.Requests()[0], "{REQ}\r\n1BB0421BB3\r\n1B2B09\r\n");
-    const std::string copy = own->fileName;
+    const std::string copy = own->AnswerFileName();
     response.reset();
     EXPECT_FALSE(fs::exists(copy));
 }
@@ -292,7 +294,7 @@ TEST_F(FPT88Exchange, SlowlyWrittenAnswerIsReadWhole)
     std::string id;
     std::vector<std::string> lines;
     int code = 0;
-    ASSERT_TRUE(fpt88::ReadAnswerFile(own->fileName, id, lines, code));
+    ASSERT_TRUE(fpt88::ReadAnswerFile(own->AnswerFileName(), id, lines, code));
     EXPECT_EQ(lines.size(), 9u);
 }
 

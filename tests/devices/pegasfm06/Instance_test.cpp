@@ -10,6 +10,8 @@
 #include "platform/XmlDom.h"
 #include "sim/FakePegasServer.h"
 
+#include "devices/common/FileExchange.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -217,8 +219,8 @@ protected:
     std::unique_ptr<TPOSSPegasFM06Request> Request(const std::vector<std::string>& lines)
     {
         auto request = std::make_unique<TPOSSPegasFM06Request>(folder + "tmp");
-        request->SetFileName(pegasfm06::NewTempFileName(folder + "tmp"));
-        EXPECT_TRUE(pegasfm06::WriteScript(request->fileName, lines, false));
+        request->SetFileName(devcommon::NewTempFileName(folder + "tmp"));
+        EXPECT_TRUE(pegasfm06::WriteScript(request->FileName(), lines, false));
         request->SetCommands(static_cast<int>(lines.size()));
         return request;
     }
@@ -248,7 +250,7 @@ TEST_F(PegasExchange, ResultIsCopiedAndEveryFileOfTheExchangeIsGone)
     auto response = instance.Execute(*request, true);
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(ReadFile(own->fileName), "0/printReport:X,1\r\n");
+    EXPECT_EQ(ReadFile(own->AnswerFileName()), "0/printReport:X,1\r\n");
     EXPECT_EQ(own->commands, 1);
     ASSERT_EQ(server.Pointers().size(), 1u);
     EXPECT_EQ(server.Pointers()[0], "-d 1 -b " + server.CommandFileNames()[0] + "\r\n");
@@ -271,7 +273,7 @@ TEST_F(PegasExchange, ResultBesideTheBusyFileIsNotTakenYet)
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(pegasfm06::LoadResultLines(own->fileName).size(), 4u);
+    EXPECT_EQ(pegasfm06::LoadResultLines(own->AnswerFileName()).size(), 4u);
 }
 
 TEST_F(PegasExchange, NoResultGivesNoResponseAndCleansUp)

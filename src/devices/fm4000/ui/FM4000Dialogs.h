@@ -1,5 +1,4 @@
 #pragma once
-// Registers the device dialogs of the FM4000 (type 4) and eFT4000 (type 3)
-// printers and the FM4000's style dialog by hardware type; the program calls
-// it once at start, beside the families' registration.
+// Registers the FM4000 (type 4) device dialog and style dialog by hardware
+// type; the program calls it once at start, beside the family's registration.
 void RegisterFM4000Dialogs();

@@ -534,16 +534,16 @@ void TFPT88InstanceForm::bbResetClick()
     const std::string tmpDir = copy->MachineTmpDir();
     TPOSSFPT88Request request(tmpDir);
     const std::string requestId = platform::NewGuidText();
-    request.SetFileName(fpt88::NewTempFileName(tmpDir));
+    request.SetFileName(devcommon::NewTempFileName(tmpDir));
     request.SetCommands(1);
-    TLumoFPT88SupportedHw::WriteResetRequest(request.fileName, requestId);
+    TLumoFPT88SupportedHw::WriteResetRequest(request.FileName(), requestId);
     bool ok = false;
     auto response = Communicate(&request, ok, "", true);
     auto* own = dynamic_cast<TPOSSFPT88Response*>(response.get());
     if (!ok || !own)
         return;
     bool error = true;
-    TLumoFPT88SupportedHw::CheckResetAnswer(own->fileName, requestId, error);
+    TLumoFPT88SupportedHw::CheckResetAnswer(own->AnswerFileName(), requestId, error);
     if (error)
         MessDlg("Zařízení nebylo resetováno. Volejte servisního technika.", mtError, MsgDlgButtons({mbOK}), 0);
     else

@@ -1,0 +1,97 @@
+#pragma once
+// The plumbing between a hardware instance, its communicator holder (which
+// keeps the serial communicator and its open port alive between requests)
+// and its port log. The instance names how a communicator is made; a use
+// runs one talk on it. The port log, when on, notes each creation, use and
+// freeing of the communicator with a time stamp.
+#include "devices/common/CommandStack.h"
+#include "devices/common/SerialCommunicator.h"
+#include "framework/LumoCommunicatorWeakHolder.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace devcommon {
+
+// Appends "text<TAB>date time" (the system's short date and long time form
+// of the program clock's now) and CR LF to the port log file.
+void AppendPortLog(const std::string& fileName, const std::string& text);
+
+// TCommunicator: a communicator with Execute(TTalk<F>&), such as devstack::TSerialCommunicator<F>.
+template <class F, class TCommunicator = devstack::TSerialCommunicator<F>>
+class TCommunicatorHolderPlumbing {
+public:
+    using TTalkType = devstack::TTalk<F>;
+    using TFactory = std::function<std::unique_ptr<TCommunicator>()>;
+    // The port log's file name when the log is on, else empty.
+    using TLogFileName = std::function<std::string()>;
+
+    TCommunicatorHolderPlumbing(std::int32_t lifetimeMs, TFactory factory, TLogFileName logFileName)
+        : factory_(std::move(factory)), logFileName_(std::move(logFileName)),
+          holder_(std::make_unique<TLumoCommunicatorWeakHolder>(lifetimeMs))
+    {
+        holder_->SetOnCreateCommunicator([this](TLumoCommunicatorWeakHolder&) -> TLumoCommunicatorWeakHolder::Communicator {
+            Log("create communicator");
+            std::unique_ptr<TCommunicator> communicator = factory_();
+            if (!communicator)
+                return nullptr;
+            return std::shared_ptr<TCommunicator>(std::move(communicator));
+        });
+        holder_->SetOnUse([this](TLumoCommunicatorWeakHolder&, void* communicator, void* ticket) {
+            Log("ticket communicator");
+            auto* talk = static_cast<devstack::TCommunicatorUseTicketData<F>*>(ticket)->Talk;
+            if (talk)
+                static_cast<TCommunicator*>(communicator)->Execute(*talk);
+        });
+        holder_->SetOnFreed([this](TLumoCommunicatorWeakHolder&) { Log("free communicator"); });
+    }
+    // The holder (and with it the communicator) goes first: its freeing still writes the port log.
+    ~TCommunicatorHolderPlumbing() { holder_.reset(); }
+    TCommunicatorHolderPlumbing(const TCommunicatorHolderPlumbing&) = delete;
+    TCommunicatorHolderPlumbing& operator=(const TCommunicatorHolderPlumbing&) = delete;
+
+    TLumoCommunicatorWeakHolder& Holder() { return *holder_; }
+
+    // Runs the talk through the holder. False when the holder refused the use
+    // (busy, or no communicator could be made); a failure of the family's
+    // protocol counts as used, since the talk records it. A port that cannot
+    // be opened passes on as TSerialPortError.
+    bool Run(TTalkType& talk)
+    {
+        devstack::TCommunicatorUseTicketData<F> ticket;
+        ticket.SetTalk(&talk);
+        try {
+            return holder_->Use(&ticket);
+        } catch (const devstack::TStackException<F>&) {
+            return true;
+        }
+    }
+
+    // The device answered: the talk ran and its first command talk got an
+    // answer it accepted. Anything less is no device response.
+    static bool FirstCommandAnswered(const TTalkType& talk)
+    {
+        if (talk.Result == devstack::TTalkResult::notSent || talk.Count() == 0)
+            return false;
+        const auto& first = talk.Items(0);
+        return first.Result != devstack::TTalkResult::notSent && first.Command() &&
+               first.Command()->RsData().IsSuccess();
+    }
+
+    void Log(const std::string& text) const
+    {
+        if (!logFileName_)
+            return;
+        const std::string fileName = logFileName_();
+        if (!fileName.empty())
+            AppendPortLog(fileName, text);
+    }
+
+private:
+    TFactory factory_;
+    TLogFileName logFileName_;
+    std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
+};
+
+}  // namespace devcommon

@@ -1,0 +1,40 @@
+#pragma once
+// The file exchange with a vendor's program: the program takes a request file
+// from a folder and writes its answer files into another one. These helpers
+// wait on both sides (polling the folder on the program's monotonic clock),
+// copy an answer only once the vendor has finished writing it, and make the
+// temporary names of the copies. Every family that talks through files uses them.
+#include <cstdint>
+#include <string>
+
+namespace devcommon {
+
+// A regular file of that name exists.
+bool FileExists(const std::string& name);
+// Deletes a temporary file; one that is already gone is fine.
+void DeleteTempFile(const std::string& name);
+// The folder part of a file name, up to and with its last separator.
+std::string FolderOf(const std::string& fileName);
+// A new GUID-named ".tmp" file name in the folder (nothing is created).
+std::string NewTempFileName(const std::string& folder);
+
+// True once the file is gone (the vendor's program took it); false when it
+// is still there after timeoutMs.
+bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
+// True once the file exists and has kept its size over one poll; false when
+// that did not happen within timeoutMs.
+bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
+// Copies a file the vendor's program may still be writing: only once its
+// size has stayed the same over one poll (and at most until the time is up).
+// The copy replaces the target safely; false when it could not be made.
+bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs);
+
+// Creates (or overwrites) a request file with exactly these bytes. False when
+// the file system refuses the file; a write error after it was made raises
+// std::runtime_error.
+bool WriteRequestFile(const std::string& fileName, const std::string& bytes);
+// The first word of a text file, words separated by blanks and line ends;
+// false when the file cannot be opened. A file of blanks gives an empty word.
+bool ReadFirstWord(const std::string& fileName, std::string& word);
+
+}  // namespace devcommon

@@ -1,0 +1,123 @@
+// The file exchange helpers on a simulated clock: a vendor's program that
+// takes a request file late, writes its answer in pieces, or never does.
+#include "devices/common/FileExchange.h"
+#include "platform/Clock.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Append(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << bytes;
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FileExchange : public ::testing::Test {
+protected:
+    std::string Path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+
+    QTemporaryDir dir;
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
+};
+
+TEST_F(FileExchange, WaitsUntilTheVendorTookTheRequestFile)
+{
+    struct Case {
+        const char* what;
+        std::int64_t takenAtMs;  // -1: never
+        bool taken;
+        std::int64_t waitedMs;
+    } cases[] = {
+        {"gone already", -1, true, 0},
+        {"taken after 300 ms", 300, true, 300},
+        {"never taken", 100000, false, 20000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string request = Path("blocek.txt");
+        if (c.takenAtMs >= 0)
+            Append(request, "x");
+        const std::int64_t start = clock.monotonicMs();
+        if (c.takenAtMs >= 0)
+            clock.At(start + c.takenAtMs, [&] { fs::remove(request); });
+        EXPECT_EQ(devcommon::WaitUntilFileGone(request, 20000, 100), c.taken);
+        EXPECT_EQ(clock.monotonicMs() - start, c.waitedMs);
+        fs::remove(request);
+    }
+}
+
+TEST_F(FileExchange, AnAnswerCountsOnlyOnceItsSizeStoodStillOverOnePoll)
+{
+    const std::string answer = Path("info.txt");
+    const std::int64_t start = clock.monotonicMs();
+    clock.At(start + 250, [&] { Append(answer, "12"); });
+    clock.At(start + 350, [&] { Append(answer, "34"); });
+    clock.At(start + 450, [&] { Append(answer, "56\r\n"); });
+    EXPECT_TRUE(devcommon::WaitForSettledFile(answer, 10000, 100));
+    EXPECT_EQ(Read(answer), "123456\r\n");
+    EXPECT_EQ(clock.monotonicMs() - start, 600);  // seen at 500, unchanged at 600
+
+    // An answer that never comes: false after the time-out.
+    const std::int64_t again = clock.monotonicMs();
+    EXPECT_FALSE(devcommon::WaitForSettledFile(Path("fm_sts.bin"), 2000, 100));
+    EXPECT_EQ(clock.monotonicMs() - again, 2000);
+}
+
+TEST_F(FileExchange, ACopyWaitsForTheWriterToFinish)
+{
+    const std::string source = Path("info.ful");
+    Append(source, "part one;");
+    const std::int64_t start = clock.monotonicMs();
+    clock.At(start + 100, [&] { Append(source, "part two;"); });
+    const std::string copy = devcommon::NewTempFileName(dir.path().toStdString());
+    EXPECT_TRUE(devcommon::CopySettledFile(source, copy, 100, 5000));
+    EXPECT_EQ(Read(copy), "part one;part two;");
+    EXPECT_FALSE(devcommon::CopySettledFile(Path("missing"), Path("copy"), 100, 5000));
+}
+
+TEST_F(FileExchange, NamesAndSmallFiles)
+{
+    EXPECT_EQ(devcommon::FolderOf("/data/fm/blocek.txt"), "/data/fm/");
+    EXPECT_EQ(devcommon::FolderOf("C:\\FM\\blocek.txt"), "C:\\FM\\");
+    EXPECT_EQ(devcommon::FolderOf("blocek.txt"), "");
+    const std::string a = devcommon::NewTempFileName("/tmp/x");
+    EXPECT_EQ(a.rfind("/tmp/x/{", 0), 0u);
+    EXPECT_EQ(a.substr(a.size() - 4), ".tmp");
+    EXPECT_NE(a, devcommon::NewTempFileName("/tmp/x"));
+
+    const std::string request = Path("request.tmp");
+    EXPECT_TRUE(devcommon::WriteRequestFile(request, std::string("\x1B" "x\r\n", 4)));
+    EXPECT_EQ(Read(request), std::string("\x1B" "x\r\n", 4));
+    EXPECT_TRUE(devcommon::WriteRequestFile(request, "short"));
+    EXPECT_EQ(Read(request), "short");  // replaced, not appended
+    EXPECT_FALSE(devcommon::WriteRequestFile(Path("no/such/folder/r.tmp"), "x"));
+
+    std::string word;
+    Append(Path("words"), "  \r\n 4711 rest");
+    EXPECT_TRUE(devcommon::ReadFirstWord(Path("words"), word));
+    EXPECT_EQ(word, "4711");
+    EXPECT_FALSE(devcommon::ReadFirstWord(Path("none"), word));
+
+    EXPECT_TRUE(devcommon::FileExists(request));
+    devcommon::DeleteTempFile(request);
+    EXPECT_FALSE(devcommon::FileExists(request));
+    EXPECT_NO_THROW(devcommon::DeleteTempFile(request));
+    EXPECT_NO_THROW(devcommon::DeleteTempFile(""));
+}
+
+}  // namespace
