@@ -60,28 +60,6 @@ void LoadRound(const platform::XmlNode& parent, const std::string& name, TLumoFP
     IfChild(element, "upBorderIncl", [&](const std::string& v) { round.upBorderIncl = TextToInt(v) != 0; });
 }
 
-// A tender's border is stored as an amount: four decimals.
-void SaveTenderRound(platform::XmlNode unit, const TLumoFPT88RoundCfg& round)
-{
-    auto element = unit.appendElement("round");
-    element.appendElement("minimal", CurrToStrDot(round.minimal));
-    element.appendElement("upBorder",
-                          CurrToStrDot(Currency::fromRaw(static_cast<std::int64_t>(std::llroundl(round.upBorder * 10000)))));
-    element.appendElement("upBorderIncl", round.upBorderIncl ? "1" : "0");
-}
-
-void LoadTenderRound(const platform::XmlNode& unit, TLumoFPT88RoundCfg& round)
-{
-    const auto element = unit.firstChild("round");
-    if (!element)
-        return;
-    IfChild(element, "minimal", [&](const std::string& v) { round.minimal = StrDotToCurr(v); });
-    IfChild(element, "upBorder", [&](const std::string& v) {
-        round.upBorder = static_cast<long double>(StrDotToCurr(v).raw()) / Currency::Scale;
-    });
-    IfChild(element, "upBorderIncl", [&](const std::string& v) { round.upBorderIncl = TextToInt(v) != 0; });
-}
-
 }  // namespace
 
 TLumoFPT88HwInstance::TLumoFPT88HwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
@@ -154,20 +132,9 @@ void TLumoFPT88HwInstance::LoadFromXml(const platform::XmlNode& instance)
             target.rate = StrDotToCurr(level.attribute("rate"));
         }
     }
-    if (const auto payments = instance.firstChild("paymentsSetup")) {
-        for (const auto& unit : payments.children("unit")) {
-            auto tender = std::make_unique<TLumoFPT88PaymentsSetupItem>();
-            if (unit.hasAttribute("id"))
-                tender->id = static_cast<std::uint8_t>(TextToInt(unit.attribute("id")));
-            if (unit.hasAttribute("symbol"))
-                tender->symbol = unit.attribute("symbol");
-            if (const auto symbols = unit.firstChild("posaSymbols"))
-                for (const auto& symbol : symbols.children("posaSymbol"))
-                    tender->posaSymbols.push_back(symbol.text());
-            LoadTenderRound(unit, tender->round);
-            paymentsSetup.Add(std::move(tender));
-        }
-    }
+    if (const auto payments = instance.firstChild("paymentsSetup"))
+        paymentsSetup.LoadFromXml(payments, &devcfg::TTenderList<TLumoFPT88PaymentsSetupItem>::ByteCode,
+                                  devcfg::TTenderLayout::symbolList);
     LoadRound(instance, "itemUnitPriceRound", itemUnitPriceRound);
     LoadRound(instance, "itemQuantityRound", itemQuantityRound);
     LoadRound(instance, "totalRound", totalRound);
@@ -194,17 +161,7 @@ void TLumoFPT88HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& 
         element.setAttribute("flag", std::to_string(FPT88VatFlagValue(level.flag)));
         element.setAttribute("rate", CurrToStrDot(level.rate));
     }
-    auto payments = instance.appendElement("paymentsSetup");
-    for (int i = 0; i < paymentsSetup.Count(); ++i) {
-        const auto& tender = paymentsSetup.Items(i);
-        auto unit = payments.appendElement("unit");
-        unit.setAttribute("id", std::to_string(tender.id));
-        unit.setAttribute("symbol", tender.symbol);
-        auto symbols = unit.appendElement("posaSymbols");
-        for (const auto& symbol : tender.posaSymbols)
-            symbols.appendElement("posaSymbol", symbol);
-        SaveTenderRound(unit, tender.round);
-    }
+    paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"), devcfg::TTenderLayout::symbolList);
     SaveRound(instance, "itemUnitPriceRound", itemUnitPriceRound);
     SaveRound(instance, "itemQuantityRound", itemQuantityRound);
     SaveRound(instance, "totalRound", totalRound);
@@ -231,18 +188,15 @@ void TLumoFPT88HwInstance::EnsureTenders()
     for (int id = 0; id <= fpt88::MaxTenderId; ++id) {
         if (paymentsSetup.FindById(static_cast<std::uint8_t>(id)))
             continue;
-        auto tender = std::make_unique<TLumoFPT88PaymentsSetupItem>();
-        tender->id = static_cast<std::uint8_t>(id);
-        if (id == 0) {
-            tender->symbol = "Hotovosť";
-            tender->posaSymbols = {"EUR", "Eur", "HOTOVOST"};
-        } else {
-            tender->symbol = "pl" + TLumoFPT88SupportedHw::DeviceCodeText(id);
-        }
-        paymentsSetup.Add(std::move(tender));
+        if (id == 0)
+            paymentsSetup.Add(std::make_unique<TLumoFPT88PaymentsSetupItem>(0, "Hotovosť",
+                                                                            std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}));
+        else
+            paymentsSetup.Add(std::make_unique<TLumoFPT88PaymentsSetupItem>(
+                static_cast<std::uint8_t>(id), "pl" + TLumoFPT88SupportedHw::DeviceCodeText(id)));
     }
     for (int i = paymentsSetup.Count() - 1; i >= 0; --i)
-        if (paymentsSetup.Items(i).id > fpt88::MaxTenderId)
+        if (paymentsSetup.Items(i).Code > fpt88::MaxTenderId)
             paymentsSetup.Delete(i);
     paymentsSetup.SortById();
 }
@@ -282,17 +236,13 @@ bool TLumoFPT88HwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& vatLe
 
 std::uint8_t TLumoFPT88HwInstance::GetPaymentIdForSymbol(const std::string& symbol)
 {
-    for (int i = 0; i < paymentsSetup.Count(); ++i)
-        for (const auto& s : paymentsSetup.Items(i).posaSymbols)
-            if (devcfg::SameTextIgnoringCase(s, symbol))
-                return paymentsSetup.Items(i).id;
-    return 0;
+    return paymentsSetup.IdForSymbol(symbol);
 }
 
 void TLumoFPT88HwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
 {
     const auto* tender = paymentsSetup.FindById(paymentId);
-    name = tender ? tender->symbol : std::string();
+    name = tender ? tender->Name : std::string();
 }
 
 std::string TLumoFPT88HwInstance::MachineTmpDir() const

@@ -28,69 +28,28 @@ Currency TLumoFPT88RoundCfg::Round(Currency amount) const
     return RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
 }
 
-TLumoFPT88PaymentsSetupItem::TLumoFPT88PaymentsSetupItem()
+Currency fpt88::RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount)
 {
-    round.minimal = Currency::fromRaw(100);
-    round.upBorder = 0.005L;
-    round.upBorderIncl = true;
-}
-
-std::unique_ptr<TLumoFPT88PaymentsSetupItem> TLumoFPT88PaymentsSetupItem::Copy() const
-{
-    auto copy = std::make_unique<TLumoFPT88PaymentsSetupItem>();
-    copy->id = id;
-    copy->symbol = symbol;
-    copy->posaSymbols = posaSymbols;
-    copy->round = round;
-    return copy;
-}
-
-TLumoFPT88PaymentsSetupItem* TLumoFPT88PaymentsSetup::FindById(std::uint8_t id) const
-{
-    for (const auto& item : items_)
-        if (item->id == id)
-            return item.get();
-    return nullptr;
-}
-
-TLumoFPT88PaymentsSetupItem& TLumoFPT88PaymentsSetup::Add(std::unique_ptr<TLumoFPT88PaymentsSetupItem> item)
-{
-    items_.push_back(std::move(item));
-    return *items_.back();
+    return RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
+                       round.upBorderIncl);
 }
 
 void TLumoFPT88PaymentsSetup::Insert(int index, std::unique_ptr<TLumoFPT88PaymentsSetupItem> item)
 {
-    index = std::clamp(index, 0, Count());
-    items_.insert(items_.begin() + index, std::move(item));
-}
-
-void TLumoFPT88PaymentsSetup::Delete(int index)
-{
-    if (index >= 0 && index < Count())
-        items_.erase(items_.begin() + index);
-}
-
-std::unique_ptr<TLumoFPT88PaymentsSetupItem> TLumoFPT88PaymentsSetup::Extract(int index)
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    auto item = std::move(items_[static_cast<std::size_t>(index)]);
-    items_.erase(items_.begin() + index);
-    return item;
+    std::vector<std::unique_ptr<TLumoFPT88PaymentsSetupItem>> after;
+    while (Count() > std::max(0, index))
+        after.push_back(Extract(std::max(0, index)));
+    Add(std::move(item));
+    for (auto& rest : after)
+        Add(std::move(rest));
 }
 
 int TLumoFPT88PaymentsSetup::IndexOf(const TLumoFPT88PaymentsSetupItem* item) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (items_[static_cast<std::size_t>(i)].get() == item)
+        if (&Items(i) == item)
             return i;
     return -1;
-}
-
-void TLumoFPT88PaymentsSetup::SortById()
-{
-    std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a->id < b->id; });
 }
 
 void TLumoFPT88PaymentsSetup::AssignCopies(const TLumoFPT88PaymentsSetup& source)
@@ -98,8 +57,12 @@ void TLumoFPT88PaymentsSetup::AssignCopies(const TLumoFPT88PaymentsSetup& source
     if (&source == this)
         return;
     Clear();
-    for (const auto& item : source.items_)
-        Add(item->Copy());
+    for (int i = 0; i < source.Count(); ++i) {
+        const auto& from = source.Items(i);
+        auto copy = std::make_unique<TLumoFPT88PaymentsSetupItem>(from.Code, from.Name, from.Symbols);
+        copy->Round = from.Round;
+        Add(std::move(copy));
+    }
 }
 
 TLumoFPT88VatSetup::TLumoFPT88VatSetup()

@@ -3,6 +3,7 @@
 // rounding, the five VAT levels, and the configuration value tables of the
 // VAT group kinds and the drawers.
 #include "framework/LumoHwTypes.h"
+#include "devices/common/TenderSetup.h"
 #include "platform/Currency.h"
 #include "platform/XmlDom.h"
 
@@ -22,35 +23,23 @@ public:
     bool upBorderIncl = false;
 };
 
-class TLumoFPT88PaymentsSetupItem {
-public:
-    TLumoFPT88PaymentsSetupItem();
-    std::unique_ptr<TLumoFPT88PaymentsSetupItem> Copy() const;
+// A tender: id (the primary tender is 0), its name, the Ledra symbols it
+// takes, and its own rounding (four decimals, as the configuration keeps it).
+using TLumoFPT88PaymentsSetupItem = devcfg::TRoundedTenderItem;
 
-    std::uint8_t id = 0;
-    std::string symbol;
-    std::vector<std::string> posaSymbols;
-    TLumoFPT88RoundCfg round;
-};
+// The tender's rounding of an amount.
+namespace fpt88 {
+Currency RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount);
+}  // namespace fpt88
 
 // Ordered, owning; list order decides the symbol lookup and what is stored.
-class TLumoFPT88PaymentsSetup {
+class TLumoFPT88PaymentsSetup : public devcfg::TTenderList<TLumoFPT88PaymentsSetupItem> {
 public:
-    int Count() const { return static_cast<int>(items_.size()); }
-    TLumoFPT88PaymentsSetupItem& Items(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
-    TLumoFPT88PaymentsSetupItem* FindById(std::uint8_t id) const;
-    TLumoFPT88PaymentsSetupItem& Add(std::unique_ptr<TLumoFPT88PaymentsSetupItem> item);
     void Insert(int index, std::unique_ptr<TLumoFPT88PaymentsSetupItem> item);
-    void Delete(int index);
-    std::unique_ptr<TLumoFPT88PaymentsSetupItem> Extract(int index);
     int IndexOf(const TLumoFPT88PaymentsSetupItem* item) const;
-    void Clear() { items_.clear(); }
-    // Ascending by id; tenders of one id keep their order.
-    void SortById();
+    void SortById() { Sort(); }
+    // Copies of the source's tenders in place of this list's.
     void AssignCopies(const TLumoFPT88PaymentsSetup& source);
-
-private:
-    std::vector<std::unique_ptr<TLumoFPT88PaymentsSetupItem>> items_;
 };
 
 namespace FPT88VatFlag {

@@ -80,7 +80,7 @@ int WritePayments(const TLumoFPT88HwInstance& instance, const TPOSOSalePayments&
             continue;
         if (tender == primary && !primaryPayment)
             primaryPayment = &payment;
-        rounded += tender->round.Round(payment.amount);
+        rounded += RoundTenderAmount(tender->Round, payment.amount);
     }
     const Currency rest = total > rounded ? total - rounded : Currency();
     int written = 0;
@@ -94,7 +94,7 @@ int WritePayments(const TLumoFPT88HwInstance& instance, const TPOSOSalePayments&
         const bool last = paid + amount > total;
         if (last)
             amount = total - paid;
-        out.lines.push_back(TenderLine(tender->id, ToDeviceCodePage(tender->symbol, instance.codePage()), amount));
+        out.lines.push_back(TenderLine(tender->Code, ToDeviceCodePage(tender->Name, instance.codePage()), amount));
         ++written;
         paid += amount;
         if (last)
@@ -102,7 +102,7 @@ int WritePayments(const TLumoFPT88HwInstance& instance, const TPOSOSalePayments&
     }
     const Currency primaryAmount = primaryPayment ? primaryPayment->amount + rest : rest;
     if (primaryAmount != Currency() && primary) {
-        out.lines.push_back(TenderLine(0, ToDeviceCodePage(primary->symbol, instance.codePage()), primaryAmount));
+        out.lines.push_back(TenderLine(0, ToDeviceCodePage(primary->Name, instance.codePage()), primaryAmount));
         ++written;
     }
     return written;
@@ -241,7 +241,7 @@ bool BuildCash(const TPOSORequest& operation, const TLumoFPT88HwInstance& instan
         if (!tender)
             continue;
         out.lines.push_back(CommandLine(
-            "p", Hex(way) + Hex(TLumoFPT88SupportedHw::DeviceCodeText(tender->id)) + FieldPart + Hex("a" + Amount2(payment.amount)),
+            "p", Hex(way) + Hex(TLumoFPT88SupportedHw::DeviceCodeText(tender->Code)) + FieldPart + Hex("a" + Amount2(payment.amount)),
             ""));
     }
     AddDrawerWhenAuto(instance, out);

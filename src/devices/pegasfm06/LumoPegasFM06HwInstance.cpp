@@ -152,27 +152,9 @@ void TLumoPegasFM06HwInstance::LoadFromXml(const platform::XmlNode& instance)
             target.rate = StrDotToCurr(level.attribute("rate"));
         }
     }
-    if (const auto payments = instance.firstChild("paymentsSetup")) {
-        for (const auto& unit : payments.children("unit")) {
-            auto tender = std::make_unique<TLumoPegasFM06PaymentsSetupItem>();
-            if (unit.hasAttribute("id"))
-                tender->id = static_cast<std::uint8_t>(TextToInt(unit.attribute("id")) & 0xFF);
-            if (unit.hasAttribute("symbol"))
-                tender->symbol = unit.attribute("symbol");
-            if (const auto symbols = unit.firstChild("posaSymbols"))
-                for (const auto& symbol : symbols.children("posaSymbol"))
-                    tender->posaSymbols.push_back(symbol.text());
-            if (const auto round = unit.firstChild("round")) {
-                auto& r = tender->round;
-                IfChild(round, "minimal", [&](const std::string& v) { r.minimal = StrDotToCurr(v); });
-                IfChild(round, "upBorder", [&](const std::string& v) {
-                    r.upBorder = static_cast<long double>(StrDotToCurr(v).raw()) / Currency::Scale;
-                });
-                IfChild(round, "upBorderIncl", [&](const std::string& v) { r.upBorderIncl = ToBool(v); });
-            }
-            paymentsSetup.Add(std::move(tender));
-        }
-    }
+    if (const auto payments = instance.firstChild("paymentsSetup"))
+        paymentsSetup.LoadFromXml(payments, &devcfg::TTenderList<TLumoPegasFM06PaymentsSetupItem>::ByteCode,
+                                  devcfg::TTenderLayout::symbolList);
     if (const auto round = instance.firstChild("itemTotalRound")) {
         auto& r = itemTotalRound;
         IfChild(round, "minimal", [&](const std::string& v) { r.minimal = StrDotToCurr(v); });
@@ -223,21 +205,7 @@ void TLumoPegasFM06HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNo
         element.setAttribute("flag", std::to_string(U::VatFlagValues[level.flag == PegasFM06VatFlag::Inactive ? 1 : 0]));
         element.setAttribute("rate", CurrToStrDot(level.rate));
     }
-    auto payments = instance.appendElement("paymentsSetup");
-    for (int i = 0; i < paymentsSetup.Count(); ++i) {
-        const auto& tender = paymentsSetup.Items(i);
-        auto unit = payments.appendElement("unit");
-        unit.setAttribute("id", std::to_string(tender.id));
-        unit.setAttribute("symbol", tender.symbol);
-        auto symbols = unit.appendElement("posaSymbols");
-        for (const auto& symbol : tender.posaSymbols)
-            symbols.appendElement("posaSymbol", symbol);
-        auto round = unit.appendElement("round");
-        round.appendElement("minimal", CurrToStrDot(tender.round.minimal));
-        round.appendElement("upBorder", CurrToStrDot(Currency::fromRaw(
-                                            static_cast<std::int64_t>(std::llroundl(tender.round.upBorder * 10000)))));
-        round.appendElement("upBorderIncl", std::to_string(BoolToInt(tender.round.upBorderIncl)));
-    }
+    paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"), devcfg::TTenderLayout::symbolList);
     auto round = instance.appendElement("itemTotalRound");
     round.appendElement("minimal", CurrToStrDot(itemTotalRound.minimal));
     round.appendElement("upBorder", FloatToStrDot(itemTotalRound.upBorder));
@@ -280,18 +248,15 @@ void TLumoPegasFM06HwInstance::CompleteTenders()
     for (int id = 0; id <= pegasfm06::MaxTenderId; ++id) {
         if (paymentsSetup.FindById(static_cast<std::uint8_t>(id)))
             continue;
-        auto tender = std::make_unique<TLumoPegasFM06PaymentsSetupItem>();
-        tender->id = static_cast<std::uint8_t>(id);
-        if (id < 5) {
-            tender->symbol = named[id].symbol;
-            tender->posaSymbols = named[id].posaSymbols;
-        } else {
-            tender->symbol = "Platidlo " + TLumoPegasFM06SupportedHw::DeviceCodeText(id);
-        }
-        paymentsSetup.Add(std::move(tender));
+        const auto code = static_cast<std::uint8_t>(id);
+        if (id < 5)
+            paymentsSetup.Add(std::make_unique<TLumoPegasFM06PaymentsSetupItem>(code, named[id].symbol, named[id].posaSymbols));
+        else
+            paymentsSetup.Add(std::make_unique<TLumoPegasFM06PaymentsSetupItem>(
+                code, "Platidlo " + TLumoPegasFM06SupportedHw::DeviceCodeText(id)));
     }
     for (int i = paymentsSetup.Count() - 1; i >= 0; --i)
-        if (paymentsSetup.Items(i).id > pegasfm06::MaxTenderId)
+        if (paymentsSetup.Items(i).Code > pegasfm06::MaxTenderId)
             paymentsSetup.Delete(i);
     paymentsSetup.SortByDeviceNumber([](int id) { return std::stoi(TLumoPegasFM06SupportedHw::DeviceCodeText(id)); });
 }
@@ -336,17 +301,13 @@ bool TLumoPegasFM06HwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& v
 
 std::uint8_t TLumoPegasFM06HwInstance::GetPaymentIdForSymbol(const std::string& symbol)
 {
-    for (int i = 0; i < paymentsSetup.Count(); ++i)
-        for (const auto& s : paymentsSetup.Items(i).posaSymbols)
-            if (devcfg::SameTextIgnoringCase(s, symbol))
-                return paymentsSetup.Items(i).id;
-    return 0;
+    return paymentsSetup.IdForSymbol(symbol);
 }
 
 void TLumoPegasFM06HwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
 {
     const auto* tender = paymentsSetup.FindById(paymentId);
-    name = tender ? tender->symbol : std::string();
+    name = tender ? tender->Name : std::string();
 }
 
 std::string TLumoPegasFM06HwInstance::MachineTmpDir() const

@@ -10,70 +10,39 @@ Currency TLumoPegasFM06RoundCfg::Round(Currency amount) const
     return RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
 }
 
-TLumoPegasFM06PaymentsSetupItem::TLumoPegasFM06PaymentsSetupItem()
+Currency pegasfm06::RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount)
 {
-    round.minimal = Currency::fromRaw(100);
-    round.upBorder = 0.005L;
-    round.upBorderIncl = true;
-}
-
-std::unique_ptr<TLumoPegasFM06PaymentsSetupItem> TLumoPegasFM06PaymentsSetupItem::Copy() const
-{
-    auto copy = std::make_unique<TLumoPegasFM06PaymentsSetupItem>();
-    copy->id = id;
-    copy->symbol = symbol;
-    copy->posaSymbols = posaSymbols;
-    copy->round = round;
-    return copy;
-}
-
-TLumoPegasFM06PaymentsSetupItem* TLumoPegasFM06PaymentsSetup::FindById(std::uint8_t id) const
-{
-    for (const auto& item : items_)
-        if (item->id == id)
-            return item.get();
-    return nullptr;
-}
-
-TLumoPegasFM06PaymentsSetupItem& TLumoPegasFM06PaymentsSetup::Add(std::unique_ptr<TLumoPegasFM06PaymentsSetupItem> item)
-{
-    items_.push_back(std::move(item));
-    return *items_.back();
+    return RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
+                       round.upBorderIncl);
 }
 
 void TLumoPegasFM06PaymentsSetup::Insert(int index, std::unique_ptr<TLumoPegasFM06PaymentsSetupItem> item)
 {
-    index = std::clamp(index, 0, Count());
-    items_.insert(items_.begin() + index, std::move(item));
-}
-
-void TLumoPegasFM06PaymentsSetup::Delete(int index)
-{
-    if (index >= 0 && index < Count())
-        items_.erase(items_.begin() + index);
-}
-
-std::unique_ptr<TLumoPegasFM06PaymentsSetupItem> TLumoPegasFM06PaymentsSetup::Extract(int index)
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    auto item = std::move(items_[static_cast<std::size_t>(index)]);
-    items_.erase(items_.begin() + index);
-    return item;
+    std::vector<std::unique_ptr<TLumoPegasFM06PaymentsSetupItem>> after;
+    while (Count() > std::max(0, index))
+        after.push_back(Extract(std::max(0, index)));
+    Add(std::move(item));
+    for (auto& rest : after)
+        Add(std::move(rest));
 }
 
 int TLumoPegasFM06PaymentsSetup::IndexOf(const TLumoPegasFM06PaymentsSetupItem* item) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (items_[static_cast<std::size_t>(i)].get() == item)
+        if (&Items(i) == item)
             return i;
     return -1;
 }
 
 void TLumoPegasFM06PaymentsSetup::SortByDeviceNumber(const std::function<int(int id)>& deviceNumber)
 {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [&](const auto& a, const auto& b) { return deviceNumber(a->id) < deviceNumber(b->id); });
+    std::vector<std::unique_ptr<TLumoPegasFM06PaymentsSetupItem>> items;
+    while (Count() > 0)
+        items.push_back(Extract(0));
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const auto& a, const auto& b) { return deviceNumber(a->Code) < deviceNumber(b->Code); });
+    for (auto& item : items)
+        Add(std::move(item));
 }
 
 void TLumoPegasFM06PaymentsSetup::AssignCopies(const TLumoPegasFM06PaymentsSetup& source)
@@ -81,8 +50,12 @@ void TLumoPegasFM06PaymentsSetup::AssignCopies(const TLumoPegasFM06PaymentsSetup
     if (&source == this)
         return;
     Clear();
-    for (const auto& item : source.items_)
-        Add(item->Copy());
+    for (int i = 0; i < source.Count(); ++i) {
+        const auto& from = source.Items(i);
+        auto copy = std::make_unique<TLumoPegasFM06PaymentsSetupItem>(from.Code, from.Name, from.Symbols);
+        copy->Round = from.Round;
+        Add(std::move(copy));
+    }
 }
 
 TLumoPegasFM06VatSetup::TLumoPegasFM06VatSetup()

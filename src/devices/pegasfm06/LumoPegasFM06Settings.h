@@ -1,6 +1,7 @@
 #pragma once
 // The PegasFM06 printer's setting classes: rounding, tenders with their own
 // rounding, and the five VAT levels with their active flag.
+#include "devices/common/TenderSetup.h"
 #include "platform/Currency.h"
 
 #include <cstdint>
@@ -19,35 +20,24 @@ public:
     bool upBorderIncl = false;
 };
 
-class TLumoPegasFM06PaymentsSetupItem {
-public:
-    TLumoPegasFM06PaymentsSetupItem();
-    std::unique_ptr<TLumoPegasFM06PaymentsSetupItem> Copy() const;
+// A tender: id (the primary tender is 0), its name, the Ledra symbols it
+// takes, and its own rounding (four decimals, as the configuration keeps it).
+using TLumoPegasFM06PaymentsSetupItem = devcfg::TRoundedTenderItem;
 
-    std::uint8_t id = 0;
-    std::string symbol;
-    std::vector<std::string> posaSymbols;
-    TLumoPegasFM06RoundCfg round;
-};
+// The tender's rounding of an amount.
+namespace pegasfm06 {
+Currency RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount);
+}  // namespace pegasfm06
 
 // Ordered, owning; list order decides the symbol lookup and what is stored.
-class TLumoPegasFM06PaymentsSetup {
+class TLumoPegasFM06PaymentsSetup : public devcfg::TTenderList<TLumoPegasFM06PaymentsSetupItem> {
 public:
-    int Count() const { return static_cast<int>(items_.size()); }
-    TLumoPegasFM06PaymentsSetupItem& Items(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
-    TLumoPegasFM06PaymentsSetupItem* FindById(std::uint8_t id) const;
-    TLumoPegasFM06PaymentsSetupItem& Add(std::unique_ptr<TLumoPegasFM06PaymentsSetupItem> item);
     void Insert(int index, std::unique_ptr<TLumoPegasFM06PaymentsSetupItem> item);
-    void Delete(int index);
-    std::unique_ptr<TLumoPegasFM06PaymentsSetupItem> Extract(int index);
     int IndexOf(const TLumoPegasFM06PaymentsSetupItem* item) const;
-    void Clear() { items_.clear(); }
     // Ascending by the printer's payment number of each id; tenders of one number keep their order.
     void SortByDeviceNumber(const std::function<int(int id)>& deviceNumber);
+    // Copies of the source's tenders in place of this list's.
     void AssignCopies(const TLumoPegasFM06PaymentsSetup& source);
-
-private:
-    std::vector<std::unique_ptr<TLumoPegasFM06PaymentsSetupItem>> items_;
 };
 
 namespace PegasFM06VatFlag {

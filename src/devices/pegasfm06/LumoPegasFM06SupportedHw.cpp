@@ -77,7 +77,7 @@ void WritePaymentLines(const TInstance& instance, Currency total, const TPOSOSal
                        TPegasFM06Script& script)
 {
     const auto* primary = instance.paymentsSetup.FindById(0);
-    const std::string primarySymbol = primary ? Native(primary->symbol, instance) : std::string();
+    const std::string primarySymbol = primary ? Native(primary->Name, instance) : std::string();
     if (total <= Currency()) {
         script.Add(PaymentLine(script.Next(), 0, total, total, primarySymbol));
         return;
@@ -90,7 +90,7 @@ void WritePaymentLines(const TInstance& instance, Currency total, const TPOSOSal
         if (payment.paymentId == 0 && !cash)
             cash = &payment;
         if (tender)
-            rounded += tender->round.Round(payment.amount);
+            rounded += RoundTenderAmount(tender->Round, payment.amount);
     }
     const Currency rest = total > rounded ? total - rounded : Currency();
     if (!cash && rest > Currency())
@@ -101,12 +101,12 @@ void WritePaymentLines(const TInstance& instance, Currency total, const TPOSOSal
         const auto* tender = instance.paymentsSetup.FindById(payment.paymentId);
         if (!tender)
             continue;
-        Currency amount = tender->round.Round(payment.amount);
+        Currency amount = RoundTenderAmount(tender->Round, payment.amount);
         if (&payment == cash)
             amount += rest;
         if (amount > Currency()) {
             paid += amount;
-            script.Add(PaymentLine(script.Next(), tender->id, total, amount, Native(tender->symbol, instance)));
+            script.Add(PaymentLine(script.Next(), tender->Code, total, amount, Native(tender->Name, instance)));
         }
         if (paid >= total)
             break;
@@ -222,9 +222,9 @@ bool CashScript(const TPOSORequest& operation, const TInstance& instance, TPegas
         std::string text = Text(textId);
         const auto at = text.find("%s");
         if (at != std::string::npos)
-            text.replace(at, 2, tender->symbol);
+            text.replace(at, 2, tender->Name);
         script.Add(DepositeInDrawerLine(script.Next(), Native(text, instance), direction,
-                                        tender->round.Round(payment.amount), tender->id));
+                                        RoundTenderAmount(tender->Round, payment.amount), tender->Code));
     }
     AddDocumentEnd(instance, script);
     out.lines = std::move(script.lines);

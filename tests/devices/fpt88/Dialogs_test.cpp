@@ -184,12 +184,12 @@ TEST_F(FPT88Dialogs, PrimaryTenderEditedStaysFirst)
     payments.bbEdit->click();
     EXPECT_TRUE(dialogs.AllUsed());
     const auto& first = form->EditCopyFPT88()->paymentsSetup.Items(0);
-    EXPECT_EQ(first.id, 0);
-    EXPECT_EQ(first.posaSymbols, (std::vector<std::string>{"EUR", "CASH"}));
-    EXPECT_EQ(first.round.minimal, Currency::fromRaw(500));
+    EXPECT_EQ(first.Code, 0);
+    EXPECT_EQ(first.Symbols, (std::vector<std::string>{"EUR", "CASH"}));
+    EXPECT_EQ(first.Round.minimal, Currency::fromRaw(500));
     EXPECT_EQ(payments.gridPayments->item(0)->text(), "Hotovosť (primární)");
     // Only the edit copy changed.
-    EXPECT_EQ(instance->paymentsSetup.Items(14).id, 0);
+    EXPECT_EQ(instance->paymentsSetup.Items(14).Code, 0);
 }
 
 TEST_F(FPT88Dialogs, ResetAnsweredNoSendsNothing)

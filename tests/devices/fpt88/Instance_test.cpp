@@ -58,7 +58,7 @@ std::string Ids(const TLumoFPT88PaymentsSetup& tenders)
 {
     std::string out;
     for (int i = 0; i < tenders.Count(); ++i)
-        out += (i ? "," : "") + std::to_string(tenders.Items(i).id);
+        out += (i ? "," : "") + std::to_string(tenders.Items(i).Code);
     return out;
 }
 
@@ -67,10 +67,10 @@ TEST(FPT88Settings, NewInstanceHasFifteenTenders)
     TLumoFPT88HwInstance instance(nullptr);
     instance.SetDefaults();
     EXPECT_EQ(Ids(instance.paymentsSetup), "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14");
-    EXPECT_EQ(instance.paymentsSetup.Items(0).symbol, "Hotovosť");
-    EXPECT_EQ(instance.paymentsSetup.Items(0).posaSymbols, (std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}));
-    EXPECT_EQ(instance.paymentsSetup.Items(1).symbol, "pl2");
-    EXPECT_EQ(instance.paymentsSetup.Items(14).symbol, "pl15");
+    EXPECT_EQ(instance.paymentsSetup.Items(0).Name, "Hotovosť");
+    EXPECT_EQ(instance.paymentsSetup.Items(0).Symbols, (std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}));
+    EXPECT_EQ(instance.paymentsSetup.Items(1).Name, "pl2");
+    EXPECT_EQ(instance.paymentsSetup.Items(14).Name, "pl15");
     EXPECT_EQ(instance.codePage(), LumoCodePage::CP852);
     EXPECT_EQ(instance.displayLinesCount(), 2);
     EXPECT_EQ(instance.vatSetup.Level(4).flag, FPT88VatFlag::NotUsed);
@@ -95,13 +95,13 @@ TEST(FPT88Settings, StoredTendersAreCompletedAndSortedStably)
         "</paymentsSetup>");
     EXPECT_EQ(Ids(instance->paymentsSetup), "0,1,2,3,3,4,5,6,7,8,9,10,11,12,13,14");
     // Both tenders of id 3 stay, in the order the file had them.
-    EXPECT_EQ(instance->paymentsSetup.Items(3).symbol, "Second");
-    EXPECT_EQ(instance->paymentsSetup.Items(4).symbol, "First");
+    EXPECT_EQ(instance->paymentsSetup.Items(3).Name, "Second");
+    EXPECT_EQ(instance->paymentsSetup.Items(4).Name, "First");
     const auto& cash = instance->paymentsSetup.Items(0);
-    EXPECT_EQ(cash.symbol, "Cash");
-    EXPECT_EQ(cash.round.minimal, Currency::fromRaw(500));
-    EXPECT_DOUBLE_EQ(static_cast<double>(cash.round.upBorder), 0.025);
-    EXPECT_FALSE(cash.round.upBorderIncl);
+    EXPECT_EQ(cash.Name, "Cash");
+    EXPECT_EQ(cash.Round.minimal, Currency::fromRaw(500));
+    EXPECT_EQ(cash.Round.upBorder, Currency::fromRaw(250));
+    EXPECT_FALSE(cash.Round.upBorderIncl);
 }
 
 TEST(FPT88Settings, VatLevelForRateSkipsUnusedLevels)
@@ -123,7 +123,7 @@ TEST(FPT88Settings, SymbolLookupIgnoresLetterCase)
 {
     TLumoFPT88HwInstance instance(nullptr);
     instance.SetDefaults();
-    instance.paymentsSetup.Items(2).posaSymbols = {"Karta"};
+    instance.paymentsSetup.Items(2).Symbols = {"Karta"};
     EXPECT_EQ(instance.GetPaymentIdForSymbol("eUr"), 0);
     EXPECT_EQ(instance.GetPaymentIdForSymbol("KARTA"), 2);
     EXPECT_EQ(instance.GetPaymentIdForSymbol("nothing"), 0);

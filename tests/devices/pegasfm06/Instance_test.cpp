@@ -58,7 +58,7 @@ std::string Ids(const TLumoPegasFM06PaymentsSetup& tenders)
 {
     std::string out;
     for (int i = 0; i < tenders.Count(); ++i)
-        out += (i ? "," : "") + std::to_string(tenders.Items(i).id);
+        out += (i ? "," : "") + std::to_string(tenders.Items(i).Code);
     return out;
 }
 
@@ -92,9 +92,9 @@ TEST(PegasSettings, NewInstanceDefaults)
     TLumoPegasFM06HwInstance instance(nullptr);
     instance.SetDefaults();
     EXPECT_EQ(Ids(instance.paymentsSetup), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,0");
-    EXPECT_EQ(instance.paymentsSetup.FindById(0)->symbol, "Hotovost");
-    EXPECT_EQ(instance.paymentsSetup.FindById(1)->posaSymbols, std::vector<std::string>{"POHLEDAVKA"});
-    EXPECT_EQ(instance.paymentsSetup.FindById(7)->symbol, "Platidlo 7");
+    EXPECT_EQ(instance.paymentsSetup.FindById(0)->Name, "Hotovost");
+    EXPECT_EQ(instance.paymentsSetup.FindById(1)->Symbols, std::vector<std::string>{"POHLEDAVKA"});
+    EXPECT_EQ(instance.paymentsSetup.FindById(7)->Name, "Platidlo 7");
     EXPECT_EQ(instance.paymentItemPrefix, "ÚHRADA FA");
     EXPECT_EQ(instance.deviceNo, 1);
     EXPECT_EQ(instance.codePage(), LumoCodePage::CP1250);
@@ -107,8 +107,8 @@ TEST(PegasSettings, StoredTendersCompletedAndSortedStably)
                                  "<unit id=\"3\" symbol=\"A\"/><unit id=\"0\" symbol=\"Cash\"><posaSymbols>"
                                  "<posaSymbol>EUR</posaSymbol></posaSymbols></unit></paymentsSetup>");
     EXPECT_EQ(Ids(instance->paymentsSetup), "1,2,3,3,4,5,6,7,8,9,10,11,12,13,14,15,0");
-    EXPECT_EQ(instance->paymentsSetup.Items(2).symbol, "B");
-    EXPECT_EQ(instance->paymentsSetup.Items(3).symbol, "A");
+    EXPECT_EQ(instance->paymentsSetup.Items(2).Name, "B");
+    EXPECT_EQ(instance->paymentsSetup.Items(3).Name, "A");
     EXPECT_EQ(instance->GetPaymentIdForSymbol("eur"), 0);
     EXPECT_EQ(instance->GetPaymentIdForSymbol("pohledavka"), 1);
     EXPECT_EQ(instance->GetPaymentIdForSymbol("none"), 0);

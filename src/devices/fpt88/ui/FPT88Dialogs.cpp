@@ -145,29 +145,29 @@ void TFPT88PaymentForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* 
 
 void TFPT88PaymentForm::Load(const TLumoFPT88PaymentsSetupItem& tender)
 {
-    cbID->setCurrentIndex(tender.id);
-    ebSymbol->setText(QString::fromStdString(tender.symbol));
+    cbID->setCurrentIndex(tender.Code);
+    ebSymbol->setText(QString::fromStdString(tender.Name));
     QStringList lines;
-    for (const auto& symbol : tender.posaSymbols)
+    for (const auto& symbol : tender.Symbols)
         lines << QString::fromStdString(symbol);
     mePOSASymbols->setPlainText(lines.join('\n'));
-    ShowScaled(*enRoundMinimal, tender.round.minimal.raw());
-    ShowValue(*enRoundUpBorder, tender.round.upBorder);
-    chbRoundUpBorderInclude->setChecked(tender.round.upBorderIncl);
+    ShowScaled(*enRoundMinimal, tender.Round.minimal.raw());
+    ShowScaled(*enRoundUpBorder, tender.Round.upBorder.raw());
+    chbRoundUpBorderInclude->setChecked(tender.Round.upBorderIncl);
 }
 
 void TFPT88PaymentForm::Store(TLumoFPT88PaymentsSetupItem& tender) const
 {
-    tender.id = static_cast<std::uint8_t>(std::max(0, cbID->currentIndex()));
-    tender.symbol = ebSymbol->text().toStdString();
-    tender.posaSymbols.clear();
+    tender.Code = static_cast<std::uint8_t>(std::max(0, cbID->currentIndex()));
+    tender.Name = ebSymbol->text().toStdString();
+    tender.Symbols.clear();
     const QString text = mePOSASymbols->toPlainText();
     if (!text.isEmpty())
         for (const QString& line : text.split('\n'))
-            tender.posaSymbols.push_back(line.toStdString());
-    tender.round.minimal = Currency::fromRaw(Scaled(*enRoundMinimal));
-    tender.round.upBorder = enRoundUpBorder->GetValue();
-    tender.round.upBorderIncl = chbRoundUpBorderInclude->isChecked();
+            tender.Symbols.push_back(line.toStdString());
+    tender.Round.minimal = Currency::fromRaw(Scaled(*enRoundMinimal));
+    tender.Round.upBorder = Currency::fromRaw(Scaled(*enRoundUpBorder));
+    tender.Round.upBorderIncl = chbRoundUpBorderInclude->isChecked();
 }
 
 // --- the tender list ---
@@ -207,7 +207,7 @@ void TFPT88PaymentsForm::RefreshList()
         for (int i = 0; i < instance_->paymentsSetup.Count(); ++i)
             items.push_back(&instance_->paymentsSetup.Items(i));
         FillObjects(items, tenders_, [](const TLumoFPT88PaymentsSetupItem& tender) {
-            return TenderCaption(tender.symbol, tender.id == 0);
+            return TenderCaption(tender.Name, tender.Code == 0);
         });
     }
     ShowTextList(*gridPayments, tenders_);
@@ -232,7 +232,7 @@ void TFPT88PaymentsForm::bbEditClick()
         return;
     form.Store(edited);
     // The primary tender leads the list.
-    if (edited.id == 0 && row != 0)
+    if (edited.Code == 0 && row != 0)
         list.Insert(0, list.Extract(row));
     RefreshList();
 }
