@@ -128,7 +128,9 @@ void TFakePegasServer::Serve(const std::string& pointerPath, const TFakePegasBeh
     const std::size_t count =
         b.answeredLines < 0 ? lines.size() : std::min(lines.size(), std::size_t(b.answeredLines));
     for (std::size_t i = 0; i < count; ++i) {
-        const int code = static_cast<int>(i) == b.failLine ? b.failCode : 0;
+        const bool failed = static_cast<int>(i) == b.failLine ||
+                            (!b.failPrefix.empty() && lines[i].rfind(b.failPrefix, 0) == 0);
+        const int code = failed ? b.failCode : 0;
         result += std::to_string(code) + "/" + lines[i] + "\r\n";
         if (code != 0 || lines[i].rfind("getVariable:", 0) != 0)
             continue;

@@ -22,6 +22,7 @@ struct TFakePegasBehaviour {
     bool noAnswer = false;     // the pointer is taken, nothing written
     int answeredLines = -1;    // status lines for only this many script lines (-1 all)
     int failLine = -1;         // this script line (from 0) fails...
+    std::string failPrefix;    // every line starting with this fails too (when not empty)...
     int failCode = 67;         // ...with this code
     std::string serial = "PG0001";
     int lastDocument = 123;    // E21
