@@ -122,7 +122,8 @@ void TFakePegasServer::Serve(const std::string& pointerPath, const TFakePegasBeh
     if (b.noAnswer || name.empty())
         return;
     const std::string busy = fs::path(command).replace_extension(".pr$").string();
-    std::ofstream(busy) << "busy";
+    if (!b.noBusyFile)
+        std::ofstream(busy) << "busy";
     const auto lines = Lines(script);
     std::string result;
     const std::size_t count =

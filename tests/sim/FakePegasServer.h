@@ -17,6 +17,7 @@ namespace sim {
 
 struct TFakePegasBehaviour {
     int busyMs = 0;            // the busy file stays this long, the result already written beside it
+    bool noBusyFile = false;   // works without a busy file
     int writeChunks = 1;
     int chunkGapMs = 0;
     bool noAnswer = false;     // the pointer is taken, nothing written

@@ -259,8 +259,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "RqIdCheck=NOK; FPCRes=ok. (korektní provedení); Cmd(-1/1)="},
         TErrorCase{"ConnectorResultNotZero", "{A}", Answer("{A}", "4", {"06", "s"}), 4, -1, 1,
                    "RqIdCheck=OK; FPCRes=požadavek byl již obsloužen; Cmd(-1/1)="},
+        // Codes without a text are shown with their own number.
         TErrorCase{"UnknownConnectorResult", "{A}", Answer("{A}", "7", {"06", "s"}), 7, -1, 1,
-                   "RqIdCheck=OK; FPCRes=; Cmd(-1/1)="},
+                   "RqIdCheck=OK; FPCRes=7; Cmd(-1/1)="},
+        TErrorCase{"UnknownPrinterError", "{A}", Answer("{A}", "0", {"15", "1B2B090000C8"}), 0, -1, 1,
+                   "RqIdCheck=OK; FPCRes=ok. (korektní provedení); Cmd(1/1)=200"},
         TErrorCase{"FewerThanThreeLines", "{A}", {"{A}", "x"}, -1, -1, 1,
                    "RqIdCheck=NOK; FPCRes=; Cmd(1/0)=bez odpovede tlačiarne"},
         // FPConnector answered two of the three command lines.

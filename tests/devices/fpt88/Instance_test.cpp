@@ -5,6 +5,7 @@
 #include "devices/fpt88/POSSFPT88Request.h"
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 #include "framework/VersionCtrl.h"
+#include "platform/Clock.h"
 #include "platform/ConvertError.h"
 #include "platform/XmlDom.h"
 #include "sim/FakeFPConnector.h"
@@ -345,5 +346,32 @@ TEST_F(FPT88Exchange, IdentifyAsksForTheStatus)
     connector.SetBehaviour(wrong);
     EXPECT_FALSE(instance.Identify());
 }
+
+// A wait is used in full: 70 s is not cut to the 4.5 s that a 16-bit count would leave.
+struct TWaitCase {
+    const char* name;
+    std::int64_t answerAtMs;
+    bool answered;
+};
+
+class FPT88LongWait : public FPT88Exchange, public testing::WithParamInterface<TWaitCase> {};
+
+TEST_P(FPT88LongWait, UsesTheWholeWait)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    instance.responseWaitTime = 70000;
+    const std::string output = instance.FPConnectorOutputFileName;
+    clock.At(GetParam().answerAtMs, [output] { std::ofstream(output, std::ios::binary) << "{REQ}\nFPC\n0\n06\n00\n"; });
+    auto request = Request({"1BB0421BB3"});
+    auto response = instance.Execute(*request, true);
+    EXPECT_EQ(response != nullptr, GetParam().answered);
+    EXPECT_GE(clock.monotonicMs(), GetParam().answered ? GetParam().answerAtMs : 70000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, FPT88LongWait,
+                         testing::Values(TWaitCase{"AnswerAfter66s", 66000, true},
+                                         TWaitCase{"AnswerAfter71s", 71000, false}),
+                         [](const testing::TestParamInfo<TWaitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -311,4 +311,50 @@ TEST_F(PegasExchange, IdentifyReadsTheStatus)
     EXPECT_TRUE(FolderEmpty("out"));
 }
 
+TEST_F(PegasExchange, SlowlyWrittenResultWithoutBusyFileIsReadWhole)
+{
+    sim::TFakePegasBehaviour slow;
+    slow.noBusyFile = true;
+    slow.writeChunks = 6;
+    slow.chunkGapMs = 40;
+    sim::TFakePegasServer server(folder + "in", folder + "out", slow);
+    auto request = Request({"paragonBegin:0,0,0,0,0,0", "paragonEnd:1,0", "getVariable:E21", "getVariable:E81"});
+    auto response = instance.Execute(*request, true);
+    auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(pegasfm06::LoadResultLines(own->AnswerFileName()).size(), 6u);
+}
+
+// A wait is used in full: 70 s is not cut to the 4.5 s that a 16-bit count would leave.
+struct TWaitCase {
+    const char* name;
+    std::int64_t resultAtMs;
+    bool answered;
+};
+
+class PegasLongWait : public PegasExchange, public testing::WithParamInterface<TWaitCase> {};
+
+TEST_P(PegasLongWait, UsesTheWholeWait)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    instance.responseWaitTime = 70000;
+    const std::string in = folder + "in";
+    const std::string out = folder + "out/";
+    clock.At(GetParam().resultAtMs, [in, out] {
+        for (const auto& entry : fs::directory_iterator(in))
+            if (entry.path().extension() == ".cmd")
+                std::ofstream(out + entry.path().filename().string() + ".result") << "0/printReport:X,1\r\n";
+    });
+    auto request = Request({"printReport:X,1"});
+    auto response = instance.Execute(*request, true);
+    EXPECT_EQ(response != nullptr, GetParam().answered);
+    EXPECT_GE(clock.monotonicMs(), GetParam().answered ? GetParam().resultAtMs : 70000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, PegasLongWait,
+                         testing::Values(TWaitCase{"ResultAfter66s", 66000, true},
+                                         TWaitCase{"ResultAfter71s", 71000, false}),
+                         [](const testing::TestParamInfo<TWaitCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

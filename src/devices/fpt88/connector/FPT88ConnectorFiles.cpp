@@ -308,9 +308,14 @@ TFPT88Judgement EvaluateAnswer(const std::string& requestId, const std::string& 
         missing = true;
     }
     TFPT88Judgement judgement;
-    const std::string commandText = missing ? MissingAnswerText() : FPT88PrinterErrorText(printerError);
-    judgement.deviceMessage = DeviceMessage(idOk ? "OK" : "NOK", FPT88ConnectorResultText(connectorResult), failed,
-                                     commands, commandText);
+    // A code without a text of its own is shown as its number.
+    std::string commandText = missing ? MissingAnswerText() : FPT88PrinterErrorText(printerError);
+    if (!missing && commandText.empty() && printerError >= 0)
+        commandText = std::to_string(printerError);
+    std::string connectorText = FPT88ConnectorResultText(connectorResult);
+    if (connectorText.empty() && connectorResult != -1)
+        connectorText = std::to_string(connectorResult);
+    judgement.deviceMessage = DeviceMessage(idOk ? "OK" : "NOK", connectorText, failed, commands, commandText);
     judgement.error = !(connectorResult == 0 && idOk && good);
     judgement.detailMessage = PrinterErrorDetail(printerError);
     return judgement;
