@@ -95,11 +95,12 @@ void TFakeFPConnector::Run()
             std::ifstream in(inputFile_, std::ios::binary);
             const std::string request((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             in.close();
-            std::filesystem::remove(inputFile_, ec);
+            // Recorded before the file goes, so a test that sees it gone sees the request.
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(request);
             }
+            std::filesystem::remove(inputFile_, ec);
             Serve(request, b);
         }
         Sleep(10);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -50,6 +52,11 @@ struct TLineCase {
     std::string expected;
 };
 
+void PrintTo(const TLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FPT88CommandLines : public testing::TestWithParam<TLineCase> {};
 
 TEST_P(FPT88CommandLines, AreWrittenPartByPart)
@@ -91,6 +98,11 @@ struct TSplitCase {
     std::string bytes;
     std::vector<std::string> lines;
 };
+
+void PrintTo(const TSplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FPT88AnswerText : public testing::TestWithParam<TSplitCase> {};
 
@@ -156,6 +168,11 @@ struct TCheckCase {
     std::string answerLine;
     bool good;
 };
+
+void PrintTo(const TCheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FPT88AnswerLine : public testing::TestWithParam<TCheckCase> {};
 
@@ -240,6 +257,11 @@ struct TErrorCase {
     int written;
     std::string deviceMessage;
 };
+
+void PrintTo(const TErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FPT88FailedAnswers : public testing::TestWithParam<TErrorCase> {};
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -155,6 +157,11 @@ struct TPayCase {
     std::vector<std::pair<std::uint8_t, double>> payments;
     std::vector<std::pair<int, std::string>> lines;  // tender id, amount
 };
+
+void PrintTo(const TPayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FPT88Tenders : public FPT88Driver, public testing::WithParamInterface<TPayCase> {};
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -141,6 +143,11 @@ struct TUpgradeCase {
     bool singleCommand;
     int lineLength;
 };
+
+void PrintTo(const TUpgradeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FPT88Upgrade : public testing::TestWithParam<TUpgradeCase> {};
 
@@ -353,6 +360,11 @@ struct TWaitCase {
     std::int64_t answerAtMs;
     bool answered;
 };
+
+void PrintTo(const TWaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FPT88LongWait : public FPT88Exchange, public testing::WithParamInterface<TWaitCase> {};
 

@@ -11,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -93,6 +97,11 @@ struct TKindCase {
     std::string sent;  // a part of the last request FPConnector took; empty: nothing beyond the status
 };
 
+void PrintTo(const TKindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FPT88EveryKind : public FPT88Program, public testing::WithParamInterface<TKindCase> {};
 
 TEST_P(FPT88EveryKind, IsAnswered)
@@ -100,9 +109,12 @@ TEST_P(FPT88EveryKind, IsAnswered)
     sim::TFakeFPConnector connector(InputFile(), OutputFile());
     const std::string answer = Run(GetParam().name);
     EXPECT_NE(answer.find(std::string("code=\"") + GetParam().code + "\""), std::string::npos) << answer;
-    const auto requests = connector.Requests();
     if (GetParam().sent.empty())
         return;
+    // A request that needs no answer (the display text) is only handed over: FPConnector takes it later.
+    for (int i = 0; i < 500 && fs::exists(InputFile()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto requests = connector.Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_NE(requests.back().find(GetParam().sent), std::string::npos) << requests.back();
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -122,6 +124,11 @@ struct TPayCase {
     double total;
     Lines lines;
 };
+
+void PrintTo(const TPayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PegasPayments : public PegasDriver, public testing::WithParamInterface<TPayCase> {};
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -331,6 +333,11 @@ struct TWaitCase {
     std::int64_t resultAtMs;
     bool answered;
 };
+
+void PrintTo(const TWaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PegasLongWait : public PegasExchange, public testing::WithParamInterface<TWaitCase> {};
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -90,6 +92,11 @@ struct TKindCase {
     std::string answer;  // a part of the answer; empty: not looked at
 };
 
+void PrintTo(const TKindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PegasEveryKind : public PegasProgram, public testing::WithParamInterface<TKindCase> {};
 
 TEST_P(PegasEveryKind, IsAnswered)
@@ -97,8 +104,9 @@ TEST_P(PegasEveryKind, IsAnswered)
     sim::TFakePegasServer server(InputDir(), OutputDir());
     const std::string answer = Run(GetParam().name);
     EXPECT_NE(answer.find(std::string("code=\"") + GetParam().code + "\""), std::string::npos) << answer;
-    if (!GetParam().answer.empty())
+    if (!GetParam().answer.empty()) {
         EXPECT_NE(answer.find(GetParam().answer), std::string::npos) << answer;
+    }
     if (GetParam().script.empty())
         return;
     const auto scripts = server.Scripts();

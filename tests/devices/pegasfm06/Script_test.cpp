@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -34,6 +36,11 @@ struct TTextCase {
     std::string text;
     std::string escaped;
 };
+
+void PrintTo(const TTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PegasEscape : public testing::TestWithParam<TTextCase> {};
 
@@ -77,6 +84,11 @@ struct TLineCase {
     std::string line;
     std::string expected;
 };
+
+void PrintTo(const TLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PegasLines : public testing::TestWithParam<TLineCase> {};
 
