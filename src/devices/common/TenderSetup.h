@@ -96,6 +96,35 @@ public:
         return item;
     }
     void Clear() { items_.clear(); }
+    // Puts the tender at the index (the end for an index past it).
+    void Insert(int index, std::unique_ptr<Item> item)
+    {
+        index = std::clamp(index, 0, Count());
+        items_.insert(items_.begin() + index, std::move(item));
+    }
+    // The list index of that tender object; -1 when it is not in the list.
+    int IndexOf(const Item* item) const
+    {
+        for (int i = 0; i < Count(); ++i)
+            if (items_[static_cast<std::size_t>(i)].get() == item)
+                return i;
+        return -1;
+    }
+    // Copies of the source's tenders in place of this list's (the dialogs' edit copies).
+    void AssignCopies(const TTenderList& source)
+    {
+        if (&source == this)
+            return;
+        Clear();
+        for (const auto& item : source.items_)
+            Add(std::make_unique<Item>(*item));
+    }
+    // Ascending by key(tender); tenders of one key keep their order.
+    template <class Key>
+    void SortBy(Key key)
+    {
+        std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) { return key(*a) < key(*b); });
+    }
     void Sort()
     {
         std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a->Code < b->Code; });

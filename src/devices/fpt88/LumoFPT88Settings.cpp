@@ -34,37 +34,6 @@ Currency fpt88::RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amoun
                        round.upBorderIncl);
 }
 
-void TLumoFPT88PaymentsSetup::Insert(int index, std::unique_ptr<TLumoFPT88PaymentsSetupItem> item)
-{
-    std::vector<std::unique_ptr<TLumoFPT88PaymentsSetupItem>> after;
-    while (Count() > std::max(0, index))
-        after.push_back(Extract(std::max(0, index)));
-    Add(std::move(item));
-    for (auto& rest : after)
-        Add(std::move(rest));
-}
-
-int TLumoFPT88PaymentsSetup::IndexOf(const TLumoFPT88PaymentsSetupItem* item) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (&Items(i) == item)
-            return i;
-    return -1;
-}
-
-void TLumoFPT88PaymentsSetup::AssignCopies(const TLumoFPT88PaymentsSetup& source)
-{
-    if (&source == this)
-        return;
-    Clear();
-    for (int i = 0; i < source.Count(); ++i) {
-        const auto& from = source.Items(i);
-        auto copy = std::make_unique<TLumoFPT88PaymentsSetupItem>(from.Code, from.Name, from.Symbols);
-        copy->Round = from.Round;
-        Add(std::move(copy));
-    }
-}
-
 TLumoFPT88VatSetup::TLumoFPT88VatSetup()
 {
     for (int i = 1; i <= LevelCount; ++i)

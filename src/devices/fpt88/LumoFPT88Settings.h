@@ -35,11 +35,7 @@ Currency RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount);
 // Ordered, owning; list order decides the symbol lookup and what is stored.
 class TLumoFPT88PaymentsSetup : public devcfg::TTenderList<TLumoFPT88PaymentsSetupItem> {
 public:
-    void Insert(int index, std::unique_ptr<TLumoFPT88PaymentsSetupItem> item);
-    int IndexOf(const TLumoFPT88PaymentsSetupItem* item) const;
     void SortById() { Sort(); }
-    // Copies of the source's tenders in place of this list's.
-    void AssignCopies(const TLumoFPT88PaymentsSetup& source);
 };
 
 namespace FPT88VatFlag {

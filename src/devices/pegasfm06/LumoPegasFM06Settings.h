@@ -32,12 +32,11 @@ Currency RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount);
 // Ordered, owning; list order decides the symbol lookup and what is stored.
 class TLumoPegasFM06PaymentsSetup : public devcfg::TTenderList<TLumoPegasFM06PaymentsSetupItem> {
 public:
-    void Insert(int index, std::unique_ptr<TLumoPegasFM06PaymentsSetupItem> item);
-    int IndexOf(const TLumoPegasFM06PaymentsSetupItem* item) const;
     // Ascending by the printer's payment number of each id; tenders of one number keep their order.
-    void SortByDeviceNumber(const std::function<int(int id)>& deviceNumber);
-    // Copies of the source's tenders in place of this list's.
-    void AssignCopies(const TLumoPegasFM06PaymentsSetup& source);
+    void SortByDeviceNumber(const std::function<int(int id)>& deviceNumber)
+    {
+        SortBy([&](const TLumoPegasFM06PaymentsSetupItem& tender) { return deviceNumber(tender.Code); });
+    }
 };
 
 namespace PegasFM06VatFlag {

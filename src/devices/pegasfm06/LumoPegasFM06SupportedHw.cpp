@@ -329,21 +329,21 @@ const std::map<TPOSOOperationType, TBuilder>& Builders()
     return builders;
 }
 
-void SetDocumentIds(TPOSOResponse& result, const std::vector<std::string>& lines)
+// The printed document's number ("E21") and its Z report: the next one after the last closed ("E81"),
+// or for a Z report the one just closed. A result without a usable answer leaves the number empty.
+void SetDocumentIds(TPOSOResponse& result, TPOSOOperationType kind, const std::vector<std::string>& lines)
 {
     std::string answer;
     std::int32_t bill = 0;
     std::int32_t reportZ = 0;
     const bool hasBill = FindVariableAnswer("E21", lines, answer) && ReadTwoFieldVariable("E21", answer, bill);
     const bool hasReportZ = FindVariableAnswer("E81", lines, answer) && ReadFiveFieldVariable("E81", answer, reportZ);
-    if (auto* document = dynamic_cast<TPOSORsSale*>(&result)) {
-        document->billId = hasBill ? std::to_string(bill) : std::string();
-        document->reportZId = hasReportZ ? std::to_string(static_cast<std::int64_t>(reportZ) + 1) : std::string();
-    } else if (auto* payment = dynamic_cast<TPOSORsPayment*>(&result)) {
-        payment->billId = hasBill ? std::to_string(bill) : std::string();
-        payment->reportZId = hasReportZ ? std::to_string(static_cast<std::int64_t>(reportZ) + 1) : std::string();
-    } else if (auto* reportZResult = dynamic_cast<TPOSORsReportZ*>(&result)) {
-        reportZResult->reportZId = hasReportZ ? std::to_string(reportZ) : std::string();
+    if (kind == TPOSOOperationType::ReportZ) {
+        SetResultReportZId(result, hasReportZ ? std::to_string(reportZ) : std::string());
+    } else if (kind == TPOSOOperationType::Sale || kind == TPOSOOperationType::Payment) {
+        const std::string billId = hasBill ? std::to_string(bill) : std::string();
+        const std::string reportZId = hasReportZ ? std::to_string(static_cast<std::int64_t>(reportZ) + 1) : std::string();
+        SetResultIds(result, &billId, &reportZId);
     }
 }
 
@@ -401,7 +401,7 @@ std::unique_ptr<TPOSOResponse> TLumoPegasFM06SupportedHw::ResultOf(TPOSOOperatio
         info->ready = result->result == TPOSOResult::Ok;
         info->serialNumber = SerialNumberOfStatus(lines);
     } else if (result->result == TPOSOResult::Ok) {
-        SetDocumentIds(*result, lines);
+        SetDocumentIds(*result, kind, lines);
     }
     return result;
 }
