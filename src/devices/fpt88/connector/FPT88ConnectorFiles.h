@@ -10,7 +10,7 @@
 
 namespace fpt88 {
 
-// Parts of a command line, already hexadecimal.
+// The pieces of a command line, already hexadecimal.
 inline constexpr const char* CommandStart = "1BB0";   // ESC 176
 inline constexpr const char* SecondField = "1BB1";    // ESC 177
 inline constexpr const char* ThirdField = "1BB2";     // ESC 178
