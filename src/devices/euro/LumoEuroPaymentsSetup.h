@@ -65,7 +65,7 @@ public:
                 item->SetID(TenderIdOf(unit.attribute("id")));
             if (unit.hasAttribute("symbol"))
                 item->SetSymbol(unit.attribute("symbol"));
-            if (const auto symbols = unit.firstChild("posaSymbols"))
+            for (const auto& symbols : unit.children("posaSymbols"))
                 for (const auto& symbol : symbols.children("posaSymbol"))
                     item->PosaSymbols().push_back(symbol.text());
             this->Add(std::move(item));

@@ -4,6 +4,8 @@
 // single-byte enumerations, the acknowledgement results and the messages the
 // EE layers raise. Texts are Slovak as the register maker names them (UTF-8
 // in the program).
+#include "devices/common/StackTypes.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,13 +13,8 @@
 using TEEModel = std::uint8_t;
 inline constexpr int EEModelCount = 10;
 
-// Result of a talk node.
-using TTalkResult = std::uint8_t;
-namespace TalkResult {
-inline constexpr TTalkResult notSent = 0;
-inline constexpr TTalkResult ok = 1;
-inline constexpr TTalkResult error = 2;
-}  // namespace TalkResult
+// Result of a talk node: notSent, ok, error (the shared talk results).
+using devstack::TTalkResult;
 
 enum class TEEPacketType : std::uint8_t { regnum = 0, init = 1, datablock = 2, ack = 3, eoc = 4 };
 inline constexpr int EEPacketTypeCount = 5;

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the Euro registers (type 7) with the factories by hardware type.
+void RegisterEuroFamily();

@@ -1,0 +1,239 @@
+#include "devices/euro/LumoEuroHwInstance.h"
+
+#include "devices/common/CfgXml.h"
+#include "devices/euro/ee/EEInfoCommands.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "framework/VersionCtrl.h"
+
+namespace {
+
+bool AtMost(const TVersionCtrl& fileVersion, const char* version)
+{
+    return fileVersion.Compare(TVersionCtrl(version)) < 1;
+}
+
+std::uint8_t ToByte(const std::string& text)
+{
+    return static_cast<std::uint8_t>(devcfg::TextToInt(text));
+}
+
+}  // namespace
+
+TLumoEuroHwInstance::TLumoEuroHwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
+
+std::string TLumoEuroHwInstance::MachineTmpDir() const
+{
+    if (const TLumoCfg* cfg = AsCfg(this))
+        return cfg->machine().dirTmp();
+    return {};
+}
+
+void TLumoEuroHwInstance::SetDefaultPayments()
+{
+    paymentsSetup.Clear();
+    paymentsSetup.Add(std::make_unique<TLumoEuroPaymentsSetupItem>(0, "Hotovosť",
+                                                                   std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}));
+    paymentsSetup.Add(std::make_unique<TLumoEuroPaymentsSetupItem>(1, "Šek", std::vector<std::string>{"CENINA"}));
+    paymentsSetup.Add(
+        std::make_unique<TLumoEuroPaymentsSetupItem>(2, "Kreditná karta", std::vector<std::string>{"POHLEDAVKA"}));
+}
+
+void TLumoEuroHwInstance::SetDefaults()
+{
+    SetCodePage(LumoCodePage::CP1250);
+    isEEType = true;
+    eeType = 0;
+    etExtendedType = 0;
+    eeNumber = 1;
+    comPort = 1;
+    comPortSpeed = Speed9600;
+    zobrazovanieCenyADaneDecimals = 0;
+    zobrazovanieJednCenyDecimals = 0;
+    mnozstvoDecimals = 0;
+    dptNumber = 1;
+    rsWait = DefaultRsWaitMs;
+    writeSystemFlagsRecoveryInterval = DefaultFlagsRecoveryMs;
+    showVatOnSale = true;
+    allowSaleOnReservedVatLevel = false;
+    paymentAsInvoicePayment = true;
+    acceptZeroPricedItem = false;
+    for (std::uint8_t id = 1; id <= TLumoEuroVatSetup::LevelCount; ++id) {
+        vatSetup.Level(id)->SetRate(Currency());
+        vatSetup.Level(id)->SetEtType(0);
+    }
+    etRoundCfg = TLumoEuroETRoundCfg();
+    notePrintMode = 0;
+    itemNotePrintMode = 0;
+    SetDefaultPayments();
+}
+
+void TLumoEuroHwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
+{
+    TLumoHwInstance::UpgradeConfig(fileVersion);
+    if (AtMost(fileVersion, "1.52")) {
+        zobrazovanieJednCenyDecimals = zobrazovanieCenyADaneDecimals;
+        writeSystemFlagsRecoveryInterval = DefaultFlagsRecoveryMs;
+    }
+    if (AtMost(fileVersion, "1.63"))
+        showVatOnSale = true;
+    if (AtMost(fileVersion, "1.75"))
+        isEEType = true;
+    if (AtMost(fileVersion, "1.91.321.0")) {
+        notePrintMode = 1;
+        itemNotePrintMode = 1;
+    }
+}
+
+void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
+{
+    vatSetup.ResetRates();
+    paymentsSetup.Clear();
+    SetCodePage(LumoCodePage::CP1250);
+    if (instance.isNull())
+        return;
+    using devcfg::IfChild;
+    using devcfg::TextToBool;
+    using devcfg::TextToInt;
+    IfChild(instance, "isEEType", [&](const std::string& v) { isEEType = TextToBool(v); });
+    IfChild(instance, "eeType", [&](const std::string& v) {
+        TEEModel model = 0;
+        TEEUtils::FindModelByTypeByte(ToByte(v), model);  // an unknown byte leaves model 0
+        eeType = model;
+    });
+    IfChild(instance, "etExtendedType", [&](const std::string& v) { FindETModel(v, etExtendedType); });
+    IfChild(instance, "eeNumber", [&](const std::string& v) { eeNumber = ToByte(v); });
+    IfChild(instance, "comPort", [&](const std::string& v) { comPort = ToByte(v); });
+    IfChild(instance, "comPortSpeed",
+            [&](const std::string& v) { comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), {Speed9600, Speed38400}, Speed9600); });
+    IfChild(instance, "zobrazovanieCenyADaneDecimals", [&](const std::string& v) { zobrazovanieCenyADaneDecimals = ToByte(v); });
+    IfChild(instance, "zobrazovanieJednCenyDecimals", [&](const std::string& v) { zobrazovanieJednCenyDecimals = ToByte(v); });
+    IfChild(instance, "mnozstvoDecimals", [&](const std::string& v) { mnozstvoDecimals = ToByte(v); });
+    IfChild(instance, "dptNumber", [&](const std::string& v) { dptNumber = ToByte(v); });
+    IfChild(instance, "rsWait", [&](const std::string& v) { rsWait = TextToInt(v); });
+    IfChild(instance, "writeSystemFlagsRecoveryInterval",
+            [&](const std::string& v) { writeSystemFlagsRecoveryInterval = TextToInt(v); });
+    IfChild(instance, "showVatOnSale", [&](const std::string& v) { showVatOnSale = TextToBool(v); });
+    IfChild(instance, "allowSaleOnReservedVatLevel", [&](const std::string& v) { allowSaleOnReservedVatLevel = TextToBool(v); });
+    IfChild(instance, "paymentAsInvoicePayment", [&](const std::string& v) { paymentAsInvoicePayment = TextToBool(v); });
+    IfChild(instance, "acceptZeroPricedItem", [&](const std::string& v) { acceptZeroPricedItem = TextToBool(v); });
+    if (const auto vat = instance.firstChild("vatSetup"))
+        vatSetup.LoadFromXml(vat);
+    if (const auto round = instance.firstChild("etRoundCfg"))
+        etRoundCfg.LoadFromXml(round);
+    if (const auto payments = instance.firstChild("paymentsSetup"))
+        paymentsSetup.LoadFromXml(payments);
+    IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
+    IfChild(instance, "itemNotePrintMode", [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
+}
+
+void TLumoEuroHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
+{
+    if (instance.isNull())
+        return;
+    using namespace devcfg;
+    AppendBool(instance, "isEEType", isEEType);
+    AppendInt(instance, "eeType", TEEUtils::GetModelTypeByte(eeType));
+    AppendText(instance, "etExtendedType", GetETModelId(etExtendedType));
+    AppendInt(instance, "eeNumber", eeNumber);
+    AppendInt(instance, "comPort", comPort);
+    AppendInt(instance, "comPortSpeed", BaudRate());
+    AppendInt(instance, "zobrazovanieCenyADaneDecimals", zobrazovanieCenyADaneDecimals);
+    AppendInt(instance, "zobrazovanieJednCenyDecimals", zobrazovanieJednCenyDecimals);
+    AppendInt(instance, "writeSystemFlagsRecoveryInterval", writeSystemFlagsRecoveryInterval);
+    AppendBool(instance, "showVatOnSale", showVatOnSale);
+    AppendBool(instance, "allowSaleOnReservedVatLevel", allowSaleOnReservedVatLevel);
+    AppendBool(instance, "paymentAsInvoicePayment", paymentAsInvoicePayment);
+    AppendBool(instance, "acceptZeroPricedItem", acceptZeroPricedItem);
+    AppendInt(instance, "mnozstvoDecimals", mnozstvoDecimals);
+    AppendInt(instance, "dptNumber", dptNumber);
+    AppendInt(instance, "rsWait", rsWait);
+    vatSetup.SaveToXml(instance.appendElement("vatSetup"));
+    etRoundCfg.SaveToXml(instance.appendElement("etRoundCfg"));
+    paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"));
+    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
+    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
+}
+
+bool TLumoEuroHwInstance::MaySell(const TLumoEuroVatLevel& level) const
+{
+    const bool reserved = isEEType ? level.id() == TLumoEuroVatSetup::ReservedEELevel
+                                   : level.etType() == ETTaxGroupInvoices;
+    return !reserved || allowSaleOnReservedVatLevel;
+}
+
+bool TLumoEuroHwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& vatLevel, Currency vatRate, Currency)
+{
+    vatLevel = 1;
+    for (std::uint8_t id = 1; id <= TLumoEuroVatSetup::LevelCount; ++id) {
+        const auto& level = *vatSetup.Level(id);
+        if (level.rate() == vatRate && MaySell(level)) {
+            vatLevel = id;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint8_t TLumoEuroHwInstance::GetPaymentIdForSymbol(const std::string& symbol)
+{
+    for (const auto& tender : paymentsSetup)
+        for (const auto& posaSymbol : tender->PosaSymbols())
+            if (devcfg::SameTextIgnoringCase(posaSymbol, symbol))
+                return tender->ID();
+    return 0;
+}
+
+void TLumoEuroHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
+{
+    const auto* tender = paymentsSetup.FindById(paymentId);
+    name = tender ? tender->Symbol() : std::string();
+}
+
+std::unique_ptr<TEETalk> TLumoEuroHwInstance::BuildEEPingTalk() const
+{
+    auto talk = std::make_unique<TEETalk>();
+    talk->SetName("POSSPing");
+    talk->Add(std::make_unique<TEEReadCommandTalk>(eeType, eeNumber,
+                                                   std::make_unique<TEEReadIdentificationDataCommand>()));
+    return talk;
+}
+
+bool TLumoEuroHwInstance::Identify()
+{
+    // The ET protocol's readiness test comes with its own stack.
+    if (!isEEType)
+        return false;
+    TPOSSEuroEERequest request(MachineTmpDir());
+    request.SetTalk(BuildEEPingTalk());
+    const auto response = Execute(request, true);
+    const auto* answer = dynamic_cast<const TPOSSEuroEEResponse*>(response.get());
+    return answer && answer->Talk && answer->Talk->result() == TTalkResult::ok;
+}
+
+std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::Execute(TPOSSRequest& request, bool)
+{
+    if (auto* ee = dynamic_cast<TPOSSEuroEERequest*>(&request))
+        return ExecuteEE(*ee);
+    return nullptr;
+}
+
+std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::ExecuteEE(TPOSSEuroEERequest& request)
+{
+    TEETalk* talk = request.Talk.get();
+    if (!talk || talk->Count() == 0 || talk->Items(0).GetPacketTalkCount() == 0)
+        return nullptr;
+    {
+        TEECommunicator communicator(comPort, comPortSpeed, static_cast<std::uint32_t>(rsWait));
+        try {
+            communicator.Execute(*talk);
+        } catch (const TEEException&) {
+            // Recorded in the talk; the driver reads the failure from there.
+        }
+    }
+    if (talk->Items(0).GetPacketTalk(0).GetReceived().empty())
+        return nullptr;
+    auto response = std::make_unique<TPOSSEuroEEResponse>(request.tmpDir());
+    response->SetTalk(talk);
+    return response;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// One configured Euro cash register (hardware type 7): its serial port, its
+// protocol (EE packets, or ET lines), its model, decimals and number on the
+// EE protocol, VAT levels, ET rounding, tenders and print modes. It reads
+// and writes its part of the configuration and runs device requests on the
+// register, opening the port for every request.
+#include "devices/euro/LumoEuroPaymentsSetup.h"
+#include "devices/euro/LumoEuroSettings.h"
+#include "devices/euro/POSSEuroRequest.h"
+#include "devices/euro/ee/EECommunicator.h"
+#include "framework/LumoHwInstance.h"
+#include "framework/LumoVisualStyle.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TLumoEuroVisualStyle : public TLumoVisualStyle {};
+
+class TLumoEuroHwInstance : public TLumoHwInstance {
+public:
+    // Serial speed ordinals of the port component; only these two exist.
+    static constexpr std::uint8_t Speed9600 = 7;
+    static constexpr std::uint8_t Speed38400 = 10;
+    // How long the register may take to start its answer, when new.
+    static constexpr std::int32_t DefaultRsWaitMs = 10000;
+    // The pause after the register's system flags were written, when new.
+    static constexpr std::int32_t DefaultFlagsRecoveryMs = 2500;
+
+    explicit TLumoEuroHwInstance(TLumoCfg* owner);
+
+    TLumoHwType GetHwType() const override { return LumoHw::Euro; }
+    bool IsPreEKasa() const override { return true; }
+    void SetDefaults() override;
+    void UpgradeConfig(const TVersionCtrl& fileVersion) override;
+    void LoadFromXml(const platform::XmlNode& instance) override;
+    void SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const override;
+    bool IsConfigured() const override { return true; }
+    bool GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate, Currency quantity) override;
+    std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override;
+    void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
+    bool IsVatSetupValid() override { return true; }
+    // The register answers the identification read (EE protocol).
+    bool Identify() override;
+    // Runs the request's talk on a communicator of its own; nothing when
+    // the register did not answer the first packet or there was no talk.
+    std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
+
+    void SetDefaultPayments();
+    // Level 4: reserved on the EE protocol.
+    TLumoEuroVatLevel& GetReservedVatLevel() const { return *vatSetup.Level(TLumoEuroVatSetup::ReservedEELevel); }
+    // The talk that tells whether the register answers: the identification read.
+    std::unique_ptr<TEETalk> BuildEEPingTalk() const;
+    std::int32_t BaudRate() const { return devstack::OfferedBaudRate(comPortSpeed, {Speed9600, Speed38400}, Speed9600); }
+
+    // --- settings ---
+    bool isEEType = false;
+    TEEModel eeType = 0;
+    TETModel etExtendedType = 0;
+    std::uint8_t eeNumber = 0;
+    std::uint8_t comPort = 0;
+    std::uint8_t comPortSpeed = 0;
+    std::uint8_t zobrazovanieCenyADaneDecimals = 0;
+    std::uint8_t zobrazovanieJednCenyDecimals = 0;
+    std::uint8_t mnozstvoDecimals = 0;
+    std::uint8_t dptNumber = 0;
+    std::int32_t rsWait = 0;
+    std::int32_t writeSystemFlagsRecoveryInterval = 0;
+    bool showVatOnSale = false;
+    bool allowSaleOnReservedVatLevel = false;
+    bool paymentAsInvoicePayment = false;
+    bool acceptZeroPricedItem = false;
+    TLumoEuroVatSetup vatSetup;
+    TLumoEuroETRoundCfg etRoundCfg;
+    TLumoEuroPaymentsSetup paymentsSetup;
+    TLumoItemTextPrintMode notePrintMode = 0;
+    TLumoItemTextPrintMode itemNotePrintMode = 0;
+
+    void SetIsEEType(bool value) { isEEType = value; }
+    void SetEEType(TEEModel value) { eeType = value; }
+    void SetEtExtendedType(TETModel value) { etExtendedType = value; }
+    void SetEENumber(std::uint8_t value) { eeNumber = value; }
+    void SetComPort(std::uint8_t value) { comPort = value; }
+    void SetComPortSpeed(std::uint8_t value) { comPortSpeed = value; }
+    void SetZobrazovanieCenyADaneDecimals(std::uint8_t value) { zobrazovanieCenyADaneDecimals = value; }
+    void SetZobrazovanieJednCenyDecimals(std::uint8_t value) { zobrazovanieJednCenyDecimals = value; }
+    void SetMnozstvoDecimals(std::uint8_t value) { mnozstvoDecimals = value; }
+    void SetDptNumber(std::uint8_t value) { dptNumber = value; }
+    void SetRsWait(std::int32_t value) { rsWait = value; }
+    void SetShowVatOnSale(bool value) { showVatOnSale = value; }
+    void SetAllowSaleOnReservedVatLevel(bool value) { allowSaleOnReservedVatLevel = value; }
+    void SetPaymentAsInvoicePayment(bool value) { paymentAsInvoicePayment = value; }
+    void SetAcceptZeroPricedItem(bool value) { acceptZeroPricedItem = value; }
+    void SetNotePrintMode(TLumoItemTextPrintMode value) { notePrintMode = value; }
+    void SetItemNotePrintMode(TLumoItemTextPrintMode value) { itemNotePrintMode = value; }
+
+    // The machine's temporary folder (empty outside a configuration).
+    std::string MachineTmpDir() const;
+
+private:
+    std::unique_ptr<TPOSSResponse> ExecuteEE(TPOSSEuroEERequest& request);
+    // A level may carry sale items: not reserved, or reserved levels are allowed.
+    bool MaySell(const TLumoEuroVatLevel& level) const;
+};

@@ -1,0 +1,205 @@
+#include "devices/euro/ee/EETalks.h"
+
+#include "platform/Guid.h"
+
+// --- base ---
+
+TEEBaseTalk::TEEBaseTalk() : id_(platform::NewGuidText()) {}
+
+platform::XmlNode TEEBaseTalk::WriteTalkElement(platform::XmlDocument& document) const
+{
+    auto element = document.createElement("eeTalk");
+    element.setAttribute("id", id_);
+    element.setAttribute("type", GetTalkType());
+    element.setAttribute("name", GetTalkName());
+    element.setAttribute("result", TEEUtils::GetTalkResultName(result_));
+    if (!report_.empty())
+        element.setAttribute("report", report_);
+    return element;
+}
+
+std::string TEEBaseTalk::SaveToBytes() const
+{
+    platform::XmlDocument document;
+    auto root = document.createRoot("eeCommunication");
+    root.appendChild(WriteXml(document));
+    return document.saveToBytes();
+}
+
+bool TEEBaseTalk::SaveToFile(const std::string& fileName) const
+{
+    platform::XmlDocument document;
+    auto root = document.createRoot("eeCommunication");
+    root.appendChild(WriteXml(document));
+    return document.saveToFile(fileName);
+}
+
+// --- packet talk ---
+
+std::string TEEPacketTalk::GetTalkName() const
+{
+    std::string name = TEEUtils::GetPacketTypeName(request_.GetPacketType());
+    if (response_)
+        name += "/" + TEEUtils::GetPacketTypeName(response_->GetPacketType());
+    return name;
+}
+
+void TEEPacketTalk::SetReceived(const std::string& text)
+{
+    SetResult(TTalkResult::ok);
+    std::string answer = text;
+    if (onReceived_)
+        onReceived_(answer);
+    received_ = answer;
+    if (!response_)
+        return;
+    try {
+        response_->ParseFrame(answer);
+    } catch (const std::exception& e) {
+        SetResult(TTalkResult::error);
+        SetReport(e.what());
+        throw;
+    }
+}
+
+platform::XmlNode TEEPacketTalk::WriteXml(platform::XmlDocument& document) const
+{
+    auto element = WriteTalkElement(document);
+    if (result() != TTalkResult::notSent) {
+        element.setAttribute("sent", TEEUtils::TextToLogText(GetSentFrame()));
+        if (!received_.empty())
+            element.setAttribute("received", TEEUtils::TextToLogText(received_));
+    }
+    element.setAttribute("rqAt", TEEUtils::FormatDateTime(rqAt_));
+    if (response_)
+        element.setAttribute("rsAt", TEEUtils::FormatDateTime(rsAt_));
+    element.appendElement("request").appendChild(request_.WriteXml(document));
+    if (response_)
+        element.appendElement("response").appendChild(response_->WriteXml(document));
+    return element;
+}
+
+// --- command talks ---
+
+TEECommandTalk::TEECommandTalk(TEEModel model, int eeNumber, std::unique_ptr<TEECommand> command, TAckCheck ackCheck)
+    : eeModel_(model), eeNumber_(0), command_(std::move(command)), ackCheck_(std::move(ackCheck))
+{
+    if (eeNumber < 1 || eeNumber > 99)
+        throw TEEException::Of(EEMsg::NumberRange);
+    eeNumber_ = static_cast<std::uint8_t>(eeNumber);
+}
+
+TEEPacketTalk& TEECommandTalk::GetPacketTalk(int index) const
+{
+    if (index < 0 || index >= GetPacketTalkCount())
+        throw TEEException::Of(EEMsg::TalkItemRange);
+    return *packetTalks_[static_cast<std::size_t>(index)];
+}
+
+std::unique_ptr<TEERegnumPacket> TEECommandTalk::NewRegnum() const
+{
+    auto packet = std::make_unique<TEERegnumPacket>();
+    packet->Payload().SetEENumber(eeNumber_);
+    return packet;
+}
+
+std::unique_ptr<TEEInitPacket> TEECommandTalk::NewInit() const
+{
+    auto packet = std::make_unique<TEEInitPacket>();
+    packet->Payload().SetEEType(eeModel_);
+    packet->Payload().SetEECommandNumber(TEEUtils::GetCommandNumber(command_->GetCommandKind()));
+    return packet;
+}
+
+std::unique_ptr<TEEAckPacket> TEECommandTalk::NewAck()
+{
+    if (!ackCheck_)
+        return std::make_unique<TEEAckPacket>();
+    return std::make_unique<TEEAckPacket>([this](TEEAckPacket& packet, TEEAckPacketData& payload, bool& ok) {
+        ackCheck_(*this, packet, payload, ok, stop_);
+    });
+}
+
+void TEECommandTalk::AddStep(std::unique_ptr<TEEPacket> request, std::unique_ptr<TEEPacket> response)
+{
+    packetTalks_.push_back(std::make_unique<TEEPacketTalk>(*request, response.get()));
+    packets_.push_back(std::move(request));
+    if (response)
+        packets_.push_back(std::move(response));
+}
+
+platform::XmlNode TEECommandTalk::WriteXml(platform::XmlDocument& document) const
+{
+    auto element = WriteTalkElement(document);
+    for (const auto& packetTalk : packetTalks_)
+        element.appendChild(packetTalk->WriteXml(document));
+    return element;
+}
+
+namespace {
+
+std::unique_ptr<TEECommand> Checked(std::unique_ptr<TEECommand> command, TEECommandDirection direction, int message)
+{
+    if (!command || TEEUtils::GetCommandDirection(command->GetCommandKind()) != direction)
+        throw TEEException::Of(message);
+    return command;
+}
+
+}  // namespace
+
+TEEReadCommandTalk::TEEReadCommandTalk(TEEModel model, int eeNumber, std::unique_ptr<TEECommand> command,
+                                       TAckCheck ackCheck)
+    : TEECommandTalk(model, eeNumber, Checked(std::move(command), TEECommandDirection::read, EEMsg::WrongReadCommand),
+                     std::move(ackCheck))
+{
+    AddStep(NewRegnum(), NewAck());
+    AddStep(NewInit(), NewAck());
+    AddStep(NewRegnum(), std::make_unique<TEEDataBlockPacket>(this->command()));
+    auto ack = NewAck();
+    ack->Payload().SetResultToSend(0);
+    AddStep(std::move(ack), std::make_unique<TEEEocPacket>());
+    AddStep(std::make_unique<TEEEocPacket>(), nullptr);
+}
+
+TEEWriteCommandTalk::TEEWriteCommandTalk(TEEModel model, int eeNumber, std::unique_ptr<TEECommand> command,
+                                         TAckCheck ackCheck)
+    : TEECommandTalk(model, eeNumber,
+                     Checked(std::move(command), TEECommandDirection::write, EEMsg::WrongWriteCommand),
+                     std::move(ackCheck))
+{
+    AddStep(NewRegnum(), NewAck());
+    AddStep(NewInit(), NewAck());
+    AddStep(std::make_unique<TEEDataBlockPacket>(this->command()), NewAck());
+    AddStep(std::make_unique<TEEEocPacket>(), std::make_unique<TEEEocPacket>());
+}
+
+// --- talk ---
+
+TEECommandTalk* TEETalk::Add(std::unique_ptr<TEECommandTalk> item)
+{
+    items_.push_back(std::move(item));
+    return items_.back().get();
+}
+
+TEECommandTalk* TEETalk::Insert(int index, std::unique_ptr<TEECommandTalk> item)
+{
+    if (index < 0 || index > Count())
+        index = Count();
+    return items_.insert(items_.begin() + index, std::move(item))->get();
+}
+
+int TEETalk::IndexOf(const TEECommandTalk* item) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (items_[static_cast<std::size_t>(i)].get() == item)
+            return i;
+    return -1;
+}
+
+platform::XmlNode TEETalk::WriteXml(platform::XmlDocument& document) const
+{
+    auto element = WriteTalkElement(document);
+    for (const auto& item : items_)
+        element.appendChild(item->WriteXml(document));
+    return element;
+}
