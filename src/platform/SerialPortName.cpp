@@ -1,5 +1,7 @@
 #include "platform/SerialPortName.h"
 
+#include <iterator>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -66,6 +68,28 @@ std::vector<std::string> GetSerialPortNames()
     for (int n : numbers)
         if (QFileInfo::exists(QString::fromStdString(ResolveSerialPort(n)))) names.push_back("COM" + std::to_string(n));
     return names;
+}
+
+namespace {
+
+constexpr std::int32_t BaudRates[] = {9600,  110,   300,   600,   1200,   2400,   4800,   9600,
+                                      14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
+
+}  // namespace
+
+std::int32_t BaudRateOfOrdinal(std::uint8_t ordinal)
+{
+    return ordinal < std::size(BaudRates) ? BaudRates[ordinal] : 9600;
+}
+
+bool OrdinalOfBaudRate(std::int32_t baud, std::uint8_t& ordinal)
+{
+    for (std::size_t i = 1; i < std::size(BaudRates); ++i)
+        if (BaudRates[i] == baud) {
+            ordinal = static_cast<std::uint8_t>(i);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace platform

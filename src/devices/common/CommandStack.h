@@ -12,7 +12,9 @@
 //   static std::string BadSuccessText();
 // and may provide:
 //   static std::string FormatLogBytes(const std::string&)  (how the log shows
-//     raw bytes; "#1B#6F" hex when absent).
+//     raw bytes; "#1B#6F" hex when absent);
+//   static constexpr bool ResponseLoggedOnlyWhenAnswered = true;  (a command
+//     whose answer never came has no `response` element in the log).
 // The answer rules of a family (a leading ACK or NAK, an expected length, a
 // result code inside the answer) belong to the family's own response data
 // base; this layer knows only request texts, answer parsing and a return-code text.
@@ -268,13 +270,16 @@ public:
         return [this](bool& success) { checkEvent_(*this, success); };
     }
 
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const
+    // withResponse false: the log shows no `response` element (an answer that never came).
+    platform::XmlNode WriteXml(platform::XmlDocument& document, bool withResponse = true) const
     {
         auto element = document.createElement(F::CommandElement);
         element.setAttribute("name", DeviceBytesToUtf8(GetName()));
         auto request = element.appendElement("request");
         request.setAttribute("raw", LogBytes<F>(GetRequestText()));
         rqData_->WriteXml(request);
+        if (!withResponse)
+            return element;
         auto response = element.appendElement("response");
         response.setAttribute("raw", LogBytes<F>(GetResponseText()));
         rsData_->WriteXml(response);
@@ -395,7 +400,7 @@ public:
         if (!received_.empty())
             element.setAttribute("rsAt", FormatTimeStamp(rsAt_));
         if (command_)
-            element.appendChild(command_->WriteXml(document));
+            element.appendChild(command_->WriteXml(document, LogsResponse()));
         return element;
     }
 
@@ -432,6 +437,16 @@ public:
     void SetOnAfterExchange(TExchangeEvent event) { onAfterExchange_ = std::move(event); }
     const TExchangeEvent& OnAfterExchange() const { return onAfterExchange_; }
     TCommand<F>* Command() const { return command_.get(); }
+
+    // The command's log shows its answer: always, or with the family's
+    // ResponseLoggedOnlyWhenAnswered only when an answer came.
+    bool LogsResponse() const
+    {
+        if constexpr (requires { F::ResponseLoggedOnlyWhenAnswered; })
+            return !F::ResponseLoggedOnlyWhenAnswered || !received_.empty();
+        else
+            return true;
+    }
 
 private:
     std::unique_ptr<TCommand<F>> command_;

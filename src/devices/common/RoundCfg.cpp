@@ -1,6 +1,7 @@
 #include "devices/common/RoundCfg.h"
 
 #include "devices/common/CfgXml.h"
+#include "framework/LumoAppServices.h"
 
 namespace devcfg {
 
@@ -23,6 +24,12 @@ void TRoundCfg::SaveToXml(platform::XmlNode element) const
     AppendCurr(element, "minimal", minimal);
     AppendCurr(element, "upBorder", upBorder);
     AppendBool(element, "upBorderIncl", upBorderIncl);
+}
+
+Currency RoundBy(Currency amount, const TRoundCfg& round)
+{
+    return RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
+                       round.upBorderIncl);
 }
 
 }  // namespace devcfg

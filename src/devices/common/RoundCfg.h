@@ -22,4 +22,7 @@ public:
     Currency minimal;
 };
 
+// The amount rounded by this setting.
+Currency RoundBy(Currency amount, const TRoundCfg& round);
+
 }  // namespace devcfg

@@ -43,19 +43,28 @@ public:
         else if (!line_.IsOpen())
             line_.Open();
         try {
-            // Count is read again after every command talk: one may have been added behind it.
-            for (int i = 0; i < talk.Count(); ++i)
-                ExecuteCommandTalk(talk.Items(i));
+            RunCommandTalks(talk);
         } catch (...) {
-            talk.SetResult(GetTalkResult(talk));
+            talk.SetResult(ResultOf(talk));
             if (ReopenPerTalk())
                 line_.Close();
             throw;
         }
-        talk.SetResult(GetTalkResult(talk));
+        talk.SetResult(ResultOf(talk));
         if (ReopenPerTalk())
             line_.Close();
     }
+
+    // The command talks of the list in order; Count is read again after every
+    // command talk, since one may have been added behind it. A family whose
+    // talk frames the list (a connect before, a disconnect after) overrides it.
+    virtual void RunCommandTalks(TTalk<F>& talk)
+    {
+        for (int i = 0; i < talk.Count(); ++i)
+            ExecuteCommandTalk(talk.Items(i));
+    }
+    // The talk's result after a run (also after a failure).
+    virtual TTalkResult ResultOf(const TTalk<F>& talk) const { return GetTalkResult(talk); }
 
     void ExecuteCommandTalk(TCommandTalk<F>& commandTalk)
     {

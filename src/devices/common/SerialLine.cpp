@@ -8,9 +8,6 @@ namespace devstack {
 
 namespace {
 
-constexpr std::int32_t BaudRates[] = {9600,  110,   300,   600,   1200,   2400,   4800,   9600,
-                                      14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
-
 // The input is looked at this often while an answer is awaited.
 constexpr int PollStepMs = 1;
 
@@ -33,21 +30,6 @@ void SleepMs(std::int64_t ms)
 {
     if (ms > 0)
         platform::Clock::current().sleepMs(ms);
-}
-
-std::int32_t BaudRateOfOrdinal(std::uint8_t ordinal)
-{
-    return ordinal < std::size(BaudRates) ? BaudRates[ordinal] : 9600;
-}
-
-bool OrdinalOfBaudRate(std::int32_t baud, std::uint8_t& ordinal)
-{
-    for (std::size_t i = 1; i < std::size(BaudRates); ++i)
-        if (BaudRates[i] == baud) {
-            ordinal = static_cast<std::uint8_t>(i);
-            return true;
-        }
-    return false;
 }
 
 std::int32_t OfferedBaudRate(std::uint8_t ordinal, std::initializer_list<std::uint8_t> offered, std::uint8_t fallback)

@@ -4,6 +4,8 @@
 // of one answer that ends with a quiet gap, and the break signal. Waits poll
 // the input count against the program's monotonic clock (platform::Clock);
 // nothing here runs the event loop.
+#include "platform/SerialPortName.h"
+
 #include <QSerialPort>
 #include <cstdint>
 #include <functional>
@@ -44,11 +46,9 @@ struct TBreakTiming {
     int AfterMs = 0;
 };
 
-// Baud rate of the serial component's rate ordinal (0 custom, 1 110 ... 7 9600
-// ... 10 38400 ... 13 115200 ... 15 256000); 9600 for an ordinal outside the table.
-std::int32_t BaudRateOfOrdinal(std::uint8_t ordinal);
-// The ordinal of a baud rate; false when the table has no such rate.
-bool OrdinalOfBaudRate(std::int32_t baud, std::uint8_t& ordinal);
+// The one table of the serial component's rate ordinals (platform/SerialPortName.h).
+using platform::BaudRateOfOrdinal;
+using platform::OrdinalOfBaudRate;
 // A setting that offers only some speeds: the baud rate of `ordinal` when
 // it is one of `offered`, else that of `fallback` (and the other way round).
 std::int32_t OfferedBaudRate(std::uint8_t ordinal, std::initializer_list<std::uint8_t> offered,

@@ -18,6 +18,16 @@ const char* GetTalkResultName(TTalkResult result)
     return i < std::size(names) ? names[i] : "";
 }
 
+std::string CommandCodeOf(std::span<const TCommandRow> table, std::uint8_t kind)
+{
+    return kind < table.size() ? table[kind].code : "";
+}
+
+std::string CommandNameOf(std::span<const TCommandRow> table, std::uint8_t kind)
+{
+    return kind < table.size() ? table[kind].name : "";
+}
+
 QDateTime DeviceNow()
 {
     const platform::LocalDateTime now = platform::Clock::localNow();

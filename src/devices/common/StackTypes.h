@@ -3,6 +3,7 @@
 // text helpers every communication log uses.
 #include <QDateTime>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,16 @@ namespace devstack {
 // The state of a talk or command talk. missingResponse: no byte of an
 // answer came (the families whose talks tell it apart from a failed answer).
 enum class TTalkResult : std::uint8_t { notSent = 0, ok = 1, error = 2, missingResponse = 3 };
+
+// One row of a family's command table: the bytes that start the command on
+// the wire and its name in the log; the row's position is the command kind.
+struct TCommandRow {
+    const char* code;
+    const char* name;
+};
+// The code and name of a kind; empty for a kind outside the table.
+std::string CommandCodeOf(std::span<const TCommandRow> table, std::uint8_t kind);
+std::string CommandNameOf(std::span<const TCommandRow> table, std::uint8_t kind);
 
 // "notSent", "ok", "error", "missingResponse".
 const char* GetTalkResultName(TTalkResult result);

@@ -4,12 +4,7 @@
 
 namespace {
 
-struct CommandRow {
-    const char* code;
-    const char* name;
-};
-
-constexpr CommandRow Commands[EFT4000Family::CommandCount] = {
+constexpr devstack::TCommandRow Commands[EFT4000Family::CommandCount] = {
     {"\x1Bx", "ReportX"},
     {"\x1B" "d", "ReportZ"},
     {"\x1BXd", "ReportIDateDetail"},
@@ -48,12 +43,12 @@ constexpr CommandRow Commands[EFT4000Family::CommandCount] = {
 
 std::string EFT4000Family::CommandCode(std::uint8_t kind)
 {
-    return kind < CommandCount ? Commands[kind].code : "";
+    return devstack::CommandCodeOf(Commands, kind);
 }
 
 std::string EFT4000Family::CommandName(std::uint8_t kind)
 {
-    return kind < CommandCount ? Commands[kind].name : "";
+    return devstack::CommandNameOf(Commands, kind);
 }
 
 std::string EFT4000Family::NoDataText()

@@ -44,32 +44,12 @@ bool TLumoeFT4000HwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t
     return false;
 }
 
-void TLumoeFT4000HwInstance::LoadRounds(const platform::XmlNode& instance)
+devcfg::TSettingRows TLumoeFT4000HwInstance::ModelRows()
 {
-    if (const auto unitPrice = instance.firstChild("itemUnitPriceRound"))
-        itemUnitPriceRound.LoadFromXml(unitPrice);
-    if (const auto item = instance.firstChild("itemRound"))
-        itemRound.LoadFromXml(item);
-    if (const auto total = instance.firstChild("totalRound"))
-        totalRound.LoadFromXml(total);
-}
-
-void TLumoeFT4000HwInstance::SaveRounds(platform::XmlNode instance) const
-{
-    itemUnitPriceRound.SaveToXml(instance.appendElement("itemUnitPriceRound"));
-    itemRound.SaveToXml(instance.appendElement("itemRound"));
-    totalRound.SaveToXml(instance.appendElement("totalRound"));
-}
-
-void TLumoeFT4000HwInstance::LoadLineLength(const platform::XmlNode& instance)
-{
-    devcfg::IfChild(instance, "fiscalLineLength",
-                    [&](const std::string& v) { fiscalLineLength = devcfg::TextToInt(v); });
-}
-
-void TLumoeFT4000HwInstance::SaveLineLength(platform::XmlNode instance) const
-{
-    devcfg::AppendInt(instance, "fiscalLineLength", fiscalLineLength);
+    return {devcfg::PartRow("itemUnitPriceRound", itemUnitPriceRound),
+            devcfg::PartRow("itemRound", itemRound),
+            devcfg::PartRow("totalRound", totalRound),
+            devcfg::IntRow("fiscalLineLength", fiscalLineLength)};
 }
 
 bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request, TPOSSeFT4000Response& response,

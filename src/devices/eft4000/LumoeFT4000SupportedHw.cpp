@@ -19,12 +19,6 @@ constexpr platform::ResString Texts[] = {
 constexpr const char* IdKindMarks[] = {"^c4", "^c1", "^c3", "^c2"};
 constexpr char ReasonLetters[] = {'N', 'N', 'P', 'K', 'T', 'U', 'Z'};
 
-Currency Round(Currency amount, const devcfg::TRoundCfg& round)
-{
-    return RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
-                       round.upBorderIncl);
-}
-
 Currency Abs(Currency value)
 {
     return value < Currency() ? -value : value;
@@ -59,19 +53,6 @@ bool TailNumber(const std::string& tail, long long& number)
 
 }  // namespace
 
-bool TLumoeFT4000SupportedHw::IsDocumentKind(TPOSOOperationType kind) const
-{
-    // The Z report takes the second info.txt copy as well: without it a Z
-    // report in file mode would count as printed on the vendor's word alone.
-    switch (kind) {
-    case TPOSOOperationType::Sale:
-    case TPOSOOperationType::Payment:
-    case TPOSOOperationType::CashIn:
-    case TPOSOOperationType::CashOut:
-    case TPOSOOperationType::ReportZ: return true;
-    default: return false;
-    }
-}
 
 // --- item kinds and codes ---
 
@@ -276,8 +257,8 @@ void TLumoeFT4000SupportedHw::AddSaleItem(TOut& out, const TPOSOSaleItem& item,
     const bool priceNegated = IsPriceNegated(kind, correction);
     const Currency quantity = IsQuantityNegated(kind, correction) ? -Abs(item.quantity) : Abs(item.quantity);
     const Currency unitPrice =
-        Round(priceNegated ? -Abs(item.unitPrice) : Abs(item.unitPrice), instance.itemUnitPriceRound);
-    const Currency amount = Round(priceNegated ? -Abs(item.price) : Abs(item.price), instance.itemRound);
+        devcfg::RoundBy(priceNegated ? -Abs(item.unitPrice) : Abs(item.unitPrice), instance.itemUnitPriceRound);
+    const Currency amount = devcfg::RoundBy(priceNegated ? -Abs(item.price) : Abs(item.price), instance.itemRound);
     total += amount;
     const std::string unitName = FieldText(item.unitName);
     const std::string reference = FieldText(NativeText(item.referenceReceiptId));
@@ -340,12 +321,7 @@ void TLumoeFT4000SupportedHw::BuildSaleRequest(TPOSSeFT4000Request& request, con
         request, "POSSSale", begin, true, instance, [&](TOut& out) {
             AddReceiptAndParagon(out, sale.receiptRequestType, sale.receiptRequest, sale.paragon);
             AddTitleLines(out, sale.title, instance.fiscalLineLength - 4);
-            AddTextLines(out, sale.description.headerLines);
-            Currency total;
-            for (int i = 0; i < sale.items.Count(); ++i)
-                AddSaleItem(out, *sale.items.Items(i), instance, currencySymbol, total);
-            AddTextLines(out, sale.description.footerLines);
-            total = Round(total, instance.totalRound);
+            const Currency total = AddSaleLines(out, sale, instance, currencySymbol);
             if (out.Com()) {
                 auto& rq = Add<TEFT4000KonecnaSumaCommand>(*out.talk);
                 rq.PreText = std::string(TextColumn, ' ');
@@ -399,7 +375,7 @@ void TLumoeFT4000SupportedHw::BuildPaymentRequest(TPOSSeFT4000Request& request, 
                 AddTextLines(out, item.description.postLines);
                 AddTextLines(out, payment.description.footerLines);
             }
-            total = Round(total, instance.totalRound);
+            total = devcfg::RoundBy(total, instance.totalRound);
             const std::string total13 = PadLeft(FormatDocumentAmount(total, 2), 13);
             if (out.Com()) {
                 auto& rq = Add<TEFT4000KonecnaSumaCommand>(*out.talk);
@@ -469,13 +445,10 @@ void TLumoeFT4000SupportedHw::SetComDocumentFields(const TEFT4000InfoFileIComman
 void TLumoeFT4000SupportedHw::ReadFileDocument(TPOSSeFT4000Response& response, TPOSOResponse& result) const
 {
     const TPOSOOperationType kind = result.GetOperationType();
-    if (kind == TPOSOOperationType::Sale || kind == TPOSOOperationType::CashIn ||
-        kind == TPOSOOperationType::CashOut) {
+    if (OpensWithDocumentNumber(kind)) {
         std::string word;
-        if (!ReadFirstWord(response.AnswerFileName, word)) {
-            result.result = TPOSOResult::DeviceError;
+        if (!ReadDocumentNumberWord(response, result, word))
             return;
-        }
     }
     std::int32_t state = 0;
     std::string billId;

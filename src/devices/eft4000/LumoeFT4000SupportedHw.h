@@ -74,7 +74,6 @@ public:
 
 protected:
     bool ReadsKind(TPOSOOperationType kind) const override { return kind <= TPOSOOperationType::RegisterLocation; }
-    bool IsDocumentKind(TPOSOOperationType kind) const override;
     void BuildSaleRequest(TPOSSeFT4000Request& request, const TPOSOSale& sale, const TLumoCaller* caller,
                           TLumoeFT4000HwInstance& instance) override;
     void BuildPaymentRequest(TPOSSeFT4000Request& request, const TPOSOPayment& payment, const TLumoCaller* caller,
@@ -103,5 +102,5 @@ private:
                                      const TPOSOParagon& paragon);
     static void AddCustomer(TOut& out, const std::string& registrationId, std::uint8_t registrationIdType);
     void AddSaleItem(TOut& out, const TPOSOSaleItem& item, const TLumoeFT4000HwInstance& instance,
-                     const std::string& currencySymbol, Currency& total) const;
+                     const std::string& currencySymbol, Currency& total) const override;
 };

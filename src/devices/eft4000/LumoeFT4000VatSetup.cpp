@@ -10,20 +10,6 @@ TLumoeFT4000VatSetup::TLumoeFT4000VatSetup()
     }
 }
 
-TLumoeFT4000VatLevel* TLumoeFT4000VatSetup::Level(std::uint8_t deviceCode) const
-{
-    for (const auto& level : levels_)
-        if (level->DeviceCode() == deviceCode)
-            return level.get();
-    return nullptr;
-}
-
-void TLumoeFT4000VatSetup::ClearRates()
-{
-    for (const auto& level : levels_)
-        level->ClearRate();
-}
-
 void TLumoeFT4000VatSetup::LoadFromXml(const platform::XmlNode& element)
 {
     devcfg::LoadLevelRates(element, [this](std::uint8_t id, Currency rate) {

@@ -1,6 +1,7 @@
 #pragma once
 // The eFT4000's VAT setup: five rates under the device codes 1 to 5, no
 // refund twins; codes 4 and 5 serve refunds only.
+#include "devices/common/VatLevels.h"
 #include "platform/Currency.h"
 #include "platform/XmlDom.h"
 
@@ -30,25 +31,17 @@ private:
     TLumoeFT4000VatLevelData& data_;
 };
 
-class TLumoeFT4000VatSetup {
+class TLumoeFT4000VatSetup : public devcfg::TVatLevels<TLumoeFT4000VatLevel, 5> {
 public:
     // Record order of the levels; written in code order 1 to 5.
     static constexpr std::array<std::uint8_t, 5> RecordCodes = {1, 5, 4, 2, 3};
     static constexpr std::array<std::uint8_t, 5> Codes = {1, 2, 3, 4, 5};
 
     TLumoeFT4000VatSetup();
-    TLumoeFT4000VatSetup(const TLumoeFT4000VatSetup&) = delete;
-    TLumoeFT4000VatSetup& operator=(const TLumoeFT4000VatSetup&) = delete;
-
-    TLumoeFT4000VatLevel* Level(std::uint8_t deviceCode) const;
-    int LevelCount() const { return static_cast<int>(levels_.size()); }
-    TLumoeFT4000VatLevel& Levels(int index) const { return *levels_.at(static_cast<std::size_t>(index)); }
-    void ClearRates();
 
     void LoadFromXml(const platform::XmlNode& element);
     void SaveToXml(platform::XmlNode element) const;
 
 private:
     std::array<std::unique_ptr<TLumoeFT4000VatLevelData>, 5> data_;
-    std::array<std::unique_ptr<TLumoeFT4000VatLevel>, 5> levels_;
 };

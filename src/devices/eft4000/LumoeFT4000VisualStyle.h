@@ -1,17 +1,9 @@
 #pragma once
-// An eFT4000 print style: a total line that the style dialog edits.
-#include "framework/LumoVisualStyle.h"
+// An eFT4000 print style: a total line, kept as read from the file.
+#include "devices/fm4000/FT4000VisualStyle.h"
 
-#include <string>
-
-class TLumoeFT4000VisualStyle : public TLumoVisualStyle {
+class TLumoeFT4000VisualStyle : public TFT4000VisualStyle {
 public:
     static constexpr int DefaultTotalLineId = 65151;
-
-    void SetDefaults() override;
-    void LoadFromXml(const platform::XmlNode& style) override;
-    void SaveToXml(platform::XmlDocument& document, platform::XmlNode& style) const override;
-    void SetTotalLine(const std::string& value) { totalLine = value; }
-
-    std::string totalLine;
+    TLumoeFT4000VisualStyle() : TFT4000VisualStyle(DefaultTotalLineId) {}
 };

@@ -1,8 +1,8 @@
 #include "devices/eft4000/eFT4000Consts.h"
 
+#include "devices/common/CodeTexts.h"
 #include "platform/StringResources.h"
 
-#include <iterator>
 
 namespace {
 
@@ -11,12 +11,7 @@ constexpr platform::ResString Texts[] = {
     {TeFT4000Consts::ComPortCaptionId, "COM port"},
 };
 
-struct EKasaError {
-    int code;
-    const char* text;
-};
-
-constexpr EKasaError EKasaErrors[] = {
+constexpr devcommon::TCodeText EKasaErrors[] = {
     {-2, "Zlé vstupné hodnoty."},
     {-8, "Táto verzia integračného rozhrania už nie je naďalej podporovaná."},
     {-10, "Chyba v podpise dátovej správy."},
@@ -88,16 +83,14 @@ std::string TeFT4000Consts::GetProcessingResultText(int code, int, int stateCode
 
 bool TeFT4000Consts::FindEKasaError(int code, int& index)
 {
-    for (std::size_t i = 0; i < std::size(EKasaErrors); ++i) {
-        if (EKasaErrors[i].code == code) {
-            index = static_cast<int>(i);
-            return true;
-        }
-    }
-    return false;
+    const int at = devcommon::IndexOfCode(EKasaErrors, code);
+    if (at < 0)
+        return false;
+    index = at;
+    return true;
 }
 
 std::string TeFT4000Consts::GetEKasaErrorText(int index)
 {
-    return index >= 0 && index < static_cast<int>(std::size(EKasaErrors)) ? EKasaErrors[index].text : "";
+    return devcommon::TextAt(EKasaErrors, index);
 }

@@ -21,6 +21,7 @@
 #include "devices/common/CommandStack.h"
 #include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
+#include "devices/common/RoundCfg.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000StatusExchange.h"
 #include "framework/LumoAppServices.h"
@@ -390,7 +391,49 @@ public:
 protected:
     virtual bool ReadsKind(TPOSOOperationType kind) const = 0;
     // Kinds whose file exchange takes the printer's document-state copies.
-    virtual bool IsDocumentKind(TPOSOOperationType kind) const = 0;
+    // The Z report takes them as well: without them a Z report in file mode
+    // would count as printed on the vendor's word alone.
+    static bool IsDocumentKind(TPOSOOperationType kind)
+    {
+        switch (kind) {
+        case TPOSOOperationType::Sale:
+        case TPOSOOperationType::Payment:
+        case TPOSOOperationType::CashIn:
+        case TPOSOOperationType::CashOut:
+        case TPOSOOperationType::ReportZ: return true;
+        default: return false;
+        }
+    }
+    // One item of a sale (its lines, and its amount added to the total).
+    virtual void AddSaleItem(TOut& out, const TPOSOSaleItem& item, const TInstance& instance,
+                             const std::string& currencySymbol, Currency& total) const = 0;
+
+    // The header lines, the items and the footer lines of a sale; its total after the final rounding.
+    Currency AddSaleLines(TOut& out, const TPOSOSale& sale, const TInstance& instance,
+                          const std::string& currencySymbol) const
+    {
+        AddTextLines(out, sale.description.headerLines);
+        Currency total;
+        for (int i = 0; i < sale.items.Count(); ++i)
+            AddSaleItem(out, *sale.items.Items(i), instance, currencySymbol, total);
+        AddTextLines(out, sale.description.footerLines);
+        return devcfg::RoundBy(total, instance.totalRound);
+    }
+
+    // Sale and cash documents open the vendor's answer with the printed document's number.
+    static bool OpensWithDocumentNumber(TPOSOOperationType kind)
+    {
+        return kind == TPOSOOperationType::Sale || kind == TPOSOOperationType::CashIn ||
+               kind == TPOSOOperationType::CashOut;
+    }
+    // The answer's first word; an answer that cannot be read makes the result a device error.
+    static bool ReadDocumentNumberWord(const TResponse& response, TPOSOResponse& result, std::string& word)
+    {
+        if (ReadFirstWord(response.AnswerFileName, word))
+            return true;
+        result.result = TPOSOResult::DeviceError;
+        return false;
+    }
     virtual void BuildSaleRequest(TRequest& request, const TPOSOSale& sale, const TLumoCaller* caller,
                                   TInstance& instance) = 0;
     virtual void BuildPaymentRequest(TRequest& request, const TPOSOPayment& payment, const TLumoCaller* caller,

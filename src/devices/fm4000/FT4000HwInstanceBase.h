@@ -12,6 +12,7 @@
 #include "devices/common/CfgXml.h"
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/FileExchange.h"
+#include "devices/common/SettingRows.h"
 #include "devices/common/SerialCommunicator.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000DefaultTenders.h"
@@ -147,68 +148,60 @@ public:
         paymentsSetup.Clear();
         if (instance.isNull())
             return;
-        using devcfg::IfChild;
-        using devcfg::TextToBool;
-        using devcfg::TextToInt;
-        IfChild(instance, "commMode", [&](const std::string& v) { commMode = FindCommMode(v); });
-        IfChild(instance, "comPort", [&](const std::string& v) { comPort = static_cast<std::uint8_t>(TextToInt(v)); });
-        IfChild(instance, "comPortSpeed", [&](const std::string& v) { comPortSpeed = BaudToSpeedOrdinal(TextToInt(v)); });
-        IfChild(instance, "comPortLifetime", [&](const std::string& v) { comPortLifetime = TextToInt(v); });
-        IfChild(instance, "comPortLifetimeLogActive", [&](const std::string& v) { comPortLifetimeLogActive = TextToBool(v); });
-        IfChild(instance, "comPortRsWait", [&](const std::string& v) { comPortRsWait = static_cast<std::uint32_t>(TextToInt(v)); });
-        IfChild(instance, "fmCommDir", [&](const std::string& v) { fmCommDir = v; });
-        IfChild(instance, "fmCommRqDir", [&](const std::string& v) { fmCommRqDir = v; });
-        IfChild(instance, "fmCommRsDir", [&](const std::string& v) { fmCommRsDir = v; });
-        IfChild(instance, "tmInputFileName", [&](const std::string& v) { tmInputFileName = v; });
-        IfChild(instance, "tmOutputFileName", [&](const std::string& v) { tmOutputFileName = v; });
-        IfChild(instance, "responseWaitTime", [&](const std::string& v) { responseWaitTime = TextToInt(v); });
-        IfChild(instance, "quickCheckReadyWaitTime", [&](const std::string& v) { quickCheckReadyWaitTime = TextToInt(v); });
-        IfChild(instance, "checkReadyWaitTime", [&](const std::string& v) { checkReadyWaitTime = TextToInt(v); });
-        IfChild(instance, "checkReadyRecoveryTimeout", [&](const std::string& v) { checkReadyRecoveryTimeout = TextToInt(v); });
-        IfChild(instance, "tmRsDataFileBeforePostCheckTimeout",
-                [&](const std::string& v) { tmRsDataFileBeforePostCheckTimeout = TextToInt(v); });
-        if (const auto vat = instance.firstChild("vatSetup"))
-            LoadVatSetup(vat);
-        if (const auto payments = instance.firstChild("paymentsSetup"))
-            paymentsSetup.LoadFromXml(payments, &FT4000TenderCode);
-        LoadRounds(instance);
-        LoadLineLength(instance);
-        IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
-        IfChild(instance, "itemNotePrintMode", [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
-        IfChild(instance, "SystemTimeToInternalClockAfterReceipt",
-                [&](const std::string& v) { SystemTimeToInternalClockAfterReceipt = TextToBool(v); });
-        IfChild(instance, "openDrawerAfterReceipt", [&](const std::string& v) { openDrawerAfterReceipt = TextToBool(v); });
+        devcfg::LoadSettings(instance, Settings());
     }
 
     void SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const override
     {
         if (instance.isNull())
             return;
+        // The rows only read the settings while writing.
+        devcfg::SaveSettings(instance, const_cast<TFT4000HwInstanceBase*>(this)->Settings());
+    }
+
+    // A print mode element by its name ("none", "hard", "wrapped").
+    static devcfg::TSettingRow PrintModeRow(const std::string& name, TLumoItemTextPrintMode& mode)
+    {
+        return devcfg::TextRow(
+            name, [&mode](const std::string& v) { mode = ItemTextPrintModeByName(v); },
+            [&mode] { return ItemTextPrintModeName(mode); });
+    }
+
+    // Every configuration element of the instance, in the order of the file.
+    devcfg::TSettingRows Settings()
+    {
         using namespace devcfg;
-        AppendText(instance, "commMode", GetCommModeName(commMode));
-        AppendInt(instance, "comPort", comPort);
-        AppendInt(instance, "comPortSpeed", SpeedOrdinalToBaud(comPortSpeed));
-        AppendInt(instance, "comPortLifetime", comPortLifetime);
-        AppendBool(instance, "comPortLifetimeLogActive", comPortLifetimeLogActive);
-        AppendInt(instance, "comPortRsWait", comPortRsWait);
-        AppendText(instance, "fmCommDir", fmCommDir);
-        AppendText(instance, "fmCommRqDir", fmCommRqDir);
-        AppendText(instance, "fmCommRsDir", fmCommRsDir);
-        AppendText(instance, "tmInputFileName", tmInputFileName);
-        AppendText(instance, "tmOutputFileName", tmOutputFileName);
-        AppendInt(instance, "responseWaitTime", responseWaitTime);
-        AppendInt(instance, "quickCheckReadyWaitTime", quickCheckReadyWaitTime);
-        AppendInt(instance, "checkReadyWaitTime", checkReadyWaitTime);
-        AppendInt(instance, "checkReadyRecoveryTimeout", checkReadyRecoveryTimeout);
-        AppendInt(instance, "tmRsDataFileBeforePostCheckTimeout", tmRsDataFileBeforePostCheckTimeout);
-        SaveVatSetup(instance.appendElement("vatSetup"));
-        paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"));
-        SaveRounds(instance);
-        SaveLineLength(instance);
-        AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
-        AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
-        AppendBool(instance, "SystemTimeToInternalClockAfterReceipt", SystemTimeToInternalClockAfterReceipt);
-        AppendBool(instance, "openDrawerAfterReceipt", openDrawerAfterReceipt);
+        TSettingRows rows = {
+            TextRow("commMode", [this](const std::string& v) { commMode = FindCommMode(v); },
+                    [this] { return GetCommModeName(commMode); }),
+            IntRow("comPort", comPort),
+            TextRow("comPortSpeed", [this](const std::string& v) { comPortSpeed = BaudToSpeedOrdinal(TextToInt(v)); },
+                    [this] { return std::to_string(SpeedOrdinalToBaud(comPortSpeed)); }),
+            IntRow("comPortLifetime", comPortLifetime),
+            BoolRow("comPortLifetimeLogActive", comPortLifetimeLogActive),
+            IntRow("comPortRsWait", comPortRsWait),
+            TextRow("fmCommDir", fmCommDir),
+            TextRow("fmCommRqDir", fmCommRqDir),
+            TextRow("fmCommRsDir", fmCommRsDir),
+            TextRow("tmInputFileName", tmInputFileName),
+            TextRow("tmOutputFileName", tmOutputFileName),
+            IntRow("responseWaitTime", responseWaitTime),
+            IntRow("quickCheckReadyWaitTime", quickCheckReadyWaitTime),
+            IntRow("checkReadyWaitTime", checkReadyWaitTime),
+            IntRow("checkReadyRecoveryTimeout", checkReadyRecoveryTimeout),
+            IntRow("tmRsDataFileBeforePostCheckTimeout", tmRsDataFileBeforePostCheckTimeout),
+            VatSetupRow(),
+            ElementRow(
+                "paymentsSetup", [this](const platform::XmlNode& e) { paymentsSetup.LoadFromXml(e, &FT4000TenderCode); },
+                [this](platform::XmlNode e) { paymentsSetup.SaveToXml(e); }),
+        };
+        for (auto& row : ModelRows())
+            rows.push_back(std::move(row));
+        rows.push_back(PrintModeRow("notePrintMode", notePrintMode));
+        rows.push_back(PrintModeRow("itemNotePrintMode", itemNotePrintMode));
+        rows.push_back(BoolRow("SystemTimeToInternalClockAfterReceipt", SystemTimeToInternalClockAfterReceipt));
+        rows.push_back(BoolRow("openDrawerAfterReceipt", openDrawerAfterReceipt));
+        return rows;
     }
 
     bool IsConfigured() const override
@@ -281,13 +274,10 @@ protected:
     // --- what each printer adds ---
     virtual void ClearVatRates() = 0;
     virtual void SetDefaultVatRates() = 0;
-    virtual void LoadVatSetup(const platform::XmlNode& element) = 0;
-    virtual void SaveVatSetup(platform::XmlNode element) const = 0;
-    virtual void LoadRounds(const platform::XmlNode& instance) = 0;
-    virtual void SaveRounds(platform::XmlNode instance) const = 0;
     virtual void SetDefaultLineLength() = 0;
-    virtual void LoadLineLength(const platform::XmlNode& instance) = 0;
-    virtual void SaveLineLength(platform::XmlNode instance) const = 0;
+    // The printer's VAT setup element, and its roundings and line length after the tenders.
+    virtual devcfg::TSettingRow VatSetupRow() = 0;
+    virtual devcfg::TSettingRows ModelRows() = 0;
     virtual void DeleteMoreAnswerFiles() const {}
     // Before the request is put: a copy the printer keeps of its counters (or nothing).
     virtual std::string TakeBeforeCopy(const TRequest&) const { return {}; }

@@ -1,16 +1,9 @@
 #include "devices/fm4000/FT4000Utils.h"
 
-#include <cerrno>
-#include <cstdlib>
 
 namespace {
 
-struct CommandRow {
-    const char* code;
-    const char* name;
-};
-
-constexpr CommandRow Commands[FT4000Family::CommandCount] = {
+constexpr devstack::TCommandRow Commands[FT4000Family::CommandCount] = {
     {"\x1Bx", "ReportX"},
     {"\x1B" "d", "ReportZ"},
     {"\x1BXd", "ReportIDateDetail"},
@@ -41,12 +34,12 @@ constexpr const char* ItemLetters[] = {"", "A", "B", "C", "D"};
 
 std::string FT4000Family::CommandCode(std::uint8_t kind)
 {
-    return kind < CommandCount ? Commands[kind].code : "";
+    return devstack::CommandCodeOf(Commands, kind);
 }
 
 std::string FT4000Family::CommandName(std::uint8_t kind)
 {
-    return kind < CommandCount ? Commands[kind].name : "";
+    return devstack::CommandNameOf(Commands, kind);
 }
 
 std::string FT4000Family::NoDataText()
@@ -63,16 +56,4 @@ std::string TFT4000Utils::GetItemKindLetter(TFT4000ItemKind kind)
 {
     const auto i = static_cast<unsigned>(kind);
     return i < std::size(ItemLetters) ? ItemLetters[i] : "";
-}
-
-std::int32_t TFT4000Utils::TryStrToInt(const std::string& text)
-{
-    if (text.empty())
-        return 0;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end != text.c_str() + text.size() || value < INT32_MIN || value > INT32_MAX)
-        return 0;
-    return static_cast<std::int32_t>(value);
 }

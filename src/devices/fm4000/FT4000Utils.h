@@ -2,6 +2,7 @@
 // The FM4000 protocol's vocabulary: command codes and names, item letters,
 // the pauses of one exchange, and the class-level helpers of the stack.
 #include "devices/common/AmountText.h"
+#include "devices/common/DeviceText.h"
 #include "devices/common/SerialLine.h"
 #include "devices/common/StackTypes.h"
 #include "devices/common/StackUtils.h"
@@ -79,5 +80,5 @@ class TFT4000Utils : public devstack::TStackUtils<FT4000Family> {
 public:
     static std::string GetItemKindLetter(TFT4000ItemKind kind);
     // The integer of the text, 0 when it is none.
-    static std::int32_t TryStrToInt(const std::string& text);
+    static std::int32_t TryStrToInt(const std::string& text) { return devcommon::TryStrToInt(text); }
 };

@@ -84,29 +84,11 @@ bool TLumoFM4000HwInstance::IsVatSetupValid()
            Currency::fromRaw(InvoicePaymentRate);
 }
 
-void TLumoFM4000HwInstance::LoadRounds(const platform::XmlNode& instance)
+devcfg::TSettingRows TLumoFM4000HwInstance::ModelRows()
 {
-    if (const auto item = instance.firstChild("itemRound"))
-        itemRound.LoadFromXml(item);
-    if (const auto total = instance.firstChild("totalRound"))
-        totalRound.LoadFromXml(total);
-}
-
-void TLumoFM4000HwInstance::SaveRounds(platform::XmlNode instance) const
-{
-    itemRound.SaveToXml(instance.appendElement("itemRound"));
-    totalRound.SaveToXml(instance.appendElement("totalRound"));
-}
-
-void TLumoFM4000HwInstance::LoadLineLength(const platform::XmlNode& instance)
-{
-    devcfg::IfChild(instance, "nonFiscalLineLength",
-                    [&](const std::string& v) { nonFiscalLineLength = devcfg::TextToInt(v); });
-}
-
-void TLumoFM4000HwInstance::SaveLineLength(platform::XmlNode instance) const
-{
-    devcfg::AppendInt(instance, "nonFiscalLineLength", nonFiscalLineLength);
+    return {devcfg::PartRow("itemRound", itemRound),
+            devcfg::PartRow("totalRound", totalRound),
+            devcfg::IntRow("nonFiscalLineLength", nonFiscalLineLength)};
 }
 
 std::string TLumoFM4000HwInstance::TakeBeforeCopy(const TPOSSFM4000Request& request) const

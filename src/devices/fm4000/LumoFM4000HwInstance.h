@@ -38,13 +38,9 @@ public:
 protected:
     void ClearVatRates() override { vatSetup.ClearRates(); }
     void SetDefaultVatRates() override;
-    void LoadVatSetup(const platform::XmlNode& element) override { vatSetup.LoadFromXml(element); }
-    void SaveVatSetup(platform::XmlNode element) const override { vatSetup.SaveToXml(element); }
-    void LoadRounds(const platform::XmlNode& instance) override;
-    void SaveRounds(platform::XmlNode instance) const override;
+    devcfg::TSettingRow VatSetupRow() override { return devcfg::PartRow("vatSetup", vatSetup); }
+    devcfg::TSettingRows ModelRows() override;
     void SetDefaultLineLength() override { nonFiscalLineLength = 40; }
-    void LoadLineLength(const platform::XmlNode& instance) override;
-    void SaveLineLength(platform::XmlNode instance) const override;
     std::string TakeBeforeCopy(const TPOSSFM4000Request& request) const override;
     bool TakeAfterCopies(const TPOSSFM4000Request& request, TPOSSFM4000Response& response,
                          const std::string& beforeCopy) const override;

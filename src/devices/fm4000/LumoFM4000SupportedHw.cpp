@@ -11,12 +11,6 @@ constexpr platform::ResString Texts[] = {
     {TLumoFM4000SupportedHw::InvoicePaymentTextId, "Úhrada faktury"},
 };
 
-Currency Round(Currency amount, const devcfg::TRoundCfg& round)
-{
-    return RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
-                       round.upBorderIncl);
-}
-
 struct TInfoFulCopy {
     bool readable = false;
     std::int32_t document = 0;
@@ -58,17 +52,6 @@ std::string TLumoFM4000SupportedHw::GetItemCodeText(std::uint8_t vatCode, TFT400
     return ESC + std::string(1, static_cast<char>('0' + vatCode % 10)) + TFT4000Utils::GetItemKindLetter(kind);
 }
 
-bool TLumoFM4000SupportedHw::IsDocumentKind(TPOSOOperationType kind) const
-{
-    switch (kind) {
-    case TPOSOOperationType::Sale:
-    case TPOSOOperationType::Payment:
-    case TPOSOOperationType::CashIn:
-    case TPOSOOperationType::CashOut:
-    case TPOSOOperationType::ReportZ: return true;
-    default: return false;
-    }
-}
 
 // --- documents ---
 
@@ -91,7 +74,7 @@ void TLumoFM4000SupportedHw::AddSaleItem(TOut& out, const TPOSOSaleItem& item,
                                          Currency& total) const
 {
     AddTextLines(out, item.description.preLines);
-    const Currency amount = Round(item.price, instance.itemRound);
+    const Currency amount = devcfg::RoundBy(item.price, instance.itemRound);
     const TFT4000ItemKind kind = GetItemKind(item.kind);
     total += kind == TFT4000ItemKind::positive ? amount : -amount;
     // The item text is the fiscal text of the line: no control bytes inside it.
@@ -119,12 +102,7 @@ void TLumoFM4000SupportedHw::BuildSaleRequest(TPOSSFM4000Request& request, const
     BuildDocument<TFT4000ZaciatokPokladnicnehoDokladuCommand>(
         request, "POSSSale", ESC + "b", true, instance, [&](TOut& out) {
             AddTitleLines(out, sale.title, instance.nonFiscalLineLength);
-            AddTextLines(out, sale.description.headerLines);
-            Currency total;
-            for (int i = 0; i < sale.items.Count(); ++i)
-                AddSaleItem(out, *sale.items.Items(i), instance, currencySymbol, total);
-            AddTextLines(out, sale.description.footerLines);
-            total = Round(total, instance.totalRound);
+            const Currency total = AddSaleLines(out, sale, instance, currencySymbol);
             AddTotalLine(out, total, 13, currencySymbol);
             AddTenderLines(out, total, sale.payments, instance);
             AddNoteLines(sale.notes, instance.notePrintMode, out, instance.nonFiscalLineLength);
@@ -167,7 +145,7 @@ void TLumoFM4000SupportedHw::BuildPaymentRequest(TPOSSFM4000Request& request, co
                 AddTextLines(out, item.description.postLines);
                 AddTextLines(out, payment.description.footerLines);
             }
-            total = Round(total, instance.totalRound);
+            total = devcfg::RoundBy(total, instance.totalRound);
             AddTotalLine(out, total, 13, currencySymbol);
             AddTenderLines(out, total, payment.payments, instance);
             AddTotalLine(out, total, 10, currencySymbol);
@@ -249,13 +227,10 @@ void TLumoFM4000SupportedHw::ReadFileDocument(TPOSSFM4000Response& response, TPO
     const bool reportZ = kind == TPOSOOperationType::ReportZ;
     // Sale and cash documents open the answer; its first word is the printed document's number.
     std::int32_t firstWord = 0;
-    if (kind == TPOSOOperationType::Sale || kind == TPOSOOperationType::CashIn ||
-        kind == TPOSOOperationType::CashOut) {
+    if (OpensWithDocumentNumber(kind)) {
         std::string word;
-        if (!ReadFirstWord(response.AnswerFileName, word)) {
-            result.result = TPOSOResult::DeviceError;
+        if (!ReadDocumentNumberWord(response, result, word))
             return;
-        }
         firstWord = word.empty() ? 0 : StrToInt(word);
     }
     TInfoFulNumbers numbers;

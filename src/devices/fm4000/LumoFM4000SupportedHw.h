@@ -73,7 +73,6 @@ public:
 
 protected:
     bool ReadsKind(TPOSOOperationType kind) const override { return kind <= TPOSOOperationType::ReportZCopy; }
-    bool IsDocumentKind(TPOSOOperationType kind) const override;
     void BuildSaleRequest(TPOSSFM4000Request& request, const TPOSOSale& sale, const TLumoCaller* caller,
                           TLumoFM4000HwInstance& instance) override;
     void BuildPaymentRequest(TPOSSFM4000Request& request, const TPOSOPayment& payment, const TLumoCaller* caller,
@@ -87,6 +86,6 @@ protected:
 
 private:
     void AddSaleItem(TOut& out, const TPOSOSaleItem& item, const TLumoFM4000HwInstance& instance,
-                     const std::string& currencySymbol, Currency& total) const;
+                     const std::string& currencySymbol, Currency& total) const override;
     void AddTotalLine(TOut& out, Currency total, std::size_t width, const std::string& currencySymbol) const;
 };

@@ -38,14 +38,6 @@ TLumoFM4000VatSetup::TLumoFM4000VatSetup()
         levels_[i] = std::make_unique<TLumoFM4000VatLevel>(*data_[LevelRows[i].data], LevelRows[i].refund);
 }
 
-TLumoFM4000VatLevel* TLumoFM4000VatSetup::Level(std::uint8_t deviceCode) const
-{
-    for (const auto& level : levels_)
-        if (level->DeviceCode() == deviceCode)
-            return level.get();
-    return nullptr;
-}
-
 TLumoFM4000VatLevel* TLumoFM4000VatSetup::SaleLevel(std::uint8_t code) const
 {
     for (const auto& level : levels_)
@@ -60,12 +52,6 @@ TLumoFM4000VatLevel* TLumoFM4000VatSetup::RefundLevel(std::uint8_t code) const
         if (level->IsRefund() && level->DataCode() == code)
             return level.get();
     return nullptr;
-}
-
-void TLumoFM4000VatSetup::ClearRates()
-{
-    for (const auto& level : levels_)
-        level->ClearRate();
 }
 
 void TLumoFM4000VatSetup::LoadFromXml(const platform::XmlNode& element)

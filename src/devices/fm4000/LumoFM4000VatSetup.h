@@ -2,6 +2,7 @@
 // The FM4000's VAT setup: five rates (device codes 1, 2, 3, 7 and 0), each
 // also reachable through a refund code (4, 5, 6, 8, 9) that shares its rate.
 // Code 0 is the invoice-payment level.
+#include "devices/common/VatLevels.h"
 #include "platform/Currency.h"
 #include "platform/XmlDom.h"
 
@@ -35,23 +36,16 @@ private:
     bool refund_;
 };
 
-class TLumoFM4000VatSetup {
+class TLumoFM4000VatSetup : public devcfg::TVatLevels<TLumoFM4000VatLevel, 10> {
 public:
     static constexpr std::array<std::uint8_t, 5> Codes = {1, 2, 3, 7, 0};
     static constexpr std::uint8_t InvoicePaymentCode = 0;
 
     TLumoFM4000VatSetup();
-    TLumoFM4000VatSetup(const TLumoFM4000VatSetup&) = delete;
-    TLumoFM4000VatSetup& operator=(const TLumoFM4000VatSetup&) = delete;
 
-    // The level of a device code (sale or refund), or nothing.
-    TLumoFM4000VatLevel* Level(std::uint8_t deviceCode) const;
     // The sale level of a data code and its refund twin (nothing for an unknown code).
     TLumoFM4000VatLevel* SaleLevel(std::uint8_t code) const;
     TLumoFM4000VatLevel* RefundLevel(std::uint8_t code) const;
-    int LevelCount() const { return static_cast<int>(levels_.size()); }
-    TLumoFM4000VatLevel& Levels(int index) const { return *levels_.at(static_cast<std::size_t>(index)); }
-    void ClearRates();
 
     // `level` children with `id` and `rate` (in percent), in the order of Codes.
     void LoadFromXml(const platform::XmlNode& element);
@@ -59,5 +53,4 @@ public:
 
 private:
     std::array<std::unique_ptr<TLumoFM4000VatLevelData>, 5> data_;
-    std::array<std::unique_ptr<TLumoFM4000VatLevel>, 10> levels_;
 };

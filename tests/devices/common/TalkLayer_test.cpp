@@ -2,6 +2,7 @@
 // the tests' own (one request line, one answer line): missing answers, the
 // family's log byte form, the open-per-talk policy, exchange events and
 // command talks added while a talk runs, and stamps from the program clock.
+#include "devices/common/CommunicatorHolder.h"
 #include "devices/common/SerialCommunicator.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
@@ -27,6 +28,7 @@ struct LineFamily {
     static constexpr const char* CommandElement = "lineCommand";
     static constexpr devstack::TSerialLineSettings LineSettings{};
     static constexpr bool ReopenPerTalk = true;
+    static constexpr bool ResponseLoggedOnlyWhenAnswered = true;
     static std::string CommandCode(std::uint8_t kind) { return kind == 0 ? "PING" : "PRINT"; }
     static std::string CommandName(std::uint8_t kind) { return CommandCode(kind); }
     static std::string BadSuccessText() { return "line command result bad success"; }
@@ -132,6 +134,10 @@ TEST_F(TalkLayer, AnAnswerThatNeverComesIsMissingAndEndsTheTalk)
     EXPECT_EQ(element.attribute("result"), "missingResponse");
     EXPECT_EQ(element.attribute("sent"), "PING/tREQ/n");  // the family's log form
     EXPECT_FALSE(element.hasAttribute("received"));
+    const auto command = element.firstChild("lineCommand");
+    ASSERT_FALSE(command.isNull());
+    EXPECT_FALSE(command.firstChild("request").isNull());
+    EXPECT_TRUE(command.firstChild("response").isNull());  // no answer, no response element
 }
 
 TEST_F(TalkLayer, WithoutAMissingStateAnEmptyAnswerFailsInTheParse)
@@ -224,6 +230,121 @@ TEST(TalkLayerWait, AnAnswerWaitAbove65535MsIsUsedInFull)
     EXPECT_GE(clock.monotonicMs() - start, 20000);
     EXPECT_EQ(pty.Read(1000), "PING\tREQ\n");
     platform::SetSerialPortLinkFolder({});
+}
+
+// A family whose talks frame the list with a connect and a disconnect
+// command talk of their own: the disconnect also runs after a failure in
+// the list, never after a failed connect; a failed connect fails the talk.
+class TFramedCommunicator : public devstack::TSerialCommunicator<LineFamily> {
+public:
+    using TSerialCommunicator::TSerialCommunicator;
+
+    std::unique_ptr<devstack::TCommandTalk<LineFamily>> connect = CommandTalk<LineFamily>(0);
+    std::unique_ptr<devstack::TCommandTalk<LineFamily>> disconnect = CommandTalk<LineFamily>(0);
+
+    void RunCommandTalks(devstack::TTalk<LineFamily>& talk) override
+    {
+        if (talk.Count() == 0)
+            return;
+        ExecuteCommandTalk(*connect);
+        try {
+            TSerialCommunicator::RunCommandTalks(talk);
+        } catch (...) {
+            ExecuteCommandTalk(*disconnect);
+            throw;
+        }
+        ExecuteCommandTalk(*disconnect);
+    }
+    // A failed connect fails the talk; the disconnect does not count.
+    TTalkResult ResultOf(const devstack::TTalk<LineFamily>& talk) const override
+    {
+        if (talk.Count() > 0 && connect->Result == TTalkResult::error)
+            return TTalkResult::error;
+        return TSerialCommunicator::ResultOf(talk);
+    }
+};
+
+TEST_F(TalkLayer, AFamilyFramesTheListWithItsOwnCommandTalks)
+{
+    struct Case {
+        const char* what;
+        bool connectRefused;
+        bool printRefused;
+        TTalkResult connect, print, disconnect, talk;
+        std::size_t requests;
+    } cases[] = {
+        {"all answered", false, false, TTalkResult::ok, TTalkResult::ok, TTalkResult::ok, TTalkResult::ok, 3},
+        {"print refused", false, true, TTalkResult::ok, TTalkResult::error, TTalkResult::ok, TTalkResult::error, 3},
+        {"connect refused", true, false, TTalkResult::error, TTalkResult::notSent, TTalkResult::notSent,
+         TTalkResult::error, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.ClearReceived();
+        if (c.connectRefused)
+            device.QueueReply("PING", {"PING\tRSP\t9\n"});
+        if (c.printRefused)
+            device.QueueReply("PRINT", {"PRINT\tRSP\t9\n"});
+        TFramedCommunicator communicator(PortNumber, 7, RsWait);
+        devstack::TTalk<LineFamily> talk;
+        auto* print = talk.Add(CommandTalk<LineFamily>(1));
+        const bool failed = c.connectRefused || c.printRefused;
+        if (failed)
+            EXPECT_THROW(communicator.Execute(talk), devstack::TStackException<LineFamily>);
+        else
+            EXPECT_NO_THROW(communicator.Execute(talk));
+        EXPECT_EQ(communicator.connect->Result, c.connect);
+        EXPECT_EQ(print->Result, c.print);
+        EXPECT_EQ(communicator.disconnect->Result, c.disconnect);
+        EXPECT_EQ(talk.Result, c.talk);
+        EXPECT_EQ(device.Requests().size(), c.requests);
+        EXPECT_FALSE(communicator.Line().IsOpen());
+    }
+}
+
+// The holder plumbing keeps one communicator for several talks, writes the
+// port log only while it is on, and tells a talk the device answered from
+// one it did not.
+TEST_F(TalkLayer, HolderPlumbingRunsTalksOnOneCommunicatorAndLogsIt)
+{
+    const std::string log = dir.path().toStdString() + "/PRN1.log";
+    bool logOn = false;
+    int created = 0;
+    devcommon::TCommunicatorHolderPlumbing<KeepOpenFamily> plumbing(
+        5000,
+        [&] {
+            ++created;
+            return std::make_unique<devstack::TSerialCommunicator<KeepOpenFamily>>(PortNumber, 7, RsWait);
+        },
+        [&] { return logOn ? log : std::string(); });
+    using TPlumbing = decltype(plumbing);
+
+    devstack::TTalk<KeepOpenFamily> first;
+    first.Add(CommandTalk<KeepOpenFamily>(0));
+    EXPECT_TRUE(plumbing.Run(first));
+    EXPECT_TRUE(TPlumbing::FirstCommandAnswered(first));
+    logOn = true;
+    devstack::TTalk<KeepOpenFamily> second;
+    second.Add(CommandTalk<KeepOpenFamily>(1));
+    EXPECT_TRUE(plumbing.Run(second));
+    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(plumbing.Holder().HasCommunicator());
+
+    // A refused answer (code 5) still counts as used: the talk holds the failure.
+    device.QueueReply("PING", {"PING\tRSP\t5\n"});
+    devstack::TTalk<KeepOpenFamily> refused;
+    refused.Add(CommandTalk<KeepOpenFamily>(0));
+    EXPECT_TRUE(plumbing.Run(refused));
+    EXPECT_EQ(refused.Result, TTalkResult::error);
+    EXPECT_FALSE(TPlumbing::FirstCommandAnswered(refused));
+
+    devstack::TTalk<KeepOpenFamily> empty;
+    EXPECT_FALSE(TPlumbing::FirstCommandAnswered(empty));
+
+    std::ifstream in(log, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(text.find("create communicator"), std::string::npos) << text;  // the log was off then
+    EXPECT_NE(text.find("ticket communicator\t"), std::string::npos) << text;
 }
 
 TEST(TalkResult, MissingCountsAsFailedAndNamesItself)

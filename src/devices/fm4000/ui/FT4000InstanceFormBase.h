@@ -15,6 +15,7 @@
 #include "devices/fm4000/FT4000DriverBase.h"
 #include "framework/LumoCfg.h"
 #include "framework/ui/FormBaseInstance.h"
+#include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoNumEdit.h"
 #include "library/ui/Edit.h"
@@ -23,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,38 +46,11 @@ namespace ft4000ui {
 
 inline const char* ReadLastDocumentsCaption = "načtení informací o posledních prodejech";
 
-// Serial ports COM1 to COM255, each holding its number.
-void FillComPorts(TLumoTextList& list);
-// The three speeds the printers take, each holding its baud-rate ordinal.
-void FillComPortSpeeds(TLumoTextList& list);
-// The entry of the code, else the first entry.
-int IndexOfCodeOrFirst(int code, const TLumoTextList& list);
-// A decimal field with its decimals, from `minimum` up.
-TEdNum* NewDecimalEdit(int decimals, bool nonNegative);
-TEdNum* NewIntegerEdit(int minimum);
-// Currency in ten-thousandths as the field shows it, and back rounded to the field's decimals.
-void ShowScaled(TEdNum& edit, std::int64_t raw);
-std::int64_t ScaledValue(const TEdNum& edit);
-
-struct TRoundEdits {
-    TEdNum* minimal = nullptr;
-    TEdNum* upBorder = nullptr;
-    QCheckBox* include = nullptr;
-};
-
-// Holds back the change signals of the controls while a dialog fills them.
-class TSignalsBlocked {
-public:
-    explicit TSignalsBlocked(const std::vector<QObject*>& controls)
-    {
-        blockers_.reserve(controls.size());
-        for (QObject* control : controls)
-            blockers_.emplace_back(control);
-    }
-
-private:
-    std::vector<QSignalBlocker> blockers_;
-};
+// The three speeds the printers take.
+inline void FillComPortSpeeds(TLumoTextList& list)
+{
+    ::FillComPortSpeeds(list, {ft4000dev::Speed9600, ft4000dev::Speed57600, ft4000dev::Speed115200});
+}
 
 template <class T>
 class TInstanceForm : public TBaseInstanceForm {
@@ -122,11 +95,8 @@ public:
             for (int row = 0; row < 5; ++row)
                 ShowScaled(*rates[row], T::GetRate(*from, row).raw());
             const auto rounds = Rounds(*from);
-            for (std::size_t i = 0; i < rounds.size(); ++i) {
-                ShowScaled(*roundEdits[i].minimal, rounds[i]->minimal.raw());
-                ShowScaled(*roundEdits[i].upBorder, rounds[i]->upBorder.raw());
-                roundEdits[i].include->setChecked(rounds[i]->upBorderIncl);
-            }
+            for (std::size_t i = 0; i < rounds.size(); ++i)
+                ShowRound(roundEdits[i], *rounds[i]);
             ChBSystemTimeToInternalClockAfterReceipt->setChecked(from->SystemTimeToInternalClockAfterReceipt);
             ChBOpenDrawerAfterReceipt->setChecked(from->openDrawerAfterReceipt);
             SetNumEditValue(*EdnLineLength, T::LineLength(*from));
@@ -181,20 +151,8 @@ public:
     }
 
     // The folder choice of the platform; tests replace it.
-    std::function<std::string(const std::string& caption)> ChooseFolder = [this](const std::string& caption) {
-        return QFileDialog::getExistingDirectory(this, QString::fromStdString(caption),
-                                                 QString::fromStdString(caption))
-            .toStdString();
-    };
-    void ChooseFolderFor(QLineEdit* field)
-    {
-        std::string folder = ChooseFolder(field->text().toStdString());
-        if (folder.empty())
-            return;
-        if (folder.back() != '/')
-            folder += '/';
-        field->setText(QString::fromStdString(folder));
-    }
+    TFolderChooser ChooseFolder = SystemFolderChooser(this);
+    void ChooseFolderFor(QLineEdit* field) { ChooseFolderInto(*field, ChooseFolder); }
 
     TInstance* Copy() const { return dynamic_cast<TInstance*>(EditCopy()); }
 
@@ -455,33 +413,9 @@ private:
         if constexpr (T::HasUnitPriceRound)
             groups.push_back({"Jednotková cena položky", "ItemUnitPriceRound"});
         for (std::size_t i = 0; i < groups.size(); ++i) {
-            auto* box = new QGroupBox(QString::fromUtf8(groups[i].caption));
-            auto* form = new QFormLayout(box);
-            TRoundEdits edits;
-            edits.minimal = NewDecimalEdit(2, true);
-            edits.minimal->setObjectName(QStringLiteral("en%1Minimal").arg(groups[i].prefix));
-            edits.upBorder = NewDecimalEdit(3, true);
-            edits.upBorder->setObjectName(QStringLiteral("en%1UpBorder").arg(groups[i].prefix));
-            edits.include = new QCheckBox(QStringLiteral("včetně"));
-            edits.include->setObjectName(QStringLiteral("chb%1UpBorderInclude").arg(groups[i].prefix));
-            form->addRow(QStringLiteral("minimalní nenulová hodnota"), edits.minimal);
-            auto* row = new QHBoxLayout;
-            row->addWidget(edits.upBorder);
-            row->addWidget(edits.include);
-            form->addRow(QStringLiteral("hranice zaokrouhlení nahoru"), row);
-            layout->addWidget(box);
-            roundEdits.push_back(edits);
-            OnNumEditChange(*edits.minimal, this, [this, i] {
-                if (Copy())
-                    Rounds(*Copy())[i]->minimal = Currency::fromRaw(ScaledValue(*roundEdits[i].minimal));
-            });
-            OnNumEditChange(*edits.upBorder, this, [this, i] {
-                if (Copy())
-                    Rounds(*Copy())[i]->upBorder = Currency::fromRaw(ScaledValue(*roundEdits[i].upBorder));
-            });
-            connect(edits.include, &QCheckBox::toggled, this, [this, i](bool on) {
-                if (Copy())
-                    Rounds(*Copy())[i]->upBorderIncl = on;
+            roundEdits.push_back(AddRoundGroup(*layout, QString::fromUtf8(groups[i].caption), groups[i].prefix));
+            BindRound<devcfg::TRoundCfg>(roundEdits[i], this, [this, i]() -> devcfg::TRoundCfg* {
+                return Copy() ? Rounds(*Copy())[i] : nullptr;
             });
         }
         layout->addStretch();
@@ -575,7 +509,8 @@ private:
         for (TEdNum* rate : rates)
             controls.push_back(rate);
         for (const TRoundEdits& edits : roundEdits)
-            controls.insert(controls.end(), {edits.minimal, edits.upBorder, edits.include});
+            for (QObject* control : edits.Controls())
+                controls.push_back(control);
         return controls;
     }
 

@@ -1,14 +1,14 @@
 #pragma once
-// The FM4000's tender list and tender dialogs.
+// The FM4000's tender list and tender dialogs: the ten tenders 1 to 10.
 #include "devices/fm4000/LumoFM4000HwInstance.h"
-#include "devices/fm4000/ui/FT4000PaymentsForms.h"
+#include "framework/ui/LumoTenderForms.h"
 
-class TFM4000PaymentForm : public ft4000ui::TPaymentForm<TLumoFM4000PaymentsSetupItem> {
+class TFM4000PaymentForm : public TTenderForm<TLumoFM4000PaymentsSetupItem> {
 public:
-    TFM4000PaymentForm() : TPaymentForm("FM4000PaymentForm") {}
+    TFM4000PaymentForm() : TTenderForm("FM4000PaymentForm", NumberedTenderIdCaptions(10)) {}
 };
 
-class TFM4000PaymentsForm : public ft4000ui::TPaymentsForm<TLumoFM4000HwInstance, TFM4000PaymentForm> {
+class TFM4000PaymentsForm : public TTenderListForm<TLumoFM4000PaymentsSetup, TFM4000PaymentForm> {
 public:
-    TFM4000PaymentsForm() : TPaymentsForm("FM4000PaymentsForm") {}
+    TFM4000PaymentsForm() : TTenderListForm("FM4000PaymentsForm") {}
 };

@@ -1,0 +1,50 @@
+#include "devices/common/SettingRows.h"
+
+namespace devcfg {
+
+void LoadSettings(const platform::XmlNode& instance, const TSettingRows& rows)
+{
+    for (const auto& row : rows)
+        if (const auto element = instance.firstChild(row.name))
+            row.read(element);
+}
+
+void SaveSettings(platform::XmlNode instance, const TSettingRows& rows)
+{
+    for (const auto& row : rows)
+        row.write(instance);
+}
+
+TSettingRow TextRow(const std::string& name, std::function<void(const std::string& text)> read,
+                    std::function<std::string()> write)
+{
+    return TSettingRow{name, [read](const platform::XmlNode& element) { read(element.text()); },
+                       [write, name](platform::XmlNode parent) { AppendText(parent, name, write()); }};
+}
+
+TSettingRow TextRow(const std::string& name, std::string& value)
+{
+    return TSettingRow{name, [&value](const platform::XmlNode& element) { value = element.text(); },
+                       [&value, name](platform::XmlNode parent) { AppendText(parent, name, value); }};
+}
+
+TSettingRow BoolRow(const std::string& name, bool& value)
+{
+    return TSettingRow{name, [&value](const platform::XmlNode& element) { value = TextToBool(element.text()); },
+                       [&value, name](platform::XmlNode parent) { AppendBool(parent, name, value); }};
+}
+
+TSettingRow CurrRow(const std::string& name, Currency& value)
+{
+    return TSettingRow{name, [&value](const platform::XmlNode& element) { value = TextToCurr(element.text()); },
+                       [&value, name](platform::XmlNode parent) { AppendCurr(parent, name, value); }};
+}
+
+TSettingRow ElementRow(const std::string& name, std::function<void(const platform::XmlNode& element)> read,
+                       std::function<void(platform::XmlNode element)> write)
+{
+    return TSettingRow{name, std::move(read),
+                       [write, name](platform::XmlNode parent) { write(parent.appendElement(name)); }};
+}
+
+}  // namespace devcfg

@@ -1,0 +1,146 @@
+#include "framework/ui/LumoDeviceFields.h"
+
+#include "framework/ui/LumoDialogSupport.h"
+#include "framework/ui/LumoNumEdit.h"
+#include "platform/SerialPortName.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+#include <climits>
+#include <cmath>
+
+void FillComPorts(TLumoTextList& list, int count)
+{
+    list.clear();
+    for (int port = 1; port <= count; ++port)
+        list.push_back({"COM" + std::to_string(port), port, nullptr});
+}
+
+void FillComPortSpeeds(TLumoTextList& list, std::initializer_list<std::uint8_t> ordinals)
+{
+    list.clear();
+    for (const std::uint8_t ordinal : ordinals)
+        list.push_back({std::to_string(platform::BaudRateOfOrdinal(ordinal)), ordinal, nullptr});
+}
+
+int IndexOfCodeOrFirst(int code, const TLumoTextList& list)
+{
+    const int index = ListIndexOfCode(code, list);
+    return index >= 0 ? index : (list.empty() ? -1 : 0);
+}
+
+TEdNum* NewDecimalEdit(int decimals, bool nonNegative)
+{
+    auto* edit = new TEdNum;
+    edit->SetxEditMode(enExtended);
+    edit->SetxSizeDecimal(decimals);
+    edit->SetxPerzistentDecimal(true);
+    if (nonNegative)
+        edit->SetxMinRangeStr("0");
+    return edit;
+}
+
+TEdNum* NewIntegerEdit(int minimum)
+{
+    auto* edit = new TEdNum;
+    // The field refuses a minimum above the value it holds.
+    edit->SetAsInteger(minimum);
+    SetNumEditRange(*edit, minimum, INT32_MAX);
+    return edit;
+}
+
+void ShowScaled(TEdNum& edit, std::int64_t raw)
+{
+    edit.SetValue(static_cast<long double>(raw) / 10000.0L);
+}
+
+std::int64_t ScaledValue(const TEdNum& edit)
+{
+    return std::llround(edit.GetValue() * 10000.0L);
+}
+
+TSignalsBlocked::TSignalsBlocked(const std::vector<QObject*>& controls)
+{
+    blockers_.reserve(controls.size());
+    for (QObject* control : controls)
+        blockers_.emplace_back(control);
+}
+
+std::vector<QObject*> TRoundEdits::Controls() const
+{
+    return {minimal, upBorder, include};
+}
+
+namespace {
+
+TRoundEdits BuildRoundFields(QFormLayout& form, const QString& prefix)
+{
+    TRoundEdits edits;
+    edits.minimal = NewDecimalEdit(2, true);
+    edits.minimal->setObjectName(QStringLiteral("en%1Minimal").arg(prefix));
+    edits.upBorder = NewDecimalEdit(3, true);
+    edits.upBorder->setObjectName(QStringLiteral("en%1UpBorder").arg(prefix));
+    edits.include = new QCheckBox(QStringLiteral("včetně"));
+    edits.include->setObjectName(QStringLiteral("chb%1UpBorderInclude").arg(prefix));
+    form.addRow(QStringLiteral("minimalní nenulová hodnota"), edits.minimal);
+    auto* row = new QHBoxLayout;
+    row->addWidget(edits.upBorder);
+    row->addWidget(edits.include);
+    form.addRow(QStringLiteral("hranice zaokrouhlení nahoru"), row);
+    return edits;
+}
+
+}  // namespace
+
+TRoundEdits AddRoundGroup(QBoxLayout& layout, const QString& caption, const QString& prefix)
+{
+    auto* box = new QGroupBox(caption);
+    auto* form = new QFormLayout(box);
+    TRoundEdits edits = BuildRoundFields(*form, prefix);
+    edits.box = box;
+    layout.addWidget(box);
+    return edits;
+}
+
+TRoundEdits AddRoundFields(QWidget& page, const QString& prefix)
+{
+    auto* form = new QFormLayout(&page);
+    return BuildRoundFields(*form, prefix);
+}
+
+void OnRoundChange(const TRoundEdits& edits, QObject* context, std::function<void(Currency)> minimal,
+                   std::function<void(Currency)> upBorder, std::function<void(bool)> include)
+{
+    TEdNum* minimalEdit = edits.minimal;
+    TEdNum* upBorderEdit = edits.upBorder;
+    OnNumEditChange(*minimalEdit, context,
+                    [minimalEdit, minimal] { minimal(Currency::fromRaw(ScaledValue(*minimalEdit))); });
+    OnNumEditChange(*upBorderEdit, context,
+                    [upBorderEdit, upBorder] { upBorder(Currency::fromRaw(ScaledValue(*upBorderEdit))); });
+    QObject::connect(edits.include, &QCheckBox::toggled, context, [include](bool on) { include(on); });
+}
+
+TFolderChooser SystemFolderChooser(QWidget* parent)
+{
+    return [parent](const std::string& caption) {
+        return QFileDialog::getExistingDirectory(parent, QString::fromStdString(caption),
+                                                 QString::fromStdString(caption))
+            .toStdString();
+    };
+}
+
+void ChooseFolderInto(QLineEdit& field, const TFolderChooser& choose)
+{
+    std::string folder = choose(field.text().toStdString());
+    if (folder.empty())
+        return;
+    if (folder.back() != '/')
+        folder += '/';
+    field.setText(QString::fromStdString(folder));
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The fields every device dialog builds the same way: the serial port and
+// speed lists, decimal and integer edits that show a currency value in
+// ten-thousandths, the rounding group of three fields, the folder chooser,
+// and the signal hold while a dialog fills its controls.
+#include "framework/LumoHwTypes.h"
+#include "library/ui/Edit.h"
+#include "platform/Currency.h"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class QBoxLayout;
+class QGroupBox;
+class QLineEdit;
+class QObject;
+class QWidget;
+
+// Serial ports COM1 to COM<count>, each holding its number.
+void FillComPorts(TLumoTextList& list, int count = 255);
+// The speeds a device takes, as their baud rates, each holding its rate ordinal.
+void FillComPortSpeeds(TLumoTextList& list, std::initializer_list<std::uint8_t> ordinals);
+// The entry of the code, else the first entry (-1 for an empty list).
+int IndexOfCodeOrFirst(int code, const TLumoTextList& list);
+
+// A decimal field with its decimals; nonNegative: from 0 up.
+TEdNum* NewDecimalEdit(int decimals, bool nonNegative);
+// An integer field from `minimum` up to the largest 32-bit value.
+TEdNum* NewIntegerEdit(int minimum);
+// Currency in ten-thousandths as the field shows it, and back rounded to the field's decimals.
+void ShowScaled(TEdNum& edit, std::int64_t raw);
+std::int64_t ScaledValue(const TEdNum& edit);
+
+// Holds back the change signals of the controls while a dialog fills them.
+class TSignalsBlocked {
+public:
+    explicit TSignalsBlocked(const std::vector<QObject*>& controls);
+
+private:
+    std::vector<QSignalBlocker> blockers_;
+};
+
+// The three fields of one rounding: minimal step (2 decimals), upper border
+// (3 decimals) and whether the border is included. Object names are
+// en<prefix>Minimal, en<prefix>UpBorder and chb<prefix>UpBorderInclude.
+struct TRoundEdits {
+    QGroupBox* box = nullptr;
+    TEdNum* minimal = nullptr;
+    TEdNum* upBorder = nullptr;
+    QCheckBox* include = nullptr;
+
+    std::vector<QObject*> Controls() const;
+};
+
+// A group box with the rounding fields, added to the layout.
+TRoundEdits AddRoundGroup(QBoxLayout& layout, const QString& caption, const QString& prefix);
+// The same fields on a widget of their own (a dialog page), without a box.
+TRoundEdits AddRoundFields(QWidget& page, const QString& prefix);
+
+// Round: anything with `Currency minimal, upBorder; bool upBorderIncl` (a devcfg::TRoundCfg).
+template <class Round>
+void ShowRound(const TRoundEdits& edits, const Round& round)
+{
+    ShowScaled(*edits.minimal, round.minimal.raw());
+    ShowScaled(*edits.upBorder, round.upBorder.raw());
+    edits.include->setChecked(round.upBorderIncl);
+}
+// Each field's change reaches only its own value of the rounding that
+// target() gives (nothing while it gives none).
+void OnRoundChange(const TRoundEdits& edits, QObject* context, std::function<void(Currency)> minimal,
+                   std::function<void(Currency)> upBorder, std::function<void(bool)> include);
+template <class Round>
+void BindRound(const TRoundEdits& edits, QObject* context, std::function<Round*()> target)
+{
+    OnRoundChange(
+        edits, context,
+        [target](Currency v) {
+            if (Round* r = target())
+                r->minimal = v;
+        },
+        [target](Currency v) {
+            if (Round* r = target())
+                r->upBorder = v;
+        },
+        [target](bool v) {
+            if (Round* r = target())
+                r->upBorderIncl = v;
+        });
+}
+
+// The platform's folder choice (caption, start folder) -> folder or empty;
+// a dialog keeps one as a member that tests replace.
+using TFolderChooser = std::function<std::string(const std::string& caption)>;
+TFolderChooser SystemFolderChooser(QWidget* parent);
+// Asks for a folder (the field's text as the caption) and puts it, with a
+// trailing "/", into the field; nothing when none was chosen.
+void ChooseFolderInto(QLineEdit& field, const TFolderChooser& choose);
