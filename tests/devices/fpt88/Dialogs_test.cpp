@@ -134,15 +134,19 @@ TEST_F(FPT88Dialogs, FolderButtonNamesTheFile)
     std::string asked;
     form->ChooseFolder = [&](const std::string& caption) {
         asked = caption;
-        return std::string("C:\\FPC");
+        return std::string("/srv/FPC");
     };
     form->btnFpcReqTxt->click();
     EXPECT_EQ(asked, "Cesta fpc_req.txt");
-    EXPECT_EQ(form->ebFpcReqTxt->text(), "C:\\FPC\\fpc_req.txt");
-    EXPECT_EQ(form->EditCopyFPT88()->FPConnectorInputFileName, "C:\\FPC\\fpc_req.txt");
+    EXPECT_EQ(form->ebFpcReqTxt->text(), "/srv/FPC/fpc_req.txt");
+    EXPECT_EQ(form->EditCopyFPT88()->FPConnectorInputFileName, "/srv/FPC/fpc_req.txt");
+    // A folder with its separator gets no second one.
+    form->ChooseFolder = [](const std::string&) { return std::string("/srv/FPC/"); };
+    form->btnFpcRespTxt->click();
+    EXPECT_EQ(form->ebFpcRespTxt->text(), "/srv/FPC/fpc_resp.txt");
     form->ChooseFolder = [](const std::string&) { return std::string(); };
     form->btnFpcRespTxt->click();
-    EXPECT_EQ(form->ebFpcRespTxt->text().toStdString(), Path("fpc/fpc_resp.txt"));
+    EXPECT_EQ(form->ebFpcRespTxt->text(), "/srv/FPC/fpc_resp.txt");
 }
 
 TEST_F(FPT88Dialogs, OKRefusesAPathInAMissingFolder)
@@ -177,7 +181,7 @@ TEST_F(FPT88Dialogs, PrimaryTenderEditedStaysFirst)
         EXPECT_EQ(tender.cbID->currentText(), "1 (primární)");
         EXPECT_EQ(tender.mePOSASymbols->toPlainText(), "EUR\nEur\nHOTOVOST");
         tender.mePOSASymbols->setPlainText("EUR\nCASH");
-        tender.enRoundMinimal->SetValue(0.05L);
+        tender.roundEdits.minimal->SetValue(0.05L);
         return int(QDialog::Accepted);
     });
     payments.gridPayments->setCurrentRow(14);

@@ -154,24 +154,24 @@ TEST_F(PegasDialogs, NoteModeWithoutAnEntryIsKept)
     EXPECT_EQ(target.notePrintMode, 1);
 }
 
-TEST_F(PegasDialogs, ChosenFolderGetsOneTrailingBackslash)
+TEST_F(PegasDialogs, ChosenFolderGetsOneTrailingSeparator)
 {
     auto form = Open();
     std::string caption;
     form->ChooseFolder = [&](const std::string& c) {
         caption = c;
-        return std::string("C:\\Pegas\\In");
+        return std::string("/srv/pegas/in");
     };
     form->btnPgSrvReqTxt->click();
     EXPECT_EQ(caption, Path("in"));
-    EXPECT_EQ(form->ebPgSrvReqTxt->text(), "C:\\Pegas\\In\\");
-    EXPECT_EQ(form->EditCopyPegas()->PegasServerInputFileDir, "C:\\Pegas\\In\\");
-    form->ChooseFolder = [](const std::string&) { return std::string("C:\\Pegas\\Out\\"); };
+    EXPECT_EQ(form->ebPgSrvReqTxt->text(), "/srv/pegas/in/");
+    EXPECT_EQ(form->EditCopyPegas()->PegasServerInputFileDir, "/srv/pegas/in/");
+    form->ChooseFolder = [](const std::string&) { return std::string("/srv/pegas/out/"); };
     form->btnPgSrvRespTxt->click();
-    EXPECT_EQ(form->ebPgSrvRespTxt->text(), "C:\\Pegas\\Out\\");
+    EXPECT_EQ(form->ebPgSrvRespTxt->text(), "/srv/pegas/out/");
     form->ChooseFolder = [](const std::string&) { return std::string(); };
     form->btnPgSrvRespTxt->click();
-    EXPECT_EQ(form->ebPgSrvRespTxt->text(), "C:\\Pegas\\Out\\");
+    EXPECT_EQ(form->ebPgSrvRespTxt->text(), "/srv/pegas/out/");
 }
 
 TEST_F(PegasDialogs, NewInstanceWithoutFoldersCannotBeStored)
@@ -205,7 +205,7 @@ TEST_F(PegasDialogs, PrimaryTenderEditedComesFirst)
         EXPECT_FALSE(tender.cbID->isEnabled());
         EXPECT_EQ(tender.cbID->currentText(), "16 (primární)");
         tender.mePOSASymbols->setPlainText("EUR\n\nCASH");
-        tender.enItemRoundMinimal->SetValue(0.05L);
+        tender.roundEdits.minimal->SetValue(0.05L);
         return int(QDialog::Accepted);
     });
     payments.gridPayments->setCurrentRow(15);

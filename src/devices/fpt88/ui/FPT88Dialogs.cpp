@@ -13,55 +13,35 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <vector>
 
 namespace {
 
-TEdNum* DecimalEdit(const char* name, int decimals)
+TEdNum* DecimalEdit(const QString& name, int decimals)
 {
-    auto* edit = new TEdNum;
+    auto* edit = NewDecimalEdit(decimals, true);
     edit->setObjectName(name);
-    edit->SetxEditMode(enExtended);
-    edit->SetxSizeDecimal(decimals);
-    edit->SetxPerzistentDecimal(true);
-    edit->SetxMinRangeStr("0");
     return edit;
 }
 
 TEdNum* WaitEdit(const char* name)
 {
-    auto* edit = new TEdNum;
+    auto* edit = NewIntegerEdit(0);
     edit->setObjectName(name);
-    SetNumEditRange(*edit, 0, INT32_MAX);
     edit->SetAsInteger(fpt88::DefaultWaitMs);
     return edit;
-}
-
-std::int64_t Scaled(const TEdNum& edit)
-{
-    return std::llround(edit.GetValue() * 10000.0L);
-}
-
-void ShowScaled(TEdNum& edit, std::int64_t raw)
-{
-    const QSignalBlocker block(&edit);
-    edit.SetValue(static_cast<long double>(raw) / 10000.0L);
 }
 
 void ShowValue(TEdNum& edit, long double value)
@@ -74,6 +54,12 @@ void ShowInteger(TEdNum& edit, std::int32_t value)
 {
     const QSignalBlocker block(&edit);
     edit.SetAsInteger(value);
+}
+
+void ShowAmount(TEdNum& edit, std::int64_t raw)
+{
+    const QSignalBlocker block(&edit);
+    ShowScaled(edit, raw);
 }
 
 QPushButton* Button(const char* name, const QString& caption)
@@ -90,160 +76,11 @@ void RegisterFPT88Dialogs()
     RegisterInstanceForm(LumoHw::FPT88, [] { return std::make_unique<TFPT88InstanceForm>(); });
 }
 
-// --- one tender ---
-
-TFPT88PaymentForm::TFPT88PaymentForm() : TBaseForm("FPT88PaymentForm")
-{
-    setWindowTitle(QStringLiteral("Platidlo"));
-    auto* layout = new QVBoxLayout(this);
-    auto* pages = new QTabWidget;
-    auto* symbols = new QWidget;
-    auto* form = new QFormLayout(symbols);
-    cbID = new QComboBox;
-    cbID->setObjectName("cbID");
-    cbID->addItem(QStringLiteral("1 (primární)"));
-    for (int i = 2; i <= 15; ++i)
-        cbID->addItem(QString::number(i));
-    cbID->setEnabled(false);
-    ebSymbol = new QLineEdit;
-    ebSymbol->setObjectName("ebSymbol");
-    mePOSASymbols = new QPlainTextEdit;
-    mePOSASymbols->setObjectName("mePOSASymbols");
-    form->addRow(QStringLiteral("Platidlo"), cbID);
-    form->addRow(QStringLiteral("Symbol"), ebSymbol);
-    form->addRow(QStringLiteral("Symboly (v Ledra)"), mePOSASymbols);
-    pages->addTab(symbols, QStringLiteral("Symboly"));
-    auto* rounding = new QWidget;
-    auto* roundForm = new QFormLayout(rounding);
-    enRoundMinimal = DecimalEdit("enRoundMinimal", 2);
-    enRoundMinimal->SetValue(0.01L);
-    enRoundUpBorder = DecimalEdit("enRoundUpBorder", 3);
-    enRoundUpBorder->SetValue(0.005L);
-    chbRoundUpBorderInclude = new QCheckBox(QStringLiteral("včetně"));
-    chbRoundUpBorderInclude->setObjectName("chbRoundUpBorderInclude");
-    roundForm->addRow(QStringLiteral("minimalní nenulová hodnota"), enRoundMinimal);
-    roundForm->addRow(QStringLiteral("hranice zaokrouhlení nahoru"), enRoundUpBorder);
-    roundForm->addRow(QString(), chbRoundUpBorderInclude);
-    pages->addTab(rounding, QStringLiteral("Zaokrouhlování"));
-    layout->addWidget(pages);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    bbOK = Button("bbOK", QStringLiteral("OK"));
-    bbCancel = Button("bbCancel", QStringLiteral("Zpět"));
-    buttons->addWidget(bbOK);
-    buttons->addWidget(bbCancel);
-    layout->addLayout(buttons);
-    connect(bbOK, &QPushButton::clicked, this, [this] { accept(); });
-    connect(bbCancel, &QPushButton::clicked, this, [this] { reject(); });
-}
-
-void TFPT88PaymentForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
-{
-    TBaseForm::Init(settingsStore, readOnly, cfg);
-    bbOK->setEnabled(!readOnly);
-}
-
-void TFPT88PaymentForm::Load(const TLumoFPT88PaymentsSetupItem& tender)
-{
-    cbID->setCurrentIndex(tender.Code);
-    ebSymbol->setText(QString::fromStdString(tender.Name));
-    QStringList lines;
-    for (const auto& symbol : tender.Symbols)
-        lines << QString::fromStdString(symbol);
-    mePOSASymbols->setPlainText(lines.join('\n'));
-    ShowScaled(*enRoundMinimal, tender.Round.minimal.raw());
-    ShowScaled(*enRoundUpBorder, tender.Round.upBorder.raw());
-    chbRoundUpBorderInclude->setChecked(tender.Round.upBorderIncl);
-}
-
-void TFPT88PaymentForm::Store(TLumoFPT88PaymentsSetupItem& tender) const
-{
-    tender.Code = static_cast<std::uint8_t>(std::max(0, cbID->currentIndex()));
-    tender.Name = ebSymbol->text().toStdString();
-    tender.Symbols.clear();
-    const QString text = mePOSASymbols->toPlainText();
-    if (!text.isEmpty())
-        for (const QString& line : text.split('\n'))
-            tender.Symbols.push_back(line.toStdString());
-    tender.Round.minimal = Currency::fromRaw(Scaled(*enRoundMinimal));
-    tender.Round.upBorder = Currency::fromRaw(Scaled(*enRoundUpBorder));
-    tender.Round.upBorderIncl = chbRoundUpBorderInclude->isChecked();
-}
-
-// --- the tender list ---
-
-TFPT88PaymentsForm::TFPT88PaymentsForm() : TBaseForm("FPT88PaymentsForm")
-{
-    setWindowTitle(QStringLiteral("Platidla"));
-    auto* layout = new QVBoxLayout(this);
-    gridPayments = new QListWidget;
-    gridPayments->setObjectName("gridPayments");
-    layout->addWidget(gridPayments);
-    auto* buttons = new QHBoxLayout;
-    bbEdit = Button("bbEdit", QStringLiteral("Opravit"));
-    bbClose = Button("bbClose", QStringLiteral("Zavřít"));
-    buttons->addWidget(bbEdit);
-    buttons->addStretch();
-    buttons->addWidget(bbClose);
-    layout->addLayout(buttons);
-    connect(bbEdit, &QPushButton::clicked, this, [this] { bbEditClick(); });
-    connect(gridPayments, &QListWidget::itemDoubleClicked, this, [this] { bbEditClick(); });
-    connect(bbClose, &QPushButton::clicked, this, [this] { reject(); });
-}
-
-void TFPT88PaymentsForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoFPT88HwInstance* instance)
-{
-    TBaseForm::Init(settingsStore, readOnly, cfg);
-    instance_ = instance;
-    RefreshList();
-}
-
-void TFPT88PaymentsForm::RefreshList()
-{
-    const int remembered = gridPayments->currentRow();
-    tenders_.clear();
-    if (instance_) {
-        std::vector<const TLumoFPT88PaymentsSetupItem*> items;
-        for (int i = 0; i < instance_->paymentsSetup.Count(); ++i)
-            items.push_back(&instance_->paymentsSetup.Items(i));
-        FillObjects(items, tenders_, [](const TLumoFPT88PaymentsSetupItem& tender) {
-            return TenderCaption(tender.Name, tender.Code == 0);
-        });
-    }
-    ShowTextList(*gridPayments, tenders_);
-    gridPayments->setCurrentRow(SelectListIndex(remembered, static_cast<int>(tenders_.size())));
-    bbEdit->setEnabled(!tenders_.empty());
-}
-
-void TFPT88PaymentsForm::bbEditClick()
-{
-    auto* tender = ListObjectAt<const TLumoFPT88PaymentsSetupItem>(gridPayments->currentRow(), tenders_);
-    if (!instance_ || !tender)
-        return;
-    auto& list = instance_->paymentsSetup;
-    const int row = list.IndexOf(tender);
-    if (row < 0)
-        return;
-    auto& edited = list.Items(row);
-    TFPT88PaymentForm form;
-    form.Init(SettingsStore(), ReadOnly(), Cfg());
-    form.Load(edited);
-    if (form.ExecModal() != QDialog::Accepted)
-        return;
-    form.Store(edited);
-    // The primary tender leads the list.
-    if (edited.Code == 0 && row != 0)
-        list.Insert(0, list.Extract(row));
-    RefreshList();
-}
-
 // --- the device dialog ---
 
 TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm")
 {
-    ChooseFolder = [this](const std::string& caption) {
-        return QFileDialog::getExistingDirectory(this, QString::fromStdString(caption)).toStdString();
-    };
+    ChooseFolder = SystemFolderChooser(this);
     lblVisualStyles()->hide();
     btnVisualStyles()->hide();
     FillFPT88VatGroupKinds(flags_);
@@ -287,7 +124,7 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
         auto* code = new QLineEdit(QString(QChar('A' + i)));
         code->setReadOnly(true);
         code->setObjectName(QString("ebVatLevel%1Id").arg(i + 1));
-        enVatLevelRate[i] = DecimalEdit(qPrintable(QString("enVatLevel%1Rate").arg(i + 1)), 2);
+        enVatLevelRate[i] = DecimalEdit(QString("enVatLevel%1Rate").arg(i + 1), 2);
         ebVatLevelRateText[i] = new QLineEdit;
         ebVatLevelRateText[i]->setReadOnly(true);
         ebVatLevelRateText[i]->setObjectName(QString("ebVatLevel%1RateText").arg(i + 1));
@@ -303,7 +140,7 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
         const int id = i + 1;
         OnNumEditChange(*enVatLevelRate[i], this, [this, id, i] {
             if (auto* copy = EditCopyFPT88())
-                copy->vatSetup.Level(id).rate = Currency::fromRaw(Scaled(*enVatLevelRate[i]));
+                copy->vatSetup.Level(id).rate = Currency::fromRaw(ScaledValue(*enVatLevelRate[i]));
         });
         connect(cbVatLevelFlag[i], qOverload<int>(&QComboBox::activated), this, [this, id, i] {
             if (auto* copy = EditCopyFPT88())
@@ -342,8 +179,8 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
     for (const auto& g : groups) {
         auto* box = new QGroupBox(QString::fromUtf8(g.caption));
         auto* form = new QFormLayout(box);
-        g.edits->minimal = DecimalEdit(qPrintable(QString(g.prefix) + "Minimal"), g.minimalDecimals);
-        g.edits->upBorder = DecimalEdit(qPrintable(QString(g.prefix) + "UpBorder"), g.borderDecimals);
+        g.edits->minimal = DecimalEdit(QString(g.prefix) + "Minimal", g.minimalDecimals);
+        g.edits->upBorder = DecimalEdit(QString(g.prefix) + "UpBorder", g.borderDecimals);
         g.edits->include = new QCheckBox(QStringLiteral("včetně"));
         g.edits->include->setObjectName(QString(g.prefix) + "UpBorderInclude");
         form->addRow(QStringLiteral("minimalní nenulová hodnota"), g.edits->minimal);
@@ -354,7 +191,7 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
         auto setting = g.setting;
         OnNumEditChange(*edits->minimal, this, [this, edits, setting] {
             if (auto* copy = EditCopyFPT88())
-                (copy->*setting).minimal = Currency::fromRaw(Scaled(*edits->minimal));
+                (copy->*setting).minimal = Currency::fromRaw(ScaledValue(*edits->minimal));
         });
         OnNumEditChange(*edits->upBorder, this, [this, edits, setting] {
             if (auto* copy = EditCopyFPT88())
@@ -469,7 +306,7 @@ void TFPT88InstanceForm::FillControls(const TLumoFPT88HwInstance& instance)
     ShowInteger(*enTestWait, instance.checkReadyWaitTime);
     for (int i = 0; i < 5; ++i) {
         const auto& level = instance.vatSetup.Level(i + 1);
-        ShowScaled(*enVatLevelRate[i], level.rate.raw());
+        ShowAmount(*enVatLevelRate[i], level.rate.raw());
         const QSignalBlocker block(cbVatLevelFlag[i]);
         cbVatLevelFlag[i]->setCurrentIndex(ListIndexOfFPT88VatGroupKind(level.flag, flags_));
     }
@@ -478,7 +315,7 @@ void TFPT88InstanceForm::FillControls(const TLumoFPT88HwInstance& instance)
         {&quantityRound, &instance.itemQuantityRound},
         {&totalRound, &instance.totalRound}};
     for (const auto& [edits, round] : rounds) {
-        ShowScaled(*edits->minimal, round->minimal.raw());
+        ShowAmount(*edits->minimal, round->minimal.raw());
         ShowValue(*edits->upBorder, round->upBorder);
         edits->include->setChecked(round->upBorderIncl);
     }
@@ -514,7 +351,7 @@ void TFPT88InstanceForm::ChooseFileFor(QLineEdit* edit, const std::string& capti
     if (folder.empty())
         return;
     if (folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
+        folder += '/';
     edit->setText(QString::fromStdString(folder + fileName));
 }
 

@@ -5,6 +5,8 @@
 #include "devices/fpt88/LumoFPT88HwInstance.h"
 #include "framework/ui/FormBase.h"
 #include "framework/ui/FormBaseInstance.h"
+#include "framework/ui/LumoDeviceFields.h"
+#include "framework/ui/LumoTenderForms.h"
 
 #include <array>
 #include <functional>
@@ -14,8 +16,6 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class TEdNum;
@@ -23,37 +23,16 @@ class TEdNum;
 // Registers the FPT88 device dialog for hardware type 6.
 void RegisterFPT88Dialogs();
 
-class TFPT88PaymentForm : public TBaseForm {
+// One tender: ids 0 to 14 shown as the printer's payment numbers 1 to 15, with its rounding.
+class TFPT88PaymentForm : public TTenderForm<TLumoFPT88PaymentsSetupItem> {
 public:
-    TFPT88PaymentForm();
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
-    void Load(const TLumoFPT88PaymentsSetupItem& tender);
-    void Store(TLumoFPT88PaymentsSetupItem& tender) const;
-
-    QComboBox* cbID = nullptr;
-    QLineEdit* ebSymbol = nullptr;
-    QPlainTextEdit* mePOSASymbols = nullptr;
-    TEdNum* enRoundMinimal = nullptr;
-    TEdNum* enRoundUpBorder = nullptr;
-    QCheckBox* chbRoundUpBorderInclude = nullptr;
-    QPushButton* bbOK = nullptr;
-    QPushButton* bbCancel = nullptr;
+    TFPT88PaymentForm() : TTenderForm("FPT88PaymentForm", NumberedTenderIdCaptions(15)) {}
 };
 
-class TFPT88PaymentsForm : public TBaseForm {
+// The tenders of the edited instance; editing only, the primary tender leads.
+class TFPT88PaymentsForm : public TTenderListForm<TLumoFPT88PaymentsSetup, TFPT88PaymentForm> {
 public:
-    TFPT88PaymentsForm();
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoFPT88HwInstance* instance);
-    void RefreshList();
-    void bbEditClick();
-
-    QListWidget* gridPayments = nullptr;
-    QPushButton* bbEdit = nullptr;
-    QPushButton* bbClose = nullptr;
-
-private:
-    TLumoFPT88HwInstance* instance_ = nullptr;
-    TLumoTextList tenders_;
+    TFPT88PaymentsForm() : TTenderListForm("FPT88PaymentsForm") {}
 };
 
 class TFPT88InstanceForm : public TBaseInstanceForm {
@@ -72,7 +51,7 @@ public:
     void btnPaymentsClick();
     void ChooseFileFor(QLineEdit* edit, const std::string& caption, const std::string& fileName);
     // The system's folder browser; tests answer it. Empty when cancelled.
-    std::function<std::string(const std::string& caption)> ChooseFolder;
+    TFolderChooser ChooseFolder;
 
     // --- controls ---
     QLineEdit* ebFpcReqTxt = nullptr;
@@ -87,11 +66,6 @@ public:
     std::array<QStackedWidget*, 5> stVatLevelRate{};
     std::array<QComboBox*, 5> cbVatLevelFlag{};
     QPushButton* btnPayments = nullptr;
-    struct TRoundEdits {
-        TEdNum* minimal = nullptr;
-        TEdNum* upBorder = nullptr;
-        QCheckBox* include = nullptr;
-    };
     TRoundEdits unitPriceRound;
     TRoundEdits quantityRound;
     TRoundEdits totalRound;

@@ -14,21 +14,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -37,14 +33,9 @@ using U = TLumoPegasFM06Utils;
 
 TEdNum* DecimalEdit(const QString& name, int decimals, bool nonNegative)
 {
-    auto* edit = new TEdNum;
+    auto* edit = NewDecimalEdit(decimals, nonNegative);
     edit->setObjectName(name);
-    edit->SetxEditMode(enExtended);
-    edit->SetxSizeDecimal(decimals);
-    edit->SetxPerzistentDecimal(true);
-    if (nonNegative) {
-        edit->SetxMinRangeStr("0");
-    } else {
+    if (!nonNegative) {
         edit->SetxMinRangeStr("-999999999999999999");
         edit->SetxMaxRangeStr("999999999999999999");
     }
@@ -53,22 +44,17 @@ TEdNum* DecimalEdit(const QString& name, int decimals, bool nonNegative)
 
 TEdNum* IntegerEdit(const char* name, std::int32_t minimum, std::int32_t maximum, std::int32_t shown)
 {
-    auto* edit = new TEdNum;
+    auto* edit = NewIntegerEdit(minimum);
     edit->setObjectName(name);
     edit->SetAsInteger(shown);
     SetNumEditRange(*edit, minimum, maximum);
     return edit;
 }
 
-std::int64_t Scaled(const TEdNum& edit)
-{
-    return std::llround(edit.GetValue() * 10000.0L);
-}
-
-void ShowScaled(TEdNum& edit, std::int64_t raw)
+void ShowAmount(TEdNum& edit, std::int64_t raw)
 {
     const QSignalBlocker block(&edit);
-    edit.SetValue(static_cast<long double>(raw) / 10000.0L);
+    ShowScaled(edit, raw);
 }
 
 void ShowInteger(TEdNum& edit, std::int32_t value)
@@ -107,150 +93,15 @@ void RegisterPegasFM06Dialogs()
 
 // --- one tender ---
 
-TPegasFM06PaymentForm::TPegasFM06PaymentForm() : TBaseForm("PegasFM06PaymentForm")
+TPegasFM06PaymentForm::TPegasFM06PaymentForm()
+    : TTenderForm("PegasFM06PaymentForm", [] {
+          std::vector<QString> captions = {QStringLiteral("16 (primární)")};
+          for (int i = 1; i <= 15; ++i)
+              captions.push_back(QString::number(i));
+          return captions;
+      }())
 {
-    setWindowTitle(QStringLiteral("Platidlo"));
     setMinimumSize(380, 220);
-    auto* layout = new QVBoxLayout(this);
-    auto* pages = new QTabWidget;
-    auto* symbols = new QWidget;
-    auto* form = new QFormLayout(symbols);
-    cbID = new QComboBox;
-    cbID->setObjectName("cbID");
-    cbID->addItem(QStringLiteral("16 (primární)"));
-    for (int i = 1; i <= 15; ++i)
-        cbID->addItem(QString::number(i));
-    cbID->setEnabled(false);
-    ebSymbol = new QLineEdit;
-    ebSymbol->setObjectName("ebSymbol");
-    mePOSASymbols = new QPlainTextEdit;
-    mePOSASymbols->setObjectName("mePOSASymbols");
-    form->addRow(QStringLiteral("Platidlo"), cbID);
-    form->addRow(QStringLiteral("Symbol"), ebSymbol);
-    form->addRow(QStringLiteral("Symboly (v Ledra)"), mePOSASymbols);
-    pages->addTab(symbols, QStringLiteral("Symboly"));
-    auto* rounding = new QWidget;
-    auto* roundForm = new QFormLayout(rounding);
-    enItemRoundMinimal = DecimalEdit("enItemRoundMinimal", 2, true);
-    enItemRoundUpBorder = DecimalEdit("enItemRoundUpBorder", 3, true);
-    chbItemRoundUpBorderInclude = new QCheckBox(QStringLiteral("včetně"));
-    chbItemRoundUpBorderInclude->setObjectName("chbItemRoundUpBorderInclude");
-    roundForm->addRow(QStringLiteral("minimalní nenulová hodnota"), enItemRoundMinimal);
-    roundForm->addRow(QStringLiteral("hranice zaokrouhlení nahoru"), enItemRoundUpBorder);
-    roundForm->addRow(QString(), chbItemRoundUpBorderInclude);
-    pages->addTab(rounding, QStringLiteral("Zaokrouhlování"));
-    layout->addWidget(pages);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    bbOK = Button("bbOK", QStringLiteral("OK"));
-    bbCancel = Button("bbCancel", QStringLiteral("Zpět"));
-    buttons->addWidget(bbOK);
-    buttons->addWidget(bbCancel);
-    layout->addLayout(buttons);
-    connect(bbOK, &QPushButton::clicked, this, [this] { accept(); });
-    connect(bbCancel, &QPushButton::clicked, this, [this] { reject(); });
-}
-
-void TPegasFM06PaymentForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
-{
-    TBaseForm::Init(settingsStore, readOnly, cfg);
-    bbOK->setEnabled(!readOnly);
-}
-
-void TPegasFM06PaymentForm::LoadTender(const TLumoPegasFM06PaymentsSetupItem& tender)
-{
-    cbID->setCurrentIndex(tender.Code < cbID->count() ? tender.Code : -1);
-    ebSymbol->setText(QString::fromStdString(tender.Name));
-    QStringList lines;
-    for (const auto& symbol : tender.Symbols)
-        lines << QString::fromStdString(symbol);
-    mePOSASymbols->setPlainText(lines.join('\n'));
-    ShowScaled(*enItemRoundMinimal, tender.Round.minimal.raw());
-    ShowScaled(*enItemRoundUpBorder, tender.Round.upBorder.raw());
-    chbItemRoundUpBorderInclude->setChecked(tender.Round.upBorderIncl);
-}
-
-void TPegasFM06PaymentForm::StoreTender(TLumoPegasFM06PaymentsSetupItem& tender) const
-{
-    if (cbID->currentIndex() >= 0)
-        tender.Code = static_cast<std::uint8_t>(cbID->currentIndex());
-    tender.Name = ebSymbol->text().toStdString();
-    tender.Symbols.clear();
-    const QString text = mePOSASymbols->toPlainText();
-    if (!text.isEmpty())
-        for (const QString& line : text.split('\n'))
-            tender.Symbols.push_back(line.toStdString());
-    tender.Round.minimal = Currency::fromRaw(Scaled(*enItemRoundMinimal));
-    tender.Round.upBorder = Currency::fromRaw(Scaled(*enItemRoundUpBorder));
-    tender.Round.upBorderIncl = chbItemRoundUpBorderInclude->isChecked();
-}
-
-// --- the tender list ---
-
-TPegasFM06PaymentsForm::TPegasFM06PaymentsForm() : TBaseForm("PegasFM06PaymentsForm")
-{
-    setWindowTitle(QStringLiteral("Platidla"));
-    auto* layout = new QVBoxLayout(this);
-    gridPayments = new QListWidget;
-    gridPayments->setObjectName("gridPayments");
-    layout->addWidget(gridPayments);
-    auto* buttons = new QHBoxLayout;
-    bbEdit = Button("bbEdit", QStringLiteral("Opravit"));
-    bbClose = Button("bbClose", QStringLiteral("Zavřít"));
-    buttons->addWidget(bbEdit);
-    buttons->addStretch();
-    buttons->addWidget(bbClose);
-    layout->addLayout(buttons);
-    connect(bbEdit, &QPushButton::clicked, this, [this] { bbEditClick(); });
-    connect(gridPayments, &QListWidget::itemDoubleClicked, this, [this] { bbEditClick(); });
-    connect(bbClose, &QPushButton::clicked, this, [this] { reject(); });
-}
-
-void TPegasFM06PaymentsForm::Open(QSettings* settingsStore, bool readOnly, TLumoPegasFM06HwInstance* instance,
-                                  TLumoCfg* cfg)
-{
-    TBaseForm::Init(settingsStore, readOnly, cfg);
-    instance_ = instance;
-    RefreshList();
-}
-
-void TPegasFM06PaymentsForm::RefreshList()
-{
-    const int remembered = gridPayments->currentRow();
-    tenders_.clear();
-    if (instance_) {
-        std::vector<const TLumoPegasFM06PaymentsSetupItem*> items;
-        for (int i = 0; i < instance_->paymentsSetup.Count(); ++i)
-            items.push_back(&instance_->paymentsSetup.Items(i));
-        FillObjects(items, tenders_, [](const TLumoPegasFM06PaymentsSetupItem& tender) {
-            return TenderCaption(tender.Name, tender.Code == 0);
-        });
-    }
-    ShowTextList(*gridPayments, tenders_);
-    gridPayments->setCurrentRow(SelectListIndex(remembered, static_cast<int>(tenders_.size())));
-    bbEdit->setEnabled(!tenders_.empty());
-}
-
-void TPegasFM06PaymentsForm::bbEditClick()
-{
-    auto* tender = ListObjectAt<const TLumoPegasFM06PaymentsSetupItem>(gridPayments->currentRow(), tenders_);
-    if (!instance_ || !tender)
-        return;
-    auto& list = instance_->paymentsSetup;
-    const int row = list.IndexOf(tender);
-    if (row < 0)
-        return;
-    auto& edited = list.Items(row);
-    TPegasFM06PaymentForm form;
-    form.Init(SettingsStore(), ReadOnly(), Cfg());
-    form.LoadTender(edited);
-    if (form.ExecModal() != QDialog::Accepted)
-        return;
-    form.StoreTender(edited);
-    // The primary tender leads the list.
-    if (edited.Code == 0 && row != 0)
-        list.Insert(0, list.Extract(row));
-    RefreshList();
 }
 
 // --- the device dialog ---
@@ -258,9 +109,7 @@ void TPegasFM06PaymentsForm::bbEditClick()
 TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06InstanceForm")
 {
     setMinimumSize(650, 390);
-    ChooseFolder = [this](const std::string& caption) {
-        return QFileDialog::getExistingDirectory(this, QString::fromStdString(caption)).toStdString();
-    };
+    ChooseFolder = SystemFolderChooser(this);
     lblVisualStyles()->hide();
     btnVisualStyles()->hide();
     U::FillZXReportSubTypes(zxTypes_);
@@ -322,7 +171,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
         const int id = i + 1;
         OnNumEditChange(*enVatLevelRate[i], this, [this, id, i] {
             if (auto* copy = EditCopyPegas())
-                copy->vatSetup.Level(id).rate = Currency::fromRaw(Scaled(*enVatLevelRate[i]));
+                copy->vatSetup.Level(id).rate = Currency::fromRaw(ScaledValue(*enVatLevelRate[i]));
         });
         connect(chbVatLevelActive[i], &QCheckBox::clicked, this, [this, id, i] {
             if (auto* copy = EditCopyPegas())
@@ -422,7 +271,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
     connect(edPaymentItemPrefix, &QLineEdit::textChanged, this,
             onCopy([this](auto& c) { c.paymentItemPrefix = edPaymentItemPrefix->text().toStdString(); }));
     OnNumEditChange(*enItemTotalPriceRoundMinimal, this, onCopy([this](auto& c) {
-        c.itemTotalRound.minimal = Currency::fromRaw(Scaled(*enItemTotalPriceRoundMinimal));
+        c.itemTotalRound.minimal = Currency::fromRaw(ScaledValue(*enItemTotalPriceRoundMinimal));
     }));
     OnNumEditChange(*enItemTotalPriceRoundUpBorder, this, onCopy([this](auto& c) {
         c.itemTotalRound.upBorder = enItemTotalPriceRoundUpBorder->GetValue();
@@ -512,9 +361,9 @@ void TPegasFM06InstanceForm::FillControls(const TLumoPegasFM06HwInstance& instan
     for (int i = 0; i < 5; ++i) {
         const auto& level = instance.vatSetup.Level(i + 1);
         chbVatLevelActive[i]->setChecked(level.flag == PegasFM06VatFlag::Active);
-        ShowScaled(*enVatLevelRate[i], level.rate.raw());
+        ShowAmount(*enVatLevelRate[i], level.rate.raw());
     }
-    ShowScaled(*enItemTotalPriceRoundMinimal, instance.itemTotalRound.minimal.raw());
+    ShowAmount(*enItemTotalPriceRoundMinimal, instance.itemTotalRound.minimal.raw());
     {
         const QSignalBlocker block(enItemTotalPriceRoundUpBorder);
         enItemTotalPriceRoundUpBorder->SetValue(instance.itemTotalRound.upBorder);
@@ -546,12 +395,7 @@ std::vector<std::string> TPegasFM06InstanceForm::ValidateModelLines() const
 
 void TPegasFM06InstanceForm::ChooseFolderFor(QLineEdit* edit)
 {
-    std::string folder = ChooseFolder ? ChooseFolder(edit->text().toStdString()) : std::string();
-    if (folder.empty())
-        return;
-    if (folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    edit->setText(QString::fromStdString(folder));
+    ChooseFolderInto(*edit, ChooseFolder);
 }
 
 void TPegasFM06InstanceForm::bbTestClick()

@@ -5,6 +5,8 @@
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "framework/ui/FormBase.h"
 #include "framework/ui/FormBaseInstance.h"
+#include "framework/ui/LumoDeviceFields.h"
+#include "framework/ui/LumoTenderForms.h"
 
 #include <array>
 #include <functional>
@@ -14,45 +16,26 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class TEdNum;
 
 // Registers the PegasFM06 device dialog for hardware type 8.
 void RegisterPegasFM06Dialogs();
 
-class TPegasFM06PaymentForm : public TBaseForm {
+// One tender: the primary tender 0 is the printer's payment 16, ids 1 to 15 its payments 1 to 15.
+class TPegasFM06PaymentForm : public TTenderForm<TLumoPegasFM06PaymentsSetupItem> {
 public:
     TPegasFM06PaymentForm();
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
-    void LoadTender(const TLumoPegasFM06PaymentsSetupItem& tender);
-    void StoreTender(TLumoPegasFM06PaymentsSetupItem& tender) const;
-
-    QComboBox* cbID = nullptr;
-    QLineEdit* ebSymbol = nullptr;
-    QPlainTextEdit* mePOSASymbols = nullptr;
-    TEdNum* enItemRoundMinimal = nullptr;
-    TEdNum* enItemRoundUpBorder = nullptr;
-    QCheckBox* chbItemRoundUpBorderInclude = nullptr;
-    QPushButton* bbOK = nullptr;
-    QPushButton* bbCancel = nullptr;
 };
 
-class TPegasFM06PaymentsForm : public TBaseForm {
+// The tenders of the edited instance; editing only, the primary tender leads.
+class TPegasFM06PaymentsForm : public TTenderListForm<TLumoPegasFM06PaymentsSetup, TPegasFM06PaymentForm> {
 public:
-    TPegasFM06PaymentsForm();
-    void Open(QSettings* settingsStore, bool readOnly, TLumoPegasFM06HwInstance* instance, TLumoCfg* cfg);
-    void RefreshList();
-    void bbEditClick();
-
-    QListWidget* gridPayments = nullptr;
-    QPushButton* bbEdit = nullptr;
-    QPushButton* bbClose = nullptr;
-
-private:
-    TLumoPegasFM06HwInstance* instance_ = nullptr;
-    TLumoTextList tenders_;
+    TPegasFM06PaymentsForm() : TTenderListForm("PegasFM06PaymentsForm") {}
+    void Open(QSettings* settingsStore, bool readOnly, TLumoPegasFM06HwInstance* instance, TLumoCfg* cfg)
+    {
+        Init(settingsStore, readOnly, cfg, instance);
+    }
 };
 
 class TPegasFM06InstanceForm : public TBaseInstanceForm {
@@ -71,7 +54,7 @@ public:
     void btnPaymentsClick();
     void ChooseFolderFor(QLineEdit* edit);
     // The system's folder browser; tests answer it. Empty when cancelled.
-    std::function<std::string(const std::string& caption)> ChooseFolder;
+    TFolderChooser ChooseFolder;
 
     // --- controls ---
     TEdNum* enDeviceNo = nullptr;
