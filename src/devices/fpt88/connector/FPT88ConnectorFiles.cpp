@@ -1,5 +1,6 @@
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 
+#include "devices/common/CodeTexts.h"
 #include "platform/StringResources.h"
 
 #include <cstdio>
@@ -18,10 +19,7 @@ constexpr platform::ResString Texts[] = {
     {DayClosingMissingId, "Neprovedena denní závěrka."},
 };
 
-struct TCodeText {
-    int code;
-    const char* text;
-};
+using devcommon::TCodeText;
 
 constexpr TCodeText ConnectorResults[] = {
     {0, "ok. (korektní provedení)"},
@@ -76,14 +74,6 @@ constexpr TCodeText PrinterErrors[] = {
 // Codes the printer reserves without a description.
 constexpr int NotAvailable[] = {17, 19, 23, 40, 41, 43, 44, 51, 92, 117, 119, 120, 122, 145, 146, 147, 161, 176, 177,
                                 178, 179};
-
-std::string Lookup(const TCodeText* begin, const TCodeText* end, int code)
-{
-    for (auto* row = begin; row != end; ++row)
-        if (row->code == code)
-            return row->text;
-    return {};
-}
 
 int HexDigit(char c)
 {
@@ -323,14 +313,14 @@ TFPT88Judgement EvaluateAnswer(const std::string& requestId, const std::string& 
 
 std::string FPT88ConnectorResultText(int code)
 {
-    return Lookup(std::begin(ConnectorResults), std::end(ConnectorResults), code);
+    return devcommon::CodeText(ConnectorResults, code);
 }
 
 std::string FPT88PrinterErrorText(int code)
 {
     if (code < 0 || code > 242)
         return {};
-    const std::string text = Lookup(std::begin(PrinterErrors), std::end(PrinterErrors), code);
+    const std::string text = devcommon::CodeText(PrinterErrors, code);
     if (!text.empty())
         return text;
     if (code >= 225 && code <= 236)

@@ -1,6 +1,7 @@
 #include "devices/pegasfm06/script/PegasFM06Script.h"
 
 #include "devices/common/AmountText.h"
+#include "devices/common/CodeTexts.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"
@@ -19,12 +20,7 @@ constexpr platform::ResString Texts[] = {
     {DayClosingMissingId, "Neprovedena denní závěrka."},
 };
 
-struct TCodeText {
-    int code;
-    const char* text;
-};
-
-constexpr TCodeText ErrorTexts[] = {
+constexpr devcommon::TCodeText ErrorTexts[] = {
     {32, "nesprávny počet položiek v príkaze"},
     {33, "nesprávny počet znakov v niektorej položke príkazu"},
     {34, "neznáme platidlo"},
@@ -421,10 +417,7 @@ std::string GetResultDetailText(int code)
 
 std::string PegasFM06ErrorText(int code)
 {
-    for (const auto& row : ErrorTexts)
-        if (row.code == code)
-            return row.text;
-    return {};
+    return devcommon::CodeText(ErrorTexts, code);
 }
 
 std::string MissingStatusText()
