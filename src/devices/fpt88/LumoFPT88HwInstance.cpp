@@ -2,6 +2,7 @@
 
 #include "devices/common/CfgXml.h"
 #include "devices/common/FileExchange.h"
+#include "devices/common/SettingRows.h"
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 #include "devices/fpt88/POSSFPT88Request.h"
 #include "framework/LumoAppServices.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-using devcfg::AppendInt;
-using devcfg::AppendText;
 using devcfg::IfChild;
 using devcfg::TextToInt;
 
@@ -42,22 +41,20 @@ void SetRound(TLumoFPT88RoundCfg& round, Currency minimal, long double upBorder,
 }
 
 // The item and total roundings keep their border with five decimals.
-void SaveRound(platform::XmlNode parent, const std::string& name, const TLumoFPT88RoundCfg& round)
+devcfg::TSettingRow RoundRow(const std::string& name, TLumoFPT88RoundCfg& round)
 {
-    auto element = parent.appendElement(name);
-    element.appendElement("minimal", CurrToStrDot(round.minimal));
-    element.appendElement("upBorder", FloatToStrDot(round.upBorder));
-    element.appendElement("upBorderIncl", round.upBorderIncl ? "1" : "0");
-}
-
-void LoadRound(const platform::XmlNode& parent, const std::string& name, TLumoFPT88RoundCfg& round)
-{
-    const auto element = parent.firstChild(name);
-    if (!element)
-        return;
-    IfChild(element, "minimal", [&](const std::string& v) { round.minimal = StrDotToCurr(v); });
-    IfChild(element, "upBorder", [&](const std::string& v) { round.upBorder = StrDotToFloat(v); });
-    IfChild(element, "upBorderIncl", [&](const std::string& v) { round.upBorderIncl = TextToInt(v) != 0; });
+    return devcfg::ElementRow(
+        name,
+        [&round](const platform::XmlNode& element) {
+            IfChild(element, "minimal", [&](const std::string& v) { round.minimal = StrDotToCurr(v); });
+            IfChild(element, "upBorder", [&](const std::string& v) { round.upBorder = StrDotToFloat(v); });
+            IfChild(element, "upBorderIncl", [&](const std::string& v) { round.upBorderIncl = TextToInt(v) != 0; });
+        },
+        [&round](platform::XmlNode element) {
+            element.appendElement("minimal", CurrToStrDot(round.minimal));
+            element.appendElement("upBorder", FloatToStrDot(round.upBorder));
+            element.appendElement("upBorderIncl", round.upBorderIncl ? "1" : "0");
+        });
 }
 
 }  // namespace
@@ -109,66 +106,74 @@ void TLumoFPT88HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
         singleCommandInvoicePayment = true;
 }
 
+// Every element of the model, in the order the configuration keeps them.
+devcfg::TSettingRows TLumoFPT88HwInstance::Rows()
+{
+    using namespace devcfg;
+    return {
+        TextRow("FPConnectorInputFileName", FPConnectorInputFileName),
+        TextRow("FPConnectorOutputFileName", FPConnectorOutputFileName),
+        IntRow("responseWaitTime", responseWaitTime),
+        IntRow("checkReadyWaitTime", checkReadyWaitTime),
+        ElementRow(
+            "vatSetup", [this](const platform::XmlNode& element) { LoadVatSetup(element); },
+            [this](platform::XmlNode element) { SaveVatSetup(element); }),
+        ElementRow(
+            "paymentsSetup",
+            [this](const platform::XmlNode& element) {
+                paymentsSetup.LoadFromXml(element, &TLumoFPT88PaymentsSetup::ByteCode, TTenderLayout::symbolList);
+            },
+            [this](platform::XmlNode element) { paymentsSetup.SaveToXml(element, TTenderLayout::symbolList); }),
+        RoundRow("itemUnitPriceRound", itemUnitPriceRound),
+        RoundRow("itemQuantityRound", itemQuantityRound),
+        RoundRow("totalRound", totalRound),
+        IntRow("nonFiscalLineLength", nonFiscalLineLength),
+        TextRow(
+            "defaultDrawer", [this](const std::string& v) { defaultDrawer = FPT88DrawerFromValue(TextToInt(v)); },
+            [this] { return std::to_string(FPT88DrawerValue(defaultDrawer)); }),
+        BoolRow("autoDrawerOpening", autoDrawerOpening),
+        BoolRow("singleCommandInvoicePayment", singleCommandInvoicePayment),
+    };
+}
+
+void TLumoFPT88HwInstance::LoadVatSetup(const platform::XmlNode& element)
+{
+    for (const auto& level : element.children("level")) {
+        if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
+            continue;
+        const int id = TextToInt(level.attribute("id"));
+        if (id < 1 || id > TLumoFPT88VatSetup::LevelCount)
+            continue;
+        auto& target = vatSetup.Level(id);
+        if (level.hasAttribute("flag"))
+            target.flag = FPT88VatFlagFromValue(TextToInt(level.attribute("flag")));
+        target.rate = StrDotToCurr(level.attribute("rate"));
+    }
+}
+
+void TLumoFPT88HwInstance::SaveVatSetup(platform::XmlNode element) const
+{
+    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        auto child = element.appendElement("level");
+        child.setAttribute("id", std::to_string(level.id));
+        child.setAttribute("flag", std::to_string(FPT88VatFlagValue(level.flag)));
+        child.setAttribute("rate", CurrToStrDot(level.rate));
+    }
+}
+
 void TLumoFPT88HwInstance::LoadFromXml(const platform::XmlNode& instance)
 {
     vatSetup.ClearRates();
     paymentsSetup.Clear();
-    if (instance.isNull())
-        return;
-    IfChild(instance, "FPConnectorInputFileName", [&](const std::string& v) { FPConnectorInputFileName = v; });
-    IfChild(instance, "FPConnectorOutputFileName", [&](const std::string& v) { FPConnectorOutputFileName = v; });
-    IfChild(instance, "responseWaitTime", [&](const std::string& v) { responseWaitTime = TextToInt(v); });
-    IfChild(instance, "checkReadyWaitTime", [&](const std::string& v) { checkReadyWaitTime = TextToInt(v); });
-    if (const auto vat = instance.firstChild("vatSetup")) {
-        for (const auto& level : vat.children("level")) {
-            if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
-                continue;
-            const int id = TextToInt(level.attribute("id"));
-            if (id < 1 || id > TLumoFPT88VatSetup::LevelCount)
-                continue;
-            auto& target = vatSetup.Level(id);
-            if (level.hasAttribute("flag"))
-                target.flag = FPT88VatFlagFromValue(TextToInt(level.attribute("flag")));
-            target.rate = StrDotToCurr(level.attribute("rate"));
-        }
-    }
-    if (const auto payments = instance.firstChild("paymentsSetup"))
-        paymentsSetup.LoadFromXml(payments, &devcfg::TTenderList<TLumoFPT88PaymentsSetupItem>::ByteCode,
-                                  devcfg::TTenderLayout::symbolList);
-    LoadRound(instance, "itemUnitPriceRound", itemUnitPriceRound);
-    LoadRound(instance, "itemQuantityRound", itemQuantityRound);
-    LoadRound(instance, "totalRound", totalRound);
-    IfChild(instance, "nonFiscalLineLength", [&](const std::string& v) { nonFiscalLineLength = TextToInt(v); });
-    IfChild(instance, "defaultDrawer", [&](const std::string& v) { defaultDrawer = FPT88DrawerFromValue(TextToInt(v)); });
-    IfChild(instance, "autoDrawerOpening", [&](const std::string& v) { autoDrawerOpening = TextToInt(v) != 0; });
-    IfChild(instance, "singleCommandInvoicePayment",
-            [&](const std::string& v) { singleCommandInvoicePayment = TextToInt(v) != 0; });
+    if (!instance.isNull())
+        devcfg::LoadSettings(instance, Rows());
 }
 
 void TLumoFPT88HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
 {
-    if (instance.isNull())
-        return;
-    AppendText(instance, "FPConnectorInputFileName", FPConnectorInputFileName);
-    AppendText(instance, "FPConnectorOutputFileName", FPConnectorOutputFileName);
-    AppendInt(instance, "responseWaitTime", responseWaitTime);
-    AppendInt(instance, "checkReadyWaitTime", checkReadyWaitTime);
-    auto vat = instance.appendElement("vatSetup");
-    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
-        const auto& level = vatSetup.Level(i);
-        auto element = vat.appendElement("level");
-        element.setAttribute("id", std::to_string(level.id));
-        element.setAttribute("flag", std::to_string(FPT88VatFlagValue(level.flag)));
-        element.setAttribute("rate", CurrToStrDot(level.rate));
-    }
-    paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"), devcfg::TTenderLayout::symbolList);
-    SaveRound(instance, "itemUnitPriceRound", itemUnitPriceRound);
-    SaveRound(instance, "itemQuantityRound", itemQuantityRound);
-    SaveRound(instance, "totalRound", totalRound);
-    AppendInt(instance, "nonFiscalLineLength", nonFiscalLineLength);
-    AppendInt(instance, "defaultDrawer", FPT88DrawerValue(defaultDrawer));
-    AppendInt(instance, "autoDrawerOpening", autoDrawerOpening ? 1 : 0);
-    AppendInt(instance, "singleCommandInvoicePayment", singleCommandInvoicePayment ? 1 : 0);
+    if (!instance.isNull())
+        devcfg::SaveSettings(instance, const_cast<TLumoFPT88HwInstance*>(this)->Rows());
 }
 
 bool TLumoFPT88HwInstance::IsConfigured() const

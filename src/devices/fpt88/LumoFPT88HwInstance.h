@@ -2,6 +2,7 @@
 // A configured FPT88 printer: its settings and configuration elements, the
 // lookups of the convertor, and the exchange with FPConnector through its
 // input and output files (readiness test and device requests).
+#include "devices/common/SettingRows.h"
 #include "devices/fpt88/LumoFPT88Settings.h"
 #include "framework/LumoHwInstance.h"
 
@@ -67,4 +68,9 @@ public:
     // Through a temporary file beside the input path: FPConnector never sees half a request.
     bool PutRequest(const TPOSSFPT88Request& request) const;
     std::string MachineTmpDir() const;
+
+private:
+    devcfg::TSettingRows Rows();
+    void LoadVatSetup(const platform::XmlNode& element);
+    void SaveVatSetup(platform::XmlNode element) const;
 };

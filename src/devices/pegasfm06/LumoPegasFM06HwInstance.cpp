@@ -2,6 +2,7 @@
 
 #include "devices/common/CfgXml.h"
 #include "devices/common/FileExchange.h"
+#include "devices/common/SettingRows.h"
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
 #include "devices/pegasfm06/POSSPegasFM06Request.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-using devcfg::AppendInt;
-using devcfg::AppendText;
 using devcfg::IfChild;
 using devcfg::TextToInt;
 using U = TLumoPegasFM06Utils;
@@ -128,99 +127,115 @@ void TLumoPegasFM06HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
     }
 }
 
+// Every element of the model, in the order the configuration keeps them.
+devcfg::TSettingRows TLumoPegasFM06HwInstance::Rows()
+{
+    using namespace devcfg;
+    // An option kept as its table index and stored as the table's value.
+    const auto option = [](const std::string& name, std::uint8_t& index, bool (*find)(int, int&), int (*value)(int)) {
+        return TextRow(
+            name,
+            [&index, find](const std::string& v) {
+                int found = 0;
+                find(TextToInt(v), found);
+                index = static_cast<std::uint8_t>(found);
+            },
+            [&index, value] { return std::to_string(value(index)); });
+    };
+    // Booleans count only their low byte.
+    const auto flag = [](const std::string& name, bool& value) {
+        return TextRow(
+            name, [&value](const std::string& v) { value = ToBool(v); },
+            [&value] { return std::to_string(BoolToInt(value)); });
+    };
+    const auto printMode = [](const std::string& name, TLumoItemTextPrintMode& mode) {
+        return TextRow(
+            name, [&mode](const std::string& v) { mode = ItemTextPrintModeByName(v); },
+            [&mode] { return ItemTextPrintModeName(mode); });
+    };
+    return {
+        IntRow("deviceNo", deviceNo),
+        TextRow("PegasServerInputFileDir", PegasServerInputFileDir),
+        TextRow("PegasServerOutputFileDir", PegasServerOutputFileDir),
+        IntRow("responseWaitTime", responseWaitTime),
+        IntRow("checkReadyWaitTime", checkReadyWaitTime),
+        ElementRow(
+            "vatSetup", [this](const platform::XmlNode& element) { LoadVatSetup(element); },
+            [this](platform::XmlNode element) { SaveVatSetup(element); }),
+        ElementRow(
+            "paymentsSetup",
+            [this](const platform::XmlNode& element) {
+                paymentsSetup.LoadFromXml(element, &TLumoPegasFM06PaymentsSetup::ByteCode, TTenderLayout::symbolList);
+            },
+            [this](platform::XmlNode element) { paymentsSetup.SaveToXml(element, TTenderLayout::symbolList); }),
+        ElementRow(
+            "itemTotalRound",
+            [this](const platform::XmlNode& element) {
+                auto& r = itemTotalRound;
+                IfChild(element, "minimal", [&](const std::string& v) { r.minimal = StrDotToCurr(v); });
+                IfChild(element, "upBorder", [&](const std::string& v) { r.upBorder = StrDotToFloat(v); });
+                IfChild(element, "upBorderIncl", [&](const std::string& v) { r.upBorderIncl = ToBool(v); });
+            },
+            [this](platform::XmlNode element) {
+                element.appendElement("minimal", CurrToStrDot(itemTotalRound.minimal));
+                element.appendElement("upBorder", FloatToStrDot(itemTotalRound.upBorder));
+                element.appendElement("upBorderIncl", std::to_string(BoolToInt(itemTotalRound.upBorderIncl)));
+            }),
+        IntRow("nonFiscalLineLength", nonFiscalLineLength),
+        printMode("notePrintMode", notePrintMode),
+        printMode("itemNotePrintMode", itemNotePrintMode),
+        option("zxReportSubType", zxReportSubType, U::FindZXReportSubType, U::GetZXReportSubTypeValue),
+        option("displayType", displayType, U::FindDisplayType, U::GetDisplayTypeValue),
+        option("grafickaHlavickaType", grafickaHlavickaType, U::FindGraphicType, U::GetGraphicTypeValue),
+        option("grafickaPatickaType", grafickaPatickaType, U::FindGraphicType, U::GetGraphicTypeValue),
+        TextRow("paymentItemPrefix", paymentItemPrefix),
+        flag("saleTrainingModeActive", saleTrainingModeActive),
+        TextRow(
+            "defaultDrawer",
+            [this](const std::string& v) { defaultDrawer = static_cast<std::uint8_t>(U::FindDrawer(TextToInt(v))); },
+            [this] { return std::to_string(U::DrawerValues[defaultDrawer == 1 ? 1 : 0]); }),
+        flag("autoDrawerOpening", autoDrawerOpening),
+    };
+}
+
+void TLumoPegasFM06HwInstance::LoadVatSetup(const platform::XmlNode& element)
+{
+    for (const auto& level : element.children("level")) {
+        if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
+            continue;
+        const int id = TextToInt(level.attribute("id")) & 0xFF;
+        if (id < 1 || id > TLumoPegasFM06VatSetup::LevelCount)
+            continue;
+        auto& target = vatSetup.Level(id);
+        if (level.hasAttribute("flag"))
+            target.flag = static_cast<std::uint8_t>(U::FindVatFlag(TextToInt(level.attribute("flag"))));
+        target.rate = StrDotToCurr(level.attribute("rate"));
+    }
+}
+
+void TLumoPegasFM06HwInstance::SaveVatSetup(platform::XmlNode element) const
+{
+    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        auto child = element.appendElement("level");
+        child.setAttribute("id", std::to_string(level.id));
+        child.setAttribute("flag", std::to_string(U::VatFlagValues[level.flag == PegasFM06VatFlag::Inactive ? 1 : 0]));
+        child.setAttribute("rate", CurrToStrDot(level.rate));
+    }
+}
+
 void TLumoPegasFM06HwInstance::LoadFromXml(const platform::XmlNode& instance)
 {
     vatSetup.ClearRates();
     paymentsSetup.Clear();
-    if (instance.isNull())
-        return;
-    IfChild(instance, "deviceNo", [&](const std::string& v) { deviceNo = TextToInt(v); });
-    IfChild(instance, "PegasServerInputFileDir", [&](const std::string& v) { PegasServerInputFileDir = v; });
-    IfChild(instance, "PegasServerOutputFileDir", [&](const std::string& v) { PegasServerOutputFileDir = v; });
-    IfChild(instance, "responseWaitTime", [&](const std::string& v) { responseWaitTime = TextToInt(v); });
-    IfChild(instance, "checkReadyWaitTime", [&](const std::string& v) { checkReadyWaitTime = TextToInt(v); });
-    if (const auto vat = instance.firstChild("vatSetup")) {
-        for (const auto& level : vat.children("level")) {
-            if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
-                continue;
-            const int id = TextToInt(level.attribute("id")) & 0xFF;
-            if (id < 1 || id > TLumoPegasFM06VatSetup::LevelCount)
-                continue;
-            auto& target = vatSetup.Level(id);
-            if (level.hasAttribute("flag"))
-                target.flag = static_cast<std::uint8_t>(U::FindVatFlag(TextToInt(level.attribute("flag"))));
-            target.rate = StrDotToCurr(level.attribute("rate"));
-        }
-    }
-    if (const auto payments = instance.firstChild("paymentsSetup"))
-        paymentsSetup.LoadFromXml(payments, &devcfg::TTenderList<TLumoPegasFM06PaymentsSetupItem>::ByteCode,
-                                  devcfg::TTenderLayout::symbolList);
-    if (const auto round = instance.firstChild("itemTotalRound")) {
-        auto& r = itemTotalRound;
-        IfChild(round, "minimal", [&](const std::string& v) { r.minimal = StrDotToCurr(v); });
-        IfChild(round, "upBorder", [&](const std::string& v) { r.upBorder = StrDotToFloat(v); });
-        IfChild(round, "upBorderIncl", [&](const std::string& v) { r.upBorderIncl = ToBool(v); });
-    }
-    IfChild(instance, "nonFiscalLineLength", [&](const std::string& v) { nonFiscalLineLength = TextToInt(v); });
-    IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
-    IfChild(instance, "itemNotePrintMode", [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
-    int index = 0;
-    IfChild(instance, "zxReportSubType", [&](const std::string& v) {
-        U::FindZXReportSubType(TextToInt(v), index);
-        zxReportSubType = static_cast<std::uint8_t>(index);
-    });
-    IfChild(instance, "displayType", [&](const std::string& v) {
-        U::FindDisplayType(TextToInt(v), index);
-        displayType = static_cast<std::uint8_t>(index);
-    });
-    IfChild(instance, "grafickaHlavickaType", [&](const std::string& v) {
-        U::FindGraphicType(TextToInt(v), index);
-        grafickaHlavickaType = static_cast<std::uint8_t>(index);
-    });
-    IfChild(instance, "grafickaPatickaType", [&](const std::string& v) {
-        U::FindGraphicType(TextToInt(v), index);
-        grafickaPatickaType = static_cast<std::uint8_t>(index);
-    });
-    IfChild(instance, "paymentItemPrefix", [&](const std::string& v) { paymentItemPrefix = v; });
-    IfChild(instance, "saleTrainingModeActive", [&](const std::string& v) { saleTrainingModeActive = ToBool(v); });
-    IfChild(instance, "defaultDrawer",
-            [&](const std::string& v) { defaultDrawer = static_cast<std::uint8_t>(U::FindDrawer(TextToInt(v))); });
-    IfChild(instance, "autoDrawerOpening", [&](const std::string& v) { autoDrawerOpening = ToBool(v); });
+    if (!instance.isNull())
+        devcfg::LoadSettings(instance, Rows());
 }
 
 void TLumoPegasFM06HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
 {
-    if (instance.isNull())
-        return;
-    AppendInt(instance, "deviceNo", deviceNo);
-    AppendText(instance, "PegasServerInputFileDir", PegasServerInputFileDir);
-    AppendText(instance, "PegasServerOutputFileDir", PegasServerOutputFileDir);
-    AppendInt(instance, "responseWaitTime", responseWaitTime);
-    AppendInt(instance, "checkReadyWaitTime", checkReadyWaitTime);
-    auto vat = instance.appendElement("vatSetup");
-    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
-        const auto& level = vatSetup.Level(i);
-        auto element = vat.appendElement("level");
-        element.setAttribute("id", std::to_string(level.id));
-        element.setAttribute("flag", std::to_string(U::VatFlagValues[level.flag == PegasFM06VatFlag::Inactive ? 1 : 0]));
-        element.setAttribute("rate", CurrToStrDot(level.rate));
-    }
-    paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"), devcfg::TTenderLayout::symbolList);
-    auto round = instance.appendElement("itemTotalRound");
-    round.appendElement("minimal", CurrToStrDot(itemTotalRound.minimal));
-    round.appendElement("upBorder", FloatToStrDot(itemTotalRound.upBorder));
-    round.appendElement("upBorderIncl", std::to_string(BoolToInt(itemTotalRound.upBorderIncl)));
-    AppendInt(instance, "nonFiscalLineLength", nonFiscalLineLength);
-    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
-    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
-    AppendInt(instance, "zxReportSubType", U::GetZXReportSubTypeValue(zxReportSubType));
-    AppendInt(instance, "displayType", U::GetDisplayTypeValue(displayType));
-    AppendInt(instance, "grafickaHlavickaType", U::GetGraphicTypeValue(grafickaHlavickaType));
-    AppendInt(instance, "grafickaPatickaType", U::GetGraphicTypeValue(grafickaPatickaType));
-    AppendText(instance, "paymentItemPrefix", paymentItemPrefix);
-    AppendInt(instance, "saleTrainingModeActive", BoolToInt(saleTrainingModeActive));
-    AppendInt(instance, "defaultDrawer", U::DrawerValues[defaultDrawer == 1 ? 1 : 0]);
-    AppendInt(instance, "autoDrawerOpening", BoolToInt(autoDrawerOpening));
+    if (!instance.isNull())
+        devcfg::SaveSettings(instance, const_cast<TLumoPegasFM06HwInstance*>(this)->Rows());
 }
 
 bool TLumoPegasFM06HwInstance::IsConfigured() const

@@ -2,6 +2,7 @@
 // A configured PegasFM06 printer: its settings and configuration elements,
 // the lookups of the convertor, and the exchange with PegasServer through
 // command, pointer, busy and result files (readiness test and requests).
+#include "devices/common/SettingRows.h"
 #include "devices/pegasfm06/LumoPegasFM06Settings.h"
 #include "framework/LumoHwInstance.h"
 
@@ -77,4 +78,9 @@ public:
     void DeleteCommandFiles(const std::string& commandFileName) const;
     void DeleteResultFile(const std::string& commandFileName) const;
     std::string MachineTmpDir() const;
+
+private:
+    devcfg::TSettingRows Rows();
+    void LoadVatSetup(const platform::XmlNode& element);
+    void SaveVatSetup(platform::XmlNode element) const;
 };

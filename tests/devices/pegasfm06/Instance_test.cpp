@@ -174,10 +174,15 @@ TEST(PegasSettings, ConfigurationRoundTrip)
 
 TEST(PegasSettings, MissingElementsStayAtConstruction)
 {
-    const auto instance = Loaded("<zxReportSubType>9</zxReportSubType><notePrintMode>HARD</notePrintMode>");
+    const auto instance = Loaded("<zxReportSubType>9</zxReportSubType><notePrintMode>HARD</notePrintMode>"
+                                 "<saleTrainingModeActive>256</saleTrainingModeActive>"
+                                 "<autoDrawerOpening>257</autoDrawerOpening>");
     EXPECT_EQ(instance->responseWaitTime, 0);
     EXPECT_EQ(instance->zxReportSubType, 0);
     EXPECT_EQ(instance->notePrintMode, 0);
+    // A Boolean counts its lowest byte only.
+    EXPECT_FALSE(instance->saleTrainingModeActive);
+    EXPECT_TRUE(instance->autoDrawerOpening);
 }
 
 TEST(PegasSettings, UpgradeSetsNotesToHardForOldFiles)
