@@ -24,13 +24,9 @@ using devcfg::TextToInt;
 
 bool FolderOfFileExists(const std::string& fileName)
 {
-    if (fileName.empty())
-        return false;
-    const auto at = fileName.find_last_of("\\/");
-    if (at == std::string::npos)
-        return false;
+    const std::string folder = devcommon::FolderOf(fileName);
     std::error_code ec;
-    return std::filesystem::is_directory(fileName.substr(0, at + 1), ec);
+    return !folder.empty() && std::filesystem::is_directory(folder, ec);
 }
 
 void SetRound(TLumoFPT88RoundCfg& round, Currency minimal, long double upBorder, bool incl)

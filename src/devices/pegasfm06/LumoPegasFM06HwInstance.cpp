@@ -26,13 +26,6 @@ using devcfg::IfChild;
 using devcfg::TextToInt;
 using U = TLumoPegasFM06Utils;
 
-std::string WithSeparator(const std::string& folder)
-{
-    if (folder.empty() || folder.back() == '\\' || folder.back() == '/')
-        return folder;
-    return folder + (folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos ? "\\" : "/");
-}
-
 bool FolderExists(const std::string& folder)
 {
     std::error_code ec;
@@ -343,7 +336,7 @@ std::string TLumoPegasFM06HwInstance::CommandStamp()
 
 std::string TLumoPegasFM06HwInstance::PointerFileName(const TPOSSPegasFM06Request& request) const
 {
-    return WithSeparator(PegasServerInputFileDir) + "Lumo_" + CommandStamp() + "_" + request.id() + "..pri";
+    return devcfg::WithSeparator(PegasServerInputFileDir) + "Lumo_" + CommandStamp() + "_" + request.id() + "..pri";
 }
 
 std::string TLumoPegasFM06HwInstance::CommandFileName(const std::string& pointerFileName)
@@ -358,7 +351,7 @@ std::string TLumoPegasFM06HwInstance::BusyFileName(const std::string& commandFil
 
 std::string TLumoPegasFM06HwInstance::ResultFileName(const std::string& commandFileName) const
 {
-    return WithSeparator(PegasServerOutputFileDir) + NameOnly(commandFileName) + ".result";
+    return devcfg::WithSeparator(PegasServerOutputFileDir) + NameOnly(commandFileName) + ".result";
 }
 
 std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& request) const
