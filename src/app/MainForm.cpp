@@ -184,16 +184,22 @@ void TMainForm::CreateMachine()
             throw std::runtime_error(error);
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
         machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest&) { Processed(); });
+        machine_->SetOnRequestQueued([this] { ScheduleReadTick(); });
         const TLumoMachineCfg& settings = machine_->cfg().machine();
         ForceFolder(settings.dirIn());
         ForceFolder(settings.dirOut());
         ForceFolder(settings.dirArchive());
         ForceFolder(settings.dirTmp());
         timerRead_->setInterval(settings.POSAReadInterval() > 0 ? settings.POSAReadInterval() : DefaultReadInterval);
+        cfgNotice_ = machine_->cfg().LoadNotice();
+        if (!cfgNotice_.empty()) {
+            std::cerr << "lumo: " << cfgNotice_ << '\n';
+            QTimer::singleShot(0, this, [this] { ShowCfgNotice(); });
+        }
     } catch (const std::exception& e) {
         machine_.reset();
-        std::cerr << "lumo: " << e.what() << '\n';
-        ShowMessage(LumoAppResText(LumoAppText::CfgLoadFailed));
+        // The reason (the file, the element and its value) goes with it.
+        ShowMessage(LumoAppResText(LumoAppText::CfgLoadFailed) + "\n" + e.what());
     }
 }
 
@@ -295,6 +301,21 @@ void TMainForm::TimerReadTimer()
     machine_->ReadTick();
     labelCount_->setText(QString::number(processed_));
     labelProgressMark_->setText(Q(NextSpinnerText()));
+    // Requests that arrived while the batch ran are served next, at once.
+    if (!machine_->busy() && machine_->tcpQueue().Count() > 0)
+        ScheduleReadTick();
+}
+
+void TMainForm::ScheduleReadTick()
+{
+    if (tickScheduled_)
+        return;
+    tickScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        tickScheduled_ = false;
+        if (IsRunning() && machine_ && !machine_->busy())
+            TimerReadTimer();
+    });
 }
 
 void TMainForm::Processing()
@@ -334,10 +355,13 @@ void TMainForm::MenuItemCfgClick()
     try {
         TCfgForm dialog;
         // A running engine works with this configuration: look, don't touch.
-        dialog.Init(ini_.get(), IsRunning() || !ace_, &machine_->cfg());
+        // Also while a request is still on the device (the tray reacts
+        // during its wait): its configuration must not change under it.
+        const bool readOnly = IsRunning() || !ace_ || machine_->busy();
+        dialog.Init(ini_.get(), readOnly, &machine_->cfg());
         dialog.exec();
         std::string error;
-        if (!IsRunning() && !machine_->cfg().SaveToFile(cfgPath_, error))
+        if (!IsRunning() && !machine_->busy() && !machine_->cfg().SaveToFile(cfgPath_, error))
             ShowMessage(error);
     } catch (const std::exception& e) {
         ShowMessage(e.what());
@@ -369,6 +393,7 @@ void TMainForm::pmExit1Click()
 {
     // A request being answered (its device wait lets events in) is finished first.
     if (machine_ && machine_->busy()) {
+        machine_->RequestStop();  // the rest of the batch waits for the next start
         QTimer::singleShot(ExitRetryMs, this, [this] { pmExit1Click(); });
         return;
     }
@@ -390,6 +415,16 @@ void TMainForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     QTimer::singleShot(0, this, [this] { showMinimized(); });
     UpdateMenus();
+}
+
+void TMainForm::ShowCfgNotice()
+{
+    if (cfgNotice_.empty())
+        return;
+    if (trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::supportsMessages())
+        trayIcon_->showMessage(QString::fromLatin1(Caption), Q(cfgNotice_), QSystemTrayIcon::Warning);
+    else if (CanShowWindows())
+        QMessageBox::warning(nullptr, QString::fromLatin1(Caption), Q(cfgNotice_));
 }
 
 void TMainForm::ShowMessage(const std::string& text)

@@ -73,6 +73,15 @@ public:
     // A message for the shop: in a box where a screen can show one, and on
     // the error output in any case.
     void ShowMessage(const std::string& text);
+    // What loading the configuration did that the shop must know (a damaged
+    // file set aside, a backup loaded); empty when nothing. Shown once the
+    // program runs: as a tray message, else in a box where a screen can show
+    // one; it goes to the error output at once.
+    const std::string& CfgNotice() const { return cfgNotice_; }
+    void ShowCfgNotice();
+    // Runs a read tick as soon as the event loop is free (a TCP/IP request
+    // has arrived); the periodic tick goes on as before.
+    void ScheduleReadTick();
 
     QLabel* LabelCount() const { return labelCount_; }
     QLabel* LabelProgressMark() const { return labelProgressMark_; }
@@ -102,6 +111,8 @@ private:
     std::string cfgPath_;
     bool ace_ = true;
     bool cfgDialogOpen_ = false;
+    std::string cfgNotice_;
+    bool tickScheduled_ = false;
 
     TLumoFolders folders_;
     TLumoTrayState trayState_ = TLumoTrayState::Stopped;

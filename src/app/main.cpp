@@ -17,6 +17,7 @@
 #include "app/LumoModelFamilies.h"
 #include "app/MainForm.h"
 #include "engine/LumoMachine.h"
+#include "platform/Clock.h"
 #include "platform/StringResources.h"
 
 namespace {
@@ -94,6 +95,9 @@ int RunInBackground(QApplication& app, TMainForm& form)
         form.ShowMessage(error);
     }
     WatchTerminationSignals(form);
+    // Device waits and the gaps between requests let the tray, new clients
+    // and the end of the program in.
+    platform::Clock::setEventPumping(true);
     return app.exec();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Texts of the request engine that reach the answers (detail of -1012).
+// Texts of the request engine that reach the answers (details of -1012 and -1008).
 #include <array>
 
 #include "platform/StringResources.h"
@@ -9,13 +9,17 @@ inline constexpr int CommandNotSupported = 65248;
 inline constexpr int EKasaDataNotSupported = 65249;
 inline constexpr int VatRateMismatch = 65250;
 inline constexpr int BadGpsFormat = 65252;
+inline constexpr int OutcomeUnknown = 65251;
 }  // namespace LumoEngineText
 
-inline constexpr std::array<platform::ResString, 4> LumoEngineTexts = {{
+inline constexpr std::array<platform::ResString, 5> LumoEngineTexts = {{
     {LumoEngineText::CommandNotSupported, "Zařízení příkaz nepodporuje."},
     {LumoEngineText::EKasaDataNotSupported, "Zařízení nepodporuje zpracování dat specifických pro systém eKasa."},
     {LumoEngineText::VatRateMismatch, "Nezhoda v sazbách DPH požadavku a zařízení."},
     {LumoEngineText::BadGpsFormat, "Nepodporovaný formát GPS souřadnic."},
+    {LumoEngineText::OutcomeUnknown,
+     "Lumo bylo ukončeno ve chvíli, kdy požadavek zpracovávalo zařízení. Výsledek není znám: ověřte na zařízení, "
+     "zda byl požadavek proveden, než jej pošlete znovu."},
 }};
 inline const bool LumoEngineTextsRegistered = platform::RegisterStringTable(LumoEngineTexts);
 

@@ -4,13 +4,18 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <stdexcept>
 #include <system_error>
 
+#include "engine/LumoAnswerFile.h"
 #include "engine/LumoEngineTexts.h"
+#include "engine/LumoTakenRequests.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoFactories.h"
 #include "framework/POSSRequest.h"
 #include "library/POSAGlProcs.h"
+#include "platform/Clock.h"
 #include "platform/Guid.h"
 #include "posa/POSARequest.h"
 #include "posa/POSAResponse.h"
@@ -89,13 +94,6 @@ std::string CrLfLines(const std::string& text)
         start = end + 1;
     }
     return lines;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
 }
 
 void RemoveFile(const std::string& path)
@@ -205,13 +203,22 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
             onProcessing_(*this, *request);
         start = platform::Now();
         requestGuid = platform::NewGuidText();
-        RunRequest(*request, *response, item.fileName(), start, requestGuid);
+        if (item.outcomeUnknown()) {
+            // Lumo ended while the device had it: it may have been printed
+            // or paid. Sending it again could do that twice.
+            Stamp(response->SystemInfo.PosaRequestProcessStart);
+            response->Messages.Add(prcNoHwResponse)
+                ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::OutcomeUnknown));
+        } else {
+            RunRequest(*request, *response, item.fileName(), start, requestGuid);
+        }
     } catch (const std::exception& e) {
         response->Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
     } catch (...) {
         response->Messages.Add(prcUnknownError);
     }
 
+    bool answered = true;
     try {
         if (response->Messages.Count() == 0)
             response->Messages.Add(prcOK);
@@ -221,13 +228,30 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
         author.SetAuthorName(AnswerAuthorName);
         author.SetAuthorId(cfg_->machine().id());
         author.SetNow();
-        SendResponse(item, *response);
+        answered = SendResponse(item, *response);
     } catch (const std::exception& e) {
         // The answer could not be delivered whole; the archive keeps why.
         response->Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
         response->SaveToFile(response->FileName);
     } catch (...) {
     }
+
+    if (!answered) {
+        // Nothing was delivered: the request stays, with its working copy
+        // and (when the device had it) its running mark, for a later tick.
+        LumoTakenRequests::Release(request->FileName);
+        released_.insert(request->FileName);
+        RemoveFile(response->FileName);
+        try {
+            if (onProcessed_)
+                onProcessed_(*this, *request);
+        } catch (...) {
+        }
+        request->SetResponse(nullptr);
+        return;
+    }
+    // Answered: from here on it is never taken again.
+    LumoTakenRequests::Remove(request->FileName);
 
     try {
         if (ArchiveApplies(request)) {
@@ -290,6 +314,12 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
     std::exception_ptr failure;
     try {
         Stamp(response.SystemInfo.PossSend);
+        // From here on the request may be carried out: a run that ends
+        // before the answer must not send it to the device again.
+        // Without that mark it does not go to the device at all.
+        if (!request.FileName.empty() && !LumoTakenRequests::MarkRunning(request.FileName))
+            throw std::runtime_error("Cannot record that the request is on the device: " +
+                                     LumoTakenRequests::RunningName(request.FileName));
         deviceResponse = TLumoHwInstance::Process(instance, request, deviceRequest);
         Stamp(response.SystemInfo.PossRsReceive);
         const auto kind = static_cast<std::uint8_t>(request.GetRequestType());
@@ -315,37 +345,106 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         std::rethrow_exception(failure);
 }
 
-void TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response)
+bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response)
 {
     const TPOSARequest& request = *item.request();
-    std::string text;
-    response.SaveToString(text);
-    if (item.receivedVersion() != request.Version) {
-        std::string lowered;
-        if (transformer_->TransformResponse(text, response.Version, response.GetResponseType(),
-                                            item.receivedVersion(), lowered))
-            text = lowered;
-    }
-    text = CrLfLines(text);
-    WriteFile(response.FileName, text);
+    // The answer as delivered: lowered to the version the request came in,
+    // lines ended by CR LF.
+    auto render = [&] {
+        std::string text;
+        response.SaveToString(text);
+        if (item.receivedVersion() != request.Version) {
+            std::string lowered;
+            if (transformer_->TransformResponse(text, response.Version, response.GetResponseType(),
+                                                item.receivedVersion(), lowered))
+                text = lowered;
+        }
+        return CrLfLines(text);
+    };
+    std::string text = render();
+    std::string error;
+    const bool kept = LumoWriteAnswerFile(response.FileName, text, std::nullopt, error) == TLumoWriteResult::Written;
 
     const std::string responseFileName =
         request.AuthorMessage ? request.AuthorMessage->ResponseFileName : std::string();
-    if (responseFileName.empty())
-        return;
-    if (item.socketMark().empty()) {
-        const std::string target = ResolveResponsePath(responseFileName);
-        if (target.empty() || !SafeCopyFile(response.FileName, target)) {
+    if (!item.socketMark().empty()) {
+        if (!kept) {
+            // The client still gets its answer, saying that it was not kept.
+            std::cerr << "lumo: " << response.FileName << ": cannot write the answer: " << error << '\n';
             response.Messages.Add(prcResponseSaveError);
-            response.SaveToFile(response.FileName);
+            text = render();
         }
-        return;
+        if (responseFileName.empty())
+            return true;
+        // Connection events already received decide whether the client is still there.
+        platform::Clock::pumpEvents();
+        if (QCoreApplication::instance() && !platform::Clock::eventPumping())
+            QCoreApplication::processEvents();
+        if (clientSender_)
+            clientSender_(item.socketMark(), text);
+        return true;
     }
-    // Connection events already received decide whether the client is still there.
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-    if (clientSender_)
-        clientSender_(item.socketMark(), text);
+    if (!kept) {
+        std::cerr << "lumo: " << response.FileName << ": cannot write the answer: " << error
+                  << "; the request stays for the next tick\n";
+        return false;
+    }
+    if (responseFileName.empty())
+        return true;
+
+    const std::string target = ResolveResponsePath(responseFileName);
+    const std::string fallback = OutputPath(responseFileName);
+    // The place Ledra named. When it exists but the answer may not go there
+    // (a link, no regular file, Lumo's own files), that is no plain
+    // delivery to the output folder: the answer says so.
+    std::string named = WithSlashes(responseFileName);
+    if (!named.empty() && named.front() != '/')
+        named = WithTrailingSeparator(cfg_->machine().dirOut()) + named;
+    std::error_code ec;
+    const bool namedFolderExists = fs::is_directory(fs::path(named).parent_path(), ec);
+    TLumoWriteResult result = TLumoWriteResult::Refused;
+    const bool attempted = !target.empty() && (target == named || !namedFolderExists);
+    if (attempted)
+        result = LumoWriteAnswerFile(target, text, target == fallback ? std::nullopt : item.owner(), error);
+    else if (error.empty())
+        error = "not a place for an answer";
+    if (result == TLumoWriteResult::Failed) {
+        std::cerr << "lumo: " << target << ": cannot write the answer: " << error
+                  << "; the request stays for the next tick\n";
+        return false;
+    }
+    if (result == TLumoWriteResult::Written)
+        return true;
+
+    // The named place may not be written: the answer goes to the output
+    // folder, saying so; when even that fails, the archive keeps why.
+    std::cerr << "lumo: " << (attempted ? target : named) << ": the answer may not be written there"
+              << (error.empty() ? std::string() : " (" + error + ")") << '\n';
+    response.Messages.Add(prcResponseSaveError);
+    text = render();
+    if (!response.SaveToFile(response.FileName)) {
+        std::cerr << "lumo: " << response.FileName << ": cannot write the answer; the request stays for the next tick\n";
+        return false;
+    }
+    if ((attempted && target == fallback) || fallback.empty())
+        return true;
+    result = LumoWriteAnswerFile(fallback, text, std::nullopt, error);
+    if (result == TLumoWriteResult::Failed) {
+        std::cerr << "lumo: " << fallback << ": cannot write the answer: " << error
+                  << "; the request stays for the next tick\n";
+        return false;
+    }
+    if (result == TLumoWriteResult::Refused)
+        std::cerr << "lumo: " << fallback << ": cannot write the answer: " << error << '\n';
+    return true;
+}
+
+std::string TLumoMachine::OutputPath(const std::string& responseFileName) const
+{
+    const std::string file = FileNamePart(WithSlashes(responseFileName));
+    if (file.empty() || file == "." || file == "..")
+        return {};
+    return WithTrailingSeparator(cfg_->machine().dirOut()) + file;
 }
 
 bool TLumoMachine::IsProtected(const std::string& path) const
@@ -371,7 +470,11 @@ bool TLumoMachine::IsProtected(const std::string& path) const
 
 std::string TLumoMachine::ResolveResponsePath(const std::string& responseFileName) const
 {
-    const std::string name = WithSlashes(responseFileName);
+    std::string name = WithSlashes(responseFileName);
+    // A relative name means nothing to Lumo's working folder: it lies under
+    // the output folder.
+    if (!name.empty() && name.front() != '/')
+        name = WithTrailingSeparator(cfg_->machine().dirOut()) + name;
     const fs::path path(name);
     bool direct = true;
     for (const fs::path& part : path)
@@ -381,16 +484,13 @@ std::string TLumoMachine::ResolveResponsePath(const std::string& responseFileNam
     const fs::path folder = path.parent_path();
     if (direct && (folder.empty() || !fs::is_directory(folder, ec)))
         direct = false;
-    if (direct && fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+    if (direct && fs::exists(fs::symlink_status(path, ec)) && !fs::is_regular_file(fs::symlink_status(path, ec)))
         direct = false;
     if (direct && IsProtected(name))
         direct = false;
     if (direct)
         return name;
-    const std::string file = FileNamePart(name);
-    if (file.empty() || file == "." || file == "..")
-        return {};
-    return WithTrailingSeparator(cfg_->machine().dirOut()) + file;
+    return OutputPath(responseFileName);
 }
 
 bool TLumoMachine::ArchiveApplies(const TPOSARequest* request) const

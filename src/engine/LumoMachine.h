@@ -5,7 +5,9 @@
 // request that could be read is answered; a failure inside one request never
 // stops the engine.
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,10 +51,19 @@ public:
     TLumoConvertor& convertor() { return *convertor_; }
     bool busy() const { return busy_; }
     void SetBusy(bool value) { busy_ = value; }
+    // The program is ending: a running batch stops after the request in
+    // hand. What it had not yet answered is taken again at the next start.
+    void RequestStop() { stopRequested_ = true; }
+    bool StopRequested() const { return stopRequested_; }
 
     void SetOnProcessing(TRequestEvent handler) { onProcessing_ = std::move(handler); }
     void SetOnProcessed(TRequestEvent handler) { onProcessed_ = std::move(handler); }
     void SetClientSender(TClientSender sender) { clientSender_ = std::move(sender); }
+    // Called when a request received over TCP/IP joined the queue: the main
+    // window runs a read tick at once instead of waiting for its timer.
+    void SetOnRequestQueued(std::function<void()> handler) { onRequestQueued_ = std::move(handler); }
+    // True while a request of that client is queued or being answered.
+    bool HasRequestOf(const std::string& socketMark) const;
     // Files and folders an answer must never overwrite, beyond the base,
     // input, temporary and archive folders and the ".cfg" (the ".ini").
     void AddProtectedPath(const std::string& path) { protectedPaths_.push_back(path); }
@@ -61,7 +72,10 @@ public:
     void ProcessRequest(TLumoPOSARequestContainerItem& item);
     // Adds the messages of failed checks to the linked response.
     bool ValidateRequest(TPOSARequest& request, TPOSAResponse& response);
-    void SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response);
+    // False when the answer could not be written at all (a full disk): the
+    // request then stays for a later tick and nothing that looks like an
+    // answer is left.
+    bool SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response);
     // Where a file-mode answer goes: the named file when that is safe, else
     // the output folder under its file name; empty when no name is left.
     std::string ResolveResponsePath(const std::string& responseFileName) const;
@@ -104,6 +118,20 @@ public:
     TLumoTCPIPServer& server() { return *server_; }
     // Replaces the wait before a request file is read a second time.
     void SetRetryWait(TLumoRequestFileLoader::Wait wait) { retryWait_ = std::move(wait); }
+    // Requests left in the journal by a run that ended (or given up because
+    // their answer could not be written) join the work queue again; gives
+    // how many. Collect does this under the lock.
+    int AdoptLeftRequests();
+    // Where request files that can never be read are kept for the operator:
+    // "Rejected" beside the input folder.
+    std::string DirRejected() const;
+    // A file that cannot be read is rejected once its size and time stayed
+    // the same over this many ticks and at least this long.
+    void SetRejectRule(int ticks, int minimumMs)
+    {
+        rejectTicks_ = ticks;
+        rejectMinimumMs_ = minimumMs;
+    }
 
 private:
     TLumoMachine(const std::string& cfgPath, const TVersionCtrl& version, const std::string& dirIn,
@@ -115,17 +143,27 @@ private:
                          TPOSSRequest& deviceRequest, const std::string& sourceFileName, platform::TDateTime start,
                          const std::string& requestGuid);
     bool IsQuick(const TPOSARequest& request) const;
+    void NoteUnreadable(const std::string& path, const TLumoRequestFileInfo& info);
+    bool Reject(const std::string& path, const std::string& reason);
+    void ReportSkipped(const std::string& path, const std::string& what);
+    TLumoPOSARequestContainerItem* AddTaken(std::unique_ptr<TPOSARequest> request, const std::string& version,
+                                            std::optional<std::int64_t> fileTime, const std::string& path,
+                                            const TLumoRequestFileInfo& info);
     void Stamp(double& stamp) const;
     bool IsProtected(const std::string& path) const;
+    // The output folder + the file-name part; empty when none is left.
+    std::string OutputPath(const std::string& responseFileName) const;
 
     std::unique_ptr<TPOSAPackTransformer> transformer_;
     std::unique_ptr<TLumoConvertor> convertor_;
     std::string cfgPath_;
     std::unique_ptr<TLumoCfg> cfg_;
     bool busy_ = false;
+    bool stopRequested_ = false;
     TRequestEvent onProcessed_;
     TRequestEvent onProcessing_;
     TClientSender clientSender_;
+    std::function<void()> onRequestQueued_;
     TVersionCtrl programVersion_;
     std::vector<std::string> protectedPaths_;
 
@@ -137,4 +175,19 @@ private:
     std::unique_ptr<TLumoTCPIPServer> server_ = std::make_unique<TLumoTCPIPServer>();
     std::unique_ptr<TLumoLockFile> lock_;
     TLumoRequestFileLoader::Wait retryWait_;
+
+    // Input files that could not be read, by path, while they keep failing.
+    struct TUnreadable {
+        std::int64_t size = -1;
+        std::int64_t modified = 0;
+        int ticks = 0;
+        std::int64_t sinceMs = 0;
+    };
+    std::map<std::string, TUnreadable> unreadable_;
+    std::set<std::string> skipped_;  // links and other non-files, reported once
+    // Working copies of requests whose answer could not be written: taken
+    // again on the next tick even when their records could not be updated.
+    std::set<std::string> released_;
+    int rejectTicks_ = 3;
+    int rejectMinimumMs_ = 5000;
 };

@@ -1,12 +1,19 @@
 // The machine's intake: the read tick, the lock shared by Lumo instances,
 // collecting request files or the requests received over TCP/IP, the batch,
 // the one-shot mode and the starter-service check.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 #include "engine/LumoMachine.h"
+#include "engine/LumoTakenRequests.h"
+#include "framework/LumoAppServices.h"
 #include "framework/LumoServiceState.h"
 #include "library/POSAGlProcs.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
 #include "platform/Guid.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
@@ -122,10 +129,130 @@ int TLumoMachine::ReadTick()
     return count;
 }
 
+std::string TLumoMachine::DirRejected() const
+{
+    std::string dirIn = cfg_->machine().dirIn();
+    while (dirIn.size() > 1 && (dirIn.back() == '/' || dirIn.back() == '\\'))
+        dirIn.pop_back();
+    const fs::path parent = fs::path(dirIn).parent_path();
+    return platform::IncludeTrailingPathDelimiter((parent.empty() ? fs::path(".") : parent).string()) + "Rejected/";
+}
+
+void TLumoMachine::ReportSkipped(const std::string& path, const std::string& what)
+{
+    if (skipped_.insert(path).second)
+        Report(path, what + ": skipped, only regular files are taken");
+}
+
+TLumoPOSARequestContainerItem* TLumoMachine::AddTaken(std::unique_ptr<TPOSARequest> request,
+                                                      const std::string& version,
+                                                      std::optional<std::int64_t> fileTime, const std::string& path,
+                                                      const TLumoRequestFileInfo& info)
+{
+    TLumoPOSARequestContainerItem* item = workQueue_->Add(std::move(request), version, std::string(), fileTime, path);
+    if (info.regular)
+        item->SetOwner(info.owner);
+    return item;
+}
+
+bool TLumoMachine::Reject(const std::string& path, const std::string& reason)
+{
+    const std::string folder = DirRejected();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string name = fs::path(path).filename().string();
+    std::string target = folder + name;
+    for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n)
+        target = folder + name + "." + StampText17(platform::Now()) + (n > 1 ? "-" + std::to_string(n) : "");
+    fs::rename(path, target, ec);
+    if (ec) {
+        // Another file system: a copy, then the original goes.
+        std::error_code copyError;
+        if (!fs::copy_file(path, target, copyError) || !fs::remove(path, copyError)) {
+            Report(path, "cannot be read (" + reason + ") and cannot be moved to " + folder + ": " + ec.message());
+            return false;
+        }
+    }
+    Report(path, "cannot be read (" + reason + "); moved to " + target);
+    return true;
+}
+
+void TLumoMachine::NoteUnreadable(const std::string& path, const TLumoRequestFileInfo& info)
+{
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    TUnreadable& entry = unreadable_[path];
+    if (entry.size != info.size || entry.modified != info.modified) {
+        // Still being written, or written anew: it may yet become a request.
+        entry = TUnreadable{info.size, info.modified, 1, now};
+        if (rejectTicks_ > 1 || rejectMinimumMs_ > 0)
+            return;
+    } else {
+        ++entry.ticks;
+    }
+    if (entry.ticks >= rejectTicks_ && now - entry.sinceMs >= rejectMinimumMs_) {
+        if (Reject(path, info.failure.empty() ? "no POSA request" : info.failure))
+            unreadable_.erase(path);
+    }
+}
+
+int TLumoMachine::AdoptLeftRequests()
+{
+    int adopted = 0;
+    const TLumoRequestFileLoader loader = RequestFileLoader();
+    const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
+    std::vector<TLumoTakenRequest> records = LumoTakenRequests::Orphans(cfg_->machine().dirTmp());
+    for (const std::string& copy : released_) {
+        const bool listed = std::any_of(records.begin(), records.end(),
+                                        [&](const TLumoTakenRequest& r) { return r.copy == copy; });
+        if (auto record = LumoTakenRequests::Read(copy); record && !listed)
+            records.push_back(std::move(*record));
+    }
+    released_.clear();
+    for (TLumoTakenRequest& record : records) {
+        std::error_code ec;
+        if (!fs::exists(record.copy, ec)) {
+            LumoTakenRequests::Remove(record.copy);
+            continue;
+        }
+        if (fs::exists(fs::symlink_status(record.source, ec))) {
+            // The run ended before the request left its source. Still in the
+            // input folder, it is collected from there again.
+            if (fs::path(record.source).parent_path() == fs::path(dirIn).parent_path()) {
+                RemoveQuietly(record.copy);
+                LumoTakenRequests::Remove(record.copy);
+                continue;
+            }
+            RemoveQuietly(record.source);
+        }
+        std::string version;
+        auto request = loader.LoadCopy(record.copy, version);
+        if (!request) {
+            Reject(record.copy, "a working copy left by an interrupted run that is no request");
+            LumoTakenRequests::Remove(record.copy);
+            continue;
+        }
+        record.holder = platform::CurrentProcess();
+        if (!LumoTakenRequests::Write(record))
+            continue;
+        TLumoPOSARequestContainerItem* item =
+            workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
+        item->SetOwner(record.owner);
+        item->SetOutcomeUnknown(record.running);
+        Report(record.source, record.running ? "taken again; it was on the device when Lumo ended, so it is answered "
+                                               "as of unknown outcome and not sent to the device again"
+                                             : "taken again after Lumo ended before answering it");
+        ++adopted;
+    }
+    return adopted;
+}
+
 int TLumoMachine::Collect()
 {
     TBusyScope busy(*this);
     workQueue_->Clear();
+    AdoptLeftRequests();
     if (cfg_->machine().communicationMode() == LumoCommMode::TCPIP) {
         while (!tcpQueue_->IsEmpty())
             workQueue_->Add(tcpQueue_->Extract(0));
@@ -134,22 +261,63 @@ int TLumoMachine::Collect()
     const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
     std::error_code ec;
     std::vector<std::string> files;
+    std::set<std::string> skippedNow;
     for (fs::directory_iterator it(dirIn, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!HasRequestExtension(it->path()))
+            continue;
+        const std::string path = dirIn + it->path().filename().string();
         std::error_code typeError;
-        if (HasRequestExtension(it->path()) && it->is_regular_file(typeError))
-            files.push_back(dirIn + it->path().filename().string());
+        const fs::file_status status = it->symlink_status(typeError);
+        if (fs::is_symlink(status) || !fs::is_regular_file(status)) {
+            skippedNow.insert(path);
+            ReportSkipped(path, fs::is_symlink(status) ? "a symbolic link" : "not a regular file");
+            continue;
+        }
+        files.push_back(path);
     }
     if (ec)
         Report(dirIn, ec.message());
+    // Each skipped name is reported again only after it was gone for a tick.
+    std::erase_if(skipped_, [&](const std::string& path) { return !skippedNow.count(path); });
+
     const TLumoRequestFileLoader loader = RequestFileLoader();
+    std::vector<std::string> failed;
     for (const std::string& path : files) {
+        platform::Clock::pumpEvents();
+        if (stopRequested_)
+            break;
         // One file never stops the others: the loader raises nothing and
         // leaves a file it cannot read for a later tick.
         std::string version;
         std::optional<std::int64_t> fileTime;
-        if (auto request = loader.LoadRetry(path, version, fileTime))
-            workQueue_->Add(std::move(request), version, std::string(), fileTime, path);
+        TLumoRequestFileInfo info;
+        if (auto request = loader.Load(path, version, fileTime, info))
+            AddTaken(std::move(request), version, fileTime, path, info);
+        else if (info.regular)
+            failed.push_back(path);
+        else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
+            ReportSkipped(path, info.failure);
     }
+    // One short wait for all files that failed (their writers may just be
+    // finishing), not one per file.
+    std::set<std::string> stillFailing;
+    if (!failed.empty()) {
+        (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
+            platform::Clock::current().sleepMs(ms);
+        }))(TLumoRequestFileLoader::RetryWaitMs);
+        for (const std::string& path : failed) {
+            std::string version;
+            std::optional<std::int64_t> fileTime;
+            TLumoRequestFileInfo info;
+            if (auto request = loader.Load(path, version, fileTime, info)) {
+                AddTaken(std::move(request), version, fileTime, path, info);
+            } else if (info.regular) {
+                stillFailing.insert(path);
+                NoteUnreadable(path, info);
+            }
+        }
+    }
+    std::erase_if(unreadable_, [&](const auto& entry) { return !stillFailing.count(entry.first); });
     return workQueue_->Count();
 }
 
@@ -157,7 +325,7 @@ void TLumoMachine::ProcessAll()
 {
     TBusyScope busy(*this);
     workQueue_->Sort(false);
-    for (int i = workQueue_->Count() - 1; i >= 0; --i) {
+    for (int i = workQueue_->Count() - 1; i >= 0 && !stopRequested_; --i) {
         TLumoPOSARequestContainerItem* item = workQueue_->Items(i);
         try {
             ProcessRequest(*item);
@@ -170,6 +338,9 @@ void TLumoMachine::ProcessAll()
             Report(item->fileName(), "unknown failure");
         }
         workQueue_->Delete(i);
+        // One request at a time, but the program stays responsive between
+        // them: the tray, new clients, the end of the program.
+        platform::Clock::pumpEvents();
     }
 }
 
@@ -177,10 +348,22 @@ int TLumoMachine::ProcessFile(const std::string& path)
 {
     TBusyScope busy(*this);
     workQueue_->Clear();
-    std::string version;
-    std::optional<std::int64_t> fileTime;
-    if (auto request = LoadRequestFileRetry(path, version, fileTime))
-        workQueue_->Add(std::move(request), version, std::string(), fileTime, path);
+    const TLumoRequestFileLoader loader = RequestFileLoader();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string version;
+        std::optional<std::int64_t> fileTime;
+        TLumoRequestFileInfo info;
+        if (auto request = loader.Load(path, version, fileTime, info)) {
+            AddTaken(std::move(request), version, fileTime, path, info);
+            break;
+        }
+        if (attempt == 0)
+            (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
+                platform::Clock::current().sleepMs(ms);
+            }))(TLumoRequestFileLoader::RetryWaitMs);
+        else if (!info.failure.empty())
+            Report(path, info.failure);
+    }
     return workQueue_->Count();
 }
 
@@ -190,6 +373,7 @@ bool TLumoMachine::StartServer(std::string& error)
         ServerClientDocument(mark, bytes);
     });
     SetClientSender([this](const std::string& mark, const std::string& bytes) { return server_->Send(mark, bytes); });
+    server_->SetAnsweringCheck([this](const std::string& mark) { return HasRequestOf(mark); });
     return server_->Start(cfg_->machine().listenAddress(), cfg_->machine().port(), error);
 }
 
@@ -215,10 +399,14 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
                 if (SafeCopyFile(stored, arq)) {
                     std::string version;
                     std::optional<std::int64_t> fileTime;
-                    if (auto request = LoadRequestFile(arq, version, fileTime))
+                    TLumoRequestFileInfo info;
+                    if (auto request = RequestFileLoader().Load(arq, version, fileTime, info, mark)) {
                         tcpQueue_->Add(std::move(request), version, mark, fileTime, arq);
-                    else
+                        if (onRequestQueued_)
+                            onRequestQueued_();
+                    } else {
                         RemoveQuietly(arq);
+                    }
                 }
             }
         }
@@ -227,6 +415,15 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
     } catch (...) {
     }
     RemoveQuietly(stored);
+}
+
+bool TLumoMachine::HasRequestOf(const std::string& socketMark) const
+{
+    for (const TLumoPOSARequestsContainer* queue : {tcpQueue_.get(), workQueue_.get()})
+        for (int i = 0; i < queue->Count(); ++i)
+            if (queue->Items(i)->socketMark() == socketMark)
+                return true;
+    return false;
 }
 
 bool TLumoMachine::StarterServiceRunning() const

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/LumoAnswerFile.h"
 #include "posa/POSARequest.h"
 
 class TLumoPOSARequestContainerItem {
@@ -37,6 +38,13 @@ public:
     void SetFileName(const std::string& value) { fileName_ = value; }
     void SetSocketMark(const std::string& value) { socketMark_ = value; }
     void SetFileTime(std::optional<std::int64_t> value) { fileTime_ = value; }
+    // Who wrote the request file: its answer is written with that identity.
+    const std::optional<TLumoFileOwner>& owner() const { return owner_; }
+    void SetOwner(std::optional<TLumoFileOwner> value) { owner_ = value; }
+    // Taken again after a run ended while the request was on the device:
+    // it may have been carried out, so it must never reach the device again.
+    bool outcomeUnknown() const { return outcomeUnknown_; }
+    void SetOutcomeUnknown(bool value) { outcomeUnknown_ = value; }
 
 private:
     std::unique_ptr<TPOSARequest> request_;
@@ -44,4 +52,6 @@ private:
     std::string fileName_;
     std::string socketMark_;
     std::optional<std::int64_t> fileTime_;
+    std::optional<TLumoFileOwner> owner_;
+    bool outcomeUnknown_ = false;
 };

@@ -1,14 +1,20 @@
 #include "engine/LumoRequestFileLoader.h"
 
-#include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "engine/LumoTakenRequests.h"
+#include "platform/Clock.h"
 #include "platform/Guid.h"
 #include "platform/SpecialFolders.h"
+#include "platform/XmlDom.h"
 #include "posa/POSARequest.h"
+#include "posa/POSAXml.h"
 #include "posa/versions/POSAPackTransformer.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +39,7 @@ void RemoveQuietly(const std::string& path)
 
 TLumoRequestFileLoader::TLumoRequestFileLoader(std::string dirTmp, const TPOSAPackTransformer* transformer)
     : dirTmp_(platform::IncludeTrailingPathDelimiter(dirTmp)), transformer_(transformer),
-      wait_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); })
+      wait_([](int ms) { platform::Clock::current().sleepMs(ms); })
 {
 }
 
@@ -61,48 +67,186 @@ std::optional<TLumoFileTime> TLumoRequestFileLoader::FileCreationTime(const std:
 std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Load(const std::string& path, std::string& receivedVersion,
                                                            std::optional<TLumoFileTime>& fileTime) const
 {
+    TLumoRequestFileInfo info;
+    return Load(path, receivedVersion, fileTime, info);
+}
+
+std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Load(const std::string& path, std::string& receivedVersion,
+                                                           std::optional<TLumoFileTime>& fileTime,
+                                                           TLumoRequestFileInfo& info,
+                                                           const std::string& socketMark) const
+{
     receivedVersion.clear();
     fileTime.reset();
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        return nullptr;
+    info = TLumoRequestFileInfo();
     const std::string copy = NewTempFileName();
     try {
-        auto request = LoadCopy(path, copy, receivedVersion, fileTime);
-        if (!request)
+        auto request = Take(path, copy, receivedVersion, fileTime, info, socketMark);
+        if (!request) {
             RemoveQuietly(copy);
+            receivedVersion.clear();
+            fileTime.reset();
+        }
         return request;
     } catch (const std::exception& e) {
+        info.failure = e.what();
         std::cerr << "lumo: " << path << ": " << e.what() << '\n';
     } catch (...) {
+        info.failure = "unknown failure";
     }
     // A file that broke the reader is tried again later, like one that
     // could not be read; it must not stop the other files of the batch.
     RemoveQuietly(copy);
+    LumoTakenRequests::Remove(copy);
     receivedVersion.clear();
     fileTime.reset();
     return nullptr;
 }
 
-std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::LoadCopy(const std::string& path, const std::string& copy,
-                                                               std::string& receivedVersion,
-                                                               std::optional<TLumoFileTime>& fileTime) const
+namespace {
+
+// The file's bytes, read from a descriptor opened without following links;
+// false (with the reason) when it is no regular file, too large or unreadable.
+bool ReadRegularFile(const std::string& path, std::int64_t limit, std::string& bytes, TLumoRequestFileInfo& info)
 {
-    std::error_code ec;
-    if (!fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec))
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        info.failure = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        info.failure = "not a regular file";
+        ok = false;
+    }
+    if (ok) {
+        info.regular = true;
+        info.size = st.st_size;
+        info.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        info.owner = TLumoFileOwner{st.st_uid, st.st_gid};
+        if (st.st_size > limit) {
+            info.failure = "larger than " + std::to_string(limit) + " bytes";
+            ok = false;
+        }
+    }
+    if (ok) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                info.failure = std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            if (static_cast<std::int64_t>(bytes.size()) > limit) {
+                info.failure = "larger than " + std::to_string(limit) + " bytes";
+                ok = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool WriteNewFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
+// Why a text is no request, for the log.
+std::string WhyNoRequest(const std::string& bytes)
+{
+    if (bytes.empty())
+        return "an empty file";
+    platform::XmlDocument document;
+    std::string error;
+    if (!posa::LoadDocumentText(document, JoinPosaLines(bytes))) {
+        document.loadFromBytes(JoinPosaLines(bytes), &error);
+        return "no XML document" + (error.empty() ? std::string() : ": " + error);
+    }
+    return "no POSA request";
+}
+
+}  // namespace
+
+std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& path, const std::string& copy,
+                                                           std::string& receivedVersion,
+                                                           std::optional<TLumoFileTime>& fileTime,
+                                                           TLumoRequestFileInfo& info,
+                                                           const std::string& socketMark) const
+{
+    std::string bytes;
+    if (!ReadRegularFile(path, MaxRequestBytes, bytes, info))
         return nullptr;
+    if (!WriteNewFile(copy, bytes)) {
+        info.failure = "cannot write its working copy " + copy;
+        return nullptr;
+    }
+    auto request = std::make_unique<TPOSARequest>();
+    std::string text;
+    if (!request->LoadFromFileText(copy, text)) {
+        info.failure = WhyNoRequest(bytes);
+        return nullptr;
+    }
+    const std::optional<TLumoFileTime> sourceTime = FileCreationTime(path);
+    // Journal first: from the moment the source is gone, only the record
+    // says that the request exists.
+    TLumoTakenRequest record;
+    record.copy = copy;
+    record.holder = platform::CurrentProcess();
+    record.source = path;
+    record.socketMark = socketMark;
+    record.fileTime = sourceTime ? sourceTime : TLumoFileTime(0);
+    record.owner = info.owner;
+    if (!LumoTakenRequests::Write(record)) {
+        info.failure = "cannot write its record in " + dirTmp_;
+        return nullptr;
+    }
+    // Only a request that has left the input folder may be answered: one
+    // that stayed would be read and printed again on the next tick.
+    std::error_code ec;
+    if (!fs::remove(path, ec) && fs::exists(fs::symlink_status(path, ec))) {
+        info.failure = "cannot remove the request file: " + ec.message();
+        std::cerr << "lumo: " << path << ": " << info.failure << '\n';
+        LumoTakenRequests::Remove(copy);
+        return nullptr;
+    }
+    fileTime = record.fileTime;
+    receivedVersion = request->Version;
+    if (receivedVersion != EngineVersion)
+        request = Raise(std::move(request), text);
+    return request;
+}
+
+std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::LoadCopy(const std::string& copy,
+                                                               std::string& receivedVersion) const
+{
+    receivedVersion.clear();
     auto request = std::make_unique<TPOSARequest>();
     std::string text;
     if (!request->LoadFromFileText(copy, text))
         return nullptr;
-    const std::optional<TLumoFileTime> sourceTime = FileCreationTime(path);
-    // Only a request that has left the input folder may be answered: one
-    // that stayed would be read and printed again on the next tick.
-    if (!fs::remove(path, ec) && fs::exists(path)) {
-        std::cerr << "lumo: " << path << ": cannot remove the request file: " << ec.message() << '\n';
-        return nullptr;
-    }
-    fileTime = sourceTime ? sourceTime : TLumoFileTime(0);
     receivedVersion = request->Version;
     if (receivedVersion != EngineVersion)
         request = Raise(std::move(request), text);

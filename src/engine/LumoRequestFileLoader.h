@@ -8,15 +8,27 @@
 #include <optional>
 #include <string>
 
+#include "engine/LumoAnswerFile.h"
 #include "engine/LumoPOSARequestsContainer.h"
 
 class TPOSAPackTransformer;
 class TPOSARequest;
 
+// What a load found out about the file, whether it was taken or not.
+struct TLumoRequestFileInfo {
+    bool regular = false;  // a regular file (not a link) was opened
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    TLumoFileOwner owner;
+    std::string failure;  // why it was not taken
+};
+
 class TLumoRequestFileLoader {
 public:
     static constexpr const char* EngineVersion = "2.1";
     static constexpr int RetryWaitMs = 100;
+    // No request of Ledra comes near this; a larger file is not read at all.
+    static constexpr std::int64_t MaxRequestBytes = 10 * 1024 * 1024;
 
     // Blocks for the given milliseconds between the two tries of LoadRetry.
     using Wait = std::function<void(int ms)>;
@@ -31,6 +43,16 @@ public:
     // temporary copy is left behind. Never raises.
     std::unique_ptr<TPOSARequest> Load(const std::string& path, std::string& receivedVersion,
                                        std::optional<TLumoFileTime>& fileTime) const;
+    // The same, telling what it found. Only a regular file is read, never
+    // one through a symbolic link. A request that is taken gets its record
+    // in the journal of taken requests (with the client's mark, if any)
+    // before its source is removed.
+    std::unique_ptr<TPOSARequest> Load(const std::string& path, std::string& receivedVersion,
+                                       std::optional<TLumoFileTime>& fileTime, TLumoRequestFileInfo& info,
+                                       const std::string& socketMark = {}) const;
+    // Reads a working copy left in the temporary folder again (raised to
+    // the engine's version); nothing when it is no request.
+    std::unique_ptr<TPOSARequest> LoadCopy(const std::string& copy, std::string& receivedVersion) const;
     // Load, and once more after a short wait.
     std::unique_ptr<TPOSARequest> LoadRetry(const std::string& path, std::string& receivedVersion,
                                             std::optional<TLumoFileTime>& fileTime) const;
@@ -44,9 +66,9 @@ public:
     static std::optional<TLumoFileTime> FileCreationTime(const std::string& path);
 
 private:
-    std::unique_ptr<TPOSARequest> LoadCopy(const std::string& path, const std::string& copy,
-                                           std::string& receivedVersion,
-                                           std::optional<TLumoFileTime>& fileTime) const;
+    std::unique_ptr<TPOSARequest> Take(const std::string& path, const std::string& copy, std::string& receivedVersion,
+                                       std::optional<TLumoFileTime>& fileTime, TLumoRequestFileInfo& info,
+                                       const std::string& socketMark) const;
     std::unique_ptr<TPOSARequest> Raise(std::unique_ptr<TPOSARequest> request, const std::string& text) const;
 
     std::string dirTmp_;  // with its trailing separator

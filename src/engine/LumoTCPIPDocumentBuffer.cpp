@@ -1,6 +1,6 @@
 #include "engine/LumoTCPIPDocumentBuffer.h"
 
-#include "platform/XmlDom.h"
+#include <cstring>
 
 namespace {
 
@@ -9,86 +9,156 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
 }
 
-bool IsNameChar(char c)
+bool StartsWithAt(const std::string& text, std::size_t at, const char* prefix)
 {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.' || c == ':';
+    return text.compare(at, std::strlen(prefix), prefix) == 0;
 }
 
-// Name of the first element, skipping the declaration, comments and a
-// document type; empty while it has not arrived.
-std::string RootName(const std::string& text)
+// True while the text from at on could still become prefix.
+bool CouldBecome(const std::string& text, std::size_t at, const char* prefix)
 {
-    std::size_t pos = 0;
-    while ((pos = text.find('<', pos)) != std::string::npos) {
-        if (pos + 1 >= text.size())
-            return {};
-        const char next = text[pos + 1];
-        if (next == '?' || next == '!') {
-            ++pos;
-            continue;
-        }
-        std::size_t end = pos + 1;
-        while (end < text.size() && IsNameChar(text[end]))
-            ++end;
-        if (end == text.size())
-            return {};  // the name itself is still arriving
-        return text.substr(pos + 1, end - pos - 1);
-    }
-    return {};
-}
-
-// True when the text (blanks at the end ignored) ends with "</name>" or
-// "</name >".
-bool EndsWithClosingTag(const std::string& text, const std::string& name)
-{
-    std::size_t end = text.size();
-    while (end > 0 && IsBlank(text[end - 1]))
-        --end;
-    if (end == 0 || text[end - 1] != '>')
-        return false;
-    --end;
-    while (end > 0 && IsBlank(text[end - 1]))
-        --end;
-    const std::string tag = "</" + name;
-    return end >= tag.size() && text.compare(end - tag.size(), tag.size(), tag) == 0;
-}
-
-bool EndsWithEmptyElement(const std::string& text)
-{
-    std::size_t end = text.size();
-    while (end > 0 && IsBlank(text[end - 1]))
-        --end;
-    return end >= 2 && text[end - 1] == '>' && text[end - 2] == '/';
-}
-
-// Only a text that starts with markup can ever become a document.
-bool CannotBeDocument(const std::string& text)
-{
-    std::size_t pos = 0;
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        pos = 3;
-    while (pos < text.size() && IsBlank(text[pos]))
-        ++pos;
-    return pos < text.size() && text[pos] != '<';
+    const std::size_t have = text.size() - at;
+    return have < std::strlen(prefix) && std::strncmp(text.data() + at, prefix, have) == 0;
 }
 
 }  // namespace
 
+void TLumoTCPIPDocumentBuffer::Reset()
+{
+    scanned_ = 0;
+    end_ = 0;
+    state_ = TScan::Prolog;
+    quote_ = 0;
+    depth_ = 0;
+    brackets_ = 0;
+    rootStarted_ = false;
+}
+
+bool TLumoTCPIPDocumentBuffer::Scan()
+{
+    const std::string& t = bytes_;
+    std::size_t i = scanned_;
+    if (i == 0 && StartsWithAt(t, 0, "\xEF\xBB\xBF"))
+        i = 3;
+    while (i < t.size()) {
+        const char c = t[i];
+        switch (state_) {
+        case TScan::Prolog:
+        case TScan::Content:
+            if (c != '<') {
+                // Before the root only blanks may stand; text inside it is content.
+                if (state_ == TScan::Prolog && !IsBlank(c))
+                    return false;
+                ++i;
+                break;
+            }
+            // Which markup starts here may not have arrived yet.
+            if (CouldBecome(t, i, "<![CDATA[") || CouldBecome(t, i, "<!--") || i + 1 >= t.size()) {
+                scanned_ = i;
+                return true;
+            }
+            if (StartsWithAt(t, i, "<!--")) {
+                state_ = TScan::Comment;
+                i += 4;
+            } else if (StartsWithAt(t, i, "<![CDATA[")) {
+                state_ = TScan::CData;
+                i += 9;
+            } else if (t[i + 1] == '!') {
+                state_ = TScan::Declaration;
+                brackets_ = 0;
+                i += 2;
+            } else if (t[i + 1] == '?') {
+                state_ = TScan::Instruction;
+                i += 2;
+            } else if (t[i + 1] == '/') {
+                if (depth_ == 0)
+                    return false;  // a closing tag with nothing open
+                state_ = TScan::EndTag;
+                i += 2;
+            } else {
+                state_ = TScan::Tag;
+                rootStarted_ = true;
+                ++i;
+            }
+            break;
+        case TScan::Tag:
+            if (c == '"' || c == '\'') {
+                quote_ = c;
+                quotedIn_ = TScan::Tag;
+                state_ = TScan::Quoted;
+            } else if (c == '>') {
+                if (t[i - 1] != '/')
+                    ++depth_;
+                state_ = TScan::Content;
+                if (depth_ == 0) {
+                    end_ = i + 1;
+                    scanned_ = end_;
+                    return true;
+                }
+            }
+            ++i;
+            break;
+        case TScan::EndTag:
+            if (c == '>') {
+                state_ = TScan::Content;
+                if (--depth_ == 0) {
+                    end_ = i + 1;
+                    scanned_ = end_;
+                    return true;
+                }
+            }
+            ++i;
+            break;
+        case TScan::Quoted:
+            if (c == quote_)
+                state_ = quotedIn_;
+            ++i;
+            break;
+        case TScan::Comment:
+            if (c == '>' && i >= 2 && t[i - 1] == '-' && t[i - 2] == '-')
+                state_ = depth_ > 0 || rootStarted_ ? TScan::Content : TScan::Prolog;
+            ++i;
+            break;
+        case TScan::Instruction:
+            if (c == '>' && t[i - 1] == '?')
+                state_ = depth_ > 0 || rootStarted_ ? TScan::Content : TScan::Prolog;
+            ++i;
+            break;
+        case TScan::CData:
+            if (c == '>' && i >= 2 && t[i - 1] == ']' && t[i - 2] == ']')
+                state_ = TScan::Content;
+            ++i;
+            break;
+        case TScan::Declaration:
+            if (c == '"' || c == '\'') {
+                quote_ = c;
+                quotedIn_ = TScan::Declaration;
+                state_ = TScan::Quoted;
+            } else if (c == '[') {
+                ++brackets_;
+            } else if (c == ']' && brackets_ > 0) {
+                --brackets_;
+            } else if (c == '>' && brackets_ == 0) {
+                state_ = depth_ > 0 || rootStarted_ ? TScan::Content : TScan::Prolog;
+            }
+            ++i;
+            break;
+        }
+    }
+    scanned_ = i;
+    return true;
+}
+
 bool TLumoTCPIPDocumentBuffer::IsWholeDocument(const std::string& bytes)
 {
-    const std::string root = RootName(bytes);
-    if (root.empty())
+    TLumoTCPIPDocumentBuffer buffer;
+    buffer.bytes_ = bytes;
+    if (!buffer.Scan() || buffer.end_ == 0)
         return false;
-    if (EndsWithClosingTag(bytes, root))
-        return true;
-    // Parsing is the expensive test; only a text that could end a document
-    // is worth it.
-    if (!EndsWithEmptyElement(bytes))
-        return false;
-    platform::XmlDocument doc;
-    return doc.loadFromBytes(bytes);
+    for (std::size_t i = buffer.end_; i < bytes.size(); ++i)
+        if (!IsBlank(bytes[i]))
+            return false;
+    return true;
 }
 
 TLumoTCPIPDocumentBuffer::TState TLumoTCPIPDocumentBuffer::Append(const std::string& bytes, std::int64_t nowMs,
@@ -97,24 +167,53 @@ TLumoTCPIPDocumentBuffer::TState TLumoTCPIPDocumentBuffer::Append(const std::str
     document.clear();
     bytes_ += bytes;
     lastArrival_ = nowMs;
-    if (IsWholeDocument(bytes_)) {
-        document.swap(bytes_);
-        bytes_.clear();
+    bool dropped = false;
+    for (;;) {
+        if (!Scan()) {
+            DropUnfinished();
+            dropped = true;
+            break;
+        }
+        if (end_ == 0)
+            break;
+        // A whole document, with the line break after it; what follows
+        // starts the next one.
+        std::size_t next = end_;
+        while (next < bytes_.size() && IsBlank(bytes_[next]))
+            ++next;
+        complete_.push_back(bytes_.substr(0, next));
+        bytes_.erase(0, next);
+        Reset();
+    }
+    if (bytes_.size() > MaxBytes) {
+        DropUnfinished();
+        dropped = true;
+    }
+    if (TakeComplete(document))
         return TState::Complete;
-    }
-    if (bytes_.size() > MaxBytes || CannotBeDocument(bytes_)) {
-        bytes_.clear();
-        bytes_.shrink_to_fit();
-        return TState::Dropped;
-    }
-    return TState::Incomplete;
+    return dropped ? TState::Dropped : TState::Incomplete;
+}
+
+bool TLumoTCPIPDocumentBuffer::TakeComplete(std::string& document)
+{
+    if (complete_.empty())
+        return false;
+    document = std::move(complete_.front());
+    complete_.pop_front();
+    return true;
+}
+
+void TLumoTCPIPDocumentBuffer::DropUnfinished()
+{
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    Reset();
 }
 
 bool TLumoTCPIPDocumentBuffer::DropIfSilent(std::int64_t nowMs)
 {
     if (bytes_.empty() || nowMs - lastArrival_ < SilenceMs)
         return false;
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    DropUnfinished();
     return true;
 }

@@ -1,9 +1,16 @@
 #pragma once
 // Collects the bytes of one TCP connection until they hold a whole
 // document. A client's request may arrive in several pieces, seconds apart
-// on a slow line; taking only what came first would drop it as garbage.
+// on a slow line; taking only what came first would drop it as garbage. One
+// write may also carry several documents: each is handed on in its turn.
+//
+// Whether a document is complete is decided by one pass over the markup
+// (elements opened and closed, outside comments, processing instructions,
+// CDATA sections and quoted attribute values); each byte is looked at once,
+// however slowly the document arrives.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 class TLumoTCPIPDocumentBuffer {
@@ -16,23 +23,44 @@ public:
 
     enum class TState { Incomplete, Complete, Dropped };
 
-    // Adds bytes that arrived at nowMs. Complete: document holds the whole
-    // text and the buffer is empty again. Dropped: the buffer grew past
-    // MaxBytes without a whole document, or holds text that is no markup at
-    // all, and was emptied.
+    // Adds bytes that arrived at nowMs. Complete: document holds the first
+    // whole document (further ones wait for TakeComplete). Dropped: the
+    // unfinished document grew past MaxBytes, or is text that is no markup
+    // at all, and was given up.
     TState Append(const std::string& bytes, std::int64_t nowMs, std::string& document);
-    // Empties a buffer whose last bytes came at least SilenceMs ago; true
-    // when something was dropped.
+    // The next whole document that arrived with earlier bytes; false when none.
+    bool TakeComplete(std::string& document);
+    // Gives up the unfinished document whose last bytes came at least
+    // SilenceMs ago; true when something was dropped.
     bool DropIfSilent(std::int64_t nowMs);
+    // Gives up the unfinished document (the client will send no more).
+    void DropUnfinished();
     bool IsEmpty() const { return bytes_.empty(); }
+    // Bytes of the unfinished document.
     std::size_t Size() const { return bytes_.size(); }
 
     // A whole document: its root element is closed at the end of the text
-    // (the closing tag of the root, or an empty root element), or the text
-    // parses as XML.
+    // (blanks after it allowed).
     static bool IsWholeDocument(const std::string& bytes);
 
 private:
+    enum class TScan { Prolog, Content, Tag, EndTag, Quoted, Comment, Instruction, CData, Declaration };
+
+    // Scans on from scanned_; sets end_ (one past the root's end) when the
+    // document is whole; false when the text can be no document.
+    bool Scan();
+    void Reset();
+
     std::string bytes_;
+    std::deque<std::string> complete_;
     std::int64_t lastArrival_ = 0;
+    // Scanner state over bytes_.
+    std::size_t scanned_ = 0;
+    std::size_t end_ = 0;
+    TScan state_ = TScan::Prolog;
+    TScan quotedIn_ = TScan::Tag;
+    char quote_ = 0;
+    long depth_ = 0;
+    int brackets_ = 0;  // inside a document type's internal part
+    bool rootStarted_ = false;
 };

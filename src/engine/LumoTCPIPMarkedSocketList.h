@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-class QTcpSocket;
+class TLumoTCPIPClient;
 
 class TLumoTCPIPMarkedSocketList {
 public:
     // Gives the socket a new GUID mark; the list does not own the socket.
-    void Add(QTcpSocket* socket, std::string& mark);
+    void Add(TLumoTCPIPClient* socket, std::string& mark);
     // The socket's mark, false (and an empty mark) when it has none.
-    bool FindMark(const QTcpSocket* socket, std::string& mark) const;
-    QTcpSocket* FindSocket(const std::string& mark) const;
+    bool FindMark(const TLumoTCPIPClient* socket, std::string& mark) const;
+    TLumoTCPIPClient* FindSocket(const std::string& mark) const;
     // True when there was such a mark.
     bool Remove(const std::string& mark);
     int Count() const { return static_cast<int>(pairs_.size()); }
@@ -22,7 +22,7 @@ public:
 private:
     struct TPair {
         std::string mark;
-        QTcpSocket* socket;
+        TLumoTCPIPClient* socket;
     };
     std::vector<TPair> pairs_;  // in order of connection
 };

@@ -3,28 +3,39 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
 constexpr int SilenceCheckMs = 1000;
-constexpr qint64 ReadChunk = 4096;
 
 std::int64_t SystemMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// Hands each accepted socket over as it is, without a Qt socket around it.
+class TServerSocket : public QTcpServer {
+public:
+    std::function<void(int fd)> onConnection;
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        if (onConnection)
+            onConnection(static_cast<int>(fd));
+        else
+            ::close(static_cast<int>(fd));
+    }
+};
+
 }  // namespace
 
 TLumoTCPIPServer::TLumoTCPIPServer()
-    : server_(std::make_unique<QTcpServer>()), silenceTimer_(std::make_unique<QTimer>()), clock_(&SystemMs)
+    : server_(std::make_unique<TServerSocket>()), silenceTimer_(std::make_unique<QTimer>()), clock_(&SystemMs)
 {
-    QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] {
-        while (QTcpSocket* socket = server_->nextPendingConnection())
-            ServerClientConnect(socket);
-    });
+    static_cast<TServerSocket*>(server_.get())->onConnection = [this](int fd) { ServerClientConnect(fd); };
     silenceTimer_->setInterval(SilenceCheckMs);
     QObject::connect(silenceTimer_.get(), &QTimer::timeout, [this] { DropSilentBuffers(); });
 }
@@ -61,17 +72,14 @@ void TLumoTCPIPServer::Stop()
 {
     silenceTimer_->stop();
     server_->close();
-    // Closing a client runs its disconnect handler, which edits the list.
-    std::vector<QTcpSocket*> clients;
-    for (QTcpSocket* socket : server_->findChildren<QTcpSocket*>())
-        clients.push_back(socket);
-    for (QTcpSocket* socket : clients) {
-        socket->disconnect();
-        socket->abort();
-        socket->deleteLater();
+    for (auto& [mark, connection] : connections_) {
+        connection.client->SetOnClosed(nullptr);
+        connection.client->Close();
+        closed_.push_back(std::move(connection.client));
     }
+    connections_.clear();
     sockets_.Clear();
-    buffers_.clear();
+    closed_.clear();
 }
 
 bool TLumoTCPIPServer::IsListening() const
@@ -84,83 +92,149 @@ int TLumoTCPIPServer::ServerPort() const
     return server_->serverPort();
 }
 
-QTcpSocket* TLumoTCPIPServer::ConnectedSocket(const std::string& mark) const
+TLumoTCPIPClient* TLumoTCPIPServer::ConnectedSocket(const std::string& mark) const
 {
-    QTcpSocket* socket = sockets_.FindSocket(mark);
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-        return nullptr;
-    return socket;
+    TLumoTCPIPClient* client = sockets_.FindSocket(mark);
+    return client && client->IsOpen() ? client : nullptr;
 }
 
 bool TLumoTCPIPServer::Send(const std::string& mark, const std::string& bytes)
 {
-    QTcpSocket* socket = ConnectedSocket(mark);
-    if (!socket)
+    TLumoTCPIPClient* client = ConnectedSocket(mark);
+    if (!client || !client->Write(bytes))
         return false;
-    if (socket->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+    auto found = connections_.find(mark);
+    if (found != connections_.end())
+        found->second.lastActivity = clock_();
+    if (client->InputEnded()) {
+        // The client sends nothing more: once its last answer is out, the
+        // connection ends (the request being answered is still queued now).
+        QTimer::singleShot(0, silenceTimer_.get(), [this, mark] {
+            if (TLumoTCPIPClient* c = ConnectedSocket(mark); c && !Answering(mark))
+                c->CloseWhenWritten();
+        });
+    }
+    return true;
+}
+
+std::size_t TLumoTCPIPServer::BufferedBytes() const
+{
+    std::size_t total = 0;
+    for (const auto& [mark, connection] : connections_)
+        total += connection.buffer.Size();
+    return total;
+}
+
+void TLumoTCPIPServer::CloseConnection(const std::string& mark)
+{
+    auto found = connections_.find(mark);
+    if (found == connections_.end())
+        return;
+    found->second.client->Close();  // runs ServerClientDisconnect
+}
+
+bool TLumoTCPIPServer::CloseLongestSilent()
+{
+    const std::string* longest = nullptr;
+    std::int64_t oldest = 0;
+    for (const auto& [mark, connection] : connections_) {
+        if (Answering(mark))
+            continue;
+        if (!longest || connection.lastActivity < oldest) {
+            longest = &mark;
+            oldest = connection.lastActivity;
+        }
+    }
+    if (!longest)
         return false;
-    socket->flush();  // on its way now, even while the next request blocks the loop
+    CloseConnection(std::string(*longest));
     return true;
 }
 
 void TLumoTCPIPServer::DropSilentBuffers()
 {
+    closed_.clear();
     const std::int64_t now = clock_();
-    for (auto& [mark, buffer] : buffers_)
-        buffer.DropIfSilent(now);
-}
-
-void TLumoTCPIPServer::ServerClientConnect(QTcpSocket* socket)
-{
-    std::string mark;
-    sockets_.Add(socket, mark);
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { ServerClientRead(socket); });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] { ServerClientDisconnect(socket); });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [this, socket] { ServerClientError(socket); });
-}
-
-void TLumoTCPIPServer::ServerClientDisconnect(QTcpSocket* socket)
-{
-    std::string mark;
-    if (sockets_.FindMark(socket, mark)) {
-        sockets_.Remove(mark);
-        buffers_.erase(mark);
+    std::vector<std::string> idle;
+    for (auto& [mark, connection] : connections_) {
+        connection.buffer.DropIfSilent(now);
+        const bool finished = connection.client->InputEnded() && connection.buffer.IsEmpty();
+        if (!Answering(mark) && (finished || now - connection.lastActivity >= IdleMs))
+            idle.push_back(mark);
     }
-    socket->deleteLater();
+    for (const std::string& mark : idle) {
+        auto found = connections_.find(mark);
+        if (found != connections_.end())
+            found->second.client->CloseWhenWritten();
+    }
 }
 
-void TLumoTCPIPServer::ServerClientError(QTcpSocket* socket)
+void TLumoTCPIPServer::ServerClientConnect(int fd)
 {
-    // A client that closes its end first reports an error too; both end
-    // the connection quietly.
-    std::string mark;
-    if (!sockets_.FindMark(socket, mark))
+    closed_.clear();
+    if (static_cast<int>(connections_.size()) >= MaxConnections && !CloseLongestSilent()) {
+        // Every client waits for an answer: the newcomer cannot be served.
+        ::close(fd);
         return;
+    }
+    auto client = std::make_unique<TLumoTCPIPClient>(fd);
+    std::string mark;
+    sockets_.Add(client.get(), mark);
+    client->SetOnData([this, mark](const std::string& bytes) { ServerClientRead(mark, bytes); });
+    client->SetOnInputEnded([this, mark] { ServerClientInputEnded(mark); });
+    client->SetOnClosed([this, mark] { ServerClientDisconnect(mark); });
+    TConnection& connection = connections_[mark];
+    connection.client = std::move(client);
+    connection.lastActivity = clock_();
+}
+
+void TLumoTCPIPServer::ServerClientDisconnect(const std::string& mark)
+{
+    auto found = connections_.find(mark);
     sockets_.Remove(mark);
-    buffers_.erase(mark);
-    socket->disconnect();
-    socket->close();
-    socket->deleteLater();
+    if (found == connections_.end())
+        return;
+    // Called from inside the client's own events: it is freed later.
+    closed_.push_back(std::move(found->second.client));
+    connections_.erase(found);
 }
 
-void TLumoTCPIPServer::ServerClientRead(QTcpSocket* socket)
+void TLumoTCPIPServer::ServerClientInputEnded(const std::string& mark)
 {
-    std::string mark;
-    if (!sockets_.FindMark(socket, mark))
+    auto found = connections_.find(mark);
+    if (found == connections_.end())
         return;
-    std::string bytes;
-    char chunk[ReadChunk];
-    for (;;) {
-        const qint64 n = socket->read(chunk, ReadChunk);
-        if (n <= 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+    // What is unfinished now stays unfinished.
+    found->second.buffer.DropUnfinished();
+    if (!Answering(mark))
+        found->second.client->CloseWhenWritten();
+}
+
+void TLumoTCPIPServer::ServerClientRead(const std::string& mark, const std::string& bytes)
+{
+    auto found = connections_.find(mark);
+    if (found == connections_.end())
+        return;
+    TConnection& connection = found->second;
+    connection.lastActivity = clock_();
+    if (BufferedBytes() + bytes.size() > MaxBufferedBytes && !connection.buffer.IsEmpty()) {
+        // Unfinished documents already hold all the memory they may: the
+        // client that adds to them is given up.
+        connection.buffer.DropUnfinished();
+        connection.client->Close();
+        return;
     }
     std::string document;
-    if (buffers_[mark].Append(bytes, clock_(), document) != TLumoTCPIPDocumentBuffer::TState::Complete)
-        return;
-    if (onDocument_)
-        onDocument_(mark, document);
+    std::vector<std::string> documents;
+    if (connection.buffer.Append(bytes, connection.lastActivity, document) == TLumoTCPIPDocumentBuffer::TState::Complete) {
+        documents.push_back(std::move(document));
+        while (connection.buffer.TakeComplete(document))
+            documents.push_back(std::move(document));
+    }
+    // Each document in its turn; a handler may close the connection.
+    for (const std::string& whole : documents)
+        if (onDocument_)
+            onDocument_(mark, whole);
 }
 
 std::string LumoStoredRequestName(const std::string& authorName)

@@ -11,21 +11,31 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/LumoTCPIPClient.h"
 #include "engine/LumoTCPIPDocumentBuffer.h"
 #include "engine/LumoTCPIPMarkedSocketList.h"
 
 class QTcpServer;
-class QTcpSocket;
 class QTimer;
 
 class TLumoTCPIPServer {
 public:
     static constexpr const char* DefaultListenAddress = "127.0.0.1";
+    // Open connections at most; a new client beyond that takes the place
+    // of the one silent longest that is not waiting for an answer.
+    static constexpr int MaxConnections = 64;
+    // Unfinished documents of all clients together hold at most this much.
+    static constexpr std::size_t MaxBufferedBytes = 32 * 1024 * 1024;
+    // A connection silent this long, with no answer coming, is closed.
+    static constexpr std::int64_t IdleMs = 30000;
 
     // Called with the client's mark and the bytes of one whole document.
     using DocumentEvent = std::function<void(const std::string& mark, const std::string& bytes)>;
     using Clock = std::function<std::int64_t()>;  // milliseconds
+    // True while a request of the client is queued or being answered.
+    using AnsweringCheck = std::function<bool(const std::string& mark)>;
 
     TLumoTCPIPServer();
     ~TLumoTCPIPServer();
@@ -33,6 +43,7 @@ public:
     TLumoTCPIPServer& operator=(const TLumoTCPIPServer&) = delete;
 
     void SetOnDocument(DocumentEvent handler) { onDocument_ = std::move(handler); }
+    void SetAnsweringCheck(AnsweringCheck check) { answering_ = std::move(check); }
     void SetClock(Clock clock);
 
     // Listens on address:port (an empty address: the loopback address);
@@ -45,27 +56,42 @@ public:
     int ServerPort() const;
 
     TLumoTCPIPMarkedSocketList& Sockets() { return sockets_; }
-    // The client's socket while it is still connected, else nothing.
-    QTcpSocket* ConnectedSocket(const std::string& mark) const;
+    // The client while it is still connected, else nothing.
+    TLumoTCPIPClient* ConnectedSocket(const std::string& mark) const;
     // Writes the bytes to the client; false when it is gone.
     bool Send(const std::string& mark, const std::string& bytes);
 
-    // Gives up documents whose client has been silent too long (run by a
-    // timer every second while listening).
+    // Gives up unfinished documents and closes connections that have been
+    // silent too long (run by a timer every second while listening).
     void DropSilentBuffers();
 
     // The server socket's events.
-    void ServerClientConnect(QTcpSocket* socket);
-    void ServerClientDisconnect(QTcpSocket* socket);
-    void ServerClientError(QTcpSocket* socket);
-    void ServerClientRead(QTcpSocket* socket);
+    void ServerClientConnect(int fd);
+    void ServerClientDisconnect(const std::string& mark);
+    void ServerClientRead(const std::string& mark, const std::string& bytes);
+    void ServerClientInputEnded(const std::string& mark);
 
 private:
+    struct TConnection {
+        std::unique_ptr<TLumoTCPIPClient> client;
+        TLumoTCPIPDocumentBuffer buffer;
+        std::int64_t lastActivity = 0;
+    };
+    bool Answering(const std::string& mark) const { return answering_ && answering_(mark); }
+    void CloseConnection(const std::string& mark);
+    // Closes the connection that has been silent longest without an answer
+    // coming; false when every one waits for an answer.
+    bool CloseLongestSilent();
+    std::size_t BufferedBytes() const;
+
     std::unique_ptr<QTcpServer> server_;
     std::unique_ptr<QTimer> silenceTimer_;
     TLumoTCPIPMarkedSocketList sockets_;
-    std::map<std::string, TLumoTCPIPDocumentBuffer> buffers_;  // by mark
+    std::map<std::string, TConnection> connections_;  // by mark
+    // Clients closed from inside their own events, freed later.
+    std::vector<std::unique_ptr<TLumoTCPIPClient>> closed_;
     DocumentEvent onDocument_;
+    AnsweringCheck answering_;
     Clock clock_;
 };
 

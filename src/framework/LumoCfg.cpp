@@ -216,8 +216,20 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
                             ") and cannot be set aside: " + ec.message();
                     return false;
                 }
-                loadNotice_ = "The configuration file " + fileName + " could not be read (" + parseError +
-                              "); it was kept as " + aside + " and a new configuration was written.";
+                // The copy kept before the last automatic rewrite still holds
+                // the shop's callers and devices.
+                const std::string backup = fileName + ".bak";
+                XmlDocument previous;
+                if (fs::exists(backup, ec) && previous.loadFromFile(backup) && previous.root().name() == "lumo") {
+                    document = std::move(previous);
+                    loadNotice_ = "The configuration file " + fileName + " could not be read (" + parseError +
+                                  "); it was kept as " + aside + " and the configuration was loaded from " + backup +
+                                  ".";
+                } else {
+                    loadNotice_ = "The configuration file " + fileName + " could not be read (" + parseError +
+                                  "); it was kept as " + aside +
+                                  " and a new configuration with no callers and no devices was written.";
+                }
                 setAside = true;
             }
         }
@@ -238,7 +250,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     const bool deactivated = DeactivateDuplicates();
     if (!versionsEqual)
         UpgradeEntities(fileVersion);
-    if (deactivated || !versionsEqual) {
+    if (deactivated || !versionsEqual || setAside) {
         if (!setAside)
             KeepBackup(fileName);
         if (!SaveToFile(fileName, error))

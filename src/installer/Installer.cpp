@@ -12,6 +12,11 @@ void ShowInstallError(TInstallerUi& ui, const std::string& message, const std::s
 
 namespace {
 
+// An install script is a few kilobytes of text; one that declares more is
+// no script this installer could run (the whole of it is held in memory and
+// read again on every dialog message).
+constexpr std::uint32_t kMaxScriptSize = 4u * 1024 * 1024;
+
 void InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const TInstallerServices& services)
 {
     const int loaded = unpacker.LoadFileTable(archive);
@@ -29,7 +34,7 @@ void InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const TIn
         return;
     }
     TStringStream scriptText;
-    const int unpacked = scriptEntry->Extract(&scriptText);
+    const int unpacked = scriptEntry->Size > kMaxScriptSize ? aeUncompress : scriptEntry->Extract(&scriptText);
     if (unpacked != aeOk) {
         ShowInstallError(*services.Ui, LoadResText(resScriptNotUnpacked),
                          std::string(kScriptEntryName) + " - " + ArchiveErrorText(unpacked));

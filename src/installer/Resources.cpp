@@ -22,6 +22,7 @@ constexpr std::array kStrings = {
     TStringEntry{65490, "Riadiaci súbor inštalácie v archíve chýba: "},
     TStringEntry{65491, "Archív modulu nie je k dispozícii: "},
     TStringEntry{65492, "Archív modulu je poškodený."},
+    TStringEntry{65502, "nesting too deep"},
     TStringEntry{65503, "division by zero"},
     TStringEntry{65504, "statement expected"},
     TStringEntry{65505, "expression expected"},

@@ -16,6 +16,7 @@ enum TResString : int {
     resScriptMissing = 65490,
     resArchiveUnavailable = 65491,
     resArchiveDamaged = 65492,
+    resNestingTooDeep = 65502,
     resDivisionByZero = 65503,
     resStatementExpected = 65504,
     resExpressionExpected = 65505,

@@ -218,8 +218,17 @@ void TScript::Expect(TTokenKind kind, int resId)
     Next();
 }
 
+TScript::TNesting::TNesting(TScript& script) : Script(script)
+{
+    if (++Script.FNesting > kMaxNesting) {
+        --Script.FNesting;
+        Script.Error(LoadResText(resNestingTooDeep));
+    }
+}
+
 void TScript::Statement(int mode)
 {
+    TNesting nesting(*this);
     switch (Tok()) {
     case tkIdent: {
         TScriptValue ignored;
@@ -403,6 +412,7 @@ void TScript::MulExpr(int mode, TScriptValue& v)
 
 void TScript::Primary(int mode, TScriptValue& v)
 {
+    TNesting nesting(*this);
     switch (Tok()) {
     case tkIdent: IdentPrimary(mode, v); return;
     case tkInteger: {

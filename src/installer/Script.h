@@ -103,7 +103,20 @@ private:
     void WhileStatement(int mode);
     void ReturnStatement(int mode);
 
-    void Expression(int mode, TScriptValue& v) { OrExpr(mode, v); }
+    // Statements and expressions nest at most this deep: a script of a few
+    // bytes must not exhaust the stack.
+    static constexpr int kMaxNesting = 200;
+    struct TNesting {
+        explicit TNesting(TScript& script);
+        ~TNesting() { --Script.FNesting; }
+        TScript& Script;
+    };
+
+    void Expression(int mode, TScriptValue& v)
+    {
+        TNesting nesting(*this);
+        OrExpr(mode, v);
+    }
     void OrExpr(int mode, TScriptValue& v);
     void XorExpr(int mode, TScriptValue& v);
     void AndExpr(int mode, TScriptValue& v);
@@ -116,6 +129,8 @@ private:
     const TScriptValue& Variable(const std::string& name);
     void CallFunction(const std::string& name, int mode, TScriptValue& v);
     TScriptValue Binary(TTokenKind op, const TScriptValue& a, const TScriptValue& b);
+
+    int FNesting = 0;
 };
 
 } // namespace installer

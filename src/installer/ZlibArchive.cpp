@@ -37,19 +37,30 @@ struct TInflater {
     ~TInflater() { inflateEnd(&Z); }
 };
 
-void WriteAll(TStream& target, const unsigned char* data, std::size_t count)
+// Writes what one inflate call gave; an entry never grows past the size its
+// header declares (a stream that does is damaged, or a bomb).
+void WriteAll(TStream& target, const unsigned char* data, std::size_t count, std::uint64_t& written,
+              std::uint64_t limit)
 {
+    written += count;
+    if (written > limit)
+        throw TInflateError();
     if (count > 0 && target.Write(data, static_cast<std::int64_t>(count)) != static_cast<std::int64_t>(count))
         throw TInflateError();
 }
 
-void Inflate(TStream& source, TStream& target)
+// Our archives carry plain zlib streams: one that asks for a preset
+// dictionary (or reports any other state than progress) is damaged.
+bool Failed(int rc) { return rc < 0 || rc == Z_NEED_DICT; }
+
+void Inflate(TStream& source, TStream& target, std::uint64_t limit)
 {
     TInflater inflater;
     z_stream& z = inflater.Z;
     std::array<unsigned char, kBufferSize> in;
     std::array<unsigned char, kBufferSize> out;
     bool ended = false;
+    std::uint64_t written = 0;
 
     // Feed block by block while input lasts.
     for (;;) {
@@ -62,9 +73,9 @@ void Inflate(TStream& source, TStream& target)
             z.next_out = out.data();
             z.avail_out = static_cast<uInt>(out.size());
             const int rc = inflate(&z, Z_NO_FLUSH);
-            if (rc < 0 && rc != Z_BUF_ERROR)
+            if (Failed(rc) && rc != Z_BUF_ERROR)
                 throw TInflateError();
-            WriteAll(target, out.data(), out.size() - z.avail_out);
+            WriteAll(target, out.data(), out.size() - z.avail_out, written, limit);
             if (rc == Z_STREAM_END)
                 ended = true;
             else if (rc == Z_BUF_ERROR)
@@ -78,9 +89,9 @@ void Inflate(TStream& source, TStream& target)
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
         const int rc = inflate(&z, Z_FINISH);
-        if (rc < 0)
+        if (Failed(rc))
             throw TInflateError();
-        WriteAll(target, out.data(), out.size() - z.avail_out);
+        WriteAll(target, out.data(), out.size() - z.avail_out, written, limit);
         if (rc == Z_STREAM_END)
             ended = true;
     }
@@ -133,7 +144,7 @@ int TZLibPackedFile::Extract(TStream* target) const
         TVirtualSizeStream view(*Source);
         view.SetSize(DataOffset + PackedSize);
         view.SetPosition(DataOffset);
-        Inflate(view, *target);
+        Inflate(view, *target, Size);
     } catch (...) {
         return aeUncompress;
     }

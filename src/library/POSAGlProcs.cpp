@@ -1,5 +1,7 @@
 #include "library/POSAGlProcs.h"
 
+#include <limits>
+
 #include "library/Fce32.h"
 #include "library/GlStrProc.h"
 #include "platform/ConvertError.h"
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,11 +171,16 @@ bool ParseInteger(const std::string& field, int& value)
         negative = field[i++] == '-';
     if (i == field.size())
         return false;
+    // A number outside the range of int is an error, never wrapped into it.
+    const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
+                                     : static_cast<long long>(std::numeric_limits<int>::max());
     long long result = 0;
     for (; i < field.size(); ++i) {
         if (field[i] < '0' || field[i] > '9')
             return false;
         result = result * 10 + (field[i] - '0');
+        if (result > limit)
+            return false;
     }
     value = static_cast<int>(negative ? -result : result);
     return true;
@@ -298,7 +306,8 @@ void GetVatLevelNodes(platform::XmlNode node, const std::string& attributeName,
             const std::string text = child.attribute(attributeName);
             int id = 0;
             if (!ParseInteger(text, id))
-                platform::RaiseInvalidInteger(text);
+                throw platform::EConvertError(platform::FormatConvertMessage(platform::SInvalidInteger, text) + " (" +
+                                              child.name() + "/@" + attributeName + ")");
             // An unknown level id would otherwise take the place of level 0.
             if (id >= 0 && id <= 4)
                 *levels[VatLevelToIndex(static_cast<std::uint8_t>(id))] = child;

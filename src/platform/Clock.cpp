@@ -1,6 +1,12 @@
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 
@@ -8,6 +14,30 @@ namespace platform {
 
 namespace {
 std::atomic<const Clock*> g_installed{nullptr};
+std::atomic<bool> g_pumping{false};
+
+// Pumping happens only on the thread of the application's event loop.
+bool CanPump()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return g_pumping.load() && app && QThread::currentThread() == app->thread();
+}
+}  // namespace
+
+void Clock::setEventPumping(bool on)
+{
+    g_pumping.store(on);
+}
+
+bool Clock::eventPumping()
+{
+    return g_pumping.load();
+}
+
+void Clock::pumpEvents()
+{
+    if (CanPump())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 const Clock& Clock::current()
@@ -53,8 +83,23 @@ std::int64_t Clock::monotonicMs() const
 
 void Clock::sleepMs(std::int64_t ms) const
 {
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms <= 0) {
+        pumpEvents();
+        return;
+    }
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(ms);
+    if (CanPump()) {
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(std::min<std::int64_t>(ms, INT32_MAX)), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+    // A loop that was told to end early (the application quitting) does not
+    // shorten a device's wait.
+    const auto left = deadline - steady_clock::now();
+    if (left > steady_clock::duration::zero())
+        std::this_thread::sleep_for(left);
 }
 
 LocalDateTime SimulatedClock::now() const

@@ -34,7 +34,9 @@ public:
     virtual LocalDateTime now() const = 0;
     // Milliseconds of a clock that never goes back (only differences count).
     virtual std::int64_t monotonicMs() const;
-    // Pauses the calling thread; a simulated clock moves its time line instead.
+    // Pauses the calling thread; a simulated clock moves its time line
+    // instead. Where the program has switched event pumping on, its event
+    // loop keeps running meanwhile (the tray reacts, clients are accepted).
     virtual void sleepMs(std::int64_t ms) const;
 
     // The clock in use: the system clock unless a test installed another one.
@@ -43,6 +45,15 @@ public:
     // Installs `clock` (not owned, it must outlive its use); nullptr restores
     // the system clock.
     static void install(const Clock* clock);
+
+    // Lumo processes one request at a time on its one GUI thread; with
+    // pumping on, waits and the gaps between the requests of a batch let the
+    // event loop run. Whatever runs then must cope with a request in the
+    // middle (the engine's busy flag makes a read tick do nothing).
+    static void setEventPumping(bool on);
+    static bool eventPumping();
+    // Lets pending events run once, where pumping is on.
+    static void pumpEvents();
 };
 
 // The machine's local time.

@@ -195,6 +195,19 @@ XmlNode XmlNode::appendCopy(XmlNode source)
 
 // ---------------------------------------------------------------- XmlDocument
 
+namespace {
+
+constexpr const char* DocumentTypeRefused = "a document type declaration is not accepted";
+thread_local bool g_documentTypeSeen = false;
+
+void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    g_documentTypeSeen = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+}
+
+}  // namespace
+
 XmlDocument::XmlDocument() = default;
 
 XmlDocument::~XmlDocument()
@@ -225,11 +238,19 @@ bool XmlDocument::loadFromBytes(const std::string& bytes, std::string* error)
         if (error) *error = "out of memory";
         return false;
     }
-    // No network, no entity substitution, no external DTD: outside files stay out.
+    // No network, no entity substitution, no external DTD: outside files stay
+    // out. No document of the system has a document type either: one that
+    // declares one is refused before its entity declarations are read, so
+    // nested entities cannot blow a few kilobytes up into gigabytes.
+    ctxt->sax->internalSubset = RefuseDocumentType;
+    g_documentTypeSeen = false;
     xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    const bool wellFormed = ctxt->wellFormed;
-    const std::string errorText = ErrorText(xmlCtxtGetLastError(ctxt));
+    const bool documentType = g_documentTypeSeen;
+    g_documentTypeSeen = false;
+    const bool wellFormed = ctxt->wellFormed && !documentType;
+    const std::string errorText =
+        documentType ? std::string(DocumentTypeRefused) : ErrorText(xmlCtxtGetLastError(ctxt));
     xmlFreeParserCtxt(ctxt);
     if (!doc || !wellFormed || !xmlDocGetRootElement(doc)) {
         if (doc) xmlFreeDoc(doc);

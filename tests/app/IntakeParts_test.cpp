@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "engine/LumoLockFile.h"
 #include "engine/LumoPOSARequestsContainer.h"
 #include "engine/LumoRequestFileLoader.h"
+#include "engine/LumoTakenRequests.h"
 #include "engine/LumoTCPIPDocumentBuffer.h"
 #include "engine/LumoTCPIPServer.h"
 #include "posa/POSARequest.h"
@@ -162,7 +165,13 @@ TEST_F(LoaderFixture, ReadRequestLeavesTheInputFolderAndKeepsItsCopy)
     EXPECT_GT(*fileTime, 0);
     EXPECT_EQ(CountFiles(in), 0);
     EXPECT_EQ(request->FileName.rfind(tmp, 0), 0u) << request->FileName;
-    EXPECT_EQ(CountFiles(tmp), 1);
+    // The copy, and its record in the journal of taken requests.
+    EXPECT_EQ(CountFiles(tmp), 2);
+    const auto record = LumoTakenRequests::Read(request->FileName);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->source, in + "a.arq");
+    EXPECT_EQ(record->holder, platform::CurrentProcess());
+    EXPECT_FALSE(record->running);
     EXPECT_EQ(waits, 0);
 }
 
@@ -221,16 +230,20 @@ TEST_F(LoaderFixture, MissingFileGivesNothing)
 
 TEST_F(LoaderFixture, RequestThatCannotLeaveTheInputFolderIsNotTaken)
 {
-    // Answering it would print it again on every tick.
+    // Answering it would print it again on every tick. Root may remove files
+    // from a read-only folder: as root the loader runs as an unprivileged
+    // user in a child process.
     WriteFile(in + "a.arq", MakeRequest({}));
     ASSERT_EQ(chmod(in.c_str(), 0555), 0);
-    std::string version;
-    std::optional<TLumoFileTime> fileTime;
-    auto request = loader->Load(in + "a.arq", version, fileTime);
+    ASSERT_EQ(chmod(tmp.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
+    const int taken = RunUnprivileged([&] {
+        std::string version;
+        std::optional<TLumoFileTime> fileTime;
+        return loader->Load(in + "a.arq", version, fileTime) ? 1 : 0;
+    });
     chmod(in.c_str(), 0755);
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may remove files from a read-only folder";
-    EXPECT_FALSE(request);
+    EXPECT_EQ(taken, 0);
     EXPECT_EQ(CountFiles(in), 1);
     EXPECT_EQ(CountFiles(tmp), 0);
 }
@@ -298,6 +311,69 @@ TEST(TcpFraming, TextThatIsNoMarkupIsDroppedAtOnce)
     EXPECT_TRUE(buffer.IsEmpty());
 }
 
+struct FramingCase {
+    const char* name;
+    std::string text;
+    bool whole;
+};
+
+class Framing : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, EndOfTheRootDecides)
+{
+    EXPECT_EQ(TLumoTCPIPDocumentBuffer::IsWholeDocument(GetParam().text), GetParam().whole) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TcpFraming, Framing,
+    ::testing::Values(
+        FramingCase{"AttributeWithClosingMarks", "<lumo a=\"x/>y\" b='</lumo>'>text</lumo>", true},
+        FramingCase{"AttributeStillOpen", "<lumo a=\"x/></lumo>", false},
+        FramingCase{"CommentHidesTheEnd", "<lumo><!-- </lumo> --></lumo>", true},
+        FramingCase{"CommentStillOpen", "<lumo><!-- </lumo> -- ></lumo>", false},
+        FramingCase{"CDataHidesTheEnd", "<lumo><![CDATA[</lumo>]]></lumo>", true},
+        FramingCase{"CDataStillOpen", "<lumo><![CDATA[</lumo>]></lumo>", false},
+        FramingCase{"InstructionInside", "<lumo><?pi </lumo> ?></lumo>", true},
+        FramingCase{"CommentBeforeTheRoot", "<!-- <x> --><lumo/>", true},
+        FramingCase{"NestedSameName", "<lumo><lumo></lumo>", false},
+        FramingCase{"NestedClosed", "<lumo><lumo></lumo></lumo>", true},
+        FramingCase{"SelfClosingChildren", "<lumo><a/><b x='1'/></lumo>", true},
+        FramingCase{"TextAfterTheRoot", "<lumo/>tail", false},
+        FramingCase{"ClosingTagFirst", "</lumo>", false},
+        FramingCase{"MarkupCutInsideItsOpening", "<lumo><!-", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TcpFraming, TwoDocumentsInOneWriteAreHandedOnInTheirOrder)
+{
+    const std::string first = MakeRequest({});
+    RequestText other;
+    other.id = "{SECOND}";
+    const std::string second = MakeRequest(other);
+    TLumoTCPIPDocumentBuffer buffer;
+    std::string document;
+    EXPECT_EQ(buffer.Append(first + second + "<lumo><req", 0, document), TLumoTCPIPDocumentBuffer::TState::Complete);
+    EXPECT_EQ(document, first);
+    ASSERT_TRUE(buffer.TakeComplete(document));
+    EXPECT_EQ(document, second);
+    EXPECT_FALSE(buffer.TakeComplete(document));
+    // The third is still arriving.
+    EXPECT_EQ(buffer.Append("uest/></lumo>", 0, document), TLumoTCPIPDocumentBuffer::TState::Complete);
+    EXPECT_EQ(document, "<lumo><request/></lumo>");
+}
+
+TEST(TcpFraming, DocumentArrivingByteByByteIsFoundOnce)
+{
+    const std::string request = MakeRequest({});
+    TLumoTCPIPDocumentBuffer buffer;
+    std::string document;
+    std::vector<std::string> found;
+    for (char c : request)
+        if (buffer.Append(std::string(1, c), 0, document) == TLumoTCPIPDocumentBuffer::TState::Complete)
+            found.push_back(document);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], request.substr(0, request.size() - 2));  // its line break came after the end
+}
+
 // ---- TCP server ----
 
 struct ServerFixture : ::testing::Test {
@@ -316,9 +392,10 @@ struct ServerFixture : ::testing::Test {
     std::unique_ptr<QTcpSocket> Connect()
     {
         auto client = std::make_unique<QTcpSocket>();
+        const int before = server.Sockets().Count();
         client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
         EXPECT_TRUE(client->waitForConnected(5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == before + 1; }, 5000));
         return client;
     }
 };
@@ -359,6 +436,101 @@ TEST_F(ServerFixture, RefusesATakenPortAndAnAddressThatIsNone)
     EXPECT_FALSE(second.Start("127.0.0.1", server.ServerPort(), error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(second.Start("no address", 0, error));
+}
+
+TEST_F(ServerFixture, ClientThatShutsItsSendingSideStillGetsItsAnswer)
+{
+    std::set<std::string> answering;
+    server.SetAnsweringCheck([&](const std::string& mark) { return answering.count(mark) > 0; });
+    server.SetOnDocument([&](const std::string& mark, const std::string& bytes) {
+        documents.emplace_back(mark, bytes);
+        answering.insert(mark);
+    });
+    auto client = Connect();
+    client->write(MakeRequest({}).c_str());
+    client->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !documents.empty(); }, 5000));
+    ASSERT_EQ(::shutdown(static_cast<int>(client->socketDescriptor()), SHUT_WR), 0);
+    QTest::qWait(100);  // the server sees the end of the client's input
+    EXPECT_EQ(server.Sockets().Count(), 1);
+    answering.clear();  // the answer is the last thing of that request
+    ASSERT_TRUE(server.Send(documents[0].first, "answer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client->bytesAvailable() >= 6; }, 5000));
+    EXPECT_EQ(client->readAll().toStdString(), "answer");
+    // Then the server ends the connection.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == 0; }, 5000));
+}
+
+TEST_F(ServerFixture, SilentConnectionsAreClosedUnlessAnAnswerIsComing)
+{
+    std::int64_t now = 1000;
+    server.SetClock([&] { return now; });
+    std::set<std::string> answering;
+    server.SetAnsweringCheck([&](const std::string& mark) { return answering.count(mark) > 0; });
+    auto waiting = Connect();
+    waiting->write(MakeRequest({}).c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !documents.empty(); }, 5000));
+    answering.insert(documents[0].first);
+    auto idle = std::make_unique<QTcpSocket>();
+    idle->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+    ASSERT_TRUE(idle->waitForConnected(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == 2; }, 5000));
+
+    now += TLumoTCPIPServer::IdleMs - 1;
+    server.DropSilentBuffers();
+    EXPECT_EQ(server.Sockets().Count(), 2);
+    now += 1;
+    server.DropSilentBuffers();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idle->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(server.Sockets().Count(), 1) << "the client waiting for its answer stays";
+    EXPECT_TRUE(server.ConnectedSocket(documents[0].first));
+}
+
+TEST_F(ServerFixture, FullServerMakesRoomForANewClient)
+{
+    std::int64_t now = 0;
+    server.SetClock([&] { return now; });
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < TLumoTCPIPServer::MaxConnections; ++i) {
+        now += 10;  // the first one is the one silent longest
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+        ASSERT_TRUE(client->waitForConnected(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == i + 1; }, 5000));
+        clients.push_back(std::move(client));
+    }
+    auto late = std::make_unique<QTcpSocket>();
+    late->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+    ASSERT_TRUE(late->waitForConnected(5000));
+    late->write(MakeRequest({}).c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !documents.empty(); }, 5000)) << "the new client is served";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clients[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(clients[1]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
+}
+
+TEST_F(ServerFixture, UnfinishedDocumentsTogetherAreBounded)
+{
+    // Clients that each start a large document and never finish it.
+    const std::string start = "<lumo>" + std::string(TLumoTCPIPDocumentBuffer::MaxBytes - 100, ' ');
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    const int fit = static_cast<int>(TLumoTCPIPServer::MaxBufferedBytes / start.size());
+    for (int i = 0; i <= fit; ++i) {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+        ASSERT_TRUE(client->waitForConnected(5000));
+        client->write(start.data(), static_cast<qint64>(start.size()));
+        clients.push_back(std::move(client));
+    }
+    // The one that would pass the bound is given up; the others are kept.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            int open = 0;
+            for (const auto& c : clients)
+                open += c->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+            return open == fit && server.Sockets().Count() == fit;
+        },
+        20000));
 }
 
 TEST_F(ServerFixture, StopClosesClients)

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -48,6 +50,27 @@ inline std::string ReadFile(const std::string& path)
 inline int CountFiles(const std::string& folder)
 {
     return static_cast<int>(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size());
+}
+
+// Runs body as it is when the tests do not run as root; as root, in a
+// child process that has become the unprivileged user "nobody" (65534), so
+// that file permissions hold for it. Gives body's result (0..255), or -1
+// when the child could not drop its rights.
+inline int RunUnprivileged(const std::function<int()>& body)
+{
+    if (geteuid() != 0)
+        return body();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const gid_t nogroup = 65534;
+        if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0 || geteuid() == 0)
+            _exit(255);
+        _exit(body() & 0xFF);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 // Another program instance: a child process that takes the lock file and

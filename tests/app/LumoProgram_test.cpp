@@ -98,6 +98,37 @@ void ProgramFixture::RunInBackgroundUntil(int signal)
     EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName="), std::string::npos);
 }
 
+TEST_F(ProgramFixture, KilledInTheMiddleOfABatchItLosesNoRequest)
+{
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(base + "Data/In").isDir(); }, 20000));
+    // A large batch, dropped at once.
+    constexpr int Count = 300;
+    for (int n = 0; n < Count; ++n) {
+        RequestText r;
+        r.responseFileName = std::to_string(n) + ".ars";
+        WriteFile(Path("Data/In/" + QString::number(n) + ".part"), MakeRequest(r));
+    }
+    for (int n = 0; n < Count; ++n)
+        QFile::rename(base + "Data/In/" + QString::number(n) + ".part", base + "Data/In/" + QString::number(n) + ".arq");
+    auto answered = [&] { return QDir(base + "Data/Out").entryList({"*.ars"}, QDir::Files).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered() > 0; }, 20000));
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGKILL);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+
+    // The next run answers what the first took and had not answered, and
+    // what was still waiting in the input folder.
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered() == Count; }, 60000))
+        << answered() << " of " << Count << " answered";
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    EXPECT_EQ(QDir(base + "Data/In").entryList(QDir::Files).size(), 0);
+    EXPECT_EQ(QDir(base + "Tmp").entryList({"*.taken", "*.running"}, QDir::Files).size(), 0);
+}
+
 TEST_F(ProgramFixture, BrokenConfigurationFolderEndsTheProgram)
 {
     // A configuration whose input folder is empty cannot run.

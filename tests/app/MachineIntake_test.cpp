@@ -11,6 +11,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +164,72 @@ TEST_F(MachineFixture, BadFileDoesNotBlockTheOthersAndIsTriedAgainLater)
     EXPECT_TRUE(QFileInfo::exists(Q(out + "late.ars")));
 }
 
+TEST_F(MachineFixture, LinksAndOtherNonFilesInTheInputFolderAreSkipped)
+{
+    const std::string outside = base + "shadow";
+    WriteFile(outside, MakeRequest({}));
+    QFile::link(Q(outside), Q(in + "x.arq"));
+    ASSERT_EQ(mkfifo((in + "fifo.arq").c_str(), 0644), 0);
+    QDir().mkpath(Q(in + "folder.arq"));
+    for (int tick = 0; tick < 2; ++tick) {
+        EXPECT_EQ(machine->ReadTick(), 0);
+        EXPECT_TRUE(QFileInfo(Q(in + "x.arq")).isSymLink());
+        EXPECT_EQ(ReadFile(outside), MakeRequest({}));
+        EXPECT_EQ(CountFiles(tmp), 1);  // the lock file only: nothing was copied
+        EXPECT_EQ(CountFiles(out), 0);
+    }
+    EXPECT_TRUE(processed.empty());
+}
+
+TEST_F(MachineFixture, UnreadableFilesMoveToRejectedOnceTheyStopChanging)
+{
+    machine->SetRejectRule(3, 0);
+    int waits = 0;
+    machine->SetRetryWait([&](int) { ++waits; });
+    const std::string doctype = "<?xml version=\"1.0\" encoding=\"windows-1250\"?><!DOCTYPE lumo>" +
+                                MakeRequest({}).substr(MakeRequest({}).find("<lumo>"));
+    const std::pair<std::string, std::string> bad[] = {
+        {"garbage.arq", "\x01\x02 not a request at all"},
+        {"empty.arq", ""},
+        {"doctype.arq", doctype},
+        {"huge.arq", "<lumo>" + std::string(10 * 1024 * 1024, ' ')},
+    };
+    for (const auto& [name, bytes] : bad)
+        WriteFile(in + name, bytes);
+    WriteFile(in + "growing.arq", "<lumo>");
+    RequestText good;
+    good.responseFileName = "good.ars";
+    Drop("good.arq", good);
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        EXPECT_EQ(machine->ReadTick(), tick == 1 ? 1 : 0);
+        EXPECT_EQ(waits, tick) << "one retry wait per tick, not one per file";
+        // Still being written: it changes every tick and is never rejected.
+        WriteFile(in + "growing.arq", "<lumo>" + std::string(static_cast<std::size_t>(tick), ' '));
+        if (tick < 3) {
+            EXPECT_EQ(CountFiles(in), 5) << tick;
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(Q(out + "good.ars")));
+    const std::string rejected = machine->DirRejected();
+    EXPECT_EQ(rejected, base + "Data/Rejected/");
+    for (const auto& [name, bytes] : bad) {
+        EXPECT_FALSE(QFileInfo::exists(Q(in + name))) << name;
+        EXPECT_TRUE(ReadFile(rejected + name) == bytes) << name << ": kept as it was";
+    }
+    EXPECT_TRUE(QFileInfo::exists(Q(in + "growing.arq")));
+    EXPECT_EQ(CountFiles(tmp), 1);  // no copies and no records left behind
+
+    // Once its writer stopped, the unfinished file goes too; a second file
+    // of a name already rejected does not replace the first.
+    WriteFile(in + "empty.arq", "");
+    for (int tick = 0; tick < 3; ++tick)
+        machine->ReadTick();
+    EXPECT_EQ(CountFiles(in), 0);
+    EXPECT_EQ(CountFiles(rejected), 6);
+    EXPECT_EQ(ReadFile(rejected + "growing.arq"), "<lumo>   ");
+}
+
 TEST_F(MachineFixture, LockHeldByAnotherInstanceBlocksTheBatchUntilReleased)
 {
     LockHolderProcess other(machine->LockFileName());
@@ -267,11 +335,52 @@ TEST_F(MachineFixture, TcpDocumentInTwoPiecesIsAnswered)
     EXPECT_NE(ReadAnswer(*client).find("<response"), std::string::npos);
 }
 
+TEST_F(MachineFixture, TcpDocumentsOfOneWriteAreAnsweredEachInOrder)
+{
+    UseTcp();
+    auto client = Connect();
+    RequestText first;
+    first.id = Id(1);
+    first.time = "2026-12-14T10:00:01.000";
+    RequestText second = first;
+    second.id = Id(2);
+    second.time = "2026-12-14T10:00:02.000";
+    client->write((MakeRequest(first) + MakeRequest(second)).c_str());
+    client->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() == 2; }, 5000));
+    EXPECT_EQ(machine->ReadTick(), 2);
+    std::string answers;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answers += client->readAll().toStdString();
+            return answers.find("</lumo>") != answers.rfind("</lumo>");
+        },
+        5000));
+    EXPECT_EQ(processed, (std::vector<std::string>{Id(1), Id(2)}));
+}
+
+TEST_F(MachineFixture, TcpClientThatShutsItsSendingSideGetsItsAnswer)
+{
+    UseTcp();
+    auto client = Connect();
+    client->write(MakeRequest({}).c_str());
+    client->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() > 0; }, 5000));
+    ASSERT_EQ(::shutdown(static_cast<int>(client->socketDescriptor()), SHUT_WR), 0);
+    QTest::qWait(100);  // the server sees the end of the client's input first
+    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_NE(ReadAnswer(*client).find("<response"), std::string::npos);
+}
+
 TEST_F(MachineFixture, TcpTextThatIsNoRequestIsDroppedWithoutTrace)
 {
     UseTcp();
     const std::string texts[] = {"hello\r\n", "<lumo><garbage/></lumo>", "<foo>bar</foo>",
-                                 "<?xml version=\"1.0\"?><lumo><request type=\"ping\"></lumo>"};
+                                 "<?xml version=\"1.0\"?><lumo><request type=\"ping\"></lumo>",
+                                 // a request behind a document type whose entities would blow up
+                                 "<?xml version=\"1.0\"?><!DOCTYPE lumo [<!ENTITY a \"aaaaaaaaaaaaaaaa\">"
+                                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
+                                     MakeRequest({}).substr(MakeRequest({}).find("<lumo>"))};
     for (const auto& text : texts) {
         auto client = Connect();
         client->write(text.c_str());
@@ -306,9 +415,11 @@ TEST_F(MachineFixture, TcpClientThatLeftBeforeTheTickIsStillProcessed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() > 0; }, 5000));
     client->disconnectFromHost();
     client.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
     EXPECT_EQ(machine->ReadTick(), 1);
     EXPECT_EQ(processed.size(), 1u);
+    // A client that stopped sending may still read, so its connection stays
+    // until the answer is out; then it ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
 }
 
 TEST_F(MachineFixture, StarterServiceRefusesTheStart)

@@ -182,3 +182,148 @@ TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWaitAndItIsWr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFormFixture, DamagedConfigurationIsReportedNamingTheKeptFile)
+{
+    QDir().mkpath(Base());
+    WriteFile((Base() + "lumo.cfg").toStdString(), "<lumo><cfg><machine>");
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    EXPECT_NE(form.CfgNotice().find("lumo.cfg.bad-"), std::string::npos) << form.CfgNotice();
+    form.ShowCfgNotice();  // offscreen: no box that would wait for a click
+}
+
+}  // namespace
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "engine/EngineFixture.h"
+#include "platform/Clock.h"
+#include "posa/POSARequest.h"
+
+namespace {
+
+// The tray while a request is on the device: events run, a second batch
+// does not start, a new client is queued, and the end of the program waits
+// for the request in hand.
+struct BusyFormFixture : MainFormFixture {
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        fake::Register();
+        platform::Clock::setEventPumping(true);
+    }
+    void TearDown() override
+    {
+        platform::Clock::setEventPumping(false);
+        fake::Unregister();
+        MainFormFixture::TearDown();
+    }
+
+    // A form serving TCP/IP clients on a free port, with Ledra's caller on
+    // the fake device, and a read timer too slow to matter.
+    std::unique_ptr<TMainForm> TcpForm(int readInterval = 500)
+    {
+        {
+            TMainForm first(Program());
+            EXPECT_TRUE(first.Machine());
+            TLumoCfg& cfg = first.Machine()->cfg();
+            enginetest::AddCaller(cfg, "LEDRA");
+            cfg.machine().SetCommunicationMode(LumoCommMode::TCPIP);
+            // Port 0 in the file reads as the default port: a free one instead.
+            QTcpServer probe;
+            EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            cfg.machine().SetPort(probe.serverPort());
+            cfg.machine().SetPOSAReadInterval(readInterval);
+            std::string error;
+            EXPECT_TRUE(cfg.SaveToFile(first.CfgPath(), error)) << error;
+        }
+        auto form = std::make_unique<TMainForm>(Program());
+        EXPECT_TRUE(form->Machine());
+        std::string error;
+        EXPECT_TRUE(form->Start(error)) << error;
+        return form;
+    }
+
+    std::unique_ptr<QTcpSocket> Send(TMainForm& form, const RequestText& request)
+    {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost,
+                              static_cast<quint16>(form.Machine()->server().ServerPort()));
+        EXPECT_TRUE(client->waitForConnected(5000));
+        client->write(MakeRequest(request).c_str());
+        client->flush();
+        return client;
+    }
+};
+
+TEST_F(BusyFormFixture, TcpRequestIsAnsweredWithoutWaitingForTheReadTimer)
+{
+    auto form = TcpForm(600000);
+    RequestText r;
+    r.authorId = "LEDRA";
+    auto client = Send(*form, r);
+    std::string answer;
+    // Well before the ten-minute timer could fire.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            answer += client->readAll().toStdString();
+            return answer.find("</lumo>") != std::string::npos;
+        },
+        10000));
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+}
+
+TEST_F(BusyFormFixture, DuringADeviceWaitEventsRunButTheRequestInHandIsFinishedFirst)
+{
+    auto form = TcpForm();
+    RequestText first;
+    first.authorId = "LEDRA";
+    first.id = "{FIRST}";
+    RequestText second = first;
+    second.id = "{SECOND}";
+    std::unique_ptr<QTcpSocket> late;
+    TLumoTrayState stateDuringWait = TLumoTrayState::Stopped;
+    int nestedProcessed = -1;
+    bool exitAsked = false;
+    fake::script().onExecute = [&] {
+        // While the device works: the tray shows it, a tick finds the engine
+        // busy, a new client is taken in, the shop asks Lumo to end.
+        QTimer::singleShot(0, [&] {
+            stateDuringWait = form->TrayState();
+            form->TimerReadTimer();
+            nestedProcessed = static_cast<int>(form->ProcessedCount());
+            late = Send(*form, second);
+        });
+        QTimer::singleShot(50, [&] {
+            form->pmExit1Click();
+            exitAsked = true;
+        });
+        platform::Clock::current().sleepMs(400);
+    };
+    auto client = Send(*form, first);
+    std::string answer;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answer += client->readAll().toStdString();
+            return answer.find("</lumo>") != std::string::npos;
+        },
+        10000));
+    EXPECT_NE(answer.find("{FIRST}"), std::string::npos) << "the request in hand is answered";
+    EXPECT_TRUE(exitAsked);
+    EXPECT_EQ(stateDuringWait, TLumoTrayState::Processing);
+    EXPECT_EQ(nestedProcessed, 0) << "no second batch inside the first";
+    EXPECT_EQ(fake::script().executeCalls, 1);
+    EXPECT_TRUE(form->Machine()->StopRequested());
+    // The later request is not started once the program is ending; it is
+    // kept for the next start.
+    QTest::qWait(200);
+    EXPECT_EQ(fake::script().executeCalls, 1);
+    EXPECT_EQ(form->ProcessedCount(), 1u);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A small model family of the tests: a driver and an instance whose answers
 // the test scripts, registered with the factories like a real family.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ struct Script {
     std::string buildError;             // with this reason
     bool deviceAnswers = true;          // Execute returns a response
     std::optional<std::string> executeThrows;
+    std::function<void()> onExecute;     // runs while the device has the request
     std::optional<std::string> buildResponseThrows;
     bool noResult = false;              // BuildResponse gives nothing
     TPOSOResult result = TPOSOResult::Ok;
@@ -141,6 +143,8 @@ public:
     {
         ++script().executeCalls;
         script().lastHwResponseNeeded = hwResponseNeeded;
+        if (script().onExecute)
+            script().onExecute();
         if (script().executeThrows)
             throw std::runtime_error(*script().executeThrows);
         if (!script().deviceAnswers)

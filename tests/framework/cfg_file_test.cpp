@@ -330,6 +330,63 @@ TEST_F(CfgFileTest, InstanceOfAFamilyMissingFromTheBuildIsKept)
     EXPECT_EQ(cfgNode.firstChild("callers").firstChild("caller").attribute("id"), "L");
 }
 
+TEST_F(CfgFileTest, DamagedFileFallsBackToItsBackupAndSaysSo)
+{
+    const std::string shop =
+        Doc("3.0.0.0", "<id>{SHOP}</id>",
+            "<hwInstances><instance active=\"1\" id=\"FM1\" hwId=\"FT4000\"/></hwInstances>"
+            "<callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>FM1</hwInstance></caller></callers>");
+    TestFolder::Write(path_ + ".bak", shop);
+    TestFolder::Write(path_, "<lumo><cfg><machine><id>{X}</id>");
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+    // The callers and devices of the backup, not the defaults.
+    EXPECT_EQ(cfg->machine().id(), "{SHOP}");
+    ASSERT_NE(cfg->FindCaller("LEDRA01", true), nullptr);
+    ASSERT_NE(cfg->FindHwInstanceOfCaller("LEDRA01", true), nullptr);
+    // The notice names the kept damaged file and the backup it came from.
+    EXPECT_NE(cfg->LoadNotice().find("lumo.cfg.bad-"), std::string::npos) << cfg->LoadNotice();
+    EXPECT_NE(cfg->LoadNotice().find("lumo.cfg.bak"), std::string::npos) << cfg->LoadNotice();
+    // The configuration file exists again, with the backup's content.
+    const XmlDocument document = Saved();
+    EXPECT_EQ(Machine(document).firstChild("id").text(), "{SHOP}");
+}
+
+TEST_F(CfgFileTest, DamagedFileWithDamagedBackupSaysDefaultsWereWritten)
+{
+    TestFolder::Write(path_ + ".bak", "not xml at all");
+    TestFolder::Write(path_, "<lumo><cfg>");
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+    EXPECT_EQ(cfg->FindCaller("LEDRA01", false), nullptr);
+    EXPECT_NE(cfg->LoadNotice().find("lumo.cfg.bad-"), std::string::npos) << cfg->LoadNotice();
+    EXPECT_NE(cfg->LoadNotice().find("no callers"), std::string::npos) << cfg->LoadNotice();
+    EXPECT_EQ(TestFolder::Read(path_ + ".bak"), "not xml at all");
+}
+
+TEST_F(CfgFileTest, ValueThatIsNoNumberNamesItsElementAndValue)
+{
+    const struct {
+        const char* machine;
+        const char* element;
+        const char* value;
+    } cases[] = {
+        {"<port>12a</port>", "port", "12a"},
+        {"<POSAReadInterval>99999999999</POSAReadInterval>", "POSAReadInterval", "99999999999"},
+        {"<archive>yes</archive>", "archive", "yes"},
+    };
+    for (const auto& c : cases) {
+        TestFolder::Write(path_, Doc("3.0.0.0", c.machine));
+        auto cfg = NewCfg();
+        std::string error;
+        EXPECT_FALSE(cfg->LoadFromFile(path_, error)) << c.machine;
+        EXPECT_NE(error.find(c.element), std::string::npos) << error;
+        EXPECT_NE(error.find(c.value), std::string::npos) << error;
+    }
+}
+
 TEST_F(CfgFileTest, DamagedFileIsSetAsideNotReplacedSilently)
 {
     TestFolder::Write(path_, "<lumo><cfg><machine><id>{X}</id>");

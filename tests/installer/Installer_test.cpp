@@ -57,6 +57,11 @@ TEST_F(StartUp, ReportsWhatIsWrongWithTheArchive)
     WriteFileBytes(Path("damaged.arc"),
                    ArchiveBuilder().AddRaw("setup.ini", ArchiveBuilder::Compress(std::string(5000, 's')).substr(0, 20), 5000)
                        .EndHeader().Bytes());
+    // An install script is small: one that declares megabytes is refused before it is unpacked.
+    const std::string hugeScript(5 * 1024 * 1024, ' ');
+    WriteFileBytes(Path("hugescript.arc"),
+                   ArchiveBuilder().AddRaw("setup.ini", ArchiveBuilder::Compress(hugeScript), 5 * 1024 * 1024)
+                       .EndHeader().Bytes());
     const struct {
         const char* Archive;
         std::string Message;
@@ -66,6 +71,7 @@ TEST_F(StartUp, ReportsWhatIsWrongWithTheArchive)
         {"cut.arc", "Archív modulu nie je k dispozícii: I/O Error while loading file table"},
         {"noscript.arc", "Riadiaci súbor inštalácie v archíve chýba: setup.ini"},
         {"damaged.arc", "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: setup.ini - Uncompressing failed"},
+        {"hugescript.arc", "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: setup.ini - Uncompressing failed"},
     };
     for (const auto& c : cases) {
         Ui.Boxes.clear();
@@ -114,6 +120,44 @@ TEST_F(StartUp, ScriptErrorsAreReportedByTheHostNotAsArchiveFaults)
     EXPECT_EQ(Run({Path("bad.arc")}), 0);
     ASSERT_EQ(Ui.Boxes.size(), 1u);
     EXPECT_NE(Ui.Boxes[0].Text.find("Line 1; pos. 4: expression expected"), std::string::npos) << Ui.Boxes[0].Text;
+}
+
+TEST_F(StartUp, DeeplyNestedScriptIsAScriptErrorNotACrash)
+{
+    const struct {
+        const char* What;
+        std::string Script;
+    } cases[] = {
+        {"parentheses", "\nx = " + std::string(10000, '(') + "1" + std::string(10000, ')') + ";"},
+        {"not operators", "\nx = " + std::string(10000, '!') + "1;"},
+        {"minus signs", "\nx = " + [] {
+             std::string s;
+             for (int i = 0; i < 10000; ++i)
+                 s += "- ";
+             return s + "1;";
+         }()},
+        {"blocks", "\n" + std::string(10000, '{') + std::string(10000, '}')},
+        {"if chain", "\n" + [] {
+             std::string s;
+             for (int i = 0; i < 10000; ++i)
+                 s += "if (1) ";
+             return s + "x = 1;";
+         }()},
+        {"nested calls", "\nx = " + [] {
+             std::string s;
+             for (int i = 0; i < 10000; ++i)
+                 s += "strlen(";
+             return s + "\"a\"" + std::string(10000, ')') + ";";
+         }()},
+    };
+    for (const auto& c : cases) {
+        Ui.Boxes.clear();
+        WriteFileBytes(Path("deep.arc"), ArchiveBuilder().Add("setup.ini", c.Script).EndHeader().Bytes());
+        EXPECT_EQ(Run({Path("deep.arc")}), 0) << c.What;
+        ASSERT_EQ(Ui.Boxes.size(), 1u) << c.What;
+        EXPECT_NE(Ui.Boxes[0].Text.find("Line 2;"), std::string::npos) << c.What << ": " << Ui.Boxes[0].Text;
+        EXPECT_NE(Ui.Boxes[0].Text.find("nesting too deep"), std::string::npos) << c.What << ": " << Ui.Boxes[0].Text;
+    }
 }
 
 } // namespace

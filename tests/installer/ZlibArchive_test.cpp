@@ -2,6 +2,7 @@
 #include "installer/ZlibArchive.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using namespace installer;
 using namespace installer::test;
@@ -153,3 +154,59 @@ TEST(ZlibArchive, ErrorTexts)
 }
 
 } // namespace
+
+// A zlib stream whose header asks for a preset dictionary: inflate stops at
+// once and asks for the dictionary on every call after.
+std::string StreamNeedingDictionary()
+{
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    const std::string dictionary = "dictionary of the packer";
+    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+    std::string data = "dictionary of the packer, then some data";
+    std::string out(256, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(ZlibArchive, StreamAskingForPresetDictionaryIsDamaged)
+{
+    const std::string packed = StreamNeedingDictionary();
+    TStringStream stream(ArchiveBuilder().AddRaw("f", packed, 40).EndHeader().Bytes());
+    TZLibUnpacker unpacker;
+    ASSERT_EQ(unpacker.LoadFileTable(stream), aeOk);
+    int code = aeOk;
+    Unpack(unpacker.File(0), code);  // returns instead of spinning for ever
+    EXPECT_EQ(code, aeUncompress);
+}
+
+TEST(ZlibArchive, EntryInflatingPastItsDeclaredSizeIsDamaged)
+{
+    // A bomb in small: 4 MiB of zeros packed to a few kilobytes, declared as
+    // 100 bytes; nothing much beyond the declared size may be written.
+    const std::string packed = ArchiveBuilder::Compress(std::string(4 * 1024 * 1024, '\0'));
+    const struct {
+        const char* What;
+        std::uint32_t Declared;
+        int Expected;
+    } cases[] = {
+        {"declared smaller", 100, aeUncompress},
+        {"declared one byte short", 4 * 1024 * 1024 - 1, aeUncompress},
+        {"declared exactly", 4 * 1024 * 1024, aeOk},
+    };
+    for (const auto& c : cases) {
+        TStringStream stream(ArchiveBuilder().AddRaw("bomb", packed, c.Declared).EndHeader().Bytes());
+        TZLibUnpacker unpacker;
+        ASSERT_EQ(unpacker.LoadFileTable(stream), aeOk) << c.What;
+        int code = aeOk;
+        const std::string out = Unpack(unpacker.File(0), code);
+        EXPECT_EQ(code, c.Expected) << c.What;
+        EXPECT_LE(out.size(), c.Declared) << c.What;
+    }
+}

@@ -80,6 +80,42 @@ TEST(XmlDom, RejectsMalformedAndKeepsOutsideFilesOut)
     }
 }
 
+// Entities that expand quadratically: a 20 kB entity referenced 5000 times.
+std::string QuadraticBlowUp()
+{
+    std::string doc = "<?xml version=\"1.0\"?><!DOCTYPE lumo [<!ENTITY a \"" + std::string(20000, 'a') + "\">]><lumo>";
+    for (int i = 0; i < 5000; ++i)
+        doc += "&a;";
+    return doc + "</lumo>";
+}
+
+TEST(XmlDom, RefusesEveryDocumentType)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"quadratic entities", QuadraticBlowUp()},
+        {"nested entities",
+         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+         "<r a=\"&d;\">&d;&d;&d;</r>"},
+        {"bare document type", "<?xml version=\"1.0\" encoding=\"windows-1250\"?><!DOCTYPE lumo><lumo/>"},
+        {"external subset", "<!DOCTYPE lumo SYSTEM \"lumo.dtd\"><lumo/>"},
+    };
+    for (const auto& c : cases) {
+        XmlDocument doc;
+        std::string error;
+        EXPECT_FALSE(doc.loadFromBytes(c.bytes, &error)) << c.what;
+        EXPECT_TRUE(doc.isEmpty()) << c.what;
+        EXPECT_NE(error.find("document type"), std::string::npos) << c.what << ": " << error;
+    }
+    // The predefined entities and character references need no document type.
+    XmlDocument plain;
+    ASSERT_TRUE(plain.loadFromBytes("<r>&lt;&amp;&#x41;</r>"));
+    EXPECT_EQ(plain.root().text(), "<&A");
+}
+
 TEST(XmlDom, EditsChildren)
 {
     XmlDocument doc;

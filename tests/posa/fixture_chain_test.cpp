@@ -204,7 +204,7 @@ void CheckPayload(const TPOSARequest& request, TPOSARequestType kind, const std:
         break;
     }
     case TPOSARequestType::ReportZCopy:
-        EXPECT_EQ(dynamic_cast<const TPOSAReportZCopy&>(*data).ReportZId, "Z-15");
+        EXPECT_EQ(dynamic_cast<const TPOSAReportZCopy&>(*data).ReportZId, "15");
         break;
     case TPOSARequestType::RegisterLocation: {
         const auto& location = dynamic_cast<const TPOSARegisterLocation&>(*data);

@@ -235,3 +235,50 @@ TEST(RegisterLocationPayload, PartsAreReadWhereTheyStandAndWrittenWhole)
 }
 
 }  // namespace
+
+// Numbers that do not fit their field, or are no numbers, make the request
+// data invalid (answered -1013 with this text), never a wrapped value and
+// never a failure on the device side.
+struct BadNumberCase {
+    const char* name;
+    const char* type;
+    const char* data;
+    const char* field;  // named in the validation text
+};
+
+class BadNumbers : public ::testing::TestWithParam<BadNumberCase> {};
+
+TEST_P(BadNumbers, AreInvalidDataNamingTheField)
+{
+    const BadNumberCase& c = GetParam();
+    auto request = std::make_unique<TPOSARequest>();
+    ASSERT_TRUE(request->LoadFromString("<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><request id=\"1\" type=\"" +
+                                        std::string(c.type) + "\"><authorMessage/>" + c.data + "</request></lumo>"));
+    ASSERT_TRUE(request->Data);
+    std::string text;
+    EXPECT_FALSE(request->Data->Validate(text));
+    EXPECT_NE(text.find(c.field), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, BadNumbers,
+    ::testing::Values(
+        BadNumberCase{"VatLevelIdBeyond32Bits", "sale",
+                      "<data><vat><level id=\"4294967297\">20</level></vat><items/></data>", "level/@id"},
+        BadNumberCase{"VatLevelIdBeyondInt", "sale", "<data><vat><level id=\"2147483648\">20</level></vat><items/></data>",
+                      "2147483648"},
+        BadNumberCase{"VatLevelIdOfManyDigits", "sale",
+                      "<data><vat><level id=\"99999999999999999999999999\">20</level></vat><items/></data>", "level/@id"},
+        BadNumberCase{"PriceLevelBeyond32Bits", "sale",
+                      "<data><items/><prices><price vatLevel=\"4294967296\">1</price></prices></data>", "price/@vatLevel"},
+        BadNumberCase{"ReportZIdNotANumber", "reportZCopy", "<data><reportZId>Z-15</reportZId></data>", "reportZId"},
+        BadNumberCase{"ReportZIdBeyondInt", "reportZCopy", "<data><reportZId>4294967297</reportZId></data>", "reportZId"},
+        BadNumberCase{"ReportZIdEmpty", "reportZCopy", "<data><reportZId/></data>", "reportZId"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReportZCopyPayload, NumberIsValid)
+{
+    auto request = Load("reportZCopy", "<data><reportZId>15</reportZId></data>");
+    std::string text;
+    EXPECT_TRUE(request->Data->Validate(text)) << text;
+}

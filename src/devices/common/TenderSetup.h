@@ -96,20 +96,6 @@ public:
         return item;
     }
     void Clear() { items_.clear(); }
-    // Puts the tender at the index (the end for an index past it).
-    void Insert(int index, std::unique_ptr<Item> item)
-    {
-        index = std::clamp(index, 0, Count());
-        items_.insert(items_.begin() + index, std::move(item));
-    }
-    // The list index of that tender object; -1 when it is not in the list.
-    int IndexOf(const Item* item) const
-    {
-        for (int i = 0; i < Count(); ++i)
-            if (items_[static_cast<std::size_t>(i)].get() == item)
-                return i;
-        return -1;
-    }
     // Copies of the source's tenders in place of this list's (the dialogs' edit copies).
     void AssignCopies(const TTenderList& source)
     {
@@ -190,6 +176,23 @@ public:
 
     // The id of a tender's `id` attribute: its low byte.
     static std::uint8_t ByteCode(const std::string& text) { return static_cast<std::uint8_t>(TextToInt(text)); }
+
+    // Lists the user edits (a tender moved to the top, one inserted there).
+    Item& Insert(int index, std::unique_ptr<Item> item)
+    {
+        return **items_.insert(items_.begin() + std::clamp(index, 0, Count()), std::move(item));
+    }
+    // The index of the tender, -1 when it is not in the list.
+    int IndexOf(const Item* item) const
+    {
+        for (int i = 0; i < Count(); ++i)
+            if (items_[static_cast<std::size_t>(i)].get() == item)
+                return i;
+        return -1;
+    }
+    bool Empty() const { return items_.empty(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
 
 private:
     std::vector<std::unique_ptr<Item>> items_;

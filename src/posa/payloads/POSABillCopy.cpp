@@ -1,5 +1,6 @@
 #include "posa/payloads/POSABillCopy.h"
 
+#include "platform/ConvertError.h"
 #include "posa/POSAXml.h"
 #include "posa/payloads/POSAReportZCopy.h"
 
@@ -29,6 +30,19 @@ XmlNode TPOSAReportZCopy::ReadData(XmlNode requestElement)
     const XmlNode data = FindDataElement(requestElement);
     if (data) posa::ReadChildLong(data, "reportZId", ReportZId);
     return data;
+}
+
+bool TPOSAReportZCopy::ValidateData(std::string& text) const
+{
+    // The register finds the Z report by its number: anything else could
+    // only fail on the device side.
+    int number = 0;
+    if (posa::TryStrToInt32(ReportZId, number)) {
+        text.clear();
+        return true;
+    }
+    text = platform::FormatConvertMessage(platform::SInvalidInteger, ReportZId) + " (reportZId)";
+    return false;
 }
 
 XmlNode TPOSAReportZCopy::WriteData(XmlNode requestElement) const

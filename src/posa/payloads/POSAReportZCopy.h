@@ -13,4 +13,7 @@ public:
     TPOSARequestType GetRequestType() const override { return static_cast<TPOSARequestType>(16); }
     platform::XmlNode ReadData(platform::XmlNode requestElement) override;
     platform::XmlNode WriteData(platform::XmlNode requestElement) const override;
+
+protected:
+    bool ValidateData(std::string& text) const override;
 };

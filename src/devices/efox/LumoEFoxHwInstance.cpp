@@ -1,0 +1,484 @@
+#include "devices/efox/LumoEFoxHwInstance.h"
+
+#include "devices/common/CfgXml.h"
+#include "devices/common/CommunicatorHolder.h"
+#include "devices/common/FileExchange.h"
+#include "devices/efox/FisRetail.h"
+#include "devices/efox/LumoEFoxSupportedHw.h"
+#include "devices/efox/profis/PfCommunicator.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "framework/LumoProcess.h"
+#include "framework/VersionCtrl.h"
+#include "library/POSAGlProcs.h"
+#include "platform/Guid.h"
+#include "platform/XmlDom.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace {
+
+using namespace devcfg;
+
+const char* const CashTenderName = "Hotovosť";
+
+Currency Raw(std::int64_t raw)
+{
+    return Currency::fromRaw(raw);
+}
+
+void SetRound(TLumoEFoxRoundCfg& round, std::int64_t minimal, std::int64_t border, bool inclusive)
+{
+    round.minimal = Raw(minimal);
+    round.upBorder = Raw(border);
+    round.upBorderIncl = inclusive;
+}
+
+bool Exists(const std::string& fileName)
+{
+    return !fileName.empty() && QFileInfo(QString::fromStdString(fileName)).isFile();
+}
+
+std::unique_ptr<TLumoEFoxPaymentsSetupItem> CashTender(std::uint8_t id)
+{
+    auto tender = std::make_unique<TLumoEFoxPaymentsSetupItem>();
+    tender->Code = id;
+    tender->Name = CashTenderName;
+    tender->Symbols = {"EUR", "Eur", "HOTOVOST"};
+    return tender;
+}
+
+}  // namespace
+
+std::int32_t EFoxSpeedToBaud(std::uint8_t ordinal)
+{
+    switch (ordinal) {
+    case EFoxSpeed::B57600:
+        return 57600;
+    case EFoxSpeed::B115200:
+        return 115200;
+    default:
+        return 9600;
+    }
+}
+
+std::uint8_t EFoxBaudToSpeed(std::int32_t baud)
+{
+    switch (baud) {
+    case 57600:
+        return EFoxSpeed::B57600;
+    case 115200:
+        return EFoxSpeed::B115200;
+    default:
+        return EFoxSpeed::B9600;
+    }
+}
+
+TLumoEFoxHwInstance::TLumoEFoxHwInstance(TLumoCfg* owner)
+    : TLumoHwInstance(owner), holder_(std::make_unique<TLumoCommunicatorWeakHolder>(EFoxHolderLifetimeMs))
+{
+    holder_->SetOnCreateCommunicator([this](TLumoCommunicatorWeakHolder&) -> TLumoCommunicatorWeakHolder::Communicator {
+        if (comPortLifetimeLogActive)
+            WriteCommLog("create communicator");
+        return std::shared_ptr<TPfCommunicator>(new TPfCommunicator(comPort, comPortSpeed, comPortRsWait));
+    });
+    holder_->SetOnUse([this](TLumoCommunicatorWeakHolder&, void* communicator, void* ticket) {
+        if (comPortLifetimeLogActive)
+            WriteCommLog("ticket communicator");
+        if (auto* talk = static_cast<TEFoxCommunicatorUseTicketData*>(ticket)->Talk)
+            static_cast<TPfCommunicator*>(communicator)->Execute(*talk);
+    });
+    holder_->SetOnFreed([this](TLumoCommunicatorWeakHolder&) {
+        if (comPortLifetimeLogActive) {
+            try {
+                WriteCommLog("free communicator");
+            } catch (const std::exception&) {
+                // The holder frees from its timer: a log that cannot be written must not stop it.
+            }
+        }
+    });
+}
+
+TLumoEFoxHwInstance::~TLumoEFoxHwInstance()
+{
+    holder_.reset();
+}
+
+void TLumoEFoxHwInstance::SetDefaults()
+{
+    commMode = EFoxCommMode::VeriFi;
+    comPortLifetime = 5000;
+    comPortLifetimeLogActive = false;
+    comPort = 1;
+    comPortSpeed = EFoxSpeed::B9600;
+    comPortRsWait = 10000;
+    SetDisplayLinesCount(2);
+    SetDisplayLineCharsCount(16);
+    vatSetup.Reset();
+    vatSetup.Level(1)->rate = Currency::fromInt(20);
+    vatSetup.Level(2)->rate = Currency::fromInt(10);
+    vatSetup.Level(4)->flag = EFoxVatFlag::InvoicePayment;
+    for (int id = 5; id <= 7; ++id)
+        vatSetup.Level(id)->flag = EFoxVatFlag::Unused;
+    SetRound(itemRound, 100, 50, true);
+    itemQuantityRoundActive = true;
+    SetRound(itemQuantityRound, 10, 5, true);
+    if (paymentsRegMode == EFoxPaymentsRegMode::NonReg && paymentsSetup.Empty())
+        paymentsSetup.Add(CashTender(0));
+    nonFiscalLineLength = 37;
+    ExportClearEJAfterZReport = true;
+    defaultDrawer = 0;
+    autoDrawerOpening = false;
+    paymentsRegMode = EFoxPaymentsRegMode::NonReg;
+    SetCodePage(LumoCodePage::CP1250);
+    SetDspCodePage(LumoCodePage::CP1250);
+    notePrintMode = 0;
+    itemNotePrintMode = 0;
+}
+
+void TLumoEFoxHwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
+{
+    TLumoHwInstance::UpgradeConfig(fileVersion);
+    const auto upTo = [&](const char* version) { return CompareVersion(fileVersion, version) < 1; };
+    if (upTo("1.22"))
+        nonFiscalLineLength = 40;
+    if (upTo("1.23")) {
+        ExportClearEJAfterZReport = true;
+        defaultDrawer = 0;
+        autoDrawerOpening = false;
+    }
+    if (upTo("1.50")) {
+        SetDisplayLinesCount(2);
+        SetDisplayLineCharsCount(16);
+    }
+    if (upTo("1.52")) {
+        itemQuantityRoundActive = true;
+        SetRound(itemQuantityRound, 10, 5, true);
+    }
+    if (upTo("1.76")) {
+        paymentsRegMode = EFoxPaymentsRegMode::NonReg;
+        SetRegPaymentsMaxCount(0);
+    }
+    if (upTo("1.98")) {
+        commMode = EFoxCommMode::VeriFi;
+        comPort = 1;
+        comPortSpeed = EFoxSpeed::B9600;
+        comPortRsWait = 10000;
+        comPortLifetime = 5000;
+        comPortLifetimeLogActive = false;
+        notePrintMode = 0;
+        itemNotePrintMode = 0;
+    }
+}
+
+void TLumoEFoxHwInstance::LoadFromXml(const platform::XmlNode& instance)
+{
+    vatSetup.Reset();
+    if (instance.isNull())
+        return;
+    IfChild(instance, "commMode", [&](const std::string& t) { commMode = EFoxCommModeFromCode(TextToInt(t)); });
+    IfChild(instance, "comPort", [&](const std::string& t) { comPort = static_cast<std::uint8_t>(TextToInt(t)); });
+    IfChild(instance, "comPortSpeed", [&](const std::string& t) { comPortSpeed = EFoxBaudToSpeed(TextToInt(t)); });
+    IfChild(instance, "comPortLifetime", [&](const std::string& t) { comPortLifetime = TextToInt(t); });
+    IfChild(instance, "comPortLifetimeLogActive", [&](const std::string& t) { comPortLifetimeLogActive = TextToBool(t); });
+    IfChild(instance, "comPortRsWait", [&](const std::string& t) { comPortRsWait = TextToInt(t); });
+    IfChild(instance, "verifiFileName", [&](const std::string& t) { verifiFileName = t; });
+    for (const auto& level : instance.firstChild("vatSetup").children("level")) {
+        if (!level.hasAttribute("id") || !level.hasAttribute("flag") || !level.hasAttribute("rate"))
+            continue;
+        const int id = static_cast<std::uint8_t>(TextToInt(level.attribute("id")));
+        auto* target = vatSetup.Level(id);
+        if (!target)
+            continue;
+        target->flag = EFoxVatFlagFromCode(TextToInt(level.attribute("flag")));
+        target->rate = StrDotToCurr(level.attribute("rate"));
+    }
+    if (const auto reg = instance.firstChild("paymentsRegSetup"))
+        paymentsRegSetup.LoadFromXml(reg, &TLumoEFoxPaymentsSetup::ByteCode, devcfg::TTenderLayout::symbolList);
+    if (const auto plain = instance.firstChild("paymentsSetup"))
+        paymentsSetup.LoadFromXml(plain, &TLumoEFoxPaymentsSetup::ByteCode, devcfg::TTenderLayout::symbolList);
+    if (const auto round = instance.firstChild("itemRound"))
+        itemRound.LoadFromXml(round);
+    if (const auto round = instance.firstChild("itemQuantityRound")) {
+        if (round.hasAttribute("active"))
+            itemQuantityRoundActive = TextToBool(round.attribute("active"));
+        itemQuantityRound.LoadFromXml(round);
+    }
+    IfChild(instance, "nonFiscalLineLength", [&](const std::string& t) { nonFiscalLineLength = TextToInt(t); });
+    IfChild(instance, "notePrintMode", [&](const std::string& t) { notePrintMode = ItemTextPrintModeByName(t); });
+    IfChild(instance, "itemNotePrintMode", [&](const std::string& t) { itemNotePrintMode = ItemTextPrintModeByName(t); });
+    IfChild(instance, "ExportClearEJAfterZReport", [&](const std::string& t) { ExportClearEJAfterZReport = TextToBool(t); });
+    IfChild(instance, "defaultDrawer", [&](const std::string& t) { defaultDrawer = EFoxDrawerFromCode(TextToInt(t)); });
+    IfChild(instance, "autoDrawerOpening", [&](const std::string& t) { autoDrawerOpening = TextToBool(t); });
+    IfChild(instance, "paymentsRegMode", [&](const std::string& t) { EFoxPaymentsRegModeByName(t, paymentsRegMode); });
+    IfChild(instance, "regPaymentsMaxCount", [&](const std::string& t) { SetRegPaymentsMaxCount(TextToInt(t)); });
+}
+
+void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const
+{
+    (void)document;
+    if (instance.isNull())
+        return;
+    AppendInt(instance, "commMode", EFoxCommModeCode(commMode));
+    AppendInt(instance, "comPort", comPort);
+    AppendInt(instance, "comPortSpeed", EFoxSpeedToBaud(comPortSpeed));
+    AppendInt(instance, "comPortLifetime", comPortLifetime);
+    AppendBool(instance, "comPortLifetimeLogActive", comPortLifetimeLogActive);
+    AppendInt(instance, "comPortRsWait", comPortRsWait);
+    AppendText(instance, "verifiFileName", verifiFileName);
+    auto vat = instance.appendElement("vatSetup");
+    for (const auto& level : vatSetup.Levels()) {
+        auto element = vat.appendElement("level");
+        element.setAttribute("id", std::to_string(level->id));
+        element.setAttribute("flag", std::to_string(EFoxVatFlagCode(level->flag)));
+        element.setAttribute("rate", CurrToStrDot(level->rate));
+    }
+    paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"), devcfg::TTenderLayout::symbolList);
+    paymentsRegSetup.SaveToXml(instance.appendElement("paymentsRegSetup"), devcfg::TTenderLayout::symbolList);
+    itemRound.SaveToXml(instance.appendElement("itemRound"));
+    auto quantity = instance.appendElement("itemQuantityRound");
+    quantity.setAttribute("active", itemQuantityRoundActive ? "1" : "0");
+    itemQuantityRound.SaveToXml(quantity);
+    AppendInt(instance, "nonFiscalLineLength", nonFiscalLineLength);
+    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
+    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
+    AppendBool(instance, "ExportClearEJAfterZReport", ExportClearEJAfterZReport);
+    AppendInt(instance, "defaultDrawer", EFoxDrawerCode(defaultDrawer));
+    AppendBool(instance, "autoDrawerOpening", autoDrawerOpening);
+    AppendText(instance, "paymentsRegMode", EFoxPaymentsRegModeName(paymentsRegMode));
+    AppendInt(instance, "regPaymentsMaxCount", regPaymentsMaxCount);
+}
+
+void TLumoEFoxHwInstance::SetRegPaymentsMaxCount(std::int32_t count)
+{
+    regPaymentsMaxCount = count;
+    while (paymentsRegSetup.Count() < count) {
+        const auto id = static_cast<std::uint8_t>(paymentsRegSetup.Count() + 1);
+        if (id == 1) {
+            paymentsRegSetup.Add(CashTender(1));
+            continue;
+        }
+        auto tender = std::make_unique<TLumoEFoxPaymentsSetupItem>();
+        tender->Code = id;
+        char name[16];
+        std::snprintf(name, sizeof name, "Pl%02d", id);
+        tender->Name = name;
+        paymentsRegSetup.Add(std::move(tender));
+    }
+}
+
+bool TLumoEFoxHwInstance::IsConfigured() const
+{
+    if (!PrimaryTender())
+        return false;
+    return commMode == EFoxCommMode::ProFis || Exists(verifiFileName);
+}
+
+bool TLumoEFoxHwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate,
+                                             Currency lineAmount)
+{
+    (void)lineAmount;
+    vatLevel = 0;
+    for (const auto& level : vatSetup.Levels()) {
+        const bool serves = kind == TPOSOItemKind::EmptyPackagesRefund
+                                ? level->flag == EFoxVatFlag::ReturnablePackages
+                                : level->flag == EFoxVatFlag::Normal || level->flag == EFoxVatFlag::NonTaxable;
+        if (serves && level->rate == vatRate) {
+            vatLevel = level->id;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint8_t TLumoEFoxHwInstance::GetPaymentIdForSymbol(const std::string& symbol)
+{
+    return ActivePayments().IdForSymbol(symbol);
+}
+
+void TLumoEFoxHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
+{
+    (void)paymentId;
+    name.clear();
+}
+
+bool TLumoEFoxHwInstance::FindInvoicePaymentVatLevel(const TLumoEFoxVatLevel*& level) const
+{
+    level = nullptr;
+    int count = 0;
+    for (const auto& candidate : vatSetup.Levels())
+        if (candidate->flag == EFoxVatFlag::InvoicePayment) {
+            if (!level)
+                level = candidate.get();
+            ++count;
+        }
+    return count == 1;
+}
+
+bool TLumoEFoxHwInstance::IsVatSetupValid()
+{
+    const TLumoEFoxVatLevel* level = nullptr;
+    return FindInvoicePaymentVatLevel(level);
+}
+
+std::string TLumoEFoxHwInstance::MachineTmpDir() const
+{
+    if (const TLumoCfg* cfg = owner())
+        return cfg->machine().dirTmp();
+    return QDir::tempPath().toStdString();
+}
+
+std::string TLumoEFoxHwInstance::CommLogFileName() const
+{
+    // The id is typed by the user: it must not lead out of the folder.
+    std::string name = id();
+    for (char& c : name) {
+        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '_' || c == '-';
+        if (!safe)
+            c = '_';
+    }
+    return WithSeparator(MachineTmpDir()) + name + ".log";
+}
+
+void TLumoEFoxHwInstance::WriteCommLog(const std::string& text) const
+{
+    devcommon::AppendPortLog(CommLogFileName(), text);
+}
+
+std::string TLumoEFoxHwInstance::NewTmpFileName() const
+{
+    return WithSeparator(MachineTmpDir()) + platform::NewGuidText() + ".tmp";
+}
+
+std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile) const
+{
+    const int run = RunAndWait(verifiFileName, {requestFile, answerFile}, true, veriFiRunTimeoutMs);
+    if (run == 1) {
+        // VeriFi has ended: an answer it wrote is read once its size settled;
+        // one it did not write will not come.
+        if (Exists(answerFile))
+            devcommon::WaitForSettledFile(answerFile, EFoxAnswerSettleTimeoutMs, EFoxAnswerPollMs);
+        return {};
+    }
+    if (run == 0)
+        return "VeriFi sa nepodarilo spustiť.";
+    return "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
+}
+
+bool TLumoEFoxHwInstance::Identify()
+{
+    TLumoEFoxSupportedHw driver(AsCfg(this));
+    if (commMode == EFoxCommMode::ProFis) {
+        TPOSSEFoxRequest request(MachineTmpDir());
+        request.SetCommMode(EFoxCommMode::ProFis);
+        driver.BuildGetInfoRequest(request);
+        auto response = Execute(request, true);
+        auto* own = dynamic_cast<TPOSSEFoxResponse*>(response.get());
+        if (!own || !own->talk() || own->talk()->Result() != TTalkResult::ok)
+            return false;
+        const auto result = driver.ReadSerialNumberResult(*own);
+        return !result.failed && result.ready;
+    }
+    if (!Exists(verifiFileName))
+        return false;
+    TPOSSEFoxRequest request(MachineTmpDir());
+    request.SetFileName(NewTmpFileName());
+    const std::string answer = NewTmpFileName();
+    struct Remove {
+        std::string file;
+        ~Remove() { QFile::remove(QString::fromStdString(file)); }
+    } removeAnswer{answer};
+    WriteSerialNumberQuery(request.fileName());
+    RunVeriFi(request.fileName(), answer);
+    if (!Exists(answer))
+        return false;
+    int code = -1;
+    std::string description, detail, serial;
+    bool ready = false;
+    ReadSerialNumberAnswer(answer, code, description, detail, ready, serial);
+    return ready;
+}
+
+std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
+{
+    auto* own = dynamic_cast<TPOSSEFoxRequest*>(&request);
+    if (!own)
+        return nullptr;
+    if (own->commMode() == EFoxCommMode::ProFis)
+        return ExecuteProFis(*own, hwResponseNeeded);
+    return ExecuteVeriFi(*own, hwResponseNeeded);
+}
+
+std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxRequest& request, bool hwResponseNeeded)
+{
+    TPfTalk* talk = request.talk();
+    if (!talk || talk->Count() == 0)
+        return nullptr;
+    TEFoxCommunicatorUseTicketData ticket;
+    ticket.SetTalk(talk);
+    try {
+        holder_->Use(&ticket);
+    } catch (const TPfException&) {
+        // The talk keeps what failed; the driver reads it from there.
+    }
+    const bool answered = !talk->Items(0).GetReceived().empty();
+    // Without an answer the engine reports "no answer" where one is needed;
+    // where none is needed the failure still must not pass as success.
+    if (!answered && hwResponseNeeded)
+        return nullptr;
+    auto response = std::make_unique<TPOSSEFoxResponse>(request.tmpDir());
+    response->SetCommMode(EFoxCommMode::ProFis);
+    response->SetTalk(request.sharedTalk());
+    if (!answered)
+        response->SetFailure(SEFoxPrinterSilent);
+    return response;
+}
+
+std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded)
+{
+    if (!Exists(verifiFileName))
+        return nullptr;
+    auto response = std::make_unique<TPOSSEFoxResponse>(request.tmpDir());
+    response->SetCommMode(EFoxCommMode::VeriFi);
+    response->SetId(request.id());
+    response->SetFileName(WithSeparator(request.tmpDir()) + platform::NewGuidText() + ".tmp");
+
+    const auto runAppendices = [&](const TPOSSEFoxRequestAppendixList& documents, TPOSSEFoxRequestAppendixList& answers) {
+        for (int i = 0; i < documents.Count(); ++i) {
+            const auto& document = documents.Items(i);
+            auto& answer = answers.Add(answers.NewAppendix());
+            const int condition = document.RunOnlyAfterSuccessOf;
+            if (condition >= 0) {
+                int code = -1;
+                std::string description;
+                if (condition < answers.Count())
+                    ReadSimpleAnswer(answers.Items(condition).GetFileName(), code, description);
+                if (code != 0)
+                    continue;
+            }
+            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName());
+            if (!failure.empty() && response->failure().empty())
+                response->SetFailure(failure);
+        }
+    };
+    runAppendices(request.beforeAppendices(), response->beforeAnswers());
+    if (const std::string failure = RunVeriFi(request.fileName(), response->fileName()); !failure.empty())
+        response->SetFailure(failure);
+    runAppendices(request.afterAppendices(), response->afterAnswers());
+    // A VeriFi that could not run or hung is a device error, also where no answer is needed.
+    if (!response->failure().empty())
+        return response;
+    if (hwResponseNeeded)
+        return Exists(response->fileName()) ? std::move(response) : nullptr;
+    // No answer is needed: a success is dropped, anything else is reported.
+    int code = -1;
+    std::string description;
+    ReadSimpleAnswer(response->fileName(), code, description);
+    if (code == 0)
+        return nullptr;
+    return response;
+}

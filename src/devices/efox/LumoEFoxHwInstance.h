@@ -1,0 +1,118 @@
+#pragma once
+// One configured EFox printer (hardware type 5, "EFox"): reached through
+// the vendor's print manager VeriFi (FisRetail documents) or over a serial
+// port (ProFis lines), with its VAT levels, tenders, rounding and drawer
+// settings.
+#include "devices/efox/LumoEFoxPaymentValues.h"
+#include "devices/efox/LumoEFoxSettings.h"
+#include "devices/efox/POSSEFoxRequest.h"
+#include "framework/LumoCommunicatorWeakHolder.h"
+#include "framework/LumoHwInstance.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TPfCommunicator;
+
+// Serial speed ordinals the configuration stores as baud rates.
+namespace EFoxSpeed {
+inline constexpr std::uint8_t B9600 = 7;
+inline constexpr std::uint8_t B57600 = 12;
+inline constexpr std::uint8_t B115200 = 13;
+}  // namespace EFoxSpeed
+
+// The communicator holder keeps the port's communicator this long after its last use.
+inline constexpr std::int32_t EFoxHolderLifetimeMs = 5000;
+// VeriFi is stopped when it has not ended within this time.
+inline constexpr int EFoxVeriFiRunTimeoutMs = 120000;
+// Polls of the answer file until its size settled.
+inline constexpr int EFoxAnswerPollMs = 100;
+inline constexpr int EFoxAnswerSettleTimeoutMs = 5000;
+
+inline constexpr const char* SEFoxPrinterSilent = "Tlačiareň neodpovedá.";
+
+class TLumoEFoxHwInstance : public TLumoHwInstance {
+public:
+    explicit TLumoEFoxHwInstance(TLumoCfg* owner);
+    ~TLumoEFoxHwInstance() override;
+
+    TLumoHwType GetHwType() const override { return LumoHw::EFox; }
+    bool IsPreEKasa() const override { return true; }
+    void SetDefaults() override;
+    void UpgradeConfig(const TVersionCtrl& fileVersion) override;
+    void LoadFromXml(const platform::XmlNode& instance) override;
+    void SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const override;
+    bool IsConfigured() const override;
+    bool GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate, Currency lineAmount) override;
+    std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override;
+    void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
+    bool IsVatSetupValid() override;
+    bool Identify() override;
+    std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
+
+    // The one level with the invoice-payment flag; false (and nothing) unless exactly one has it.
+    bool FindInvoicePaymentVatLevel(const TLumoEFoxVatLevel*& level) const;
+    void SetRegPaymentsMaxCount(std::int32_t count);
+
+    // The tender list in force and its primary tender.
+    const TLumoEFoxPaymentsSetup& ActivePayments() const
+    {
+        return paymentsRegMode == EFoxPaymentsRegMode::Reg ? paymentsRegSetup : paymentsSetup;
+    }
+    const TLumoEFoxPaymentsSetupItem* PrimaryTender() const
+    {
+        return ActivePayments().FindById(paymentsRegMode == EFoxPaymentsRegMode::Reg ? 1 : 0);
+    }
+    TLumoEFoxPaymentValuesCalculator Calculator() const
+    {
+        return TLumoEFoxPaymentValuesCalculator(paymentsRegMode, ActivePayments(), codePage());
+    }
+    // The drawer number the printer takes: 1 or 2.
+    std::uint8_t DrawerNumber() const { return defaultDrawer == 1 ? 2 : 1; }
+
+    // The port log: <temporary folder>/<instance id>.log, the id made safe as a file name.
+    std::string CommLogFileName() const;
+    void WriteCommLog(const std::string& text) const;
+    std::string MachineTmpDir() const;
+    TLumoCommunicatorWeakHolder& Holder() { return *holder_; }
+
+    // --- settings ---
+    TLumoEFoxVatSetup vatSetup;
+    TEFoxCommMode commMode = EFoxCommMode::VeriFi;
+    std::string verifiFileName;
+    std::uint8_t comPort = 0;
+    std::uint8_t comPortSpeed = 0;
+    std::int32_t comPortRsWait = 0;
+    // Stored and edited; the holder's lifetime is fixed.
+    std::int32_t comPortLifetime = 0;
+    bool comPortLifetimeLogActive = false;
+    TLumoEFoxRoundCfg itemRound;
+    TLumoEFoxPaymentsSetup paymentsSetup;
+    TLumoEFoxPaymentsSetup paymentsRegSetup;
+    std::int32_t nonFiscalLineLength = 0;
+    bool ExportClearEJAfterZReport = false;
+    std::uint8_t defaultDrawer = 0;
+    bool autoDrawerOpening = false;
+    bool itemQuantityRoundActive = false;
+    TLumoEFoxRoundCfg itemQuantityRound;
+    TEFoxPaymentsRegMode paymentsRegMode = EFoxPaymentsRegMode::NonReg;
+    std::int32_t regPaymentsMaxCount = 0;
+    TLumoItemTextPrintMode notePrintMode = 0;
+    TLumoItemTextPrintMode itemNotePrintMode = 0;
+    // Not stored: how long one run of VeriFi may take.
+    int veriFiRunTimeoutMs = EFoxVeriFiRunTimeoutMs;
+
+private:
+    std::unique_ptr<TPOSSResponse> ExecuteProFis(TPOSSEFoxRequest& request, bool hwResponseNeeded);
+    std::unique_ptr<TPOSSResponse> ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded);
+    // Runs VeriFi for one pair of files; empty when it ran to its end, else
+    // why not (it could not be started, or it was stopped after its time).
+    std::string RunVeriFi(const std::string& requestFile, const std::string& answerFile) const;
+    std::string NewTmpFileName() const;
+
+    std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
+};
+
+std::int32_t EFoxSpeedToBaud(std::uint8_t ordinal);
+std::uint8_t EFoxBaudToSpeed(std::int32_t baud);

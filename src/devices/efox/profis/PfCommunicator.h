@@ -1,0 +1,45 @@
+#pragma once
+// Runs a ProFis talk on the printer's serial port: the port is opened at
+// the start of every talk and closed at its end; CONNECT, the command talks
+// in order (also those an after-exchange event inserts behind the running
+// one), then DISCONNECT, also after a failed command.
+#include "devices/common/SerialLine.h"
+#include "devices/efox/profis/PfStack.h"
+
+#include <cstdint>
+#include <memory>
+
+// The printer's line: 8 data bits, 1 stop bit, no flow control, two
+// attempts to open the port 100 ms apart; 50 ms after writing, an answer
+// ends after 100 ms without a new byte, 10 ms after reading.
+inline constexpr devstack::TSerialLineSettings PfLineSettings{
+    QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2, {50, 100, 10, 100}};
+
+class TPfCommunicator {
+public:
+    // rsWait: milliseconds to wait for the first byte of an answer, used in full.
+    TPfCommunicator(std::uint8_t portNumber, std::uint8_t baudOrdinal, std::int32_t rsWait);
+    ~TPfCommunicator();
+
+    // Raises TPfException for a failed exchange (the talk keeps the results
+    // recorded until then) and the port's own error when it cannot be opened.
+    void Execute(TPfTalk& talk);
+
+    std::int32_t RsWait() const { return rsWait_; }
+    devstack::TSerialLine& Line() { return *line_; }
+
+    static TTalkResult GetTalkResult(const TPfTalk& talk);
+
+private:
+    void ExecuteCommandTalk(TPfCommandTalk& commandTalk);
+    std::string Exchange(const std::string& request);
+
+    std::unique_ptr<devstack::TSerialLine> line_;
+    std::int32_t rsWait_;
+};
+
+// The ticket of one use of the communicator holder: the talk to run.
+struct TEFoxCommunicatorUseTicketData {
+    TPfTalk* Talk = nullptr;
+    void SetTalk(TPfTalk* talk) { Talk = talk; }
+};

@@ -1,0 +1,365 @@
+#include "devices/efox/profis/PfStack.h"
+
+#include "devices/common/AmountText.h"
+#include "devices/efox/profis/PfCommands.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+std::string LogText(const std::string& deviceBytes)
+{
+    return devstack::DeviceBytesToUtf8(TPfUtils::EscapeForLog(deviceBytes));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TPfUtils
+
+std::string TPfUtils::EscapeForLog(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\t')
+            out += "/t";
+        else if (c == '\n')
+            out += "/n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+int TPfUtils::FindErrorIndex(std::int32_t code)
+{
+    for (int i = 0; i < PfErrorCount; ++i)
+        if (PfErrorCodes[static_cast<std::size_t>(i)] == code)
+            return i;
+    return PfUnknownErrorIndex;
+}
+
+std::int32_t TPfUtils::GetErrorCode(int index)
+{
+    return index >= 0 && index < PfErrorCount ? PfErrorCodes[static_cast<std::size_t>(index)] : 0;
+}
+
+std::string TPfUtils::GetErrorMessage(int index)
+{
+    return index >= 0 && index < PfErrorCount ? PfErrorMessages[static_cast<std::size_t>(index)] : "";
+}
+
+std::string TPfUtils::GetTalkResultName(TTalkResult result)
+{
+    return devstack::GetTalkResultName(result);
+}
+
+std::string TPfUtils::GetCommandMnemonic(TPfCommandKind kind)
+{
+    const auto index = static_cast<std::size_t>(kind);
+    return index < PfCommandMnemonics.size() ? PfCommandMnemonics[index] : "";
+}
+
+std::string TPfUtils::FormatTimeStamp(const platform::LocalDateTime& at)
+{
+    char buffer[64];
+    if (at == platform::LocalDateTime{})
+        return "30.12.1899 00:00:00.000";
+    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d:%02d:%02d.%03d", at.day, at.month, at.year, at.hour,
+                  at.minute, at.second, at.millisecond);
+    return buffer;
+}
+
+std::string TPfUtils::FormatPrice(Currency value)
+{
+    return devstack::FormatFixedAmount(4, value, '.');
+}
+
+std::string TPfUtils::FormatQuantity(Currency value)
+{
+    return devstack::FormatFixedAmount(3, value, '.');
+}
+
+std::string TPfUtils::Truncate(const std::string& text, std::size_t n)
+{
+    return text.size() <= n ? text : text.substr(0, n);
+}
+
+std::string TPfUtils::TextField(const std::string& text)
+{
+    return devstack::BlankControlBytes(text);
+}
+
+std::int32_t TPfUtils::ParseInt(const std::string& text)
+{
+    std::size_t used = 0;
+    long long value = 0;
+    try {
+        value = std::stoll(text, &used, 10);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || value < INT32_MIN || value > INT32_MAX)
+        throw TPfException("'" + text + "' is not a valid integer value");
+    return static_cast<std::int32_t>(value);
+}
+
+std::string TPfUtils::UnknownErrorMessage(std::int32_t code)
+{
+    return "Neznámy kód chyby " + std::to_string(code);
+}
+
+std::string PfGetPart(const std::vector<std::string>& parts, std::size_t index)
+{
+    return index < parts.size() ? parts[index] : std::string();
+}
+
+// ---------------------------------------------------------------- answer data
+
+void TPfCommandRsData::GetFields(TPfCommandDataList& list) const
+{
+    list.clear();
+    list.push_back({"Exc.Code", std::to_string(ResultCode), ErrorMessage()});
+    TPfCommandDataList own;
+    GetRsFields(own);
+    list.insert(list.end(), own.begin(), own.end());
+}
+
+std::string TPfCommandRsData::ErrorMessage() const
+{
+    if (ErrorIndex == PfUnknownErrorIndex && ResultCode != TPfUtils::GetErrorCode(PfUnknownErrorIndex))
+        return TPfUtils::UnknownErrorMessage(ResultCode);
+    return TPfUtils::GetErrorMessage(ErrorIndex);
+}
+
+void TPfCommandRsData::SetFields(const std::vector<std::string>& fields)
+{
+    if (fields.empty())
+        throw TPfException(SPfResponseDataStructureError);
+    ResultCode = TPfUtils::ParseInt(fields[0]);
+    ErrorIndex = TPfUtils::FindErrorIndex(ResultCode);
+    const std::vector<std::string> own(fields.begin() + 1, fields.end());
+    if (ErrorIndex == 0) {
+        SetRsFields(own);
+        return;
+    }
+    // A refused command usually answers without its data fields: the
+    // printer's refusal is what counts, not the fields it left out.
+    try {
+        SetRsFields(own);
+    } catch (const TPfException&) {
+    }
+    throw TPfException(SPfResultBadSuccess);
+}
+
+// ---------------------------------------------------------------- TPfCommand
+
+std::string TPfCommand::BuildLine(bool isRequest) const
+{
+    TPfCommandDataList fields;
+    if (isRequest)
+        rqData_->GetFields(fields);
+    else
+        rsData_->GetFields(fields);
+    std::string line = GetName() + '\t' + GetDirectionMark(isRequest);
+    for (const auto& field : fields)
+        line += '\t' + field.Value;
+    return line + '\n';
+}
+
+void TPfCommand::SplitLine(const std::string& text, std::string& mnemonic, std::string& mark, std::string& rest)
+{
+    if (text.empty() || text.back() != '\n')
+        throw TPfException(SPfCommandParseError);
+    const std::string line = text.substr(0, text.size() - 1);
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos || tab + 1 >= line.size())
+        throw TPfException(SPfCommandParseError);
+    mnemonic = line.substr(0, tab);
+    const auto second = line.find('\t', tab + 1);
+    if (second == std::string::npos) {
+        mark = line.substr(tab + 1);
+        rest.clear();
+    } else {
+        mark = line.substr(tab + 1, second - tab - 1);
+        rest = line.substr(second + 1);
+    }
+}
+
+void TPfCommand::SplitFields(const std::string& rest, std::vector<std::string>& fields)
+{
+    fields.clear();
+    if (rest.empty())
+        return;
+    std::size_t start = 0;
+    for (;;) {
+        const auto tab = rest.find('\t', start);
+        if (tab == std::string::npos) {
+            if (start < rest.size())
+                fields.push_back(rest.substr(start));
+            return;
+        }
+        fields.push_back(rest.substr(start, tab - start));
+        start = tab + 1;
+    }
+}
+
+void TPfCommand::ParseResponse(const std::string& text)
+{
+    std::string mnemonic, mark, rest;
+    SplitLine(text, mnemonic, mark, rest);
+    if (mnemonic != GetName())
+        throw TPfException(SPfCommandNameMismatch);
+    if (mark != GetDirectionMark(false))
+        throw TPfException(SPfReqResSequenceMismatch);
+    std::vector<std::string> fields;
+    SplitFields(rest, fields);
+    rsData_->SetFields(fields);
+}
+
+platform::XmlNode TPfCommand::WriteXml(platform::XmlNode parent) const
+{
+    auto element = parent.appendElement("pfCommand");
+    element.setAttribute("name", GetName());
+    const auto writePart = [&](const char* name, bool isRequest) {
+        auto part = element.appendElement(name);
+        part.setAttribute("raw", LogText(BuildLine(isRequest)));
+        TPfCommandDataList fields;
+        if (isRequest)
+            rqData_->GetFields(fields);
+        else
+            rsData_->GetFields(fields);
+        for (const auto& field : fields) {
+            auto property = part.appendElement("property");
+            property.setAttribute("name", field.Name);
+            const std::string value = LogText(field.Value);
+            property.setText(field.Text.empty() ? value : value + " (" + field.Text + ")");
+        }
+    };
+    writePart("request", true);
+    writePart("response", false);
+    return element;
+}
+
+// ---------------------------------------------------------------- talks
+
+TPfBaseTalk::TPfBaseTalk() : id_(devstack::GenerateGuidText()) {}
+
+platform::XmlNode TPfBaseTalk::WriteTalkElement(platform::XmlNode parent) const
+{
+    auto element = parent.appendElement("pfTalk");
+    element.setAttribute("id", id_);
+    element.setAttribute("type", GetTalkType());
+    element.setAttribute("name", devstack::DeviceBytesToUtf8(GetTalkName()));
+    element.setAttribute("result", TPfUtils::GetTalkResultName(result_));
+    if (!report_.empty())
+        element.setAttribute("report", devstack::XmlSafeText(report_));
+    return element;
+}
+
+platform::XmlNode TPfBaseTalk::WriteXml(platform::XmlNode parent) const
+{
+    return WriteTalkElement(parent);
+}
+
+std::string TPfBaseTalk::LogBytes() const
+{
+    platform::XmlDocument document;
+    auto root = document.createRoot("pfCommunication");
+    WriteXml(root);
+    return document.saveToBytes();
+}
+
+void TPfBaseTalk::SaveToFile(const std::string& fileName) const
+{
+    platform::XmlDocument document;
+    auto root = document.createRoot("pfCommunication");
+    WriteXml(root);
+    std::string error;
+    if (!document.saveToFile(fileName, &error))
+        throw std::runtime_error("The communication log " + fileName + " cannot be written: " + error);
+}
+
+TPfCommandTalk::TPfCommandTalk(std::unique_ptr<TPfCommand> command) : command_(std::move(command)) {}
+
+void TPfCommandTalk::SetReceived(const std::string& text)
+{
+    SetResult(TTalkResult::ok);
+    received_ = text;
+    if (!command_)
+        return;
+    try {
+        command_->ParseResponse(text);
+    } catch (const std::exception& e) {
+        SetResult(TTalkResult::error);
+        SetReport(e.what());
+        throw;
+    }
+}
+
+platform::XmlNode TPfCommandTalk::WriteXml(platform::XmlNode parent) const
+{
+    auto element = WriteTalkElement(parent);
+    if (Result() != TTalkResult::notSent)
+        element.setAttribute("sent", LogText(GetRequestText()));
+    if (!received_.empty())
+        element.setAttribute("received", LogText(received_));
+    element.setAttribute("rqAt", TPfUtils::FormatTimeStamp(rqAt_));
+    if (!received_.empty())
+        element.setAttribute("rsAt", TPfUtils::FormatTimeStamp(rsAt_));
+    if (command_)
+        command_->WriteXml(element);
+    return element;
+}
+
+TPfTalk::TPfTalk()
+    : connect_(std::make_unique<TPfCommandTalk>(std::make_unique<TPfConnectCommand>())),
+      disconnect_(std::make_unique<TPfCommandTalk>(std::make_unique<TPfDisconnectCommand>()))
+{
+}
+
+TPfTalk::~TPfTalk() = default;
+
+TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommandTalk> commandTalk)
+{
+    items_.push_back(std::move(commandTalk));
+    return *items_.back();
+}
+
+TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommand> command)
+{
+    return Add(std::make_unique<TPfCommandTalk>(std::move(command)));
+}
+
+TPfCommandTalk& TPfTalk::Insert(int index, std::unique_ptr<TPfCommandTalk> commandTalk)
+{
+    if (index < 0 || index > Count())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return **items_.insert(items_.begin() + index, std::move(commandTalk));
+}
+
+int TPfTalk::IndexOf(const TPfCommandTalk* commandTalk) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (items_[static_cast<std::size_t>(i)].get() == commandTalk)
+            return i;
+    return -1;
+}
+
+TPfCommandTalk& TPfTalk::Items(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return *items_[static_cast<std::size_t>(index)];
+}
+
+platform::XmlNode TPfTalk::WriteXml(platform::XmlNode parent) const
+{
+    auto element = WriteTalkElement(parent);
+    connect_->WriteXml(element);
+    for (const auto& item : items_)
+        item->WriteXml(element);
+    disconnect_->WriteXml(element);
+    return element;
+}

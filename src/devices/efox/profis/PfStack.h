@@ -1,0 +1,238 @@
+#pragma once
+// The ProFis line protocol of the EFox printers: every command is one line
+// of tab-separated fields ("mnemonic TAB REQ TAB field ... LF"), answered by
+// one line ("mnemonic TAB RSP TAB code TAB field ... LF"). A talk is the
+// ordered list of command talks a request runs between CONNECT and
+// DISCONNECT; each command talk keeps what was sent and received for the
+// communication log.
+#include "devices/common/StackTypes.h"
+#include "devices/efox/profis/PfConsts.h"
+#include "platform/Clock.h"
+#include "platform/Currency.h"
+#include "platform/XmlDom.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using devstack::TTalkResult;
+
+// A failure of the line layer (a garbled or refused answer, a device error).
+class TPfException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TPfUtils {
+public:
+    // TAB as "/t" and LF as "/n" in the communication log.
+    static std::string EscapeForLog(const std::string& text);
+    // The index of the code in the result code table; the last entry for an unknown code.
+    static int FindErrorIndex(std::int32_t code);
+    static std::int32_t GetErrorCode(int index);
+    static std::string GetErrorMessage(int index);
+    static std::string GetTalkResultName(TTalkResult result);
+    static std::string GetCommandMnemonic(TPfCommandKind kind);
+    // day.month.year hour:minute:second.milliseconds; a zero stamp is 30.12.1899 00:00:00.000.
+    static std::string FormatTimeStamp(const platform::LocalDateTime& at);
+    // Four decimals, "." whatever the locale: 12.5000, -3.0000.
+    static std::string FormatPrice(Currency value);
+    // Three decimals: 1.000.
+    static std::string FormatQuantity(Currency value);
+    static std::string Truncate(const std::string& text, std::size_t n);
+    // A text field as the line may carry it: a TAB or a line end inside a
+    // value would split the line, so every byte below 0x20 becomes a blank.
+    static std::string TextField(const std::string& text);
+    // A decimal integer field of an answer; raises TPfException for anything else.
+    static std::int32_t ParseInt(const std::string& text);
+    // Message of an answer code that is not in the table.
+    static std::string UnknownErrorMessage(std::int32_t code);
+};
+
+struct TPfCommandDataItem {
+    std::string Name;
+    std::string Value;
+    std::string Text;  // shown beside the value in the log
+};
+using TPfCommandDataList = std::vector<TPfCommandDataItem>;
+
+// The text at the index, empty past the end.
+std::string PfGetPart(const std::vector<std::string>& parts, std::size_t index);
+
+// Request fields of a command.
+class TPfCommandRqData {
+public:
+    virtual ~TPfCommandRqData() = default;
+    virtual void GetRqFields(TPfCommandDataList& list) const { (void)list; }
+    void GetFields(TPfCommandDataList& list) const
+    {
+        list.clear();
+        GetRqFields(list);
+    }
+};
+
+// Answer fields of a command: the result code and what follows it.
+class TPfCommandRsData {
+public:
+    virtual ~TPfCommandRsData() = default;
+    virtual void SetRsFields(const std::vector<std::string>& fields) { (void)fields; }
+    virtual void GetRsFields(TPfCommandDataList& list) const { (void)list; }
+    // "Exc.Code" first, then the command's own answer fields.
+    void GetFields(TPfCommandDataList& list) const;
+    // Takes the fields of an answer line; raises for a missing code and,
+    // after taking the fields, for any result code but 0.
+    void SetFields(const std::vector<std::string>& fields);
+
+    int ErrorIndex = 0;
+    // The code as the printer sent it (an unknown code keeps its own number).
+    std::int32_t ResultCode = 0;
+    // The printer's message for the code; an unknown code is named by its number.
+    std::string ErrorMessage() const;
+};
+
+class TPfCommand {
+public:
+    TPfCommand(std::unique_ptr<TPfCommandRqData> rq, std::unique_ptr<TPfCommandRsData> rs)
+        : rqData_(std::move(rq)), rsData_(std::move(rs))
+    {
+    }
+    virtual ~TPfCommand() = default;
+    TPfCommand(const TPfCommand&) = delete;
+    TPfCommand& operator=(const TPfCommand&) = delete;
+
+    virtual TPfCommandKind GetCommandKind() const = 0;
+    std::string GetName() const { return TPfUtils::GetCommandMnemonic(GetCommandKind()); }
+
+    TPfCommandRqData& RqData() { return *rqData_; }
+    const TPfCommandRqData& RqData() const { return *rqData_; }
+    TPfCommandRsData& RsData() { return *rsData_; }
+    const TPfCommandRsData& RsData() const { return *rsData_; }
+
+    static const char* GetDirectionMark(bool isRequest) { return isRequest ? "REQ" : "RSP"; }
+    std::string BuildLine(bool isRequest) const;
+    std::string GetRequestText() const { return BuildLine(true); }
+    std::string GetResponseText() const { return BuildLine(false); }
+    // Reads an answer line into the answer data; raises TPfException.
+    void ParseResponse(const std::string& text);
+    static void SplitLine(const std::string& text, std::string& mnemonic, std::string& mark, std::string& rest);
+    static void SplitFields(const std::string& rest, std::vector<std::string>& fields);
+
+    platform::XmlNode WriteXml(platform::XmlNode parent) const;
+
+private:
+    std::unique_ptr<TPfCommandRqData> rqData_;
+    std::unique_ptr<TPfCommandRsData> rsData_;
+};
+
+// Something a talk node keeps and frees with itself (the drawer check object).
+class TPfTalkData {
+public:
+    virtual ~TPfTalkData() = default;
+};
+
+class TPfBaseTalk {
+public:
+    TPfBaseTalk();
+    virtual ~TPfBaseTalk() = default;
+    TPfBaseTalk(const TPfBaseTalk&) = delete;
+    TPfBaseTalk& operator=(const TPfBaseTalk&) = delete;
+
+    virtual std::string GetTalkType() const = 0;
+    virtual std::string GetTalkName() const = 0;
+    virtual platform::XmlNode WriteXml(platform::XmlNode parent) const;
+
+    const std::string& Id() const { return id_; }
+    const std::string& Report() const { return report_; }
+    TTalkResult Result() const { return result_; }
+    TPfTalkData* Data() const { return data_.get(); }
+    void SetResult(TTalkResult value) { result_ = value; }
+    void SetReport(const std::string& value) { report_ = value; }
+    void SetData(std::unique_ptr<TPfTalkData> value) { data_ = std::move(value); }
+
+    // The communication log ("pfCommunication") of this node.
+    std::string LogBytes() const;
+    void SaveToFile(const std::string& fileName) const;
+
+protected:
+    platform::XmlNode WriteTalkElement(platform::XmlNode parent) const;
+
+private:
+    std::string id_;
+    std::string report_;
+    TTalkResult result_ = TTalkResult::notSent;
+    std::unique_ptr<TPfTalkData> data_;
+};
+
+class TPfCommandTalk : public TPfBaseTalk {
+public:
+    using Event = std::function<void(TPfCommandTalk&)>;
+
+    explicit TPfCommandTalk(std::unique_ptr<TPfCommand> command);
+
+    std::string GetTalkType() const override { return "command"; }
+    std::string GetTalkName() const override { return command_ ? command_->GetName() : std::string(); }
+    platform::XmlNode WriteXml(platform::XmlNode parent) const override;
+
+    TPfCommand* Command() const { return command_.get(); }
+    template <class C>
+    C* CommandAs() const
+    {
+        return dynamic_cast<C*>(command_.get());
+    }
+    void SetOnBeforeExchange(Event handler) { onBefore_ = std::move(handler); }
+    void SetOnAfterExchange(Event handler) { onAfter_ = std::move(handler); }
+    const Event& OnBeforeExchange() const { return onBefore_; }
+    const Event& OnAfterExchange() const { return onAfter_; }
+
+    const platform::LocalDateTime& RqAt() const { return rqAt_; }
+    const platform::LocalDateTime& RsAt() const { return rsAt_; }
+    void SetRqAt(const platform::LocalDateTime& at) { rqAt_ = at; }
+    void SetRsAt(const platform::LocalDateTime& at) { rsAt_ = at; }
+    const std::string& GetReceived() const { return received_; }
+    std::string GetRequestText() const { return command_ ? command_->GetRequestText() : std::string(); }
+    // Takes the raw answer: ok, then the command parses it; a parse failure
+    // marks the command talk as failed and raises.
+    void SetReceived(const std::string& text);
+
+private:
+    std::unique_ptr<TPfCommand> command_;
+    Event onBefore_;
+    Event onAfter_;
+    platform::LocalDateTime rqAt_;
+    platform::LocalDateTime rsAt_;
+    std::string received_;
+};
+
+class TPfTalk : public TPfBaseTalk {
+public:
+    TPfTalk();
+    ~TPfTalk() override;
+
+    std::string GetTalkType() const override { return "talk"; }
+    std::string GetTalkName() const override { return name_; }
+    platform::XmlNode WriteXml(platform::XmlNode parent) const override;
+
+    TPfCommandTalk& Add(std::unique_ptr<TPfCommandTalk> commandTalk);
+    TPfCommandTalk& Add(std::unique_ptr<TPfCommand> command);
+    TPfCommandTalk& Insert(int index, std::unique_ptr<TPfCommandTalk> commandTalk);
+    int IndexOf(const TPfCommandTalk* commandTalk) const;
+    TPfCommandTalk& Items(int index) const;
+    int Count() const { return static_cast<int>(items_.size()); }
+
+    TPfCommandTalk& ConnectTalk() const { return *connect_; }
+    TPfCommandTalk& DisconnectTalk() const { return *disconnect_; }
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& value) { name_ = value; }
+    TPfCommandTalk* ResultCommandTalk() const { return resultCommandTalk_; }
+    void SetResultCommandTalk(TPfCommandTalk* value) { resultCommandTalk_ = value; }
+
+private:
+    std::vector<std::unique_ptr<TPfCommandTalk>> items_;
+    std::unique_ptr<TPfCommandTalk> connect_;
+    std::unique_ptr<TPfCommandTalk> disconnect_;
+    std::string name_;
+    TPfCommandTalk* resultCommandTalk_ = nullptr;
+};

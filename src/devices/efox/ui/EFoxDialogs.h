@@ -1,0 +1,3 @@
+#pragma once
+// Registers the EFox device dialog with the dialog factory.
+void RegisterEFoxDialogs();

@@ -1,0 +1,31 @@
+#pragma once
+// Writing an answer file where Ledra asked for it, safely: the file appears
+// whole or not at all, never through a symbolic link, never over anything
+// but a regular file, and, when Lumo runs as root, only where the owner of
+// the request file could have written it.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Who wrote a request file; its answer is written with this identity when
+// Lumo runs as root.
+struct TLumoFileOwner {
+    std::uint32_t uid = 0;
+    std::uint32_t gid = 0;
+};
+
+enum class TLumoWriteResult {
+    Written,
+    // The target may not be written there (no folder, no right, a link or
+    // no regular file): the answer belongs in the output folder instead.
+    Refused,
+    // Writing itself failed (a full disk, an input/output error): nothing
+    // that looks like an answer was left, and trying later may work.
+    Failed,
+};
+
+// Writes bytes to path through a new file in the same folder and a rename.
+// With an owner and Lumo running as root, every check and write is made
+// with the owner's identity. error says what went wrong.
+TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string& bytes,
+                                     const std::optional<TLumoFileOwner>& owner, std::string& error);

@@ -1,0 +1,133 @@
+#include "engine/LumoTCPIPClient.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t ReadChunk = 65536;
+constexpr int MaxChunksPerEvent = 16;
+
+// A notifier that may go while its own signal runs.
+void Retire(std::unique_ptr<QSocketNotifier>& notifier)
+{
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier.release()->deleteLater();
+}
+
+}  // namespace
+
+TLumoTCPIPClient::TLumoTCPIPClient(int fd) : fd_(fd)
+{
+    const int flags = ::fcntl(fd_, F_GETFL);
+    ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, [this] { ReadReady(); });
+    writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    writeNotifier_->setEnabled(false);
+    QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] { WriteReady(); });
+}
+
+TLumoTCPIPClient::~TLumoTCPIPClient()
+{
+    onClosed_ = nullptr;
+    // Not inside a notifier's own signal here: they can go at once.
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    Close();
+}
+
+void TLumoTCPIPClient::ReadReady()
+{
+    char buffer[ReadChunk];
+    // A client that never stops sending must not keep the loop to itself:
+    // the rest waits for the next notification.
+    for (int chunks = 0; chunks < MaxChunksPerEvent; ++chunks) {
+        if (fd_ < 0)
+            return;
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            if (onData_)
+                onData_(std::string(buffer, static_cast<std::size_t>(n)));
+            continue;
+        }
+        if (n == 0) {
+            inputEnded_ = true;
+            if (readNotifier_)
+                readNotifier_->setEnabled(false);
+            if (onInputEnded_)
+                onInputEnded_();
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            Close();
+        return;
+    }
+}
+
+bool TLumoTCPIPClient::Flush()
+{
+    while (!pending_.empty() && fd_ >= 0) {
+        const ssize_t n = ::send(fd_, pending_.data(), pending_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            pending_.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        Close();
+        return false;
+    }
+    if (fd_ < 0)
+        return false;
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(!pending_.empty());
+    if (pending_.empty() && closeWhenWritten_)
+        Close();
+    return true;
+}
+
+void TLumoTCPIPClient::WriteReady()
+{
+    Flush();
+}
+
+bool TLumoTCPIPClient::Write(const std::string& bytes)
+{
+    if (fd_ < 0)
+        return false;
+    pending_ += bytes;
+    return Flush();
+}
+
+void TLumoTCPIPClient::CloseWhenWritten()
+{
+    closeWhenWritten_ = true;
+    Flush();
+}
+
+void TLumoTCPIPClient::Close()
+{
+    if (fd_ < 0)
+        return;
+    Retire(readNotifier_);
+    Retire(writeNotifier_);
+    ::close(fd_);
+    fd_ = -1;
+    pending_.clear();
+    if (onClosed_) {
+        const Event closed = std::move(onClosed_);
+        onClosed_ = nullptr;
+        closed();
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+// One client connection of the TCP intake, on its own socket. Qt's socket
+// class ends a connection as soon as the client has finished sending; a
+// client that shuts its sending side after its request must still get the
+// answer, so the connection stays open for writing until Lumo closes it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QSocketNotifier;
+
+class TLumoTCPIPClient {
+public:
+    using DataEvent = std::function<void(const std::string& bytes)>;
+    using Event = std::function<void()>;
+
+    // Takes over a connected socket (non-blocking from here on).
+    explicit TLumoTCPIPClient(int fd);
+    ~TLumoTCPIPClient();
+    TLumoTCPIPClient(const TLumoTCPIPClient&) = delete;
+    TLumoTCPIPClient& operator=(const TLumoTCPIPClient&) = delete;
+
+    void SetOnData(DataEvent handler) { onData_ = std::move(handler); }
+    // The client has shut its sending side: no more bytes will come.
+    void SetOnInputEnded(Event handler) { onInputEnded_ = std::move(handler); }
+    // The connection is gone (closed by either side, or broken).
+    void SetOnClosed(Event handler) { onClosed_ = std::move(handler); }
+
+    bool IsOpen() const { return fd_ >= 0; }
+    bool InputEnded() const { return inputEnded_; }
+    // Queues bytes for the client; false when the connection is gone.
+    bool Write(const std::string& bytes);
+    // Closes at once; what was not yet written is lost.
+    void Close();
+    // Closes once everything written has gone out.
+    void CloseWhenWritten();
+
+private:
+    void ReadReady();
+    void WriteReady();
+    bool Flush();
+
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    std::string pending_;
+    bool inputEnded_ = false;
+    bool closeWhenWritten_ = false;
+    DataEvent onData_;
+    Event onInputEnded_;
+    Event onClosed_;
+};

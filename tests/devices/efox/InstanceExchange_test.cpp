@@ -1,0 +1,266 @@
+// The EFox instance runs requests for real: ProFis talks on a serial port
+// against the simulated printer, FisRetail documents through the fake
+// VeriFi program, and the readiness test in both transports.
+#include "EFoxFixture.h"
+
+#include "platform/SerialPortName.h"
+#include "sim/EFoxProFisSim.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace efoxtest;
+
+constexpr int Port = 5;
+
+std::vector<std::string> Commands(const std::string& folder)
+{
+    std::vector<std::string> commands;
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/requests/%04d.xml", n);
+        if (!fs::exists(folder + name))
+            return commands;
+        const std::string text = ReadFile(folder + name);
+        const auto start = text.find("<Command>") + 9;
+        commands.push_back(text.substr(start, text.find("</Command>") - start));
+    }
+}
+
+std::vector<std::string> TmpFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".tmp")
+            files.push_back(entry.path().filename().string());
+    return files;
+}
+
+class ProFisExchange : public EFoxFixture {
+protected:
+    ProFisExchange()
+    {
+        printer.LinkAsPort(tmpDir + "ports", Port);
+        instance->commMode = EFoxCommMode::ProFis;
+        instance->comPort = Port;
+        instance->comPortRsWait = 2000;
+    }
+    ~ProFisExchange() override { platform::SetSerialPortLinkFolder({}); }
+
+    sim::TEFoxProFisSim printer;
+};
+
+TEST_F(ProFisExchange, IdentifyAsksForTheSerialNumber)
+{
+    EXPECT_TRUE(instance->Identify());
+    EXPECT_EQ(printer.Lines(), (std::vector<std::string>{"CONNECT\tREQ", "gP\tREQ\t11", "DISCONNECT\tREQ"}));
+    printer.QueueReply("gP", sim::TProFisReply::Code(297));
+    EXPECT_FALSE(instance->Identify());
+}
+
+TEST_F(ProFisExchange, CashInRunsWithTheDrawerCheck)
+{
+    printer.SetProperty(71, "1");
+    instance->autoDrawerOpening = true;
+    TPOSOCashIn cash;
+    auto payment = std::make_unique<TPOSOSalePayment>();
+    payment->amount = Money(20);
+    cash.payments.Add(std::move(payment));
+    auto request = Build(cash, EFoxCommMode::ProFis);
+    auto response = instance->Execute(*request, true);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(printer.Mnemonics(),
+              (std::vector<std::string>{"CONNECT", "gP", "sP", "bFR", "pRC", "eFR", "oD", "DISCONNECT"}));
+    EXPECT_EQ(printer.Property(71), "0");
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::CashIn, "id");
+    EXPECT_EQ(result->result, TPOSOResult::Ok);
+}
+
+TEST_F(ProFisExchange, DeviceErrorComesBackInTheResult)
+{
+    printer.QueueReply("pXR", sim::TProFisReply::Code(203));
+    TPOSOReportX report;
+    auto request = Build(report, EFoxCommMode::ProFis);
+    auto response = instance->Execute(*request, true);
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::ReportX, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->detailMessage, "V tlaciarni chýba papier");
+    EXPECT_EQ(printer.Mnemonics().back(), "DISCONNECT");
+}
+
+TEST_F(ProFisExchange, SilentPrinterGivesNoResponse)
+{
+    instance->comPortRsWait = 300;
+    printer.QueueReply("pXR", sim::TProFisReply::Silent());
+    TPOSOReportX report;
+    auto request = Build(report, EFoxCommMode::ProFis);
+    EXPECT_FALSE(instance->Execute(*request, true));
+}
+
+TEST_F(ProFisExchange, SilentPrinterIsNoSuccessWhereNoAnswerIsNeeded)
+{
+    instance->comPortRsWait = 300;
+    printer.QueueReply("CONNECT", sim::TProFisReply::Silent());
+    TPOSODisplayText display;
+    auto request = Build(display, EFoxCommMode::ProFis);
+    auto response = instance->Execute(*request, false);
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::DisplayText, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->deviceMessage, "Tlačiareň neodpovedá.");
+}
+
+TEST_F(ProFisExchange, PortLogFollowsTheCommunicator)
+{
+    instance->comPortLifetimeLogActive = true;
+    TPOSOReportX report;
+    auto request = Build(report, EFoxCommMode::ProFis);
+    ASSERT_TRUE(instance->Execute(*request, true));
+    auto again = Build(report, EFoxCommMode::ProFis);
+    ASSERT_TRUE(instance->Execute(*again, true));
+    const std::string log = ReadFile(instance->CommLogFileName());
+    EXPECT_EQ(log.find("create communicator"), 0u);
+    EXPECT_EQ(log.find("create communicator", 1), std::string::npos);
+    EXPECT_NE(log.find("ticket communicator"), std::string::npos);
+}
+
+class VeriFiExchange : public EFoxFixture {
+protected:
+    VeriFiExchange()
+    {
+        fake = tmpDir + "verifi/";
+        fs::create_directories(fake);
+        setenv("FAKE_VERIFI_DIR", fake.c_str(), 1);
+        instance->verifiFileName = FAKE_VERIFI;
+        instance->commMode = EFoxCommMode::VeriFi;
+    }
+    ~VeriFiExchange() override { unsetenv("FAKE_VERIFI_DIR"); }
+    void Steer(const std::string& name, const std::string& content = {}) { WriteFile(fake + name, content); }
+
+    std::string fake;
+};
+
+TEST_F(VeriFiExchange, IdentifyAsksVeriFiAndLeavesNoFiles)
+{
+    EXPECT_TRUE(instance->Identify());
+    EXPECT_EQ(Commands(fake), (std::vector<std::string>{"FS_CMND_GET_PROPERTY"}));
+    Steer("fail_FS_CMND_GET_PROPERTY", "111 Tlaciaren je odpojena");
+    EXPECT_FALSE(instance->Identify());
+    instance->verifiFileName = tmpDir + "missing.exe";
+    EXPECT_FALSE(instance->Identify());
+    EXPECT_TRUE(TmpFiles(tmpDir).empty());
+}
+
+TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
+{
+    instance->autoDrawerOpening = true;
+    TPOSOCashIn cash;
+    auto request = Build(cash, EFoxCommMode::VeriFi);
+    auto response = instance->Execute(*request, true);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(Commands(fake), (std::vector<std::string>{"FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_CASHIN_RECEIPT",
+                                                        "FS_CMND_OPEN_DRAWER"}));
+    auto& own = static_cast<TPOSSEFoxResponse&>(*response);
+    EXPECT_EQ(own.beforeAnswers().Count(), 1);
+    EXPECT_EQ(own.afterAnswers().Count(), 1);
+    EXPECT_TRUE(fs::exists(own.afterAnswers().Items(0).GetFileName()));
+    EXPECT_EQ(own.id(), request->id());
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::CashIn, "id");
+    EXPECT_EQ(result->result, TPOSOResult::Ok);
+    response.reset();
+    request.reset();
+    EXPECT_TRUE(TmpFiles(tmpDir).empty());
+}
+
+// A journal is cleared only after its export answered success.
+TEST_F(VeriFiExchange, JournalsAreClearedOnlyAfterASuccessfulExport)
+{
+    TPOSOReportZ report;
+    auto request = Build(report, EFoxCommMode::VeriFi);
+    ASSERT_TRUE(instance->Execute(*request, true));
+    EXPECT_EQ(Commands(fake), (std::vector<std::string>{"FS_CMND_PRINT_ZREPORT", "FS_CMND_EXPORT_JOURNAL",
+                                                        "FS_CMND_EXPORT_JOURNAL", "FS_CMND_CLEAR_JOURNAL",
+                                                        "FS_CMND_CLEAR_JOURNAL"}));
+    fs::remove_all(fake + "requests");
+    Steer("fail_FS_CMND_EXPORT_JOURNAL", "505 Export sa nepodaril");
+    auto failed = Build(report, EFoxCommMode::VeriFi);
+    ASSERT_TRUE(instance->Execute(*failed, true));
+    EXPECT_EQ(Commands(fake), (std::vector<std::string>{"FS_CMND_PRINT_ZREPORT", "FS_CMND_EXPORT_JOURNAL",
+                                                        "FS_CMND_EXPORT_JOURNAL"}));
+}
+
+TEST_F(VeriFiExchange, DisplayTextNeedsNoAnswer)
+{
+    TPOSODisplayText display;
+    auto request = Build(display, EFoxCommMode::VeriFi);
+    EXPECT_FALSE(instance->Execute(*request, false));
+    EXPECT_EQ(Commands(fake).size(), 1u);
+    request.reset();
+    EXPECT_TRUE(TmpFiles(tmpDir).empty());
+}
+
+// A refusal is no success, also where the kind needs no answer.
+TEST_F(VeriFiExchange, RefusedDisplayTextIsReported)
+{
+    Steer("fail_FS_CMND_DISPLAY_TEXT", "291 Displej je odpojeny");
+    TPOSODisplayText display;
+    auto request = Build(display, EFoxCommMode::VeriFi);
+    auto response = instance->Execute(*request, false);
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::DisplayText, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->deviceMessage, "Displej je odpojeny");
+    Steer("noanswer_FS_CMND_DISPLAY_TEXT");
+    fs::remove(fake + "fail_FS_CMND_DISPLAY_TEXT");
+    auto silent = Build(display, EFoxCommMode::VeriFi);
+    auto none = instance->Execute(*silent, false);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(driver.BuildResponse(posa, *none, TPOSOOperationType::DisplayText, "id")->result,
+              TPOSOResult::DeviceError);
+}
+
+TEST_F(VeriFiExchange, MissingAnswerGivesNoResponse)
+{
+    Steer("noanswer_FS_CMND_PRINT_XREPORT");
+    TPOSOReportX report;
+    auto request = Build(report, EFoxCommMode::VeriFi);
+    EXPECT_FALSE(instance->Execute(*request, true));
+    instance->verifiFileName = tmpDir + "missing.exe";
+    EXPECT_FALSE(instance->Execute(*request, true));
+}
+
+// A VeriFi that never ends is stopped; the request ends without an answer.
+TEST_F(VeriFiExchange, HungVeriFiIsStopped)
+{
+    Steer("hang_FS_CMND_PRINT_XREPORT");
+    instance->veriFiRunTimeoutMs = 1500;
+    TPOSOReportX report;
+    auto request = Build(report, EFoxCommMode::VeriFi);
+    const auto start = std::chrono::steady_clock::now();
+    auto response = instance->Execute(*request, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::ReportX, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->deviceMessage, "VeriFi neskončil do 1 s a bol zastavený.");
+}
+
+// Also where the request kind needs no answer, a hung VeriFi is no success.
+TEST_F(VeriFiExchange, HungVeriFiFailsADisplayTextToo)
+{
+    Steer("hang_FS_CMND_DISPLAY_TEXT");
+    instance->veriFiRunTimeoutMs = 1000;
+    TPOSODisplayText display;
+    auto request = Build(display, EFoxCommMode::VeriFi);
+    auto response = instance->Execute(*request, false);
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::DisplayText, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+}
+
+}  // namespace

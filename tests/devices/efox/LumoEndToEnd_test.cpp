@@ -1,0 +1,192 @@
+// Every kind of request from Ledra through the built program to an EFox
+// printer and back: on its serial line to the simulated ProFis printer, and
+// through the fake VeriFi program.
+#include "devices/efox/LumoEFoxFamily.h"
+#include "devices/efox/LumoEFoxHwInstance.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCaller.h"
+#include "framework/LumoCfg.h"
+#include "framework/VersionCtrl.h"
+#include "sim/EFoxProFisSim.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Port = 6;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct KindCase {
+    const char* request;  // the request file of the POSA examples
+    const char* code;     // the answer's message code
+};
+
+// Kinds the printer serves, and the document copies it does not offer.
+const KindCase Kinds[] = {
+    {"ping", "2001"},          {"getInfo", "2001"},      {"sale", "2001"},      {"saleRefund", "2001"},
+    {"payment", "2001"},       {"paymentRefund", "2001"}, {"cashIn", "2001"},    {"cashOut", "2001"},
+    {"reportX", "2001"},       {"reportZ", "2001"},      {"reportI", "2001"},   {"displayText", "2001"},
+    {"openDrawer", "2001"},    {"lastBillCopy", "2001"}, {"billCopy", "-1012"}, {"reportZCopy", "-1012"},
+};
+
+class Program : public testing::Test {
+protected:
+    Program()
+    {
+        RegisterEFoxFamily();
+        base = dir.path().toStdString() + "/Lumo/";
+        for (const char* sub : {"Data/In", "Data/Out", "Tmp", "verifi"})
+            fs::create_directories(base + sub);
+    }
+
+    TLumoEFoxHwInstance& Configure(TLumoCfg& cfg, TEFoxCommMode mode)
+    {
+        auto caller = std::make_unique<TLumoCaller>(&cfg);
+        caller->SetId("LEDRA01");
+        caller->SetHwInstance("PRN");
+        caller->SetActive(true);
+        cfg.callers().Add(std::move(caller));
+        auto* instance = static_cast<TLumoEFoxHwInstance*>(cfg.hwInstances().Add(std::make_unique<TLumoEFoxHwInstance>(&cfg)));
+        instance->SetDefaults();
+        instance->SetId("PRN");
+        instance->SetActive(true);
+        instance->commMode = mode;
+        instance->comPort = Port;
+        instance->comPortRsWait = 2000;
+        instance->verifiFileName = FAKE_VERIFI;
+        instance->vatSetup.Level(3)->rate = Currency::fromInt(5);
+        return *instance;
+    }
+    void Save(TLumoCfg& cfg)
+    {
+        std::string error;
+        ASSERT_TRUE(cfg.SaveToFile(base + "lumo.cfg", error)) << error;
+    }
+    std::unique_ptr<TLumoCfg> NewCfg()
+    {
+        return std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/",
+                                          base + "Tmp/", base + "Data/Archive/");
+    }
+
+    // Runs `lumo <request file>` for the example request of the kind and returns its answer.
+    std::string Run(const std::string& kind)
+    {
+        // Sales of our own (the examples carry eKasa data this printer refuses), the others from the examples.
+        const std::string own = std::string(LUMO_TEST_DATA_DIR) + "/" + kind + "-2.1.xml";
+        std::string text = ReadFile(fs::exists(own) ? own : std::string(POSA_DATA_DIR) + "/" + kind + "-2.1.xml");
+        text = std::regex_replace(text, std::regex("<responseFileName>[^<]*</responseFileName>"),
+                                  "<responseFileName>" + kind + ".ars</responseFileName>");
+        const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
+        std::ofstream(request, std::ios::binary) << text;
+        QProcess lumo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROGRAMDATA", dir.path());
+        env.insert("XDG_DATA_HOME", dir.path() + "/user");
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi"));
+        lumo.setProcessEnvironment(env);
+        lumo.setProgram(LUMO_PROGRAM);
+        lumo.setArguments({QString::fromStdString(request)});
+        lumo.start();
+        EXPECT_TRUE(lumo.waitForFinished(120000));
+        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
+        return ReadFile(base + "Data/Out/" + kind + ".ars");
+    }
+
+    QTemporaryDir dir;
+    std::string base;
+};
+
+TEST_F(Program, EveryKindReachesTheProFisPrinter)
+{
+    sim::TEFoxProFisSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetCounters(119, 41);
+    auto cfg = NewCfg();
+    Configure(*cfg, EFoxCommMode::ProFis);
+    Save(*cfg);
+    for (const auto& kind : Kinds) {
+        const std::string answer = Run(kind.request);
+        EXPECT_NE(answer.find(std::string("code=\"") + kind.code + "\""), std::string::npos)
+            << kind.request << ": " << answer;
+    }
+    const std::string sale = Run("sale");
+    EXPECT_NE(sale.find("<billId>"), std::string::npos) << sale;
+    const auto mnemonics = printer.Mnemonics();
+    for (const char* expected : {"pRI", "pRIR", "pRT", "pRC", "pXR", "pZR", "pR", "dTA", "oD", "pDR", "eJ", "cJ"})
+        EXPECT_NE(std::find(mnemonics.begin(), mnemonics.end(), expected), mnemonics.end()) << expected;
+}
+
+TEST_F(Program, SaleAnswersTheBillAndZReportNumbers)
+{
+    sim::TEFoxProFisSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetCounters(119, 41);
+    auto cfg = NewCfg();
+    Configure(*cfg, EFoxCommMode::ProFis);
+    Save(*cfg);
+    const std::string answer = Run("sale");
+    // The receipt is number 120 of the day after Z report 41.
+    EXPECT_NE(answer.find("<billId>120</billId><reportZId>42</reportZId>"), std::string::npos) << answer;
+}
+
+TEST_F(Program, EveryKindReachesVeriFi)
+{
+    auto cfg = NewCfg();
+    Configure(*cfg, EFoxCommMode::VeriFi);
+    Save(*cfg);
+    for (const auto& kind : Kinds) {
+        const std::string answer = Run(kind.request);
+        EXPECT_NE(answer.find(std::string("code=\"") + kind.code + "\""), std::string::npos)
+            << kind.request << ": " << answer;
+    }
+}
+
+TEST_F(Program, VeriFiFailuresAreAnsweredAsDeviceErrors)
+{
+    auto cfg = NewCfg();
+    Configure(*cfg, EFoxCommMode::VeriFi);
+    Save(*cfg);
+    std::ofstream(base + "verifi/fail_FS_CMND_PRINT_XREPORT") << "224 Treba dennu uzavierku";
+    std::string answer = Run("reportX");
+    EXPECT_NE(answer.find("code=\"-1009\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Treba dennu uzavierku"), std::string::npos) << answer;
+    std::ofstream(base + "verifi/noresponse_FS_CMND_PRINT_ZREPORT");
+    answer = Run("reportZ");
+    EXPECT_NE(answer.find("code=\"-1009\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
+}
+
+// A cash payment that no configured tender takes is refused, not printed without it.
+TEST_F(Program, CashInWithoutItsTenderIsRefused)
+{
+    auto cfg = NewCfg();
+    auto& instance = Configure(*cfg, EFoxCommMode::VeriFi);
+    instance.paymentsRegMode = EFoxPaymentsRegMode::Reg;
+    instance.SetRegPaymentsMaxCount(2);
+    Save(*cfg);
+    const std::string answer = Run("cashIn");
+    EXPECT_NE(answer.find("code=\"-1012\""), std::string::npos) << answer;
+    EXPECT_FALSE(fs::exists(base + "verifi/requests/0002.xml"));
+}
+
+}  // namespace

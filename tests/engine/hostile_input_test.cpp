@@ -1,0 +1,355 @@
+// The engine under faults: a run that ends in the middle of a batch, answers
+// that may not or cannot be written, and device waits that let the program's
+// event loop run.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/EngineFixture.h"
+#include "engine/LumoMachine.h"
+#include "engine/LumoTakenRequests.h"
+#include "framework/LumoAppServices.h"
+#include "framework/TestFolder.h"
+#include "platform/Clock.h"
+#include "posa/POSAResponse.h"
+#include "posa/payloads/POSAPing.h"
+
+namespace fs = std::filesystem;
+using namespace enginetest;
+
+namespace {
+
+class HostileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake::Register();
+        in_ = folder_.sub("Lumo/Data/In");
+        out_ = folder_.sub("Lumo/Data/Out");
+        tmp_ = folder_.sub("Lumo/Tmp");
+        archive_ = folder_.sub("Lumo/Data/Archive");
+        answers_ = folder_.sub("Answers");
+        cfgPath_ = folder_.file("Lumo/lumo.cfg");
+        setenv("XDG_CONFIG_DIRS", folder_.sub("xdg").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", folder_.sub("home").c_str(), 1);
+        {
+            TLumoCfg cfg(TVersionCtrl(ProgramVersionText()), in_, out_, tmp_, archive_);
+            std::string error;
+            ASSERT_TRUE(cfg.LoadFromFile(cfgPath_, error));
+            AddCaller(cfg);
+            ASSERT_TRUE(cfg.SaveToFile(cfgPath_, error)) << error;
+        }
+        machine_ = NewMachine();
+    }
+    void TearDown() override
+    {
+        platform::Clock::setEventPumping(false);
+        fake::Unregister();
+    }
+
+    std::unique_ptr<TLumoMachine> NewMachine()
+    {
+        std::string error;
+        auto machine = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);
+        EXPECT_NE(machine, nullptr) << error;
+        machine->SetRetryWait([](int) {});
+        machine->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& request) {
+            std::vector<int> codes;
+            for (const auto& message : request.Response->Messages)
+                codes.push_back(message->Code);
+            answered_.emplace_back(request.Id, codes);
+        });
+        return machine;
+    }
+
+    // A ping of Ledra's caller dropped into the input folder.
+    void Drop(const std::string& name, const std::string& id, std::int32_t time,
+              const std::string& responseFileName)
+    {
+        auto request = NewRequest(std::make_unique<TPOSAPing>());
+        request->SetId(id);
+        request->AuthorMessage->SetTime(time);
+        request->AuthorMessage->SetResponseFileName(responseFileName);
+        ASSERT_TRUE(request->SaveToFile(in_ + name));
+    }
+
+    std::vector<std::string> Records() const
+    {
+        std::vector<std::string> records;
+        for (const auto& entry : fs::directory_iterator(tmp_))
+            if (entry.path().extension() == ".taken")
+                records.push_back(entry.path().string());
+        return records;
+    }
+
+    struct Read {
+        std::vector<int> codes;
+        std::vector<std::string> details;
+    };
+    static Read Answer(const std::string& path)
+    {
+        TPOSAResponse answer;
+        EXPECT_TRUE(answer.LoadFromFile(path)) << path;
+        Read read;
+        for (const auto& message : answer.Messages) {
+            read.codes.push_back(message->Code);
+            read.details.push_back(message->DetailMessage.Message);
+        }
+        return read;
+    }
+    static std::vector<int> CodesOf(const Read& read) { return read.codes; }
+
+    // Runs body in a child process that then dies as if killed: whatever it
+    // took from the input folder is left to the next run.
+    static void InARunThatDies(const std::function<void()>& body)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            body();
+            _exit(9);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+
+    TestFolder folder_;
+    std::string in_, out_, tmp_, archive_, answers_, cfgPath_;
+    std::unique_ptr<TLumoMachine> machine_;
+    std::vector<std::pair<std::string, std::vector<int>>> answered_;
+};
+
+}  // namespace
+
+TEST_F(HostileTest, RequestsTakenByARunThatDiedAreAnsweredByTheNextInTheirOrder)
+{
+    Drop("c.arq", "{C}", 300, answers_ + "c.ars");
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    Drop("b.arq", "{B}", 200, answers_ + "b.ars");
+    // The run takes the whole batch from the input folder and dies before
+    // answering any of it.
+    InARunThatDies([&] { machine_->Collect(); });
+    EXPECT_TRUE(TestFolder::List(in_).empty());
+    EXPECT_EQ(Records().size(), 3u);
+
+    EXPECT_EQ(machine_->ReadTick(), 3);
+    ASSERT_EQ(answered_.size(), 3u);
+    EXPECT_EQ(answered_[0].first, "{A}");
+    EXPECT_EQ(answered_[1].first, "{B}");
+    EXPECT_EQ(answered_[2].first, "{C}");
+    for (const char* name : {"a.ars", "b.ars", "c.ars"})
+        EXPECT_EQ(CodesOf(Answer(answers_ + name)), std::vector<int>{2001}) << name;
+    EXPECT_TRUE(Records().empty());
+    // Taken once: the next tick finds nothing.
+    EXPECT_EQ(machine_->ReadTick(), 0);
+}
+
+TEST_F(HostileTest, RequestOnTheDeviceWhenTheRunDiedIsAnsweredAsUnknownAndNeverSentAgain)
+{
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    Drop("b.arq", "{B}", 200, answers_ + "b.ars");
+    InARunThatDies([&] {
+        fake::script().onExecute = [] { _exit(9); };  // killed while the device has {A}
+        machine_->ReadTick();
+    });
+    fake::script().executeCalls = 0;
+
+    EXPECT_EQ(machine_->ReadTick(), 2);
+    const Read a = Answer(answers_ + "a.ars");
+    ASSERT_EQ(a.codes, std::vector<int>{-1008});
+    EXPECT_NE(a.details[0].find("není znám"), std::string::npos) << a.details[0];
+    EXPECT_EQ(CodesOf(Answer(answers_ + "b.ars")), std::vector<int>{2001});
+    EXPECT_EQ(fake::script().executeCalls, 1) << "only {B} reaches the device";
+    EXPECT_TRUE(Records().empty());
+    EXPECT_TRUE(TestFolder::List(in_).empty());
+}
+
+TEST_F(HostileTest, RequestsOfARunningInstanceAreLeftToIt)
+{
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    auto other = NewMachine();  // another instance sharing the folders, still running
+    ASSERT_EQ(other->Collect(), 1);
+    EXPECT_EQ(machine_->ReadTick(), 0);
+    other->ProcessAll();
+    EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
+    EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
+{
+    const std::string secret = folder_.file("secret.txt");
+    TestFolder::Write(secret, "keep");
+    fs::create_symlink(secret, answers_ + "link.ars");
+    ASSERT_EQ(mkfifo((answers_ + "fifo.ars").c_str(), 0644), 0);
+    const std::string closed = folder_.sub("Closed");
+    ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
+    // Ledra's own folder is open to Ledra, whoever it runs as.
+    ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(answers_.c_str(), 0777), 0);
+    const struct {
+        const char* name;
+        std::string responseFileName;
+        std::string delivered;  // where the answer is
+        bool warning;           // with message 1001
+    } cases[] = {
+        {"plain", answers_ + "plain.ars", answers_ + "plain.ars", false},
+        {"link to a file elsewhere", answers_ + "link.ars", out_ + "link.ars", true},
+        {"fifo", answers_ + "fifo.ars", out_ + "fifo.ars", true},
+        {"folder its owner may not write", closed + "closed.ars", out_ + "closed.ars", true},
+        {"relative", "sub/rel.ars", out_ + "rel.ars", false},
+        {"missing folder", folder_.file("Missing/gone.ars"), out_ + "gone.ars", false},
+    };
+    for (const auto& c : cases) {
+        Drop("x.arq", "{X}", 1, c.responseFileName);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);  // the owner is not root
+        }
+        ASSERT_EQ(machine_->ReadTick(), 1) << c.name;
+        const std::vector<int> expected = c.warning ? std::vector<int>{2001, 1001} : std::vector<int>{2001};
+        EXPECT_EQ(CodesOf(Answer(c.delivered)), expected) << c.name;
+    }
+    if (geteuid() == 0) {
+        // Lumo runs as root: a file its request's owner may not write is not
+        // replaced, although the folder is open to that owner.
+        TestFolder::Write(answers_ + "roots.ars", "root's file");
+        Drop("x.arq", "{X}", 1, answers_ + "roots.ars");
+        ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(machine_->ReadTick(), 1);
+        EXPECT_EQ(TestFolder::Read(answers_ + "roots.ars"), "root's file");
+        EXPECT_EQ(CodesOf(Answer(out_ + "roots.ars")), (std::vector<int>{2001, 1001}));
+    }
+    EXPECT_EQ(TestFolder::Read(secret), "keep");
+    EXPECT_TRUE(fs::is_symlink(answers_ + "link.ars"));
+    EXPECT_TRUE(fs::is_fifo(answers_ + "fifo.ars"));
+    EXPECT_FALSE(fs::exists(closed + "closed.ars"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "sub" / "rel.ars"));
+    chmod(closed.c_str(), 0755);
+}
+
+namespace {
+
+// Writing beyond a few bytes fails as on a full disk while it lives.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved_;
+        tiny.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+}  // namespace
+
+TEST_F(HostileTest, AnswerThatCannotBeWrittenLeavesNoEmptyFileAndTheRequestStays)
+{
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    std::unique_ptr<FullDisk> full;
+    fake::script().onExecute = [&] { full = std::make_unique<FullDisk>(); };  // the disk fills up meanwhile
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    full.reset();
+    fake::script().onExecute = nullptr;
+    // Nothing that looks like an answer, nothing archived, the request kept.
+    EXPECT_FALSE(fs::exists(answers_ + "a.ars"));
+    EXPECT_TRUE(TestFolder::List(out_).empty());
+    for (const auto& entry : fs::recursive_directory_iterator(archive_))
+        EXPECT_NE(entry.path().extension(), ".ars") << entry.path();
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
+        if (entry.is_regular_file() && entry.path().extension() != ".running" &&
+            entry.path().filename() != "UniqLck.acc") {
+            EXPECT_GT(entry.file_size(), 0u) << entry.path();
+        }
+    }
+    EXPECT_EQ(Records().size(), 1u);
+
+    // With room again, the next tick answers it, without a second trip to
+    // the device that already had it.
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{-1008});
+    EXPECT_EQ(fake::script().executeCalls, 1);
+    EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(HostileTest, TcpClientGetsItsAnswerWhenItCannotBeKept)
+{
+    std::vector<std::string> sent;
+    machine_->SetClientSender([&](const std::string&, const std::string& bytes) {
+        sent.push_back(bytes);
+        return true;
+    });
+    auto request = NewRequest(std::make_unique<TPOSAPing>());
+    request->AuthorMessage->SetResponseFileName("answer.ars");
+    const std::string copy = tmp_ + "{COPY}.tmp";
+    request->SaveToFile(copy);
+    request->SetFileName(copy);
+    TLumoPOSARequestContainerItem item(std::move(request), "2.1", "{MARK}", std::nullopt, tmp_ + "Ledra_{G}.arq");
+    std::unique_ptr<FullDisk> full;
+    fake::script().onExecute = [&] { full = std::make_unique<FullDisk>(); };
+    machine_->ProcessRequest(item);
+    full.reset();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("code=\"1001\""), std::string::npos);
+}
+
+TEST_F(HostileTest, DeviceWaitLetsEventsRunButNoSecondBatch)
+{
+    int argc = 1;
+    char name[] = "engine_tests";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    platform::Clock::setEventPumping(true);
+
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    bool timerRan = false;
+    int nestedTick = -1;
+    fake::script().onExecute = [&] {
+        // Events due during the device's wait run: a timer, and a read tick,
+        // which finds the engine busy and does nothing.
+        QTimer::singleShot(0, [&] {
+            timerRan = true;
+            Drop("b.arq", "{B}", 200, answers_ + "b.ars");
+            nestedTick = machine_->ReadTick();
+        });
+        platform::Clock::current().sleepMs(50);
+    };
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(nestedTick, 0);
+    EXPECT_EQ(answered_.size(), 1u);
+    fake::script().onExecute = nullptr;
+    EXPECT_EQ(machine_->ReadTick(), 1) << "{B} waits for the next tick";
+    EXPECT_EQ(answered_.size(), 2u);
+}
+
+TEST_F(HostileTest, RequestThatCannotBeMarkedAsRunningNeverReachesTheDevice)
+{
+    // Without its mark a run that dies on the device would send it again.
+    auto request = NewRequest(std::make_unique<TPOSAPing>());
+    request->AuthorMessage->SetResponseFileName(answers_ + "a.ars");
+    const std::string copy = tmp_ + "{COPY}.tmp";
+    request->SaveToFile(copy);
+    request->SetFileName(copy);
+    fs::create_directory(LumoTakenRequests::RunningName(copy));  // the mark cannot be written
+    TLumoPOSARequestContainerItem item(std::move(request), "2.1", "", std::nullopt, in_ + "a.arq");
+    machine_->ProcessRequest(item);
+    EXPECT_EQ(fake::script().executeCalls, 0);
+    const Read answer = Answer(answers_ + "a.ars");
+    ASSERT_EQ(answer.codes, std::vector<int>{-1000});
+    EXPECT_NE(answer.details[0].find("on the device"), std::string::npos) << answer.details[0];
+}

@@ -1,0 +1,126 @@
+// A stand-in for VeriFi, the EFox printers' print manager: started with a
+// FisRetail request file and an answer file name, it writes a FisRetail
+// answer and ends. It keeps every request it was given in the folder named
+// by FAKE_VERIFI_DIR (requests/0001.xml, ...), and that folder steers it:
+//   fail_<COMMAND>        holds "code description": answer that failure
+//   noresponse_<COMMAND>  answer with a document without Response
+//   noanswer_<COMMAND>    write no answer file at all
+//   hang_<COMMAND>        never end (the program must be stopped)
+//   training              present while training mode is on
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Texts of every element of that name, in document order.
+std::vector<std::string> Elements(const std::string& xml, const std::string& name)
+{
+    std::vector<std::string> texts;
+    const std::string open = "<" + name + ">", close = "</" + name + ">";
+    std::size_t at = 0;
+    while ((at = xml.find(open, at)) != std::string::npos) {
+        const auto start = at + open.size();
+        const auto end = xml.find(close, start);
+        if (end == std::string::npos)
+            break;
+        texts.push_back(xml.substr(start, end - start));
+        at = end;
+    }
+    return texts;
+}
+
+std::string First(const std::string& xml, const std::string& name)
+{
+    const auto all = Elements(xml, name);
+    return all.empty() ? std::string() : all.front();
+}
+
+std::string Property(const std::string& name, const std::string& value)
+{
+    return "<GetPropertyRsp><Property><Name>" + name + "</Name><Value>" + value + "</Value></Property></GetPropertyRsp>";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    const char* dirEnv = std::getenv("FAKE_VERIFI_DIR");
+    const fs::path dir = dirEnv ? dirEnv : ".";
+    const std::string request = ReadFile(argv[1]);
+    const std::string command = First(request, "Command");
+
+    fs::create_directories(dir / "requests");
+    int number = 1;
+    char name[32];
+    for (;; ++number) {
+        std::snprintf(name, sizeof name, "%04d.xml", number);
+        if (!fs::exists(dir / "requests" / name))
+            break;
+    }
+    std::ofstream(dir / "requests" / name, std::ios::binary) << request;
+
+    if (fs::exists(dir / ("hang_" + command)))
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (fs::exists(dir / ("noanswer_" + command)))
+        return 0;
+    std::string answer;
+    if (fs::exists(dir / ("noresponse_" + command))) {
+        answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Answer><Result><Code>0</Code></Result></Answer>";
+    } else {
+        int code = 0;
+        std::string description = "OK";
+        if (fs::exists(dir / ("fail_" + command))) {
+            std::istringstream failure(ReadFile(dir / ("fail_" + command)));
+            failure >> code;
+            std::getline(failure >> std::ws, description);
+        }
+        std::string payload;
+        if (code == 0) {
+            if (command == "FS_CMND_GET_PROPERTY") {
+                const std::string property = First(request, "Name");
+                if (property == "SerialNumber")
+                    payload = Property(property, "VF0042");
+                else if (property == "TrainingModeActive")
+                    payload = Property(property, fs::exists(dir / "training") ? "1" : "0");
+                else if (property == "PaymentsRegistration")
+                    payload = Property(property, "0");
+                else if (property == "NumPayments")
+                    payload = Property(property, "4");
+            } else if (command == "FS_CMND_BEGIN_TRAINING") {
+                std::ofstream(dir / "training") << "1";
+            } else if (command == "FS_CMND_END_TRAINING") {
+                fs::remove(dir / "training");
+            } else if (command == "FS_CMND_GET_ACCUMULATORS") {
+                payload = "<GetAccumulatorRsp>";
+                for (const auto& spec : Elements(request, "DataSpec"))
+                    payload += "<Accumulator><Data><Name>FP_GD_TENDER</Name><DataSpec>" + spec +
+                               "</DataSpec><Value>Platidlo " + spec + "</Value></Data></Accumulator>";
+                payload += "</GetAccumulatorRsp>";
+            }
+        }
+        answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Response><Result><Code>" + std::to_string(code) +
+                 "</Code><Description>" + description + "</Description></Result>" + payload + "</Response>";
+    }
+    std::ofstream(argv[2], std::ios::binary) << answer;
+    return 0;
+}
