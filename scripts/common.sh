@@ -3,7 +3,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build/default}"
 PACKAGES=(qt6-base-dev qt6-serialport-dev libxml2-dev zlib1g-dev cmake ninja-build g++ pkg-config
-          libgtest-dev libgmock-dev libbenchmark-dev ccache xauth locales fonts-dejavu-core)
+          libgtest-dev libgmock-dev libbenchmark-dev ccache xauth locales fonts-dejavu-core
+          libxkbcommon-dev qt6-translations-l10n)
 
 install_missing() {
   local missing=()

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -12,10 +13,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <iostream>
+#include <unistd.h>
 #include <stdexcept>
 
 #include "app/LumoAppTexts.h"
@@ -31,6 +34,8 @@ namespace {
 
 constexpr int DefaultReadInterval = 500;
 constexpr int ExitRetryMs = 100;
+// How often Lumo looks for a tray host that started after it (or went away).
+constexpr int TrayWatchMs = 2000;
 
 // The spinner turns one step per read tick.
 constexpr const char* SpinnerTexts[8] = {"/", "---", "\\", "|", "/", "---", "\\", "|"};
@@ -43,6 +48,21 @@ QString Q(const std::string& text)
 bool FolderExists(const std::string& folder)
 {
     return !folder.empty() && QFileInfo(Q(folder)).isDir();
+}
+
+// A base folder Lumo can work in: it and those of its working folders that
+// already exist can take new files. A folder that another user (root, say)
+// made is no use: Lumo could not take its lock file or write its answers.
+bool CanWorkIn(const std::string& base)
+{
+    if (!FolderExists(base) || ::access(base.c_str(), W_OK | X_OK) != 0)
+        return false;
+    for (const char* sub : {"Tmp", "Data", "Data/In", "Data/Out", "Data/Archive"}) {
+        const std::string folder = base + sub;
+        if (FolderExists(folder) && ::access(folder.c_str(), W_OK | X_OK) != 0)
+            return false;
+    }
+    return true;
 }
 
 // Folders made with all their missing parents; an empty name is a broken
@@ -72,13 +92,13 @@ TLumoFolders TMainForm::ResolveFolders(const std::string& programPath)
         f.base = common + "Lumo/";
         QDir().mkpath(Q(f.base));
     }
-    if (!FolderExists(f.base)) {
+    if (!CanWorkIn(f.base)) {
         const std::string user = platform::UserAppDataFolder();
         f.base = user.empty() ? std::string() : user + "Lumo/";
         if (!f.base.empty())
             QDir().mkpath(Q(f.base));
     }
-    if (!FolderExists(f.base))
+    if (!CanWorkIn(f.base))
         f.base = platform::IncludeTrailingPathDelimiter(program.absolutePath().toStdString()) + "Lumo/";
     const std::string name = program.completeBaseName().toStdString();
     f.cfgPath = f.base + name + ".cfg";
@@ -103,6 +123,7 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
         WriteIni();
     CreateMachine();
     activity_ = 0;
+    UpdateToolTip();
 }
 
 TMainForm::~TMainForm()
@@ -117,8 +138,9 @@ TMainForm::~TMainForm()
 void TMainForm::BuildWindow()
 {
     setWindowTitle(Caption);
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    // A title bar with its menu, minimise and close (close is "Konec"), fixed size.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     timerRead_ = new QTimer(this);
     timerRead_->setInterval(DefaultReadInterval);
@@ -151,6 +173,9 @@ void TMainForm::BuildWindow()
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     BuildTrayMenu();
+    // Where no tray host runs, the main window stands in for the tray menu.
+    pmTray_->setTitle(QStringLiteral("&Lumo"));
+    mainMenuSetup_->insertMenu(help->menuAction(), pmTray_);
 }
 
 void TMainForm::BuildTrayMenu()
@@ -182,6 +207,11 @@ void TMainForm::CreateMachine()
                                         folders_.dirArchive, error);
         if (!machine_)
             throw std::runtime_error(error);
+        cfgNotice_ = machine_->cfg().LoadNotice();
+        if (!cfgNotice_.empty()) {
+            std::cerr << "lumo: " << cfgNotice_ << '\n';
+            QTimer::singleShot(0, this, [this] { ShowCfgNotice(); });
+        }
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
         machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest&) { Processed(); });
         machine_->SetOnRequestQueued([this] { ScheduleReadTick(); });
@@ -191,11 +221,6 @@ void TMainForm::CreateMachine()
         ForceFolder(settings.dirArchive());
         ForceFolder(settings.dirTmp());
         timerRead_->setInterval(settings.POSAReadInterval() > 0 ? settings.POSAReadInterval() : DefaultReadInterval);
-        cfgNotice_ = machine_->cfg().LoadNotice();
-        if (!cfgNotice_.empty()) {
-            std::cerr << "lumo: " << cfgNotice_ << '\n';
-            QTimer::singleShot(0, this, [this] { ShowCfgNotice(); });
-        }
     } catch (const std::exception& e) {
         machine_.reset();
         // The reason (the file, the element and its value) goes with it.
@@ -209,6 +234,12 @@ void TMainForm::ReadIni()
                           ini_->value(QStringLiteral("FormMain/top"), y()).toInt());
     move(position);
     cfgPath_ = ini_->value(QStringLiteral("Lumo/CfgFileName"), Q(folders_.cfgPath)).toString().toStdString();
+    if (platform::IsWindowsPathName(cfgPath_)) {
+        // Copied over from Windows: that file is not on this machine.
+        std::cerr << "lumo: " << folders_.iniPath << ": CfgFileName \"" << cfgPath_
+                  << "\" is a Windows file name; " << folders_.cfgPath << " is used\n";
+        cfgPath_ = folders_.cfgPath;
+    }
     // Written by hand as 0 or 1; any other whole number reads as true.
     const QString ace = ini_->value(QStringLiteral("Lumo/ACE"), QStringLiteral("1")).toString().trimmed();
     bool isNumber = false;
@@ -220,23 +251,51 @@ void TMainForm::WriteIni()
 {
     if (!ini_)
         return;
-    ini_->setValue(QStringLiteral("FormMain/left"), x());
-    ini_->setValue(QStringLiteral("FormMain/top"), y());
+    // Where the window's inside begins: move() before the first show places
+    // exactly that, so a shown window does not creep by its frame each run.
+    ini_->setValue(QStringLiteral("FormMain/left"), geometry().x());
+    ini_->setValue(QStringLiteral("FormMain/top"), geometry().y());
     ini_->setValue(QStringLiteral("Lumo/CfgFileName"), Q(cfgPath_));
     ini_->sync();
     if (ini_->status() != QSettings::NoError)
         std::cerr << "lumo: cannot write " << folders_.iniPath << '\n';
 }
 
+bool TMainForm::CheckLock(std::string& error)
+{
+    error.clear();
+    if (!machine_)
+        return true;
+    std::string why;
+    if (machine_->AcquireLock(why)) {
+        machine_->ReleaseLock();
+        return true;
+    }
+    if (why.empty())
+        return true;  // another Lumo works on these folders: this one waits its turn
+    error = "Lumo nemůže získat svůj zámek: " + why;
+    return false;
+}
+
 bool TMainForm::Start(std::string& error)
 {
     error.clear();
+    stopReason_.clear();
+    // Without its lock Lumo would answer nothing: stopped is the truth.
+    if (!CheckLock(error)) {
+        Stop();
+        stopReason_ = error;
+        UpdateToolTip();
+        return false;
+    }
     SetTrayState(TLumoTrayState::Running);
     menuItemStartStop_->setText(Q(LumoAppResText(LumoAppText::Stop)));
     if (machine_ && machine_->cfg().machine().communicationMode() == LumoCommMode::TCPIP &&
         !machine_->StartServer(error)) {
         // Stopped it stays: a running icon over a dead port would lie to the shop.
         Stop();
+        stopReason_ = error;
+        UpdateToolTip();
         return false;
     }
     timerRead_->start();
@@ -267,17 +326,95 @@ void TMainForm::CreateTrayIcon()
             MenuItemStartStopClick();
     });
     trayIcon_->setIcon(LumoTrayIcon(trayState_));
-    trayIcon_->setToolTip(QString::fromLatin1(Caption));
+    trayIcon_->setToolTip(TrayToolTip());
     trayIcon_->show();
 }
 
 void TMainForm::SetTrayState(TLumoTrayState state)
 {
     trayState_ = state;
+    UpdateToolTip();
     if (!trayIcon_)
         return;
     trayIcon_->setIcon(LumoTrayIcon(state));
-    trayIcon_->setToolTip(trayIcon_->toolTip());
+}
+
+QString TMainForm::TrayToolTip() const
+{
+    QString state;
+    switch (trayState_) {
+    case TLumoTrayState::Stopped: state = QStringLiteral("zastaveno"); break;
+    case TLumoTrayState::Running: state = QStringLiteral("běží"); break;
+    case TLumoTrayState::Processing: state = QStringLiteral("zpracovává požadavek"); break;
+    }
+    QString text = QString::fromLatin1(Caption) + QStringLiteral(": ") + state;
+    if (machine_) {
+        const TLumoMachineCfg& settings = machine_->cfg().machine();
+        if (settings.communicationMode() == LumoCommMode::TCPIP)
+            text += QStringLiteral("\nMód komunikace: TCP/IP %1:%2")
+                        .arg(Q(settings.listenAddress()))
+                        .arg(settings.port());
+        else
+            text += QStringLiteral("\nMód komunikace: souborová, %1").arg(Q(settings.dirIn()));
+    }
+    if (trayState_ == TLumoTrayState::Stopped && !stopReason_.empty())
+        text += QStringLiteral("\nDůvod: ") + Q(stopReason_);
+    return text;
+}
+
+void TMainForm::UpdateToolTip()
+{
+    const QString text = TrayToolTip();
+    if (trayIcon_)
+        trayIcon_->setToolTip(text);
+    setToolTip(text);
+    // In the window (shown where there is no tray) the buttons tell the state too.
+    buttonStart_->setEnabled(trayState_ == TLumoTrayState::Stopped);
+    buttonStop_->setEnabled(trayState_ != TLumoTrayState::Stopped);
+}
+
+bool TMainForm::TrayShown() const
+{
+    return trayIcon_ && trayIcon_->isVisible() && trayHostSeen_;
+}
+
+void TMainForm::WatchTrayHost()
+{
+    CreateTrayIcon();
+    trayHostSeen_ = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!trayHostSeen_)
+        TrayHostChanged(false);
+    trayWatch_ = new QTimer(this);
+    trayWatch_->setInterval(TrayWatchMs);
+    connect(trayWatch_, &QTimer::timeout, this, [this] {
+        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+        if (available != trayHostSeen_)
+            TrayHostChanged(available);
+    });
+    trayWatch_->start();
+}
+
+void TMainForm::TrayHostChanged(bool available)
+{
+    trayHostSeen_ = available;
+    if (available) {
+        // A fresh icon docks into the new host.
+        CreateTrayIcon();
+        std::cerr << "lumo: a system tray is there now: Lumo lives in its icon\n";
+        hide();
+        return;
+    }
+    std::cerr << "lumo: no system tray on this desktop: the main window offers Start, Stop, "
+                 "Konfigurace and Konec until one appears\n";
+    // A position kept from a run in the tray (where the window never showed)
+    // can lie off the screen: then it goes to the screen's corner.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        if (!area.contains(QRect(pos(), QSize(40, 40))))
+            move(area.topLeft() + QPoint(40, 40));
+    }
+    showNormal();
+    raise();
 }
 
 void TMainForm::UpdateMenus()
@@ -298,9 +435,18 @@ void TMainForm::TimerReadTimer()
 {
     if (!machine_)
         return;
-    machine_->ReadTick();
+    const int collected = machine_->ReadTick();
     labelCount_->setText(QString::number(processed_));
     labelProgressMark_->setText(Q(NextSpinnerText()));
+    // Nothing came in: was it for want of the lock file (its folder gone or
+    // taken away), which no waiting will mend? Then Lumo stops and says why.
+    std::string why;
+    if (collected == 0 && IsRunning() && !machine_->busy() && !machine_->EnsureLockFile(why)) {
+        Stop();
+        stopReason_ = "Lumo nemůže získat svůj zámek: " + why;
+        UpdateToolTip();
+        ShowMessage(stopReason_);
+    }
     // Requests that arrived while the batch ran are served next, at once.
     if (!machine_->busy() && machine_->tcpQueue().Count() > 0)
         ScheduleReadTick();
@@ -359,6 +505,14 @@ void TMainForm::MenuItemCfgClick()
         // during its wait): its configuration must not change under it.
         const bool readOnly = IsRunning() || !ace_ || machine_->busy();
         dialog.Init(ini_.get(), readOnly, &machine_->cfg());
+        if (!ace_)
+            dialog.SetReadOnlyReason("Změny konfigurace jsou zakázány (ACE=0 v souboru " + folders_.iniPath + ").");
+        else if (IsRunning())
+            dialog.SetReadOnlyReason("Lumo běží: konfiguraci lze měnit jen v zastaveném stavu. Zavřete "
+                                     "okno, zvolte Stop v nabídce Lumo a otevřete Konfiguraci znovu.");
+        else if (machine_->busy())
+            dialog.SetReadOnlyReason("Lumo ještě dokončuje požadavek na zařízení: konfiguraci lze měnit, "
+                                     "až bude hotov. Zavřete okno a otevřete Konfiguraci znovu.");
         dialog.exec();
         std::string error;
         if (!IsRunning() && !machine_->busy() && !machine_->cfg().SaveToFile(cfgPath_, error))
@@ -398,6 +552,7 @@ void TMainForm::pmExit1Click()
         return;
     }
     timerRead_->stop();
+    exiting_ = true;
     close();
     QCoreApplication::quit();
 }
@@ -405,15 +560,29 @@ void TMainForm::pmExit1Click()
 void TMainForm::changeEvent(QEvent* event)
 {
     // Minimised, the window leaves the task bar: Lumo lives in the tray.
-    if (event->type() == QEvent::WindowStateChange && isMinimized())
+    // Without a tray host the window is all there is, so it stays.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayShown())
         QTimer::singleShot(0, this, [this] { hide(); });
     QWidget::changeEvent(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // Closing the main window ends Lumo, after the current request, as "Konec" does.
+    if (!exiting_) {
+        event->ignore();
+        if (!cfgDialogOpen_)
+            pmExit1Click();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] { showMinimized(); });
+    if (TrayShown())
+        QTimer::singleShot(0, this, [this] { showMinimized(); });
     UpdateMenus();
 }
 

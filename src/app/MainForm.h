@@ -1,5 +1,6 @@
 #pragma once
-// Lumo's main window. It is never shown: the shop works with the tray icon.
+// Lumo's main window. Where a tray host runs it is never shown: the shop
+// works with the tray icon; on a desktop without one it stands in for it.
 // It fixes the folders, keeps the ".ini" file, owns the engine, starts and
 // stops it, drives the read timer and shows the engine's state in the tray.
 #include <QWidget>
@@ -40,7 +41,7 @@ public:
     ~TMainForm() override;
 
     // The base folder: "Lumo" in the machine's data folder, else in the
-    // user's, else beside the program.
+    // user's, else beside the program; the first one Lumo can write in.
     static TLumoFolders ResolveFolders(const std::string& programPath);
 
     TLumoMachine* Machine() const { return machine_.get(); }
@@ -62,6 +63,18 @@ public:
 
     void CreateTrayIcon();
     void SetTrayState(TLumoTrayState state);
+    // On a desktop: the tray icon, and while no tray host runs (none at all,
+    // or one that starts after Lumo) the main window in its place, so that
+    // Start, Stop, configuration and exit stay within reach.
+    void WatchTrayHost();
+    // Called when a tray host comes or goes (the watch polls for it).
+    void TrayHostChanged(bool available);
+    // The icon sits in a running tray host.
+    bool TrayShown() const;
+    // State, intake mode and, when stopped for a reason, the reason.
+    QString TrayToolTip() const;
+    // Why the last start failed; empty after a successful start.
+    const std::string& StopReason() const { return stopReason_; }
     void UpdateMenus();
     std::string NextSpinnerText();
 
@@ -91,6 +104,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -102,6 +116,10 @@ private:
     void MenuItemCfgClick();
     void Oprogramu1Click();
     void pmRestoreClick();
+    void UpdateToolTip();
+    // False when the lock file cannot be taken for another reason than a
+    // second Lumo holding it (the folder belongs to another user, say).
+    bool CheckLock(std::string& error);
 
     std::unique_ptr<QSettings> ini_;
     std::uint32_t processed_ = 0;
@@ -111,6 +129,10 @@ private:
     std::string cfgPath_;
     bool ace_ = true;
     bool cfgDialogOpen_ = false;
+    bool exiting_ = false;
+    bool trayHostSeen_ = false;
+    std::string stopReason_;
+    QTimer* trayWatch_ = nullptr;
     std::string cfgNotice_;
     bool tickScheduled_ = false;
 

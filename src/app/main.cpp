@@ -1,26 +1,63 @@
 // Lumo: takes POSA requests from Ledra and drives the shop's fiscal printers
 // and cash registers.
 //
-//   lumo                 runs in the tray (without a tray: in the background)
-//   lumo <request file>  answers that one request and ends
+//   lumo                    runs in the tray (without a tray host: in its
+//                           main window; without a desktop: in the background)
+//   lumo <request file>...  answers those requests and ends
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTranslator>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/LumoModelFamilies.h"
+#include "app/LumoTrayIcons.h"
 #include "app/MainForm.h"
 #include "engine/LumoMachine.h"
+#include "framework/LumoAppServices.h"
 #include "platform/Clock.h"
 #include "platform/StringResources.h"
 
 namespace {
+
+// Exit codes.
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;  // a request file not answered, or Lumo could not start
+constexpr int ExitUsage = 2;
+
+constexpr const char* Usage =
+    "Usage: lumo [REQUEST-FILE...]\n"
+    "       lumo --help | --version\n"
+    "\n"
+    "Without a file Lumo runs until it is ended: in the tray icon's menu on a desktop\n"
+    "(in its main window while no tray is there), in the background elsewhere, where\n"
+    "SIGTERM or Ctrl+C ends it. It answers the POSA requests (.arq, windows-1250) that\n"
+    "arrive in its input folder or over TCP/IP.\n"
+    "\n"
+    "With request files it answers each of them in turn (the answer goes where the\n"
+    "request's responseFileName says, a bare name into Data/Out), archives them and ends.\n"
+    "\n"
+    "Its folders and configuration are under \"Lumo\" in $PROGRAMDATA (else /var/lib),\n"
+    "or, when it cannot write there, in $XDG_DATA_HOME (else ~/.local/share).\n"
+    "\n"
+    "  -h, --help     this text\n"
+    "  --version      the program's version\n"
+    "\n"
+    "Exit status: 0 every request was answered, or Lumo was ended; 1 a request file\n"
+    "could not be read or answered, or Lumo could not start; 2 wrong usage.\n";
 
 int signalPipe[2] = {-1, -1};
 
@@ -28,6 +65,36 @@ void OnTerminationSignal(int)
 {
     const char byte = 1;
     (void)!::write(signalPipe[1], &byte, 1);
+}
+
+struct TCommandLine {
+    bool help = false;
+    bool version = false;
+    std::string badOption;
+    std::vector<std::string> files;
+};
+
+// Options first; "--" ends them, so a file may start with "-".
+TCommandLine ParseCommandLine(int argc, char** argv)
+{
+    TCommandLine line;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "-h" || arg == "--help")) {
+            line.help = true;
+        } else if (options && arg == "--version") {
+            line.version = true;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            if (line.badOption.empty())
+                line.badOption = arg;
+        } else {
+            line.files.push_back(arg);
+        }
+    }
+    return line;
 }
 
 // A shop server has no desktop: without one Lumo runs offscreen.
@@ -38,6 +105,26 @@ void ChooseHeadlessPlatform(bool oneShot)
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (oneShot || noDisplay)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+bool CanShowWindows()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// Qt's own texts (standard buttons, the folder picker) in the shop's language:
+// Czech or Slovak as the system says, Czech, Lumo's own language, otherwise.
+void LoadQtTranslations(QApplication& app)
+{
+    const QString language = QLocale::system().name().left(2);
+    const QLocale locale(language == QLatin1String("sk") ? QLocale::Slovak : QLocale::Czech);
+    auto* translator = new QTranslator(&app);
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 // The resource module beside the program: "<program>.SKY".
@@ -72,25 +159,58 @@ void WatchTerminationSignals(TMainForm& form)
     sigaction(SIGINT, &action, nullptr);
 }
 
-int RunOneShot(TMainForm& form, const std::string& requestFile)
+// Why a request file cannot be answered before Lumo even reads it; empty
+// when it is a readable file with something in it.
+std::string RequestFileProblem(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? "no such file" : std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "is a folder, not a request file";
+    if (!S_ISREG(info.st_mode))
+        return "is not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    ::close(fd);
+    if (info.st_size == 0)
+        return "is empty";
+    return {};
+}
+
+int RunOneShot(TMainForm& form, const std::vector<std::string>& requestFiles)
 {
     TLumoMachine& machine = *form.Machine();
-    if (machine.ProcessFile(requestFile) == 0)
-        std::cerr << "lumo: " << requestFile << ": no POSA request could be read\n";
-    machine.ProcessAll();
-    return 0;
+    int exitCode = ExitOk;
+    for (const std::string& requestFile : requestFiles) {
+        const std::string problem = RequestFileProblem(requestFile);
+        if (!problem.empty()) {
+            std::cerr << "lumo: " << requestFile << ": " << problem << '\n';
+            exitCode = ExitFailure;
+            continue;
+        }
+        if (machine.ProcessFile(requestFile) == 0) {
+            std::cerr << "lumo: " << requestFile << ": not a POSA request document\n";
+            exitCode = ExitFailure;
+            continue;
+        }
+        machine.ProcessAll();
+    }
+    return exitCode;
 }
 
 int RunInBackground(QApplication& app, TMainForm& form)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        form.CreateTrayIcon();
+    const bool desktop = CanShowWindows();
+    if (desktop)
+        form.WatchTrayHost();
     std::string error;
     if (!form.Start(error)) {
-        if (!form.TrayIcon()) {
-            // Without a tray nobody could start it again by hand.
+        if (!desktop) {
+            // Without a screen nobody could start it again by hand.
             std::cerr << "lumo: " << error << '\n';
-            return 1;
+            return ExitFailure;
         }
         form.ShowMessage(error);
     }
@@ -105,16 +225,44 @@ int RunInBackground(QApplication& app, TMainForm& form)
 
 int main(int argc, char** argv)
 {
-    const bool oneShot = argc > 1;
+    const TCommandLine line = ParseCommandLine(argc, argv);
+    if (line.help) {
+        std::cout << Usage;
+        return ExitOk;
+    }
+    if (line.version) {
+        std::cout << "lumo " << ProgramVersionText() << '\n';
+        return ExitOk;
+    }
+    if (!line.badOption.empty()) {
+        std::cerr << "lumo: unknown option " << line.badOption << "\nTry 'lumo --help'.\n";
+        return ExitUsage;
+    }
+    const bool oneShot = !line.files.empty();
+    // Files that cannot be requests are refused before Lumo makes any folder.
+    if (oneShot) {
+        bool any = false;
+        for (const std::string& file : line.files)
+            any = any || RequestFileProblem(file).empty();
+        if (!any) {
+            for (const std::string& file : line.files)
+                std::cerr << "lumo: " << file << ": " << RequestFileProblem(file) << '\n';
+            return ExitFailure;
+        }
+    }
     ChooseHeadlessPlatform(oneShot);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // Message boxes without a caption of their own carry the program's name.
+    QApplication::setApplicationName(QString::fromLatin1(TMainForm::Caption));
+    app.setWindowIcon(LumoTrayIcon(TLumoTrayState::Running));
+    LoadQtTranslations(app);
     const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
     LoadLanguageModule(programPath);
 
     RegisterLumoModelFamilies();
     TMainForm form(programPath);
     if (!form.Machine())
-        return 1;
-    return oneShot ? RunOneShot(form, argv[1]) : RunInBackground(app, form);
+        return ExitFailure;
+    return oneShot ? RunOneShot(form, line.files) : RunInBackground(app, form);
 }

@@ -11,6 +11,7 @@
 #include "framework/LumoAutostart.h"
 #include "framework/LumoFactories.h"
 #include "platform/Guid.h"
+#include "platform/SpecialFolders.h"
 #include "framework/LumoKeptHwInstance.h"
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
@@ -292,10 +293,24 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
     ReadOptionalText(machine, "id", [&](const std::string& v) { m.SetId(v); });
     ReadOptionalText(machine, "communicationMode",
                      [&](const std::string& v) { m.SetCommunicationMode(CommModeByName(v)); });
-    ReadOptionalText(machine, "dirIn", [&](const std::string& v) { m.SetDirIn(v); });
-    ReadOptionalText(machine, "dirOut", [&](const std::string& v) { m.SetDirOut(v); });
-    ReadOptionalText(machine, "dirTmp", [&](const std::string& v) { m.SetDirTmp(v); });
-    ReadOptionalText(machine, "dirArchive", [&](const std::string& v) { m.SetDirArchive(v); });
+    // A configuration copied from Windows names folders like C:\ProgramData\...:
+    // such a folder counts as unset and the default folder is used.
+    const auto folder = [&](const char* name, void (TLumoMachineCfg::*set)(const std::string&)) {
+        ReadOptionalText(machine, name, [&](const std::string& v) {
+            if (!platform::IsWindowsPathName(v)) {
+                (m.*set)(v);
+                return;
+            }
+            if (!loadNotice_.empty())
+                loadNotice_ += '\n';
+            loadNotice_ += std::string("The folder ") + name + " \"" + v +
+                           "\" of the configuration is a Windows folder; the default folder is used.";
+        });
+    };
+    folder("dirIn", &TLumoMachineCfg::SetDirIn);
+    folder("dirOut", &TLumoMachineCfg::SetDirOut);
+    folder("dirTmp", &TLumoMachineCfg::SetDirTmp);
+    folder("dirArchive", &TLumoMachineCfg::SetDirArchive);
     ReadOptionalText(machine, "listenAddress", [&](const std::string& v) {
         if (!v.empty())
             m.SetListenAddress(v);

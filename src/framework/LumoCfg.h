@@ -44,7 +44,7 @@ public:
     // and applies launchOnStartUp to the autostart entry.
     bool SaveToFile(const std::string& fileName, std::string& error);
     // What the last load did to the file that the administrator should know
-    // (a damaged file set aside); empty when nothing.
+    // (a damaged file set aside, a Windows folder left unused); empty when nothing.
     const std::string& LoadNotice() const { return loadNotice_; }
 
     TLumoCaller* FindCaller(const std::string& callerId, bool activeOnly) const;

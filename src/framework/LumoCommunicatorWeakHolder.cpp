@@ -58,6 +58,19 @@ TLumoCommunicatorWeakHolder::~TLumoCommunicatorWeakHolder()
     }
 }
 
+void TLumoCommunicatorWeakHolder::SetLifetime(std::int32_t lifetime)
+{
+    if (lifetime == lifetime_)
+        return;
+    lifetime_ = lifetime;
+    timerInterval_ = IdleCheckInterval(lifetime);
+    timer_->setInterval(timerInterval_);
+    if (timer_->isActive() && timerInterval_ <= 0)
+        StopTimer();
+    else if (communicator_ && !timer_->isActive())
+        StartTimer();
+}
+
 void TLumoCommunicatorWeakHolder::SetTickSource(TickSource source)
 {
     tickSource_ = source ? std::move(source) : TickSource(&TLumoCommunicatorWeakHolder::SystemTickCount);

@@ -39,6 +39,9 @@ public:
     void SetOnCreateCommunicator(CreateCommunicatorEvent handler) { onCreate_ = std::move(handler); }
     void SetOnUse(UseEvent handler) { onUse_ = std::move(handler); }
     void SetOnFreed(FreedEvent handler) { onFreed_ = std::move(handler); }
+    // The instance's configured idle time, applied from the next use on; a
+    // running idle check takes the new period at once.
+    void SetLifetime(std::int32_t lifetime);
     // Replaces the system tick count (tests drive time by hand).
     void SetTickSource(TickSource source);
 

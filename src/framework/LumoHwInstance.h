@@ -67,6 +67,11 @@ public:
     virtual bool IsVatSetupValid() = 0;
     // Short readiness exchange with the device; also the dialogs' connection test.
     virtual bool Identify() = 0;
+    // For the dialogs' messages: what the instance talks to ("Port COM1
+    // (/dev/ttyS0), 9600 Bd"), and why the last Identify gave false when it
+    // knows; empty when it cannot tell.
+    virtual std::string ConnectionText() const { return {}; }
+    virtual std::string IdentifyFailureText() const { return {}; }
     // Runs the device request; nothing when the device gave no answer. With
     // hwResponseNeeded off the model need not wait for an answer.
     virtual std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) = 0;

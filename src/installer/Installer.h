@@ -9,14 +9,19 @@
 namespace installer {
 
 inline constexpr const char* kScriptEntryName = "setup.ini";
+// The exit code after a failure that kept the script from running.
+inline constexpr int kExitStartUpFailed = 1;
 
 // A message box with message + detail, the installer's caption and the error
-// icon, owned by the current script's dialog when there is one.
+// icon, owned by the current script's dialog when there is one; the text also
+// goes to the error output.
 void ShowInstallError(TInstallerUi& ui, const std::string& message, const std::string& detail);
 
 // parameters: the command-line parameters (the last one, if any, names the
 // archive file); programFile: the installer's own file, whose appended data
-// is the archive without parameters. Always returns the exit code 0.
+// is the archive without parameters. The exit code: 0 once the install
+// script ran (whatever it did), kExitStartUpFailed when the archive or its
+// script could not be read; every such failure is reported first.
 int RunInstaller(const std::vector<std::string>& parameters, const std::string& programFile,
                  const TInstallerServices& services);
 

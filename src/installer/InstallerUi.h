@@ -100,6 +100,9 @@ public:
     virtual int DialogBox(int templateId, TInstallerDialog* owner, TDialogEvents& events, std::int32_t initParam) = 0;
     // False and "" when cancelled.
     virtual bool BrowseForFolder(TInstallerDialog* owner, const std::string& title, std::string& folder) = 0;
+    // False where nobody sees a window (no display): the installer's own
+    // error reports then go to the error output alone.
+    virtual bool ShowsWindows() const { return true; }
 };
 
 // Starts a program or opens a document.

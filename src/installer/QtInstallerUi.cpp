@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <array>
+#include <iostream>
 
 namespace installer {
 namespace {
@@ -54,6 +57,25 @@ QPixmap Banner(int width, int height)
     return pixmap;
 }
 
+// The folder a field names, or its nearest parent that exists; "" for none.
+// A "\\" in the script's folder is a "/" here.
+QString ExistingFolderOf(QString path)
+{
+    path = path.trimmed().replace('\\', '/');
+    if (path.isEmpty())
+        return {};
+    QString current = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    for (;;) {
+        const QFileInfo info(current);
+        if (info.isDir())
+            return current;
+        const QString parent = info.absolutePath();
+        if (parent == current)
+            return {};
+        current = parent;
+    }
+}
+
 struct TButtonMap {
     QMessageBox::StandardButton Button;
     int Id;
@@ -74,6 +96,19 @@ std::vector<QMessageBox::StandardButton> ButtonSet(int type)
     case mbYesNo: return {QMessageBox::Yes, QMessageBox::No};
     case mbRetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
     default: return {QMessageBox::Ok};
+    }
+}
+
+// The answer of a box nobody can see: the one that cancels or declines.
+int HeadlessAnswer(int type)
+{
+    switch (type & mbButtonMask) {
+    case mbOkCancel: return idCancel;
+    case mbAbortRetryIgnore: return idAbort;
+    case mbYesNoCancel: return idCancel;
+    case mbYesNo: return idNo;
+    case mbRetryCancel: return idCancel;
+    default: return idOk;
     }
 }
 
@@ -326,6 +361,10 @@ void TQtDialog::keyPressEvent(QKeyEvent* event)
 
 int TQtInstallerUi::MessageBox(TInstallerDialog* owner, const std::string& text, const std::string& caption, int type)
 {
+    if (FHeadless) {
+        std::cerr << "ravinst: " << Cp1250ToUtf8(caption) << ": " << Cp1250ToUtf8(text) << '\n';
+        return HeadlessAnswer(type);
+    }
     QMessageBox box(ParentOf(owner));
     box.setWindowTitle(Cp1250ToQString(caption));
     box.setText(Cp1250ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -352,6 +391,10 @@ int TQtInstallerUi::DialogBox(int templateId, TInstallerDialog* owner, TDialogEv
     const TDialogTemplate* page = FindDialogTemplate(templateId);
     if (!page)
         return -1;
+    if (FHeadless) {
+        std::cerr << "ravinst: no display to show the installer's pages on\n";
+        return -1;
+    }
     TQtDialog dialog(*page, ParentOf(owner), events);
     events.DialogInit(dialog, initParam);
     int colour = 0;
@@ -365,9 +408,18 @@ int TQtInstallerUi::DialogBox(int templateId, TInstallerDialog* owner, TDialogEv
 
 bool TQtInstallerUi::BrowseForFolder(TInstallerDialog* owner, const std::string& title, std::string& folder)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(ParentOf(owner), Cp1250ToQString(title), QString(),
-                                                             QFileDialog::ShowDirsOnly);
-    folder = chosen.toStdString();
+    folder.clear();
+    if (FHeadless)
+        return false;
+    QWidget* parent = ParentOf(owner);
+    QString start;
+    if (parent)
+        if (auto* field = parent->findChild<QLineEdit*>())
+            start = ExistingFolderOf(field->text());
+    const QString chosen =
+        QFileDialog::getExistingDirectory(parent, Cp1250ToQString(title), start, QFileDialog::ShowDirsOnly);
+    // The script works in windows-1250, like the folder field it goes into.
+    folder = QStringToCp1250(chosen);
     return !chosen.isEmpty();
 }
 

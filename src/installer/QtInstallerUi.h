@@ -54,9 +54,20 @@ private:
 
 class TQtInstallerUi : public TInstallerUi {
 public:
+    // headless: no one can see a window (no display). Message boxes then go
+    // to the error output and give the answer that cancels; pages cannot be
+    // shown (DialogBox fails with -1) and no folder can be chosen.
+    explicit TQtInstallerUi(bool headless = false) : FHeadless(headless) {}
+
     int MessageBox(TInstallerDialog* owner, const std::string& text, const std::string& caption, int type) override;
     int DialogBox(int templateId, TInstallerDialog* owner, TDialogEvents& events, std::int32_t initParam) override;
+    // Opens at the folder the page's edit field names (or the nearest one of
+    // its parents that exists).
     bool BrowseForFolder(TInstallerDialog* owner, const std::string& title, std::string& folder) override;
+    bool ShowsWindows() const override { return !FHeadless; }
+
+private:
+    bool FHeadless;
 };
 
 } // namespace installer

@@ -6,17 +6,109 @@
 #include "installer/Registry.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: ravinst [ARCHIVE]\n"
+    "       ravinst --help\n"
+    "\n"
+    "Installs a module of Ledra. Without ARCHIVE the installer reads the archive\n"
+    "appended to its own program file; with it, that archive file (when several\n"
+    "parameters are given, the last one). The install script in the archive leads\n"
+    "through the installer's pages, which need a graphical display.\n"
+    "\n"
+    "Exit status: 0 once the install script ran; 1 when the archive or its script\n"
+    "could not be read (the reason is shown and written to the error output).\n";
+
+bool AskedForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+// Without a display Qt could not start at all: the installer then runs
+// offscreen, reports on the error output and shows nothing.
+void ChooseHeadlessPlatform()
+{
+    if (std::getenv("QT_QPA_PLATFORM"))
+        return;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+bool Headless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// Qt's Slovak catalogue leaves the standard buttons of message boxes and
+// the folder chooser in English; these are the ones the installer shows.
+class TSlovakButtonTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* = nullptr, int = -1) const override
+    {
+        static const struct {
+            const char* Source;
+            const char* Slovak;
+        } texts[] = {{"OK", "OK"},          {"Cancel", "Zrušiť"},        {"&Yes", "Án&o"},
+                     {"&No", "&Nie"},       {"Abort", "Prerušiť"},       {"Retry", "Opakovať"},
+                     {"Ignore", "Ignorovať"}, {"Close", "Zavrieť"}};
+        if (std::strcmp(context, "QPlatformTheme") != 0)
+            return {};
+        for (const auto& text : texts)
+            if (std::strcmp(sourceText, text.Source) == 0)
+                return QString::fromUtf8(text.Slovak);
+        return {};
+    }
+};
+
+// Qt's own texts (standard buttons, the folder chooser) in Slovak, the
+// installer's language, or in Czech on a Czech system.
+void LoadQtTranslations(QApplication& app)
+{
+    const QString language = QLocale::system().name().left(2);
+    const QLocale locale(language == QLatin1String("cs") ? QLocale::Czech : QLocale::Slovak);
+    // Asked last: after Qt's own catalogue, which is installed after it.
+    if (locale.language() == QLocale::Slovak)
+        QCoreApplication::installTranslator(new TSlovakButtonTexts(&app));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    if (AskedForHelp(argc, argv)) {
+        std::cerr << Usage;
+        return 0;
+    }
+    ChooseHeadlessPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravinst"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
-    installer::TQtInstallerUi ui;
+    QApplication::setWindowIcon(QIcon(installer::IconPixmap(installer::ihInstaller)));
+    LoadQtTranslations(app);
+    installer::TQtInstallerUi ui(Headless());
     installer::TShellLauncher launcher;
     installer::TRegistryStore registry;
     installer::TInstallerServices services{&ui, &launcher, &registry};
     std::vector<std::string> parameters(argv + 1, argv + argc);
-    installer::RunInstaller(parameters, "/proc/self/exe", services);
-    return 0;
+    return installer::RunInstaller(parameters, "/proc/self/exe", services);
 }

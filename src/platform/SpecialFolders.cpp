@@ -23,6 +23,13 @@ std::string IncludeTrailingPathDelimiter(const std::string& folder)
     return folder + '/';
 }
 
+bool IsWindowsPathName(const std::string& name)
+{
+    const bool driveLetter = name.size() >= 2 && name[1] == ':' &&
+                             ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return driveLetter || name.find('\\') != std::string::npos;
+}
+
 std::string HomeFolder()
 {
     std::string home = Env("HOME");

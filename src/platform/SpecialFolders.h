@@ -17,6 +17,11 @@ std::string UserConfigFolder();
 // The user's home folder ($HOME, else the password database).
 std::string HomeFolder();
 
+// A name written for Windows (C:\ProgramData\Lumo, D:, \\server\share): a
+// drive letter or a backslash. Taken as a Linux name it would make a file or
+// folder literally so named in the current folder.
+bool IsWindowsPathName(const std::string& name);
+
 // The folder with a trailing "/" (unchanged when empty or already there).
 std::string IncludeTrailingPathDelimiter(const std::string& folder);
 

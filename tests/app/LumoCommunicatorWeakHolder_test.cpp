@@ -180,4 +180,29 @@ TEST_F(HolderFixture, TheTimerFreesTheCommunicatorOnTheEventLoop)
     EXPECT_EQ(log.back(), "freed");
 }
 
+TEST_F(HolderFixture, ANewLifetimeChangesTheIdleCheckOfALiveCommunicator)
+{
+    auto holder = MakeHolder(5000);
+    std::string ticket = "ping";
+    ASSERT_TRUE(holder->Use(&ticket));
+    holder->SetLifetime(300);
+    EXPECT_EQ(holder->Lifetime(), 300);
+    EXPECT_EQ(holder->TimerInterval(), 60);
+    EXPECT_TRUE(holder->TimerActive());
+    now += 299;
+    holder->CheckIdle();
+    EXPECT_TRUE(holder->HasCommunicator());
+    now += 1;
+    holder->CheckIdle();
+    EXPECT_FALSE(holder->HasCommunicator());
+
+    // Too short for an idle check: the communicator then lives with the holder.
+    ASSERT_TRUE(holder->Use(&ticket));
+    holder->SetLifetime(2);
+    EXPECT_FALSE(holder->TimerActive());
+    holder->SetLifetime(5000);
+    EXPECT_TRUE(holder->TimerActive());
+    EXPECT_EQ(holder->TimerInterval(), 1000);
+}
+
 }  // namespace

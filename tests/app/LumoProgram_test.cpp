@@ -7,8 +7,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDirIterator>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "IntakeTestSupport.h"
 
@@ -156,6 +160,204 @@ TEST_F(ProgramFixture, TakenPortWithoutATrayEndsTheProgramWithTheReason)
     ASSERT_TRUE(lumo.waitForFinished(30000));
     EXPECT_EQ(lumo.exitCode(), 1);
     EXPECT_FALSE(lumo.readAllStandardError().isEmpty());
+}
+
+// --- the command line, the base folder, the lock and Windows folders ---
+
+// CI runs as root, whom no folder refuses. A case that needs an ordinary
+// user runs the program as "nobody" there; run by an ordinary user, the test
+// takes away its own write and read rights instead.
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// The program as "nobody" can start it: the build folder may lie where only
+// root gets in, and then a copy in the test's own folder serves.
+QString ProgramForNobody(const QString& folder)
+{
+    QProcess probe;
+    probe.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "test", "-x", LUMO_PROGRAM});
+    if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return LUMO_PROGRAM;
+    const QString copy = folder + "/bin/lumo";
+    QDir().mkpath(folder + "/bin");
+    QFile::copy(LUMO_PROGRAM, copy);
+    ::chmod((folder + "/bin").toLocal8Bit().constData(), 0755);
+    ::chmod(copy.toLocal8Bit().constData(), 0755);
+    return copy;
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+struct CommandLineFixture : ProgramFixture {
+    // Folders that an ordinary user reaches too.
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+        work = dir.path() + "/work";
+        QDir().mkpath(work);
+        ::chmod(work.toLocal8Bit().constData(), 0777);
+        QDir().mkpath(dir.path() + "/user");
+        ::chmod((dir.path() + "/user").toLocal8Bit().constData(), 0777);
+    }
+
+    ProgramRun Run(const QStringList& arguments, bool ordinaryUser = false)
+    {
+        QProcess process;
+        process.setProcessEnvironment(lumo.processEnvironment());
+        process.setWorkingDirectory(work);
+        if (ordinaryUser && RunningAsRoot())
+            process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                                                 ProgramForNobody(dir.path())} + arguments);
+        else
+            process.start(LUMO_PROGRAM, arguments);
+        ProgramRun run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "lumo did not end";
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput().toStdString();
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    std::string WorkFile(const QString& name) const { return (work + "/" + name).toStdString(); }
+
+    QString work;  // the current folder of the program
+};
+
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments;
+    std::function<void(CommandLineFixture&)> prepare;
+    bool ordinaryUser;
+    int exitCode;
+    const char* stdoutHas;   // empty: nothing asked of it
+    const char* stderrHas;
+    bool answered;           // Data/Out/answer.ars was written
+};
+
+class CommandLine : public CommandLineFixture, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLine, SaysWhatHappenedAndEndsWithItsCode)
+{
+    const CommandLineCase& c = GetParam();
+    if (c.prepare)
+        c.prepare(*this);
+    const ProgramRun run = Run(c.arguments, c.ordinaryUser);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.out.find(c.stdoutHas), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+    EXPECT_EQ(QFileInfo::exists(base + "Data/Out/answer.ars"), c.answered) << run.err;
+}
+
+void WritePing(CommandLineFixture& f) { WriteFile(f.WorkFile("ping.arq"), MakeRequest({})); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lumo, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"Help", {"--help"}, {}, false, 0, "Usage: lumo [REQUEST-FILE...]", "", false},
+        CommandLineCase{"ShortHelp", {"-h"}, {}, false, 0, "Exit status:", "", false},
+        CommandLineCase{"Version", {"--version"}, {}, false, 0, "lumo 3.0.0.0\n", "", false},
+        CommandLineCase{"UnknownOption", {"--verbose"}, {}, false, 2, "", "unknown option --verbose", false},
+        CommandLineCase{"MissingFile", {"nothing.arq"}, {}, false, 1, "", "nothing.arq: no such file", false},
+        CommandLineCase{"Folder",
+                        {"in"},
+                        [](CommandLineFixture& f) { QDir().mkpath(f.work + "/in"); },
+                        false, 1, "", "in: is a folder", false},
+        CommandLineCase{"EmptyFile",
+                        {"empty.arq"},
+                        [](CommandLineFixture& f) { WriteFile(f.WorkFile("empty.arq"), ""); },
+                        false, 1, "", "empty.arq: is empty", false},
+        CommandLineCase{"UnreadableFile",
+                        {"secret.arq"},
+                        [](CommandLineFixture& f) {
+                            WriteFile(f.WorkFile("secret.arq"), MakeRequest({}));
+                            ::chmod(f.WorkFile("secret.arq").c_str(), RunningAsRoot() ? 0600 : 0);
+                        },
+                        true, 1, "", "secret.arq: cannot be read: Permission denied", false},
+        CommandLineCase{"NotAPosaDocument",
+                        {"note.arq"},
+                        [](CommandLineFixture& f) { WriteFile(f.WorkFile("note.arq"), "buy bread\n"); },
+                        false, 1, "", "note.arq: not a POSA request document", false},
+        CommandLineCase{"AnsweredRequest", {"ping.arq"}, WritePing, false, 0, "", "", true},
+        CommandLineCase{"FileAfterDoubleDash", {"--", "-ping.arq"},
+                        [](CommandLineFixture& f) { WriteFile(f.WorkFile("-ping.arq"), MakeRequest({})); },
+                        false, 0, "", "", true},
+        CommandLineCase{"EveryFileIsAnsweredOrNamed",
+                        {"nothing.arq", "ping.arq"},
+                        WritePing, false, 1, "", "nothing.arq: no such file", true}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// A root run left the machine's Lumo folder behind: an ordinary user's
+// Lumo passes it over for the user's own folder and answers there.
+TEST_F(CommandLineFixture, AFolderOfAnotherUserIsPassedOverForTheUsersOwn)
+{
+    for (const char* sub : {"Data/In", "Data/Out", "Tmp"})
+        QDir().mkpath(base + sub);
+    if (!RunningAsRoot())
+        ::chmod(base.toLocal8Bit().constData(), 0555);
+    WritePing(*this);
+    ::chmod(WorkFile("ping.arq").c_str(), 0666);
+
+    const ProgramRun run = Run({"ping.arq"}, true);
+    ::chmod(base.toLocal8Bit().constData(), 0755);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile((dir.path() + "/user/Lumo/Data/Out/answer.ars").toStdString()).find("<response "),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(QFileInfo::exists(base + "lumo.ini"));
+    EXPECT_FALSE(QFileInfo::exists(base + "Data/Out/answer.ars"));
+}
+
+// A lock file that cannot be opened (here: a folder took its name) is no
+// other Lumo at work: Lumo stays stopped and says why.
+TEST_F(CommandLineFixture, ALockThatCannotBeTakenStopsLumoWithTheReason)
+{
+    QDir().mkpath(base + "Tmp/UniqLck.acc");
+    const ProgramRun run = Run({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("UniqLck.acc: Is a directory"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("lock:"), std::string::npos) << run.err;
+}
+
+// Copied over from Windows: folders like C:\ProgramData\... count as unset.
+TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
+{
+    QDir().mkpath(base);
+    WriteFile(Path("lumo.cfg"),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>3.0.0.0</complex></version>"
+              "<dirIn>C:\\ProgramData\\Lumo\\Data\\In\\</dirIn><dirOut>C:\\ProgramData\\Lumo\\Data\\Out\\</dirOut>"
+              "<dirTmp>D:Tmp</dirTmp><dirArchive>\\\\server\\archive</dirArchive>"
+              "</machine></cfg></lumo>\r\n");
+    WriteFile(Path("lumo.ini"), "[Lumo]\nCfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg\n");
+    WritePing(*this);
+
+    const ProgramRun run = Run({"ping.arq"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos) << run.err;
+    for (const char* setting : {"dirIn", "dirOut", "dirTmp", "dirArchive", "CfgFileName"}) {
+        const std::string named = std::string(setting) + " \"";
+        const std::size_t at = run.err.find(named);
+        EXPECT_NE(at, std::string::npos) << setting << ": " << run.err;
+        EXPECT_EQ(run.err.find(named, at + 1), std::string::npos) << setting << " reported twice: " << run.err;
+    }
+    // No file or folder anywhere carries a Windows name.
+    QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = QFileInfo(it.next()).fileName();
+        EXPECT_FALSE(name.contains('\\') || name.contains(':')) << name.toStdString();
+    }
+    // The ini names the configuration that was read from now on.
+    EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + Path("lumo.cfg")), std::string::npos)
+        << ReadFile(Path("lumo.ini"));
 }
 
 }  // namespace

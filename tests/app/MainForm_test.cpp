@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 
 #include "IntakeTestSupport.h"
 #include "app/MainForm.h"
+#include "app/dialogs/FormCfg.h"
 #include "engine/LumoMachine.h"
 
 using namespace intake_test;
@@ -179,6 +183,132 @@ TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWaitAndItIsWr
     EXPECT_FALSE(startedWhileOpen);
     EXPECT_TRUE(form.MenuItemStartStop()->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(Base() + "lumo.cfg")) << "written because the engine is stopped";
+}
+
+struct ReadOnlyCase {
+    const char* name;
+    bool running;
+    bool ace;
+    const char* reason;  // part of the text above the pages; "" when none is shown
+};
+
+class CfgReadOnlyReason : public MainFormFixture, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+// A dialog whose fields do not react must say why.
+TEST_P(CfgReadOnlyReason, TheConfigurationDialogSaysWhyNothingCanBeChanged)
+{
+    const ReadOnlyCase& c = GetParam();
+    QDir().mkpath(Base());
+    {
+        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
+        ini.setValue("Lumo/ACE", c.ace ? "1" : "0");
+    }
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    std::string error;
+    if (c.running) {
+        ASSERT_TRUE(form.Start(error)) << error;
+    }
+    bool shown = false;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<TCfgForm*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = dialog->lblReadOnly()->isVisibleTo(dialog);
+        text = dialog->lblReadOnly()->text();
+        dialog->close();
+    });
+    form.MenuItemCfg()->trigger();
+    EXPECT_EQ(shown, *c.reason != 0);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
+    form.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CfgReadOnlyReason,
+                         ::testing::Values(ReadOnlyCase{"StoppedAndAllowed", false, true, ""},
+                                           ReadOnlyCase{"Running", true, true, "Lumo běží"},
+                                           ReadOnlyCase{"ChangesForbidden", false, false, "ACE=0"},
+                                           ReadOnlyCase{"RunningAndForbidden", true, false, "ACE=0"}),
+                         [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return std::string(info.param.name); });
+
+// The tooltip tells the state and where requests come from, and why Lumo
+// stopped when it could not start.
+TEST_F(MainFormFixture, TooltipTellsStateIntakeAndTheReasonOfAFailedStart)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    const QString dirIn = QString::fromStdString(form.Machine()->cfg().machine().dirIn());
+    EXPECT_EQ(form.TrayToolTip(), "Lumo: zastaveno\nMód komunikace: souborová, " + dirIn);
+    std::string error;
+    ASSERT_TRUE(form.Start(error)) << error;
+    EXPECT_EQ(form.TrayToolTip(), "Lumo: běží\nMód komunikace: souborová, " + dirIn);
+    form.Stop();
+
+    TLumoMachineCfg& settings = form.Machine()->cfg().machine();
+    settings.SetCommunicationMode(LumoCommMode::TCPIP);
+    settings.SetPort(4711);
+    EXPECT_EQ(form.TrayToolTip(), "Lumo: zastaveno\nMód komunikace: TCP/IP 127.0.0.1:4711");
+    settings.SetCommunicationMode(LumoCommMode::File);
+
+    // A lock file that cannot be opened keeps Lumo stopped, and says so.
+    QFile::remove(Base() + "Tmp/UniqLck.acc");
+    ASSERT_TRUE(QDir().mkpath(Base() + "Tmp/UniqLck.acc"));
+    EXPECT_FALSE(form.Start(error));
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(form.TrayState(), TLumoTrayState::Stopped);
+    EXPECT_NE(error.find("UniqLck.acc: Is a directory"), std::string::npos) << error;
+    EXPECT_EQ(form.StopReason(), error);
+    EXPECT_TRUE(form.TrayToolTip().endsWith(QString::fromStdString("\nDůvod: " + error)))
+        << form.TrayToolTip().toStdString();
+}
+
+// The lock file becomes impossible while Lumo runs (its folder was taken
+// away): Lumo stops and says why instead of showing itself running.
+TEST_F(MainFormFixture, ALockLostWhileRunningStopsLumoWithTheReason)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    std::string error;
+    ASSERT_TRUE(form.Start(error)) << error;
+    form.TimerReadTimer();
+    EXPECT_TRUE(form.IsRunning());
+
+    QFile::remove(Base() + "Tmp/UniqLck.acc");
+    ASSERT_TRUE(QDir().mkpath(Base() + "Tmp/UniqLck.acc"));
+    form.TimerReadTimer();
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(form.TrayState(), TLumoTrayState::Stopped);
+    EXPECT_NE(form.StopReason().find("UniqLck.acc: Is a directory"), std::string::npos) << form.StopReason();
+}
+
+// A desktop without a tray host (none at all, or one that starts after
+// Lumo): the main window stands in for the icon with the same menu, and
+// goes away once a tray host is there.
+TEST_F(MainFormFixture, WithoutATrayHostTheWindowOffersTheTrayMenu)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    form.TrayHostChanged(false);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+    QStringList entries;
+    for (QAction* menu : form.findChild<QMenuBar*>()->actions())
+        if (menu->menu())
+            for (QAction* entry : menu->menu()->actions())
+                if (!entry->isSeparator() && entry->isVisible())
+                    entries << entry->text();
+    for (const char* wanted : {"Start", "Konfigurace", "&Konec", "O programu"})
+        EXPECT_TRUE(entries.contains(QString::fromUtf8(wanted))) << wanted;
+    // Minimising keeps it reachable while it is all there is.
+    form.showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+
+    form.TrayHostChanged(true);
+    ASSERT_NE(form.TrayIcon(), nullptr);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.TrayIcon()->toolTip().startsWith("Lumo: zastaveno"));
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ protected:
     {
         std::vector<std::string> texts;
         for (const ShownBox& b : Ui.Boxes) {
-            EXPECT_EQ(b.Caption, "Inštalácia modulu R8");
+            EXPECT_EQ(b.Caption, "Inštalácia Ostrelan");
             EXPECT_EQ(b.Type, mbIconError);
             texts.push_back(b.Text);
         }
@@ -62,12 +62,17 @@ TEST_F(StartUp, ReportsWhatIsWrongWithTheArchive)
     WriteFileBytes(Path("hugescript.arc"),
                    ArchiveBuilder().AddRaw("setup.ini", ArchiveBuilder::Compress(hugeScript), 5 * 1024 * 1024)
                        .EndHeader().Bytes());
+    QDir().mkpath(Dir.filePath("folder.arc"));
+    WriteFileBytes(Path("note.arc"), "This is a note, not an archive.\n");
+    // A missing file is not a damaged one, and no message ends in a colon.
     const struct {
         const char* Archive;
         std::string Message;
     } cases[] = {
-        {"missing.arc", "Archív modulu je poškodený."},
-        {"empty.arc", "Archív modulu nie je k dispozícii: "},
+        {"missing.arc", "Archív modulu nie je k dispozícii: " + Path("missing.arc") + " (súbor neexistuje)"},
+        {"folder.arc", "Archív modulu nie je k dispozícii: " + Path("folder.arc") + " (je to adresár, nie súbor)"},
+        {"empty.arc", "Archív modulu nie je k dispozícii: " + Path("empty.arc") + " (archív neobsahuje žiadny súbor)"},
+        {"note.arc", "Archív modulu je poškodený. " + Path("note.arc") + " (nie je to archív modulu)"},
         {"cut.arc", "Archív modulu nie je k dispozícii: I/O Error while loading file table"},
         {"noscript.arc", "Riadiaci súbor inštalácie v archíve chýba: setup.ini"},
         {"damaged.arc", "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: setup.ini - Uncompressing failed"},
@@ -75,7 +80,7 @@ TEST_F(StartUp, ReportsWhatIsWrongWithTheArchive)
     };
     for (const auto& c : cases) {
         Ui.Boxes.clear();
-        EXPECT_EQ(Run({Path(c.Archive)}), 0);
+        EXPECT_EQ(Run({Path(c.Archive)}), kExitStartUpFailed) << c.Archive;
         EXPECT_EQ(Messages(), Texts{c.Message}) << c.Archive;
         EXPECT_FALSE(Ui.Boxes.empty() || Ui.Boxes[0].Owned);
     }
@@ -83,8 +88,15 @@ TEST_F(StartUp, ReportsWhatIsWrongWithTheArchive)
 
 TEST_F(StartUp, WithoutParametersAndNothingAppendedTheArchiveIsUnavailable)
 {
-    EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Messages(), Texts{"Archív modulu nie je k dispozícii: "});
+    EXPECT_EQ(Run({}), kExitStartUpFailed);
+    EXPECT_EQ(Messages(), Texts{"Archív modulu nie je k dispozícii: k inštalátoru nie je pripojený žiadny archív"});
+}
+
+TEST_F(StartUp, BytesAppendedThatAreNoArchiveAreReportedAsDamaged)
+{
+    WriteFileBytes(Path("installer"), ReadFileBytes("/proc/self/exe") + "signature block, not an archive");
+    EXPECT_EQ(Run({}, Path("installer")), kExitStartUpFailed);
+    EXPECT_EQ(Messages(), Texts{"Archív modulu je poškodený. Dáta pripojené k inštalátoru nie sú archív modulu."});
 }
 
 TEST_F(StartUp, RunsTheScriptOfTheLastParameter)

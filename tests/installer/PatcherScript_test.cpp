@@ -141,7 +141,7 @@ TEST_F(WholeInstall, AnUnknownEntryFailsTheInstallationWithAMessage)
     RunSampleScript();
     ASSERT_EQ(Ui.Boxes.size(), 1u);
     EXPECT_EQ(Ui.Boxes[0].Text, "Neznámy súbor v archíve: readme.txt");
-    EXPECT_EQ(Ui.Boxes[0].Caption, "Inštalácia modulu R8");
+    EXPECT_EQ(Ui.Boxes[0].Caption, "Inštalácia Ostrelan");
     EXPECT_EQ(Ui.Boxes[0].Type, mbIconError);
     EXPECT_TRUE(Ui.Boxes[0].Owned);
     EXPECT_EQ(Shown(2, 231).Icon, ihError);
@@ -190,7 +190,7 @@ TEST_F(Host, SyntaxErrorStopsTheFirstDispatchBeforeAnythingRuns)
     EXPECT_TRUE(Ui.PagesShown.empty());
     ASSERT_EQ(Ui.Boxes.size(), 1u);
     EXPECT_EQ(Ui.Boxes[0].Text, Utf8Res(resScriptFailed) + "\r\nLine 3; pos. 9: invalid character: #");
-    EXPECT_EQ(Ui.Boxes[0].Caption, "Inštalácia modulu R8");
+    EXPECT_EQ(Ui.Boxes[0].Caption, "Inštalácia Ostrelan");
     EXPECT_EQ(Ui.Boxes[0].Type, mbIconError);
     EXPECT_FALSE(Ui.Boxes[0].Owned);
 }
@@ -233,7 +233,7 @@ TEST_F(Host, MessageBoxDefaultsAndAnswers)
     EXPECT_EQ(Var("a"), I(idOk));
     EXPECT_EQ(Var("b"), I(idNo));
     ASSERT_EQ(Ui.Boxes.size(), 2u);
-    EXPECT_EQ(Ui.Boxes[0].Caption, "Inštalácia modulu R8");
+    EXPECT_EQ(Ui.Boxes[0].Caption, "Inštalácia Ostrelan");
     EXPECT_EQ(Ui.Boxes[0].Type, mbIconInformation);
     EXPECT_EQ(Ui.Boxes[1].Text, "Pokračovať?");
     EXPECT_EQ(Ui.Boxes[1].Caption, "Otázka");
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenlessBuiltins, ::testing::Values(
         "assert(FileExists(\"damaged.bin\"), FALSE);"},
     BuiltinScript{"resources and icons",
         "assert(LoadString(1), \"Inštalácia prebehla úspešne.\"); assert(LoadString(4), \" \"); assert(LoadString(9), \"\");"
-        "assert(LoadString(65519), \"Inštalácia modulu R8\");"
+        "assert(LoadString(65519), \"Inštalácia Ostrelan\");"
         "assert(LoadIcon(1) != 0, TRUE); assert(LoadIcon(2), 0); assert(LoadIcon(IDI_ERROR) != 0, TRUE);"
         "assert(LoadIcon(IDI_ERROR) != LoadIcon(IDI_WARNING), TRUE); assert(LoadIcon(40000), 0); assert(LoadIcon(\"NAME\"), 0);"},
     BuiltinScript{"dialog built-ins without a dialog",

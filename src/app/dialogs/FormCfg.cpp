@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -60,6 +61,13 @@ void SelectFirst(QListWidget& grid)
 TCfgForm::TCfgForm(QWidget* parent) : TBaseForm("CfgForm", parent), ui_(std::make_unique<Ui::CfgForm>())
 {
     ui_->setupUi(this);
+    lblReadOnly_ = new QLabel(this);
+    lblReadOnly_->setObjectName(QStringLiteral("lblReadOnly"));
+    lblReadOnly_->setWordWrap(true);
+    lblReadOnly_->setFrameShape(QFrame::StyledPanel);
+    lblReadOnly_->setMargin(4);
+    lblReadOnly_->hide();
+    ui_->layoutMain->insertWidget(0, lblReadOnly_);
     DetachMachineHandlers();
     ui_->nbCommSetup->setCurrentIndex(CommSetupFiles);
     FillCommModes(commModes_);
@@ -217,6 +225,12 @@ void TCfgForm::RefreshCallers()
             FillCallers(Cfg()->callers(), list);
     });
     UpdateButtons();
+}
+
+void TCfgForm::SetReadOnlyReason(const std::string& reason)
+{
+    lblReadOnly_->setText(QString::fromStdString(reason));
+    lblReadOnly_->setVisible(!reason.empty());
 }
 
 void TCfgForm::UpdateButtons()

@@ -14,6 +14,7 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
+class QLabel;
 class TEdNum;
 class TLumoCaller;
 class TLumoHwInstance;
@@ -32,6 +33,9 @@ public:
     void RefreshInstances();
     void RefreshCallers();
     void UpdateButtons();
+    // Why the dialog is read-only, shown above its pages; empty hides it.
+    void SetReadOnlyReason(const std::string& reason);
+    QLabel* lblReadOnly() const { return lblReadOnly_; }
 
     void bbTypesOpenClick();
     void bbInstancesAddClick();
@@ -78,6 +82,7 @@ protected:
     void FormClose() override;
 
 private:
+    QLabel* lblReadOnly_ = nullptr;
     // The machine page's handlers write into the configuration only while
     // attached, so that filling the controls writes nothing back.
     enum THandler : unsigned {

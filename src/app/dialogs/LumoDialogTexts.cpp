@@ -13,7 +13,7 @@ constexpr std::array<platform::ResString, 7> Texts = {{
     {DeviceUsedByCaller, "Na zařízeni se odkazuje klient."},
     {ChangeScripts, "Změnit skripty ?"},
     {AboutVersion, "Verze: %s"},
-    {AboutInterfaceVersion, "Verze rozhrani: %s"},
+    {AboutInterfaceVersion, "Verze rozhraní: %s"},
     {CallerMustHave, "Fiskální klient musí mít:"},
     {CallerMustHaveUniqueId, "- zadefinován jedineční kód spojení"},
 }};

@@ -13,7 +13,7 @@ public:
     void SetDescription(const QString& text);
     // Shown as "Verze: %s".
     void SetVersion(const QString& text);
-    // Shown as "Verze rozhrani: %s".
+    // Shown as "Verze rozhraní: %s".
     void SetInterfaceVersion(const QString& text);
     void SetInterfaceVersionVisible(bool visible);
 

@@ -28,7 +28,7 @@ public:
     using TLogFileName = std::function<std::string()>;
 
     TCommunicatorHolderPlumbing(std::int32_t lifetimeMs, TFactory factory, TLogFileName logFileName)
-        : factory_(std::move(factory)), logFileName_(std::move(logFileName)),
+        : factory_(std::move(factory)), logFileName_(std::move(logFileName)), defaultLifetimeMs_(lifetimeMs),
           holder_(std::make_unique<TLumoCommunicatorWeakHolder>(lifetimeMs))
     {
         holder_->SetOnCreateCommunicator([this](TLumoCommunicatorWeakHolder&) -> TLumoCommunicatorWeakHolder::Communicator {
@@ -56,11 +56,13 @@ public:
     // Runs the talk through the holder. False when the holder refused the use
     // (busy, or no communicator could be made); a failure of the family's
     // protocol counts as used, since the talk records it. A port that cannot
-    // be opened passes on as TSerialPortError.
-    bool Run(TTalkType& talk)
+    // be opened passes on as TSerialPortError. lifetimeMs is the instance's
+    // configured port idle time; 0 or less keeps the family's default.
+    bool Run(TTalkType& talk, std::int32_t lifetimeMs = 0)
     {
         devstack::TCommunicatorUseTicketData<F> ticket;
         ticket.SetTalk(&talk);
+        holder_->SetLifetime(lifetimeMs > 0 ? lifetimeMs : defaultLifetimeMs_);
         try {
             return holder_->Use(&ticket);
         } catch (const devstack::TStackException<F>&) {
@@ -91,6 +93,7 @@ public:
 private:
     TFactory factory_;
     TLogFileName logFileName_;
+    std::int32_t defaultLifetimeMs_;
     std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
 };
 

@@ -420,6 +420,7 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxReque
         return nullptr;
     TEFoxCommunicatorUseTicketData ticket;
     ticket.SetTalk(talk);
+    holder_->SetLifetime(comPortLifetime > 0 ? comPortLifetime : EFoxHolderLifetimeMs);
     try {
         holder_->Use(&ticket);
     } catch (const TPfException&) {

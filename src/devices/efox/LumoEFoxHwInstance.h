@@ -84,7 +84,7 @@ public:
     std::uint8_t comPort = 0;
     std::uint8_t comPortSpeed = 0;
     std::int32_t comPortRsWait = 0;
-    // Stored and edited; the holder's lifetime is fixed.
+    // How long the port stays open after its last use, in ms (0 or less: the holder's default).
     std::int32_t comPortLifetime = 0;
     bool comPortLifetimeLogActive = false;
     TLumoEFoxRoundCfg itemRound;

@@ -25,6 +25,7 @@
 #include "framework/VersionCtrl.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
+#include "platform/SerialPortName.h"
 #include "platform/XmlDom.h"
 
 #include <QDateTime>
@@ -95,7 +96,7 @@ public:
     std::uint8_t comPort = 0;
     std::uint8_t comPortSpeed = 0;
     std::uint32_t comPortRsWait = 0;
-    // Kept, edited and written back; the holder's lifetime is fixed.
+    // How long the port stays open after its last use, in ms (0 or less: the holder's default).
     std::int32_t comPortLifetime = 0;
     bool comPortLifetimeLogActive = false;
     bool SystemTimeToInternalClockAfterReceipt = false;
@@ -242,7 +243,22 @@ public:
         return ExecuteFile(*own, hwResponseNeeded);
     }
 
-    bool Identify() override { return commMode == FT4000CommMode::comPort ? IdentifySerial() : IdentifyFile(); }
+    bool Identify() override
+    {
+        identifyFailure_.clear();
+        return commMode == FT4000CommMode::comPort ? IdentifySerial() : IdentifyFile();
+    }
+    std::string ConnectionText() const override
+    {
+        if (commMode == FT4000CommMode::comPort) {
+            const std::string port = "COM" + std::to_string(comPort);
+            const std::string device = platform::ResolveSerialPortName(port);
+            return "Port " + port + (device.empty() ? std::string() : " (" + device + ")") + ", " +
+                   std::to_string(SpeedOrdinalToBaud(comPortSpeed)) + " Bd";
+        }
+        return "Složky: " + fmCommRqDir + " (blocek.txt), " + fmCommRsDir + " (fm_sts.bin)";
+    }
+    std::string IdentifyFailureText() const override { return identifyFailure_; }
 
     // --- the file exchange's pieces ---
     // True when the previous request file is gone (the vendor's program took it).
@@ -314,7 +330,7 @@ private:
         auto* talk = request.Talk.get();
         if (!talk || talk->Count() == 0)
             return nullptr;
-        if (!plumbing_->Run(*talk) || !TPlumbing::FirstCommandAnswered(*talk))
+        if (!plumbing_->Run(*talk, comPortLifetime) || !TPlumbing::FirstCommandAnswered(*talk))
             return nullptr;
         auto response = std::make_unique<TResponse>(request.tmpDir());
         response->SetCommMode(commMode);
@@ -365,18 +381,40 @@ private:
         BuildGetInfoRequest<typename T::StatusCommand>(request);
         auto response = Execute(request, true);
         auto* own = dynamic_cast<TResponse*>(response.get());
-        if (!own || !own->Talk || own->Talk->Result != devstack::TTalkResult::ok)
+        if (!own || !own->Talk || own->Talk->Result != devstack::TTalkResult::ok) {
+            identifyFailure_ = TalkFailureText(request.Talk.get());
             return false;
+        }
         bool failed = true, ready = false;
         std::string serial;
         ReadStatus<typename T::StatusRsData>(*own, failed, serial, ready);
+        if (failed || !ready)
+            identifyFailure_ = failed ? "Stav tiskárny nelze přečíst." : "Tiskárna není připravena.";
         return !failed && ready;
+    }
+
+    // Why a serial talk brought no usable answer.
+    std::string TalkFailureText(const devstack::TTalk<F>* talk) const
+    {
+        if (talk && talk->Count() > 0) {
+            const auto& first = talk->Items(0);
+            if (first.Result == devstack::TTalkResult::notSent)
+                return "Port je právě obsazen jiným požadavkem.";
+            // The exchange ended (the port worked) but nothing came back.
+            if (first.RsAt().isValid() && first.GetReceived().empty())
+                return "Tiskárna neodpověděla do " + std::to_string(comPortRsWait) + " ms.";
+            if (!first.Report.empty())
+                return first.Report;
+        }
+        return "Tiskárna nedala použitelnou odpověď.";
     }
 
     bool IdentifyFile()
     {
-        if (!WaitRequestFileTaken())
+        if (!WaitRequestFileTaken()) {
+            identifyFailure_ = "Program výrobce nepřevzal předchozí blocek.txt.";
             return false;
+        }
         DeleteAnswerFiles();
         const std::string tmpDir = MachineTmpDir();
         TRequest request(tmpDir);
@@ -403,6 +441,10 @@ private:
                     result = !failed && ready;
                 }
                 devstack::SleepMs(checkReadyRecoveryTimeout);
+                if (!result)
+                    identifyFailure_ = "Tiskárna není připravena.";
+            } else {
+                identifyFailure_ = "Program výrobce nezapsal fm_sts.bin do " + std::to_string(responseWaitTime) + " ms.";
             }
         } catch (...) {
             DeleteRequestFile();
@@ -416,6 +458,7 @@ private:
     }
 
     std::unique_ptr<TPlumbing> plumbing_;
+    std::string identifyFailure_;
 };
 
 }  // namespace ft4000dev

@@ -1,6 +1,7 @@
 #include "framework/ui/FormBase.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
@@ -26,16 +27,25 @@ using namespace LumoUiTextId;
 // Closes the wait window also when the device throws.
 class TWaitGuard {
 public:
-    TWaitGuard(bool show, const std::string& text)
+    TWaitGuard(bool show, const std::string& text) : cursor_(show)
     {
-        if (show)
-            StartWait(wait_, text);
+        if (!show)
+            return;
+        // The device wait blocks: the cursor says so over every window too.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        StartWait(wait_, text);
     }
-    ~TWaitGuard() { StopWait(wait_); }
+    ~TWaitGuard()
+    {
+        StopWait(wait_);
+        if (cursor_)
+            QApplication::restoreOverrideCursor();
+    }
     TWaitGuard(const TWaitGuard&) = delete;
     TWaitGuard& operator=(const TWaitGuard&) = delete;
 
 private:
+    bool cursor_;
     TWaitHandle wait_;
 };
 
@@ -99,20 +109,30 @@ bool TBaseForm::TestDevice(TLumoHwInstance& instance, bool identifyMode, bool sh
     const int succeeded = identifyMode ? IdentifySucceeded : TestSucceeded;
     const int failed = identifyMode ? IdentifyFailed : TestFailed;
     bool ready = false;
+    std::string reason;
     {
         const TWaitGuard wait(showWait, LumoUiText(running));
         try {
             ready = instance.Identify();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             ready = false;
+            reason = e.what();
         } catch (...) {
             ready = false;
         }
     }
+    if (!ready && reason.empty())
+        reason = instance.IdentifyFailureText();
     if (ready && showSuccess)
         MessDlg(LumoUiText(succeeded), mtInformation, MsgDlgButtons({mbOK}), 0);
-    if (!ready && showFailure)
-        MessDlg(LumoUiText(failed), mtInformation, MsgDlgButtons({mbOK}), 0);
+    if (!ready && showFailure) {
+        // Which port (or folders) and why: the shop can act on that.
+        std::string text = LumoUiText(failed);
+        for (const std::string& line : {instance.ConnectionText(), reason})
+            if (!line.empty())
+                text += "\n" + line;
+        MessDlg(text, mtWarning, MsgDlgButtons({mbOK}), 0);
+    }
     return ready;
 }
 
@@ -181,13 +201,15 @@ void TBaseForm::RestorePosition()
     if (!settingsStore_)
         return;
     settingsStore_->beginGroup(objectName());
-    const int left = settingsStore_->value("left", x()).toInt();
-    const int top = settingsStore_->value("top", y()).toInt();
-    const int width = settingsStore_->value("width", this->width()).toInt();
-    const int height = settingsStore_->value("height", this->height()).toInt();
+    // The window's inside, as kept: a frame the window manager adds around
+    // it must not shift the dialog a little further each time it opens.
+    const QRect inside = geometry();
+    const int left = settingsStore_->value("left", inside.x()).toInt();
+    const int top = settingsStore_->value("top", inside.y()).toInt();
+    const int width = settingsStore_->value("width", inside.width()).toInt();
+    const int height = settingsStore_->value("height", inside.height()).toInt();
     settingsStore_->endGroup();
-    move(left, top);
-    resize(width, height);
+    setGeometry(left, top, width, height);
 }
 
 void TBaseForm::KeepPosition()
@@ -195,8 +217,8 @@ void TBaseForm::KeepPosition()
     if (!settingsStore_)
         return;
     settingsStore_->beginGroup(objectName());
-    settingsStore_->setValue("left", x());
-    settingsStore_->setValue("top", y());
+    settingsStore_->setValue("left", geometry().x());
+    settingsStore_->setValue("top", geometry().y());
     settingsStore_->setValue("width", width());
     settingsStore_->setValue("height", height());
     settingsStore_->endGroup();

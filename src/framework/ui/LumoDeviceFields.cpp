@@ -88,7 +88,7 @@ TRoundEdits BuildRoundFields(QFormLayout& form, const QString& prefix)
     edits.upBorder->setObjectName(QStringLiteral("en%1UpBorder").arg(prefix));
     edits.include = new QCheckBox(QStringLiteral("včetně"));
     edits.include->setObjectName(QStringLiteral("chb%1UpBorderInclude").arg(prefix));
-    form.addRow(QStringLiteral("minimalní nenulová hodnota"), edits.minimal);
+    form.addRow(QStringLiteral("minimální nenulová hodnota"), edits.minimal);
     auto* row = new QHBoxLayout;
     row->addWidget(edits.upBorder);
     row->addWidget(edits.include);

@@ -8,6 +8,8 @@ void SetNumEditRange(TEdNum& edit, std::int32_t minimum, std::int32_t maximum)
 {
     edit.SetxMinRangeStr(std::to_string(minimum));
     edit.SetxMaxRangeStr(std::to_string(maximum));
+    // Ports, counts and milliseconds: 4044, not "4,044" or "4 044".
+    edit.SetGroupDigits(false);
 }
 
 void SetNumEditReadOnly(TEdNum& edit, bool readOnly)

@@ -8,6 +8,7 @@
 
 inline std::int32_t NumEditValue(const TEdNum& edit) { return edit.GetAsInteger(); }
 inline void SetNumEditValue(TEdNum& edit, std::int32_t value) { edit.SetAsInteger(value); }
+// An integer field: its range, and its digits without group separators.
 void SetNumEditRange(TEdNum& edit, std::int32_t minimum, std::int32_t maximum);
 // Read-only, with the background that tells so.
 void SetNumEditReadOnly(TEdNum& edit, bool readOnly);

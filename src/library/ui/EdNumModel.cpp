@@ -257,6 +257,19 @@ int TEdNumModel::ChangeSizeDecimal(int count)
     return EdNumResult::Done;
 }
 
+void TEdNumModel::SetGroupDigits(bool v)
+{
+    if (v == groupDigits_)
+        return;
+    groupDigits_ = v;
+    QString raw = text_;
+    raw.remove(group_);
+    const int p = FixDecimals(raw);
+    InsertGroupSeparators(p, raw);
+    text_ = raw;
+    caret_ = anchor_ = int(text_.size()) + 1;
+}
+
 void TEdNumModel::SetPerzistentDecimal(bool v)
 {
     perzistent_ = v;
@@ -306,6 +319,8 @@ int TEdNumModel::FixDecimals(QString& text) const
 
 void TEdNumModel::InsertGroupSeparators(int decimalPosition, QString& text) const
 {
+    if (!groupDigits_)
+        return;
     int digits = 0;
     for (int i = std::min(decimalPosition, int(text.size()) + 1) - 1; i >= 1; --i) {
         if (!IsDigitLike(text[i - 1]))

@@ -64,6 +64,10 @@ public:
     void SetSkipZero(bool v) { skipZero_ = v; }
     bool KeyUpDownEnabled() const { return keyUpDown_; }
     void SetKeyUpDownEnabled(bool v) { keyUpDown_ = v; }
+    // Digits in groups of three (the default); off for numbers that are no
+    // amounts (a port, a count, milliseconds), which read better plain.
+    bool GroupDigits() const { return groupDigits_; }
+    void SetGroupDigits(bool v);
     bool OverflowMode() const { return overflow_; }
     void SetOverflowMode(bool v) { overflow_ = v; }
     TOnEdNumChange OnEdNumChange;
@@ -153,6 +157,7 @@ private:
     bool skipZero_ = false;
     bool keyUpDown_ = true;
     bool overflow_ = false;
+    bool groupDigits_ = true;
     long double value_ = 1;
     long double max_ = LongintMax;
     long double min_ = LongintMin;

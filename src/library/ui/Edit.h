@@ -101,6 +101,12 @@ public:
     void SetKeyUpDownEnabled(bool v) { model_.SetKeyUpDownEnabled(v); }
     bool OverflowMode() const { return model_.OverflowMode(); }
     void SetOverflowMode(bool v) { model_.SetOverflowMode(v); }
+    bool GroupDigits() const { return model_.GroupDigits(); }
+    void SetGroupDigits(bool v)
+    {
+        model_.SetGroupDigits(v);
+        LayoutText(true);
+    }
     // Asked before every change of the value (sender, old, new, accept).
     std::function<void(TEdNum* sender, long double oldValue, long double newValue, bool& accept)> OnEdNumChange;
 

@@ -3,6 +3,7 @@
 #include "library/Fce32.h"
 #include "platform/SpecialFolders.h"
 #include <QApplication>
+#include <QWindow>
 
 namespace {
 
@@ -159,6 +160,15 @@ void BeginWaitWindow(QWidget* form, QPointer<QWidget>& activeWindow, TDisabledWi
             w->setEnabled(false);
             disabledWindows.append(w);
         }
+    }
+    // Tied to the window it waits for, so the window manager keeps it above
+    // that one (a modal dialog above all) instead of behind it.
+    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : activeWindow.data();
+    if (owner && owner != form && !form->parentWidget()) {
+        form->createWinId();
+        owner->createWinId();
+        if (form->windowHandle() && owner->windowHandle())
+            form->windowHandle()->setTransientParent(owner->windowHandle());
     }
     form->show();
     form->raise();

@@ -2,6 +2,38 @@
 
 #include "library/ui/LibUiTexts.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// The caller blocks right after this (a device wait): the window must be on
+// the screen and painted by then, not merely asked for. The window system
+// maps it after a round trip, so events are let in until it is exposed, for a
+// short while at most.
+void LetTheWindowAppear(QWidget* window)
+{
+    constexpr int MaxWaitMs = 500;
+    if (!window)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < MaxWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QWindow* handle = window->windowHandle();
+        if (handle && handle->isExposed())
+            break;
+        QThread::msleep(5);
+    }
+    window->repaint();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
 void StartWait(TWaitHandle& wait, const std::string& msg, int count, bool, bool cancelEnabled)
 {
     StopWait(wait);
@@ -13,6 +45,7 @@ void StartWait(TWaitHandle& wait, const std::string& msg, int count, bool, bool 
     wait->SetCountProgress(count);
     wait->SetCancelEnabled(cancelEnabled);
     wait->ShowProgress();
+    LetTheWindowAppear(wait->Window());
 }
 
 void StopWait(TWaitHandle& wait)

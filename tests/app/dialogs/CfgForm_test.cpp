@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -103,6 +104,19 @@ TEST_F(CfgFormTest, MachinePageShowsTheSettings)
     // Showing the values wrote nothing back.
     EXPECT_EQ(machine.port(), 4100);
     EXPECT_FALSE(machine.archive());
+}
+
+// The C locale groups with ",": a port of "4,044" reads like a decimal number.
+TEST_F(CfgFormTest, PortAndReadIntervalShowPlainDigitsUnderTheCLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    cfg().machine().SetPort(4044);
+    cfg().machine().SetPOSAReadInterval(1000);
+    Open();
+    EXPECT_EQ(form->enPort()->Text(), "4044");
+    EXPECT_EQ(form->enReadInterval()->Text(), "1000");
+    QLocale::setDefault(before);
 }
 
 TEST_F(CfgFormTest, MachinePageChangesReachTheConfigurationAtOnce)

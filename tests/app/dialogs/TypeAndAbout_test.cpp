@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "app/dialogs/FormType.h"
 #include "app/dialogs/FormTypeDialog.h"
@@ -44,6 +45,14 @@ TEST(TypeDialogFormTest, WithoutAnyDeviceDialogNothingCanBeChosen)
     EXPECT_EQ(form.SelectedSupportedHw()->GetHwType(), dlgtest::WithDialog);
 }
 
+// Its buttons read like those of every other dialog of Lumo.
+TEST(TypeDialogFormTest, ButtonsAreCzech)
+{
+    TTypeDialogForm form;
+    EXPECT_EQ(form.bbOK()->text(), "OK");
+    EXPECT_EQ(form.bbCancel()->text(), "Zpět");
+}
+
 TEST(AboutFormTest, ShowsTheVersionsWithTheirShades)
 {
     TPOSAboutForm about;
@@ -56,8 +65,8 @@ TEST(AboutFormTest, ShowsTheVersionsWithTheirShades)
     EXPECT_EQ(about.LabelDescription()->text(), "Lumo");
     EXPECT_EQ(about.LabelVersion()->text(), "Verze: 3.0.0.0");
     EXPECT_EQ(about.Shade(about.LabelVersion())->text(), "Verze: 3.0.0.0");
-    EXPECT_EQ(about.LabelVersionInterface()->text(), "Verze rozhrani: 2.1");
-    EXPECT_EQ(about.Shade(about.LabelVersionInterface())->text(), "Verze rozhrani: 2.1");
+    EXPECT_EQ(about.LabelVersionInterface()->text(), "Verze rozhraní: 2.1");
+    EXPECT_EQ(about.Shade(about.LabelVersionInterface())->text(), "Verze rozhraní: 2.1");
     EXPECT_EQ(about.LabelDescription0()->text(), "");
     EXPECT_EQ(about.size(), QSize(500, 336));
     about.SetInterfaceVersionVisible(false);

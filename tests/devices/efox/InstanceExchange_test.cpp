@@ -62,6 +62,24 @@ TEST_F(ProFisExchange, IdentifyAsksForTheSerialNumber)
     EXPECT_FALSE(instance->Identify());
 }
 
+// The port idle time of the device dialog decides how long the holder keeps
+// the port open after a use; 0 or less keeps the five seconds.
+TEST_F(ProFisExchange, TheHolderTakesTheConfiguredIdleTime)
+{
+    const struct {
+        std::int32_t configured;
+        std::int32_t lifetime;
+    } cases[] = {{300, 300}, {20000, 20000}, {0, 5000}, {-7, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        instance->comPortLifetime = c.configured;
+        ASSERT_TRUE(instance->Identify());
+        EXPECT_TRUE(instance->Holder().HasCommunicator());
+        EXPECT_EQ(instance->Holder().Lifetime(), c.lifetime);
+        EXPECT_TRUE(instance->Holder().TimerActive());
+    }
+}
+
 TEST_F(ProFisExchange, CashInRunsWithTheDrawerCheck)
 {
     printer.SetProperty(71, "1");

@@ -467,6 +467,9 @@ TEST_F(Dialogs, IdentificationInFileModeReadsTheLastDocuments)
     form.Load(&source, source);
     form.bbTest->click();
     ASSERT_EQ(messages.Requests().size(), 1u);
-    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla neúspěšně.");
+    // It names the folders and what went wrong.
+    EXPECT_EQ(messages.Requests()[0].Msg.rfind("Identifikace proběhla neúspěšně.\nSložky: ", 0), 0u)
+        << messages.Requests()[0].Msg;
+    EXPECT_NE(messages.Requests()[0].Msg.find("fm_sts.bin do 300 ms"), std::string::npos);
     EXPECT_EQ(vendor.Requests().size(), 5u);
 }

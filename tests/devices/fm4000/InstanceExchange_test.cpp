@@ -192,7 +192,7 @@ TEST_F(SerialInstance, PortThatCannotOpenPassesOnAndThePortLogShowsTheHolder)
     EXPECT_NE(log.find("free communicator\t"), std::string::npos) << log;
 }
 
-TEST_F(SerialInstance, ThePortStaysOpenFiveSecondsWhateverTheConfiguredLifetime)
+TEST_F(SerialInstance, ThePortStaysOpenForTheConfiguredLifetime)
 {
     auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::comPort);
     instance.comPortLifetime = 60000;
@@ -200,8 +200,8 @@ TEST_F(SerialInstance, ThePortStaysOpenFiveSecondsWhateverTheConfiguredLifetime)
     instance.Holder().SetTickSource([&] { return now; });
     printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::FT4000Status(1)});
     ASSERT_TRUE(instance.Identify());
-    EXPECT_EQ(instance.Holder().Lifetime(), 5000);
-    now += 4999;
+    EXPECT_EQ(instance.Holder().Lifetime(), 60000);
+    now += 59999;
     instance.Holder().CheckIdle();
     EXPECT_TRUE(instance.Holder().HasCommunicator());
     now += 1;

@@ -61,8 +61,13 @@ TEST(WindowPositionTest, IsKeptInTheSectionOfTheComponentNameAndRestored)
     again.show();
     EXPECT_EQ(again.width(), 300);
     EXPECT_EQ(again.height(), 200);
-    EXPECT_EQ(again.x(), 111);
-    EXPECT_EQ(again.y(), 122);
+    // The window's inside lands where it was kept, whatever frame surrounds it.
+    EXPECT_EQ(again.geometry().x(), 111);
+    EXPECT_EQ(again.geometry().y(), 122);
+    again.done(QDialog::Rejected);
+    ini.sync();
+    EXPECT_EQ(ini.value("CfgForm/left").toInt(), 111);
+    EXPECT_EQ(ini.value("CfgForm/top").toInt(), 122);
 }
 
 TEST(WindowPositionTest, WithoutSettingsStoreNothingIsReadOrWritten)
@@ -99,11 +104,24 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, TestDeviceTest,
     ::testing::Values(TestDeviceCase{true, true, false, true, true, {"Identifikace proběhla úspěšně."}},
                       TestDeviceCase{true, true, false, false, true, {}},
-                      TestDeviceCase{true, false, false, true, false, {"Identifikace proběhla neúspěšně."}},
-                      TestDeviceCase{true, true, true, true, false, {"Identifikace proběhla neúspěšně."}},
+                      TestDeviceCase{true, false, false, true, false, {"Identifikace proběhla neúspěšně.\nPort COM1"}},
+                      TestDeviceCase{true, true, true, true, false,
+                                     {"Identifikace proběhla neúspěšně.\nPort COM1\nport vanished"}},
                       TestDeviceCase{false, true, false, true, true, {"Test spojení proběhl úspěšně."}},
-                      TestDeviceCase{false, false, false, true, false, {"Test spojení proběhl neúspěšně."}},
-                      TestDeviceCase{false, true, true, false, false, {"Test spojení proběhl neúspěšně."}}));
+                      TestDeviceCase{false, false, false, true, false, {"Test spojení proběhl neúspěšně.\nPort COM1"}},
+                      TestDeviceCase{false, true, true, false, false,
+                                     {"Test spojení proběhl neúspěšně.\nPort COM1\nport vanished"}}));
+
+// A failure names the port and the reason the device gave, with a warning.
+TEST_F(BaseFormTest, AFailedIdentificationNamesThePortAndTheReason)
+{
+    Device().ready = false;
+    Device().identifyFailure = "no answer within 800 ms";
+    EXPECT_FALSE(form.IdentifyWithMessages(device, true));
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla neúspěšně.\nPort COM1\nno answer within 800 ms");
+    EXPECT_EQ(messages.Requests()[0].Type, mltWarning);
+}
 
 TEST_F(BaseFormTest, ErrorAndSuccessBoxesCarryTheGivenDetail)
 {
@@ -135,7 +153,7 @@ TEST_F(BaseFormTest, AFailedConnectionTestSendsNothing)
     EXPECT_EQ(form.Communicate(device, &request, "Uzávěrka", true, ok), nullptr);
     EXPECT_FALSE(ok);
     EXPECT_EQ(Device().executeCalls, 0);
-    EXPECT_EQ(Shown(), std::vector<std::string>{"Test spojení proběhl neúspěšně."});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Test spojení proběhl neúspěšně.\nPort COM1"});
     EXPECT_TRUE(dlgtest::FilesBelow(fixture.archive()).empty());
 }
 

@@ -32,6 +32,7 @@ struct DeviceScript {
     bool configured = true;
     bool ready = true;
     bool identifyThrows = false;
+    std::string identifyFailure;  // why a failed identification failed
     bool answers = true;
     std::optional<std::string> executeThrows;
     int identifyCalls = 0;
@@ -72,6 +73,8 @@ public:
     void GetPaymentName(std::uint8_t, std::string& name) override { name.clear(); }
     bool IsVatSetupValid() override { return true; }
     bool Identify() override;
+    std::string ConnectionText() const override { return "Port " + port; }
+    std::string IdentifyFailureText() const override { return Device().identifyFailure; }
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
 
     std::string port;

@@ -465,4 +465,32 @@ TEST(EdNumModel, GroupsFollowTheSeparatorsInUse)
     EXPECT_NEAR(double(m.GetValue()), -1.23, 1e-12);   // rounded to the field's decimals
 }
 
+// Integer fields (a port, milliseconds) show plain digits under any separators,
+// also while they are typed; amounts keep their groups.
+TEST(EdNumModel, IntegerFieldsWithoutGroupsShowPlainDigits)
+{
+    TEdNumModel m;
+    m.SetSeparators('.', ',');
+    m.SetValue(4044);
+    EXPECT_EQ(m.Text(), "4,044");
+    m.SetGroupDigits(false);
+    EXPECT_EQ(m.Text(), "4044");
+    m.SetValue(2147483647);
+    EXPECT_EQ(m.Text(), "2147483647");
+    m.SelectAll();
+    for (QChar c : QString("100000"))
+        ASSERT_TRUE(m.TypeChar(c));
+    EXPECT_EQ(m.Text(), "100000");
+    EXPECT_EQ(m.GetAsInteger(), 100000);
+    m.SpinUp();
+    EXPECT_EQ(m.Text(), "100001");
+
+    TEdNumModel amount;
+    amount.SetSeparators('.', ',');
+    amount.ChangeEditMode(enExtended);
+    amount.ChangeSizeDecimal(2);
+    amount.SetValue(4044.5L);
+    EXPECT_EQ(amount.Text(), "4,044.50");
+}
+
 } // namespace

@@ -1,0 +1,221 @@
+#include "devices/euroek/LumoEuroEkHwInstance.h"
+
+#include "devices/common/CfgXml.h"
+#include "devices/euroek/LumoEuroEkSupportedHw.h"
+#include "devices/euroek/POSSEuroEkETRequest.h"
+#include "devices/euroek/eket/EkETCommunicator.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "library/POSAGlProcs.h"
+#include "platform/SerialPortName.h"
+#include "platform/XmlDom.h"
+
+#include <algorithm>
+
+namespace {
+
+using devcfg::IfChild;
+using devcfg::TextToInt;
+
+bool TextToFlag(const std::string& text)
+{
+    return IntToBool(TextToInt(text));
+}
+
+}  // namespace
+
+TLumoEuroEkHwInstance::TLumoEuroEkHwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
+
+TLumoHwType TLumoEuroEkHwInstance::GetHwType() const
+{
+    return LumoHw::EuroEk;
+}
+
+void TLumoEuroEkHwInstance::SetDefaults()
+{
+    eketType = eketEuro50Mini;
+    const auto ports = platform::GetSerialPortNames();
+    comPort = ports.empty() ? std::string() : ports.front();
+    comPortSpeed = 7;
+    rsWait = 10000;
+    SetCodePage(LumoCodePage::CP1250);
+    for (int level = 1; level <= TLumoEuroEkVatSetup::Count; ++level) {
+        vatSetup.Level(level).SetRate(Currency());
+        vatSetup.Level(level).SetEketType(0);
+    }
+    writeSystemFlagsRecoveryInterval = 2500;
+    showVatOnSale = true;
+    allowSaleOnReservedVatLevel = false;
+    trainingMode = false;
+    SetDefaultPayments();
+    notePrintMode = 0;
+    itemNotePrintMode = 0;
+}
+
+void TLumoEuroEkHwInstance::SetDefaultPayments()
+{
+    paymentsSetup.Clear();
+    const std::vector<std::vector<std::string>> symbols = {{"EUR", "Eur", "HOTOVOST"}, {"POHLEDAVKA"}, {"CENINA"}};
+    for (int i = 0; i < 3; ++i)
+        paymentsSetup.Add(std::make_unique<TLumoEuroEkPaymentsSetupItem>(
+            static_cast<std::uint8_t>(TEkETUtils::TenderIdValue(i)), TEkETUtils::TenderSymbol(i),
+            symbols[static_cast<std::size_t>(i)]));
+}
+
+void TLumoEuroEkHwInstance::CopyPayments(const TLumoEuroEkPaymentsSetup& source, TLumoEuroEkPaymentsSetup& target)
+{
+    if (&source != &target)
+        target.Assign(source);
+}
+
+void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
+{
+    vatSetup.ClearRates();
+    paymentsSetup.Clear();
+    SetCodePage(LumoCodePage::CP1250);
+    if (instance.isNull())
+        return;
+    IfChild(instance, "eketType", [&](const std::string& v) {
+        int index = 0;
+        TEkETUtils::FindModel(v, index);
+        eketType = static_cast<std::uint8_t>(index);
+    });
+    IfChild(instance, "comPort", [&](const std::string& v) { comPort = v; });
+    IfChild(instance, "comPortSpeed", [&](const std::string& v) { comPortSpeed = v == "38400" ? 10 : 7; });
+    IfChild(instance, "rsWait", [&](const std::string& v) { rsWait = TextToInt(v); });
+    IfChild(instance, "writeSystemFlagsRecoveryInterval",
+            [&](const std::string& v) { writeSystemFlagsRecoveryInterval = TextToInt(v); });
+    IfChild(instance, "showVatOnSale", [&](const std::string& v) { showVatOnSale = TextToFlag(v); });
+    IfChild(instance, "allowSaleOnReservedVatLevel",
+            [&](const std::string& v) { allowSaleOnReservedVatLevel = TextToFlag(v); });
+    IfChild(instance, "trainingMode", [&](const std::string& v) { trainingMode = TextToFlag(v); });
+    if (const auto vat = instance.firstChild("vatSetup")) {
+        for (const auto& level : vat.children("level")) {
+            if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
+                continue;
+            const int id = TextToInt(level.attribute("id"));
+            if (id < 1 || id > TLumoEuroEkVatSetup::Count)
+                continue;
+            auto& target = vatSetup.Level(id);
+            target.SetRate(StrDotToCurr(level.attribute("rate")));
+            if (level.hasAttribute("eketType")) {
+                int type = 0;
+                TEkETUtils::FindVatType(level.attribute("eketType"), type);
+                target.SetEketType(static_cast<std::uint8_t>(type));
+            }
+        }
+    }
+    if (const auto round = instance.firstChild("eketRoundCfg")) {
+        IfChild(round, "unitPriceScale",
+                [&](const std::string& v) { eketRoundCfg.SetUnitPriceScale(static_cast<std::uint8_t>(TextToInt(v))); });
+        IfChild(round, "priceRoundPlace",
+                [&](const std::string& v) { eketRoundCfg.SetPriceRoundPlace(static_cast<std::uint8_t>(TextToInt(v))); });
+        IfChild(round, "priceRoundType", [&](const std::string& v) {
+            int type = 0;
+            TEkETUtils::FindRoundType(v, type);
+            eketRoundCfg.SetPriceRoundType(static_cast<std::uint8_t>(type));
+        });
+    }
+    if (const auto payments = instance.firstChild("paymentsSetup")) {
+        paymentsSetup.LoadFromXml(payments);
+    }
+    IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
+    IfChild(instance, "itemNotePrintMode",
+            [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
+}
+
+void TLumoEuroEkHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
+{
+    if (instance.isNull())
+        return;
+    using namespace devcfg;
+    AppendText(instance, "eketType", TEkETUtils::ModelId(std::min<int>(eketType, eketEuro150FlexyPlus)));
+    AppendText(instance, "comPort", comPort);
+    AppendInt(instance, "comPortSpeed", comPortSpeed == 10 ? 38400 : 9600);
+    AppendInt(instance, "writeSystemFlagsRecoveryInterval", writeSystemFlagsRecoveryInterval);
+    AppendBool(instance, "showVatOnSale", showVatOnSale);
+    AppendBool(instance, "allowSaleOnReservedVatLevel", allowSaleOnReservedVatLevel);
+    AppendBool(instance, "trainingMode", trainingMode);
+    AppendInt(instance, "rsWait", rsWait);
+    auto vat = instance.appendElement("vatSetup");
+    for (int id = 1; id <= TLumoEuroEkVatSetup::Count; ++id) {
+        const auto& level = vatSetup.Level(id);
+        auto element = vat.appendElement("level");
+        element.setAttribute("id", std::to_string(id));
+        element.setAttribute("rate", CurrToStrDot(level.rate));
+        element.setAttribute("eketType", TEkETUtils::VatTypeCode(std::min<int>(level.eketType, 2)));
+    }
+    auto round = instance.appendElement("eketRoundCfg");
+    AppendInt(round, "unitPriceScale", eketRoundCfg.unitPriceScale);
+    AppendText(round, "priceRoundType", TEkETUtils::RoundTypeCode(std::min<int>(eketRoundCfg.priceRoundType, 4)));
+    AppendInt(round, "priceRoundPlace", eketRoundCfg.priceRoundPlace);
+    auto payments = instance.appendElement("paymentsSetup");
+    paymentsSetup.SaveToXml(payments);
+    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
+    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
+}
+
+bool TLumoEuroEkHwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& vatLevel, Currency vatRate, Currency)
+{
+    vatLevel = 1;
+    for (int id = 1; id <= TLumoEuroEkVatSetup::Count; ++id) {
+        const auto& level = vatSetup.Level(id);
+        if (level.rate == vatRate && (allowSaleOnReservedVatLevel || level.eketType != 2)) {
+            vatLevel = level.level;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint8_t TLumoEuroEkHwInstance::GetPaymentIdForSymbol(const std::string& symbol)
+{
+    for (const auto& item : paymentsSetup)
+        for (const auto& own : item->PosaSymbols())
+            if (devcfg::SameTextIgnoringCase(own, symbol))
+                return item->ID();
+    return 0;
+}
+
+void TLumoEuroEkHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
+{
+    const auto* item = paymentsSetup.FindById(paymentId);
+    name = item ? item->Symbol() : std::string();
+}
+
+std::string TLumoEuroEkHwInstance::TmpDir() const
+{
+    const TLumoCfg* cfg = AsCfg(this);
+    return cfg ? cfg->machine().dirTmp() : std::string();
+}
+
+bool TLumoEuroEkHwInstance::Identify()
+{
+    TPOSSEuroEkETRequest request(TmpDir());
+    TLumoEuroEkSupportedHw::BuildGetInfoTalk(request);
+    std::unique_ptr<TPOSSResponse> response;
+    try {
+        response = Execute(request, true);
+    } catch (const TEkETPortError&) {
+        // A port that cannot be opened: the register is not ready.
+        return false;
+    }
+    const auto* own = dynamic_cast<const TPOSSEuroEkETResponse*>(response.get());
+    return own && own->Talk && own->Talk->Result == TEkETTalkResult::ok;
+}
+
+std::unique_ptr<TPOSSResponse> TLumoEuroEkHwInstance::Execute(TPOSSRequest& request, bool)
+{
+    auto* own = dynamic_cast<TPOSSEuroEkETRequest*>(&request);
+    if (!own || !own->Talk || own->Talk->Count() == 0)
+        return nullptr;
+    TEkETCommunicator communicator(comPort, comPortSpeed, static_cast<std::uint32_t>(std::max(rsWait, 0)));
+    try {
+        communicator.Execute(*own->Talk);
+    } catch (const TEkETException&) {
+        // The talk holds what failed; the driver reads it from there.
+    }
+    auto response = std::make_unique<TPOSSEuroEkETResponse>(request.tmpDir());
+    response->SetTalk(own->Talk.get());
+    return response;
+}

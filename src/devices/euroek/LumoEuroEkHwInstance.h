@@ -1,0 +1,52 @@
+#pragma once
+// A configured EuroEk register (hardware type 2): the register model, the
+// serial line, the register's VAT levels and price rounding, the tenders and
+// the training mode. Every device request runs over a fresh communicator that
+// opens the port for that request alone.
+#include "devices/euro/LumoEuroPaymentsSetup.h"
+#include "devices/euroek/LumoEuroEkSettings.h"
+#include "framework/LumoHwInstance.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TLumoEuroEkHwInstance : public TLumoHwInstance {
+public:
+    explicit TLumoEuroEkHwInstance(TLumoCfg* owner);
+
+    TLumoHwType GetHwType() const override;
+    bool IsPreEKasa() const override { return false; }
+    void SetDefaults() override;
+    void LoadFromXml(const platform::XmlNode& instance) override;
+    void SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const override;
+    bool IsConfigured() const override { return true; }
+    bool GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate,
+                            Currency lineAmount) override;
+    std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override;
+    void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
+    bool IsVatSetupValid() override { return true; }
+    bool Identify() override;
+    std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
+
+    // The three tenders of a new instance.
+    void SetDefaultPayments();
+    // Replaces the tenders by copies of the source's.
+    static void CopyPayments(const TLumoEuroEkPaymentsSetup& source, TLumoEuroEkPaymentsSetup& target);
+    // The machine's temporary folder (empty without a configuration).
+    std::string TmpDir() const;
+
+    std::uint8_t eketType = 0;        // TEkETModel
+    std::string comPort;
+    std::uint8_t comPortSpeed = 0;    // 7 is 9600, 10 is 38400
+    std::int32_t rsWait = 0;          // ms for the first byte of an answer
+    std::int32_t writeSystemFlagsRecoveryInterval = 0;
+    bool showVatOnSale = false;
+    bool allowSaleOnReservedVatLevel = false;
+    bool trainingMode = false;
+    TLumoEuroEkVatSetup vatSetup;
+    TLumoEuroEkETRoundCfg eketRoundCfg;
+    TLumoEuroEkPaymentsSetup paymentsSetup;  // ID 0 (primary), 1, 2
+    TLumoItemTextPrintMode notePrintMode = 0;
+    TLumoItemTextPrintMode itemNotePrintMode = 0;
+};

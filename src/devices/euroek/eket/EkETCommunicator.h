@@ -1,0 +1,42 @@
+#pragma once
+// Runs one EkET talk on a serial port: opens the port, carries out CONNECT,
+// the optional leading GETFISCALINFO, the listed command talks, the optional
+// trailing GETFISCALINFO and DISCONNECT, and closes the port again. Every
+// exchange writes one request line and reads one answer line.
+#include "devices/common/SerialLine.h"
+#include "devices/euroek/eket/EkETStack.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The serial port failed (cannot be opened, written or read).
+using TEkETPortError = devstack::TSerialPortError;
+
+// The EkET line: 8 data bits, one stop bit, no parity, no flow control, a
+// second attempt to open the port after 100 ms; 50 ms after a request line,
+// an answer ends after 100 ms of silence, 10 ms after reading it.
+inline constexpr devstack::TSerialLineSettings EkETLineSettings{};
+
+// Baud rate of a speed code of the configuration: 10 is 38400, every other code 9600.
+std::int32_t EkETBaudRate(std::uint8_t speedCode);
+
+class TEkETCommunicator {
+public:
+    TEkETCommunicator(const std::string& portName, std::uint8_t speedCode, std::uint32_t rsWait);
+
+    // Runs the talk; raises TEkETException when a command talk failed, or
+    // TEkETPortError when the port cannot be opened (the talk is untouched).
+    void Execute(TEkETTalk& talk);
+
+    // The wait for the first byte of an answer, in ms, used in full.
+    std::uint32_t RsWait;
+    devstack::TSerialLine& Line() { return line_; }
+
+    static TEkETTalkResult GetTalkResult(const TEkETTalk& talk);
+
+private:
+    void ExecuteCommandTalk(TEkETCommandTalk& commandTalk);
+
+    devstack::TSerialLine line_;
+};

@@ -1,0 +1,280 @@
+#include "devices/euroek/eket/EkETStack.h"
+
+#include "devices/euroek/eket/EkETCommands.h"
+#include "platform/Guid.h"
+
+#include <cstdio>
+
+// --- data ---
+
+std::string EkETLogText(const std::string& deviceBytes)
+{
+    std::string safe;
+    safe.reserve(deviceBytes.size());
+    for (unsigned char c : deviceBytes) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            safe += hex;
+        } else {
+            safe += static_cast<char>(c);
+        }
+    }
+    return platform::Cp1250ToUtf8(safe);
+}
+
+namespace {
+
+bool IsUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > text.size())
+            return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string EkETLogProgramText(const std::string& text)
+{
+    if (!IsUtf8(text))
+        return EkETLogText(text);
+    std::string safe;
+    safe.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            safe += hex;
+        } else {
+            safe += static_cast<char>(c);
+        }
+    }
+    return safe;
+}
+
+void TEkETCommandData::WriteXml(platform::XmlNode parent) const
+{
+    TEkETCommandDataList list;
+    GetFields(list);
+    for (int i = 0; i < list.Count(); ++i) {
+        const auto& item = list.Items(i);
+        const std::string value = EkETLogText(item.Value);
+        // The description is the program's own text (a return code's message).
+        const std::string text = item.Text.empty() ? value : value + " (" + item.Text + ")";
+        auto property = parent.appendElement("property", text);
+        property.setAttribute("name", item.Name);
+    }
+}
+
+std::string TEkETCommandData::FieldAt(const TEkETValues& values, std::size_t position)
+{
+    return position < values.size() ? values[position] : std::string();
+}
+
+void TEkETCommandRsData::SetFields(const TEkETValues& values)
+{
+    if (values.empty())
+        TEkETUtils::Raise(EkETText::DataStructure);
+    isEmpty_ = false;
+    // Read as 64 bits, kept as the low 32 bits.
+    ReturnCode = static_cast<std::int32_t>(static_cast<std::uint32_t>(TEkETUtils::TextToInt64(values[0])));
+    SetRsFields(TEkETValues(values.begin() + 1, values.end()));
+    if (ReturnCode != 0)
+        TEkETUtils::Raise(EkETText::BadSuccess);
+}
+
+void TEkETCommandRsData::GetFields(TEkETCommandDataList& list) const
+{
+    list.Add("returnCode", std::to_string(ReturnCode), {}, ReturnCodeText());
+    GetRsFields(list);
+}
+
+// --- command ---
+
+void TEkETCommand::Init(std::unique_ptr<TEkETCommandRqData> rq, std::unique_ptr<TEkETCommandRsData> rs)
+{
+    rqData_ = std::move(rq);
+    rsData_ = std::move(rs);
+}
+
+std::string TEkETCommand::BuildLine(bool isRequest) const
+{
+    TEkETCommandDataList list;
+    if (isRequest)
+        rqData_->GetFields(list);
+    else
+        rsData_->GetFields(list);
+    list.Insert(0, {}, isRequest ? "REQ" : "RSP", {}, {});
+    list.Insert(0, {}, GetName(), {}, {});
+    std::string line;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (!line.empty())
+            line += '\t';
+        line += list.Items(i).Value;
+    }
+    return line + '\n';
+}
+
+void TEkETCommand::ParseLine(const std::string& line, bool isRequest)
+{
+    if (line.empty() || line.back() != '\n')
+        TEkETUtils::Raise(EkETText::ParseError);
+    const std::string rest = line.substr(0, line.size() - 1);
+    const std::size_t firstTab = rest.find('\t');
+    if (firstTab == std::string::npos)
+        TEkETUtils::Raise(EkETText::ParseError);
+    const std::string word = rest.substr(0, firstTab);
+    const std::size_t secondTab = rest.find('\t', firstTab + 1);
+    const std::string marker = rest.substr(firstTab + 1, secondTab == std::string::npos ? std::string::npos
+                                                                                         : secondTab - firstTab - 1);
+    const std::string tail = secondTab == std::string::npos ? std::string() : rest.substr(secondTab + 1);
+    if (word != GetName())
+        TEkETUtils::Raise(EkETText::NameMismatch);
+    if (marker != (isRequest ? "REQ" : "RSP"))
+        TEkETUtils::Raise(EkETText::ReqResMismatch);
+    TEkETValues values;
+    std::size_t start = 0;
+    while (start < tail.size()) {
+        const std::size_t tab = tail.find('\t', start);
+        if (tab == std::string::npos) {
+            values.push_back(tail.substr(start));
+            break;
+        }
+        values.push_back(tail.substr(start, tab - start));
+        start = tab + 1;
+    }
+    if (isRequest)
+        rqData_->SetFields(values);
+    else
+        rsData_->SetFields(values);
+}
+
+platform::XmlNode TEkETCommand::WriteXml(platform::XmlDocument& document) const
+{
+    auto element = document.createElement("EkETCommand");
+    element.setAttribute("name", GetName());
+    auto request = element.appendElement("request");
+    request.setAttribute("raw", EkETLogText(TEkETUtils::EscapeForLog(GetRequestText())));
+    rqData_->WriteXml(request);
+    if (!rsData_->IsEmpty()) {
+        auto response = element.appendElement("response");
+        response.setAttribute("raw", EkETLogText(TEkETUtils::EscapeForLog(GetResponseText())));
+        rsData_->WriteXml(response);
+    }
+    return element;
+}
+
+// --- talks ---
+
+TEkETBaseTalk::TEkETBaseTalk() : Id(platform::NewGuidText()) {}
+
+platform::XmlNode TEkETBaseTalk::WriteTalkElement(platform::XmlDocument& document) const
+{
+    auto element = document.createElement("etTalk");
+    element.setAttribute("id", Id);
+    element.setAttribute("type", GetTalkType());
+    element.setAttribute("name", EkETLogProgramText(GetTalkName()));
+    element.setAttribute("result", TEkETUtils::TalkResultName(Result));
+    if (!Report.empty())
+        element.setAttribute("report", EkETLogProgramText(Report));
+    return element;
+}
+
+bool TEkETBaseTalk::SaveToXml(const std::string& fileName, std::string* error) const
+{
+    platform::XmlDocument document;
+    auto root = document.createRoot("etCommunication");
+    root.appendChild(WriteXml(document));
+    return document.saveToFile(fileName, error);
+}
+
+TEkETCommandTalk::TEkETCommandTalk(TEkETCommand* command, bool ownsCommand)
+    : command_(command), ownsCommand_(ownsCommand)
+{
+}
+
+TEkETCommandTalk::~TEkETCommandTalk()
+{
+    if (ownsCommand_)
+        delete command_;
+}
+
+void TEkETCommandTalk::SetReceived(const std::string& text)
+{
+    Result = TEkETTalkResult::ok;
+    Received = text;
+    if (!command_)
+        return;
+    try {
+        command_->ParseResponse(text);
+    } catch (const std::exception& e) {
+        Result = TEkETTalkResult::error;
+        Report = e.what();
+        throw;
+    }
+}
+
+platform::XmlNode TEkETCommandTalk::WriteXml(platform::XmlDocument& document) const
+{
+    auto element = WriteTalkElement(document);
+    if (Result != TEkETTalkResult::notSent) {
+        element.setAttribute("sent", EkETLogText(TEkETUtils::EscapeForLog(GetRequestText())));
+        if (!Received.empty())
+            element.setAttribute("received", EkETLogText(TEkETUtils::EscapeForLog(Received)));
+    }
+    element.setAttribute("rqAt", TEkETUtils::DateTimeToLogText(RqAt));
+    if (!Received.empty())
+        element.setAttribute("rsAt", TEkETUtils::DateTimeToLogText(RsAt));
+    if (command_)
+        element.appendChild(command_->WriteXml(document));
+    return element;
+}
+
+TEkETTalk::TEkETTalk(bool ownsItems, bool leadingFiscalInfo, bool trailingFiscalInfo) : ownsItems_(ownsItems)
+{
+    ConnectTalk = new TEkETCommandTalk(std::make_unique<TEkETConnectCommand>());
+    DisconnectTalk = new TEkETCommandTalk(std::make_unique<TEkETDisconnectCommand>());
+    if (leadingFiscalInfo)
+        LeadingFiscalInfoTalk = new TEkETCommandTalk(std::make_unique<TEkETGetFiscalInfoCommand>());
+    if (trailingFiscalInfo)
+        TrailingFiscalInfoTalk = new TEkETCommandTalk(std::make_unique<TEkETGetFiscalInfoCommand>());
+}
+
+TEkETTalk::~TEkETTalk()
+{
+    delete DisconnectTalk;
+    delete TrailingFiscalInfoTalk;
+    delete LeadingFiscalInfoTalk;
+    delete ConnectTalk;
+    if (ownsItems_)
+        for (auto* item : items_)
+            delete item;
+}
+
+TEkETCommandTalk* TEkETTalk::Add(TEkETCommandTalk* commandTalk)
+{
+    items_.push_back(commandTalk);
+    return commandTalk;
+}
+
+platform::XmlNode TEkETTalk::WriteXml(platform::XmlDocument& document) const
+{
+    auto element = WriteTalkElement(document);
+    element.appendChild(ConnectTalk->WriteXml(document));
+    if (LeadingFiscalInfoTalk)
+        element.appendChild(LeadingFiscalInfoTalk->WriteXml(document));
+    for (const auto* item : items_)
+        element.appendChild(item->WriteXml(document));
+    if (TrailingFiscalInfoTalk)
+        element.appendChild(TrailingFiscalInfoTalk->WriteXml(document));
+    element.appendChild(DisconnectTalk->WriteXml(document));
+    return element;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the FiskalPro registers (hardware type 1) with the factories.
+void RegisterFiskalProFamily();

@@ -1,0 +1,5 @@
+#pragma once
+// FiskalPro instances have a visual style without data of its own.
+#include "framework/LumoVisualStyle.h"
+
+class TLumoFiskalProVisualStyle : public TLumoVisualStyle {};

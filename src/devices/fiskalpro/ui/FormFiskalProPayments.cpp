@@ -1,0 +1,30 @@
+#include "devices/fiskalpro/ui/FormFiskalProPayments.h"
+
+namespace {
+
+// Position n of the id list shows tender n; the register numbers them 1 to 10.
+std::vector<QString> TenderIdCaptions()
+{
+    std::vector<QString> captions{QStringLiteral("0")};
+    for (int id = 1; id <= 10; ++id)
+        captions.push_back(QString::number(id));
+    return captions;
+}
+
+}  // namespace
+
+TFiskalProPaymentForm::TFiskalProPaymentForm()
+    : TTenderForm(QStringLiteral("FiskalProPaymentForm"), TenderIdCaptions())
+{
+    ebSymbol->setReadOnly(true);
+}
+
+// A tender without a number (ID 0) leads the list once it was edited; the
+// register's own primary tender 1 is marked in its line.
+TFiskalProPaymentsForm::TFiskalProPaymentsForm()
+    : TTenderListForm(QStringLiteral("FiskalProPaymentsForm"), 0,
+                      [](const TLumoFiskalProPaymentsSetupItem& tender, bool) {
+                          return FiskalProTenderCaption(tender.Code, tender.Name);
+                      })
+{
+}

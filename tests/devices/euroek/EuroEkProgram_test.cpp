@@ -1,0 +1,296 @@
+// Every operation kind from Ledra through the built program to the
+// simulated EuroEk register and back: the request file handed to `lumo`
+// goes out as EkET lines on the register's serial line, and the answer
+// carries the document's eKasa id or the register's refusal.
+#include "devices/euroek/LumoEuroEkFamily.h"
+#include "devices/euroek/LumoEuroEkHwInstance.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCaller.h"
+#include "framework/LumoCfg.h"
+#include "framework/VersionCtrl.h"
+#include "library/POSAGlProcs.h"
+#include "platform/XmlDom.h"
+#include "sim/EkETRegisterSim.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using sim::TEkETRegisterSim;
+using sim::TEkETReply;
+using Words = std::vector<std::string>;
+
+namespace {
+
+constexpr int Port = 9;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string Request(const std::string& type, const std::string& data)
+{
+    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><request id=\"{5D0C7A10-3C2B-4E5F-9A1B-"
+           "2C3D4E5F6A70}\" type=\"" +
+           type + "\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:05.000</time><authorId>LEDRA</authorId>"
+                  "<authorName>Ledra</authorName><responseFileName>answer.ars</responseFileName></authorMessage>" +
+           data + "</request></lumo>";
+}
+
+const std::string SaleData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445555}\"><title>Predaj</title><vat><level id=\"0\">20</level>"
+    "<level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">0</level><level id=\"4\">0</level></vat>"
+    "<currencySymbol>EUR</currencySymbol><items><item type=\"positive\"><id>1</id><price vatRate=\"20\" "
+    "nullVatRateReason=\"\">2.4</price><unitPrice>1.2</unitPrice><unitName>ks</unitName><quantity>2</quantity>"
+    "<description>Chlieb</description></item></items><prices><price vatLevel=\"0\">2.4</price><price vatLevel=\"1\">0"
+    "</price><price vatLevel=\"2\">0</price><price vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices>"
+    "<payments><unit name=\"EUR\">5</unit></payments></data>";
+
+const std::string PaymentData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445556}\"><number>FV-42</number><description>FV-42</description>"
+    "<currencySymbol>EUR</currencySymbol><price>30.5</price><payments><unit name=\"EUR\">20.5</unit>"
+    "<unit name=\"POHLEDAVKA\">10</unit></payments></data>";
+
+const std::string SaleRefundData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-33334444555A}\"><paragon><number>P-17</number>"
+    "<issueDate>2024-03-04T10:11:12.000</issueDate></paragon><partnerInfo><name>Odberatel</name>"
+    "<registrationId type=\"vatId\">SK2021000000</registrationId></partnerInfo><title>Vratenie</title>"
+    "<vat><level id=\"0\">20</level><level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">0</level>"
+    "<level id=\"4\">0</level></vat><currencySymbol>EUR</currencySymbol><items><item type=\"positive\"><id>1</id>"
+    "<referenceReceiptId>O-7F3A-0031</referenceReceiptId><price vatRate=\"20\" nullVatRateReason=\"\">2.4</price>"
+    "<unitPrice>1.2</unitPrice><unitName>ks</unitName><quantity>2</quantity><description>Chlieb</description></item>"
+    "</items><prices><price vatLevel=\"0\">2.4</price><price vatLevel=\"1\">0</price><price vatLevel=\"2\">0</price>"
+    "<price vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices><payments><unit name=\"EUR\">2.4</unit>"
+    "</payments></data>";
+
+const std::string CashData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445557}\"><currencySymbol>EUR</currencySymbol><payments>"
+    "<unit name=\"EUR\">100</unit></payments></data>";
+
+const std::string LocationData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445558}\"><register>88812345678900001</register><address>"
+    "<name type=\"static\">Predajna</name><street><name>Hlavna</name><localNum>12</localNum><globalNum>1024</globalNum>"
+    "</street><city>Kosice</city><postalCode>04001</postalCode></address><misc>trh</misc></data>";
+
+const std::string GpsLocationData =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445559}\"><register>88812345678900001</register><address>"
+    "<name type=\"mobile\">Stanok</name><city>Kosice</city><gps><latitude>48.7164</latitude>"
+    "<longitude>21.2611</longitude></gps></address><misc>trh</misc></data>";
+
+struct ProgramCase {
+    const char* name;
+    std::string type;
+    std::string data;
+    std::function<void(TEkETRegisterSim&)> setUp;
+    std::vector<std::string> inAnswer;
+    Words words;  // the register's command words after the readiness check; empty: nothing sent
+    bool readinessChecked = true;
+    std::vector<std::string> sentLines = {};  // request lines the register must have received
+};
+
+class EuroEkProgramBase : public testing::Test {
+protected:
+    EuroEkProgramBase()
+    {
+        RegisterEuroEkFamily();
+        base = dir.path().toStdString() + "/Lumo/";
+        for (const char* sub : {"Data/In", "Data/Out", "Tmp"})
+            fs::create_directories(base + sub);
+        register_.LinkAsPort(base + "ports", Port);
+    }
+
+    void Configure(bool archive = false)
+    {
+        TLumoCfg cfg(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/", base + "Tmp/",
+                     base + "Data/Archive/");
+        cfg.machine().SetArchive(archive);
+        auto caller = std::make_unique<TLumoCaller>(&cfg);
+        caller->SetId("LEDRA");
+        caller->SetHwInstance("EK");
+        caller->SetActive(true);
+        cfg.callers().Add(std::move(caller));
+        auto* instance =
+            static_cast<TLumoEuroEkHwInstance*>(cfg.hwInstances().Add(std::make_unique<TLumoEuroEkHwInstance>(&cfg)));
+        instance->SetDefaults();
+        instance->SetId("EK");
+        instance->SetActive(true);
+        instance->comPort = "COM" + std::to_string(Port);
+        instance->rsWait = 1000;
+        instance->vatSetup.Level(1).SetRate(StrDotToCurr("20"));
+        instance->vatSetup.Level(1).SetEketType(1);
+        instance->vatSetup.Level(2).SetRate(StrDotToCurr("10"));
+        instance->vatSetup.Level(2).SetEketType(1);
+        std::string error;
+        ASSERT_TRUE(cfg.SaveToFile(base + "lumo.cfg", error)) << error;
+    }
+
+    std::string Run(const std::string& requestText)
+    {
+        const std::string request = dir.path().toStdString() + "/request.arq";
+        std::ofstream(request, std::ios::binary) << requestText;
+        QProcess lumo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROGRAMDATA", dir.path());
+        env.insert("XDG_DATA_HOME", dir.path() + "/user");
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        lumo.setProcessEnvironment(env);
+        lumo.setProgram(LUMO_PROGRAM);
+        lumo.setArguments({QString::fromStdString(request)});
+        lumo.start();
+        EXPECT_TRUE(lumo.waitForFinished(60000));
+        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
+        return ReadFile(base + "Data/Out/answer.ars");
+    }
+
+    QTemporaryDir dir;
+    std::string base;
+    TEkETRegisterSim register_;
+};
+
+class EuroEkProgram : public EuroEkProgramBase, public testing::WithParamInterface<ProgramCase> {};
+using EuroEkArchive = EuroEkProgramBase;
+
+TEST_P(EuroEkProgram, AnswersThroughTheRegister)
+{
+    if (GetParam().setUp)
+        GetParam().setUp(register_);
+    Configure();
+    const std::string answer = Run(Request(GetParam().type, GetParam().data));
+    for (const auto& text : GetParam().inAnswer)
+        EXPECT_NE(answer.find(text), std::string::npos) << text << "\n" << answer;
+    Words words = register_.Words();
+    // Every request that reaches the register starts with the readiness check.
+    if (GetParam().readinessChecked && !GetParam().words.empty()) {
+        ASSERT_GE(words.size(), 3u);
+        EXPECT_EQ((Words{"CONNECT", "GETDEVINFO", "DISCONNECT"}), Words(words.begin(), words.begin() + 3));
+        words.erase(words.begin(), words.begin() + 3);
+    }
+    EXPECT_EQ(GetParam().words, words);
+    const auto requests = register_.Requests();
+    for (const auto& line : GetParam().sentLines)
+        EXPECT_NE(std::find(requests.begin(), requests.end(), line), requests.end()) << line;
+}
+
+// Whatever bytes the register sends, the archived exchange is a document that loads again.
+TEST_F(EuroEkArchive, ArchivedExchangeKeepsDeviceBytesXmlCannotCarry)
+{
+    register_.QueueReply("DUPLICATE", TEkETReply::Bytes(std::string("DUPLICATE\tRSP\t0\t1\x01\x1B\t\x02\n")));
+    Configure(true);
+    const std::string answer = Run(Request("lastBillCopy", "<data/>"));
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::recursive_directory_iterator(base + "Data/Archive"))
+        if (entry.path().extension() == ".srq")
+            logs.push_back(entry.path().string());
+    ASSERT_EQ(1u, logs.size());
+    platform::XmlDocument log;
+    std::string error;
+    ASSERT_TRUE(log.loadFromFile(logs[0], &error)) << error;
+    EXPECT_NE(ReadFile(logs[0]).find("1\\x01\\x1B"), std::string::npos);
+}
+
+const Words SaleWords = {"CONNECT", "BEGINRECEIPT", "SALEITEM", "PAYMENT", "GETFISCALINFO", "DISCONNECT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EuroEk, EuroEkProgram,
+    testing::Values(
+        ProgramCase{"Ping", "ping", "<data/>", {}, {"code=\"2001\""}, {"CONNECT", "GETDEVSTATE", "DISCONNECT"}},
+        ProgramCase{"GetInfo",
+                    "getInfo",
+                    "<data/>",
+                    [](TEkETRegisterSim& r) { r.SetSerialNumber("EK-2024-77"); },
+                    {"EK-2024-77", "code=\"2001\""},
+                    {"CONNECT", "GETDEVINFO", "DISCONNECT"}},
+        ProgramCase{"Sale",
+                    "sale",
+                    SaleData,
+                    [](TEkETRegisterSim& r) { r.SetFiscalInfo({"R", "31", "O-7F3A-0031"}); },
+                    {"<billId>O-7F3A-0031</billId>", "code=\"2001\""},
+                    SaleWords},
+        ProgramCase{"SaleRejectedByTheServer",
+                    "sale",
+                    SaleData,
+                    [](TEkETRegisterSim& r) { r.SetFiscalInfo({"J", "32", "O-7F3A-0032", "E9", "neplatny podpis"}); },
+                    {"code=\"-1009\"", "zamietnut", "<billId/>"},
+                    SaleWords},
+        ProgramCase{"SaleItemRefused",
+                    "sale",
+                    SaleData,
+                    [](TEkETRegisterSim& r) { r.QueueReply("SALEITEM", TEkETReply::Code(-2130640679LL)); },
+                    {"code=\"-1009\"", "SALEITEM=-2130640679"},
+                    {"CONNECT", "BEGINRECEIPT", "SALEITEM", "GETFISCALINFO", "DISCONNECT"}},
+        ProgramCase{"SaleRefundOfARegisteredReceipt",
+                    "saleRefund",
+                    SaleRefundData,
+                    [](TEkETRegisterSim& r) { r.SetFiscalInfo({"R", "36", "O-36"}); },
+                    {"<billId>O-36</billId>", "code=\"2001\""},
+                    {"CONNECT", "BEGINRECEIPT", "SETPARAGON", "SETCUSTOMER", "RETURNITEM", "PAYMENT", "GETFISCALINFO",
+                     "DISCONNECT"},
+                    true,
+                    {"BEGINRECEIPT\tREQ\tR\tR\tO-7F3A-0031\n", "SETPARAGON\tREQ\tP-17\t040324\t1011\n",
+                     "SETCUSTOMER\tREQ\tP\tSK2021000000\n", "PAYMENT\tREQ\n"}},
+        ProgramCase{"InvoicePaymentRefund",
+                    "paymentRefund",
+                    PaymentData,
+                    [](TEkETRegisterSim& r) { r.SetFiscalInfo({"R", "37", "O-37"}); },
+                    {"<billId>O-37</billId>", "code=\"2001\""},
+                    {"CONNECT", "RETURNINVOICE", "PAYMENT", "GETFISCALINFO", "DISCONNECT"},
+                    true,
+                    {"RETURNINVOICE\tREQ\tFV-42\t30.5\n", "PAYMENT\tREQ\n"}},
+        ProgramCase{"InvoicePayment",
+                    "payment",
+                    PaymentData,
+                    [](TEkETRegisterSim& r) { r.SetFiscalInfo({"S", "33", "OFF-33"}); },
+                    {"<billId>OFF-33</billId>", "code=\"2001\""},
+                    {"CONNECT", "REGISTERINVOICE", "PAYMENT", "PAYMENT", "GETFISCALINFO", "DISCONNECT"}},
+        ProgramCase{"CashIn",
+                    "cashIn",
+                    CashData,
+                    [](TEkETRegisterSim& r) { r.SetFiscalInfo({"R", "34", "O-34"}); },
+                    {"<billId>O-34</billId>", "code=\"2001\""},
+                    {"CONNECT", "MEDIUMIN", "GETFISCALINFO", "DISCONNECT"}},
+        ProgramCase{"CashOut",
+                    "cashOut",
+                    CashData,
+                    [](TEkETRegisterSim& r) { r.SetFiscalInfo({"R", "35", "O-35"}); },
+                    {"<billId>O-35</billId>", "code=\"2001\""},
+                    {"CONNECT", "MEDIUMOUT", "GETFISCALINFO", "DISCONNECT"}},
+        ProgramCase{"ReportZ", "reportZ", "<data/>", {}, {"code=\"2001\""}, {"CONNECT", "MAKEREPORT", "DISCONNECT"}},
+        ProgramCase{"LastBillCopyWithoutPaper",
+                    "lastBillCopy",
+                    "<data/>",
+                    [](TEkETRegisterSim& r) { r.QueueReply("DUPLICATE", TEkETReply::Code(-2130640693LL)); },
+                    {"code=\"-1009\"", "DUPLICATE=-2130640693"},
+                    {"CONNECT", "DUPLICATE", "DISCONNECT"}},
+        ProgramCase{"RegisterLocation",
+                    "registerLocation",
+                    LocationData,
+                    {},
+                    {"code=\"2001\""},
+                    {"CONNECT", "SETHEAD", "SETREC", "DISCONNECT"}},
+        ProgramCase{"RegisterLocationWithGps", "registerLocation", GpsLocationData, {}, {"code=\"-1012\""}, {}},
+        ProgramCase{"ReportXNotSupported", "reportX", "<data/>", {}, {"code=\"-1012\""}, {}},
+        ProgramCase{"SilentRegister",
+                    "ping",
+                    "<data/>",
+                    [](TEkETRegisterSim& r) { r.SetDefaultReply("CONNECT", TEkETReply::Silent()); },
+                    {"code=\"-1007\""},
+                    {"CONNECT"},
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

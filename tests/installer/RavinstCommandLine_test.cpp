@@ -1,0 +1,180 @@
+// The built installer on the command line: its usage, what it says about an
+// archive it cannot use, its exit codes, and that it never waits for a box
+// or page that no one can see when there is no display.
+#include "ArchiveBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace installer::test;
+
+namespace {
+
+// CI runs as root, whom no file refuses: the unreadable case runs the
+// installer as "nobody" there, and takes its own read right away otherwise.
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// The program as "nobody" can start it: the build folder may lie where only
+// root gets in, and then a copy in the test's own folder serves.
+QString ProgramForNobody(const std::string& program, const QString& folder)
+{
+    QProcess probe;
+    probe.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "test", "-x",
+                            QString::fromStdString(program)});
+    if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return QString::fromStdString(program);
+    const QString copy = folder + "/ravinst-copy";
+    QFile::copy(QString::fromStdString(program), copy);
+    ::chmod(copy.toLocal8Bit().constData(), 0755);
+    return copy;
+}
+
+struct RavinstRun {
+    int exitCode = -1;
+    std::string err;
+};
+
+class RavinstProgram : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        ::chmod(Dir.path().toLocal8Bit().constData(), 0777);
+    }
+    std::string Path(const std::string& name) const { return Dir.path().toStdString() + "/" + name; }
+
+    // Started as from a terminal without a desktop: no display and no Qt
+    // platform chosen.
+    RavinstRun Run(const std::string& program, const QStringList& arguments, bool ordinaryUser = false)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        env.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(Dir.path());
+        if (ordinaryUser && RunningAsRoot())
+            process.start("setpriv", QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                                                 ProgramForNobody(program, Dir.path())} + arguments);
+        else
+            process.start(QString::fromStdString(program), arguments);
+        RavinstRun run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the installer did not end: it waits for something no one can see";
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.err = QString::fromUtf8(process.readAllStandardError()).toStdString();
+        return run;
+    }
+
+    QTemporaryDir Dir;
+};
+
+struct ArchiveCase {
+    const char* name;
+    std::function<QStringList(RavinstProgram&)> prepare;  // gives the arguments
+    bool ordinaryUser;
+    int exitCode;
+    std::string stderrHas;  // "{dir}" stands for the test's folder
+};
+
+class RavinstArchives : public RavinstProgram, public ::testing::WithParamInterface<ArchiveCase> {};
+
+TEST_P(RavinstArchives, SayWhatIsWrongOnTheErrorOutputAndEndWithItsCode)
+{
+    const ArchiveCase& c = GetParam();
+    const QStringList arguments = c.prepare(*this);
+    const RavinstRun run = Run(RAVINST_PROGRAM, arguments, c.ordinaryUser);
+    std::string expected = c.stderrHas;
+    if (const auto at = expected.find("{dir}"); at != std::string::npos)
+        expected.replace(at, 5, Dir.path().toStdString());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+    // No message ends in a colon with nothing after it.
+    EXPECT_EQ(run.err.find(": \n"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ravinst, RavinstArchives,
+    ::testing::Values(
+        ArchiveCase{"Help", [](RavinstProgram&) { return QStringList{"--help"}; }, false, 0,
+                    "Usage: ravinst [ARCHIVE]"},
+        ArchiveCase{"MissingArchive", [](RavinstProgram&) { return QStringList{"module.arc"}; }, false, 1,
+                    "Archív modulu nie je k dispozícii: module.arc (súbor neexistuje)"},
+        ArchiveCase{"ArchiveIsAFolder",
+                    [](RavinstProgram& t) {
+                        QDir().mkpath(QString::fromStdString(t.Path("module")));
+                        return QStringList{"module"};
+                    },
+                    false, 1, "module (je to adresár, nie súbor)"},
+        ArchiveCase{"UnreadableArchive",
+                    [](RavinstProgram& t) {
+                        WriteFileBytes(t.Path("secret.arc"), ArchiveBuilder().Add("setup.ini", "x = 1;").EndHeader().Bytes());
+                        ::chmod(t.Path("secret.arc").c_str(), RunningAsRoot() ? 0600 : 0);
+                        return QStringList{"secret.arc"};
+                    },
+                    true, 1, "secret.arc (súbor nemožno čítať: Permission denied)"},
+        ArchiveCase{"EmptyFile",
+                    [](RavinstProgram& t) {
+                        WriteFileBytes(t.Path("empty.arc"), "");
+                        return QStringList{"empty.arc"};
+                    },
+                    false, 1, "empty.arc (archív neobsahuje žiadny súbor)"},
+        ArchiveCase{"NotAnArchive",
+                    [](RavinstProgram& t) {
+                        WriteFileBytes(t.Path("note.arc"), "This is a note, not an archive.\n");
+                        return QStringList{"note.arc"};
+                    },
+                    false, 1, "Archív modulu je poškodený. note.arc (nie je to archív modulu)"},
+        ArchiveCase{"DamagedTable",
+                    [](RavinstProgram& t) {
+                        WriteFileBytes(t.Path("cut.arc"), ArchiveBuilder().Add("a", "1").Bytes() +
+                                                              ArchiveBuilder::Header(0x7870, 40, 9, 9) + "ab");
+                        return QStringList{"cut.arc"};
+                    },
+                    false, 1, "Archív modulu nie je k dispozícii: I/O Error while loading file table"},
+        ArchiveCase{"NoScript",
+                    [](RavinstProgram& t) {
+                        WriteFileBytes(t.Path("noscript.arc"), ArchiveBuilder().Add("tool.exe", "1").EndHeader().Bytes());
+                        return QStringList{"noscript.arc"};
+                    },
+                    false, 1, "Riadiaci súbor inštalácie v archíve chýba: setup.ini"},
+        ArchiveCase{"NothingAppended", [](RavinstProgram&) { return QStringList{}; }, false, 1,
+                    "k inštalátoru nie je pripojený žiadny archív"}),
+    [](const ::testing::TestParamInfo<ArchiveCase>& info) { return std::string(info.param.name); });
+
+// Without a display the pages cannot be shown and message boxes go to the
+// error output: the script runs to its end instead of waiting for a click.
+TEST_F(RavinstProgram, WithoutADisplayNothingWaitsForAClick)
+{
+    const std::string module = ArchiveBuilder()
+                                   .Add("setup.ini",
+                                        "if (MESSAGE == INITAPP) {\n"
+                                        "  answer = MessageBox(\"Continue?\", \"Question\", MB_YESNO);\n"
+                                        "  page = DialogBox(101);\n"
+                                        "  WriteIni(\"result.ini\", \"Run\", \"Answer\", answer);\n"
+                                        "  WriteIni(\"result.ini\", \"Run\", \"Page\", page);\n"
+                                        "}\n")
+                                   .EndHeader()
+                                   .Bytes();
+    WriteFileBytes(Path("module.arc"), module);
+    const RavinstRun run = Run(RAVINST_PROGRAM, {"module.arc"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("Question: Continue?"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+    // The box nobody saw declined; the page could not open.
+    EXPECT_EQ(ReadFileBytes(Path("result.ini")), "[Run]\r\nAnswer=7\r\nPage=-1\r\n");
+}
+
+}  // namespace
