@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, FPT88AnswerLine,
                                          TCheckCase{"Empty", "", false}),
                          [](const testing::TestParamInfo<TCheckCase>& info) { return std::string(info.param.name); });
 
-TEST(FPT88AnswerLine, PrinterErrorComesFromTheStatusLine)
+TEST(FPT88StatusLine, PrinterErrorComesFromTheStatusLine)
 {
     int error = 0, commands = 0;
     EXPECT_FALSE(CheckAnswerLine(Answer("i", "0", {"15", "1B2B090000A0"}), 0, error, commands));
