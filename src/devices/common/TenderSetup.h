@@ -96,6 +96,21 @@ public:
         return item;
     }
     void Clear() { items_.clear(); }
+    // Copies of the source's tenders in place of this list's (the dialogs' edit copies).
+    void AssignCopies(const TTenderList& source)
+    {
+        if (&source == this)
+            return;
+        Clear();
+        for (const auto& item : source.items_)
+            Add(std::make_unique<Item>(*item));
+    }
+    // Ascending by key(tender); tenders of one key keep their order.
+    template <class Key>
+    void SortBy(Key key)
+    {
+        std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) { return key(*a) < key(*b); });
+    }
     void Sort()
     {
         std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a->Code < b->Code; });

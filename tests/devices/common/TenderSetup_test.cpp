@@ -91,4 +91,34 @@ TEST(TenderList, LookupBySymbolTakesTheFirstTenderIgnoringCase)
     EXPECT_EQ(list.FindBySymbol("Eur")->Name, "Hotovosť");
 }
 
+TEST(TenderList, InsertFindCopyAndSortKeepingTheOrderOfEqualKeys)
+{
+    Rounded list;
+    list.Add(std::make_unique<TRoundedTenderItem>(3, "B"));
+    list.Add(std::make_unique<TRoundedTenderItem>(0, "Cash"));
+    list.Add(std::make_unique<TRoundedTenderItem>(3, "A"));
+    auto* cash = list.FindById(0);
+    EXPECT_EQ(list.IndexOf(cash), 1);
+    list.Insert(0, list.Extract(1));
+    EXPECT_EQ(list.Items(0).Name, "Cash");
+    EXPECT_EQ(list.IndexOf(nullptr), -1);
+    list.Insert(99, std::make_unique<TRoundedTenderItem>(1, "Last"));
+    EXPECT_EQ(list.Items(3).Name, "Last");
+
+    list.Items(1).Round.minimal = Currency::fromRaw(500);
+    Rounded copy;
+    copy.Add(std::make_unique<TRoundedTenderItem>(9, "gone"));
+    copy.AssignCopies(list);
+    ASSERT_EQ(copy.Count(), 4);
+    EXPECT_NE(&copy.Items(1), &list.Items(1));
+    EXPECT_EQ(copy.Items(1).Round.minimal, Currency::fromRaw(500));
+
+    // Cash last (as a printer numbering it 16 sorts it), the two of code 3 in their order.
+    copy.SortBy([](const TRoundedTenderItem& t) { return t.Code == 0 ? 16 : t.Code; });
+    std::string names;
+    for (int i = 0; i < copy.Count(); ++i)
+        names += copy.Items(i).Name + ",";
+    EXPECT_EQ(names, "Last,B,A,Cash,");
+}
+
 }  // namespace

@@ -1,0 +1,340 @@
+#include "devices/fpt88/LumoFPT88HwInstance.h"
+
+#include "devices/common/CfgXml.h"
+#include "devices/common/FileExchange.h"
+#include "devices/common/SettingRows.h"
+#include "devices/fpt88/LumoFPT88SupportedHw.h"
+#include "devices/fpt88/POSSFPT88Request.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "framework/POSOResponse.h"
+#include "library/POSAGlProcs.h"
+#include "platform/Guid.h"
+
+#include <QDir>
+
+#include <cmath>
+#include <filesystem>
+
+
+namespace {
+
+using devcfg::IfChild;
+using devcfg::TextToInt;
+
+bool FolderOfFileExists(const std::string& fileName)
+{
+    const std::string folder = devcommon::FolderOf(fileName);
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
+
+void SetRound(TLumoFPT88RoundCfg& round, Currency minimal, long double upBorder, bool incl)
+{
+    round.minimal = minimal;
+    round.upBorder = upBorder;
+    round.upBorderIncl = incl;
+}
+
+// The item and total roundings keep their border with five decimals.
+devcfg::TSettingRow RoundRow(const std::string& name, TLumoFPT88RoundCfg& round)
+{
+    return devcfg::ElementRow(
+        name,
+        [&round](const platform::XmlNode& element) {
+            IfChild(element, "minimal", [&](const std::string& v) { round.minimal = StrDotToCurr(v); });
+            IfChild(element, "upBorder", [&](const std::string& v) { round.upBorder = StrDotToFloat(v); });
+            IfChild(element, "upBorderIncl", [&](const std::string& v) { round.upBorderIncl = TextToInt(v) != 0; });
+        },
+        [&round](platform::XmlNode element) {
+            element.appendElement("minimal", CurrToStrDot(round.minimal));
+            element.appendElement("upBorder", FloatToStrDot(round.upBorder));
+            element.appendElement("upBorderIncl", round.upBorderIncl ? "1" : "0");
+        });
+}
+
+}  // namespace
+
+TLumoFPT88HwInstance::TLumoFPT88HwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
+
+void TLumoFPT88HwInstance::SetDefaults()
+{
+    SetCodePage(LumoCodePage::CP852);
+    SetDspCodePage(LumoCodePage::CP852);
+    SetDisplayLinesCount(2);
+    SetDisplayLineCharsCount(20);
+    FPConnectorInputFileName.clear();
+    FPConnectorOutputFileName.clear();
+    responseWaitTime = fpt88::DefaultWaitMs;
+    checkReadyWaitTime = fpt88::DefaultWaitMs;
+    const std::int64_t rates[] = {200000, 100000, 0, 0, 0};
+    const std::uint8_t flags[] = {FPT88VatFlag::Normal, FPT88VatFlag::Normal, FPT88VatFlag::Normal,
+                                  FPT88VatFlag::NotUsed, FPT88VatFlag::NotUsed};
+    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
+        vatSetup.Level(i).rate = Currency::fromRaw(rates[i - 1]);
+        vatSetup.Level(i).flag = flags[i - 1];
+    }
+    paymentsSetup.Clear();
+    EnsureTenders();
+    SetRound(itemUnitPriceRound, Currency::fromRaw(1), 0.00005L, true);
+    SetRound(itemQuantityRound, Currency::fromRaw(1), 0.00005L, true);
+    SetRound(totalRound, Currency::fromRaw(100), 0.005L, true);
+    nonFiscalLineLength = 40;
+    defaultDrawer = 0;
+    autoDrawerOpening = false;
+    singleCommandInvoicePayment = false;
+}
+
+void TLumoFPT88HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
+{
+    TLumoHwInstance::UpgradeConfig(fileVersion);
+    if (CompareVersion(fileVersion, "1.22") <= 0)
+        nonFiscalLineLength = 40;
+    if (CompareVersion(fileVersion, "1.23") <= 0) {
+        defaultDrawer = 0;
+        autoDrawerOpening = false;
+    }
+    if (CompareVersion(fileVersion, "1.50") <= 0) {
+        SetDisplayLinesCount(2);
+        SetDisplayLineCharsCount(20);
+    }
+    if (CompareVersion(fileVersion, "1.71") <= 0)
+        singleCommandInvoicePayment = true;
+}
+
+// Every element of the model, in the order the configuration keeps them.
+devcfg::TSettingRows TLumoFPT88HwInstance::Rows()
+{
+    using namespace devcfg;
+    return {
+        TextRow("FPConnectorInputFileName", FPConnectorInputFileName),
+        TextRow("FPConnectorOutputFileName", FPConnectorOutputFileName),
+        IntRow("responseWaitTime", responseWaitTime),
+        IntRow("checkReadyWaitTime", checkReadyWaitTime),
+        ElementRow(
+            "vatSetup", [this](const platform::XmlNode& element) { LoadVatSetup(element); },
+            [this](platform::XmlNode element) { SaveVatSetup(element); }),
+        ElementRow(
+            "paymentsSetup",
+            [this](const platform::XmlNode& element) {
+                paymentsSetup.LoadFromXml(element, &TLumoFPT88PaymentsSetup::ByteCode, TTenderLayout::symbolList);
+            },
+            [this](platform::XmlNode element) { paymentsSetup.SaveToXml(element, TTenderLayout::symbolList); }),
+        RoundRow("itemUnitPriceRound", itemUnitPriceRound),
+        RoundRow("itemQuantityRound", itemQuantityRound),
+        RoundRow("totalRound", totalRound),
+        IntRow("nonFiscalLineLength", nonFiscalLineLength),
+        TextRow(
+            "defaultDrawer", [this](const std::string& v) { defaultDrawer = FPT88DrawerFromValue(TextToInt(v)); },
+            [this] { return std::to_string(FPT88DrawerValue(defaultDrawer)); }),
+        BoolRow("autoDrawerOpening", autoDrawerOpening),
+        BoolRow("singleCommandInvoicePayment", singleCommandInvoicePayment),
+    };
+}
+
+void TLumoFPT88HwInstance::LoadVatSetup(const platform::XmlNode& element)
+{
+    for (const auto& level : element.children("level")) {
+        if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
+            continue;
+        const int id = TextToInt(level.attribute("id"));
+        if (id < 1 || id > TLumoFPT88VatSetup::LevelCount)
+            continue;
+        auto& target = vatSetup.Level(id);
+        if (level.hasAttribute("flag"))
+            target.flag = FPT88VatFlagFromValue(TextToInt(level.attribute("flag")));
+        target.rate = StrDotToCurr(level.attribute("rate"));
+    }
+}
+
+void TLumoFPT88HwInstance::SaveVatSetup(platform::XmlNode element) const
+{
+    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        auto child = element.appendElement("level");
+        child.setAttribute("id", std::to_string(level.id));
+        child.setAttribute("flag", std::to_string(FPT88VatFlagValue(level.flag)));
+        child.setAttribute("rate", CurrToStrDot(level.rate));
+    }
+}
+
+void TLumoFPT88HwInstance::LoadFromXml(const platform::XmlNode& instance)
+{
+    vatSetup.ClearRates();
+    paymentsSetup.Clear();
+    if (!instance.isNull())
+        devcfg::LoadSettings(instance, Rows());
+}
+
+void TLumoFPT88HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
+{
+    if (!instance.isNull())
+        devcfg::SaveSettings(instance, const_cast<TLumoFPT88HwInstance*>(this)->Rows());
+}
+
+bool TLumoFPT88HwInstance::IsConfigured() const
+{
+    return paymentsSetup.FindById(0) && FolderOfFileExists(FPConnectorInputFileName) &&
+           FolderOfFileExists(FPConnectorOutputFileName);
+}
+
+void TLumoFPT88HwInstance::AfterLoad()
+{
+    TLumoHwInstance::AfterLoad();
+    EnsureTenders();
+}
+
+void TLumoFPT88HwInstance::EnsureTenders()
+{
+    for (int id = 0; id <= fpt88::MaxTenderId; ++id) {
+        if (paymentsSetup.FindById(static_cast<std::uint8_t>(id)))
+            continue;
+        if (id == 0)
+            paymentsSetup.Add(std::make_unique<TLumoFPT88PaymentsSetupItem>(0, "Hotovosť",
+                                                                            std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}));
+        else
+            paymentsSetup.Add(std::make_unique<TLumoFPT88PaymentsSetupItem>(
+                static_cast<std::uint8_t>(id), "pl" + TLumoFPT88SupportedHw::DeviceCodeText(id)));
+    }
+    for (int i = paymentsSetup.Count() - 1; i >= 0; --i)
+        if (paymentsSetup.Items(i).Code > fpt88::MaxTenderId)
+            paymentsSetup.Delete(i);
+    paymentsSetup.SortById();
+}
+
+void TLumoFPT88HwInstance::AssignModel(const TLumoFPT88HwInstance& source)
+{
+    FPConnectorInputFileName = source.FPConnectorInputFileName;
+    FPConnectorOutputFileName = source.FPConnectorOutputFileName;
+    responseWaitTime = source.responseWaitTime;
+    checkReadyWaitTime = source.checkReadyWaitTime;
+    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
+        vatSetup.Level(i).rate = source.vatSetup.Level(i).rate;
+        vatSetup.Level(i).flag = source.vatSetup.Level(i).flag;
+    }
+    paymentsSetup.AssignCopies(source.paymentsSetup);
+    itemUnitPriceRound = source.itemUnitPriceRound;
+    itemQuantityRound = source.itemQuantityRound;
+    totalRound = source.totalRound;
+    nonFiscalLineLength = source.nonFiscalLineLength;
+    defaultDrawer = source.defaultDrawer;
+    autoDrawerOpening = source.autoDrawerOpening;
+    singleCommandInvoicePayment = source.singleCommandInvoicePayment;
+}
+
+bool TLumoFPT88HwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& vatLevel, Currency vatRate, Currency)
+{
+    for (int i = 1; i <= TLumoFPT88VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        if (level.rate == vatRate && level.flag != FPT88VatFlag::NotUsed) {
+            vatLevel = level.id;
+            return true;
+        }
+    }
+    vatLevel = 1;
+    return false;
+}
+
+std::uint8_t TLumoFPT88HwInstance::GetPaymentIdForSymbol(const std::string& symbol)
+{
+    return paymentsSetup.IdForSymbol(symbol);
+}
+
+void TLumoFPT88HwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
+{
+    const auto* tender = paymentsSetup.FindById(paymentId);
+    name = tender ? tender->Name : std::string();
+}
+
+std::string TLumoFPT88HwInstance::MachineTmpDir() const
+{
+    if (const TLumoCfg* cfg = owner())
+        return cfg->machine().dirTmp();
+    return QDir::tempPath().toStdString();
+}
+
+bool TLumoFPT88HwInstance::WaitConnectorReady() const
+{
+    // Looks at least once, also with a wait of 0.
+    return devcommon::WaitUntilFileGone(FPConnectorInputFileName, checkReadyWaitTime, fpt88::FilePollMs);
+}
+
+bool TLumoFPT88HwInstance::WaitConnectorAnswer() const
+{
+    if (responseWaitTime <= 0)
+        return false;
+    return devcommon::WaitForSettledFile(FPConnectorOutputFileName, responseWaitTime, fpt88::FilePollMs);
+}
+
+void TLumoFPT88HwInstance::DeleteConnectorOutput() const
+{
+    devcommon::DeleteTempFile(FPConnectorOutputFileName);
+}
+
+void TLumoFPT88HwInstance::DeleteConnectorInput() const
+{
+    devcommon::DeleteTempFile(FPConnectorInputFileName);
+}
+
+bool TLumoFPT88HwInstance::PutRequest(const TPOSSFPT88Request& request) const
+{
+    return devcommon::FileExists(request.FileName()) && SafeCopyFile(request.FileName(), FPConnectorInputFileName);
+}
+
+std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
+{
+    auto* own = dynamic_cast<TPOSSFPT88Request*>(&request);
+    if (!own || own->IsEmpty())
+        return nullptr;
+    if (!WaitConnectorReady())
+        return nullptr;
+    DeleteConnectorOutput();
+    std::unique_ptr<TPOSSFPT88Response> response;
+    if (!PutRequest(*own)) {
+        DeleteConnectorOutput();
+        return nullptr;
+    }
+    if (hwResponseNeeded) {
+        if (WaitConnectorAnswer()) {
+            response = std::make_unique<TPOSSFPT88Response>(own->tmpDir());
+            response->SetId(own->id());
+            response->SetNumber(own->number);
+            response->SetCommands(own->commands);
+            const std::string copy = devcommon::NewTempFileName(own->tmpDir());
+            devcommon::DeleteTempFile(copy);
+            // A failed copy is no answer: the request is answered as one without a response.
+            if (SafeCopyFile(FPConnectorOutputFileName, copy))
+                response->SetAnswerFileName(copy);
+            else
+                response.reset();
+        } else {
+            DeleteConnectorInput();
+        }
+    }
+    DeleteConnectorOutput();
+    return response;
+}
+
+bool TLumoFPT88HwInstance::Identify()
+{
+    if (!WaitConnectorReady())
+        return false;
+    DeleteConnectorOutput();
+    bool ready = false;
+    {
+        const std::string tmpDir = MachineTmpDir();
+        TPOSSFPT88Request request(tmpDir);
+        const std::string requestId = platform::NewGuidText();
+        request.SetFileName(devcommon::NewTempFileName(tmpDir));
+        request.SetCommands(1);
+        TLumoFPT88SupportedHw::WriteStatusRequest(request.FileName(), requestId);
+        if (PutRequest(request) && WaitConnectorAnswer()) {
+            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(FPConnectorOutputFileName, requestId);
+            ready = result && result->result == TPOSOResult::Ok;
+        }
+        if (!ready)
+            DeleteConnectorInput();
+    }
+    DeleteConnectorOutput();
+    return ready;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A configured FPT88 printer: its settings and configuration elements, the
+// lookups of the convertor, and the exchange with FPConnector through its
+// input and output files (readiness test and device requests).
+#include "devices/common/SettingRows.h"
+#include "devices/fpt88/LumoFPT88Settings.h"
+#include "framework/LumoHwInstance.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TPOSSFPT88Request;
+
+namespace fpt88 {
+// Pause between two looks at FPConnector's files.
+inline constexpr int FilePollMs = 100;
+inline constexpr std::int32_t DefaultWaitMs = 20000;
+inline constexpr std::uint8_t MaxTenderId = 14;
+}  // namespace fpt88
+
+class TLumoFPT88HwInstance : public TLumoHwInstance {
+public:
+    explicit TLumoFPT88HwInstance(TLumoCfg* owner);
+
+    // --- settings ---
+    std::string FPConnectorInputFileName;
+    std::string FPConnectorOutputFileName;
+    std::int32_t responseWaitTime = 0;
+    std::int32_t checkReadyWaitTime = 0;
+    TLumoFPT88VatSetup vatSetup;
+    TLumoFPT88PaymentsSetup paymentsSetup;
+    TLumoFPT88RoundCfg itemUnitPriceRound;
+    TLumoFPT88RoundCfg itemQuantityRound;
+    TLumoFPT88RoundCfg totalRound;
+    std::int32_t nonFiscalLineLength = 0;
+    std::uint8_t defaultDrawer = 0;  // 0 drawer 1, 1 drawer 2
+    bool autoDrawerOpening = false;
+    bool singleCommandInvoicePayment = false;
+
+    TLumoHwType GetHwType() const override { return LumoHw::FPT88; }
+    bool IsPreEKasa() const override { return true; }
+    void SetDefaults() override;
+    void UpgradeConfig(const TVersionCtrl& fileVersion) override;
+    void LoadFromXml(const platform::XmlNode& instance) override;
+    void SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const override;
+    bool IsConfigured() const override;
+    void AfterLoad() override;
+    bool GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate, Currency lineAmount) override;
+    std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override;
+    void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
+    bool IsVatSetupValid() override { return true; }
+    bool Identify() override;
+    std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
+
+    // Adds the missing tenders 0 to 14, drops higher ids, sorts by id.
+    void EnsureTenders();
+    // Copies every own setting (the dialogs' edit copy and store).
+    void AssignModel(const TLumoFPT88HwInstance& source);
+
+    // --- the exchange's steps ---
+    // True once no request file waits at FPConnector's input (looked at least once).
+    bool WaitConnectorReady() const;
+    // True once FPConnector's answer file is there and kept its size over one poll.
+    bool WaitConnectorAnswer() const;
+    void DeleteConnectorOutput() const;
+    void DeleteConnectorInput() const;
+    // Through a temporary file beside the input path: FPConnector never sees half a request.
+    bool PutRequest(const TPOSSFPT88Request& request) const;
+    std::string MachineTmpDir() const;
+
+private:
+    devcfg::TSettingRows Rows();
+    void LoadVatSetup(const platform::XmlNode& element);
+    void SaveVatSetup(platform::XmlNode element) const;
+};

@@ -1,0 +1,395 @@
+#include "devices/fpt88/ui/FPT88Dialogs.h"
+
+#include "devices/fpt88/LumoFPT88SupportedHw.h"
+#include "devices/fpt88/POSSFPT88Request.h"
+#include "framework/LumoCfg.h"
+#include "framework/ui/LumoDialogSupport.h"
+#include "framework/ui/LumoFormFactories.h"
+#include "framework/ui/LumoListTexts.h"
+#include "framework/ui/LumoNumEdit.h"
+#include "library/ui/Edit.h"
+#include "library/ui/GMessDlg.h"
+#include "platform/Guid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+TEdNum* DecimalEdit(const QString& name, int decimals)
+{
+    auto* edit = NewDecimalEdit(decimals, true);
+    edit->setObjectName(name);
+    return edit;
+}
+
+TEdNum* WaitEdit(const char* name)
+{
+    auto* edit = NewIntegerEdit(0);
+    edit->setObjectName(name);
+    edit->SetAsInteger(fpt88::DefaultWaitMs);
+    return edit;
+}
+
+void ShowValue(TEdNum& edit, long double value)
+{
+    const QSignalBlocker block(&edit);
+    edit.SetValue(value);
+}
+
+void ShowInteger(TEdNum& edit, std::int32_t value)
+{
+    const QSignalBlocker block(&edit);
+    edit.SetAsInteger(value);
+}
+
+void ShowAmount(TEdNum& edit, std::int64_t raw)
+{
+    const QSignalBlocker block(&edit);
+    ShowScaled(edit, raw);
+}
+
+QPushButton* Button(const char* name, const QString& caption)
+{
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    return button;
+}
+
+}  // namespace
+
+void RegisterFPT88Dialogs()
+{
+    RegisterInstanceForm(LumoHw::FPT88, [] { return std::make_unique<TFPT88InstanceForm>(); });
+}
+
+// --- the device dialog ---
+
+TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm")
+{
+    ChooseFolder = SystemFolderChooser(this);
+    lblVisualStyles()->hide();
+    btnVisualStyles()->hide();
+    FillFPT88VatGroupKinds(flags_);
+    FillFPT88Drawers(drawers_);
+
+    // Připojení
+    auto* connection = new QWidget;
+    auto* grid = new QGridLayout(connection);
+    ebFpcReqTxt = new QLineEdit;
+    ebFpcReqTxt->setObjectName("ebFpcReqTxt");
+    btnFpcReqTxt = Button("btnFpcReqTxt", QStringLiteral("···"));
+    ebFpcRespTxt = new QLineEdit;
+    ebFpcRespTxt->setObjectName("ebFpcRespTxt");
+    btnFpcRespTxt = Button("btnFpcRespTxt", QStringLiteral("···"));
+    enResponseWait = WaitEdit("enResponseWait");
+    enTestWait = WaitEdit("enTestWait");
+    bbTest = Button("bbTest", QStringLiteral("Identifikace HW"));
+    grid->addWidget(new QLabel(QStringLiteral("Cesta fpc_req.txt")), 0, 0);
+    grid->addWidget(ebFpcReqTxt, 0, 1);
+    grid->addWidget(btnFpcReqTxt, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Cesta fpc_resp.txt")), 1, 0);
+    grid->addWidget(ebFpcRespTxt, 1, 1);
+    grid->addWidget(btnFpcRespTxt, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Na odpověď čekat max.")), 2, 0);
+    grid->addWidget(enResponseWait, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("ms")), 2, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Na test spojení čekat max.")), 3, 0);
+    grid->addWidget(enTestWait, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("ms")), 3, 2);
+    grid->addWidget(bbTest, 4, 1);
+    grid->setRowStretch(5, 1);
+    PageControlMain()->addTab(connection, QStringLiteral("Připojení"));
+
+    // DPH
+    auto* vat = new QWidget;
+    auto* vatGrid = new QGridLayout(vat);
+    vatGrid->addWidget(new QLabel(QStringLiteral("Kód hladiny")), 0, 0);
+    vatGrid->addWidget(new QLabel(QStringLiteral("Sazba hladiny v %")), 0, 1);
+    vatGrid->addWidget(new QLabel(QStringLiteral("Příznak")), 0, 2);
+    for (int i = 0; i < 5; ++i) {
+        auto* code = new QLineEdit(QString(QChar('A' + i)));
+        code->setReadOnly(true);
+        code->setObjectName(QString("ebVatLevel%1Id").arg(i + 1));
+        enVatLevelRate[i] = DecimalEdit(QString("enVatLevel%1Rate").arg(i + 1), 2);
+        ebVatLevelRateText[i] = new QLineEdit;
+        ebVatLevelRateText[i]->setReadOnly(true);
+        ebVatLevelRateText[i]->setObjectName(QString("ebVatLevel%1RateText").arg(i + 1));
+        stVatLevelRate[i] = new QStackedWidget;
+        stVatLevelRate[i]->addWidget(enVatLevelRate[i]);
+        stVatLevelRate[i]->addWidget(ebVatLevelRateText[i]);
+        cbVatLevelFlag[i] = new QComboBox;
+        cbVatLevelFlag[i]->setObjectName(QString("cbVatLevel%1Flag").arg(i + 1));
+        ShowTextList(*cbVatLevelFlag[i], flags_);
+        vatGrid->addWidget(code, i + 1, 0);
+        vatGrid->addWidget(stVatLevelRate[i], i + 1, 1);
+        vatGrid->addWidget(cbVatLevelFlag[i], i + 1, 2);
+        const int id = i + 1;
+        OnNumEditChange(*enVatLevelRate[i], this, [this, id, i] {
+            if (auto* copy = EditCopyFPT88())
+                copy->vatSetup.Level(id).rate = Currency::fromRaw(ScaledValue(*enVatLevelRate[i]));
+        });
+        connect(cbVatLevelFlag[i], qOverload<int>(&QComboBox::activated), this, [this, id, i] {
+            if (auto* copy = EditCopyFPT88())
+                copy->vatSetup.Level(id).flag = ListFPT88VatGroupKindAt(cbVatLevelFlag[i]->currentIndex(), flags_);
+            AfterChange();
+        });
+    }
+    vatGrid->setRowStretch(6, 1);
+    PageControlMain()->addTab(vat, QStringLiteral("DPH"));
+
+    // Platidla
+    auto* payments = new QWidget;
+    auto* paymentsLayout = new QHBoxLayout(payments);
+    btnPayments = Button("btnPayments", QStringLiteral("···"));
+    paymentsLayout->addWidget(new QLabel(QStringLiteral("Platidla")));
+    paymentsLayout->addWidget(btnPayments);
+    paymentsLayout->addStretch();
+    PageControlMain()->addTab(payments, QStringLiteral("Platidla"));
+
+    // Zaokrouhlování
+    auto* rounding = new QWidget;
+    auto* roundLayout = new QVBoxLayout(rounding);
+    struct TGroup {
+        const char* caption;
+        const char* prefix;
+        int minimalDecimals;
+        int borderDecimals;
+        TRoundEdits* edits;
+        TLumoFPT88RoundCfg TLumoFPT88HwInstance::*setting;
+    };
+    const TGroup groups[] = {
+        {"Jednotková cena položky", "enItemUnitPriceRound", 4, 5, &unitPriceRound, &TLumoFPT88HwInstance::itemUnitPriceRound},
+        {"Množství položky", "enItemQuantityRound", 4, 5, &quantityRound, &TLumoFPT88HwInstance::itemQuantityRound},
+        {"Cena celkem prodeje", "enTotalRound", 2, 3, &totalRound, &TLumoFPT88HwInstance::totalRound},
+    };
+    for (const auto& g : groups) {
+        auto* box = new QGroupBox(QString::fromUtf8(g.caption));
+        auto* form = new QFormLayout(box);
+        g.edits->minimal = DecimalEdit(QString(g.prefix) + "Minimal", g.minimalDecimals);
+        g.edits->upBorder = DecimalEdit(QString(g.prefix) + "UpBorder", g.borderDecimals);
+        g.edits->include = new QCheckBox(QStringLiteral("včetně"));
+        g.edits->include->setObjectName(QString(g.prefix) + "UpBorderInclude");
+        form->addRow(QStringLiteral("minimalní nenulová hodnota"), g.edits->minimal);
+        form->addRow(QStringLiteral("hranice zaokrouhlení nahoru"), g.edits->upBorder);
+        form->addRow(QString(), g.edits->include);
+        roundLayout->addWidget(box);
+        auto* edits = g.edits;
+        auto setting = g.setting;
+        OnNumEditChange(*edits->minimal, this, [this, edits, setting] {
+            if (auto* copy = EditCopyFPT88())
+                (copy->*setting).minimal = Currency::fromRaw(ScaledValue(*edits->minimal));
+        });
+        OnNumEditChange(*edits->upBorder, this, [this, edits, setting] {
+            if (auto* copy = EditCopyFPT88())
+                (copy->*setting).upBorder = edits->upBorder->GetValue();
+        });
+        connect(edits->include, &QCheckBox::clicked, this, [this, edits, setting] {
+            if (auto* copy = EditCopyFPT88())
+                (copy->*setting).upBorderIncl = edits->include->isChecked();
+        });
+    }
+    roundLayout->addStretch();
+    PageControlMain()->addTab(rounding, QStringLiteral("Zaokrouhlování"));
+
+    // Jiné
+    auto* other = new QWidget;
+    auto* otherForm = new QFormLayout(other);
+    cbADrO = new QComboBox;
+    cbADrO->setObjectName("cbADrO");
+    ShowTextList(*cbADrO, drawers_);
+    chbAutoDrawerOpening = new QCheckBox(QStringLiteral("otevírat automaticky"));
+    chbAutoDrawerOpening->setObjectName("chbAutoDrawerOpening");
+    chbSingleCommandInvoicePayment = new QCheckBox(QStringLiteral("firmware 2.02.4614 alebo nižší"));
+    chbSingleCommandInvoicePayment->setObjectName("chbSingleCommandInvoicePayment");
+    bbReset = Button("bbReset", QStringLiteral("Reset zařízení"));
+    auto* drawerRow = new QHBoxLayout;
+    drawerRow->addWidget(cbADrO);
+    drawerRow->addWidget(chbAutoDrawerOpening);
+    otherForm->addRow(QStringLiteral("Zásuvka"), drawerRow);
+    otherForm->addRow(QString(), chbSingleCommandInvoicePayment);
+    otherForm->addRow(QString(), bbReset);
+    PageControlMain()->addTab(other, QStringLiteral("Jiné"));
+
+    // Every change reaches the edit copy at once.
+    connect(ebFpcReqTxt, &QLineEdit::textChanged, this, [this] {
+        if (auto* copy = EditCopyFPT88())
+            copy->FPConnectorInputFileName = ebFpcReqTxt->text().toStdString();
+    });
+    connect(ebFpcRespTxt, &QLineEdit::textChanged, this, [this] {
+        if (auto* copy = EditCopyFPT88())
+            copy->FPConnectorOutputFileName = ebFpcRespTxt->text().toStdString();
+    });
+    OnNumEditChange(*enResponseWait, this, [this] {
+        if (auto* copy = EditCopyFPT88())
+            copy->responseWaitTime = NumEditValue(*enResponseWait);
+    });
+    OnNumEditChange(*enTestWait, this, [this] {
+        if (auto* copy = EditCopyFPT88())
+            copy->checkReadyWaitTime = NumEditValue(*enTestWait);
+    });
+    connect(cbADrO, qOverload<int>(&QComboBox::activated), this, [this] {
+        if (auto* copy = EditCopyFPT88())
+            copy->defaultDrawer = ListFPT88DrawerAt(cbADrO->currentIndex(), drawers_);
+    });
+    connect(chbAutoDrawerOpening, &QCheckBox::clicked, this, [this] {
+        if (auto* copy = EditCopyFPT88())
+            copy->autoDrawerOpening = chbAutoDrawerOpening->isChecked();
+    });
+    connect(chbSingleCommandInvoicePayment, &QCheckBox::clicked, this, [this] {
+        if (auto* copy = EditCopyFPT88())
+            copy->singleCommandInvoicePayment = chbSingleCommandInvoicePayment->isChecked();
+    });
+    connect(btnFpcReqTxt, &QPushButton::clicked, this,
+            [this] { ChooseFileFor(ebFpcReqTxt, "Cesta fpc_req.txt", "fpc_req.txt"); });
+    connect(btnFpcRespTxt, &QPushButton::clicked, this,
+            [this] { ChooseFileFor(ebFpcRespTxt, "Cesta fpc_resp.txt", "fpc_resp.txt"); });
+    connect(bbTest, &QPushButton::clicked, this, [this] { bbTestClick(); });
+    connect(bbReset, &QPushButton::clicked, this, [this] { bbResetClick(); });
+    connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
+}
+
+void TFPT88InstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+{
+    TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
+    bbTest->setEnabled(!readOnly);
+    bbReset->setEnabled(!readOnly);
+}
+
+std::unique_ptr<TLumoHwInstance> TFPT88InstanceForm::CreateEditCopy()
+{
+    return std::make_unique<TLumoFPT88HwInstance>(Cfg());
+}
+
+void TFPT88InstanceForm::AssignModelFields(const TLumoHwInstance& source, TLumoHwInstance& target)
+{
+    const auto* from = dynamic_cast<const TLumoFPT88HwInstance*>(&source);
+    auto* to = dynamic_cast<TLumoFPT88HwInstance*>(&target);
+    if (from && to)
+        to->AssignModel(*from);
+}
+
+TLumoFPT88HwInstance* TFPT88InstanceForm::EditCopyFPT88() const
+{
+    return dynamic_cast<TLumoFPT88HwInstance*>(EditCopy());
+}
+
+void TFPT88InstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& source)
+{
+    TBaseInstanceForm::Load(edited, source);
+    if (const auto* copy = EditCopyFPT88())
+        FillControls(*copy);
+    AfterChange();
+}
+
+void TFPT88InstanceForm::FillControls(const TLumoFPT88HwInstance& instance)
+{
+    {
+        const QSignalBlocker a(ebFpcReqTxt), b(ebFpcRespTxt);
+        ebFpcReqTxt->setText(QString::fromStdString(instance.FPConnectorInputFileName));
+        ebFpcRespTxt->setText(QString::fromStdString(instance.FPConnectorOutputFileName));
+    }
+    ShowInteger(*enResponseWait, instance.responseWaitTime);
+    ShowInteger(*enTestWait, instance.checkReadyWaitTime);
+    for (int i = 0; i < 5; ++i) {
+        const auto& level = instance.vatSetup.Level(i + 1);
+        ShowAmount(*enVatLevelRate[i], level.rate.raw());
+        const QSignalBlocker block(cbVatLevelFlag[i]);
+        cbVatLevelFlag[i]->setCurrentIndex(ListIndexOfFPT88VatGroupKind(level.flag, flags_));
+    }
+    const std::pair<TRoundEdits*, const TLumoFPT88RoundCfg*> rounds[] = {
+        {&unitPriceRound, &instance.itemUnitPriceRound},
+        {&quantityRound, &instance.itemQuantityRound},
+        {&totalRound, &instance.totalRound}};
+    for (const auto& [edits, round] : rounds) {
+        ShowAmount(*edits->minimal, round->minimal.raw());
+        ShowValue(*edits->upBorder, round->upBorder);
+        edits->include->setChecked(round->upBorderIncl);
+    }
+    {
+        const QSignalBlocker block(cbADrO);
+        cbADrO->setCurrentIndex(ListIndexOfFPT88Drawer(instance.defaultDrawer, drawers_));
+    }
+    chbAutoDrawerOpening->setChecked(instance.autoDrawerOpening);
+    chbSingleCommandInvoicePayment->setChecked(instance.singleCommandInvoicePayment);
+}
+
+void TFPT88InstanceForm::AfterChange()
+{
+    for (int i = 0; i < 5; ++i) {
+        const auto kind = ListFPT88VatGroupKindAt(cbVatLevelFlag[i]->currentIndex(), flags_);
+        if (kind == FPT88VatFlag::Normal) {
+            stVatLevelRate[i]->setCurrentWidget(enVatLevelRate[i]);
+        } else {
+            ebVatLevelRateText[i]->setText(kind == FPT88VatFlag::NonTaxable ? "=" : "-");
+            stVatLevelRate[i]->setCurrentWidget(ebVatLevelRateText[i]);
+        }
+    }
+}
+
+std::vector<std::string> TFPT88InstanceForm::ValidateModelLines() const
+{
+    return {"- korektně zadefinovány cesty ke komunikačním souborům", "- zadefinováno primární platidlo."};
+}
+
+void TFPT88InstanceForm::ChooseFileFor(QLineEdit* edit, const std::string& caption, const std::string& fileName)
+{
+    std::string folder = ChooseFolder ? ChooseFolder(caption) : std::string();
+    if (folder.empty())
+        return;
+    if (folder.back() != '\\' && folder.back() != '/')
+        folder += '/';
+    edit->setText(QString::fromStdString(folder + fileName));
+}
+
+void TFPT88InstanceForm::bbTestClick()
+{
+    IdentifyDevice(true);
+}
+
+void TFPT88InstanceForm::bbResetClick()
+{
+    if (MessDlgEx("", "Skutečne si přejete vykonat RESET zařízení?", "Reset zařízení odblokuje zablokovaný prodej.",
+                  mtConfirmation, MsgDlgButtons({mbYes, mbNo}), 0, 0, mbNo) != mrYes)
+        return;
+    auto* copy = EditCopyFPT88();
+    if (!copy)
+        return;
+    const std::string tmpDir = copy->MachineTmpDir();
+    TPOSSFPT88Request request(tmpDir);
+    const std::string requestId = platform::NewGuidText();
+    request.SetFileName(devcommon::NewTempFileName(tmpDir));
+    request.SetCommands(1);
+    TLumoFPT88SupportedHw::WriteResetRequest(request.FileName(), requestId);
+    bool ok = false;
+    auto response = Communicate(&request, ok, "", true);
+    auto* own = dynamic_cast<TPOSSFPT88Response*>(response.get());
+    if (!ok || !own)
+        return;
+    bool error = true;
+    TLumoFPT88SupportedHw::CheckResetAnswer(own->AnswerFileName(), requestId, error);
+    if (error)
+        MessDlg("Zařízení nebylo resetováno. Volejte servisního technika.", mtError, MsgDlgButtons({mbOK}), 0);
+    else
+        MessDlg("Zařízení bylo resetováno.", mtInformation, MsgDlgButtons({mbOK}), 0);
+}
+
+void TFPT88InstanceForm::btnPaymentsClick()
+{
+    TFPT88PaymentsForm form;
+    form.Init(SettingsStore(), ReadOnly(), Cfg(), EditCopyFPT88());
+    form.ExecModal();
+}

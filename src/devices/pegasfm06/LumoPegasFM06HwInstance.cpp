@@ -1,0 +1,463 @@
+#include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
+
+#include "devices/common/CfgXml.h"
+#include "devices/common/FileExchange.h"
+#include "devices/common/SettingRows.h"
+#include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
+#include "devices/pegasfm06/LumoPegasFM06Utils.h"
+#include "devices/pegasfm06/POSSPegasFM06Request.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCfg.h"
+#include "framework/POSOResponse.h"
+#include "library/POSAGlProcs.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+
+namespace {
+
+using devcfg::IfChild;
+using devcfg::TextToInt;
+using U = TLumoPegasFM06Utils;
+
+bool FolderExists(const std::string& folder)
+{
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
+
+// The name with its last extension (from the last dot) replaced.
+std::string ChangeExtension(const std::string& name, const std::string& extension)
+{
+    const auto dot = name.find_last_of('.');
+    const auto slash = name.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return name + extension;
+    return name.substr(0, dot) + extension;
+}
+
+std::string NameOnly(const std::string& path)
+{
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ToBool(const std::string& text)
+{
+    return IntToBool(TextToInt(text));
+}
+
+bool Older(const TVersionCtrl& fileVersion, const char* version)
+{
+    return CompareVersion(fileVersion, version) <= 0;
+}
+
+}  // namespace
+
+TLumoPegasFM06HwInstance::TLumoPegasFM06HwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
+
+void TLumoPegasFM06HwInstance::SetDefaults()
+{
+    deviceNo = 1;
+    SetDisplayLinesCount(2);
+    SetDisplayLineCharsCount(20);
+    vatSetup.ClearRates();
+    const std::int64_t rates[] = {200000, 100000, 0, 0, 0};
+    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
+        vatSetup.Level(i).rate = Currency::fromRaw(rates[i - 1]);
+        vatSetup.Level(i).flag = i <= 3 ? PegasFM06VatFlag::Active : PegasFM06VatFlag::Inactive;
+    }
+    responseWaitTime = pegasfm06::DefaultWaitMs;
+    checkReadyWaitTime = pegasfm06::DefaultWaitMs;
+    paymentsSetup.Clear();
+    CompleteTenders();
+    itemTotalRound.minimal = Currency::fromRaw(100);
+    itemTotalRound.upBorder = 0.005L;
+    itemTotalRound.upBorderIncl = true;
+    nonFiscalLineLength = 40;
+    zxReportSubType = 0;
+    displayType = 0;
+    grafickaHlavickaType = 0;
+    grafickaPatickaType = 0;
+    paymentItemPrefix = "ÚHRADA FA";
+    saleTrainingModeActive = false;
+    defaultDrawer = 0;
+    autoDrawerOpening = false;
+    SetCodePage(LumoCodePage::CP1250);
+    SetDspCodePage(LumoCodePage::CP1250);
+    notePrintMode = 0;
+    itemNotePrintMode = 0;
+}
+
+void TLumoPegasFM06HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
+{
+    TLumoHwInstance::UpgradeConfig(fileVersion);
+    if (Older(fileVersion, "1.22"))
+        nonFiscalLineLength = 40;
+    if (Older(fileVersion, "1.50")) {
+        SetDisplayLinesCount(2);
+        SetDisplayLineCharsCount(20);
+    }
+    if (Older(fileVersion, "1.84")) {
+        defaultDrawer = 0;
+        autoDrawerOpening = false;
+        grafickaHlavickaType = 0;
+        grafickaPatickaType = 0;
+    }
+    if (Older(fileVersion, "1.85")) {
+        grafickaHlavickaType = 0;
+        grafickaPatickaType = 0;
+    }
+    if (Older(fileVersion, "1.91.321.0")) {
+        notePrintMode = 1;
+        itemNotePrintMode = 1;
+    }
+}
+
+// Every element of the model, in the order the configuration keeps them.
+devcfg::TSettingRows TLumoPegasFM06HwInstance::Rows()
+{
+    using namespace devcfg;
+    // An option kept as its table index and stored as the table's value.
+    const auto option = [](const std::string& name, std::uint8_t& index, bool (*find)(int, int&), int (*value)(int)) {
+        return TextRow(
+            name,
+            [&index, find](const std::string& v) {
+                int found = 0;
+                find(TextToInt(v), found);
+                index = static_cast<std::uint8_t>(found);
+            },
+            [&index, value] { return std::to_string(value(index)); });
+    };
+    // Booleans count only their low byte.
+    const auto flag = [](const std::string& name, bool& value) {
+        return TextRow(
+            name, [&value](const std::string& v) { value = ToBool(v); },
+            [&value] { return std::to_string(BoolToInt(value)); });
+    };
+    const auto printMode = [](const std::string& name, TLumoItemTextPrintMode& mode) {
+        return TextRow(
+            name, [&mode](const std::string& v) { mode = ItemTextPrintModeByName(v); },
+            [&mode] { return ItemTextPrintModeName(mode); });
+    };
+    return {
+        IntRow("deviceNo", deviceNo),
+        TextRow("PegasServerInputFileDir", PegasServerInputFileDir),
+        TextRow("PegasServerOutputFileDir", PegasServerOutputFileDir),
+        IntRow("responseWaitTime", responseWaitTime),
+        IntRow("checkReadyWaitTime", checkReadyWaitTime),
+        ElementRow(
+            "vatSetup", [this](const platform::XmlNode& element) { LoadVatSetup(element); },
+            [this](platform::XmlNode element) { SaveVatSetup(element); }),
+        ElementRow(
+            "paymentsSetup",
+            [this](const platform::XmlNode& element) {
+                paymentsSetup.LoadFromXml(element, &TLumoPegasFM06PaymentsSetup::ByteCode, TTenderLayout::symbolList);
+            },
+            [this](platform::XmlNode element) { paymentsSetup.SaveToXml(element, TTenderLayout::symbolList); }),
+        ElementRow(
+            "itemTotalRound",
+            [this](const platform::XmlNode& element) {
+                auto& r = itemTotalRound;
+                IfChild(element, "minimal", [&](const std::string& v) { r.minimal = StrDotToCurr(v); });
+                IfChild(element, "upBorder", [&](const std::string& v) { r.upBorder = StrDotToFloat(v); });
+                IfChild(element, "upBorderIncl", [&](const std::string& v) { r.upBorderIncl = ToBool(v); });
+            },
+            [this](platform::XmlNode element) {
+                element.appendElement("minimal", CurrToStrDot(itemTotalRound.minimal));
+                element.appendElement("upBorder", FloatToStrDot(itemTotalRound.upBorder));
+                element.appendElement("upBorderIncl", std::to_string(BoolToInt(itemTotalRound.upBorderIncl)));
+            }),
+        IntRow("nonFiscalLineLength", nonFiscalLineLength),
+        printMode("notePrintMode", notePrintMode),
+        printMode("itemNotePrintMode", itemNotePrintMode),
+        option("zxReportSubType", zxReportSubType, U::FindZXReportSubType, U::GetZXReportSubTypeValue),
+        option("displayType", displayType, U::FindDisplayType, U::GetDisplayTypeValue),
+        option("grafickaHlavickaType", grafickaHlavickaType, U::FindGraphicType, U::GetGraphicTypeValue),
+        option("grafickaPatickaType", grafickaPatickaType, U::FindGraphicType, U::GetGraphicTypeValue),
+        TextRow("paymentItemPrefix", paymentItemPrefix),
+        flag("saleTrainingModeActive", saleTrainingModeActive),
+        TextRow(
+            "defaultDrawer",
+            [this](const std::string& v) { defaultDrawer = static_cast<std::uint8_t>(U::FindDrawer(TextToInt(v))); },
+            [this] { return std::to_string(U::DrawerValues[defaultDrawer == 1 ? 1 : 0]); }),
+        flag("autoDrawerOpening", autoDrawerOpening),
+    };
+}
+
+void TLumoPegasFM06HwInstance::LoadVatSetup(const platform::XmlNode& element)
+{
+    for (const auto& level : element.children("level")) {
+        if (!level.hasAttribute("id") || !level.hasAttribute("rate"))
+            continue;
+        const int id = TextToInt(level.attribute("id")) & 0xFF;
+        if (id < 1 || id > TLumoPegasFM06VatSetup::LevelCount)
+            continue;
+        auto& target = vatSetup.Level(id);
+        if (level.hasAttribute("flag"))
+            target.flag = static_cast<std::uint8_t>(U::FindVatFlag(TextToInt(level.attribute("flag"))));
+        target.rate = StrDotToCurr(level.attribute("rate"));
+    }
+}
+
+void TLumoPegasFM06HwInstance::SaveVatSetup(platform::XmlNode element) const
+{
+    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        auto child = element.appendElement("level");
+        child.setAttribute("id", std::to_string(level.id));
+        child.setAttribute("flag", std::to_string(U::VatFlagValues[level.flag == PegasFM06VatFlag::Inactive ? 1 : 0]));
+        child.setAttribute("rate", CurrToStrDot(level.rate));
+    }
+}
+
+void TLumoPegasFM06HwInstance::LoadFromXml(const platform::XmlNode& instance)
+{
+    vatSetup.ClearRates();
+    paymentsSetup.Clear();
+    if (!instance.isNull())
+        devcfg::LoadSettings(instance, Rows());
+}
+
+void TLumoPegasFM06HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
+{
+    if (!instance.isNull())
+        devcfg::SaveSettings(instance, const_cast<TLumoPegasFM06HwInstance*>(this)->Rows());
+}
+
+bool TLumoPegasFM06HwInstance::IsConfigured() const
+{
+    return paymentsSetup.FindById(0) && FolderExists(PegasServerInputFileDir) && FolderExists(PegasServerOutputFileDir);
+}
+
+void TLumoPegasFM06HwInstance::AfterLoad()
+{
+    TLumoHwInstance::AfterLoad();
+    CompleteTenders();
+}
+
+void TLumoPegasFM06HwInstance::CompleteTenders()
+{
+    struct TDefault {
+        const char* symbol;
+        std::vector<std::string> posaSymbols;
+    };
+    const TDefault named[] = {{"Hotovost", {"EUR", "Eur", "HOTOVOST"}},
+                              {"Karta", {"POHLEDAVKA"}},
+                              {"Šek", {"CENINA"}},
+                              {"Str.lístek", {}},
+                              {"Zahr. měna", {}}};
+    for (int id = 0; id <= pegasfm06::MaxTenderId; ++id) {
+        if (paymentsSetup.FindById(static_cast<std::uint8_t>(id)))
+            continue;
+        const auto code = static_cast<std::uint8_t>(id);
+        if (id < 5)
+            paymentsSetup.Add(std::make_unique<TLumoPegasFM06PaymentsSetupItem>(code, named[id].symbol, named[id].posaSymbols));
+        else
+            paymentsSetup.Add(std::make_unique<TLumoPegasFM06PaymentsSetupItem>(
+                code, "Platidlo " + TLumoPegasFM06SupportedHw::DeviceCodeText(id)));
+    }
+    for (int i = paymentsSetup.Count() - 1; i >= 0; --i)
+        if (paymentsSetup.Items(i).Code > pegasfm06::MaxTenderId)
+            paymentsSetup.Delete(i);
+    paymentsSetup.SortByDeviceNumber([](int id) { return std::stoi(TLumoPegasFM06SupportedHw::DeviceCodeText(id)); });
+}
+
+void TLumoPegasFM06HwInstance::AssignModel(const TLumoPegasFM06HwInstance& source)
+{
+    deviceNo = source.deviceNo;
+    PegasServerInputFileDir = source.PegasServerInputFileDir;
+    PegasServerOutputFileDir = source.PegasServerOutputFileDir;
+    responseWaitTime = source.responseWaitTime;
+    checkReadyWaitTime = source.checkReadyWaitTime;
+    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
+        vatSetup.Level(i).rate = source.vatSetup.Level(i).rate;
+        vatSetup.Level(i).flag = source.vatSetup.Level(i).flag;
+    }
+    paymentsSetup.AssignCopies(source.paymentsSetup);
+    itemTotalRound = source.itemTotalRound;
+    nonFiscalLineLength = source.nonFiscalLineLength;
+    zxReportSubType = source.zxReportSubType;
+    displayType = source.displayType;
+    grafickaHlavickaType = source.grafickaHlavickaType;
+    grafickaPatickaType = source.grafickaPatickaType;
+    paymentItemPrefix = source.paymentItemPrefix;
+    saleTrainingModeActive = source.saleTrainingModeActive;
+    defaultDrawer = source.defaultDrawer;
+    autoDrawerOpening = source.autoDrawerOpening;
+    notePrintMode = source.notePrintMode;
+    itemNotePrintMode = source.itemNotePrintMode;
+}
+
+bool TLumoPegasFM06HwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& vatLevel, Currency vatRate, Currency)
+{
+    for (int i = 1; i <= TLumoPegasFM06VatSetup::LevelCount; ++i) {
+        const auto& level = vatSetup.Level(i);
+        if (level.flag == PegasFM06VatFlag::Active && level.rate == vatRate) {
+            vatLevel = level.id;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint8_t TLumoPegasFM06HwInstance::GetPaymentIdForSymbol(const std::string& symbol)
+{
+    return paymentsSetup.IdForSymbol(symbol);
+}
+
+void TLumoPegasFM06HwInstance::GetPaymentName(std::uint8_t paymentId, std::string& name)
+{
+    const auto* tender = paymentsSetup.FindById(paymentId);
+    name = tender ? tender->Name : std::string();
+}
+
+std::string TLumoPegasFM06HwInstance::MachineTmpDir() const
+{
+    if (const TLumoCfg* cfg = owner())
+        return cfg->machine().dirTmp();
+    return QDir::tempPath().toStdString();
+}
+
+std::string TLumoPegasFM06HwInstance::CommandStamp()
+{
+    const auto now = platform::Clock::localNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
+                  now.second);
+    return stamp;
+}
+
+std::string TLumoPegasFM06HwInstance::PointerFileName(const TPOSSPegasFM06Request& request) const
+{
+    return devcfg::WithSeparator(PegasServerInputFileDir) + "Lumo_" + CommandStamp() + "_" + request.id() + "..pri";
+}
+
+std::string TLumoPegasFM06HwInstance::CommandFileName(const std::string& pointerFileName)
+{
+    return ChangeExtension(pointerFileName, ".cmd");
+}
+
+std::string TLumoPegasFM06HwInstance::BusyFileName(const std::string& commandFileName)
+{
+    return ChangeExtension(commandFileName, ".pr$");
+}
+
+std::string TLumoPegasFM06HwInstance::ResultFileName(const std::string& commandFileName) const
+{
+    return devcfg::WithSeparator(PegasServerOutputFileDir) + NameOnly(commandFileName) + ".result";
+}
+
+std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& request) const
+{
+    const std::string pointer = PointerFileName(request);
+    const std::string command = CommandFileName(pointer);
+    if (devcommon::FileExists(request.FileName()))
+        SafeCopyFile(request.FileName(), command);
+    const std::string temporary = ChangeExtension(pointer, ".tmp");
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return command;
+        out << "-d " << deviceNo << " -b " << NameOnly(command) << "\r\n";
+    }
+    std::error_code ec;
+    if (devcommon::FileExists(temporary))
+        std::filesystem::rename(temporary, pointer, ec);
+    return command;
+}
+
+bool TLumoPegasFM06HwInstance::WaitForResult(const std::string& commandFileName) const
+{
+    const auto& clock = platform::Clock::current();
+    const std::string busy = BusyFileName(commandFileName);
+    const std::string result = ResultFileName(commandFileName);
+    const std::int64_t start = clock.monotonicMs();
+    std::int64_t lastSize = -1;
+    while (responseWaitTime > clock.monotonicMs() - start) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(result, ec);
+        if (!ec && !devcommon::FileExists(busy)) {
+            // Read only once PegasServer stopped writing it.
+            if (static_cast<std::int64_t>(size) == lastSize)
+                return true;
+            lastSize = static_cast<std::int64_t>(size);
+        } else {
+            lastSize = -1;
+        }
+        clock.sleepMs(pegasfm06::FilePollMs);
+    }
+    return false;
+}
+
+void TLumoPegasFM06HwInstance::DeleteCommandFiles(const std::string& commandFileName) const
+{
+    devcommon::DeleteTempFile(ChangeExtension(commandFileName, ".pri"));
+    devcommon::DeleteTempFile(commandFileName);
+}
+
+void TLumoPegasFM06HwInstance::DeleteResultFile(const std::string& commandFileName) const
+{
+    devcommon::DeleteTempFile(ResultFileName(commandFileName));
+}
+
+std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
+{
+    auto* own = dynamic_cast<TPOSSPegasFM06Request*>(&request);
+    if (!own || own->IsEmpty())
+        return nullptr;
+    const std::string command = WriteCommand(*own);
+    std::unique_ptr<TPOSSPegasFM06Response> response;
+    try {
+        const bool answered = WaitForResult(command);
+        if (hwResponseNeeded && answered) {
+            response = std::make_unique<TPOSSPegasFM06Response>(own->tmpDir());
+            response->SetId(own->id());
+            response->SetCommands(own->commands);
+            const std::string copy = devcommon::NewTempFileName(own->tmpDir());
+            devcommon::DeleteTempFile(copy);
+            // A failed copy is no answer.
+            if (SafeCopyFile(ResultFileName(command), copy))
+                response->SetAnswerFileName(copy);
+            else
+                response.reset();
+        }
+    } catch (...) {
+        DeleteCommandFiles(command);
+        DeleteResultFile(command);
+        throw;
+    }
+    DeleteCommandFiles(command);
+    DeleteResultFile(command);
+    return response;
+}
+
+bool TLumoPegasFM06HwInstance::Identify()
+{
+    const std::string tmpDir = MachineTmpDir();
+    TPOSSPegasFM06Request request(tmpDir);
+    request.SetFileName(devcommon::NewTempFileName(tmpDir));
+    request.SetCommands(1);
+    TLumoPegasFM06SupportedHw::WriteStatusScript(request.FileName());
+    const std::string command = WriteCommand(request);
+    bool ready = false;
+    try {
+        if (WaitForResult(command)) {
+            const auto result = TLumoPegasFM06SupportedHw::BuildGetInfoResult(ResultFileName(command));
+            ready = result && result->result == TPOSOResult::Ok;
+        }
+    } catch (...) {
+        DeleteCommandFiles(command);
+        DeleteResultFile(command);
+        throw;
+    }
+    DeleteCommandFiles(command);
+    DeleteResultFile(command);
+    return ready;
+}

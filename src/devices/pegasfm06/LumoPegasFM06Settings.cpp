@@ -1,0 +1,29 @@
+#include "devices/pegasfm06/LumoPegasFM06Settings.h"
+
+#include "framework/LumoAppServices.h"
+
+#include <algorithm>
+
+Currency TLumoPegasFM06RoundCfg::Round(Currency amount) const
+{
+    return RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
+}
+
+Currency pegasfm06::RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount)
+{
+    return RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
+                       round.upBorderIncl);
+}
+
+TLumoPegasFM06VatSetup::TLumoPegasFM06VatSetup()
+{
+    for (int i = 1; i <= LevelCount; ++i)
+        levels_.push_back({static_cast<std::uint8_t>(i), Currency(), PegasFM06VatFlag::Active});
+}
+
+void TLumoPegasFM06VatSetup::ClearRates()
+{
+    for (auto& level : levels_)
+        level.rate = Currency();
+}
+

@@ -1,0 +1,389 @@
+// The FPT88 hardware instance: defaults, its configuration elements, the
+// convertor's lookups, and the exchange with the fake FPConnector.
+#include "devices/fpt88/LumoFPT88HwInstance.h"
+#include "devices/fpt88/LumoFPT88SupportedHw.h"
+#include "devices/fpt88/POSSFPT88Request.h"
+#include "devices/fpt88/connector/FPT88ConnectorFiles.h"
+#include "framework/VersionCtrl.h"
+#include "platform/Clock.h"
+#include "platform/ConvertError.h"
+#include "platform/XmlDom.h"
+#include "sim/FakeFPConnector.h"
+
+#include "devices/common/FileExchange.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// An instance as the configuration reader makes it from an `instance` element.
+std::unique_ptr<TLumoFPT88HwInstance> Loaded(const std::string& modelXml)
+{
+    platform::XmlDocument doc;
+    EXPECT_TRUE(doc.loadFromBytes("<instance>" + modelXml + "</instance>"));
+    auto instance = std::make_unique<TLumoFPT88HwInstance>(nullptr);
+    instance->LoadFromXml(doc.root());
+    instance->AfterLoad();
+    return instance;
+}
+
+std::string Saved(const TLumoFPT88HwInstance& instance)
+{
+    platform::XmlDocument doc;
+    auto root = doc.createRoot("instance");
+    instance.SaveToXml(doc, root);
+    const std::string bytes = platform::Cp1250ToUtf8(doc.saveToBytes());
+    const auto at = bytes.find("<instance>");
+    return at == std::string::npos ? bytes : bytes.substr(at);
+}
+
+std::string Ids(const TLumoFPT88PaymentsSetup& tenders)
+{
+    std::string out;
+    for (int i = 0; i < tenders.Count(); ++i)
+        out += (i ? "," : "") + std::to_string(tenders.Items(i).Code);
+    return out;
+}
+
+TEST(FPT88Settings, NewInstanceHasFifteenTenders)
+{
+    TLumoFPT88HwInstance instance(nullptr);
+    instance.SetDefaults();
+    EXPECT_EQ(Ids(instance.paymentsSetup), "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14");
+    EXPECT_EQ(instance.paymentsSetup.Items(0).Name, "Hotovosť");
+    EXPECT_EQ(instance.paymentsSetup.Items(0).Symbols, (std::vector<std::string>{"EUR", "Eur", "HOTOVOST"}));
+    EXPECT_EQ(instance.paymentsSetup.Items(1).Name, "pl2");
+    EXPECT_EQ(instance.paymentsSetup.Items(14).Name, "pl15");
+    EXPECT_EQ(instance.codePage(), LumoCodePage::CP852);
+    EXPECT_EQ(instance.displayLinesCount(), 2);
+    EXPECT_EQ(instance.vatSetup.Level(4).flag, FPT88VatFlag::NotUsed);
+    EXPECT_EQ(instance.vatSetup.Level(1).rate, Currency::fromInt(20));
+
+    const auto loaded = Loaded("<nonFiscalLineLength>30</nonFiscalLineLength>");
+    EXPECT_EQ(Ids(loaded->paymentsSetup), "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14");
+    // Nothing else of the defaults: a missing element leaves the value of construction.
+    EXPECT_EQ(loaded->responseWaitTime, 0);
+    EXPECT_EQ(loaded->nonFiscalLineLength, 30);
+}
+
+TEST(FPT88Settings, StoredTendersAreCompletedAndSortedStably)
+{
+    const auto instance = Loaded(
+        "<paymentsSetup>"
+        "<unit id=\"20\" symbol=\"X\"/>"
+        "<unit id=\"3\" symbol=\"Second\"><posaSymbols><posaSymbol>KARTA</posaSymbol></posaSymbols></unit>"
+        "<unit id=\"3\" symbol=\"First\"/>"
+        "<unit id=\"0\" symbol=\"Cash\"><posaSymbols><posaSymbol>EUR</posaSymbol></posaSymbols>"
+        "<round><minimal>0.05</minimal><upBorder>0.025</upBorder><upBorderIncl>0</upBorderIncl></round></unit>"
+        "</paymentsSetup>");
+    EXPECT_EQ(Ids(instance->paymentsSetup), "0,1,2,3,3,4,5,6,7,8,9,10,11,12,13,14");
+    // Both tenders of id 3 stay, in the order the file had them.
+    EXPECT_EQ(instance->paymentsSetup.Items(3).Name, "Second");
+    EXPECT_EQ(instance->paymentsSetup.Items(4).Name, "First");
+    const auto& cash = instance->paymentsSetup.Items(0);
+    EXPECT_EQ(cash.Name, "Cash");
+    EXPECT_EQ(cash.Round.minimal, Currency::fromRaw(500));
+    EXPECT_EQ(cash.Round.upBorder, Currency::fromRaw(250));
+    EXPECT_FALSE(cash.Round.upBorderIncl);
+}
+
+TEST(FPT88Settings, VatLevelForRateSkipsUnusedLevels)
+{
+    TLumoFPT88HwInstance instance(nullptr);
+    instance.SetDefaults();
+    instance.vatSetup.Level(1).rate = Currency::fromInt(20);
+    instance.vatSetup.Level(1).flag = FPT88VatFlag::NotUsed;
+    instance.vatSetup.Level(4).rate = Currency::fromInt(20);
+    instance.vatSetup.Level(4).flag = FPT88VatFlag::Normal;
+    std::uint8_t level = 0;
+    EXPECT_TRUE(instance.GetVatLevelForRate(TPOSOItemKind::Sale, level, Currency::fromInt(20), Currency()));
+    EXPECT_EQ(level, 4);
+    EXPECT_FALSE(instance.GetVatLevelForRate(TPOSOItemKind::Sale, level, Currency::fromInt(15), Currency()));
+    EXPECT_EQ(level, 1);
+}
+
+TEST(FPT88Settings, SymbolLookupIgnoresLetterCase)
+{
+    TLumoFPT88HwInstance instance(nullptr);
+    instance.SetDefaults();
+    instance.paymentsSetup.Items(2).Symbols = {"Karta"};
+    EXPECT_EQ(instance.GetPaymentIdForSymbol("eUr"), 0);
+    EXPECT_EQ(instance.GetPaymentIdForSymbol("KARTA"), 2);
+    EXPECT_EQ(instance.GetPaymentIdForSymbol("nothing"), 0);
+    std::string name;
+    instance.GetPaymentName(2, name);
+    EXPECT_EQ(name, "pl3");
+    instance.GetPaymentName(40, name);
+    EXPECT_EQ(name, "");
+}
+
+struct TUpgradeCase {
+    const char* name;
+    const char* version;
+    bool singleCommand;
+    int lineLength;
+};
+
+void PrintTo(const TUpgradeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FPT88Upgrade : public testing::TestWithParam<TUpgradeCase> {};
+
+TEST_P(FPT88Upgrade, StepsByFileVersion)
+{
+    TLumoFPT88HwInstance instance(nullptr);
+    instance.nonFiscalLineLength = 33;
+    instance.UpgradeConfig(TVersionCtrl(GetParam().version));
+    EXPECT_EQ(instance.singleCommandInvoicePayment, GetParam().singleCommand);
+    EXPECT_EQ(instance.nonFiscalLineLength, GetParam().lineLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, FPT88Upgrade,
+                         testing::Values(TUpgradeCase{"V1_20", "1.20", true, 40},
+                                         TUpgradeCase{"V1_70", "1.70", true, 33},
+                                         TUpgradeCase{"V1_71", "1.71", true, 33},
+                                         TUpgradeCase{"V1_72", "1.72", false, 33}),
+                         [](const testing::TestParamInfo<TUpgradeCase>& info) { return std::string(info.param.name); });
+
+TEST(FPT88Settings, UnknownDrawerReadsAsTheFirst)
+{
+    const auto instance = Loaded("<defaultDrawer>7</defaultDrawer>");
+    EXPECT_EQ(instance->defaultDrawer, 0);
+    EXPECT_NE(Saved(*instance).find("<defaultDrawer>1</defaultDrawer>"), std::string::npos);
+    EXPECT_EQ(Loaded("<defaultDrawer>2</defaultDrawer>")->defaultDrawer, 1);
+}
+
+TEST(FPT88Settings, ConfigurationRoundTrip)
+{
+    TLumoFPT88HwInstance instance(nullptr);
+    instance.SetDefaults();
+    instance.FPConnectorInputFileName = "C:\\FPC\\fpc_req.txt";
+    instance.FPConnectorOutputFileName = "C:\\FPC\\fpc_resp.txt";
+    instance.vatSetup.Level(2).rate = Currency::fromRaw(105000);
+    instance.autoDrawerOpening = true;
+    const std::string xml = Saved(instance);
+    EXPECT_NE(xml.find("<FPConnectorInputFileName>C:\\FPC\\fpc_req.txt</FPConnectorInputFileName>"
+                       "<FPConnectorOutputFileName>C:\\FPC\\fpc_resp.txt</FPConnectorOutputFileName>"
+                       "<responseWaitTime>20000</responseWaitTime><checkReadyWaitTime>20000</checkReadyWaitTime>"
+                       "<vatSetup><level id=\"1\" flag=\"1\" rate=\"20\"/><level id=\"2\" flag=\"1\" rate=\"10.5\"/>"
+                       "<level id=\"3\" flag=\"1\" rate=\"0\"/><level id=\"4\" flag=\"3\" rate=\"0\"/>"
+                       "<level id=\"5\" flag=\"3\" rate=\"0\"/></vatSetup>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<unit id=\"0\" symbol=\"Hotovosť\"><posaSymbols><posaSymbol>EUR</posaSymbol>"
+                       "<posaSymbol>Eur</posaSymbol><posaSymbol>HOTOVOST</posaSymbol></posaSymbols>"
+                       "<round><minimal>0.01</minimal><upBorder>0.005</upBorder><upBorderIncl>1</upBorderIncl></round></unit>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<itemUnitPriceRound><minimal>0.0001</minimal><upBorder>0.00005</upBorder>"
+                       "<upBorderIncl>1</upBorderIncl></itemUnitPriceRound>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<totalRound><minimal>0.01</minimal><upBorder>0.00500</upBorder><upBorderIncl>1</upBorderIncl>"
+                       "</totalRound><nonFiscalLineLength>40</nonFiscalLineLength><defaultDrawer>1</defaultDrawer>"
+                       "<autoDrawerOpening>1</autoDrawerOpening><singleCommandInvoicePayment>0</singleCommandInvoicePayment>"),
+              std::string::npos)
+        << xml;
+
+    platform::XmlDocument doc;
+    ASSERT_TRUE(doc.loadFromBytes(xml));
+    TLumoFPT88HwInstance again(nullptr);
+    again.LoadFromXml(doc.root());
+    again.AfterLoad();
+    EXPECT_EQ(Saved(again), xml);
+}
+
+TEST(FPT88Settings, NumberThatDoesNotConvertEndsTheReading)
+{
+    platform::XmlDocument doc;
+    ASSERT_TRUE(doc.loadFromBytes("<instance><responseWaitTime>abc</responseWaitTime></instance>"));
+    TLumoFPT88HwInstance instance(nullptr);
+    EXPECT_THROW(instance.LoadFromXml(doc.root()), platform::EConvertError);
+}
+
+TEST(FPT88Settings, ConfiguredNeedsThePrimaryTenderAndBothFolders)
+{
+    QTemporaryDir dir;
+    TLumoFPT88HwInstance instance(nullptr);
+    instance.SetDefaults();
+    const std::string folder = dir.path().toStdString() + "/";
+    instance.FPConnectorInputFileName = folder + "fpc_req.txt";
+    instance.FPConnectorOutputFileName = folder + "fpc_resp.txt";
+    EXPECT_TRUE(instance.IsConfigured());
+    instance.FPConnectorInputFileName = folder + "missing/fpc_req.txt";
+    EXPECT_FALSE(instance.IsConfigured());
+    instance.FPConnectorInputFileName = folder + "fpc_req.txt";
+    instance.paymentsSetup.Delete(0);
+    EXPECT_FALSE(instance.IsConfigured());
+}
+
+// --- the exchange with FPConnector ---
+
+class FPT88Exchange : public testing::Test {
+protected:
+    FPT88Exchange()
+    {
+        folder = dir.path().toStdString() + "/";
+        fs::create_directories(folder + "tmp");
+        fs::create_directories(folder + "fpc");
+        instance.SetDefaults();
+        instance.FPConnectorInputFileName = folder + "fpc/fpc_req.txt";
+        instance.FPConnectorOutputFileName = folder + "fpc/fpc_resp.txt";
+        instance.responseWaitTime = 5000;
+        instance.checkReadyWaitTime = 5000;
+    }
+
+    std::unique_ptr<TPOSSFPT88Request> Request(std::vector<std::string> commands, int number = -1)
+    {
+        auto request = std::make_unique<TPOSSFPT88Request>(folder + "tmp");
+        request->SetFileName(devcommon::NewTempFileName(folder + "tmp"));
+        EXPECT_TRUE(fpt88::WriteRequestFile(request->FileName(), "{REQ}", commands));
+        request->SetNumber(number);
+        request->SetCommands(static_cast<int>(commands.size()));
+        return request;
+    }
+
+    QTemporaryDir dir;
+    std::string folder;
+    TLumoFPT88HwInstance instance{nullptr};
+};
+
+TEST_F(FPT88Exchange, AnswerIsCopiedAndTheExchangeFilesAreGone)
+{
+    sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName);
+    auto request = Request({"1BB0421BB3"});
+    auto response = instance.Execute(*request, true);
+    auto* own = dynamic_cast<TPOSSFPT88Response*>(response.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->id(), request->id());
+    EXPECT_EQ(own->commands, 1);
+    EXPECT_EQ(ReadFile(own->AnswerFileName()), "{REQ}\nFPC 1.0\n0\n06\n1B2B0900000000\n");
+    EXPECT_FALSE(fs::exists(instance.FPConnectorInputFileName));
+    EXPECT_FALSE(fs::exists(instance.FPConnectorOutputFileName));
+    ASSERT_EQ(connector.Requests().size(), 1u);
+    EXPECT_EQ(connector.Requests()[0], "{REQ}\r\n1BB0421BB3\r\n1B2B09\r\n");
+    const std::string copy = own->AnswerFileName();
+    response.reset();
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST_F(FPT88Exchange, SlowlyWrittenAnswerIsReadWhole)
+{
+    sim::TFakeFPConnectorBehaviour slow;
+    slow.writeChunks = 6;
+    slow.chunkGapMs = 40;
+    sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName, slow);
+    auto request = Request({"1BB0421BB3", "1BB04F1BB3", "1BB0421BB3"});
+    auto response = instance.Execute(*request, true);
+    auto* own = dynamic_cast<TPOSSFPT88Response*>(response.get());
+    ASSERT_NE(own, nullptr);
+    std::string id;
+    std::vector<std::string> lines;
+    int code = 0;
+    ASSERT_TRUE(fpt88::ReadAnswerFile(own->AnswerFileName(), id, lines, code));
+    EXPECT_EQ(lines.size(), 9u);
+}
+
+TEST_F(FPT88Exchange, BusyConnectorGetsNothing)
+{
+    { std::ofstream(instance.FPConnectorInputFileName) << "older request"; }
+    instance.checkReadyWaitTime = 300;
+    auto request = Request({"1BB0421BB3"});
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_EQ(ReadFile(instance.FPConnectorInputFileName), "older request");
+    EXPECT_FALSE(instance.Identify());
+}
+
+TEST_F(FPT88Exchange, NoAnswerWithdrawsTheRequest)
+{
+    sim::TFakeFPConnectorBehaviour deaf;
+    deaf.neverTake = true;
+    sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName, deaf);
+    instance.responseWaitTime = 300;
+    auto request = Request({"1BB0421BB3"});
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_FALSE(fs::exists(instance.FPConnectorInputFileName));
+}
+
+TEST_F(FPT88Exchange, DisplayTextNeedsNoAnswer)
+{
+    auto request = Request({"1BB0471BB1301BB3"});
+    EXPECT_EQ(instance.Execute(*request, false), nullptr);
+    // Handed over at once; FPConnector takes it when it runs.
+    EXPECT_EQ(ReadFile(instance.FPConnectorInputFileName), "{REQ}\r\n1BB0471BB1301BB3\r\n1B2B09\r\n");
+}
+
+TEST_F(FPT88Exchange, IdentifyAsksForTheStatus)
+{
+    sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName);
+    EXPECT_TRUE(instance.Identify());
+    ASSERT_EQ(connector.Requests().size(), 1u);
+    EXPECT_EQ(sim::TFakeFPConnector::CommandLines(connector.Requests()[0]),
+              (std::vector<std::string>{"1BB04C501BB3"}));
+    EXPECT_FALSE(fs::exists(instance.FPConnectorOutputFileName));
+
+    sim::TFakeFPConnectorBehaviour wrong;
+    wrong.wrongId = true;
+    connector.SetBehaviour(wrong);
+    EXPECT_FALSE(instance.Identify());
+    wrong.wrongId = false;
+    wrong.failCommand = 0;
+    connector.SetBehaviour(wrong);
+    EXPECT_FALSE(instance.Identify());
+}
+
+// A wait is used in full: 70 s is not cut to the 4.5 s that a 16-bit count would leave.
+struct TWaitCase {
+    const char* name;
+    std::int64_t answerAtMs;
+    bool answered;
+};
+
+void PrintTo(const TWaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FPT88LongWait : public FPT88Exchange, public testing::WithParamInterface<TWaitCase> {};
+
+TEST_P(FPT88LongWait, UsesTheWholeWait)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    instance.responseWaitTime = 70000;
+    const std::string output = instance.FPConnectorOutputFileName;
+    clock.At(GetParam().answerAtMs, [output] { std::ofstream(output, std::ios::binary) << "{REQ}\nFPC\n0\n06\n00\n"; });
+    auto request = Request({"1BB0421BB3"});
+    auto response = instance.Execute(*request, true);
+    EXPECT_EQ(response != nullptr, GetParam().answered);
+    EXPECT_GE(clock.monotonicMs(), GetParam().answered ? GetParam().answerAtMs : 70000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, FPT88LongWait,
+                         testing::Values(TWaitCase{"AnswerAfter66s", 66000, true},
+                                         TWaitCase{"AnswerAfter71s", 71000, false}),
+                         [](const testing::TestParamInfo<TWaitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Every request kind from Ledra through the built program to the fake
+// FPConnector and back: the answer's code, and what reached the printer.
+#include "devices/fpt88/LumoFPT88Family.h"
+#include "devices/fpt88/LumoFPT88HwInstance.h"
+#include "devices/fpt88/connector/FPT88ConnectorFiles.h"
+#include "framework/LumoAppServices.h"
+#include "framework/LumoCaller.h"
+#include "framework/LumoCfg.h"
+#include "sim/FakeFPConnector.h"
+#include "sim/PosaRequests.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using fpt88::TextToHex;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class FPT88Program : public testing::Test {
+protected:
+    FPT88Program()
+    {
+        RegisterFPT88Family();
+        base = dir.path().toStdString() + "/Lumo/";
+        for (const char* sub : {"Data/In", "Data/Out", "Tmp", "fpc"})
+            fs::create_directories(base + sub);
+        auto cfg = std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/",
+                                              base + "Data/Out/", base + "Tmp/", base + "Data/Archive/");
+        auto caller = std::make_unique<TLumoCaller>(cfg.get());
+        caller->SetId("LEDRA");
+        caller->SetHwInstance("FPT");
+        caller->SetActive(true);
+        caller->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+        cfg->callers().Add(std::move(caller));
+        auto* instance = static_cast<TLumoFPT88HwInstance*>(
+            cfg->hwInstances().Add(std::make_unique<TLumoFPT88HwInstance>(cfg.get())));
+        instance->SetDefaults();
+        instance->SetId("FPT");
+        instance->SetActive(true);
+        instance->FPConnectorInputFileName = InputFile();
+        instance->FPConnectorOutputFileName = OutputFile();
+        instance->responseWaitTime = 3000;
+        instance->checkReadyWaitTime = 3000;
+        std::string error;
+        EXPECT_TRUE(cfg->SaveToFile(base + "lumo.cfg", error)) << error;
+    }
+    std::string InputFile() const { return base + "fpc/fpc_req.txt"; }
+    std::string OutputFile() const { return base + "fpc/fpc_resp.txt"; }
+
+    // Runs `lumo <request file>` and returns the answer it delivered.
+    std::string Run(const std::string& name)
+    {
+        const std::string request = dir.path().toStdString() + "/" + name + ".arq";
+        std::ofstream(request, std::ios::binary) << sim::PosaRequestText(name, "LEDRA");
+        QProcess lumo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PROGRAMDATA", dir.path());
+        env.insert("XDG_DATA_HOME", dir.path() + "/user");
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        lumo.setProcessEnvironment(env);
+        lumo.setProgram(LUMO_PROGRAM);
+        lumo.setArguments({QString::fromStdString(request)});
+        lumo.start();
+        EXPECT_TRUE(lumo.waitForFinished(60000));
+        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
+        return ReadFile(base + "Data/Out/" + name + ".ars");
+    }
+
+    QTemporaryDir dir;
+    std::string base;
+};
+
+struct TKindCase {
+    const char* name;
+    const char* code;
+    std::string sent;  // a part of the last request FPConnector took; empty: nothing beyond the status
+};
+
+void PrintTo(const TKindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FPT88EveryKind : public FPT88Program, public testing::WithParamInterface<TKindCase> {};
+
+TEST_P(FPT88EveryKind, IsAnswered)
+{
+    sim::TFakeFPConnector connector(InputFile(), OutputFile());
+    const std::string answer = Run(GetParam().name);
+    EXPECT_NE(answer.find(std::string("code=\"") + GetParam().code + "\""), std::string::npos) << answer;
+    if (GetParam().sent.empty())
+        return;
+    // A request that needs no answer (the display text) is only handed over: FPConnector takes it later.
+    for (int i = 0; i < 500 && fs::exists(InputFile()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto requests = connector.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().find(GetParam().sent), std::string::npos) << requests.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FPT88EveryKind,
+    testing::Values(TKindCase{"ping", "2001", "1BB04C501BB3"},
+                    TKindCase{"getInfo", "2001", "1BB04C501BB3"},
+                    TKindCase{"sale", "2001", "1BB044" + TextToHex("Chlieb") + "0A" + TextToHex("2,0000")},
+                    TKindCase{"saleRefund", "2001", "1BB0" + TextToHex("Cr") + "1BB3"},
+                    TKindCase{"payment", "2001", "1BB056" + TextToHex("Faktura FV-42") + "0A" + TextToHex("30,50")},
+                    TKindCase{"paymentRefund", "2001", TextToHex("10,00") + "0A" + TextToHex("c")},
+                    TKindCase{"cashIn", "2001", "1BB070" + TextToHex("I1") + "0A" + TextToHex("a100.00")},
+                    TKindCase{"cashOut", "2001", "1BB070" + TextToHex("O1") + "0A" + TextToHex("a40.00")},
+                    TKindCase{"reportX", "2001", "1BB04F1BB3"},
+                    TKindCase{"reportZ", "2001", "1BB0421BB3"},
+                    TKindCase{"reportIDate", "2001", "1BB048" + TextToHex("i01-03-24")},
+                    TKindCase{"reportINumber", "2001", "1BB048" + TextToHex("j10") + "1BB1" + TextToHex("20")},
+                    TKindCase{"displayText", "2001", "1BB047" "1BB1" + TextToHex("0Spolu 2.40")},
+                    TKindCase{"openDrawer", "2001", "1BB0" + TextToHex("X001") + "1BB3"},
+                    TKindCase{"lastBillCopy", "2001", "1BB0" + TextToHex("CR") + "1BB3"},
+                    TKindCase{"billCopy", "-1012", ""},
+                    TKindCase{"billCopyCash", "-1012", ""},
+                    TKindCase{"reportZCopy", "-1012", ""},
+                    TKindCase{"registerLocation", "-1012", ""}),
+    [](const testing::TestParamInfo<TKindCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FPT88Program, GetInfoAnswersTheSerialNumber)
+{
+    sim::TFakeFPConnectorBehaviour behaviour;
+    behaviour.serial = "ABC123";
+    sim::TFakeFPConnector connector(InputFile(), OutputFile(), behaviour);
+    const std::string answer = Run("getInfo");
+    EXPECT_NE(answer.find("ABC123"), std::string::npos) << answer;
+}
+
+TEST_F(FPT88Program, RefusedEndLineIsADeviceError)
+{
+    // The sale's end line is its sixth command (header, item, subtotal, title, cash, end);
+    // the readiness test's single status command passes.
+    sim::TFakeFPConnectorBehaviour refuse;
+    refuse.failCommand = 5;
+    refuse.printerError = 160;
+    sim::TFakeFPConnector connector(InputFile(), OutputFile(), refuse);
+    const std::string answer = Run("sale");
+    EXPECT_NE(answer.find("code=\"-1009\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("closing fiscal day and/or transferring EJ data is requested"), std::string::npos) << answer;
+}
+
+TEST_F(FPT88Program, AnswerThatStopsEarlyIsADeviceError)
+{
+    sim::TFakeFPConnectorBehaviour truncated;
+    truncated.answeredCommands = 1;
+    sim::TFakeFPConnector connector(InputFile(), OutputFile(), truncated);
+    const std::string answer = Run("sale");
+    EXPECT_NE(answer.find("code=\"-1009\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Cmd(2/1)="), std::string::npos) << answer;
+}
+
+TEST_F(FPT88Program, BusyConnectorIsNotReady)
+{
+    sim::TFakeFPConnectorBehaviour deaf;
+    deaf.neverTake = true;
+    sim::TFakeFPConnector connector(InputFile(), OutputFile(), deaf);
+    const std::string answer = Run("reportX");
+    EXPECT_NE(answer.find("code=\"-1007\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// The PegasFM06 hardware instance: defaults, value tables, configuration
+// elements, the convertor's lookups, and the exchange with the fake PegasServer.
+#include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
+#include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
+#include "devices/pegasfm06/LumoPegasFM06Utils.h"
+#include "devices/pegasfm06/POSSPegasFM06Request.h"
+#include "devices/pegasfm06/script/PegasFM06Script.h"
+#include "framework/VersionCtrl.h"
+#include "platform/Clock.h"
+#include "platform/XmlDom.h"
+#include "sim/FakePegasServer.h"
+
+#include "devices/common/FileExchange.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using U = TLumoPegasFM06Utils;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::unique_ptr<TLumoPegasFM06HwInstance> Loaded(const std::string& modelXml)
+{
+    platform::XmlDocument doc;
+    EXPECT_TRUE(doc.loadFromBytes("<instance>" + modelXml + "</instance>"));
+    auto instance = std::make_unique<TLumoPegasFM06HwInstance>(nullptr);
+    instance->LoadFromXml(doc.root());
+    instance->AfterLoad();
+    return instance;
+}
+
+std::string Saved(const TLumoPegasFM06HwInstance& instance)
+{
+    platform::XmlDocument doc;
+    auto root = doc.createRoot("instance");
+    instance.SaveToXml(doc, root);
+    const std::string bytes = platform::Cp1250ToUtf8(doc.saveToBytes());
+    const auto at = bytes.find("<instance>");
+    return at == std::string::npos ? bytes : bytes.substr(at);
+}
+
+std::string Ids(const TLumoPegasFM06PaymentsSetup& tenders)
+{
+    std::string out;
+    for (int i = 0; i < tenders.Count(); ++i)
+        out += (i ? "," : "") + std::to_string(tenders.Items(i).Code);
+    return out;
+}
+
+TEST(PegasUtils, ValueTables)
+{
+    EXPECT_EQ(U::GetZXReportSubTypeName(7), "");
+    EXPECT_EQ(U::GetZXReportSubTypeName(3), "povinné údaje");
+    EXPECT_EQ(U::GetDrawerName(5), "neaktivní");
+    EXPECT_EQ(U::GetDisplayTypeName(1), "DiYPOS");
+    EXPECT_EQ(U::GetDisplayTypeName(7), "7");
+    EXPECT_EQ(U::GetGraphicTypeName(0), "žádná");
+    EXPECT_EQ(U::FindDrawer(3), 0);
+    EXPECT_EQ(U::FindDrawer(2), 1);
+    int index = 9;
+    EXPECT_FALSE(U::FindZXReportSubType(9, index));
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(U::FindZXReportSubType(3, index));
+    EXPECT_EQ(index, 2);
+    TLumoTextList drawers;
+    U::FillDrawers(drawers);
+    EXPECT_EQ(U::ListDrawerAt(9, drawers), 0);
+    EXPECT_EQ(U::ListDrawerAt(1, drawers), 1);
+    TLumoTextList types;
+    U::FillDisplayTypes(types);
+    EXPECT_EQ(types.size(), 10u);
+    EXPECT_EQ(U::ListIndexOfDisplayType(4, types), 4);
+}
+
+TEST(PegasSettings, NewInstanceDefaults)
+{
+    TLumoPegasFM06HwInstance instance(nullptr);
+    instance.SetDefaults();
+    EXPECT_EQ(Ids(instance.paymentsSetup), "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,0");
+    EXPECT_EQ(instance.paymentsSetup.FindById(0)->Name, "Hotovost");
+    EXPECT_EQ(instance.paymentsSetup.FindById(1)->Symbols, std::vector<std::string>{"POHLEDAVKA"});
+    EXPECT_EQ(instance.paymentsSetup.FindById(7)->Name, "Platidlo 7");
+    EXPECT_EQ(instance.paymentItemPrefix, "ÚHRADA FA");
+    EXPECT_EQ(instance.deviceNo, 1);
+    EXPECT_EQ(instance.codePage(), LumoCodePage::CP1250);
+    EXPECT_EQ(instance.vatSetup.Level(4).flag, PegasFM06VatFlag::Inactive);
+}
+
+TEST(PegasSettings, StoredTendersCompletedAndSortedStably)
+{
+    const auto instance = Loaded("<paymentsSetup><unit id=\"16\" symbol=\"X\"/><unit id=\"3\" symbol=\"B\"/>"
+                                 "<unit id=\"3\" symbol=\"A\"/><unit id=\"0\" symbol=\"Cash\"><posaSymbols>"
+                                 "<posaSymbol>EUR</posaSymbol></posaSymbols></unit></paymentsSetup>");
+    EXPECT_EQ(Ids(instance->paymentsSetup), "1,2,3,3,4,5,6,7,8,9,10,11,12,13,14,15,0");
+    EXPECT_EQ(instance->paymentsSetup.Items(2).Name, "B");
+    EXPECT_EQ(instance->paymentsSetup.Items(3).Name, "A");
+    EXPECT_EQ(instance->GetPaymentIdForSymbol("eur"), 0);
+    EXPECT_EQ(instance->GetPaymentIdForSymbol("pohledavka"), 1);
+    EXPECT_EQ(instance->GetPaymentIdForSymbol("none"), 0);
+    std::string name;
+    instance->GetPaymentName(3, name);
+    EXPECT_EQ(name, "B");
+}
+
+TEST(PegasSettings, VatLevelForRate)
+{
+    const auto instance = Loaded("<vatSetup><level id=\"1\" flag=\"1\" rate=\"20\"/><level id=\"3\" flag=\"1\" rate=\"20\"/>"
+                                 "<level id=\"6\" flag=\"1\" rate=\"5\"/><level id=\"2\" flag=\"3\" rate=\"10\"/>"
+                                 "<level id=\"4\" flag=\"2\"/></vatSetup>");
+    std::uint8_t level = 0;
+    EXPECT_TRUE(instance->GetVatLevelForRate(TPOSOItemKind::Sale, level, Currency::fromInt(20), Currency()));
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(instance->vatSetup.Level(2).flag, PegasFM06VatFlag::Active);  // flag 3 reads as active
+    EXPECT_EQ(instance->vatSetup.Level(4).flag, PegasFM06VatFlag::Active);  // without rate: unchanged
+    instance->vatSetup.Level(1).flag = PegasFM06VatFlag::Inactive;
+    EXPECT_TRUE(instance->GetVatLevelForRate(TPOSOItemKind::Sale, level, Currency::fromInt(20), Currency()));
+    EXPECT_EQ(level, 3);
+    EXPECT_FALSE(instance->GetVatLevelForRate(TPOSOItemKind::Sale, level, Currency::fromInt(5), Currency()));
+}
+
+TEST(PegasSettings, ConfigurationRoundTrip)
+{
+    TLumoPegasFM06HwInstance instance(nullptr);
+    instance.SetDefaults();
+    instance.PegasServerInputFileDir = "C:\\Pegas\\In\\";
+    instance.zxReportSubType = 2;
+    instance.displayType = 1;
+    instance.defaultDrawer = 1;
+    instance.notePrintMode = 1;
+    instance.itemNotePrintMode = 2;
+    const std::string xml = Saved(instance);
+    EXPECT_NE(xml.find("<deviceNo>1</deviceNo><PegasServerInputFileDir>C:\\Pegas\\In\\</PegasServerInputFileDir>"
+                       "<PegasServerOutputFileDir/><responseWaitTime>20000</responseWaitTime>"
+                       "<checkReadyWaitTime>20000</checkReadyWaitTime><vatSetup><level id=\"1\" flag=\"1\" rate=\"20\"/>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<level id=\"5\" flag=\"2\" rate=\"0\"/></vatSetup>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<round><minimal>0.01</minimal><upBorder>0.005</upBorder><upBorderIncl>1</upBorderIncl></round>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<itemTotalRound><minimal>0.01</minimal><upBorder>0.00500</upBorder><upBorderIncl>1</upBorderIncl>"
+                       "</itemTotalRound><nonFiscalLineLength>40</nonFiscalLineLength><notePrintMode>hard</notePrintMode>"
+                       "<itemNotePrintMode>wrapped</itemNotePrintMode><zxReportSubType>3</zxReportSubType>"
+                       "<displayType>1</displayType><grafickaHlavickaType>0</grafickaHlavickaType>"
+                       "<grafickaPatickaType>0</grafickaPatickaType><paymentItemPrefix>ÚHRADA FA</paymentItemPrefix>"
+                       "<saleTrainingModeActive>0</saleTrainingModeActive><defaultDrawer>2</defaultDrawer>"
+                       "<autoDrawerOpening>0</autoDrawerOpening>"),
+              std::string::npos)
+        << xml;
+    platform::XmlDocument doc;
+    ASSERT_TRUE(doc.loadFromBytes(xml));
+    TLumoPegasFM06HwInstance again(nullptr);
+    again.LoadFromXml(doc.root());
+    again.AfterLoad();
+    EXPECT_EQ(Saved(again), xml);
+}
+
+TEST(PegasSettings, MissingElementsStayAtConstruction)
+{
+    const auto instance = Loaded("<zxReportSubType>9</zxReportSubType><notePrintMode>HARD</notePrintMode>"
+                                 "<saleTrainingModeActive>256</saleTrainingModeActive>"
+                                 "<autoDrawerOpening>257</autoDrawerOpening>");
+    EXPECT_EQ(instance->responseWaitTime, 0);
+    EXPECT_EQ(instance->zxReportSubType, 0);
+    EXPECT_EQ(instance->notePrintMode, 0);
+    // A Boolean counts its lowest byte only.
+    EXPECT_FALSE(instance->saleTrainingModeActive);
+    EXPECT_TRUE(instance->autoDrawerOpening);
+}
+
+TEST(PegasSettings, UpgradeSetsNotesToHardForOldFiles)
+{
+    TLumoPegasFM06HwInstance old(nullptr);
+    old.UpgradeConfig(TVersionCtrl("1.91.321.0"));
+    EXPECT_EQ(old.notePrintMode, 1);
+    EXPECT_EQ(old.itemNotePrintMode, 1);
+    TLumoPegasFM06HwInstance newer(nullptr);
+    newer.UpgradeConfig(TVersionCtrl("1.91.322.0"));
+    EXPECT_EQ(newer.notePrintMode, 0);
+}
+
+TEST(PegasSettings, ConfiguredNeedsFoldersAndPrimaryTender)
+{
+    QTemporaryDir dir;
+    TLumoPegasFM06HwInstance instance(nullptr);
+    instance.SetDefaults();
+    EXPECT_FALSE(instance.IsConfigured());
+    instance.PegasServerInputFileDir = dir.path().toStdString();
+    instance.PegasServerOutputFileDir = dir.path().toStdString();
+    EXPECT_TRUE(instance.IsConfigured());
+    instance.paymentsSetup.Clear();
+    EXPECT_FALSE(instance.IsConfigured());
+}
+
+// --- the exchange with PegasServer ---
+
+class PegasExchange : public testing::Test {
+protected:
+    PegasExchange()
+    {
+        folder = dir.path().toStdString() + "/";
+        for (const char* sub : {"tmp", "in", "out"})
+            fs::create_directories(folder + sub);
+        instance.SetDefaults();
+        instance.PegasServerInputFileDir = folder + "in";
+        instance.PegasServerOutputFileDir = folder + "out/";
+        instance.responseWaitTime = 5000;
+    }
+    std::unique_ptr<TPOSSPegasFM06Request> Request(const std::vector<std::string>& lines)
+    {
+        auto request = std::make_unique<TPOSSPegasFM06Request>(folder + "tmp");
+        request->SetFileName(devcommon::NewTempFileName(folder + "tmp"));
+        EXPECT_TRUE(pegasfm06::WriteScript(request->FileName(), lines, false));
+        request->SetCommands(static_cast<int>(lines.size()));
+        return request;
+    }
+    bool FolderEmpty(const std::string& sub) const { return fs::is_empty(folder + sub); }
+
+    QTemporaryDir dir;
+    std::string folder;
+    TLumoPegasFM06HwInstance instance{nullptr};
+};
+
+TEST_F(PegasExchange, FileNamesOfOneRequest)
+{
+    platform::ScopedFixedClock clock({2024, 1, 15, 9, 30, 12, 0});
+    TPOSSPegasFM06Request request(folder + "tmp");
+    const std::string pointer = instance.PointerFileName(request);
+    EXPECT_EQ(pointer, folder + "in/Lumo_20240115093012_" + request.id() + "..pri");
+    const std::string command = TLumoPegasFM06HwInstance::CommandFileName(pointer);
+    EXPECT_EQ(command, folder + "in/Lumo_20240115093012_" + request.id() + "..cmd");
+    EXPECT_EQ(TLumoPegasFM06HwInstance::BusyFileName(command), folder + "in/Lumo_20240115093012_" + request.id() + "..pr$");
+    EXPECT_EQ(instance.ResultFileName(command), folder + "out/Lumo_20240115093012_" + request.id() + "..cmd.result");
+}
+
+TEST_F(PegasExchange, ResultIsCopiedAndEveryFileOfTheExchangeIsGone)
+{
+    sim::TFakePegasServer server(folder + "in", folder + "out");
+    auto request = Request({"printReport:X,1"});
+    auto response = instance.Execute(*request, true);
+    auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(ReadFile(own->AnswerFileName()), "0/printReport:X,1\r\n");
+    EXPECT_EQ(own->commands, 1);
+    ASSERT_EQ(server.Pointers().size(), 1u);
+    EXPECT_EQ(server.Pointers()[0], "-d 1 -b " + server.CommandFileNames()[0] + "\r\n");
+    EXPECT_TRUE(std::regex_match(server.CommandFileNames()[0], std::regex(R"(Lumo_\d{14}_\{[0-9A-F-]{36}\}\.\.cmd)")));
+    EXPECT_EQ(server.Scripts()[0], "printReport:X,1");
+    EXPECT_TRUE(FolderEmpty("in"));
+    EXPECT_TRUE(FolderEmpty("out"));
+}
+
+TEST_F(PegasExchange, ResultBesideTheBusyFileIsNotTakenYet)
+{
+    sim::TFakePegasBehaviour busy;
+    busy.busyMs = 600;
+    busy.writeChunks = 4;
+    busy.chunkGapMs = 30;
+    sim::TFakePegasServer server(folder + "in", folder + "out", busy);
+    auto request = Request({"paragonBegin:0,0,0,0,0,0", "paragonEnd:1,0", "getVariable:E21"});
+    const auto started = std::chrono::steady_clock::now();
+    auto response = instance.Execute(*request, true);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(pegasfm06::LoadResultLines(own->AnswerFileName()).size(), 4u);
+}
+
+TEST_F(PegasExchange, NoResultGivesNoResponseAndCleansUp)
+{
+    sim::TFakePegasBehaviour mute;
+    mute.noAnswer = true;
+    sim::TFakePegasServer server(folder + "in", folder + "out", mute);
+    instance.responseWaitTime = 300;
+    auto request = Request({"printReport:X,1"});
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_TRUE(FolderEmpty("in"));
+    EXPECT_FALSE(instance.Identify());
+}
+
+TEST_F(PegasExchange, ZeroWaitReturnsAtOnce)
+{
+    instance.responseWaitTime = 0;
+    auto request = Request({"printReport:X,1"});
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_TRUE(FolderEmpty("in"));
+}
+
+TEST_F(PegasExchange, IdentifyReadsTheStatus)
+{
+    sim::TFakePegasServer server(folder + "in", folder + "out");
+    EXPECT_TRUE(instance.Identify());
+    ASSERT_EQ(server.Scripts().size(), 1u);
+    EXPECT_EQ(server.Scripts()[0], "getVariable:E31");
+    sim::TFakePegasBehaviour failing;
+    failing.failLine = 0;
+    failing.failCode = 48;
+    server.SetBehaviour(failing);
+    EXPECT_FALSE(instance.Identify());
+    EXPECT_TRUE(FolderEmpty("in"));
+    EXPECT_TRUE(FolderEmpty("out"));
+}
+
+TEST_F(PegasExchange, SlowlyWrittenResultWithoutBusyFileIsReadWhole)
+{
+    sim::TFakePegasBehaviour slow;
+    slow.noBusyFile = true;
+    slow.writeChunks = 6;
+    slow.chunkGapMs = 40;
+    sim::TFakePegasServer server(folder + "in", folder + "out", slow);
+    auto request = Request({"paragonBegin:0,0,0,0,0,0", "paragonEnd:1,0", "getVariable:E21", "getVariable:E81"});
+    auto response = instance.Execute(*request, true);
+    auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(pegasfm06::LoadResultLines(own->AnswerFileName()).size(), 6u);
+}
+
+// A wait is used in full: 70 s is not cut to the 4.5 s that a 16-bit count would leave.
+struct TWaitCase {
+    const char* name;
+    std::int64_t resultAtMs;
+    bool answered;
+};
+
+void PrintTo(const TWaitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PegasLongWait : public PegasExchange, public testing::WithParamInterface<TWaitCase> {};
+
+TEST_P(PegasLongWait, UsesTheWholeWait)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    instance.responseWaitTime = 70000;
+    const std::string in = folder + "in";
+    const std::string out = folder + "out/";
+    clock.At(GetParam().resultAtMs, [in, out] {
+        for (const auto& entry : fs::directory_iterator(in))
+            if (entry.path().extension() == ".cmd")
+                std::ofstream(out + entry.path().filename().string() + ".result") << "0/printReport:X,1\r\n";
+    });
+    auto request = Request({"printReport:X,1"});
+    auto response = instance.Execute(*request, true);
+    EXPECT_EQ(response != nullptr, GetParam().answered);
+    EXPECT_GE(clock.monotonicMs(), GetParam().answered ? GetParam().resultAtMs : 70000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, PegasLongWait,
+                         testing::Values(TWaitCase{"ResultAfter66s", 66000, true},
+                                         TWaitCase{"ResultAfter71s", 71000, false}),
+                         [](const testing::TestParamInfo<TWaitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

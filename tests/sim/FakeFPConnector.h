@@ -1,0 +1,60 @@
+#pragma once
+// A stand-in for FPConnector, the FPT88 printer vendor's connector program.
+// On its own thread it watches the input path, takes a request file away,
+// and writes an answer of the documented layout to the output path: the
+// echoed id, a line of its own, its result code, then for every command line
+// the printer's answer and the status answer. Tests make it slow to take,
+// deaf, a slow writer, stop after some commands, or fail a command with a
+// printer error code.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+struct TFakeFPConnectorBehaviour {
+    int takeDelayMs = 0;
+    int answerDelayMs = 0;
+    int writeChunks = 1;       // the answer is written in this many pieces...
+    int chunkGapMs = 0;        // ...with this pause between them
+    bool neverTake = false;    // the request file stays at the input path
+    bool noAnswer = false;     // taken, nothing written
+    int connectorResult = 0;
+    bool wrongId = false;      // echoes another id
+    int answeredCommands = -1; // answer only this many command lines (-1 all)
+    int failCommand = -1;      // this command (from 0) is refused...
+    int printerError = 0x57;   // ...with this printer error
+    std::string serial = "FP1234";
+    bool lineEndCRLF = false;  // writes CR LF (FPConnector's reader stops at the first CR)
+};
+
+class TFakeFPConnector {
+public:
+    TFakeFPConnector(std::string inputFile, std::string outputFile, TFakeFPConnectorBehaviour behaviour = {});
+    ~TFakeFPConnector();
+
+    void SetBehaviour(const TFakeFPConnectorBehaviour& behaviour);
+    // Every request file taken so far, as it was.
+    std::vector<std::string> Requests() const;
+    // The command lines (without status queries) of a taken request.
+    static std::vector<std::string> CommandLines(const std::string& request);
+    // hex(text) as the printer's answer to the status command carries the serial number.
+    static std::string StatusAnswer(const std::string& serial);
+
+private:
+    void Run();
+    void Serve(const std::string& request, const TFakeFPConnectorBehaviour& b);
+
+    std::string inputFile_;
+    std::string outputFile_;
+    mutable std::mutex mutex_;
+    TFakeFPConnectorBehaviour behaviour_;
+    std::vector<std::string> requests_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace sim
