@@ -1,6 +1,7 @@
 #include "devices/euroek/eket/EkETUtils.h"
 
 #include "devices/common/CodeTexts.h"
+#include "devices/common/StackTypes.h"
 #include "framework/LumoAppServices.h"
 #include "library/POSAGlProcs.h"
 #include "platform/ConvertError.h"
@@ -226,17 +227,7 @@ void TEkETUtils::Raise(int resourceId)
 
 std::string TEkETUtils::EscapeForLog(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
+    return devstack::MarkSeparatorsForLog(text, '\\');
 }
 
 std::string TEkETUtils::BlankControlBytes(const std::string& text)
