@@ -1,6 +1,6 @@
-// The configuration a shop makes in the dialogs before the built program
-// runs: caller Ledra printing on one device instance, saved as the
-// program's configuration file.
+// The configuration a shop makes in the dialogs: caller Ledra printing on
+// one device instance, as the engine and the drivers see it, and saved as
+// the program's configuration file before the built program runs.
 #pragma once
 
 #include "framework/LumoAppServices.h"

@@ -9,6 +9,7 @@
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "posa/POSARequest.h"
+#include "common/LumoProgramCfg.h"
 
 #include <gtest/gtest.h>
 
@@ -71,15 +72,8 @@ protected:
           cfg(TVersionCtrl(ProgramVersionText()), tmpDir, tmpDir, tmpDir, tmpDir + "archive/"),
           driver(&cfg)
     {
-        auto caller = std::make_unique<TLumoCaller>(&cfg);
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("PRN");
-        caller->SetActive(true);
-        cfg.callers().Add(std::move(caller));
-        instance = static_cast<TLumoEFoxHwInstance*>(cfg.hwInstances().Add(std::make_unique<TLumoEFoxHwInstance>(&cfg)));
-        instance->SetDefaults();
-        instance->SetId("PRN");
-        instance->SetActive(true);
+        programtest::AddCaller(cfg, "LEDRA", "PRN");
+        instance = &programtest::AddInstance<TLumoEFoxHwInstance>(cfg, "PRN");
         posa.SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
         posa.AuthorMessage->AuthorId = "LEDRA";
     }
