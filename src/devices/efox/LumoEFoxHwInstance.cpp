@@ -15,7 +15,6 @@
 #include "platform/Guid.h"
 #include "platform/XmlDom.h"
 
-#include <QDir>
 
 #include <chrono>
 
@@ -321,9 +320,7 @@ bool TLumoEFoxHwInstance::IsVatSetupValid()
 
 std::string TLumoEFoxHwInstance::MachineTmpDir() const
 {
-    if (const TLumoCfg* cfg = owner())
-        return cfg->machine().dirTmp();
-    return QDir::tempPath().toStdString();
+    return devcommon::MachineTmpDir(owner());
 }
 
 std::string TLumoEFoxHwInstance::CommLogFileName() const
