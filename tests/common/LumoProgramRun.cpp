@@ -10,14 +10,6 @@
 
 namespace programtest {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 std::string RequestText(const std::string& type, const std::string& data, const std::string& responseFileName,
                         const std::string& lineEnd)
 {

@@ -3,6 +3,8 @@
 // it on the command line, and the answer it delivers is read back.
 #pragma once
 
+#include "common/TestFiles.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -13,8 +15,7 @@
 
 namespace programtest {
 
-// The whole file as it stands (empty when it is missing).
-std::string ReadFile(const std::string& path);
+using testfiles::ReadFile;
 
 // A request of the given type from Ledra in its windows-1250 envelope; `lineEnd` follows the XML
 // declaration and the closing element.

@@ -10,6 +10,7 @@
 #include "framework/VersionCtrl.h"
 #include "posa/POSARequest.h"
 #include "common/LumoProgramCfg.h"
+#include "common/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,8 @@ inline Currency Money(double value)
     return Currency::fromRaw(static_cast<std::int64_t>(value * 10000 + (value < 0 ? -0.5 : 0.5)));
 }
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // The request lines of a talk's command talks, in order.
 inline std::string Wire(const TPfTalk& talk)
