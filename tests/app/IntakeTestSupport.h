@@ -1,5 +1,7 @@
 #pragma once
 // Request documents and folders for the intake tests.
+#include "common/TestFiles.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -35,17 +37,8 @@ inline std::string MakeRequest(const RequestText& r)
     return text;
 }
 
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 inline int CountFiles(const std::string& folder)
 {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "IntakeTestSupport.h"
+#include "common/LumoProgramRun.h"
 
 using namespace intake_test;
 
@@ -28,12 +28,7 @@ struct ProgramFixture : ::testing::Test {
     void SetUp() override
     {
         // The machine's data folder points into the test's own folder.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PROGRAMDATA", dir.path());
-        env.insert("XDG_DATA_HOME", dir.path() + "/user");
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        lumo.setProcessEnvironment(env);
+        lumo.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
         lumo.setProgram(LUMO_PROGRAM);
         base = dir.path() + "/Lumo/";
     }

@@ -2,14 +2,24 @@
 
 #include "devices/common/CfgXml.h"
 #include "devices/common/SerialLine.h"
+#include "framework/LumoCfg.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
+
+#include <QDir>
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 namespace devcommon {
+
+std::string MachineTmpDir(const TLumoCfg* cfg)
+{
+    if (cfg)
+        return cfg->machine().dirTmp();
+    return QDir::tempPath().toStdString();
+}
 
 bool FileExists(const std::string& name)
 {

@@ -5,6 +5,8 @@
 #include "platform/Currency.h"
 #include "platform/XmlDom.h"
 
+#include <cstdint>
+
 namespace devcfg {
 
 class TRoundCfg {
@@ -24,5 +26,13 @@ public:
 
 // The amount rounded by this setting.
 Currency RoundBy(Currency amount, const TRoundCfg& round);
+
+// The price rounding of the registers configured by a rounding type and a
+// decimal place (Euro ET, EuroEk EkET): 0 down, 1 up, 2 half up to the
+// place's unit, 3 to steps of half that unit, 4 to steps of a quarter of it
+// (a step's ten-thousandths halve to even); any other type rounds to whole
+// cents, half up.
+void GetPriceRoundParams(std::uint8_t type, std::uint8_t place, Currency& step, bool& inclusive, double& border);
+Currency RoundPrice(std::uint8_t type, std::uint8_t place, Currency amount);
 
 }  // namespace devcfg

@@ -69,6 +69,24 @@ std::string XmlSafeText(const std::string& utf8)
     return out;
 }
 
+std::string MarkSeparatorsForLog(const std::string& text, char mark)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\t') {
+            out += mark;
+            out += 't';
+        } else if (c == '\n') {
+            out += mark;
+            out += 'n';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string DeviceBytesToUtf8(const std::string& bytes)
 {
     return XmlSafeText(platform::Cp1250ToUtf8(bytes));

@@ -40,6 +40,10 @@ QDateTime DeviceNow();
 // a logged text), so that a communication log always loads again.
 std::string XmlSafeText(const std::string& utf8);
 
+// The separators of a line protocol made visible in its log: every TAB as
+// `mark` and 't', every LF as `mark` and 'n' ("/t", "/n" or "\t", "\n").
+std::string MarkSeparatorsForLog(const std::string& text, char mark);
+
 // The byte strings of the device edge are in its code page; the log reads
 // them as windows-1250 like the rest of the system's documents.
 std::string DeviceBytesToUtf8(const std::string& bytes);

@@ -1,5 +1,6 @@
 #include "devices/efox/FisRetail.h"
 
+#include "devices/common/FileExchange.h"
 #include "devices/common/StackTypes.h"
 #include "library/CZCnvStr.h"
 #include "library/POSAGlProcs.h"
@@ -8,7 +9,6 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
-#include <QFile>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -288,7 +288,7 @@ void WriteAccumulatorsQuery(const std::string& fileName, const std::vector<std::
 TFisRetailAnswer ReadFisRetailResponse(const std::string& fileName)
 {
     TFisRetailAnswer answer;
-    if (fileName.empty() || !QFile::exists(QString::fromStdString(fileName)))
+    if (!devcommon::FileExists(fileName))
         return answer;
     if (!answer.document.loadFromFile(fileName))
         return answer;

@@ -2,6 +2,7 @@
 
 #include "devices/common/CfgXml.h"
 #include "devices/common/CommunicatorHolder.h"
+#include "devices/common/DeviceRequests.h"
 #include "devices/common/FileExchange.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
@@ -14,8 +15,6 @@
 #include "platform/Guid.h"
 #include "platform/XmlDom.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <chrono>
 
@@ -35,11 +34,6 @@ void SetRound(TLumoEFoxRoundCfg& round, std::int64_t minimal, std::int64_t borde
     round.minimal = Raw(minimal);
     round.upBorder = Raw(border);
     round.upBorderIncl = inclusive;
-}
-
-bool Exists(const std::string& fileName)
-{
-    return !fileName.empty() && QFileInfo(QString::fromStdString(fileName)).isFile();
 }
 
 std::unique_ptr<TLumoEFoxPaymentsSetupItem> CashTender(std::uint8_t id)
@@ -274,7 +268,7 @@ bool TLumoEFoxHwInstance::IsConfigured() const
 {
     if (!PrimaryTender())
         return false;
-    return commMode == EFoxCommMode::ProFis || Exists(verifiFileName);
+    return commMode == EFoxCommMode::ProFis || devcommon::FileExists(verifiFileName);
 }
 
 bool TLumoEFoxHwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate,
@@ -326,9 +320,7 @@ bool TLumoEFoxHwInstance::IsVatSetupValid()
 
 std::string TLumoEFoxHwInstance::MachineTmpDir() const
 {
-    if (const TLumoCfg* cfg = owner())
-        return cfg->machine().dirTmp();
-    return QDir::tempPath().toStdString();
+    return devcommon::MachineTmpDir(owner());
 }
 
 std::string TLumoEFoxHwInstance::CommLogFileName() const
@@ -360,7 +352,7 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
     if (run == 1) {
         // VeriFi has ended: an answer it wrote is read once its size settled;
         // one it did not write will not come.
-        if (Exists(answerFile))
+        if (devcommon::FileExists(answerFile))
             devcommon::WaitForSettledFile(answerFile, EFoxAnswerSettleTimeoutMs, EFoxAnswerPollMs);
         return {};
     }
@@ -383,18 +375,15 @@ bool TLumoEFoxHwInstance::Identify()
         const auto result = driver.ReadSerialNumberResult(*own);
         return !result.failed && result.ready;
     }
-    if (!Exists(verifiFileName))
+    if (!devcommon::FileExists(verifiFileName))
         return false;
     TPOSSEFoxRequest request(MachineTmpDir());
     request.SetFileName(NewTmpFileName());
     const std::string answer = NewTmpFileName();
-    struct Remove {
-        std::string file;
-        ~Remove() { QFile::remove(QString::fromStdString(file)); }
-    } removeAnswer{answer};
+    const devcommon::TTempFile removeAnswer(answer);
     WriteSerialNumberQuery(request.fileName());
     RunVeriFi(request.fileName(), answer);
-    if (!Exists(answer))
+    if (!devcommon::FileExists(answer))
         return false;
     int code = -1;
     std::string description, detail, serial;
@@ -441,7 +430,7 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxReque
 
 std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded)
 {
-    if (!Exists(verifiFileName))
+    if (!devcommon::FileExists(verifiFileName))
         return nullptr;
     auto response = std::make_unique<TPOSSEFoxResponse>(request.tmpDir());
     response->SetCommMode(EFoxCommMode::VeriFi);
@@ -474,7 +463,7 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     if (!response->failure().empty())
         return response;
     if (hwResponseNeeded)
-        return Exists(response->fileName()) ? std::move(response) : nullptr;
+        return devcommon::FileExists(response->fileName()) ? std::move(response) : nullptr;
     // No answer is needed: a success is dropped, anything else is reported.
     int code = -1;
     std::string description;

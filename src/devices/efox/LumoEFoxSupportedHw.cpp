@@ -1,6 +1,7 @@
 #include "devices/efox/LumoEFoxSupportedHw.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/FileExchange.h"
 #include "devices/efox/FisRetail.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoRequestTarget.h"
@@ -8,7 +9,6 @@
 #include "platform/Guid.h"
 #include "posa/POSARequest.h"
 
-#include <QFile>
 
 #include <cstdio>
 
@@ -194,7 +194,7 @@ void TLumoEFoxSupportedHw::BuildRequest(const TPOSARequest& request, const TPOSO
         own->SetHasTalk(false);
         own->beforeAppendices().Clear();
         own->afterAppendices().Clear();
-        QFile::remove(QString::fromStdString(own->fileName()));
+        devcommon::DeleteTempFile(own->fileName());
     }
 }
 

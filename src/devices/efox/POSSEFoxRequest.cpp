@@ -1,19 +1,12 @@
 #include "devices/efox/POSSEFoxRequest.h"
 
+#include "devices/common/FileExchange.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
-
-#include <QFile>
 
 #include <cstdio>
 
 namespace {
-
-void DeleteIfExists(const std::string& fileName)
-{
-    if (!fileName.empty())
-        QFile::remove(QString::fromStdString(fileName));
-}
 
 // Folder with its separator, name without extension, extension with its dot.
 void SplitFileName(const std::string& fileName, std::string& folder, std::string& name, std::string& extension)
@@ -42,7 +35,7 @@ TPOSSEFoxRequestAppendix::TPOSSEFoxRequestAppendix(FileNameEvent onGetFileName)
 
 TPOSSEFoxRequestAppendix::~TPOSSEFoxRequestAppendix()
 {
-    DeleteIfExists(GetFileName());
+    devcommon::DeleteTempFile(GetFileName());
 }
 
 TPOSSEFoxRequestAppendix& TPOSSEFoxRequestAppendixList::Add(std::unique_ptr<TPOSSEFoxRequestAppendix> appendix)
@@ -109,7 +102,7 @@ TPOSSEFoxRequest::~TPOSSEFoxRequest()
 {
     before_.Clear();
     after_.Clear();
-    DeleteIfExists(fileName_);
+    devcommon::DeleteTempFile(fileName_);
 }
 
 void TPOSSEFoxRequest::SaveTo(const std::string& fileName) const
@@ -126,7 +119,7 @@ bool TPOSSEFoxRequest::IsEmpty() const
 {
     if (commMode_ == EFoxCommMode::ProFis)
         return !talk_;
-    return fileName_.empty() || !QFile::exists(QString::fromStdString(fileName_));
+    return !devcommon::FileExists(fileName_);
 }
 
 // ---------------------------------------------------------------- response
@@ -142,7 +135,7 @@ TPOSSEFoxResponse::~TPOSSEFoxResponse()
 {
     before_.Clear();
     after_.Clear();
-    DeleteIfExists(fileName_);
+    devcommon::DeleteTempFile(fileName_);
 }
 
 void TPOSSEFoxResponse::SaveTo(const std::string& fileName) const
@@ -156,5 +149,5 @@ bool TPOSSEFoxResponse::IsEmpty() const
 {
     if (commMode_ == EFoxCommMode::ProFis)
         return !talk_;
-    return fileName_.empty() || !QFile::exists(QString::fromStdString(fileName_));
+    return !devcommon::FileExists(fileName_);
 }

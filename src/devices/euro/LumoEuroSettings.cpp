@@ -1,6 +1,7 @@
 #include "devices/euro/LumoEuroSettings.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/RoundCfg.h"
 #include "devices/euro/LumoEuroPaymentsSetup.h"
 #include "framework/LumoAppServices.h"
 #include "library/POSAGlProcs.h"
@@ -190,63 +191,12 @@ int ETModelAt(const TLumoTextList& list, int position)
 
 // --- ET price rounding ---
 
-namespace {
-
-// A fraction of a currency unit as a currency value, halves to even.
-Currency StepOf(double units)
-{
-    return Currency::fromRaw(static_cast<std::int64_t>(std::nearbyint(units * Currency::Scale)));
-}
-
-double UnitsOf(Currency value)
-{
-    return static_cast<double>(value.raw()) / Currency::Scale;
-}
-
-}  // namespace
-
 void GetETRoundParams(TETPriceRoundType type, std::uint8_t place, Currency& step, bool& inclusive, double& border)
 {
-    const double unit = std::pow(10.0, -static_cast<double>(place));
-    switch (type) {
-    case 0:
-        step = StepOf(unit);
-        border = UnitsOf(step);
-        inclusive = false;
-        break;
-    case 1:
-        step = StepOf(unit);
-        border = 0;
-        inclusive = false;
-        break;
-    case 2:
-        step = StepOf(unit);
-        border = UnitsOf(step) / 2;
-        inclusive = true;
-        break;
-    case 3:
-        step = StepOf(unit / 2);
-        border = UnitsOf(step) / 2;
-        inclusive = true;
-        break;
-    case 4:
-        step = StepOf(unit / 4);
-        border = UnitsOf(step) / 8;
-        inclusive = true;
-        break;
-    default:
-        step = Currency::fromRaw(100);
-        border = 0.005;
-        inclusive = true;
-        break;
-    }
+    devcfg::GetPriceRoundParams(type, place, step, inclusive, border);
 }
 
 Currency RoundETPrice(TETPriceRoundType type, std::uint8_t place, Currency amount)
 {
-    Currency step;
-    bool inclusive = false;
-    double border = 0;
-    GetETRoundParams(type, place, step, inclusive, border);
-    return RoundAmount(amount, step, border, inclusive);
+    return devcfg::RoundPrice(type, place, amount);
 }

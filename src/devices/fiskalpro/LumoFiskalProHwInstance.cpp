@@ -4,10 +4,10 @@
 #include "devices/common/SettingRows.h"
 #include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
 #include "devices/fiskalpro/POSSFiskalProRequest.h"
+#include "devices/common/FileExchange.h"
 #include "framework/LumoCfg.h"
 #include "platform/SerialPortName.h"
 
-#include <QDir>
 
 namespace {
 
@@ -135,9 +135,7 @@ void TLumoFiskalProHwInstance::GetPaymentName(std::uint8_t paymentId, std::strin
 
 std::string TLumoFiskalProHwInstance::MachineTmpDir() const
 {
-    if (const TLumoCfg* cfg = owner())
-        return cfg->machine().dirTmp();
-    return QDir::tempPath().toStdString();
+    return devcommon::MachineTmpDir(owner());
 }
 
 bool TLumoFiskalProHwInstance::Identify()

@@ -29,7 +29,6 @@
 #include "platform/XmlDom.h"
 
 #include <QDateTime>
-#include <QDir>
 
 #include <cstdint>
 #include <filesystem>
@@ -316,12 +315,7 @@ protected:
         return copy;
     }
 
-    std::string MachineTmpDir() const
-    {
-        if (const TLumoCfg* cfg = owner())
-            return cfg->machine().dirTmp();
-        return QDir::tempPath().toStdString();
-    }
+    std::string MachineTmpDir() const { return devcommon::MachineTmpDir(owner()); }
 
 private:
     // A refused use or a talk that never went out is no answer of the printer.

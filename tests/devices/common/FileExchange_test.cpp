@@ -1,8 +1,11 @@
 // The file exchange helpers on a simulated clock: a vendor's program that
 // takes a request file late, writes its answer in pieces, or never does.
 #include "devices/common/FileExchange.h"
+#include "framework/LumoCfg.h"
+#include "framework/VersionCtrl.h"
 #include "platform/Clock.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,6 +121,15 @@ TEST_F(FileExchange, NamesAndSmallFiles)
     EXPECT_FALSE(devcommon::FileExists(request));
     EXPECT_NO_THROW(devcommon::DeleteTempFile(request));
     EXPECT_NO_THROW(devcommon::DeleteTempFile(""));
+}
+
+// Requests of an instance live in its machine's temporary folder; one without a configuration (in a
+// dialog) uses the system's.
+TEST(MachineTmpDir, TheConfigurationsFolderOrTheSystems)
+{
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "/lumo/in/", "/lumo/out/", "/lumo/tmp/", "/lumo/archive/");
+    EXPECT_EQ(devcommon::MachineTmpDir(&cfg), "/lumo/tmp/");
+    EXPECT_EQ(devcommon::MachineTmpDir(nullptr), QDir::tempPath().toStdString());
 }
 
 }  // namespace

@@ -359,4 +359,12 @@ TEST(TalkResult, MissingCountsAsFailedAndNamesItself)
     EXPECT_STREQ(devstack::GetTalkResultName(TTalkResult::error), "error");
 }
 
+// The line protocols' logs show their TAB and LF separators as two visible characters each.
+TEST(LogText, SeparatorsAreMarkedWithTheProtocolsMark)
+{
+    EXPECT_EQ(devstack::MarkSeparatorsForLog("CONNECT\tREQ\n", '/'), "CONNECT/tREQ/n");
+    EXPECT_EQ(devstack::MarkSeparatorsForLog("A\t\tB\r\n", '\\'), "A\\t\\tB\r\\n");
+    EXPECT_EQ(devstack::MarkSeparatorsForLog("", '/'), "");
+}
+
 }  // namespace

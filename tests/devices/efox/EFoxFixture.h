@@ -9,6 +9,8 @@
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "posa/POSARequest.h"
+#include "common/LumoProgramCfg.h"
+#include "common/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +27,8 @@ inline Currency Money(double value)
     return Currency::fromRaw(static_cast<std::int64_t>(value * 10000 + (value < 0 ? -0.5 : 0.5)));
 }
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // The request lines of a talk's command talks, in order.
 inline std::string Wire(const TPfTalk& talk)
@@ -71,15 +63,8 @@ protected:
           cfg(TVersionCtrl(ProgramVersionText()), tmpDir, tmpDir, tmpDir, tmpDir + "archive/"),
           driver(&cfg)
     {
-        auto caller = std::make_unique<TLumoCaller>(&cfg);
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("PRN");
-        caller->SetActive(true);
-        cfg.callers().Add(std::move(caller));
-        instance = static_cast<TLumoEFoxHwInstance*>(cfg.hwInstances().Add(std::make_unique<TLumoEFoxHwInstance>(&cfg)));
-        instance->SetDefaults();
-        instance->SetId("PRN");
-        instance->SetActive(true);
+        programtest::AddCaller(cfg, "LEDRA", "PRN");
+        instance = &programtest::AddInstance<TLumoEFoxHwInstance>(cfg, "PRN");
         posa.SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
         posa.AuthorMessage->AuthorId = "LEDRA";
     }

@@ -3,6 +3,7 @@
 #include "devices/efox/FisRetail.h"
 #include "library/CZCnvStr.h"
 #include "library/PREVDtTm.h"
+#include "common/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testfiles::ReadFile;
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {

@@ -3,6 +3,7 @@
 #include "EFoxFixture.h"
 
 #include "platform/XmlDom.h"
+#include "common/InstanceXml.h"
 
 namespace {
 
@@ -10,10 +11,7 @@ using namespace efoxtest;
 
 std::string Saved(const TLumoEFoxHwInstance& instance)
 {
-    platform::XmlDocument document;
-    auto root = document.createRoot("instance");
-    instance.SaveToXml(document, root);
-    return document.saveToBytes();
+    return instancetest::SavedBytes(instance);
 }
 
 platform::XmlDocument Parse(const std::string& xml)

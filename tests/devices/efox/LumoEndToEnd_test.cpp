@@ -8,11 +8,11 @@
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "sim/EFoxProFisSim.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -26,13 +26,7 @@ namespace {
 
 constexpr int Port = 6;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using programtest::ReadFile;
 
 struct KindCase {
     const char* request;  // the request file of the POSA examples
@@ -52,22 +46,13 @@ protected:
     Program()
     {
         RegisterEFoxFamily();
-        base = dir.path().toStdString() + "/Lumo/";
-        for (const char* sub : {"Data/In", "Data/Out", "Tmp", "verifi"})
-            fs::create_directories(base + sub);
+        base = programtest::MakeProgramFolders(dir.path().toStdString(), {"verifi"});
     }
 
     TLumoEFoxHwInstance& Configure(TLumoCfg& cfg, TEFoxCommMode mode)
     {
-        auto caller = std::make_unique<TLumoCaller>(&cfg);
-        caller->SetId("LEDRA01");
-        caller->SetHwInstance("PRN");
-        caller->SetActive(true);
-        cfg.callers().Add(std::move(caller));
-        auto* instance = static_cast<TLumoEFoxHwInstance*>(cfg.hwInstances().Add(std::make_unique<TLumoEFoxHwInstance>(&cfg)));
-        instance->SetDefaults();
-        instance->SetId("PRN");
-        instance->SetActive(true);
+        programtest::AddCaller(cfg, "LEDRA01", "PRN");
+        auto* instance = &programtest::AddInstance<TLumoEFoxHwInstance>(cfg, "PRN");
         instance->commMode = mode;
         instance->comPort = Port;
         instance->comPortRsWait = 2000;
@@ -75,16 +60,8 @@ protected:
         instance->vatSetup.Level(3)->rate = Currency::fromInt(5);
         return *instance;
     }
-    void Save(TLumoCfg& cfg)
-    {
-        std::string error;
-        ASSERT_TRUE(cfg.SaveToFile(base + "lumo.cfg", error)) << error;
-    }
-    std::unique_ptr<TLumoCfg> NewCfg()
-    {
-        return std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/",
-                                          base + "Tmp/", base + "Data/Archive/");
-    }
+    void Save(TLumoCfg& cfg) { programtest::SaveProgramCfg(cfg, base); }
+    std::unique_ptr<TLumoCfg> NewCfg() { return programtest::NewProgramCfg(base); }
 
     // Runs `lumo <request file>` for the example request of the kind and returns its answer.
     std::string Run(const std::string& kind)
@@ -96,20 +73,11 @@ protected:
                                   "<responseFileName>" + kind + ".ars</responseFileName>");
         const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
         std::ofstream(request, std::ios::binary) << text;
-        QProcess lumo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PROGRAMDATA", dir.path());
-        env.insert("XDG_DATA_HOME", dir.path() + "/user");
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi"));
-        lumo.setProcessEnvironment(env);
-        lumo.setProgram(LUMO_PROGRAM);
-        lumo.setArguments({QString::fromStdString(request)});
-        lumo.start();
-        EXPECT_TRUE(lumo.waitForFinished(120000));
-        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
-        return ReadFile(base + "Data/Out/" + kind + ".ars");
+        programtest::TRunOptions options;
+        options.waitMs = 120000;
+        options.environment = {{"FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi")}};
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                             base + "Data/Out/" + kind + ".ars", options);
     }
 
     QTemporaryDir dir;

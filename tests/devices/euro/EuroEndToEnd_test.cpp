@@ -10,11 +10,11 @@
 #include "platform/XmlDom.h"
 #include "sim/EERegisterSim.h"
 #include "sim/ETRegisterSim.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -28,13 +28,7 @@ namespace {
 
 constexpr int Port = 14;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using programtest::ReadFile;
 
 const std::string SaleData =
     "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445555}\"><title>Predaj</title><vat><level id=\"0\">20</level>"
@@ -78,25 +72,16 @@ protected:
     EuroProgram()
     {
         RegisterEuroFamily();
-        base = dir.path().toStdString() + "/Lumo/";
-        for (const char* sub : {"Data/In", "Data/Out", "Tmp"})
-            fs::create_directories(base + sub);
+        base = programtest::MakeProgramFolders(dir.path().toStdString());
     }
     ~EuroProgram() override { UnregisterHwFamily(LumoHw::Euro); }
 
     void Configure(bool ee)
     {
-        TLumoCfg cfg(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/", base + "Tmp/",
-                     base + "Data/Archive/");
-        auto caller = std::make_unique<TLumoCaller>(&cfg);
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("REG");
-        caller->SetActive(true);
-        cfg.callers().Add(std::move(caller));
-        auto* instance = static_cast<TLumoEuroHwInstance*>(cfg.hwInstances().Add(std::make_unique<TLumoEuroHwInstance>(&cfg)));
-        instance->SetDefaults();
-        instance->SetId("REG");
-        instance->SetActive(true);
+        auto owned = programtest::NewProgramCfg(base);
+        TLumoCfg& cfg = *owned;
+        programtest::AddCaller(cfg, "LEDRA", "REG");
+        auto* instance = &programtest::AddInstance<TLumoEuroHwInstance>(cfg, "REG");
         instance->SetIsEEType(ee);
         instance->SetEEType(6);
         instance->SetComPort(Port);
@@ -108,33 +93,15 @@ protected:
         instance->vatSetup.Level(1)->SetEtType(1);
         instance->vatSetup.Level(2)->SetEtType(1);
         instance->writeSystemFlagsRecoveryInterval = 10;
-        std::string error;
-        ASSERT_TRUE(cfg.SaveToFile(base + "lumo.cfg", error)) << error;
+        programtest::SaveProgramCfg(cfg, base);
     }
 
     std::string Run(const KindCase& c)
     {
         const std::string request = dir.path().toStdString() + "/rq.arq";
-        std::ofstream(request, std::ios::binary)
-            << "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<lumo><request "
-               "id=\"{5D0C7A10-3C2B-4E5F-9A1B-2C3D4E5F6A70}\" type=\""
-            << c.type
-            << "\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:05.000</time><authorId>LEDRA</authorId>"
-               "<authorName>Ledra</authorName><responseFileName>rq.ars</responseFileName></authorMessage>"
-            << c.data << "</request></lumo>";
-        QProcess lumo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PROGRAMDATA", dir.path());
-        env.insert("XDG_DATA_HOME", dir.path() + "/user");
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        lumo.setProcessEnvironment(env);
-        lumo.setProgram(LUMO_PROGRAM);
-        lumo.setArguments({QString::fromStdString(request)});
-        lumo.start();
-        EXPECT_TRUE(lumo.waitForFinished(60000));
-        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
-        return ReadFile(base + "Data/Out/rq.ars");
+        std::ofstream(request, std::ios::binary) << programtest::RequestText(c.type, c.data, "rq.ars", "\n");
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                             base + "Data/Out/rq.ars");
     }
 
     QTemporaryDir dir;

@@ -13,6 +13,7 @@
 #include "devices/euro/LumoEuroSupportedHw.h"
 #include "sim/EERegisterSim.h"
 #include "sim/ETRegisterSim.h"
+#include "common/InstanceXml.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,7 @@ Currency Pct(int percent)
 
 std::string Saved(const TLumoEuroHwInstance& instance)
 {
-    platform::XmlDocument document;
-    auto root = document.createRoot("instance");
-    instance.SaveToXml(document, root);
-    return document.saveToBytes();
+    return instancetest::SavedBytes(instance);
 }
 
 void Load(TLumoEuroHwInstance& instance, const std::string& xml)

@@ -11,6 +11,7 @@
 #include "library/POSAGlProcs.h"
 #include "posa/POSARequest.h"
 #include "sim/EkETRegisterSim.h"
+#include "common/LumoProgramCfg.h"
 
 #include <gtest/gtest.h>
 
@@ -59,16 +60,8 @@ protected:
     {
         const std::string tmp = dir.path().toStdString();
         cfg = std::make_unique<TLumoCfg>(TVersionCtrl("3.0.0.0"), tmp + "/in", tmp + "/out", tmp, tmp + "/archive");
-        auto caller = std::make_unique<TLumoCaller>(cfg.get());
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("EK");
-        caller->SetActive(true);
-        cfg->callers().Add(std::move(caller));
-        instance = static_cast<TLumoEuroEkHwInstance*>(
-            cfg->hwInstances().Add(std::make_unique<TLumoEuroEkHwInstance>(cfg.get())));
-        instance->SetDefaults();
-        instance->SetId("EK");
-        instance->SetActive(true);
+        programtest::AddCaller(*cfg, "LEDRA", "EK");
+        instance = &programtest::AddInstance<TLumoEuroEkHwInstance>(*cfg, "EK");
         instance->comPort = "COM3";
         instance->rsWait = 300;
         instance->eketRoundCfg.SetPriceRoundType(2);

@@ -8,6 +8,7 @@
 #include "library/POSAGlProcs.h"
 #include "platform/ConvertError.h"
 #include "platform/XmlDom.h"
+#include "common/InstanceXml.h"
 #include "sim/EkETRegisterSim.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,11 @@
 
 namespace {
 
-std::vector<std::string> ChildNames(const platform::XmlNode& node)
-{
-    std::vector<std::string> names;
-    for (const auto& child : node.children())
-        names.push_back(child.name());
-    return names;
-}
+using instancetest::ChildNames;
 
 std::string Saved(const TLumoEuroEkHwInstance& instance)
 {
-    platform::XmlDocument document;
-    auto root = document.createRoot("instance");
-    instance.SaveToXml(document, root);
-    return document.saveToBytes();
+    return instancetest::SavedBytes(instance);
 }
 
 void Load(TLumoEuroEkHwInstance& instance, const std::string& body)

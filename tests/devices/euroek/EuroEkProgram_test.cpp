@@ -11,11 +11,11 @@
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
 #include "sim/EkETRegisterSim.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,21 +33,11 @@ namespace {
 
 constexpr int Port = 9;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using programtest::ReadFile;
 
 std::string Request(const std::string& type, const std::string& data)
 {
-    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><request id=\"{5D0C7A10-3C2B-4E5F-9A1B-"
-           "2C3D4E5F6A70}\" type=\"" +
-           type + "\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:05.000</time><authorId>LEDRA</authorId>"
-                  "<authorName>Ledra</authorName><responseFileName>answer.ars</responseFileName></authorMessage>" +
-           data + "</request></lumo>";
+    return programtest::RequestText(type, data);
 }
 
 const std::string SaleData =
@@ -106,54 +96,32 @@ protected:
     EuroEkProgramBase()
     {
         RegisterEuroEkFamily();
-        base = dir.path().toStdString() + "/Lumo/";
-        for (const char* sub : {"Data/In", "Data/Out", "Tmp"})
-            fs::create_directories(base + sub);
+        base = programtest::MakeProgramFolders(dir.path().toStdString());
         register_.LinkAsPort(base + "ports", Port);
     }
 
     void Configure(bool archive = false)
     {
-        TLumoCfg cfg(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/", base + "Tmp/",
-                     base + "Data/Archive/");
+        auto owned = programtest::NewProgramCfg(base);
+        TLumoCfg& cfg = *owned;
         cfg.machine().SetArchive(archive);
-        auto caller = std::make_unique<TLumoCaller>(&cfg);
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("EK");
-        caller->SetActive(true);
-        cfg.callers().Add(std::move(caller));
-        auto* instance =
-            static_cast<TLumoEuroEkHwInstance*>(cfg.hwInstances().Add(std::make_unique<TLumoEuroEkHwInstance>(&cfg)));
-        instance->SetDefaults();
-        instance->SetId("EK");
-        instance->SetActive(true);
+        programtest::AddCaller(cfg, "LEDRA", "EK");
+        auto* instance = &programtest::AddInstance<TLumoEuroEkHwInstance>(cfg, "EK");
         instance->comPort = "COM" + std::to_string(Port);
         instance->rsWait = 1000;
         instance->vatSetup.Level(1).SetRate(StrDotToCurr("20"));
         instance->vatSetup.Level(1).SetEketType(1);
         instance->vatSetup.Level(2).SetRate(StrDotToCurr("10"));
         instance->vatSetup.Level(2).SetEketType(1);
-        std::string error;
-        ASSERT_TRUE(cfg.SaveToFile(base + "lumo.cfg", error)) << error;
+        programtest::SaveProgramCfg(cfg, base);
     }
 
     std::string Run(const std::string& requestText)
     {
         const std::string request = dir.path().toStdString() + "/request.arq";
         std::ofstream(request, std::ios::binary) << requestText;
-        QProcess lumo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PROGRAMDATA", dir.path());
-        env.insert("XDG_DATA_HOME", dir.path() + "/user");
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        lumo.setProcessEnvironment(env);
-        lumo.setProgram(LUMO_PROGRAM);
-        lumo.setArguments({QString::fromStdString(request)});
-        lumo.start();
-        EXPECT_TRUE(lumo.waitForFinished(60000));
-        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
-        return ReadFile(base + "Data/Out/answer.ars");
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                             base + "Data/Out/answer.ars");
     }
 
     QTemporaryDir dir;

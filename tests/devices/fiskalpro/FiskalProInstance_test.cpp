@@ -4,6 +4,7 @@
 #include "devices/fiskalpro/POSSFiskalProRequest.h"
 #include "platform/ConvertError.h"
 #include "platform/XmlDom.h"
+#include "common/InstanceXml.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,7 @@ std::unique_ptr<Loaded> Load(const std::string& children)
 
 std::string Saved(const TLumoFiskalProHwInstance& instance)
 {
-    platform::XmlDocument document;
-    auto root = document.createRoot("instance");
-    instance.SaveToXml(document, root);
-    const std::string bytes = document.saveToBytes();
+    const std::string bytes = instancetest::SavedBytes(instance);
     const auto at = bytes.find("<instance>");
     return at == std::string::npos ? bytes : bytes.substr(at);
 }

@@ -8,11 +8,11 @@
 #include "framework/LumoCaller.h"
 #include "framework/LumoCfg.h"
 #include "sim/FiPRegisterSim.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -26,22 +26,11 @@ namespace {
 
 constexpr int Port = 7;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using programtest::ReadFile;
 
 std::string Request(const std::string& type, const std::string& data)
 {
-    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
-           "<lumo><request id=\"{5D0C7A10-3C2B-4E5F-9A1B-2C3D4E5F6A70}\" type=\"" +
-           type +
-           "\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:05.000</time><authorId>LEDRA</authorId>"
-           "<authorName>Ledra</authorName><responseFileName>answer.ars</responseFileName></authorMessage>" +
-           data + "</request></lumo>\r\n";
+    return programtest::RequestText(type, data, "answer.ars", "\r\n");
 }
 
 const std::string Vat = "<vat><level id=\"0\">20</level><level id=\"1\">10</level><level id=\"2\">0</level>"
@@ -63,22 +52,11 @@ protected:
     FiskalProProgram()
     {
         RegisterFiskalProFamily();
-        base = dir.path().toStdString() + "/Lumo/";
-        for (const char* sub : {"Data/In", "Data/Out", "Tmp"})
-            fs::create_directories(base + sub);
+        base = programtest::MakeProgramFolders(dir.path().toStdString());
         reg.LinkAsPort(base + "ports", Port);
-        auto cfg = std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/",
-                                              base + "Data/Out/", base + "Tmp/", base + "Data/Archive/");
-        auto caller = std::make_unique<TLumoCaller>(cfg.get());
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("KASA");
-        caller->SetActive(true);
-        cfg->callers().Add(std::move(caller));
-        auto* instance = static_cast<TLumoFiskalProHwInstance*>(
-            cfg->hwInstances().Add(std::make_unique<TLumoFiskalProHwInstance>(cfg.get())));
-        instance->SetDefaults();
-        instance->SetId("KASA");
-        instance->SetActive(true);
+        auto cfg = programtest::NewProgramCfg(base);
+        programtest::AddCaller(*cfg, "LEDRA", "KASA");
+        auto* instance = &programtest::AddInstance<TLumoFiskalProHwInstance>(*cfg, "KASA");
         instance->comPort = "COM" + std::to_string(Port);
         instance->rsWait = 2000;
         instance->SetDisplayLinesCount(2);
@@ -100,19 +78,10 @@ protected:
         }
         fs::remove(base + "Data/Out/answer.ars");
         reg.ClearBodies();
-        QProcess lumo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PROGRAMDATA", dir.path());
-        env.insert("XDG_DATA_HOME", dir.path() + "/user");
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        lumo.setProcessEnvironment(env);
-        lumo.setProgram(LUMO_PROGRAM);
-        lumo.setArguments({QString::fromStdString(file)});
-        lumo.start();
-        EXPECT_TRUE(lumo.waitForFinished(120000));
-        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
-        return ReadFile(base + "Data/Out/answer.ars");
+        programtest::TRunOptions options;
+        options.waitMs = 120000;
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), file,
+                                             base + "Data/Out/answer.ars", options);
     }
 
     // The bodies the register took after the readiness check (FRINFO).

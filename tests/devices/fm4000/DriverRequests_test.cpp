@@ -7,6 +7,7 @@
 #include "framework/LumoCfg.h"
 #include "library/PREVDtTm.h"
 #include "../../library/CommaLocale.h"
+#include "common/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,7 @@ Currency Money(double value)
     return Currency::fromRaw(static_cast<std::int64_t>(value * 10000 + (value < 0 ? -0.5 : 0.5)));
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testfiles::ReadFile;
 
 template <class F>
 std::string Wire(const devstack::TTalk<F>& talk)

@@ -5,6 +5,7 @@
 #include "devices/fm4000/LumoFM4000HwInstance.h"
 #include "platform/ConvertError.h"
 #include "platform/XmlDom.h"
+#include "common/InstanceXml.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,12 @@
 
 namespace {
 
-std::vector<std::string> ChildNames(const platform::XmlNode& node)
-{
-    std::vector<std::string> names;
-    for (const auto& child : node.children())
-        names.push_back(child.name());
-    return names;
-}
+using instancetest::ChildNames;
 
 template <class Instance>
 platform::XmlNode Saved(const Instance& instance, platform::XmlDocument& document)
 {
-    auto root = document.createRoot("instance");
-    instance.SaveToXml(document, root);
-    return root;
+    return instancetest::SavedElement(instance, document);
 }
 
 template <class Instance>

@@ -10,17 +10,14 @@
 #include "framework/LumoCfg.h"
 #include "sim/FT4000PrinterSim.h"
 #include "sim/FakeFT4000VendorProgram.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using sim::TFT4000PrinterSim;
@@ -29,38 +26,21 @@ namespace {
 
 constexpr int Port = 4;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 class Program : public testing::Test {
 protected:
     Program()
     {
         RegisterFM4000Family();
         RegisterEFT4000Family();
-        base = dir.path().toStdString() + "/Lumo/";
-        for (const char* sub : {"Data/In", "Data/Out", "Tmp", "rq", "rs"})
-            fs::create_directories(base + sub);
+        base = programtest::MakeProgramFolders(dir.path().toStdString(), {"rq", "rs"});
     }
 
     // The configuration the shop would have made in the dialogs: caller LEDRA printing on PRN.
     template <class Instance>
     Instance& Configure(TLumoCfg& cfg, TFT4000CommMode mode)
     {
-        auto caller = std::make_unique<TLumoCaller>(&cfg);
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("PRN");
-        caller->SetActive(true);
-        cfg.callers().Add(std::move(caller));
-        auto* instance = static_cast<Instance*>(cfg.hwInstances().Add(std::make_unique<Instance>(&cfg)));
-        instance->SetDefaults();
-        instance->SetId("PRN");
-        instance->SetActive(true);
+        programtest::AddCaller(cfg, "LEDRA", "PRN");
+        auto* instance = &programtest::AddInstance<Instance>(cfg, "PRN");
         instance->commMode = mode;
         instance->comPort = Port;
         instance->comPortRsWait = 2000;
@@ -73,35 +53,16 @@ protected:
         instance->tmRsDataFileBeforePostCheckTimeout = 100;
         return *instance;
     }
-    void Save(TLumoCfg& cfg)
-    {
-        std::string error;
-        ASSERT_TRUE(cfg.SaveToFile(base + "lumo.cfg", error)) << error;
-    }
-    std::unique_ptr<TLumoCfg> NewCfg()
-    {
-        return std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/",
-                                          base + "Tmp/", base + "Data/Archive/");
-    }
+    void Save(TLumoCfg& cfg) { programtest::SaveProgramCfg(cfg, base); }
+    std::unique_ptr<TLumoCfg> NewCfg() { return programtest::NewProgramCfg(base); }
 
     // Runs `lumo <request file>` and returns the answer it delivered.
     std::string RunSale()
     {
         const std::string request = dir.path().toStdString() + "/sale.arq";
         fs::copy_file(std::string(LUMO_TEST_DATA_DIR) + "/sale.arq", request);
-        QProcess lumo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PROGRAMDATA", dir.path());
-        env.insert("XDG_DATA_HOME", dir.path() + "/user");
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        lumo.setProcessEnvironment(env);
-        lumo.setProgram(LUMO_PROGRAM);
-        lumo.setArguments({QString::fromStdString(request)});
-        lumo.start();
-        EXPECT_TRUE(lumo.waitForFinished(60000));
-        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
-        return ReadFile(base + "Data/Out/sale.ars");
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                             base + "Data/Out/sale.ars");
     }
 
     QTemporaryDir dir;

@@ -7,19 +7,18 @@
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
 #include "sim/FT4000PrinterSim.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using sim::TFT4000PrinterSim;
@@ -28,33 +27,21 @@ namespace {
 
 constexpr int Port = 5;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using programtest::ReadFile;
 
 class PortIdleTime : public testing::Test {
 protected:
     PortIdleTime()
     {
         RegisterFM4000Family();
-        base = dir.path().toStdString() + "/Lumo/";
-        for (const char* sub : {"Data/In", "Data/Out", "Tmp", "ports"})
-            fs::create_directories(base + sub);
+        base = programtest::MakeProgramFolders(dir.path().toStdString(), {"ports"});
         printer.LinkAsPort(base + "ports", Port);
         printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::FT4000Status(12345678)});
     }
 
     TLumoFM4000HwInstance& AddPrinter(TLumoCfg& cfg, std::int32_t lifetime)
     {
-        auto* instance = static_cast<TLumoFM4000HwInstance*>(
-            cfg.hwInstances().Add(std::make_unique<TLumoFM4000HwInstance>(&cfg)));
-        instance->SetDefaults();
-        instance->SetId("PRN");
-        instance->SetActive(true);
+        auto* instance = &programtest::AddInstance<TLumoFM4000HwInstance>(cfg, "PRN");
         instance->commMode = FT4000CommMode::comPort;
         instance->comPort = Port;
         instance->comPortRsWait = 2000;
@@ -64,11 +51,7 @@ protected:
         return *instance;
     }
 
-    std::unique_ptr<TLumoCfg> NewCfg()
-    {
-        return std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/", base + "Data/Out/",
-                                          base + "Tmp/", base + "Data/Archive/");
-    }
+    std::unique_ptr<TLumoCfg> NewCfg() { return programtest::NewProgramCfg(base); }
 
     QTemporaryDir dir;
     std::string base;
@@ -129,22 +112,14 @@ TEST_F(PortIdleTime, TheRunningProgramClosesThePortAfterTheConfiguredIdleTime)
                             {TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "41", "7"})});
     {
         auto cfg = NewCfg();
-        auto caller = std::make_unique<TLumoCaller>(cfg.get());
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("PRN");
-        caller->SetActive(true);
-        cfg->callers().Add(std::move(caller));
+        programtest::AddCaller(*cfg, "LEDRA", "PRN");
         AddPrinter(*cfg, 200);
-        std::string error;
-        ASSERT_TRUE(cfg->SaveToFile(base + "lumo.cfg", error)) << error;
+        programtest::SaveProgramCfg(*cfg, base);
+        if (HasFatalFailure())
+            return;
     }
     QProcess lumo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PROGRAMDATA", dir.path());
-    env.insert("XDG_DATA_HOME", dir.path() + "/user");
-    env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    lumo.setProcessEnvironment(env);
+    lumo.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
     lumo.setProgram(LUMO_PROGRAM);
     lumo.start();
     ASSERT_TRUE(lumo.waitForStarted(10000));

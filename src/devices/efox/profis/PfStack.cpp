@@ -1,6 +1,7 @@
 #include "devices/efox/profis/PfStack.h"
 
 #include "devices/common/AmountText.h"
+#include "devices/common/StackTypes.h"
 #include "devices/efox/profis/PfCommands.h"
 
 #include <cstdio>
@@ -19,17 +20,7 @@ std::string LogText(const std::string& deviceBytes)
 
 std::string TPfUtils::EscapeForLog(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\t')
-            out += "/t";
-        else if (c == '\n')
-            out += "/n";
-        else
-            out += c;
-    }
-    return out;
+    return devstack::MarkSeparatorsForLog(text, '/');
 }
 
 int TPfUtils::FindErrorIndex(std::int32_t code)

@@ -1,6 +1,7 @@
 #include "devices/euro/et/ETUtils.h"
 
 #include "devices/common/AmountText.h"
+#include "devices/common/StackTypes.h"
 
 #include <charconv>
 #include <cmath>
@@ -114,17 +115,7 @@ std::string Letter(const char* const* letters, int count, std::uint8_t value)
 
 std::string TETUtils::EscapeForLog(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\t')
-            out += "/t";
-        else if (c == '\n')
-            out += "/n";
-        else
-            out += c;
-    }
-    return out;
+    return devstack::MarkSeparatorsForLog(text, '/');
 }
 
 std::string TETUtils::FormatAmount(std::int64_t amount)

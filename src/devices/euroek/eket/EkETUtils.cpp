@@ -1,6 +1,8 @@
 #include "devices/euroek/eket/EkETUtils.h"
 
 #include "devices/common/CodeTexts.h"
+#include "devices/common/RoundCfg.h"
+#include "devices/common/StackTypes.h"
 #include "framework/LumoAppServices.h"
 #include "library/POSAGlProcs.h"
 #include "platform/ConvertError.h"
@@ -226,17 +228,7 @@ void TEkETUtils::Raise(int resourceId)
 
 std::string TEkETUtils::EscapeForLog(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
+    return devstack::MarkSeparatorsForLog(text, '\\');
 }
 
 std::string TEkETUtils::BlankControlBytes(const std::string& text)
@@ -380,53 +372,12 @@ std::string TEkETUtils::ReturnCodeText(std::int32_t code)
 void TEkETUtils::GetRoundParams(std::uint8_t roundType, std::uint8_t place, bool& inclusive, double& upperBorder,
                                 Currency& minimalStep)
 {
-    // The step in ten-thousandths, halves to the even neighbour.
-    const auto step = [place](long double divisor) {
-        const long double raw = 10000.0L / std::pow(10.0L, place) / divisor;
-        return Currency::fromRaw(static_cast<std::int64_t>(std::nearbyintl(raw)));
-    };
-    const auto units = [](Currency c) { return static_cast<double>(c.raw()) / Currency::Scale; };
-    switch (roundType) {
-    case 0:
-        minimalStep = step(1);
-        upperBorder = units(minimalStep);
-        inclusive = false;
-        break;
-    case 1:
-        minimalStep = step(1);
-        upperBorder = 0;
-        inclusive = false;
-        break;
-    case 2:
-        minimalStep = step(1);
-        upperBorder = units(minimalStep) / 2;
-        inclusive = true;
-        break;
-    case 3:
-        minimalStep = step(2);
-        upperBorder = units(minimalStep) / 2;
-        inclusive = true;
-        break;
-    case 4:
-        minimalStep = step(4);
-        upperBorder = units(minimalStep) / 8;
-        inclusive = true;
-        break;
-    default:
-        minimalStep = Currency::fromRaw(100);
-        upperBorder = 0.005;
-        inclusive = true;
-        break;
-    }
+    devcfg::GetPriceRoundParams(roundType, place, minimalStep, inclusive, upperBorder);
 }
 
 Currency TEkETUtils::RoundPrice(std::uint8_t roundType, std::uint8_t place, Currency amount)
 {
-    bool inclusive = false;
-    double border = 0;
-    Currency step;
-    GetRoundParams(roundType, place, inclusive, border, step);
-    return RoundAmount(amount, step, border, inclusive);
+    return devcfg::RoundPrice(roundType, place, amount);
 }
 
 std::string TEkETUtils::AdjustTypeCode(int index) { return AdjustTypes.Code(index); }

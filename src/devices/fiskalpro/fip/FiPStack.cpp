@@ -145,17 +145,7 @@ std::string TFiPCommand::BuildFrame(bool isRequest) const
 
 void TFiPCommand::SplitFields(const std::string& body, const std::string& separator, TFiPFields& fields)
 {
-    fields.clear();
-    std::size_t at = 0;
-    while (at < body.size()) {
-        const std::size_t next = body.find(separator, at);
-        if (next == std::string::npos) {
-            fields.push_back(body.substr(at));
-            break;
-        }
-        fields.push_back(body.substr(at, next - at));
-        at = next + separator.size();
-    }
+    devstack::SplitText(body, separator, fields);
 }
 
 void TFiPCommand::ParseFrame(const std::string& text, bool isRequest)

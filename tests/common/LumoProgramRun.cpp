@@ -1,0 +1,59 @@
+#include "common/LumoProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace programtest {
+
+std::string RequestText(const std::string& type, const std::string& data, const std::string& responseFileName,
+                        const std::string& lineEnd)
+{
+    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + lineEnd +
+           "<lumo><request id=\"{5D0C7A10-3C2B-4E5F-9A1B-2C3D4E5F6A70}\" type=\"" + type +
+           "\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:05.000</time><authorId>LEDRA</authorId>"
+           "<authorName>Ledra</authorName><responseFileName>" +
+           responseFileName + "</responseFileName></authorMessage>" + data + "</request></lumo>" + lineEnd;
+}
+
+QProcessEnvironment ProgramEnvironment(const QString& root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PROGRAMDATA", root);
+    env.insert("XDG_DATA_HOME", root + "/user");
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+std::string MakeProgramFolders(const std::string& root, std::initializer_list<const char*> more)
+{
+    const std::string base = root + "/Lumo/";
+    for (const char* sub : {"Data/In", "Data/Out", "Tmp"})
+        std::filesystem::create_directories(base + sub);
+    for (const char* sub : more)
+        std::filesystem::create_directories(base + sub);
+    return base;
+}
+
+std::string RunOnRequestFile(const std::string& program, const std::string& root, const std::string& requestFile,
+                             const std::string& answerFile, const TRunOptions& options)
+{
+    QProcess lumo;
+    QProcessEnvironment env = ProgramEnvironment(QString::fromStdString(root));
+    for (const auto& [name, value] : options.environment)
+        env.insert(name, value);
+    lumo.setProcessEnvironment(env);
+    lumo.setProgram(QString::fromStdString(program));
+    lumo.setArguments({QString::fromStdString(requestFile)});
+    lumo.start();
+    EXPECT_TRUE(lumo.waitForFinished(options.waitMs));
+    EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
+    return ReadFile(answerFile);
+}
+
+}  // namespace programtest

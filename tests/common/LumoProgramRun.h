@@ -1,0 +1,42 @@
+// Running the built `lumo` as the shop's accounting product runs it: its
+// data folders point into a test's own folder, a request file is handed to
+// it on the command line, and the answer it delivers is read back.
+#pragma once
+
+#include "common/TestFiles.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace programtest {
+
+using testfiles::ReadFile;
+
+// A request of the given type from Ledra in its windows-1250 envelope; `lineEnd` follows the XML
+// declaration and the closing element.
+std::string RequestText(const std::string& type, const std::string& data,
+                        const std::string& responseFileName = "answer.ars", const std::string& lineEnd = "");
+
+// The environment of the program: the machine's and the user's data folders lie in `root`, no display.
+QProcessEnvironment ProgramEnvironment(const QString& root);
+
+// The program's own folder below `root` ("<root>/Lumo/") with its input, output and temporary folders
+// and any further folders named; returns it.
+std::string MakeProgramFolders(const std::string& root, std::initializer_list<const char*> more = {});
+
+struct TRunOptions {
+    int waitMs = 60000;
+    std::vector<std::pair<QString, QString>> environment;  // added to the program's environment
+};
+
+// Runs `lumo <requestFile>` until it ends (a test failure when it does not end in time or ends with an
+// error) and returns the answer file it delivered.
+std::string RunOnRequestFile(const std::string& program, const std::string& root, const std::string& requestFile,
+                             const std::string& answerFile, const TRunOptions& options = {});
+
+}  // namespace programtest
