@@ -439,12 +439,16 @@ void TEuroInstanceForm::BuildPaymentsPage()
 {
     tsPayments = new QWidget;
     tsPayments->setObjectName("tsPayments");
-    auto* layout = new QHBoxLayout(tsPayments);
+    // The row at the top of the page, like the rows of the other pages.
+    auto* page = new QVBoxLayout(tsPayments);
+    auto* layout = new QHBoxLayout;
     layout->addWidget(new QLabel(QStringLiteral("Platidla")));
     btnPayments = new QPushButton(QStringLiteral("···"));
     btnPayments->setObjectName("btnPayments");
     layout->addWidget(btnPayments);
     layout->addStretch();
+    page->addLayout(layout);
+    page->addStretch();
     PageControlMain()->addTab(tsPayments, QStringLiteral("Platidla"));
     connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
 }

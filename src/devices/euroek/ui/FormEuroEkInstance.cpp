@@ -180,12 +180,16 @@ void TEuroEkInstanceForm::FormCreate()
     // Tenders.
     auto* payments = new QWidget;
     payments->setObjectName("tsPayments");
-    auto* paymentsRow = new QHBoxLayout(payments);
+    // The row at the top of the page, like the rows of the other pages.
+    auto* paymentsPage = new QVBoxLayout(payments);
+    auto* paymentsRow = new QHBoxLayout;
     btnPayments = new QPushButton(QStringLiteral("···"));
     btnPayments->setObjectName("btnPayments");
     paymentsRow->addWidget(new QLabel(QStringLiteral("Platidla")));
     paymentsRow->addWidget(btnPayments);
     paymentsRow->addStretch();
+    paymentsPage->addLayout(paymentsRow);
+    paymentsPage->addStretch();
     PageControlMain()->addTab(payments, QStringLiteral("Platidla"));
 
     // Other.
