@@ -90,7 +90,7 @@ TEuroPaymentForm::TEuroPaymentForm() : TBaseForm("EuroPaymentForm")
     cbID->setEnabled(false);
     ebSymbol = new QLineEdit;
     ebSymbol->setObjectName("ebSymbol");
-    ebSymbol->setReadOnly(true);
+    SetEditReadOnly(*ebSymbol, true);
     mePOSASymbols = new QPlainTextEdit;
     mePOSASymbols->setObjectName("mePOSASymbols");
     form->addRow(QStringLiteral("Platidlo"), cbID);
