@@ -26,6 +26,7 @@
 #include "framework/VersionCtrl.h"
 #include "framework/ui/LumoDialogSupport.h"
 #include "library/POSAGlProcs.h"
+#include "library/ui/Edit.h"
 #include "library/ui/GMessDlg.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,8 @@ int TextRoom(QWidget& widget)
         option.editable = box->isEditable();
         return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
     }
+    if (qobject_cast<TEdNum*>(&widget))
+        return widget.width() - 4 - 2 * 3;  // border and text margin
     auto* edit = qobject_cast<QLineEdit*>(&widget);
     QStyleOptionFrame option;
     option.initFrom(edit);
@@ -105,7 +108,8 @@ QString NameOf(const QWidget* widget)
 
 // What a look at the page finds without a picture: a line edit or a combo
 // box that cannot show its whole text, a button cut short, controls
-// squeezed below their smallest size or lying on top of each other, a tab
+// squeezed below their smallest size or stretched far above their height,
+// lying on top of each other, a tab
 // order that jumps back up, a window without a title.
 QStringList Faults(QWidget& window)
 {
@@ -122,6 +126,8 @@ QStringList Faults(QWidget& window)
             text = edit->text();
         if (auto* box = qobject_cast<QComboBox*>(widget))
             text = box->currentText();
+        if (auto* number = qobject_cast<TEdNum*>(widget))
+            text = number->Text();
         if (!text.isEmpty()) {
             const int needed = widget->fontMetrics().horizontalAdvance(text);
             const int room = TextRoom(*widget);
@@ -134,12 +140,14 @@ QStringList Faults(QWidget& window)
             if (button->width() < button->minimumSizeHint().width())
                 faults << name + QStringLiteral(": cut to %1 px of %2").arg(button->width()).arg(button->minimumSizeHint().width());
         }
-        const bool control = qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
-                             qobject_cast<QAbstractButton*>(widget);
+        const bool control = qobject_cast<QLineEdit*>(widget) || qobject_cast<TEdNum*>(widget) ||
+                             qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractButton*>(widget);
         if (!control || qobject_cast<QComboBox*>(widget->parentWidget()))
             continue;
         if (widget->height() < widget->minimumSizeHint().height())
             faults << name + QStringLiteral(": squeezed to %1 px of %2").arg(widget->height()).arg(widget->minimumSizeHint().height());
+        if (widget->height() > widget->sizeHint().height() * 3 / 2)
+            faults << name + QStringLiteral(": stretched to %1 px of %2").arg(widget->height()).arg(widget->sizeHint().height());
         shown.push_back(widget);
     }
     for (std::size_t a = 0; a < shown.size(); ++a)
@@ -197,6 +205,8 @@ void SavePages(TBaseInstanceForm& form, const QString& prefix)
     saveAll({});
     form.resize(form.minimumSize());
     saveAll(QStringLiteral("_min"));
+    form.resize(1000, 700);
+    saveAll(QStringLiteral("_large"));
     pages->setCurrentIndex(0);
 }
 
@@ -309,6 +319,15 @@ TEST_F(RenderDevices, EFox)
     SavePages(proFis, "efox_profis");
     SaveTenders<TEFoxPaymentsForm>([&] { proFis.btnPaymentsClick(); }, "efox", 0,
                                    [](TEFoxPaymentsForm& list) { list.btnEditClick(); });
+
+    // A long path to the vendor program; the dialog of a configuration that
+    // cannot be changed.
+    filled.commMode = EFoxCommMode::VeriFi;
+    filled.verifiFileName = "/opt/pokladna/verifi/bin/VeriFi.exe";
+    TEFoxInstanceForm readOnly;
+    readOnly.Init(nullptr, true, cfg.get());
+    readOnly.Load(&filled, filled);
+    SavePages(readOnly, "efox_readonly");
 }
 
 TEST_F(RenderDevices, Euro)
@@ -336,6 +355,12 @@ TEST_F(RenderDevices, Euro)
     SavePages(other, filled.isEEType ? "euro_ee" : "euro_et");
     SaveTenders<TEuroPaymentsForm>([&] { other.btnPaymentsClick(); }, "euro", 0,
                                    [](TEuroPaymentsForm& list) { list.bbEditClick(); });
+
+    filled.SetIsEEType(fresh.isEEType);
+    TEuroInstanceForm readOnly;
+    readOnly.Init(nullptr, true, cfg.get());
+    readOnly.Load(&filled, filled);
+    SavePages(readOnly, "euro_readonly");
 }
 
 TEST_F(RenderDevices, EuroEk)
@@ -361,6 +386,11 @@ TEST_F(RenderDevices, EuroEk)
     SavePages(other, "euroek_filled");
     SaveTenders<TEuroEkPaymentsForm>([&] { other.btnPaymentsClick(); }, "euroek", 0,
                                      [](TEuroEkPaymentsForm& list) { list.bbEditClick(); });
+
+    TEuroEkInstanceForm readOnly;
+    readOnly.Init(nullptr, true, cfg.get());
+    readOnly.Load(&filled, filled);
+    SavePages(readOnly, "euroek_readonly");
 }
 
 TEST_F(RenderDevices, FiskalPro)
@@ -386,6 +416,12 @@ TEST_F(RenderDevices, FiskalPro)
     SavePages(other, "fiskalpro_filled");
     SaveTenders<TFiskalProPaymentsForm>([&] { other.btnPaymentsClick(); }, "fiskalpro", 1,
                                         [](TFiskalProPaymentsForm& list) { list.bbEditClick(); });
+
+    TFiskalProInstanceForm readOnly;
+    readOnly.SerialPortNames = [] { return std::vector<std::string>{"COM1", "COM12"}; };
+    readOnly.Init(nullptr, true, cfg.get());
+    readOnly.Load(&filled, filled);
+    SavePages(readOnly, "fiskalpro_readonly");
 }
 
 }  // namespace

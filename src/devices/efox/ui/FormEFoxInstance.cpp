@@ -167,6 +167,8 @@ void TEFoxInstanceForm::BuildConnectionPage()
     waitRow(enRsWait, "enRsWait", "Na odezvu čekat max.");
     waitRow(enComPortLifetime, "enComPortLifetime", "Port zavřít po době nečinnosti");
     NtbCommSetup->addWidget(proFisPage);
+    // The identification button stays under the fields when the dialog grows.
+    NtbCommSetup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(NtbCommSetup);
     bbTest = Button("Identifikace HW", "bbTest");
     layout->addWidget(bbTest, 0, Qt::AlignLeft);

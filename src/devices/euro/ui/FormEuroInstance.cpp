@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSizePolicy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -320,6 +321,7 @@ void TEuroInstanceForm::BuildSalePage()
     et->addRow(QStringLiteral("Pozice zaokrouhlování"), enETRoundRoundPlace);
     salePages->addWidget(eeSalePage);
     salePages->addWidget(etSalePage);
+    salePages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(salePages);
     chbAcceptZeroPricedItem = new QCheckBox(QStringLiteral("Odesílat položku s nulovou cenou"));
     chbAcceptZeroPricedItem->setObjectName("chbAcceptZeroPricedItem");
@@ -394,6 +396,8 @@ void TEuroInstanceForm::BuildVatPage()
         auto* pages = new QStackedWidget;
         pages->addWidget(rate);
         pages->addWidget(fa);
+        // Only as tall as the field: a taller dialog leaves the room below the rows.
+        pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         vatRatePages[static_cast<std::size_t>(i)] = pages;
         grid->addWidget(pages, i + 1, 1);
         auto* type = Combo(QStringLiteral("cbVatLevel%1ETType").arg(id).toUtf8().constData(), taxGroupTypes_);
