@@ -82,6 +82,8 @@ QColor ReadOnlyColor(bool readOnly)
 void SetEditReadOnly(QLineEdit& edit, bool readOnly)
 {
     edit.setReadOnly(readOnly);
+    // The tab key passes a field that cannot be changed.
+    edit.setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
     QPalette palette = edit.palette();
     palette.setColor(QPalette::Base, ReadOnlyColor(readOnly));
     edit.setPalette(palette);

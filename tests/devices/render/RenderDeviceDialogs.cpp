@@ -109,8 +109,8 @@ QString NameOf(const QWidget* widget)
 // What a look at the page finds without a picture: a line edit or a combo
 // box that cannot show its whole text, a button cut short, controls
 // squeezed below their smallest size or stretched far above their height,
-// lying on top of each other, a tab
-// order that jumps back up, a window without a title.
+// lying on top of each other, a tab order that jumps back up or stops at a
+// field that cannot be changed, a window without a title.
 QStringList Faults(QWidget& window)
 {
     QStringList faults;
@@ -166,6 +166,9 @@ QStringList Faults(QWidget& window)
     for (QWidget* widget : TabChain(window))
         if (page->isAncestorOf(widget))
             chain.push_back(widget);
+    for (QWidget* widget : chain)
+        if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && edit->isReadOnly())
+            faults << QStringLiteral("the tab key stops at the read-only %1").arg(NameOf(widget));
     for (std::size_t i = 1; i < chain.size(); ++i) {
         const QRect before(chain[i - 1]->mapTo(&window, QPoint(0, 0)), chain[i - 1]->size());
         const QRect now(chain[i]->mapTo(&window, QPoint(0, 0)), chain[i]->size());
@@ -223,6 +226,11 @@ void SaveTenders(const std::function<void()>& openList, const QString& prefix, i
         Save(list, prefix + "_tenders");
         dialogs.Then([&](QDialog& tender) {
             Save(tender, prefix + "_tender");
+            if (auto* pages = tender.findChild<QTabWidget*>())
+                for (int page = 1; page < pages->count(); ++page) {
+                    pages->setCurrentIndex(page);
+                    Save(tender, prefix + QStringLiteral("_tender_%1").arg(page));
+                }
             return int(QDialog::Rejected);
         });
         edit(list);

@@ -219,6 +219,8 @@ void TEFoxInstanceForm::BuildVatPage()
     for (int row = 0; row < 7; ++row) {
         auto* id = new QLineEdit(QString::number(row + 1));
         id->setReadOnly(true);
+        // The tab key goes from rate to rate, past the level numbers.
+        id->setFocusPolicy(Qt::ClickFocus);
         grid->addWidget(id, row + 1, 0);
         cbVatFlag[row] = new QComboBox;
         cbVatFlag[row]->setObjectName(QStringLiteral("cbVatFlag%1").arg(row + 1));

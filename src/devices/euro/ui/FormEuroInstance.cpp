@@ -382,6 +382,8 @@ void TEuroInstanceForm::BuildVatPage()
         const std::uint8_t id = static_cast<std::uint8_t>(i + 1);
         auto* level = new QLineEdit(QString::number(id));
         level->setReadOnly(true);
+        // The tab key goes from rate to rate, past the level numbers.
+        level->setFocusPolicy(Qt::ClickFocus);
         grid->addWidget(level, i + 1, 0);
         auto* rate = new TEdNum;
         rate->setObjectName(QStringLiteral("enVatLevel%1Rate").arg(id));

@@ -155,6 +155,8 @@ void TEuroEkInstanceForm::FormCreate()
         ebVatLevelId[i] = new QLineEdit(QString::number(level));
         ebVatLevelId[i]->setObjectName(QStringLiteral("ebVatLevel%1Id").arg(level));
         ebVatLevelId[i]->setReadOnly(true);
+        // The tab key goes from rate to rate, past the level numbers.
+        ebVatLevelId[i]->setFocusPolicy(Qt::ClickFocus);
         enVatLevelRate[i] = NewDecimalEdit(2, false);
         enVatLevelRate[i]->setObjectName(QStringLiteral("enVatLevel%1Rate").arg(level));
         SetNumEditReadOnly(*enVatLevelRate[i], true);
