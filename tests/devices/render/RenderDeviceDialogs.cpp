@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -110,12 +111,18 @@ QString NameOf(const QWidget* widget)
 // box that cannot show its whole text, a button cut short, controls
 // squeezed below their smallest size or stretched far above their height,
 // lying on top of each other, a tab order that jumps back up or stops at a
-// field that cannot be changed, a window without a title.
+// field that cannot be changed, Enter that is not OK, a window without a
+// title.
 QStringList Faults(QWidget& window)
 {
     QStringList faults;
     if (window.windowTitle().isEmpty())
         faults << QStringLiteral("no window title");
+    // Enter is OK, wherever the user types.
+    if (window.findChild<QPushButton*>("bbOK"))
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->isDefault() && button->objectName() != "bbOK")
+                faults << NameOf(button) + QStringLiteral(" answers the Enter key instead of OK");
     std::vector<QWidget*> shown;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible())
@@ -326,6 +333,14 @@ TEST_F(RenderDevices, EFox)
     proFis.Load(&filled, filled);
     SavePages(proFis, "efox_profis");
     SaveTenders<TEFoxPaymentsForm>([&] { proFis.btnPaymentsClick(); }, "efox", 0,
+                                   [](TEFoxPaymentsForm& list) { list.btnEditClick(); });
+
+    // The tenders registered in the printer.
+    filled.paymentsRegMode = EFoxPaymentsRegMode::Reg;
+    TEFoxInstanceForm registered;
+    registered.Init(nullptr, false, cfg.get());
+    registered.Load(&filled, filled);
+    SaveTenders<TEFoxPaymentsForm>([&] { registered.btnPaymentsClick(); }, "efox_registered", 1,
                                    [](TEFoxPaymentsForm& list) { list.btnEditClick(); });
 
     // A long path to the vendor program; the dialog of a configuration that
