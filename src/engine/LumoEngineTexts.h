@@ -9,7 +9,7 @@ inline constexpr int CommandNotSupported = 65248;
 inline constexpr int EKasaDataNotSupported = 65249;
 inline constexpr int VatRateMismatch = 65250;
 inline constexpr int BadGpsFormat = 65252;
-inline constexpr int OutcomeUnknown = 65251;
+inline constexpr int OutcomeUnknown = 64640;
 }  // namespace LumoEngineText
 
 inline constexpr std::array<platform::ResString, 5> LumoEngineTexts = {{

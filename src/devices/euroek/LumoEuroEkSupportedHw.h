@@ -27,7 +27,7 @@ inline constexpr int AdvanceDeduction = 65001;
 inline constexpr int Email = 65002;
 inline constexpr int Gps = 65003;
 inline constexpr int NotSupported = 65248;
-inline constexpr int AmountOutOfRange = 64990;
+inline constexpr int AmountOutOfRange = 64641;
 }  // namespace EuroEkText
 
 // Tender totals: T0 cash ("C"), T1 ("R"), T2 ("E").
