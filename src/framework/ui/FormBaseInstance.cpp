@@ -1,6 +1,8 @@
 #include "framework/ui/FormBaseInstance.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -55,6 +57,24 @@ TBaseInstanceForm::TBaseInstanceForm(const QString& componentName, QWidget* pare
 }
 
 TBaseInstanceForm::~TBaseInstanceForm() = default;
+
+bool TBaseInstanceForm::event(QEvent* event)
+{
+    const bool handled = TBaseForm::event(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+        KeepLayoutMinimum();
+    return handled;
+}
+
+void TBaseInstanceForm::KeepLayoutMinimum()
+{
+    if (!layout())
+        return;
+    const QSize needed = layout()->totalMinimumSize();
+    const QSize current = minimumSize();
+    if (needed.width() > current.width() || needed.height() > current.height())
+        setMinimumSize(current.expandedTo(needed));
+}
 
 void TBaseInstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
 {

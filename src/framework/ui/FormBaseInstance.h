@@ -12,6 +12,7 @@
 #include "framework/ui/FormBase.h"
 
 class QComboBox;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,6 +78,11 @@ public:
     QPushButton* bbCancel() const;
 
 protected:
+    // The dialog never gets smaller than its pages need: a model dialog sets
+    // the size it opens with as its minimum, and a page taller or wider than
+    // that (more rows, a longer caption) raises the minimum, so that no
+    // control is squeezed below its own smallest size.
+    bool event(QEvent* event) override;
     // A new instance of the dialog's model, owned by the configuration.
     virtual std::unique_ptr<TLumoHwInstance> CreateEditCopy() = 0;
     // Copies what the model keeps beside the common controls.
@@ -91,6 +97,7 @@ private:
     void enDisplayLinesChange();
     void enDisplayCharsChange();
     bool IdLocked(const TLumoHwInstance* edited) const;
+    void KeepLayoutMinimum();
 
     std::unique_ptr<Ui::BaseInstanceForm> ui_;
     TLumoTextList types_;

@@ -1,6 +1,7 @@
 #include "framework/ui/LumoDialogSupport.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QDialog>
 #include <QListWidget>
@@ -76,4 +77,14 @@ QColor ReadOnlyColor(bool readOnly)
 {
     const QPalette palette = QApplication::palette();
     return readOnly ? palette.color(QPalette::Button) : palette.color(QPalette::Base);
+}
+
+void SetEditReadOnly(QLineEdit& edit, bool readOnly)
+{
+    edit.setReadOnly(readOnly);
+    // The tab key passes a field that cannot be changed.
+    edit.setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
+    QPalette palette = edit.palette();
+    palette.setColor(QPalette::Base, ReadOnlyColor(readOnly));
+    edit.setPalette(palette);
 }

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QDialog;
+class QLineEdit;
 class QListWidget;
 
 // Runs modal dialogs instead of the user.
@@ -64,3 +65,6 @@ int SelectListIndex(int remembered, int count);
 // Background of an edit field: button face when it cannot be changed,
 // window background otherwise.
 QColor ReadOnlyColor(bool readOnly);
+// A text field the user cannot change, with the background that tells so;
+// the tab key passes it.
+void SetEditReadOnly(QLineEdit& edit, bool readOnly);

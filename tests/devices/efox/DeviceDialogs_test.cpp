@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -352,6 +353,25 @@ TEST_F(Dialogs, RegisteredTendersAreOnlyEdited)
     EXPECT_FALSE(tender.chbPrimary->isChecked());
     tender.btnPaymentTypeReadClick();
     EXPECT_EQ(tender.ebSymbol->text().toStdString(), "Platidlo 2");
+}
+
+// Enter in the tender dialog is OK: it never reads nor writes the printer's
+// tender through the arrow beside the name.
+TEST_F(Dialogs, EnterInTheTenderDialogIsOk)
+{
+    auto& source = Add("PRN1");
+    source.paymentsRegMode = EFoxPaymentsRegMode::Reg;
+    source.SetRegPaymentsMaxCount(2);
+    TEFoxPaymentForm tender;
+    tender.Init(nullptr, false, cfg.get());
+    tender.LoadTender(source.paymentsRegSetup.Items(1), &source);
+    tender.show();
+    ASSERT_TRUE(tender.pnlDevice->isVisible());
+    tender.ebSymbol->setFocus();
+    QTest::keyClick(tender.ebSymbol, Qt::Key_Return);
+    EXPECT_EQ(tender.result(), QDialog::Accepted);
+    EXPECT_FALSE(tender.isVisible());
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(Dialogs, FactoryMakesTheEFoxDialog)

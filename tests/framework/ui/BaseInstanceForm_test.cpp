@@ -2,12 +2,14 @@
 // the id lock, the check before OK and the visual styles list.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "framework/ui/DialogTestFamily.h"
 #include "framework/ui/FormVisualStyles.h"
@@ -325,3 +327,41 @@ TEST_F(BaseInstanceFormTest, TheStylesButtonOpensTheStylesOfTheEditCopy)
 }
 
 }  // namespace
+
+// A model dialog opens with a size of its own; a page that needs more room
+// (here ten more rows, some of them shown only later) makes the dialog
+// larger instead of squeezing the rows.
+TEST_F(BaseInstanceFormTest, ThePagesGetTheRoomTheyNeed)
+{
+    form.setMinimumSize(400, 150);
+    auto* page = new QWidget;
+    auto* rows = new QVBoxLayout(page);
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i < 10; ++i) {
+        buttons.push_back(new QPushButton(QStringLiteral("Řádek %1").arg(i)));
+        rows->addWidget(buttons.back());
+    }
+    for (int i = 5; i < 10; ++i)
+        buttons[static_cast<std::size_t>(i)]->hide();
+    form.PageControlMain()->addTab(page, QStringLiteral("Řádky"));
+    form.PageControlMain()->setCurrentWidget(page);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto notSqueezed = [&] {
+        for (QPushButton* button : buttons)
+            if (button->isVisible() && button->height() < button->minimumSizeHint().height())
+                return false;
+        return true;
+    };
+    form.resize(form.minimumSize());
+    QApplication::processEvents();
+    EXPECT_TRUE(notSqueezed());
+    EXPECT_EQ(form.minimumWidth(), 400);
+
+    for (int i = 5; i < 10; ++i)
+        buttons[static_cast<std::size_t>(i)]->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notSqueezed(); }));
+    form.resize(form.minimumSize());
+    QApplication::processEvents();
+    EXPECT_TRUE(notSqueezed());
+}

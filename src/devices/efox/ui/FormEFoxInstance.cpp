@@ -10,6 +10,7 @@
 #include "library/ui/GMessDlg.h"
 
 #include <QFileDialog>
+#include <QSizePolicy>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 
 using namespace efoxui;
@@ -52,6 +55,19 @@ QPushButton* Button(const char* caption, const char* name)
     auto* button = new QPushButton(QString::fromUtf8(caption));
     button->setObjectName(name);
     return button;
+}
+
+// Buttons that keep their own width instead of filling their row; a group of
+// them gets the width of the widest.
+void KeepWidth(std::initializer_list<QPushButton*> buttons)
+{
+    int width = 0;
+    for (QPushButton* button : buttons)
+        width = std::max(width, button->sizeHint().width());
+    for (QPushButton* button : buttons) {
+        button->setMinimumWidth(width);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
 }
 
 }  // namespace
@@ -151,6 +167,8 @@ void TEFoxInstanceForm::BuildConnectionPage()
     waitRow(enRsWait, "enRsWait", "Na odezvu čekat max.");
     waitRow(enComPortLifetime, "enComPortLifetime", "Port zavřít po době nečinnosti");
     NtbCommSetup->addWidget(proFisPage);
+    // The identification button stays under the fields when the dialog grows.
+    NtbCommSetup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(NtbCommSetup);
     bbTest = Button("Identifikace HW", "bbTest");
     layout->addWidget(bbTest, 0, Qt::AlignLeft);
@@ -201,6 +219,8 @@ void TEFoxInstanceForm::BuildVatPage()
     for (int row = 0; row < 7; ++row) {
         auto* id = new QLineEdit(QString::number(row + 1));
         id->setReadOnly(true);
+        // The tab key goes from rate to rate, past the level numbers.
+        id->setFocusPolicy(Qt::ClickFocus);
         grid->addWidget(id, row + 1, 0);
         cbVatFlag[row] = new QComboBox;
         cbVatFlag[row]->setObjectName(QStringLiteral("cbVatFlag%1").arg(row + 1));
@@ -242,6 +262,8 @@ void TEFoxInstanceForm::BuildPaymentsPage()
     row->addWidget(cbPaymentsRegistration);
     row->addWidget(btnPaymentsRegistrationRead);
     row->addWidget(btnPaymentsRegistrationWrite);
+    row->addStretch();
+    KeepWidth({btnPaymentsRegistrationRead, btnPaymentsRegistrationWrite});
     form->addRow(QStringLiteral("Typ registrace"), row);
     PageControlMain()->addTab(page, QStringLiteral("Platidla"));
     connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
@@ -323,6 +345,8 @@ void TEFoxInstanceForm::BuildOtherPage()
     trainingRow->addWidget(bbReadTrainingMode);
     trainingRow->addWidget(bbWriteTrainingMode);
     trainingRow->addWidget(cbTrainingMode);
+    trainingRow->addStretch();
+    KeepWidth({bbReadTrainingMode, bbWriteTrainingMode});
     form->addRow(QStringLiteral("Tréninkový režim"), trainingRow);
 
     cbADrO = new QComboBox;
@@ -343,6 +367,8 @@ void TEFoxInstanceForm::BuildOtherPage()
     bbClearBin = Button("4. Uvolnění dočasné BIN paměti", "bbClearBin");
     for (auto* button : {bbExportTxt, bbExportBin, bbClearTxt, bbClearBin})
         form->addRow(button);
+    KeepWidth({bbReset});
+    KeepWidth({bbExportTxt, bbExportBin, bbClearTxt, bbClearBin});
     chbExportClearEJAfterZReport =
         new QCheckBox(QStringLiteral("po vykonání denní uzávěrky uložit žurnál a uvolnit dočasnou paměť"));
     Name(chbExportClearEJAfterZReport, "chbExportClearEJAfterZReport");

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,8 +66,12 @@ TEFoxPaymentForm::TEFoxPaymentForm(QWidget* parent) : TBaseForm(QStringLiteral("
     btnPaymentTypeWrite = new QPushButton(QStringLiteral("↑"));
     btnPaymentTypeWrite->setObjectName("btnPaymentTypeWrite");
     btnPaymentTypeWrite->setToolTip(QStringLiteral("Zapsat do zařízení"));
-    deviceButtons->addWidget(btnPaymentTypeRead);
-    deviceButtons->addWidget(btnPaymentTypeWrite);
+    // The arrows keep their width and never answer the Enter key: that is OK's.
+    for (QPushButton* button : {btnPaymentTypeRead, btnPaymentTypeWrite}) {
+        button->setAutoDefault(false);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        deviceButtons->addWidget(button);
+    }
     auto* symbolRow = new QHBoxLayout;
     symbolRow->addWidget(ebSymbol);
     symbolRow->addWidget(pnlDevice);
@@ -88,6 +93,7 @@ TEFoxPaymentForm::TEFoxPaymentForm(QWidget* parent) : TBaseForm(QStringLiteral("
     buttons->addStretch();
     bbOK = new QPushButton(QStringLiteral("OK"));
     bbOK->setObjectName("bbOK");
+    bbOK->setDefault(true);
     bbCancel = new QPushButton(QStringLiteral("Zpět"));
     bbCancel->setObjectName("bbCancel");
     buttons->addWidget(bbOK);

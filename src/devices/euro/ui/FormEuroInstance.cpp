@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSizePolicy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -90,7 +91,7 @@ TEuroPaymentForm::TEuroPaymentForm() : TBaseForm("EuroPaymentForm")
     cbID->setEnabled(false);
     ebSymbol = new QLineEdit;
     ebSymbol->setObjectName("ebSymbol");
-    ebSymbol->setReadOnly(true);
+    SetEditReadOnly(*ebSymbol, true);
     mePOSASymbols = new QPlainTextEdit;
     mePOSASymbols->setObjectName("mePOSASymbols");
     form->addRow(QStringLiteral("Platidlo"), cbID);
@@ -320,6 +321,7 @@ void TEuroInstanceForm::BuildSalePage()
     et->addRow(QStringLiteral("Pozice zaokrouhlování"), enETRoundRoundPlace);
     salePages->addWidget(eeSalePage);
     salePages->addWidget(etSalePage);
+    salePages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(salePages);
     chbAcceptZeroPricedItem = new QCheckBox(QStringLiteral("Odesílat položku s nulovou cenou"));
     chbAcceptZeroPricedItem->setObjectName("chbAcceptZeroPricedItem");
@@ -380,6 +382,8 @@ void TEuroInstanceForm::BuildVatPage()
         const std::uint8_t id = static_cast<std::uint8_t>(i + 1);
         auto* level = new QLineEdit(QString::number(id));
         level->setReadOnly(true);
+        // The tab key goes from rate to rate, past the level numbers.
+        level->setFocusPolicy(Qt::ClickFocus);
         grid->addWidget(level, i + 1, 0);
         auto* rate = new TEdNum;
         rate->setObjectName(QStringLiteral("enVatLevel%1Rate").arg(id));
@@ -394,6 +398,8 @@ void TEuroInstanceForm::BuildVatPage()
         auto* pages = new QStackedWidget;
         pages->addWidget(rate);
         pages->addWidget(fa);
+        // Only as tall as the field: a taller dialog leaves the room below the rows.
+        pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         vatRatePages[static_cast<std::size_t>(i)] = pages;
         grid->addWidget(pages, i + 1, 1);
         auto* type = Combo(QStringLiteral("cbVatLevel%1ETType").arg(id).toUtf8().constData(), taxGroupTypes_);
@@ -439,12 +445,16 @@ void TEuroInstanceForm::BuildPaymentsPage()
 {
     tsPayments = new QWidget;
     tsPayments->setObjectName("tsPayments");
-    auto* layout = new QHBoxLayout(tsPayments);
+    // The row at the top of the page, like the rows of the other pages.
+    auto* page = new QVBoxLayout(tsPayments);
+    auto* layout = new QHBoxLayout;
     layout->addWidget(new QLabel(QStringLiteral("Platidla")));
     btnPayments = new QPushButton(QStringLiteral("···"));
     btnPayments->setObjectName("btnPayments");
     layout->addWidget(btnPayments);
     layout->addStretch();
+    page->addLayout(layout);
+    page->addStretch();
     PageControlMain()->addTab(tsPayments, QStringLiteral("Platidla"));
     connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
 }

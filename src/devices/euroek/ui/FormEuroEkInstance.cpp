@@ -155,6 +155,8 @@ void TEuroEkInstanceForm::FormCreate()
         ebVatLevelId[i] = new QLineEdit(QString::number(level));
         ebVatLevelId[i]->setObjectName(QStringLiteral("ebVatLevel%1Id").arg(level));
         ebVatLevelId[i]->setReadOnly(true);
+        // The tab key goes from rate to rate, past the level numbers.
+        ebVatLevelId[i]->setFocusPolicy(Qt::ClickFocus);
         enVatLevelRate[i] = NewDecimalEdit(2, false);
         enVatLevelRate[i]->setObjectName(QStringLiteral("enVatLevel%1Rate").arg(level));
         SetNumEditReadOnly(*enVatLevelRate[i], true);
@@ -180,12 +182,16 @@ void TEuroEkInstanceForm::FormCreate()
     // Tenders.
     auto* payments = new QWidget;
     payments->setObjectName("tsPayments");
-    auto* paymentsRow = new QHBoxLayout(payments);
+    // The row at the top of the page, like the rows of the other pages.
+    auto* paymentsPage = new QVBoxLayout(payments);
+    auto* paymentsRow = new QHBoxLayout;
     btnPayments = new QPushButton(QStringLiteral("···"));
     btnPayments->setObjectName("btnPayments");
     paymentsRow->addWidget(new QLabel(QStringLiteral("Platidla")));
     paymentsRow->addWidget(btnPayments);
     paymentsRow->addStretch();
+    paymentsPage->addLayout(paymentsRow);
+    paymentsPage->addStretch();
     PageControlMain()->addTab(payments, QStringLiteral("Platidla"));
 
     // Other.

@@ -29,7 +29,7 @@ TEuroEkPaymentForm::TEuroEkPaymentForm() : TBaseForm(QStringLiteral("EuroEkPayme
     cbID->setEnabled(false);
     ebSymbol = new QLineEdit;
     ebSymbol->setObjectName("ebSymbol");
-    ebSymbol->setReadOnly(true);
+    SetEditReadOnly(*ebSymbol, true);
     mePOSASymbols = new QPlainTextEdit;
     mePOSASymbols->setObjectName("mePOSASymbols");
     form->addRow(QStringLiteral("Platidlo"), cbID);

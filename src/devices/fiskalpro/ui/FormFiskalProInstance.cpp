@@ -163,6 +163,8 @@ void TFiskalProInstanceForm::BuildVatPage()
         ebVatLevelId[row] = new QLineEdit(QString::number(row + 1));
         ebVatLevelId[row]->setObjectName(QStringLiteral("ebVatLevel%1Id").arg(row + 1));
         ebVatLevelId[row]->setReadOnly(true);
+        // The tab key goes from rate to rate, past the level numbers.
+        ebVatLevelId[row]->setFocusPolicy(Qt::ClickFocus);
         grid->addWidget(ebVatLevelId[row], row + 1, 0);
         auto* rate = NewDecimalEdit(2, false);
         rate->setObjectName(QStringLiteral("enVatLevel%1Rate").arg(row + 1));

@@ -16,7 +16,7 @@ std::vector<QString> TenderIdCaptions()
 TFiskalProPaymentForm::TFiskalProPaymentForm()
     : TTenderForm(QStringLiteral("FiskalProPaymentForm"), TenderIdCaptions())
 {
-    ebSymbol->setReadOnly(true);
+    SetEditReadOnly(*ebSymbol, true);
 }
 
 // A tender without a number (ID 0) leads the list once it was edited; the

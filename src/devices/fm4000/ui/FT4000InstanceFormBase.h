@@ -373,6 +373,8 @@ private:
         for (int row = 0; row < 5; ++row) {
             auto* label = new QLineEdit(QStringLiteral("DPH%1").arg(row + 1));
             label->setReadOnly(true);
+            // The tab key goes from rate to rate, past the level names.
+            label->setFocusPolicy(Qt::ClickFocus);
             grid->addWidget(label, row + 1, 0);
             rates[row] = NewDecimalEdit(2, false);
             rates[row]->setObjectName(QStringLiteral("enVatRate%1").arg(row + 1));
