@@ -271,10 +271,10 @@ bool TLumoEFoxSupportedHw::BuildCash(TPOSSEFoxRequest& r, const TPOSORequest& o,
         talk->Add(MakePfCommand<TPfBeginFiscalReceiptCommand>([cashIn](auto& f) {
             f.FiscalReceiptType = cashIn ? PfFiscalReceiptType::CashIn : PfFiscalReceiptType::CashOut;
         }));
-        for (const auto& [tender, amount] : lines)
-            talk->Add(MakePfCommand<TPfPrintRecCashCommand>([&](auto& f) {
-                f.Amount = amount;
-                f.PaymentID = tender->Code;
+        for (const auto& line : lines)
+            talk->Add(MakePfCommand<TPfPrintRecCashCommand>([&line](auto& f) {
+                f.Amount = line.second;
+                f.PaymentID = line.first->Code;
             }));
         talk->Add(MakePfCommand<TPfEndFiscalReceiptCommand>([](auto& f) { f.Separation = true; }));
         if (i.autoDrawerOpening)
