@@ -73,6 +73,8 @@ QPushButton* Button(const char* name, const QString& caption)
 {
     auto* button = new QPushButton(caption);
     button->setObjectName(name);
+    // A button keeps its own width; it does not grow with its column.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -125,6 +127,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
 
     // Připojení
     auto* connection = new QWidget;
+    connection->setObjectName("tsConnection");
     auto* grid = new QGridLayout(connection);
     enDeviceNo = IntegerEdit("enDeviceNo", 1, 99, 1);
     ebPgSrvReqTxt = new QLineEdit;
@@ -155,12 +158,15 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
 
     // DPH
     auto* vat = new QWidget;
+    vat->setObjectName("tsVat");
     auto* vatGrid = new QGridLayout(vat);
     vatGrid->addWidget(new QLabel(QStringLiteral("Kód hladiny")), 0, 0);
     vatGrid->addWidget(new QLabel(QStringLiteral("Sazba hladiny v %")), 0, 1);
     for (int i = 0; i < 5; ++i) {
         auto* code = new QLineEdit(QString(QChar('A' + i)));
-        code->setReadOnly(true);
+        // The level codes are never typed: they look read-only and the tab
+        // key goes past them.
+        SetEditReadOnly(*code, true);
         code->setObjectName(QString("ebVatLevel%1Id").arg(i + 1));
         enVatLevelRate[i] = DecimalEdit(QString("enVatLevel%1Rate").arg(i + 1), 2, false);
         chbVatLevelActive[i] = new QCheckBox;
@@ -184,6 +190,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
 
     // Platidla
     auto* payments = new QWidget;
+    payments->setObjectName("tsPayments");
     auto* paymentsLayout = new QHBoxLayout(payments);
     btnPayments = Button("btnPayments", QStringLiteral("···"));
     paymentsLayout->addWidget(new QLabel(QStringLiteral("Platidla")));
@@ -192,6 +199,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
 
     // Zaokrouhlování
     auto* rounding = new QWidget;
+    rounding->setObjectName("tsRounding");
     auto* roundLayout = new QVBoxLayout(rounding);
     auto* box = new QGroupBox(QStringLiteral("Cena celkem položky prodeje"));
     auto* roundForm = new QFormLayout(box);
@@ -212,6 +220,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
 
     // Jiné
     auto* other = new QWidget;
+    other->setObjectName("tsOther");
     auto* otherForm = new QFormLayout(other);
     edPaymentItemPrefix = new QLineEdit;
     edPaymentItemPrefix->setObjectName("edPaymentItemPrefix");
