@@ -224,6 +224,28 @@ void SavePages(TBaseInstanceForm& form, const QString& prefix)
     pages->setCurrentIndex(0);
 }
 
+// A numeric field has no smallest size of its own; below its usual height
+// its digits are cut. Every page at the dialog's smallest size is checked.
+void ExpectNumbersWhole(TBaseInstanceForm& form, const QString& prefix)
+{
+    form.show();
+    form.resize(form.minimumSize());
+    QTabWidget* pages = form.PageControlMain();
+    for (int page = 0; page < pages->count(); ++page) {
+        if (!pages->isTabVisible(page))
+            continue;
+        pages->setCurrentIndex(page);
+        Settle();
+        for (TEdNum* number : pages->widget(page)->findChildren<TEdNum*>()) {
+            if (!number->isVisible())
+                continue;
+            EXPECT_GE(number->height(), number->sizeHint().height())
+                << prefix.toStdString() << ": " << number->objectName().toStdString();
+        }
+    }
+    pages->setCurrentIndex(0);
+}
+
 // Opens the tender list (through the dialog's own button), saves it, and
 // saves the tender dialog of its `row`.
 template <class List>
@@ -462,6 +484,7 @@ TEST_F(RenderDevices, FPT88)
     form.Init(nullptr, false, cfg.get());
     form.Load(&fresh, fresh);
     SavePages(form, "fpt88_new");
+    ExpectNumbersWhole(form, "fpt88_new");
 
     auto& filled = Add<TLumoFPT88HwInstance>(LongId);
     filled.FPConnectorInputFileName = "/srv/pokladna/fpconnector/komunikace/fpc_req.txt";
@@ -482,6 +505,7 @@ TEST_F(RenderDevices, FPT88)
     other.Init(nullptr, false, cfg.get());
     other.Load(&filled, filled);
     SavePages(other, "fpt88_filled");
+    ExpectNumbersWhole(other, "fpt88_filled");
     SaveTenders<TFPT88PaymentsForm>([&] { other.btnPaymentsClick(); }, "fpt88", 0,
                                     [](TFPT88PaymentsForm& list) { list.bbEditClick(); });
 
@@ -489,6 +513,7 @@ TEST_F(RenderDevices, FPT88)
     readOnly.Init(nullptr, true, cfg.get());
     readOnly.Load(&filled, filled);
     SavePages(readOnly, "fpt88_readonly");
+    ExpectNumbersWhole(readOnly, "fpt88_readonly");
 }
 
 TEST_F(RenderDevices, PegasFM06)
@@ -498,6 +523,7 @@ TEST_F(RenderDevices, PegasFM06)
     form.Init(nullptr, false, cfg.get());
     form.Load(&fresh, fresh);
     SavePages(form, "pegasfm06_new");
+    ExpectNumbersWhole(form, "pegasfm06_new");
 
     auto& filled = Add<TLumoPegasFM06HwInstance>(LongId);
     filled.deviceNo = 99;
@@ -523,6 +549,7 @@ TEST_F(RenderDevices, PegasFM06)
     other.Init(nullptr, false, cfg.get());
     other.Load(&filled, filled);
     SavePages(other, "pegasfm06_filled");
+    ExpectNumbersWhole(other, "pegasfm06_filled");
     SaveTenders<TPegasFM06PaymentsForm>([&] { other.btnPaymentsClick(); }, "pegasfm06", 0,
                                         [](TPegasFM06PaymentsForm& list) { list.bbEditClick(); });
 
@@ -530,6 +557,7 @@ TEST_F(RenderDevices, PegasFM06)
     readOnly.Init(nullptr, true, cfg.get());
     readOnly.Load(&filled, filled);
     SavePages(readOnly, "pegasfm06_readonly");
+    ExpectNumbersWhole(readOnly, "pegasfm06_readonly");
 }
 
 }  // namespace

@@ -29,10 +29,18 @@
 
 namespace {
 
+// A numeric field keeps its height: a page too low for it grows the dialog
+// instead of cutting its digits.
+void KeepHeight(TEdNum& edit)
+{
+    edit.setSizePolicy(edit.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+}
+
 TEdNum* DecimalEdit(const QString& name, int decimals)
 {
     auto* edit = NewDecimalEdit(decimals, true);
     edit->setObjectName(name);
+    KeepHeight(*edit);
     return edit;
 }
 
@@ -40,6 +48,7 @@ TEdNum* WaitEdit(const char* name)
 {
     auto* edit = NewIntegerEdit(0);
     edit->setObjectName(name);
+    KeepHeight(*edit);
     edit->SetAsInteger(fpt88::DefaultWaitMs);
     return edit;
 }
@@ -123,7 +132,8 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
     auto* vat = new QWidget;
     vat->setObjectName("tsVat");
     auto* vatGrid = new QGridLayout(vat);
-    vatGrid->addWidget(new QLabel(QStringLiteral("Kód hladiny")), 0, 0);
+    auto* codeHeading = new QLabel(QStringLiteral("Kód hladiny"));
+    vatGrid->addWidget(codeHeading, 0, 0);
     vatGrid->addWidget(new QLabel(QStringLiteral("Sazba hladiny v %")), 0, 1);
     vatGrid->addWidget(new QLabel(QStringLiteral("Příznak")), 0, 2);
     for (int i = 0; i < 5; ++i) {
@@ -132,9 +142,12 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
         // look read-only and the tab key goes past them.
         SetEditReadOnly(*code, true);
         code->setObjectName(QString("ebVatLevel%1Id").arg(i + 1));
+        // A one-letter code needs no more room than its heading.
+        code->setMaximumWidth(codeHeading->sizeHint().width());
         enVatLevelRate[i] = DecimalEdit(QString("enVatLevel%1Rate").arg(i + 1), 2);
         ebVatLevelRateText[i] = new QLineEdit;
         SetEditReadOnly(*ebVatLevelRateText[i], true);
+        ebVatLevelRateText[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ebVatLevelRateText[i]->setObjectName(QString("ebVatLevel%1RateText").arg(i + 1));
         stVatLevelRate[i] = new QStackedWidget;
         stVatLevelRate[i]->addWidget(enVatLevelRate[i]);
@@ -157,6 +170,8 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
         });
     }
     vatGrid->setRowStretch(6, 1);
+    // The columns keep their own width; the room left stays right of them.
+    vatGrid->setColumnStretch(3, 1);
     PageControlMain()->addTab(vat, QStringLiteral("DPH"));
 
     // Platidla
