@@ -21,6 +21,10 @@
 #include "devices/fm4000/LumoFM4000Family.h"
 #include "devices/fm4000/ui/FM4000Dialogs.h"
 #include "devices/fm4000/ui/FormFM4000Instance.h"
+#include "devices/fpt88/LumoFPT88Family.h"
+#include "devices/fpt88/ui/FPT88Dialogs.h"
+#include "devices/pegasfm06/LumoPegasFM06Family.h"
+#include "devices/pegasfm06/ui/PegasFM06Dialogs.h"
 #include "framework/LumoCfg.h"
 #include "framework/LumoFactories.h"
 #include "framework/VersionCtrl.h"
@@ -220,6 +224,28 @@ void SavePages(TBaseInstanceForm& form, const QString& prefix)
     pages->setCurrentIndex(0);
 }
 
+// A numeric field has no smallest size of its own; below its usual height
+// its digits are cut. Every page at the dialog's smallest size is checked.
+void ExpectNumbersWhole(TBaseInstanceForm& form, const QString& prefix)
+{
+    form.show();
+    form.resize(form.minimumSize());
+    QTabWidget* pages = form.PageControlMain();
+    for (int page = 0; page < pages->count(); ++page) {
+        if (!pages->isTabVisible(page))
+            continue;
+        pages->setCurrentIndex(page);
+        Settle();
+        for (TEdNum* number : pages->widget(page)->findChildren<TEdNum*>()) {
+            if (!number->isVisible())
+                continue;
+            EXPECT_GE(number->height(), number->sizeHint().height())
+                << prefix.toStdString() << ": " << number->objectName().toStdString();
+        }
+    }
+    pages->setCurrentIndex(0);
+}
+
 // Opens the tender list (through the dialog's own button), saves it, and
 // saves the tender dialog of its `row`.
 template <class List>
@@ -261,6 +287,10 @@ protected:
         RegisterEuroEkDialogs();
         RegisterFiskalProFamily();
         RegisterFiskalProDialogs();
+        RegisterFPT88Family();
+        RegisterFPT88Dialogs();
+        RegisterPegasFM06Family();
+        RegisterPegasFM06Dialogs();
         fs::create_directories(Path("tmp"));
         cfg = std::make_unique<TLumoCfg>(TVersionCtrl("3.0.0.0"), Path("in"), Path("out"), Path("tmp"),
                                          Path("archive"));
@@ -445,6 +475,89 @@ TEST_F(RenderDevices, FiskalPro)
     readOnly.Init(nullptr, true, cfg.get());
     readOnly.Load(&filled, filled);
     SavePages(readOnly, "fiskalpro_readonly");
+}
+
+TEST_F(RenderDevices, FPT88)
+{
+    auto& fresh = Add<TLumoFPT88HwInstance>("FPT1");
+    TFPT88InstanceForm form;
+    form.Init(nullptr, false, cfg.get());
+    form.Load(&fresh, fresh);
+    SavePages(form, "fpt88_new");
+    ExpectNumbersWhole(form, "fpt88_new");
+
+    auto& filled = Add<TLumoFPT88HwInstance>(LongId);
+    filled.FPConnectorInputFileName = "/srv/pokladna/fpconnector/komunikace/fpc_req.txt";
+    filled.FPConnectorOutputFileName = "/srv/pokladna/fpconnector/komunikace/fpc_resp.txt";
+    filled.responseWaitTime = 2000000;
+    filled.checkReadyWaitTime = 2000000;
+    filled.vatSetup.Level(1).rate = Currency::fromInt(20);
+    filled.vatSetup.Level(2).rate = Currency::fromRaw(105000);
+    filled.vatSetup.Level(3).flag = FPT88VatFlag::NonTaxable;
+    filled.vatSetup.Level(4).flag = FPT88VatFlag::NotUsed;
+    filled.itemUnitPriceRound.minimal = Currency::fromRaw(1);
+    filled.itemUnitPriceRound.upBorder = 0.00005L;
+    filled.totalRound.upBorder = 0.005L;
+    filled.defaultDrawer = 1;
+    filled.autoDrawerOpening = true;
+    filled.singleCommandInvoicePayment = true;
+    TFPT88InstanceForm other;
+    other.Init(nullptr, false, cfg.get());
+    other.Load(&filled, filled);
+    SavePages(other, "fpt88_filled");
+    ExpectNumbersWhole(other, "fpt88_filled");
+    SaveTenders<TFPT88PaymentsForm>([&] { other.btnPaymentsClick(); }, "fpt88", 0,
+                                    [](TFPT88PaymentsForm& list) { list.bbEditClick(); });
+
+    TFPT88InstanceForm readOnly;
+    readOnly.Init(nullptr, true, cfg.get());
+    readOnly.Load(&filled, filled);
+    SavePages(readOnly, "fpt88_readonly");
+    ExpectNumbersWhole(readOnly, "fpt88_readonly");
+}
+
+TEST_F(RenderDevices, PegasFM06)
+{
+    auto& fresh = Add<TLumoPegasFM06HwInstance>("PEGAS1");
+    TPegasFM06InstanceForm form;
+    form.Init(nullptr, false, cfg.get());
+    form.Load(&fresh, fresh);
+    SavePages(form, "pegasfm06_new");
+    ExpectNumbersWhole(form, "pegasfm06_new");
+
+    auto& filled = Add<TLumoPegasFM06HwInstance>(LongId);
+    filled.deviceNo = 99;
+    filled.PegasServerInputFileDir = "/srv/pokladna/pegasserver/komunikace/vstup/";
+    filled.PegasServerOutputFileDir = "/srv/pokladna/pegasserver/komunikace/vystup/";
+    filled.responseWaitTime = 2000000;
+    filled.checkReadyWaitTime = 2000000;
+    filled.vatSetup.Level(1).rate = Currency::fromInt(20);
+    filled.vatSetup.Level(2).rate = Currency::fromRaw(105000);
+    filled.itemTotalRound.minimal = Currency::fromRaw(100);
+    filled.itemTotalRound.upBorder = 0.005L;
+    filled.nonFiscalLineLength = 48;
+    filled.paymentItemPrefix = "Úhrada faktúry č.";
+    filled.saleTrainingModeActive = true;
+    filled.defaultDrawer = 1;
+    filled.autoDrawerOpening = true;
+    filled.displayType = 1;
+    filled.grafickaHlavickaType = 1;
+    filled.grafickaPatickaType = 1;
+    filled.notePrintMode = 1;
+    filled.itemNotePrintMode = 2;
+    TPegasFM06InstanceForm other;
+    other.Init(nullptr, false, cfg.get());
+    other.Load(&filled, filled);
+    SavePages(other, "pegasfm06_filled");
+    ExpectNumbersWhole(other, "pegasfm06_filled");
+    SaveTenders<TPegasFM06PaymentsForm>([&] { other.btnPaymentsClick(); }, "pegasfm06", 0,
+                                        [](TPegasFM06PaymentsForm& list) { list.bbEditClick(); });
+
+    TPegasFM06InstanceForm readOnly;
+    readOnly.Init(nullptr, true, cfg.get());
+    readOnly.Load(&filled, filled);
+    SavePages(readOnly, "pegasfm06_readonly");
+    ExpectNumbersWhole(readOnly, "pegasfm06_readonly");
 }
 
 }  // namespace

@@ -29,10 +29,18 @@
 
 namespace {
 
+// A numeric field keeps its height: a page too low for it grows the dialog
+// instead of cutting its digits.
+void KeepHeight(TEdNum& edit)
+{
+    edit.setSizePolicy(edit.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+}
+
 TEdNum* DecimalEdit(const QString& name, int decimals)
 {
     auto* edit = NewDecimalEdit(decimals, true);
     edit->setObjectName(name);
+    KeepHeight(*edit);
     return edit;
 }
 
@@ -40,6 +48,7 @@ TEdNum* WaitEdit(const char* name)
 {
     auto* edit = NewIntegerEdit(0);
     edit->setObjectName(name);
+    KeepHeight(*edit);
     edit->SetAsInteger(fpt88::DefaultWaitMs);
     return edit;
 }
@@ -66,6 +75,8 @@ QPushButton* Button(const char* name, const QString& caption)
 {
     auto* button = new QPushButton(caption);
     button->setObjectName(name);
+    // A button keeps its own width; it does not grow with its column.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -80,6 +91,8 @@ void RegisterFPT88Dialogs()
 
 TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm")
 {
+    // All seven pages' tabs are seen, and a whole path fits its field.
+    setMinimumSize(650, 390);
     ChooseFolder = SystemFolderChooser(this);
     lblVisualStyles()->hide();
     btnVisualStyles()->hide();
@@ -88,6 +101,7 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
 
     // Připojení
     auto* connection = new QWidget;
+    connection->setObjectName("tsConnection");
     auto* grid = new QGridLayout(connection);
     ebFpcReqTxt = new QLineEdit;
     ebFpcReqTxt->setObjectName("ebFpcReqTxt");
@@ -116,17 +130,24 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
 
     // DPH
     auto* vat = new QWidget;
+    vat->setObjectName("tsVat");
     auto* vatGrid = new QGridLayout(vat);
-    vatGrid->addWidget(new QLabel(QStringLiteral("Kód hladiny")), 0, 0);
+    auto* codeHeading = new QLabel(QStringLiteral("Kód hladiny"));
+    vatGrid->addWidget(codeHeading, 0, 0);
     vatGrid->addWidget(new QLabel(QStringLiteral("Sazba hladiny v %")), 0, 1);
     vatGrid->addWidget(new QLabel(QStringLiteral("Příznak")), 0, 2);
     for (int i = 0; i < 5; ++i) {
         auto* code = new QLineEdit(QString(QChar('A' + i)));
-        code->setReadOnly(true);
+        // The level codes and the shown "=" or "-" are never typed: they
+        // look read-only and the tab key goes past them.
+        SetEditReadOnly(*code, true);
         code->setObjectName(QString("ebVatLevel%1Id").arg(i + 1));
+        // A one-letter code needs no more room than its heading.
+        code->setMaximumWidth(codeHeading->sizeHint().width());
         enVatLevelRate[i] = DecimalEdit(QString("enVatLevel%1Rate").arg(i + 1), 2);
         ebVatLevelRateText[i] = new QLineEdit;
-        ebVatLevelRateText[i]->setReadOnly(true);
+        SetEditReadOnly(*ebVatLevelRateText[i], true);
+        ebVatLevelRateText[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ebVatLevelRateText[i]->setObjectName(QString("ebVatLevel%1RateText").arg(i + 1));
         stVatLevelRate[i] = new QStackedWidget;
         stVatLevelRate[i]->addWidget(enVatLevelRate[i]);
@@ -149,10 +170,13 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
         });
     }
     vatGrid->setRowStretch(6, 1);
+    // The columns keep their own width; the room left stays right of them.
+    vatGrid->setColumnStretch(3, 1);
     PageControlMain()->addTab(vat, QStringLiteral("DPH"));
 
     // Platidla
     auto* payments = new QWidget;
+    payments->setObjectName("tsPayments");
     auto* paymentsLayout = new QHBoxLayout(payments);
     btnPayments = Button("btnPayments", QStringLiteral("···"));
     paymentsLayout->addWidget(new QLabel(QStringLiteral("Platidla")));
@@ -162,6 +186,7 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
 
     // Zaokrouhlování
     auto* rounding = new QWidget;
+    rounding->setObjectName("tsRounding");
     auto* roundLayout = new QVBoxLayout(rounding);
     struct TGroup {
         const char* caption;
@@ -207,6 +232,7 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
 
     // Jiné
     auto* other = new QWidget;
+    other->setObjectName("tsOther");
     auto* otherForm = new QFormLayout(other);
     cbADrO = new QComboBox;
     cbADrO->setObjectName("cbADrO");

@@ -31,10 +31,18 @@ namespace {
 
 using U = TLumoPegasFM06Utils;
 
+// A numeric field keeps its height: a page too low for it grows the dialog
+// instead of cutting its digits.
+void KeepHeight(TEdNum& edit)
+{
+    edit.setSizePolicy(edit.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+}
+
 TEdNum* DecimalEdit(const QString& name, int decimals, bool nonNegative)
 {
     auto* edit = NewDecimalEdit(decimals, nonNegative);
     edit->setObjectName(name);
+    KeepHeight(*edit);
     if (!nonNegative) {
         edit->SetxMinRangeStr("-999999999999999999");
         edit->SetxMaxRangeStr("999999999999999999");
@@ -46,6 +54,7 @@ TEdNum* IntegerEdit(const char* name, std::int32_t minimum, std::int32_t maximum
 {
     auto* edit = NewIntegerEdit(minimum);
     edit->setObjectName(name);
+    KeepHeight(*edit);
     edit->SetAsInteger(shown);
     SetNumEditRange(*edit, minimum, maximum);
     return edit;
@@ -73,6 +82,8 @@ QPushButton* Button(const char* name, const QString& caption)
 {
     auto* button = new QPushButton(caption);
     button->setObjectName(name);
+    // A button keeps its own width; it does not grow with its column.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -125,6 +136,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
 
     // Připojení
     auto* connection = new QWidget;
+    connection->setObjectName("tsConnection");
     auto* grid = new QGridLayout(connection);
     enDeviceNo = IntegerEdit("enDeviceNo", 1, 99, 1);
     ebPgSrvReqTxt = new QLineEdit;
@@ -155,13 +167,19 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
 
     // DPH
     auto* vat = new QWidget;
+    vat->setObjectName("tsVat");
     auto* vatGrid = new QGridLayout(vat);
-    vatGrid->addWidget(new QLabel(QStringLiteral("Kód hladiny")), 0, 0);
+    auto* codeHeading = new QLabel(QStringLiteral("Kód hladiny"));
+    vatGrid->addWidget(codeHeading, 0, 0);
     vatGrid->addWidget(new QLabel(QStringLiteral("Sazba hladiny v %")), 0, 1);
     for (int i = 0; i < 5; ++i) {
         auto* code = new QLineEdit(QString(QChar('A' + i)));
-        code->setReadOnly(true);
+        // The level codes are never typed: they look read-only and the tab
+        // key goes past them.
+        SetEditReadOnly(*code, true);
         code->setObjectName(QString("ebVatLevel%1Id").arg(i + 1));
+        // A one-letter code needs no more room than its heading.
+        code->setMaximumWidth(codeHeading->sizeHint().width());
         enVatLevelRate[i] = DecimalEdit(QString("enVatLevel%1Rate").arg(i + 1), 2, false);
         chbVatLevelActive[i] = new QCheckBox;
         chbVatLevelActive[i]->setObjectName(QString("chbVatLevel%1Active").arg(i + 1));
@@ -181,9 +199,12 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
         });
     }
     vatGrid->setRowStretch(6, 1);
+    // The columns keep their own width; the room left stays right of them.
+    vatGrid->setColumnStretch(3, 1);
 
     // Platidla
     auto* payments = new QWidget;
+    payments->setObjectName("tsPayments");
     auto* paymentsLayout = new QHBoxLayout(payments);
     btnPayments = Button("btnPayments", QStringLiteral("···"));
     paymentsLayout->addWidget(new QLabel(QStringLiteral("Platidla")));
@@ -192,6 +213,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
 
     // Zaokrouhlování
     auto* rounding = new QWidget;
+    rounding->setObjectName("tsRounding");
     auto* roundLayout = new QVBoxLayout(rounding);
     auto* box = new QGroupBox(QStringLiteral("Cena celkem položky prodeje"));
     auto* roundForm = new QFormLayout(box);
@@ -212,6 +234,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
 
     // Jiné
     auto* other = new QWidget;
+    other->setObjectName("tsOther");
     auto* otherForm = new QFormLayout(other);
     edPaymentItemPrefix = new QLineEdit;
     edPaymentItemPrefix->setObjectName("edPaymentItemPrefix");
