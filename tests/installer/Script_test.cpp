@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include <cctype>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -275,6 +276,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringToInteger, ::testing::Values(
     ConversionCase{"X1", true, 1}, ConversionCase{"0XfF", true, 255}, ConversionCase{"-2147483648", true, INT32_MIN},
     ConversionCase{"2147483648", false, 0}, ConversionCase{"", false, 0}, ConversionCase{"12 ", false, 0},
     ConversionCase{"1a", false, 0}, ConversionCase{"-$1", false, 0}, ConversionCase{"$", false, 0},
-    ConversionCase{"$123456789", false, 0}, ConversionCase{"99999999999999999999", false, 0}));
+    ConversionCase{"$123456789", false, 0}, ConversionCase{"99999999999999999999", false, 0}),
+    [](const ::testing::TestParamInfo<ConversionCase>& info) {
+        // A readable name from the text itself: letters and digits kept, the rest spelled out.
+        std::string name = std::to_string(info.index) + "_";
+        for (const char* c = info.param.Text; *c; ++c) {
+            const unsigned char ch = static_cast<unsigned char>(*c);
+            if (std::isalnum(ch))
+                name += static_cast<char>(ch);
+            else if (ch == ' ')
+                name += "Blank";
+            else if (ch == '-')
+                name += "Minus";
+            else if (ch == '$')
+                name += "Hex";
+            else
+                name += "X";
+        }
+        if (!*info.param.Text)
+            name += "Empty";
+        return name + (info.param.Ok ? "_ok" : "_refused");
+    });
 
 } // namespace
