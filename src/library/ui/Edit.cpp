@@ -109,6 +109,9 @@ void TSpinButton::resizeEvent(QResizeEvent*)
 TEdNum::TEdNum(QWidget* parent) : TMorilEdit(parent)
 {
     resize(83, 21);
+    // Like a line edit, the field keeps its height: a page too low for it
+    // must grow instead of cutting the digits.
+    setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     model_.OnChange = [this] { emit OnChange(); };
     model_.OnEdNumChange = [this](long double oldValue, long double newValue, bool& accept) {
         if (OnEdNumChange)

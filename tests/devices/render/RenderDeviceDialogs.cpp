@@ -322,6 +322,7 @@ TEST_F(RenderDevices, FM4000)
     form.Init(nullptr, false, cfg.get());
     form.Load(&fresh, fresh);
     SavePages(form, "fm4000_file");
+    ExpectNumbersWhole(form, "fm4000_file");
 
     auto& filled = Add<TLumoFM4000HwInstance>(LongId);
     filled.commMode = FT4000CommMode::comPort;
@@ -332,6 +333,7 @@ TEST_F(RenderDevices, FM4000)
     com.Init(nullptr, false, cfg.get());
     com.Load(&filled, filled);
     SavePages(com, "fm4000_com");
+    ExpectNumbersWhole(com, "fm4000_com");
     SaveTenders<TFM4000PaymentsForm>([&] { com.btnPaymentsClick(); }, "fm4000", 0,
                                      [](TFM4000PaymentsForm& list) { list.bbEditClick(); });
 }
@@ -343,6 +345,7 @@ TEST_F(RenderDevices, EFox)
     form.Init(nullptr, false, cfg.get());
     form.Load(&fresh, fresh);
     SavePages(form, "efox_verifi");
+    ExpectNumbersWhole(form, "efox_verifi");
 
     auto& filled = Add<TLumoEFoxHwInstance>(LongId);
     filled.commMode = EFoxCommMode::ProFis;
@@ -362,6 +365,7 @@ TEST_F(RenderDevices, EFox)
     proFis.Init(nullptr, false, cfg.get());
     proFis.Load(&filled, filled);
     SavePages(proFis, "efox_profis");
+    ExpectNumbersWhole(proFis, "efox_profis");
     SaveTenders<TEFoxPaymentsForm>([&] { proFis.btnPaymentsClick(); }, "efox", 0,
                                    [](TEFoxPaymentsForm& list) { list.btnEditClick(); });
 
@@ -381,6 +385,7 @@ TEST_F(RenderDevices, EFox)
     readOnly.Init(nullptr, true, cfg.get());
     readOnly.Load(&filled, filled);
     SavePages(readOnly, "efox_readonly");
+    ExpectNumbersWhole(readOnly, "efox_readonly");
 }
 
 TEST_F(RenderDevices, Euro)
@@ -390,6 +395,7 @@ TEST_F(RenderDevices, Euro)
     form.Init(nullptr, false, cfg.get());
     form.Load(&fresh, fresh);
     SavePages(form, fresh.isEEType ? "euro_ee" : "euro_et");
+    ExpectNumbersWhole(form, fresh.isEEType ? "euro_ee" : "euro_et");
 
     auto& filled = Add<TLumoEuroHwInstance>(LongId);
     filled.SetIsEEType(!fresh.isEEType);
@@ -406,6 +412,7 @@ TEST_F(RenderDevices, Euro)
     other.Init(nullptr, false, cfg.get());
     other.Load(&filled, filled);
     SavePages(other, filled.isEEType ? "euro_ee" : "euro_et");
+    ExpectNumbersWhole(other, filled.isEEType ? "euro_ee" : "euro_et");
     SaveTenders<TEuroPaymentsForm>([&] { other.btnPaymentsClick(); }, "euro", 0,
                                    [](TEuroPaymentsForm& list) { list.bbEditClick(); });
 
@@ -414,6 +421,7 @@ TEST_F(RenderDevices, Euro)
     readOnly.Init(nullptr, true, cfg.get());
     readOnly.Load(&filled, filled);
     SavePages(readOnly, "euro_readonly");
+    ExpectNumbersWhole(readOnly, "euro_readonly");
 }
 
 TEST_F(RenderDevices, EuroEk)
@@ -423,6 +431,7 @@ TEST_F(RenderDevices, EuroEk)
     form.Init(nullptr, false, cfg.get());
     form.Load(&fresh, fresh);
     SavePages(form, "euroek_new");
+    ExpectNumbersWhole(form, "euroek_new");
 
     auto& filled = Add<TLumoEuroEkHwInstance>(LongId);
     filled.comPort = "COM12";
@@ -437,6 +446,7 @@ TEST_F(RenderDevices, EuroEk)
     other.Init(nullptr, false, cfg.get());
     other.Load(&filled, filled);
     SavePages(other, "euroek_filled");
+    ExpectNumbersWhole(other, "euroek_filled");
     SaveTenders<TEuroEkPaymentsForm>([&] { other.btnPaymentsClick(); }, "euroek", 0,
                                      [](TEuroEkPaymentsForm& list) { list.bbEditClick(); });
 
@@ -444,6 +454,7 @@ TEST_F(RenderDevices, EuroEk)
     readOnly.Init(nullptr, true, cfg.get());
     readOnly.Load(&filled, filled);
     SavePages(readOnly, "euroek_readonly");
+    ExpectNumbersWhole(readOnly, "euroek_readonly");
 }
 
 TEST_F(RenderDevices, FiskalPro)
@@ -454,6 +465,7 @@ TEST_F(RenderDevices, FiskalPro)
     form.Init(nullptr, false, cfg.get());
     form.Load(&fresh, fresh);
     SavePages(form, "fiskalpro_new");
+    ExpectNumbersWhole(form, "fiskalpro_new");
 
     auto& filled = Add<TLumoFiskalProHwInstance>(LongId);
     filled.comPort = "COM12";
@@ -467,6 +479,7 @@ TEST_F(RenderDevices, FiskalPro)
     other.Init(nullptr, false, cfg.get());
     other.Load(&filled, filled);
     SavePages(other, "fiskalpro_filled");
+    ExpectNumbersWhole(other, "fiskalpro_filled");
     SaveTenders<TFiskalProPaymentsForm>([&] { other.btnPaymentsClick(); }, "fiskalpro", 1,
                                         [](TFiskalProPaymentsForm& list) { list.bbEditClick(); });
 
@@ -475,6 +488,7 @@ TEST_F(RenderDevices, FiskalPro)
     readOnly.Init(nullptr, true, cfg.get());
     readOnly.Load(&filled, filled);
     SavePages(readOnly, "fiskalpro_readonly");
+    ExpectNumbersWhole(readOnly, "fiskalpro_readonly");
 }
 
 TEST_F(RenderDevices, FPT88)
