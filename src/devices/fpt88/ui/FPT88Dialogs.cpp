@@ -29,18 +29,10 @@
 
 namespace {
 
-// A numeric field keeps its height: a page too low for it grows the dialog
-// instead of cutting its digits.
-void KeepHeight(TEdNum& edit)
-{
-    edit.setSizePolicy(edit.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-}
-
 TEdNum* DecimalEdit(const QString& name, int decimals)
 {
     auto* edit = NewDecimalEdit(decimals, true);
     edit->setObjectName(name);
-    KeepHeight(*edit);
     return edit;
 }
 
@@ -48,7 +40,6 @@ TEdNum* WaitEdit(const char* name)
 {
     auto* edit = NewIntegerEdit(0);
     edit->setObjectName(name);
-    KeepHeight(*edit);
     edit->SetAsInteger(fpt88::DefaultWaitMs);
     return edit;
 }

@@ -31,18 +31,10 @@ namespace {
 
 using U = TLumoPegasFM06Utils;
 
-// A numeric field keeps its height: a page too low for it grows the dialog
-// instead of cutting its digits.
-void KeepHeight(TEdNum& edit)
-{
-    edit.setSizePolicy(edit.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-}
-
 TEdNum* DecimalEdit(const QString& name, int decimals, bool nonNegative)
 {
     auto* edit = NewDecimalEdit(decimals, nonNegative);
     edit->setObjectName(name);
-    KeepHeight(*edit);
     if (!nonNegative) {
         edit->SetxMinRangeStr("-999999999999999999");
         edit->SetxMaxRangeStr("999999999999999999");
@@ -54,7 +46,6 @@ TEdNum* IntegerEdit(const char* name, std::int32_t minimum, std::int32_t maximum
 {
     auto* edit = NewIntegerEdit(minimum);
     edit->setObjectName(name);
-    KeepHeight(*edit);
     edit->SetAsInteger(shown);
     SetNumEditRange(*edit, minimum, maximum);
     return edit;
