@@ -5,6 +5,7 @@
 // register's decimals (EE) or price rounding (ET) and its VAT levels, and on
 // ET the tax print setting can be read and written.
 #include "devices/euro/LumoEuroHwInstance.h"
+#include "devices/euro/ui/FormEuroTenders.h"
 #include "framework/ui/FormBaseInstance.h"
 
 #include <array>
@@ -22,35 +23,14 @@ class QRadioButton;
 class QStackedWidget;
 class TEdNum;
 
-class TEuroPaymentForm : public TBaseForm {
+class TEuroPaymentForm : public TEuroTenderForm {
 public:
-    TEuroPaymentForm();
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
-    void LoadTender(const TLumoEuroTenderItem& tender);
-    // The id cannot change; the symbol is shown only; the Ledra symbols are the memo's lines.
-    void StoreTender(TLumoEuroTenderItem& tender) const;
-
-    QComboBox* cbID = nullptr;
-    QLineEdit* ebSymbol = nullptr;
-    QPlainTextEdit* mePOSASymbols = nullptr;
-    QPushButton* bbOK = nullptr;
-    QPushButton* bbCancel = nullptr;
+    TEuroPaymentForm() : TEuroTenderForm(QStringLiteral("EuroPaymentForm")) {}
 };
 
-class TEuroPaymentsForm : public TBaseForm {
+class TEuroPaymentsForm : public TEuroTenderListFormOf<TLumoEuroHwInstance, TEuroPaymentForm> {
 public:
-    TEuroPaymentsForm();
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoEuroHwInstance* instance);
-    void RefreshTenders();
-    // Edits the selected tender; the tender of id 0 moves to the front.
-    void bbEditClick();
-
-    QListWidget* gridPayments = nullptr;
-    QPushButton* bbEdit = nullptr;
-    QPushButton* bbClose = nullptr;
-
-private:
-    TLumoEuroHwInstance* instance_ = nullptr;
+    TEuroPaymentsForm() : TEuroTenderListFormOf(QStringLiteral("EuroPaymentsForm")) {}
 };
 
 class TEuroInstanceForm : public TBaseInstanceForm {
