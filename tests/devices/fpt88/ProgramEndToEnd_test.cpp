@@ -3,66 +3,41 @@
 #include "devices/fpt88/LumoFPT88Family.h"
 #include "devices/fpt88/LumoFPT88HwInstance.h"
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
-#include "framework/LumoAppServices.h"
-#include "framework/LumoCaller.h"
-#include "framework/LumoCfg.h"
 #include "sim/FakeFPConnector.h"
 #include "sim/PosaRequests.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using fpt88::TextToHex;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 class FPT88Program : public testing::Test {
 protected:
     FPT88Program()
     {
         RegisterFPT88Family();
-        base = dir.path().toStdString() + "/Lumo/";
-        for (const char* sub : {"Data/In", "Data/Out", "Tmp", "fpc"})
-            fs::create_directories(base + sub);
-        auto cfg = std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/",
-                                              base + "Data/Out/", base + "Tmp/", base + "Data/Archive/");
-        auto caller = std::make_unique<TLumoCaller>(cfg.get());
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("FPT");
-        caller->SetActive(true);
-        caller->transformation().item.SetMainLine("#itDesc:MAX40@L#");
-        cfg->callers().Add(std::move(caller));
-        auto* instance = static_cast<TLumoFPT88HwInstance*>(
-            cfg->hwInstances().Add(std::make_unique<TLumoFPT88HwInstance>(cfg.get())));
-        instance->SetDefaults();
-        instance->SetId("FPT");
-        instance->SetActive(true);
-        instance->FPConnectorInputFileName = InputFile();
-        instance->FPConnectorOutputFileName = OutputFile();
-        instance->responseWaitTime = 3000;
-        instance->checkReadyWaitTime = 3000;
-        std::string error;
-        EXPECT_TRUE(cfg->SaveToFile(base + "lumo.cfg", error)) << error;
+        base = programtest::MakeProgramFolders(dir.path().toStdString(), {"fpc"});
+        auto cfg = programtest::NewProgramCfg(base);
+        programtest::AddCaller(*cfg, "LEDRA", "FPT");
+        cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+        auto& instance = programtest::AddInstance<TLumoFPT88HwInstance>(*cfg, "FPT");
+        instance.FPConnectorInputFileName = InputFile();
+        instance.FPConnectorOutputFileName = OutputFile();
+        instance.responseWaitTime = 3000;
+        instance.checkReadyWaitTime = 3000;
+        programtest::SaveProgramCfg(*cfg, base);
     }
     std::string InputFile() const { return base + "fpc/fpc_req.txt"; }
     std::string OutputFile() const { return base + "fpc/fpc_resp.txt"; }
@@ -71,20 +46,9 @@ protected:
     std::string Run(const std::string& name)
     {
         const std::string request = dir.path().toStdString() + "/" + name + ".arq";
-        std::ofstream(request, std::ios::binary) << sim::PosaRequestText(name, "LEDRA");
-        QProcess lumo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PROGRAMDATA", dir.path());
-        env.insert("XDG_DATA_HOME", dir.path() + "/user");
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        lumo.setProcessEnvironment(env);
-        lumo.setProgram(LUMO_PROGRAM);
-        lumo.setArguments({QString::fromStdString(request)});
-        lumo.start();
-        EXPECT_TRUE(lumo.waitForFinished(60000));
-        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
-        return ReadFile(base + "Data/Out/" + name + ".ars");
+        testfiles::WriteFile(request, sim::PosaRequestText(name, "LEDRA"));
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                             base + "Data/Out/" + name + ".ars");
     }
 
     QTemporaryDir dir;

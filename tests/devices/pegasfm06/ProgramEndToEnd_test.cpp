@@ -2,83 +2,48 @@
 // PegasServer and back: the answer's code, its numbers, and the script run.
 #include "devices/pegasfm06/LumoPegasFM06Family.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
-#include "framework/LumoAppServices.h"
-#include "framework/LumoCaller.h"
-#include "framework/LumoCfg.h"
 #include "sim/FakePegasServer.h"
 #include "sim/PosaRequests.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class PegasProgram : public testing::Test {
 protected:
     PegasProgram()
     {
         RegisterPegasFM06Family();
-        base = dir.path().toStdString() + "/Lumo/";
-        for (const char* sub : {"Data/In", "Data/Out", "Tmp", "pegas/in", "pegas/out"})
-            fs::create_directories(base + sub);
-        auto cfg = std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/",
-                                              base + "Data/Out/", base + "Tmp/", base + "Data/Archive/");
-        auto caller = std::make_unique<TLumoCaller>(cfg.get());
-        caller->SetId("LEDRA");
-        caller->SetHwInstance("PEG");
-        caller->SetActive(true);
-        caller->transformation().item.SetMainLine("#itDesc:MAX40@L#");
-        cfg->callers().Add(std::move(caller));
-        auto* instance = static_cast<TLumoPegasFM06HwInstance*>(
-            cfg->hwInstances().Add(std::make_unique<TLumoPegasFM06HwInstance>(cfg.get())));
-        instance->SetDefaults();
-        instance->SetId("PEG");
-        instance->SetActive(true);
-        instance->PegasServerInputFileDir = InputDir();
-        instance->PegasServerOutputFileDir = OutputDir();
-        instance->responseWaitTime = 3000;
-        std::string error;
-        EXPECT_TRUE(cfg->SaveToFile(base + "lumo.cfg", error)) << error;
+        base = programtest::MakeProgramFolders(dir.path().toStdString(), {"pegas/in", "pegas/out"});
+        auto cfg = programtest::NewProgramCfg(base);
+        programtest::AddCaller(*cfg, "LEDRA", "PEG");
+        cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+        auto& instance = programtest::AddInstance<TLumoPegasFM06HwInstance>(*cfg, "PEG");
+        instance.PegasServerInputFileDir = InputDir();
+        instance.PegasServerOutputFileDir = OutputDir();
+        instance.responseWaitTime = 3000;
+        programtest::SaveProgramCfg(*cfg, base);
     }
     std::string InputDir() const { return base + "pegas/in"; }
     std::string OutputDir() const { return base + "pegas/out"; }
 
+    // Runs `lumo <request file>` and returns the answer it delivered.
     std::string Run(const std::string& name)
     {
         const std::string request = dir.path().toStdString() + "/" + name + ".arq";
-        std::ofstream(request, std::ios::binary) << sim::PosaRequestText(name, "LEDRA");
-        QProcess lumo;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PROGRAMDATA", dir.path());
-        env.insert("XDG_DATA_HOME", dir.path() + "/user");
-        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        lumo.setProcessEnvironment(env);
-        lumo.setProgram(LUMO_PROGRAM);
-        lumo.setArguments({QString::fromStdString(request)});
-        lumo.start();
-        EXPECT_TRUE(lumo.waitForFinished(60000));
-        EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
-        return ReadFile(base + "Data/Out/" + name + ".ars");
+        testfiles::WriteFile(request, sim::PosaRequestText(name, "LEDRA"));
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                             base + "Data/Out/" + name + ".ars");
     }
 
     QTemporaryDir dir;
