@@ -4,6 +4,9 @@
 
 #include "platform/XmlDom.h"
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,28 @@ std::string SavedBytes(const Instance& instance)
     platform::XmlDocument document;
     SavedElement(instance, document);
     return document.saveToBytes();
+}
+
+// The written instance from its own element on, without the declaration before it.
+template <class Instance>
+std::string SavedElementText(const Instance& instance)
+{
+    const std::string bytes = SavedBytes(instance);
+    const auto at = bytes.find("<instance>");
+    return at == std::string::npos ? bytes : bytes.substr(at);
+}
+
+// A new instance (of no configuration) as the configuration reader makes it from an `instance`
+// element holding `children`.
+template <class Instance>
+std::unique_ptr<Instance> LoadedInstance(const std::string& children)
+{
+    platform::XmlDocument document;
+    EXPECT_TRUE(document.loadFromBytes("<instance>" + children + "</instance>"));
+    auto instance = std::make_unique<Instance>(nullptr);
+    instance->LoadFromXml(document.root());
+    instance->AfterLoad();
+    return instance;
 }
 
 }  // namespace instancetest

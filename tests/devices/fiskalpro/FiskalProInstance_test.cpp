@@ -26,9 +26,7 @@ std::unique_ptr<Loaded> Load(const std::string& children)
 
 std::string Saved(const TLumoFiskalProHwInstance& instance)
 {
-    const std::string bytes = instancetest::SavedBytes(instance);
-    const auto at = bytes.find("<instance>");
-    return at == std::string::npos ? bytes : bytes.substr(at);
+    return instancetest::SavedElementText(instance);
 }
 
 TEST(FiskalProSettings, DefaultsOfANewDevice)

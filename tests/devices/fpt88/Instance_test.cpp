@@ -9,6 +9,8 @@
 #include "platform/ConvertError.h"
 #include "platform/XmlDom.h"
 #include "sim/FakeFPConnector.h"
+#include "common/InstanceXml.h"
+#include "common/TestFiles.h"
 
 #include "devices/common/FileExchange.h"
 
@@ -21,40 +23,23 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testfiles::ReadFile;
 
 // An instance as the configuration reader makes it from an `instance` element.
 std::unique_ptr<TLumoFPT88HwInstance> Loaded(const std::string& modelXml)
 {
-    platform::XmlDocument doc;
-    EXPECT_TRUE(doc.loadFromBytes("<instance>" + modelXml + "</instance>"));
-    auto instance = std::make_unique<TLumoFPT88HwInstance>(nullptr);
-    instance->LoadFromXml(doc.root());
-    instance->AfterLoad();
-    return instance;
+    return instancetest::LoadedInstance<TLumoFPT88HwInstance>(modelXml);
 }
 
 std::string Saved(const TLumoFPT88HwInstance& instance)
 {
-    platform::XmlDocument doc;
-    auto root = doc.createRoot("instance");
-    instance.SaveToXml(doc, root);
-    const std::string bytes = platform::Cp1250ToUtf8(doc.saveToBytes());
-    const auto at = bytes.find("<instance>");
-    return at == std::string::npos ? bytes : bytes.substr(at);
+    return platform::Cp1250ToUtf8(instancetest::SavedElementText(instance));
 }
 
 std::string Ids(const TLumoFPT88PaymentsSetup& tenders)

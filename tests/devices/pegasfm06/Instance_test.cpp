@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
 #include "sim/FakePegasServer.h"
+#include "common/InstanceXml.h"
+#include "common/TestFiles.h"
 
 #include "devices/common/FileExchange.h"
 
@@ -21,39 +23,22 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using U = TLumoPegasFM06Utils;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testfiles::ReadFile;
 
 std::unique_ptr<TLumoPegasFM06HwInstance> Loaded(const std::string& modelXml)
 {
-    platform::XmlDocument doc;
-    EXPECT_TRUE(doc.loadFromBytes("<instance>" + modelXml + "</instance>"));
-    auto instance = std::make_unique<TLumoPegasFM06HwInstance>(nullptr);
-    instance->LoadFromXml(doc.root());
-    instance->AfterLoad();
-    return instance;
+    return instancetest::LoadedInstance<TLumoPegasFM06HwInstance>(modelXml);
 }
 
 std::string Saved(const TLumoPegasFM06HwInstance& instance)
 {
-    platform::XmlDocument doc;
-    auto root = doc.createRoot("instance");
-    instance.SaveToXml(doc, root);
-    const std::string bytes = platform::Cp1250ToUtf8(doc.saveToBytes());
-    const auto at = bytes.find("<instance>");
-    return at == std::string::npos ? bytes : bytes.substr(at);
+    return platform::Cp1250ToUtf8(instancetest::SavedElementText(instance));
 }
 
 std::string Ids(const TLumoPegasFM06PaymentsSetup& tenders)
