@@ -27,6 +27,12 @@ bool FileExists(const std::string& name)
     return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
+bool FolderExists(const std::string& folder)
+{
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
+
 void DeleteTempFile(const std::string& name)
 {
     std::error_code ec;
@@ -43,6 +49,13 @@ std::string FolderOf(const std::string& fileName)
 std::string NewTempFileName(const std::string& folder)
 {
     return devcfg::WithSeparator(folder) + platform::NewGuidText() + ".tmp";
+}
+
+std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& folder)
+{
+    const std::string copy = NewTempFileName(folder);
+    DeleteTempFile(copy);
+    return SafeCopyFile(answerFile, copy) ? copy : std::string();
 }
 
 bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int pollMs)

@@ -17,6 +17,8 @@ std::string MachineTmpDir(const TLumoCfg* cfg);
 
 // A regular file of that name exists.
 bool FileExists(const std::string& name);
+// A folder of that name exists (an empty name is none).
+bool FolderExists(const std::string& folder);
 // Deletes a temporary file; one that is already gone is fine.
 void DeleteTempFile(const std::string& name);
 // The folder part of a file name, up to and with its last separator.
@@ -34,6 +36,10 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
 // size has stayed the same over one poll (and at most until the time is up).
 // The copy replaces the target safely; false when it could not be made.
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs);
+
+// Copies the vendor's answer file to a new temporary name in the folder (where
+// the response owns it); the copy's name, empty when the copy could not be made.
+std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& folder);
 
 // Creates (or overwrites) a request file with exactly these bytes. False when
 // the file system refuses the file; a write error after it was made raises

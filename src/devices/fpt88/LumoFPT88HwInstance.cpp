@@ -11,10 +11,8 @@
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
 
-#include <QDir>
 
 #include <cmath>
-#include <filesystem>
 
 
 namespace {
@@ -24,9 +22,7 @@ using devcfg::TextToInt;
 
 bool FolderOfFileExists(const std::string& fileName)
 {
-    const std::string folder = devcommon::FolderOf(fileName);
-    std::error_code ec;
-    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+    return devcommon::FolderExists(devcommon::FolderOf(fileName));
 }
 
 void SetRound(TLumoFPT88RoundCfg& round, Currency minimal, long double upBorder, bool incl)
@@ -248,9 +244,7 @@ void TLumoFPT88HwInstance::GetPaymentName(std::uint8_t paymentId, std::string& n
 
 std::string TLumoFPT88HwInstance::MachineTmpDir() const
 {
-    if (const TLumoCfg* cfg = owner())
-        return cfg->machine().dirTmp();
-    return QDir::tempPath().toStdString();
+    return devcommon::MachineTmpDir(owner());
 }
 
 bool TLumoFPT88HwInstance::WaitConnectorReady() const
@@ -300,10 +294,9 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
             response->SetId(own->id());
             response->SetNumber(own->number);
             response->SetCommands(own->commands);
-            const std::string copy = devcommon::NewTempFileName(own->tmpDir());
-            devcommon::DeleteTempFile(copy);
             // A failed copy is no answer: the request is answered as one without a response.
-            if (SafeCopyFile(FPConnectorOutputFileName, copy))
+            const std::string copy = devcommon::CopyAnswerToTemp(FPConnectorOutputFileName, own->tmpDir());
+            if (!copy.empty())
                 response->SetAnswerFileName(copy);
             else
                 response.reset();

@@ -12,7 +12,6 @@
 #include "library/POSAGlProcs.h"
 #include "platform/Clock.h"
 
-#include <QDir>
 
 #include <cmath>
 #include <cstdio>
@@ -25,12 +24,6 @@ namespace {
 using devcfg::IfChild;
 using devcfg::TextToInt;
 using U = TLumoPegasFM06Utils;
-
-bool FolderExists(const std::string& folder)
-{
-    std::error_code ec;
-    return !folder.empty() && std::filesystem::is_directory(folder, ec);
-}
 
 // The name with its last extension (from the last dot) replaced.
 std::string ChangeExtension(const std::string& name, const std::string& extension)
@@ -233,7 +226,8 @@ void TLumoPegasFM06HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNo
 
 bool TLumoPegasFM06HwInstance::IsConfigured() const
 {
-    return paymentsSetup.FindById(0) && FolderExists(PegasServerInputFileDir) && FolderExists(PegasServerOutputFileDir);
+    return paymentsSetup.FindById(0) && devcommon::FolderExists(PegasServerInputFileDir) &&
+           devcommon::FolderExists(PegasServerOutputFileDir);
 }
 
 void TLumoPegasFM06HwInstance::AfterLoad()
@@ -320,9 +314,7 @@ void TLumoPegasFM06HwInstance::GetPaymentName(std::uint8_t paymentId, std::strin
 
 std::string TLumoPegasFM06HwInstance::MachineTmpDir() const
 {
-    if (const TLumoCfg* cfg = owner())
-        return cfg->machine().dirTmp();
-    return QDir::tempPath().toStdString();
+    return devcommon::MachineTmpDir(owner());
 }
 
 std::string TLumoPegasFM06HwInstance::CommandStamp()
@@ -420,10 +412,9 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
             response = std::make_unique<TPOSSPegasFM06Response>(own->tmpDir());
             response->SetId(own->id());
             response->SetCommands(own->commands);
-            const std::string copy = devcommon::NewTempFileName(own->tmpDir());
-            devcommon::DeleteTempFile(copy);
             // A failed copy is no answer.
-            if (SafeCopyFile(ResultFileName(command), copy))
+            const std::string copy = devcommon::CopyAnswerToTemp(ResultFileName(command), own->tmpDir());
+            if (!copy.empty())
                 response->SetAnswerFileName(copy);
             else
                 response.reset();

@@ -123,6 +123,23 @@ TEST_F(FileExchange, NamesAndSmallFiles)
     EXPECT_NO_THROW(devcommon::DeleteTempFile(""));
 }
 
+TEST_F(FileExchange, AnAnswerIsCopiedToANewTemporaryNameOrNotAtAll)
+{
+    const std::string folder = dir.path().toStdString();
+    Append(Path("answer.txt"), "0\r\nOK\r\n");
+    const std::string copy = devcommon::CopyAnswerToTemp(Path("answer.txt"), folder);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy.rfind(folder + "/{", 0), 0u);
+    EXPECT_EQ(Read(copy), "0\r\nOK\r\n");
+    EXPECT_NE(devcommon::CopyAnswerToTemp(Path("answer.txt"), folder), copy);
+    EXPECT_EQ(devcommon::CopyAnswerToTemp(Path("missing"), folder), "");
+
+    EXPECT_TRUE(devcommon::FolderExists(folder));
+    EXPECT_FALSE(devcommon::FolderExists(Path("answer.txt")));
+    EXPECT_FALSE(devcommon::FolderExists(Path("none")));
+    EXPECT_FALSE(devcommon::FolderExists(""));
+}
+
 // Requests of an instance live in its machine's temporary folder; one without a configuration (in a
 // dialog) uses the system's.
 TEST(MachineTmpDir, TheConfigurationsFolderOrTheSystems)
