@@ -112,9 +112,9 @@ int main(int argc, char** argv)
                 fs::remove(dir / "training");
             } else if (command == "FS_CMND_GET_ACCUMULATORS") {
                 payload = "<GetAccumulatorRsp>";
-                for (const auto& spec : Elements(request, "DataSpec"))
-                    payload += "<Accumulator><Data><Name>FP_GD_TENDER</Name><DataSpec>" + spec +
-                               "</DataSpec><Value>Platidlo " + spec + "</Value></Data></Accumulator>";
+                for (const auto& dataSpec : Elements(request, "DataSpec"))
+                    payload += "<Accumulator><Data><Name>FP_GD_TENDER</Name><DataSpec>" + dataSpec +
+                               "</DataSpec><Value>Platidlo " + dataSpec + "</Value></Data></Accumulator>";
                 payload += "</GetAccumulatorRsp>";
             }
         }

@@ -360,10 +360,10 @@ std::vector<TFisRetailTender> ReadAccumulators(const TFisRetailAnswer& answer)
         const auto data = accumulator.firstChild("Data");
         if (data.isNull() || data.firstChild("Name").text() != "FP_GD_TENDER")
             continue;
-        const auto spec = data.firstChild("DataSpec");
+        const auto dataSpec = data.firstChild("DataSpec");
         const auto value = data.firstChild("Value");
         long long id = 0;
-        if (spec.isNull() || value.isNull() || !ParseInt(spec.text(), id))
+        if (dataSpec.isNull() || value.isNull() || !ParseInt(dataSpec.text(), id))
             continue;
         tenders.push_back({static_cast<std::int32_t>(id), value.text()});
     }
