@@ -1,39 +1,5 @@
 #include "devices/euro/ee/EETalks.h"
 
-#include "platform/Guid.h"
-
-// --- base ---
-
-TEEBaseTalk::TEEBaseTalk() : id_(platform::NewGuidText()) {}
-
-platform::XmlNode TEEBaseTalk::WriteTalkElement(platform::XmlDocument& document) const
-{
-    auto element = document.createElement("eeTalk");
-    element.setAttribute("id", id_);
-    element.setAttribute("type", GetTalkType());
-    element.setAttribute("name", GetTalkName());
-    element.setAttribute("result", TEEUtils::GetTalkResultName(result_));
-    if (!report_.empty())
-        element.setAttribute("report", report_);
-    return element;
-}
-
-std::string TEEBaseTalk::SaveToBytes() const
-{
-    platform::XmlDocument document;
-    auto root = document.createRoot("eeCommunication");
-    root.appendChild(WriteXml(document));
-    return document.saveToBytes();
-}
-
-bool TEEBaseTalk::SaveToFile(const std::string& fileName) const
-{
-    platform::XmlDocument document;
-    auto root = document.createRoot("eeCommunication");
-    root.appendChild(WriteXml(document));
-    return document.saveToFile(fileName);
-}
-
 // --- packet talk ---
 
 std::string TEEPacketTalk::GetTalkName() const

@@ -7,6 +7,7 @@
 // (root `eeCommunication`).
 #include "devices/euro/ee/EECommand.h"
 #include "devices/euro/ee/EEPackets.h"
+#include "devices/euro/ee/EuroBaseTalk.h"
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
 
@@ -21,39 +22,14 @@ public:
     virtual ~TEETalkData() = default;
 };
 
-class TEEBaseTalk {
-public:
-    TEEBaseTalk();
-    TEEBaseTalk(const TEEBaseTalk&) = delete;
-    TEEBaseTalk& operator=(const TEEBaseTalk&) = delete;
-    virtual ~TEEBaseTalk() = default;
-
-    const std::string& id() const { return id_; }
-    const std::string& report() const { return report_; }
-    TTalkResult result() const { return result_; }
-    TEETalkData* data() const { return data_.get(); }
-    void SetReport(const std::string& value) { report_ = value; }
-    void SetResult(TTalkResult value) { result_ = value; }
-    void SetData(std::unique_ptr<TEETalkData> value) { data_ = std::move(value); }
-
-    virtual std::string GetTalkType() const = 0;
-    virtual std::string GetTalkName() const = 0;
-    virtual platform::XmlNode WriteXml(platform::XmlDocument& document) const = 0;
-    // The log document with this node and everything below it.
-    bool SaveToFile(const std::string& fileName) const;
-    // The same document as bytes.
-    std::string SaveToBytes() const;
-
-protected:
-    // `eeTalk` with id, type, name, result and, when there is one, the report.
-    platform::XmlNode WriteTalkElement(platform::XmlDocument& document) const;
-
-private:
-    std::string id_;
-    std::string report_;
-    TTalkResult result_ = TTalkResult::notSent;
-    std::unique_ptr<TEETalkData> data_;
+struct TEELog {
+    static constexpr const char* TalkElement = "eeTalk";
+    static constexpr const char* RootElement = "eeCommunication";
+    static std::string ResultName(TTalkResult result) { return TEEUtils::GetTalkResultName(result); }
+    static std::string ReportText(const std::string& report) { return report; }
 };
+
+class TEEBaseTalk : public TEuroBaseTalk<TEETalkData, TEELog> {};
 
 class TEEPacketTalk : public TEEBaseTalk {
 public:

@@ -1,37 +1,5 @@
 #include "devices/euro/et/ETTalks.h"
 
-#include "platform/Guid.h"
-
-TETBaseTalk::TETBaseTalk() : id_(platform::NewGuidText()) {}
-
-platform::XmlNode TETBaseTalk::WriteTalkElement(platform::XmlDocument& document) const
-{
-    auto element = document.createElement("etTalk");
-    element.setAttribute("id", id_);
-    element.setAttribute("type", GetTalkType());
-    element.setAttribute("name", GetTalkName());
-    element.setAttribute("result", TETUtils::GetTalkResultName(result_));
-    if (!report_.empty())
-        element.setAttribute("report", devstack::XmlSafeText(report_));
-    return element;
-}
-
-std::string TETBaseTalk::SaveToBytes() const
-{
-    platform::XmlDocument document;
-    auto root = document.createRoot("etCommunication");
-    root.appendChild(WriteXml(document));
-    return document.saveToBytes();
-}
-
-bool TETBaseTalk::SaveToFile(const std::string& fileName) const
-{
-    platform::XmlDocument document;
-    auto root = document.createRoot("etCommunication");
-    root.appendChild(WriteXml(document));
-    return document.saveToFile(fileName);
-}
-
 void TETCommandTalk::SetReceived(const std::string& text)
 {
     SetResult(TTalkResult::ok);

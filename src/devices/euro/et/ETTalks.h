@@ -3,6 +3,7 @@
 // ordered command talks of one request between its own CONNECT and
 // DISCONNECT exchanges. Every node keeps a result and a report and writes
 // itself into the communication log (root `etCommunication`).
+#include "devices/euro/ee/EuroBaseTalk.h"
 #include "devices/euro/et/ETCommands.h"
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
@@ -18,36 +19,14 @@ public:
     virtual ~TETTalkData() = default;
 };
 
-class TETBaseTalk {
-public:
-    TETBaseTalk();
-    TETBaseTalk(const TETBaseTalk&) = delete;
-    TETBaseTalk& operator=(const TETBaseTalk&) = delete;
-    virtual ~TETBaseTalk() = default;
-
-    const std::string& id() const { return id_; }
-    const std::string& report() const { return report_; }
-    TTalkResult result() const { return result_; }
-    TETTalkData* data() const { return data_.get(); }
-    void SetReport(const std::string& value) { report_ = value; }
-    void SetResult(TTalkResult value) { result_ = value; }
-    void SetData(std::unique_ptr<TETTalkData> value) { data_ = std::move(value); }
-
-    virtual std::string GetTalkType() const = 0;
-    virtual std::string GetTalkName() const = 0;
-    virtual platform::XmlNode WriteXml(platform::XmlDocument& document) const = 0;
-    bool SaveToFile(const std::string& fileName) const;
-    std::string SaveToBytes() const;
-
-protected:
-    platform::XmlNode WriteTalkElement(platform::XmlDocument& document) const;
-
-private:
-    std::string id_;
-    std::string report_;
-    TTalkResult result_ = TTalkResult::notSent;
-    std::unique_ptr<TETTalkData> data_;
+struct TETLog {
+    static constexpr const char* TalkElement = "etTalk";
+    static constexpr const char* RootElement = "etCommunication";
+    static std::string ResultName(TTalkResult result) { return TETUtils::GetTalkResultName(result); }
+    static std::string ReportText(const std::string& report) { return devstack::XmlSafeText(report); }
 };
+
+class TETBaseTalk : public TEuroBaseTalk<TETTalkData, TETLog> {};
 
 class TETCommandTalk : public TETBaseTalk {
 public:
