@@ -1,6 +1,11 @@
 #include "devices/common/DeviceText.h"
 
+#include "devices/common/StackTypes.h"
+#include "framework/LumoHwTypes.h"
+#include "library/CZCnvStr.h"
 #include "platform/XmlDom.h"
+
+#include <QString>
 
 #include <cerrno>
 #include <climits>
@@ -104,6 +109,16 @@ bool DigitsNumber(const std::string& line, std::int32_t& number)
 std::string NativeText(const std::string& utf8)
 {
     return platform::Utf8ToCp1250(utf8);
+}
+
+std::string DeviceTextToUtf8(const std::string& bytes, std::uint8_t codePage)
+{
+    if (codePage == LumoCodePage::UTF8)
+        return devstack::XmlSafeText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString());
+    const std::string cp1250Bytes =
+        codePage == LumoCodePage::MJK || codePage == LumoCodePage::CP852
+            ? ConvertCodePage(bytes, codePage, LumoCodePage::CP1250) : bytes;
+    return devstack::DeviceBytesToUtf8(cp1250Bytes);
 }
 
 std::int32_t TryStrToInt(const std::string& text)

@@ -21,8 +21,15 @@ std::string FirstChars(const std::string& text, std::size_t count, bool utf8);
 // The first `count` characters, padded with blanks to `count`.
 std::string CutPad(const std::string& text, std::size_t count, bool utf8);
 // Texts the convertor hands on as the request had them (notes, identifiers,
-// fixed texts of the program) reach the devices in windows-1250.
+// fixed texts of the program) reach the devices in windows-1250, the code
+// page of the request itself; no device ever gets UTF-8 bytes of them.
 std::string NativeText(const std::string& utf8);
+// A text a device or vendor program sent back (serial number, bill id,
+// state or error text), read in the instance's code page as UTF-8 that a
+// result, a dialog or a log can carry: "none" and unknown codes read as
+// windows-1250, MJK and 852 letters are mapped, the UTF-8 page is checked
+// (a broken sequence becomes U+FFFD), and control bytes are dropped.
+std::string DeviceTextToUtf8(const std::string& bytes, std::uint8_t codePage);
 // Lines of a text file: CR LF, LF or CR end a line; no empty line after the last end.
 std::vector<std::string> LoadLines(const std::string& fileName, bool& opened);
 // The digits "0"-"9" of a line in order, as a number; false without a digit or beyond 32 bits.

@@ -68,3 +68,34 @@ TEST(DeviceText, LinesOfAnAnswerFile)
 }
 
 }  // namespace
+
+namespace {
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::uint8_t codePage;
+    std::string utf8;
+};
+
+class DeviceTextDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DeviceTextDecode, ReadsTheInstanceCodePageAsUtf8)
+{
+    EXPECT_EQ(devcommon::DeviceTextToUtf8(GetParam().bytes, GetParam().codePage), GetParam().utf8);
+}
+
+// "Žľť čô ř ů €" and friends as each code page writes them.
+INSTANTIATE_TEST_SUITE_P(
+    Letters, DeviceTextDecode,
+    ::testing::Values(
+        DecodeCase{"Cp1250", "\x8E\xBE\x9D \xE8\xF4 \xF8 \xF9 \x80 \x96", 3, "Žľť čô ř ů € –"},
+        DecodeCase{"NoneReadsAsCp1250", "Nespr\xE1vna hodnota PKP", 0, "Nesprávna hodnota PKP"},
+        DecodeCase{"UnknownCodeReadsAsCp1250", "Neplatn\xFD podpis", 9, "Neplatný podpis"},
+        DecodeCase{"Cp852", "\xA6\x96 \x9F\x93 \xFD \x85", 2, "Žľ čô ř ů"},
+        DecodeCase{"Utf8Page", "\xC5\xBD\xC4\xBE \xE2\x82\xAC", 4, "Žľ €"},
+        DecodeCase{"BrokenUtf8BecomesReplacement", "A\xC5", 4, "A\xEF\xBF\xBD"},
+        DecodeCase{"ControlBytesDropped", std::string("S\x01N\x02", 4) + "\x8A", 3, "SNŠ"}),
+    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
