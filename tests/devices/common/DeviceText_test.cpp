@@ -78,6 +78,8 @@ struct DecodeCase {
     std::string utf8;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class DeviceTextDecode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DeviceTextDecode, ReadsTheInstanceCodePageAsUtf8)
