@@ -353,7 +353,7 @@ std::unique_ptr<TPOSOResponse> JudgedResult(TPOSOOperationType kind, const std::
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
-    if (!devcommon::FileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult)) {
+    if (!devcommon::VendorFileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult)) {
         result->result = TPOSOResult::DeviceError;
         result->deviceMessage = UnreadableAnswer;
         return result;
@@ -433,7 +433,7 @@ bool TLumoFPT88SupportedHw::WriteStatusRequest(const std::string& fileName, cons
 std::unique_ptr<TPOSORsGetInfo> TLumoFPT88SupportedHw::BuildGetInfoResult(const std::string& answerFile,
                                                                           const std::string& requestId)
 {
-    if (!devcommon::FileExists(answerFile))
+    if (!devcommon::VendorFileExists(answerFile))
         return nullptr;
     std::string echoedId;
     std::vector<std::string> lines;
@@ -455,7 +455,7 @@ void TLumoFPT88SupportedHw::CheckResetAnswer(const std::string& answerFile, cons
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
-    if (!devcommon::FileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult))
+    if (!devcommon::VendorFileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult))
         return;
     error = EvaluateAnswer(requestId, echoedId, lines, connectorResult, -1, 1).error;
 }

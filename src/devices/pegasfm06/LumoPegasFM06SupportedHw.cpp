@@ -387,7 +387,7 @@ std::unique_ptr<TPOSOResponse> TLumoPegasFM06SupportedHw::ResultOf(TPOSOOperatio
     auto result = CreatePOSOResponse(kind);
     if (!result)
         return nullptr;
-    if (!devcommon::FileExists(resultFile)) {
+    if (!devcommon::VendorFileExists(resultFile)) {
         result->result = TPOSOResult::DeviceError;
         result->deviceMessage = UnreadableResult;
         return result;
@@ -428,7 +428,7 @@ bool TLumoPegasFM06SupportedHw::WriteStatusScript(const std::string& fileName)
 
 std::unique_ptr<TPOSORsGetInfo> TLumoPegasFM06SupportedHw::BuildGetInfoResult(const std::string& resultFile)
 {
-    if (!devcommon::FileExists(resultFile))
+    if (!devcommon::VendorFileExists(resultFile))
         return nullptr;
     auto result = ResultOf(TPOSOOperationType::GetInfo, resultFile, 1);
     return std::unique_ptr<TPOSORsGetInfo>(static_cast<TPOSORsGetInfo*>(result.release()));
@@ -441,7 +441,7 @@ bool TLumoPegasFM06SupportedHw::WriteResetScript(const std::string& fileName)
 
 bool TLumoPegasFM06SupportedHw::ResultFailed(const std::string& resultFile)
 {
-    if (!devcommon::FileExists(resultFile))
+    if (!devcommon::VendorFileExists(resultFile))
         return true;
     return SummarizeResult(LoadResultLines(resultFile), 1).error;
 }
