@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 
@@ -172,6 +173,22 @@ TEST_F(PegasDialogs, ChosenFolderGetsOneTrailingSeparator)
     form->ChooseFolder = [](const std::string&) { return std::string(); };
     form->btnPgSrvRespTxt->click();
     EXPECT_EQ(form->ebPgSrvRespTxt->text(), "/srv/pegas/out/");
+}
+
+// A double click on a folder edit does what its "···" button does.
+TEST_F(PegasDialogs, DoubleClickOnAFolderChoosesIt)
+{
+    auto form = Open();
+    std::vector<std::string> asked;
+    form->ChooseFolder = [&](const std::string& c) {
+        asked.push_back(c);
+        return std::string("/srv/pokladňa/" + std::to_string(asked.size()));
+    };
+    QTest::mouseDClick(form->ebPgSrvReqTxt, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseDClick(form->ebPgSrvRespTxt, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(asked, (std::vector<std::string>{Path("in"), Path("out")}));
+    EXPECT_EQ(form->EditCopyPegas()->PegasServerInputFileDir, "/srv/pokladňa/1/");
+    EXPECT_EQ(form->ebPgSrvRespTxt->text(), QStringLiteral("/srv/pokladňa/2/"));
 }
 
 TEST_F(PegasDialogs, NewInstanceWithoutFoldersCannotBeStored)

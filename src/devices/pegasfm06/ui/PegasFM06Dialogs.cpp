@@ -321,6 +321,8 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
     }));
     connect(btnPgSrvReqTxt, &QPushButton::clicked, this, [this] { ChooseFolderFor(ebPgSrvReqTxt); });
     connect(btnPgSrvRespTxt, &QPushButton::clicked, this, [this] { ChooseFolderFor(ebPgSrvRespTxt); });
+    OnDoubleClick(*ebPgSrvReqTxt, [this] { ChooseFolderFor(ebPgSrvReqTxt); });
+    OnDoubleClick(*ebPgSrvRespTxt, [this] { ChooseFolderFor(ebPgSrvRespTxt); });
     connect(bbTest, &QPushButton::clicked, this, [this] { bbTestClick(); });
     connect(bbReset, &QPushButton::clicked, this, [this] { bbResetClick(); });
     connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
