@@ -44,7 +44,10 @@ template <class Tender>
 class TTenderForm : public TBaseForm {
 public:
     // idEditable: the id list is enabled and its position becomes the tender's id.
-    TTenderForm(const QString& componentName, const std::vector<QString>& idCaptions, bool idEditable = false)
+    // roundPrefix names the rounding controls (en<prefix>Minimal, en<prefix>UpBorder,
+    // chb<prefix>UpBorderInclude) as the family's dialog names them.
+    TTenderForm(const QString& componentName, const std::vector<QString>& idCaptions, bool idEditable = false,
+                const QString& roundPrefix = QStringLiteral("Round"))
         : TBaseForm(componentName), idEditable_(idEditable)
     {
         setWindowTitle(QStringLiteral("Platidlo"));
@@ -68,7 +71,7 @@ public:
         pages->addTab(page, QStringLiteral("Symboly"));
         if constexpr (TenderWithRound<Tender>) {
             auto* roundPage = new QWidget;
-            roundEdits = AddRoundFields(*roundPage, QStringLiteral("Round"));
+            roundEdits = AddRoundFields(*roundPage, roundPrefix);
             ShowScaled(*roundEdits.minimal, 100);
             ShowScaled(*roundEdits.upBorder, 50);
             pages->addTab(roundPage, QStringLiteral("Zaokrouhlování"));

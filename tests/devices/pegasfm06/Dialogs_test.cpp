@@ -209,6 +209,16 @@ TEST_F(PegasDialogs, NewInstanceWithoutFoldersCannotBeStored)
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+// The rounding of a tender is the item's rounding: its controls are named so.
+TEST_F(PegasDialogs, TenderRoundingControlsAreNamedForTheItem)
+{
+    TPegasFM06PaymentForm tender;
+    EXPECT_EQ(tender.findChild<QWidget*>("enItemRoundMinimal"), tender.roundEdits.minimal);
+    EXPECT_EQ(tender.findChild<QWidget*>("enItemRoundUpBorder"), tender.roundEdits.upBorder);
+    EXPECT_EQ(tender.findChild<QWidget*>("chbItemRoundUpBorderInclude"), tender.roundEdits.include);
+    EXPECT_EQ(tender.findChild<QWidget*>("enRoundMinimal"), nullptr);
+}
+
 TEST_F(PegasDialogs, PrimaryTenderEditedComesFirst)
 {
     auto form = Open();

@@ -95,13 +95,21 @@ void RegisterPegasFM06Dialogs()
 
 // --- one tender ---
 
+namespace {
+
+// Position 0 is the primary tender 16, then the tenders 1 to 15.
+std::vector<QString> PegasTenderIdCaptions()
+{
+    std::vector<QString> captions = {QStringLiteral("16 (primární)")};
+    for (int i = 1; i <= 15; ++i)
+        captions.push_back(QString::number(i));
+    return captions;
+}
+
+}  // namespace
+
 TPegasFM06PaymentForm::TPegasFM06PaymentForm()
-    : TTenderForm("PegasFM06PaymentForm", [] {
-          std::vector<QString> captions = {QStringLiteral("16 (primární)")};
-          for (int i = 1; i <= 15; ++i)
-              captions.push_back(QString::number(i));
-          return captions;
-      }())
+    : TTenderForm("PegasFM06PaymentForm", PegasTenderIdCaptions(), false, QStringLiteral("ItemRound"))
 {
     setMinimumSize(380, 220);
 }
