@@ -141,7 +141,6 @@ std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3
     return buf;
 }
 
-
 void SplitDigits(std::uint16_t value, char& d1, char& d2, char& d3, char& d4)
 {
     char buf[8];
