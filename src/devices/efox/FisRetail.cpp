@@ -324,6 +324,13 @@ platform::XmlNode FindAnsweredProperty(const TFisRetailAnswer& answer, const std
     return property;
 }
 
+bool AnsweredValueIsOne(const platform::XmlNode& property)
+{
+    const auto value = property.firstChild("Value");
+    long long number = 0;
+    return !value.isNull() && ParseInt(value.text(), number) && number == 1;
+}
+
 void ReadSerialNumberAnswer(const std::string& fileName, int& code, std::string& description, std::string& detail,
                             bool& ready, std::string& serialNumber)
 {
@@ -347,10 +354,7 @@ void ReadTrainingModeAnswer(const std::string& fileName, int& code, std::string&
     description = answer.description;
     active = false;
     if (const auto property = FindAnsweredProperty(answer, "TrainingModeActive"))
-        if (const auto value = property.firstChild("Value")) {
-            long long number = 0;
-            active = ParseInt(value.text(), number) && number == 1;
-        }
+        active = AnsweredValueIsOne(property);
 }
 
 std::vector<TFisRetailTender> ReadAccumulators(const TFisRetailAnswer& answer)

@@ -17,6 +17,7 @@
 
 
 #include <chrono>
+#include <stdexcept>
 
 namespace {
 
@@ -208,7 +209,13 @@ void TLumoEFoxHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "defaultDrawer", [&](const std::string& t) { defaultDrawer = EFoxDrawerFromCode(TextToInt(t)); });
     IfChild(instance, "autoDrawerOpening", [&](const std::string& t) { autoDrawerOpening = TextToBool(t); });
     IfChild(instance, "paymentsRegMode", [&](const std::string& t) { EFoxPaymentsRegModeByName(t, paymentsRegMode); });
-    IfChild(instance, "regPaymentsMaxCount", [&](const std::string& t) { SetRegPaymentsMaxCount(TextToInt(t)); });
+    IfChild(instance, "regPaymentsMaxCount", [&](const std::string& t) {
+        const std::int32_t count = TextToInt(t);
+        const std::string fault = EFoxRegPaymentsMaxCountFault(count, "lumo.cfg, instance " + id());
+        if (!fault.empty())
+            throw std::out_of_range(fault);
+        SetRegPaymentsMaxCount(count);
+    });
 }
 
 void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const
@@ -246,8 +253,18 @@ void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::X
     AppendInt(instance, "regPaymentsMaxCount", regPaymentsMaxCount);
 }
 
+std::string EFoxRegPaymentsMaxCountFault(std::int64_t count, const std::string& source)
+{
+    if (count <= EFoxTenderIdMax)
+        return {};
+    return "Počet registračných platidiel " + std::to_string(count) + " (" + source + ") je väčší ako " +
+           std::to_string(EFoxTenderIdMax) + ", najvyššie číslo platidla tlačiarne.";
+}
+
 void TLumoEFoxHwInstance::SetRegPaymentsMaxCount(std::int32_t count)
 {
+    if (const std::string fault = EFoxRegPaymentsMaxCountFault(count, "regPaymentsMaxCount"); !fault.empty())
+        throw std::out_of_range(fault);
     regPaymentsMaxCount = count;
     while (paymentsRegSetup.Count() < count) {
         const auto id = static_cast<std::uint8_t>(paymentsRegSetup.Count() + 1);

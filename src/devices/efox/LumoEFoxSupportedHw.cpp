@@ -42,7 +42,11 @@ TEFoxResultTexts TLumoEFoxSupportedHw::GetTalkErrorText(const TPfTalk& talk)
         if (commandTalk.Result() != TTalkResult::error)
             continue;
         texts.failed = true;
-        texts.detailText = commandTalk.Command() ? commandTalk.Command()->RsData().ErrorMessage() : std::string();
+        // A refused command tells the printer's message for its code; an
+        // answer that never parsed tells why, as the talk recorded it.
+        const auto* command = commandTalk.Command();
+        const bool refused = command && (command->RsData().ErrorIndex != 0 || command->RsData().ResultCode != 0);
+        texts.detailText = refused ? command->RsData().ErrorMessage() : commandTalk.Report();
         texts.deviceText = "PfTalk(1/1):" + talk.Name() + "=" + TPfUtils::GetTalkResultName(talk.Result()) +
                            "; PfCommand(" + std::to_string(i + 1) + "/" + std::to_string(count) +
                            "):" + commandTalk.GetTalkName() + "=" + TPfUtils::GetTalkResultName(commandTalk.Result()) +

@@ -110,10 +110,12 @@ public:
 
     // Readers: the plain outcome, or with the value the operation reads.
     TEFoxResultTexts ReadSimpleResponse(const TPOSSEFoxResponse& response) const;
-    TEFoxResultTexts ReadActiveResponse(const TPOSSEFoxResponse& response, const char* propertyName, bool& active) const;
+    // In VeriFi mode the answered Value is compared with 1 as a number when numericValue, else as text.
+    TEFoxResultTexts ReadActiveResponse(const TPOSSEFoxResponse& response, const char* propertyName, bool& active,
+                                        bool numericValue = false) const;
     TEFoxResultTexts ReadGetTrainingModeResponse(const TPOSSEFoxResponse& response, bool& active) const
     {
-        return ReadActiveResponse(response, "TrainingModeActive", active);
+        return ReadActiveResponse(response, "TrainingModeActive", active, true);
     }
     TEFoxResultTexts ReadGetPaymentsRegistrationResponse(const TPOSSEFoxResponse& response, bool& active) const
     {

@@ -85,6 +85,8 @@ public:
     void SetMnozstvoDecimals(std::uint8_t value) { mnozstvoDecimals = value; }
     void SetDptNumber(std::uint8_t value) { dptNumber = value; }
     void SetRsWait(std::int32_t value) { rsWait = value; }
+    // The first-byte wait every EE packet and ET line gets (a negative rsWait is none).
+    std::uint32_t AnswerWaitMs() const;
     void SetShowVatOnSale(bool value) { showVatOnSale = value; }
     void SetAllowSaleOnReservedVatLevel(bool value) { allowSaleOnReservedVatLevel = value; }
     void SetPaymentAsInvoicePayment(bool value) { paymentAsInvoicePayment = value; }

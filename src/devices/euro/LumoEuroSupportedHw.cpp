@@ -222,9 +222,18 @@ std::string TLumoEuroSupportedHw::GetEETalkErrorText(const TEETalk& talk)
             const auto& packetTalk = command.GetPacketTalk(packet);
             packetName = packetTalk.GetTalkName();
             const auto* ack = AckOf(packetTalk);
-            // A code missing from the table keeps its own number.
-            ackText = ack ? TEEUtils::GetAckCodeText(ack->code()) : TEEUtils::GetAckResultText(0);
+            // A refusing acknowledgement tells its code (one missing from the
+            // table keeps its own number); a frame that never came or never
+            // parsed tells why, as the talk recorded it, never the text of success.
+            if (ack && ack->code() != TEEUtils::GetAckCode(0))
+                ackText = TEEUtils::GetAckCodeText(ack->code());
+            else
+                ackText = packetTalk.report();
             packetResult = TEEUtils::GetTalkResultName(packetTalk.result());
+        } else {
+            // Every packet went well and the command failed after them (a
+            // payment its field cannot carry): that reason.
+            ackText = command.report();
         }
     }
     return Format("EETalk(%d/%d):%s=%s; EECommand(%d/%d):%s=%s; EEPacket(%d/%d):%s=%s(%s)", 1, 1,

@@ -209,7 +209,7 @@ std::unique_ptr<TPOSSResponse> TLumoEuroEkHwInstance::Execute(TPOSSRequest& requ
     auto* own = dynamic_cast<TPOSSEuroEkETRequest*>(&request);
     if (!own || !own->Talk || own->Talk->Count() == 0)
         return nullptr;
-    TEkETCommunicator communicator(comPort, comPortSpeed, static_cast<std::uint32_t>(std::max(rsWait, 0)));
+    TEkETCommunicator communicator(comPort, comPortSpeed, devcfg::WaitMs(rsWait));
     try {
         communicator.Execute(*own->Talk);
     } catch (const TEkETException&) {

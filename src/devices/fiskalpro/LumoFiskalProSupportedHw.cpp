@@ -445,11 +445,12 @@ void TLumoFiskalProSupportedHw::FillResult(const TFiPTalk& talk, TPOSOResponse& 
     std::string message;
     if (commandTalk.State == TFiPTalkState::missingResponse)
         message = TFiPUtils::Text(FiPText::MissingResponse);
-    else if (answer && !answer->IsEmpty())
+    else if (answer && !answer->IsEmpty() && (answer->Code != TFiPUtils::OkResultCode || !answer->Message.empty()))
         message = answer->GetResultCodeText();
     else
-        // No answer was taken (a damaged frame, a failed port): the reason
-        // recorded in the command talk, not the text of a code nobody sent.
+        // No answer was taken (a damaged frame, a failed port), or one was
+        // taken whose fields did not convert (an FRINFO without its VAT
+        // values): the reason recorded in the command talk, never "OK".
         message = !commandTalk.Message.empty() ? commandTalk.Message : TFiPUtils::UnknownResultText;
     char buf[64];
     std::string device = "Talk(1/1):" + devstack::DeviceBytesToUtf8(talk.Name) + "=" +

@@ -253,6 +253,8 @@ TEST_F(Answers, TrainingModeIsActiveOnlyForTheValueOne)
         return active;
     };
     EXPECT_TRUE(read("<Value>1</Value>"));
+    EXPECT_TRUE(read("<Value> 1</Value>"));
+    EXPECT_TRUE(read("<Value>01</Value>"));
     EXPECT_FALSE(read("<Value>0</Value>"));
     EXPECT_FALSE(read("<Value>2</Value>"));
     EXPECT_FALSE(read(""));

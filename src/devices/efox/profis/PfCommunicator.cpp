@@ -1,5 +1,7 @@
 #include "devices/efox/profis/PfCommunicator.h"
 
+#include "devices/common/CfgXml.h"
+
 TPfCommunicator::TPfCommunicator(std::uint8_t portNumber, std::uint8_t baudOrdinal, std::int32_t rsWait)
     : line_(std::make_unique<devstack::TSerialLine>(portNumber, baudOrdinal, PfLineSettings)), rsWait_(rsWait)
 {
@@ -53,7 +55,7 @@ std::string TPfCommunicator::Exchange(const std::string& request)
     // A late answer to an earlier command must not be read as this one's.
     line_->DiscardInput();
     line_->WriteRequest(request);
-    return line_->ReadResponse(rsWait_ < 0 ? 0u : static_cast<std::uint32_t>(rsWait_));
+    return line_->ReadResponse(devcfg::WaitMs(rsWait_));
 }
 
 void TPfCommunicator::ExecuteCommandTalk(TPfCommandTalk& commandTalk)

@@ -1,5 +1,7 @@
 #include "devices/fiskalpro/fip/FiPCommunicator.h"
 
+#include "devices/common/CfgXml.h"
+
 TFiPCommunicator::TFiPCommunicator(const std::string& portName, std::uint8_t baudOrdinal, std::int32_t rsWait)
     : RsWait(rsWait), line_(portName, devstack::BaudRateOfOrdinal(baudOrdinal), LineSettings)
 {
@@ -77,6 +79,6 @@ void TFiPCommunicator::WriteRequest(const std::string& text)
 
 void TFiPCommunicator::ReadResponse(std::string& text, bool& missing)
 {
-    text = line_.ReadResponse(static_cast<std::uint32_t>(RsWait > 0 ? RsWait : 0));
+    text = line_.ReadResponse(devcfg::WaitMs(RsWait));
     missing = text.empty();
 }
