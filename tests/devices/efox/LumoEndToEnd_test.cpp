@@ -273,3 +273,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The archived exchange reads the printer's bytes in its code page: a serial
+// number the printer sent in 852 shows its letters in the log.
+TEST_F(Program, ArchivedProFisLogShowsThePrintersLetters)
+{
+    sim::TEFoxProFisSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetProperty(11, "EFX-\xA6\x95");  // "EFX-ŽĽ" in 852
+    auto cfg = NewCfg();
+    cfg->machine().SetArchive(true);
+    auto& instance = Configure(*cfg, EFoxCommMode::ProFis);
+    instance.SetCodePage(LumoCodePage::CP852);
+    Save(*cfg);
+    const std::string answer = Run("getInfo");
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, {"EFX-ŽĽ"}));
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::recursive_directory_iterator(base + "Data/Archive"))
+        if (entry.path().extension() == ".srq")
+            logs.push_back(entry.path().string());
+    ASSERT_EQ(1u, logs.size());
+    const std::string log = ReadFile(logs[0]);
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(log, {"EFX-ŽĽ"}));
+}
+
+}  // namespace
