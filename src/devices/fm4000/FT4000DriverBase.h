@@ -265,18 +265,22 @@ public:
     }
 
     // Note lines in the print mode; each line cut to the width and ended by CR LF.
+    // Notes go in windows-1250; wrap and cut work on those bytes, one a letter.
     static void AddNoteLines(const std::vector<std::string>& lines, TLumoItemTextPrintMode mode, TOut& out, int width)
     {
+        std::vector<std::string> native;
+        for (const auto& line : lines)
+            native.push_back(NativeText(line));
         std::vector<std::string> printed;
         if (mode == 1)
-            printed = lines;
+            printed = native;
         else if (mode == 2)
-            WrapLines(lines, width, printed);
+            WrapLines(native, width, printed);
         else
             return;
         const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 0;
         for (const auto& line : printed) {
-            std::string text = T::RequestText(NativeText(line));
+            std::string text = T::RequestText(line);
             if (text.size() > limit)
                 text.resize(limit);
             AddRaw(out, text + CRLF);
