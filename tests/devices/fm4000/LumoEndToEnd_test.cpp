@@ -200,4 +200,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {letters::Cp1250 + "\r\n", "N\xA0kup \x96 \xD4" "akujeme\r\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct EKasaIdCase {
+    const char* name;
+    TLumoCodePage codePage;
+    std::string uid;  // as the printer sends it
+};
+
+class EFT4000EKasaId : public Program, public testing::WithParamInterface<EKasaIdCase> {};
+
+// The eKasa id the eFT4000 reports after a sale on its serial line is read in
+// the printer's code page and reaches the answer with its letters.
+TEST_P(EFT4000EKasaId, ReachesTheAnswerWithItsLetters)
+{
+    TFT4000PrinterSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::EFT4000Status('\x06', 1)});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand,
+                       {TFT4000PrinterSim::InfoFileAnswer(17, {"0", "O-1", "OKP-1", "ABCDEF00009"})});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand,
+                       {TFT4000PrinterSim::InfoFileAnswer(17, {"0", GetParam().uid, "OKP-2", "ABCDEF00010"})});
+    auto cfg = NewCfg();
+    auto& instance = Configure<TLumoeFT4000HwInstance>(*cfg, FT4000CommMode::comPort);
+    instance.SetCodePage(GetParam().codePage);
+    Save(*cfg);
+    const std::string answer = RunSale();
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, {"code=\"2001\"", "<billId>ŽĽ-E5F6</billId>"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, EFT4000EKasaId,
+                         testing::Values(EKasaIdCase{"Cp1250", LumoCodePage::CP1250, "\x8E\xBC-E5F6"},
+                                         EKasaIdCase{"Cp852", LumoCodePage::CP852, "\xA6\x95-E5F6"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
