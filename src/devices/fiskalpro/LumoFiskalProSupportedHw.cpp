@@ -462,7 +462,7 @@ void TLumoFiskalProSupportedHw::FillResult(const TFiPTalk& talk, TPOSOResponse& 
         // recorded in the command talk, not the text of a code nobody sent.
         message = !commandTalk.Message.empty() ? commandTalk.Message : TFiPUtils::UnknownResultText;
     char buf[64];
-    std::string device = "Talk(1/1):" + devstack::DeviceBytesToUtf8(talk.Name) + "=" +
+    std::string device = "Talk(1/1):" + talk.Name + "=" +
                          TFiPUtils::GetTalkStateName(talk.State) + "; ";
     std::snprintf(buf, sizeof buf, "Command(%d/%d):", failed + 1, talk.Count());
     device += buf + commandTalk.GetTalkName() + "=" + std::to_string(code) + " (" + message + ")";
