@@ -204,7 +204,7 @@ TEST_P(ProFisLetters, ReachThePrinterInItsCodePageAndComeBack)
         c.setUp(printer);
     auto cfg = NewCfg();
     auto& instance = Configure(*cfg, EFoxCommMode::ProFis);
-    cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+    cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX100@L#");
     instance.SetCodePage(c.codePage);
     instance.SetDspCodePage(c.dspCodePage);
     instance.notePrintMode = 1;
@@ -235,6 +235,14 @@ std::vector<std::string> SaleOnTheLine(const std::string& letters, const std::st
             "\t" + tender + "\t", "\t" + letters::Cp1250.substr(0, 37) + "\n"};
 }
 
+std::string Repeat(const std::string& letter, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += letter;
+    return out;
+}
+
 const std::string DisplayShort = "<data><lines><line id=\"1\">Ďakujeme</line><line id=\"2\">" + L +
                                  "</line></lines></data>";
 
@@ -247,6 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
         LetterCase{"SaleIn852", "sale", LetterSale(L), LumoCodePage::CP852, LumoCodePage::CP852, {},
                    SaleOnTheLine(letters::Cp852, "N\xA0kup \x96 \xD4" "akujeme", "Hotovos\x9C"),
                    {"code=\"2001\""}},
+        // A printer on the UTF-8 page gets UTF-8, its notes too; limits and cuts count letters.
+        LetterCase{"SaleOnTheUtf8Page", "sale", LetterSale(L), LumoCodePage::UTF8, LumoCodePage::UTF8, {},
+                   {"pRI\tREQ\t" + L + "\t", "\táčď\t", "\tNákup – ďakujeme\n", "\tHotovosť\t",
+                    "\táčďéěíľňóôřšťúůýž ÁČĎÉĚÍĽŇÓÔŘŠŤÚŮÝŽ €\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"LongItemTextCutTo80LettersOnTheUtf8Page", "sale", LetterSale(std::string(50, 'x') + Repeat("ž", 50)),
+                   LumoCodePage::UTF8, LumoCodePage::UTF8, {},
+                   {"pRI\tREQ\t" + std::string(50, 'x') + Repeat("ž", 30) + "\t"}, {"code=\"2001\""}},
         LetterCase{"DisplayIn1250PaddedByLetters", "displayText", DisplayShort, LumoCodePage::CP1250,
                    LumoCodePage::CP1250, {},
                    {"dTA\tREQ\t1\t1\t\xCF" "akujeme" + std::string(21, ' ') + ".\n",
