@@ -424,6 +424,7 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxReque
     TPfTalk* talk = request.talk();
     if (!talk || talk->Count() == 0)
         return nullptr;
+    talk->SetDeviceCodePage(codePage());
     TEFoxCommunicatorUseTicketData ticket;
     ticket.SetTalk(talk);
     holder_->SetLifetime(comPortLifetime > 0 ? comPortLifetime : EFoxHolderLifetimeMs);

@@ -1,5 +1,6 @@
 // Service operations of the EFox device dialog: each builds one device
 // request in the instance's transport and reads its answer back.
+#include "devices/common/DeviceText.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
 #include "framework/LumoAppServices.h"
@@ -230,7 +231,7 @@ TEFoxResultTexts TLumoEFoxSupportedHw::ReadGetPaymentTypesResponse(const TPOSSEF
             if (const auto* query = talk.Items(i).CommandAs<TPfGetDataCommand>()) {
                 auto tender = std::make_unique<TLumoEFoxHwPaymentsSetupItem>();
                 tender->Code = static_cast<std::uint8_t>(query->Fields().OptArg);
-                tender->Name = query->Answer().data;
+                tender->Name = devcommon::DeviceTextToUtf8(query->Answer().data, talk.Items(i).DeviceCodePage());
                 tenders.Add(std::move(tender));
             }
         return texts;

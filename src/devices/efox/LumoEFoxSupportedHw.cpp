@@ -1,6 +1,7 @@
 #include "devices/efox/LumoEFoxSupportedHw.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/efox/FisRetail.h"
 #include "framework/LumoAppServices.h"
@@ -10,6 +11,7 @@
 #include "posa/POSARequest.h"
 
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -158,13 +160,14 @@ void TLumoEFoxSupportedHw::SetTalk(TPOSSEFoxRequest& request, std::shared_ptr<TP
     request.SetHasTalk(true);
 }
 
-std::string TLumoEFoxSupportedHw::PadDisplayLine(const std::string& text)
+std::string TLumoEFoxSupportedHw::PadDisplayLine(const std::string& text, bool utf8)
 {
-    if (text.size() >= 30)
+    std::size_t chars = 0;
+    for (unsigned char c : text)
+        chars += !utf8 || (c & 0xC0) != 0x80;
+    if (chars >= 30)
         return text;
-    std::string line = text;
-    line.resize(29, ' ');
-    return line + '.';
+    return text + std::string(29 - std::min<std::size_t>(chars, 29), ' ') + '.';
 }
 
 // ---------------------------------------------------------------- requests
@@ -384,8 +387,9 @@ bool TLumoEFoxSupportedHw::BuildDisplayText(TPOSSEFoxRequest& r, const TPOSORequ
                                             std::string&) const
 {
     const auto& lines = static_cast<const TPOSODisplayText&>(o).lines;
-    const std::string line1 = PadDisplayLine(lines.size() > 0 ? lines[0] : std::string());
-    const std::string line2 = PadDisplayLine(lines.size() > 1 ? lines[1] : std::string());
+    const bool utf8 = i.dspCodePage() == LumoCodePage::UTF8;
+    const std::string line1 = PadDisplayLine(lines.size() > 0 ? lines[0] : std::string(), utf8);
+    const std::string line2 = PadDisplayLine(lines.size() > 1 ? lines[1] : std::string(), utf8);
     if (r.commMode() == EFoxCommMode::ProFis) {
         auto talk = NewTalk("POSSDisplayText");
         int row = 1;
@@ -455,7 +459,7 @@ TEFoxSerialNumberResult TLumoEFoxSupportedHw::ReadSerialNumberResult(const TPOSS
             return result;
         }
         result.ready = true;
-        result.serialNumber = query->Answer().data;
+        result.serialNumber = devcommon::DeviceTextToUtf8(query->Answer().data, talk->DeviceCodePage());
         return result;
     }
     int code = -1;
@@ -475,7 +479,7 @@ bool DataOf(const TPfCommandTalk* commandTalk, std::string& data)
     const auto* command = commandTalk ? commandTalk->CommandAs<TPfGetDataCommand>() : nullptr;
     if (!command || commandTalk->Result() != TTalkResult::ok)
         return false;
-    data = command->Answer().data;
+    data = devcommon::DeviceTextToUtf8(command->Answer().data, commandTalk->DeviceCodePage());
     return true;
 }
 

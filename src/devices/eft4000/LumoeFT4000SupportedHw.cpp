@@ -436,9 +436,9 @@ std::unique_ptr<TEFT4000CommandTalk> TLumoeFT4000SupportedHw::DocumentPostCheck(
 // --- results ---
 
 void TLumoeFT4000SupportedHw::SetComDocumentFields(const TEFT4000InfoFileICommandRsData& postCheck,
-                                                   TPOSOResponse& result) const
+                                                   TPOSOResponse& result, std::uint8_t codePage) const
 {
-    const std::string billId = postCheck.GetDocumentId();
+    const std::string billId = devcommon::DeviceTextToUtf8(postCheck.GetDocumentId(), codePage);
     SetResultBillId(result, billId);
 }
 

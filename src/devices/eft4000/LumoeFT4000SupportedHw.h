@@ -91,7 +91,8 @@ protected:
     {
         return DocumentPostCheck(talk);
     }
-    void SetComDocumentFields(const TEFT4000InfoFileICommandRsData& postCheck, TPOSOResponse& result) const override;
+    void SetComDocumentFields(const TEFT4000InfoFileICommandRsData& postCheck, TPOSOResponse& result,
+                              std::uint8_t codePage) const override;
     void ReadFileDocument(TPOSSeFT4000Response& response, TPOSOResponse& result) const override;
 
 private:

@@ -44,7 +44,7 @@ void TLumoEuroHwInstance::SetDefaultPayments()
 
 void TLumoEuroHwInstance::SetDefaults()
 {
-    SetCodePage(LumoCodePage::CP1250);
+    SetCodePage(RegisterCodePage);
     isEEType = true;
     eeType = 0;
     etExtendedType = 0;
@@ -92,7 +92,7 @@ void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
 {
     vatSetup.ResetRates();
     paymentsSetup.Clear();
-    SetCodePage(LumoCodePage::CP1250);
+    SetCodePage(RegisterCodePage);
     if (instance.isNull())
         return;
     using devcfg::IfChild;

@@ -19,6 +19,9 @@ class TLumoEuroVisualStyle : public TLumoVisualStyle {};
 
 class TLumoEuroHwInstance : public TLumoHwInstance {
 public:
+    // EE and ET registers read and write windows-1250 only, whatever a
+    // configuration file says.
+    static constexpr TLumoCodePage RegisterCodePage = LumoCodePage::CP1250;
     // Serial speed ordinals of the port component; only these two exist.
     static constexpr std::uint8_t Speed9600 = 7;
     static constexpr std::uint8_t Speed38400 = 10;

@@ -74,6 +74,9 @@ public:
 
     std::string AnswerFileName;
     TFT4000CommMode CommMode = FT4000CommMode::file;
+    // The printer's code page (its instance's, windows-1250 = 3 unless set):
+    // the texts it sends are read in it.
+    std::uint8_t CodePage = 3;
 };
 
 }  // namespace ft4000dev

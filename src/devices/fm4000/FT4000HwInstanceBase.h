@@ -328,6 +328,7 @@ private:
             return nullptr;
         auto response = std::make_unique<TResponse>(request.tmpDir());
         response->SetCommMode(commMode);
+        response->CodePage = codePage();
         response->SetTalk(talk);
         return response;
     }

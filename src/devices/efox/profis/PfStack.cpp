@@ -1,6 +1,7 @@
 #include "devices/efox/profis/PfStack.h"
 
 #include "devices/common/AmountText.h"
+#include "devices/common/DeviceText.h"
 #include "devices/common/StackTypes.h"
 #include "devices/efox/profis/PfCommands.h"
 
@@ -9,9 +10,9 @@
 
 namespace {
 
-std::string LogText(const std::string& deviceBytes)
+std::string LogText(const std::string& deviceBytes, std::uint8_t codePage)
 {
-    return devstack::DeviceBytesToUtf8(TPfUtils::EscapeForLog(deviceBytes));
+    return devcommon::DeviceTextToUtf8(TPfUtils::EscapeForLog(deviceBytes), codePage);
 }
 
 }  // namespace
@@ -209,13 +210,13 @@ void TPfCommand::ParseResponse(const std::string& text)
     rsData_->SetFields(fields);
 }
 
-platform::XmlNode TPfCommand::WriteXml(platform::XmlNode parent) const
+platform::XmlNode TPfCommand::WriteXml(platform::XmlNode parent, std::uint8_t logCodePage) const
 {
     auto element = parent.appendElement("pfCommand");
     element.setAttribute("name", GetName());
     const auto writePart = [&](const char* name, bool isRequest) {
         auto part = element.appendElement(name);
-        part.setAttribute("raw", LogText(BuildLine(isRequest)));
+        part.setAttribute("raw", LogText(BuildLine(isRequest), logCodePage));
         TPfCommandDataList fields;
         if (isRequest)
             rqData_->GetFields(fields);
@@ -224,7 +225,7 @@ platform::XmlNode TPfCommand::WriteXml(platform::XmlNode parent) const
         for (const auto& field : fields) {
             auto property = part.appendElement("property");
             property.setAttribute("name", field.Name);
-            const std::string value = LogText(field.Value);
+            const std::string value = LogText(field.Value, logCodePage);
             property.setText(field.Text.empty() ? value : value + " (" + field.Text + ")");
         }
     };
@@ -293,14 +294,14 @@ platform::XmlNode TPfCommandTalk::WriteXml(platform::XmlNode parent) const
 {
     auto element = WriteTalkElement(parent);
     if (Result() != TTalkResult::notSent)
-        element.setAttribute("sent", LogText(GetRequestText()));
+        element.setAttribute("sent", LogText(GetRequestText(), DeviceCodePage()));
     if (!received_.empty())
-        element.setAttribute("received", LogText(received_));
+        element.setAttribute("received", LogText(received_, DeviceCodePage()));
     element.setAttribute("rqAt", TPfUtils::FormatTimeStamp(rqAt_));
     if (!received_.empty())
         element.setAttribute("rsAt", TPfUtils::FormatTimeStamp(rsAt_));
     if (command_)
-        command_->WriteXml(element);
+        command_->WriteXml(element, DeviceCodePage());
     return element;
 }
 
@@ -312,8 +313,18 @@ TPfTalk::TPfTalk()
 
 TPfTalk::~TPfTalk() = default;
 
+void TPfTalk::SetDeviceCodePage(std::uint8_t value)
+{
+    TPfBaseTalk::SetDeviceCodePage(value);
+    connect_->SetDeviceCodePage(value);
+    disconnect_->SetDeviceCodePage(value);
+    for (auto& item : items_)
+        item->SetDeviceCodePage(value);
+}
+
 TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommandTalk> commandTalk)
 {
+    commandTalk->SetDeviceCodePage(DeviceCodePage());
     items_.push_back(std::move(commandTalk));
     return *items_.back();
 }
@@ -327,6 +338,7 @@ TPfCommandTalk& TPfTalk::Insert(int index, std::unique_ptr<TPfCommandTalk> comma
 {
     if (index < 0 || index > Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    commandTalk->SetDeviceCodePage(DeviceCodePage());
     return **items_.insert(items_.begin() + index, std::move(commandTalk));
 }
 

@@ -120,7 +120,11 @@ public:
     static void SplitLine(const std::string& text, std::string& mnemonic, std::string& mark, std::string& rest);
     static void SplitFields(const std::string& rest, std::vector<std::string>& fields);
 
-    platform::XmlNode WriteXml(platform::XmlNode parent) const;
+    // The command in the log; its device texts read in the given code page.
+    platform::XmlNode WriteXml(platform::XmlNode parent, std::uint8_t logCodePage = DefaultCodePage) const;
+
+    // windows-1250, the printer's page unless its instance says otherwise.
+    static constexpr std::uint8_t DefaultCodePage = 3;
 
 private:
     std::unique_ptr<TPfCommandRqData> rqData_;
@@ -151,6 +155,10 @@ public:
     void SetResult(TTalkResult value) { result_ = value; }
     void SetReport(const std::string& value) { report_ = value; }
     void SetData(std::unique_ptr<TPfTalkData> value) { data_ = std::move(value); }
+    // The printer's code page (its instance's): the log and the result
+    // readers read the printer's texts in it.
+    std::uint8_t DeviceCodePage() const { return deviceCodePage_; }
+    virtual void SetDeviceCodePage(std::uint8_t value) { deviceCodePage_ = value; }
 
     // The communication log ("pfCommunication") of this node.
     std::string LogBytes() const;
@@ -164,6 +172,7 @@ private:
     std::string report_;
     TTalkResult result_ = TTalkResult::notSent;
     std::unique_ptr<TPfTalkData> data_;
+    std::uint8_t deviceCodePage_ = TPfCommand::DefaultCodePage;
 };
 
 class TPfCommandTalk : public TPfBaseTalk {
@@ -214,6 +223,8 @@ public:
     std::string GetTalkType() const override { return "talk"; }
     std::string GetTalkName() const override { return name_; }
     platform::XmlNode WriteXml(platform::XmlNode parent) const override;
+    // Also every command talk's, those added later included.
+    void SetDeviceCodePage(std::uint8_t value) override;
 
     TPfCommandTalk& Add(std::unique_ptr<TPfCommandTalk> commandTalk);
     TPfCommandTalk& Add(std::unique_ptr<TPfCommand> command);

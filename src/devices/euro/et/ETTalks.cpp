@@ -1,5 +1,8 @@
 #include "devices/euro/et/ETTalks.h"
 
+#include "devices/common/DeviceText.h"
+#include "framework/LumoHwTypes.h"
+
 void TETCommandTalk::SetReceived(const std::string& text)
 {
     SetResult(TTalkResult::ok);
@@ -19,7 +22,8 @@ namespace {
 
 std::string LogText(const std::string& deviceBytes)
 {
-    return devstack::XmlSafeText(devstack::DeviceBytesToUtf8(TETUtils::EscapeForLog(deviceBytes)));
+    // An ET register writes windows-1250 only.
+    return devcommon::DeviceTextToUtf8(TETUtils::EscapeForLog(deviceBytes), LumoCodePage::CP1250);
 }
 
 }  // namespace
