@@ -71,9 +71,12 @@ public:
 
     void SetAnswerFileName(const std::string& value) { AnswerFileName = value; }
     void SetCommMode(TFT4000CommMode value) { CommMode = value; }
+    void SetCodePage(std::uint8_t value) { CodePage = value; }
 
     std::string AnswerFileName;
     TFT4000CommMode CommMode = FT4000CommMode::file;
+    // The printer's code page: the texts of the vendor's answer files are read in it.
+    std::uint8_t CodePage = 3;  // windows-1250
 };
 
 }  // namespace ft4000dev

@@ -267,16 +267,20 @@ public:
     // Note lines in the print mode; each line cut to the width and ended by CR LF.
     static void AddNoteLines(const std::vector<std::string>& lines, TLumoItemTextPrintMode mode, TOut& out, int width)
     {
-        std::vector<std::string> printed;
+        // Notes go on in windows-1250, encoded before they are wrapped and
+        // cut: one byte is one letter, and no letter is split.
+        std::vector<std::string> native, printed;
+        for (const auto& line : lines)
+            native.push_back(NativeText(line));
         if (mode == 1)
-            printed = lines;
+            printed = std::move(native);
         else if (mode == 2)
-            WrapLines(lines, width, printed);
+            WrapLines(native, width, printed);
         else
             return;
         const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 0;
         for (const auto& line : printed) {
-            std::string text = T::RequestText(NativeText(line));
+            std::string text = T::RequestText(line);
             if (text.size() > limit)
                 text.resize(limit);
             AddRaw(out, text + CRLF);

@@ -352,6 +352,7 @@ private:
                     response = std::make_unique<TResponse>(request.tmpDir());
                     response->SetId(request.id());
                     response->SetCommMode(FT4000CommMode::file);
+                    response->SetCodePage(this->codePage());
                     response->SetAnswerFileName(CopyAnswer(answer, request.tmpDir()));
                     beforeHanded = TakeAfterCopies(request, *response, beforeCopy);
                 }
