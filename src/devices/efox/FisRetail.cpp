@@ -1,5 +1,6 @@
 #include "devices/efox/FisRetail.h"
 
+#include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/common/StackTypes.h"
 #include "library/CZCnvStr.h"
@@ -15,9 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr std::uint8_t CodePageUtf8 = 4;
-constexpr std::uint8_t CodePage1250 = 3;
 
 void WriteDocument(const std::string& fileName, const std::string& command, const std::string& device,
                    const std::string& body)
@@ -61,11 +59,9 @@ bool ParseInt(const std::string& text, long long& value)
 
 std::string FisRetailText(const std::string& deviceText, std::uint8_t codePage)
 {
-    const std::string text = devstack::BlankControlBytes(deviceText);
-    if (codePage == CodePageUtf8)
-        return text;
-    const std::string cp1250 = codePage == 1 || codePage == 2 ? ConvertCodePage(text, codePage, CodePage1250) : text;
-    return platform::Cp1250ToUtf8(cp1250);
+    // The print manager reads the document's own encoding: the device bytes
+    // go back to UTF-8 by the one decoder of device texts.
+    return devcommon::DeviceTextToUtf8(devstack::BlankControlBytes(deviceText), codePage);
 }
 
 TFisRetailRequest::TFisRetailRequest(const std::string& command, const std::string& device)

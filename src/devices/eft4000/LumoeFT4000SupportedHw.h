@@ -70,7 +70,8 @@ public:
 
     // The second info.txt copy after a document: 0 when it shows the eKasa
     // document, -102 when it cannot be read, -104 when the printer has none.
-    static int CheckEKasaInfoFile(const std::string& fileName, std::int32_t& state, std::string& billId);
+    static int CheckEKasaInfoFile(const std::string& fileName, TLumoCodePage codePage, std::int32_t& state,
+                                  std::string& billId);
 
 protected:
     bool ReadsKind(TPOSOOperationType kind) const override { return kind <= TPOSOOperationType::RegisterLocation; }

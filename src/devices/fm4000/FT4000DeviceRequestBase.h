@@ -71,6 +71,7 @@ public:
 
     void SetAnswerFileName(const std::string& value) { AnswerFileName = value; }
     void SetCommMode(TFT4000CommMode value) { CommMode = value; }
+    void SetCodePage(std::uint8_t value) { CodePage = value; }
 
     std::string AnswerFileName;
     TFT4000CommMode CommMode = FT4000CommMode::file;

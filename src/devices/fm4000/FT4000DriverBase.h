@@ -267,15 +267,15 @@ public:
     }
 
     // Note lines in the print mode; each line cut to the width and ended by CR LF.
-    // Notes go in windows-1250; wrap and cut work on those bytes, one a letter.
     static void AddNoteLines(const std::vector<std::string>& lines, TLumoItemTextPrintMode mode, TOut& out, int width)
     {
-        std::vector<std::string> native;
+        // Notes go on in windows-1250, encoded before they are wrapped and
+        // cut: one byte is one letter, and no letter is split.
+        std::vector<std::string> native, printed;
         for (const auto& line : lines)
             native.push_back(NativeText(line));
-        std::vector<std::string> printed;
         if (mode == 1)
-            printed = native;
+            printed = std::move(native);
         else if (mode == 2)
             WrapLines(native, width, printed);
         else

@@ -440,7 +440,7 @@ bool TLumoPegasFM06HwInstance::Identify()
     bool ready = false;
     try {
         if (WaitForResult(command)) {
-            const auto result = TLumoPegasFM06SupportedHw::BuildGetInfoResult(ResultFileName(command));
+            const auto result = TLumoPegasFM06SupportedHw::BuildGetInfoResult(ResultFileName(command), codePage());
             ready = result && result->result == TPOSOResult::Ok;
         }
     } catch (...) {

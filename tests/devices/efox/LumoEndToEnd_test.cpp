@@ -21,6 +21,8 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -65,12 +67,19 @@ protected:
     void Save(TLumoCfg& cfg) { programtest::SaveProgramCfg(cfg, base); }
     std::unique_ptr<TLumoCfg> NewCfg() { return programtest::NewProgramCfg(base); }
 
-    // Runs `lumo <request file>` for the example request of the kind and returns its answer.
-    std::string Run(const std::string& kind)
+    // Runs `lumo <request file>` for the example request of the kind and returns its answer;
+    // `texts` replace parts of the request (UTF-8; the request stays windows-1250).
+    std::string Run(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& texts = {})
     {
         // Sales of our own (the examples carry eKasa data this printer refuses), the others from the examples.
         const std::string own = std::string(LUMO_TEST_DATA_DIR) + "/" + kind + "-2.1.xml";
         std::string text = ReadFile(fs::exists(own) ? own : std::string(POSA_DATA_DIR) + "/" + kind + "-2.1.xml");
+        if (!texts.empty()) {
+            text = platform::Cp1250ToUtf8(text);
+            for (const auto& [from, to] : texts)
+                text.replace(text.find(from), from.size(), to);
+            text = platform::Utf8ToCp1250(text);
+        }
         text = std::regex_replace(text, std::regex("<responseFileName>[^<]*</responseFileName>"),
                                   "<responseFileName>" + kind + ".ars</responseFileName>");
         const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
@@ -314,5 +323,77 @@ TEST_F(Program, ArchivedProFisLogShowsThePrintersLetters)
     const std::string log = ReadFile(logs[0]);
     EXPECT_TRUE(letters::IsCp1250AnswerWith(log, {"EFX-ŽĽ"}));
 }
+
+// Letters reach VeriFi's documents (UTF-8 by their format) as the request
+// had them, through the printer's code page and back; VeriFi's own texts
+// come back into the answer in windows-1250.
+struct TVeriFiLetterCase {
+    const char* name;
+    const char* request;
+    TLumoCodePage codePage;
+    std::vector<std::pair<std::string, std::string>> texts;  // replaced in the request
+    std::string sent;       // a part of the last document VeriFi was given (UTF-8)
+    std::string failure;    // VeriFi refuses the X report with this code and text (UTF-8)
+    std::string code;       // the answer's message code
+    std::string inAnswer;   // bytes the answer holds
+};
+
+void PrintTo(const TVeriFiLetterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VeriFiLetters : public Program, public testing::WithParamInterface<TVeriFiLetterCase> {};
+
+TEST_P(VeriFiLetters, ReachVeriFiAndTheAnswer)
+{
+    const TVeriFiLetterCase& c = GetParam();
+    auto cfg = NewCfg();
+    auto& instance = Configure(*cfg, EFoxCommMode::VeriFi);
+    cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+    instance.SetCodePage(c.codePage);
+    instance.SetDspCodePage(c.codePage);
+    Save(*cfg);
+    if (!c.failure.empty())
+        std::ofstream(base + "verifi/fail_FS_CMND_PRINT_XREPORT", std::ios::binary) << c.failure;
+    const std::string answer = Run(c.request, c.texts);
+    std::string error;
+    EXPECT_TRUE(letters::IsWholeAnswer(answer, error)) << error << answer;
+    EXPECT_NE(answer.find("code=\"" + c.code + "\""), std::string::npos) << answer;
+    if (!c.inAnswer.empty()) {
+        EXPECT_NE(answer.find(c.inAnswer), std::string::npos) << answer;
+    }
+    if (c.sent.empty())
+        return;
+    std::string last;
+    for (const auto& entry : fs::directory_iterator(base + "verifi/requests"))
+        if (entry.path().string() > last)
+            last = entry.path().string();
+    const std::string document = ReadFile(last);
+    EXPECT_NE(document.find(c.sent), std::string::npos) << document;
+}
+
+// DOS Latin-2 has no euro sign and no en dash: the 852 cases keep to letters.
+const std::string Letters852Set = letters::Lower + " " + letters::Upper;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VeriFiLetters,
+    testing::Values(
+        TVeriFiLetterCase{"ItemTextIn1250", "sale", LumoCodePage::CP1250, {{"Čokoláda hořká", letters::Utf8}},
+                          letters::Utf8, "", "2001", ""},
+        TVeriFiLetterCase{"ItemTextIn852", "sale", LumoCodePage::CP852, {{"Čokoláda hořká", Letters852Set}},
+                          Letters852Set, "", "2001", ""},
+        TVeriFiLetterCase{"TitleIn852", "sale", LumoCodePage::CP852, {{"Predaj tovaru", letters::Upper}},
+                          "<Text>" + letters::Upper, "", "2001", ""},
+        TVeriFiLetterCase{"TenderNameIn852", "sale", LumoCodePage::CP852, {}, "<Description>Hotovosť</Description>", "",
+                          "2001", ""},
+        TVeriFiLetterCase{"DisplayLineIn852", "displayText", LumoCodePage::CP852, {{"Ďakujeme", letters::Lower}},
+                          letters::Lower, "", "2001", ""},
+        TVeriFiLetterCase{"VeriFiErrorText", "reportX", LumoCodePage::CP852, {}, "",
+                          "224 Treba dennú uzávierku – " + letters::Upper, "-1009",
+                          "Treba denn\xFA uz\xE1vierku \x96 " + letters::Upper1250},
+        TVeriFiLetterCase{"LettersNoCodePageHolds", "sale", LumoCodePage::CP1250,
+                          {{"Čokoláda hořká", "Čaj " + letters::NoCodePage}}, "Čaj ??", "", "2001", ""}),
+    [](const testing::TestParamInfo<TVeriFiLetterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
