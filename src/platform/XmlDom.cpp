@@ -1,5 +1,7 @@
 #include "platform/XmlDom.h"
 
+#include "platform/SafeFile.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -318,18 +319,8 @@ std::string XmlDocument::saveToBytes() const
 
 bool XmlDocument::saveToFile(const std::string& path, std::string* error) const
 {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString().toStdString();
-        return false;
-    }
-    const std::string bytes = saveToBytes();
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        if (error) *error = file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    // Whole or not at all: a full disk leaves the old file in place.
+    return SafeWriteFile(path, saveToBytes(), error);
 }
 
 // ---------------------------------------------------------------- code page 1250

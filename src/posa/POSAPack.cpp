@@ -1,11 +1,11 @@
 #include "posa/POSAPack.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <exception>
 
+#include "platform/SafeFile.h"
 #include "posa/POSAXml.h"
 
 using platform::XmlDocument;
@@ -89,7 +89,7 @@ bool TPOSAPack::SaveToString(std::string& text) const
     return true;
 }
 
-bool TPOSAPack::SaveToFile(const std::string& fileName) const
+bool TPOSAPack::SaveToFile(const std::string& fileName, std::string* error) const
 {
     std::string text;
     SaveToString(text);
@@ -105,11 +105,6 @@ bool TPOSAPack::SaveToFile(const std::string& fileName) const
         if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
         start = end + 1;
     }
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Whole or not at all: a short copy never takes the answer's name.
+    return platform::SafeWriteFile(fileName, lines, error);
 }

@@ -33,7 +33,7 @@ public:
     bool SaveToString(std::string& text) const;
     // The text written as lines ended by CR LF, replacing the file through a
     // temporary file. False when the file cannot be written.
-    bool SaveToFile(const std::string& fileName) const;
+    bool SaveToFile(const std::string& fileName, std::string* error = nullptr) const;
 
     // Takes ownership; a replaced author message is freed.
     void SetAuthorMessage(std::unique_ptr<TPOSAAuthorMessage> authorMessage);
