@@ -43,9 +43,9 @@ std::string OneLine(const std::string& value)
 }
 
 // Whole or not at all ("<record>.<GUID>.part" until it is complete).
-bool WriteWhole(const std::string& path, const std::string& bytes)
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error = nullptr)
 {
-    return platform::SafeWriteFile(path, bytes, nullptr, 0600);
+    return platform::SafeWriteFile(path, bytes, error, 0600);
 }
 
 std::string DoubleText(double value)
@@ -82,7 +82,7 @@ namespace LumoTakenRequests {
 std::string RecordName(const std::string& copy) { return WithExtension(copy, RecordExtension); }
 std::string RunningName(const std::string& copy) { return WithExtension(copy, RunningExtension); }
 
-bool Write(const TLumoTakenRequest& record)
+bool Write(const TLumoTakenRequest& record, std::string* error)
 {
     std::ostringstream text;
     text << "holder=" << record.holder.ToText() << '\n'
@@ -98,7 +98,7 @@ bool Write(const TLumoTakenRequest& record)
              << "archive=" << OneLine(answered->archiveFolder) << '\n'
              << "guid=" << OneLine(answered->requestGuid) << '\n'
              << "start=" << DoubleText(answered->start) << '\n';
-    return WriteWhole(RecordName(record.copy), text.str());
+    return WriteWhole(RecordName(record.copy), text.str(), error);
 }
 
 std::optional<TLumoTakenRequest> Read(const std::string& copy)

@@ -38,6 +38,11 @@ struct TLumoAnsweredRequest {
     double start = 0;           // the processing start (the archive names carry it)
 };
 
+struct TLumoLeftovers {
+    std::vector<std::string> parts;
+    std::vector<std::string> copies;
+};
+
 struct TLumoTakenRequest {
     std::string copy;        // the working copy "<GUID>.tmp"
     platform::ProcessIdentity holder;  // pid 0: held by no run (to be taken again)
@@ -55,8 +60,9 @@ namespace LumoTakenRequests {
 std::string RecordName(const std::string& copy);
 std::string RunningName(const std::string& copy);
 
-// Writes the record (whole or not at all), held by this run.
-bool Write(const TLumoTakenRequest& record);
+// Writes the record (whole or not at all), held by this run; error (when
+// given) names the file and the reason.
+bool Write(const TLumoTakenRequest& record, std::string* error = nullptr);
 // Reads the record of a working copy (and whether its request is running).
 std::optional<TLumoTakenRequest> Read(const std::string& copy);
 // The request is answered: the record goes, then the running mark.
@@ -78,10 +84,6 @@ std::optional<TLumoSourceIdentity> SourceIdentity(const std::string& path);
 // program's write in progress): partial files of a write ("*.part"),
 // working copies "<GUID>.tmp" and stored TCP/IP requests "*.arq" that no
 // record names.
-struct TLumoLeftovers {
-    std::vector<std::string> parts;
-    std::vector<std::string> copies;
-};
 TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds);
 
 // Records in the temporary folder that no running program holds: left by

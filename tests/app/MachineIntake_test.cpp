@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "IntakeTestSupport.h"
+#include "common/FullDisk.h"
 #include "engine/LumoMachine.h"
 #include "posa/POSARequest.h"
 #include "posa/POSAResponse.h"
@@ -421,6 +422,72 @@ TEST_F(MachineFixture, TcpClientThatLeftBeforeTheTickIsStillProcessed)
     // until the answer is out; then it ends.
     EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
 }
+
+// A request that arrives while it cannot be stored (a full disk) gets a
+// coded answer on its connection at once and a line in the log; nothing of
+// it is left behind.
+struct UnstorableTmp {
+    const char* name;
+    // The temporary folder that takes no file; "" to skip the case here.
+    std::function<std::string(const std::string& base, std::unique_ptr<testfiles::FullDisk>& disk)> make;
+    const char* reason;
+};
+
+class TcpUnstorable : public MachineFixture, public ::testing::WithParamInterface<UnstorableTmp> {};
+
+TEST_P(TcpUnstorable, RequestIsAnsweredWithTheReasonAndLogged)
+{
+    std::unique_ptr<testfiles::FullDisk> disk;
+    const std::string folder = GetParam().make(base, disk);
+    if (folder.empty())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    UseTcp();
+    machine->cfg().machine().SetDirTmp(folder);
+    auto client = Connect();
+    RequestText r;
+    r.id = "{0BADD15C-0000-4000-8000-00000000F011}";
+    r.type = "sale";
+    ::testing::internal::CaptureStderr();
+    client->write(MakeRequest(r).c_str());
+    const std::string answer = ReadAnswer(*client);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    TPOSAResponse response;
+    ASSERT_TRUE(response.LoadFromString(answer)) << answer;
+    EXPECT_EQ(response.GetResponseType(), TPOSARequestType::Sale);
+    ASSERT_EQ(response.Messages.Count(), 1);
+    EXPECT_EQ(response.Messages.Items(0)->Code, -1000);
+    const std::string detail = response.Messages.Items(0)->DetailMessage.Message;
+    EXPECT_NE(detail.find("nemůže požadavek uložit"), std::string::npos) << detail;
+    EXPECT_NE(detail.find(GetParam().reason), std::string::npos) << detail;
+    EXPECT_EQ(response.RequestAssociation.Id, r.id);
+    EXPECT_NE(log.find(r.id), std::string::npos) << log;
+    EXPECT_NE(log.find(GetParam().reason), std::string::npos) << log;
+    EXPECT_EQ(machine->tcpQueue().Count(), 0);
+    EXPECT_TRUE(processed.empty());
+    if (disk) {
+        disk->Free();
+        EXPECT_EQ(CountFiles(folder), 0) << "nothing of it is left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Storage, TcpUnstorable,
+    ::testing::Values(UnstorableTmp{"FullDisk",
+                                    [](const std::string&, std::unique_ptr<testfiles::FullDisk>& disk) {
+                                        disk = std::make_unique<testfiles::FullDisk>();
+                                        if (!disk->Available())
+                                            return std::string();
+                                        const std::string folder = disk->Sub("Tmp");
+                                        return disk->Fill() ? folder : std::string();
+                                    },
+                                    "No space left on device"},
+                      UnstorableTmp{"FolderThatIsAFile",
+                                    [](const std::string& base, std::unique_ptr<testfiles::FullDisk>&) {
+                                        WriteFile(base + "Dočasné", "no folder");
+                                        return base + "Dočasné/";
+                                    },
+                                    "Not a directory"}),
+    [](const ::testing::TestParamInfo<UnstorableTmp>& info) { return std::string(info.param.name); });
 
 TEST_F(MachineFixture, StarterServiceRefusesTheStart)
 {
