@@ -72,6 +72,11 @@ public:
     void SetOnTrouble(std::function<void(const std::string& text)> handler) { onTrouble_ = std::move(handler); }
     // True while a request of that client is queued or being answered.
     bool HasRequestOf(const std::string& socketMark) const;
+    // How many requests of that client are queued or being answered.
+    int RequestsOf(const std::string& socketMark) const;
+    // One batch takes at most this many requests of one TCP/IP client; the
+    // others' requests come first in the next.
+    static constexpr int TcpRequestsPerClientAndBatch = 4;
     // Files and folders an answer must never overwrite, beyond the base,
     // input, temporary and archive folders and the ".cfg" (the ".ini").
     void AddProtectedPath(const std::string& path) { protectedPaths_.push_back(path); }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include "engine/LumoMachine.h"
@@ -325,8 +326,18 @@ int TLumoMachine::Collect()
     workQueue_->Clear();
     AdoptLeftRequests();
     if (cfg_->machine().communicationMode() == LumoCommMode::TCPIP) {
-        while (!tcpQueue_->IsEmpty())
-            workQueue_->Add(tcpQueue_->Extract(0));
+        // Clients in turn: a few requests of each per batch, in the order
+        // they came; the rest wait for the next batch, which follows at once.
+        std::map<std::string, int> taken;
+        for (int i = 0; i < tcpQueue_->Count();) {
+            int& count = taken[tcpQueue_->Items(i)->socketMark()];
+            if (count < TcpRequestsPerClientAndBatch) {
+                ++count;
+                workQueue_->Add(tcpQueue_->Extract(i));
+            } else {
+                ++i;
+            }
+        }
         return workQueue_->Count();
     }
     const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
@@ -454,6 +465,7 @@ bool TLumoMachine::StartServer(std::string& error)
     });
     SetClientSender([this](const std::string& mark, const std::string& bytes) { return server_->Send(mark, bytes); });
     server_->SetAnsweringCheck([this](const std::string& mark) { return HasRequestOf(mark); });
+    server_->SetPendingCount([this](const std::string& mark) { return RequestsOf(mark); });
     return server_->Start(cfg_->machine().listenAddress(), cfg_->machine().port(), error);
 }
 
@@ -551,6 +563,15 @@ void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& by
         Report("TCP/IP request", e.what());
     } catch (...) {
     }
+}
+
+int TLumoMachine::RequestsOf(const std::string& socketMark) const
+{
+    int count = 0;
+    for (const TLumoPOSARequestsContainer* queue : {tcpQueue_.get(), workQueue_.get()})
+        for (int i = 0; i < queue->Count(); ++i)
+            count += queue->Items(i)->socketMark() == socketMark ? 1 : 0;
+    return count;
 }
 
 bool TLumoMachine::HasRequestOf(const std::string& socketMark) const
