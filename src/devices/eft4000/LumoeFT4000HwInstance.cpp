@@ -59,8 +59,8 @@ bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request,
         return false;
     // What the printer reports for the eKasa document settles a moment after the first answer.
     const std::string copy = NewTempCopyName(request.tmpDir());
-    devstack::SleepMs(tmRsDataFileBeforePostCheckTimeout);
-    ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs, responseWaitTime);
+    devstack::SleepMs(devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
+    ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs, devcfg::WaitMs(responseWaitTime));
     response.SetInfoFileAgainName(copy);
     return false;
 }

@@ -9,7 +9,10 @@
 #include "framework/LumoFactories.h"
 #include "sim/FT4000PrinterSim.h"
 #include "sim/FakeFT4000VendorProgram.h"
+#include "common/ConfiguredWaits.h"
 #include "common/TestFiles.h"
+#include "platform/Clock.h"
+#include "platform/XmlDom.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +206,86 @@ TEST_F(SerialInstance, ThePortStaysOpenForTheConfiguredLifetime)
     instance.Holder().CheckIdle();
     EXPECT_FALSE(instance.Holder().HasCommunicator());
 }
+
+// --- waits from a hand-edited lumo.cfg ---
+
+class ConfiguredWait : public Exchange, public testing::WithParamInterface<instancetest::ConfiguredWaitCase> {
+protected:
+    // Reads the waits of the line and of the vendor's folders, all holding the case's value.
+    template <class Instance>
+    Instance& Configured(TFT4000CommMode mode)
+    {
+        auto& instance = AddInstance<Instance>(mode);
+        const auto& c = GetParam();
+        std::string children;
+        for (const char* name : {"comPortRsWait", "responseWaitTime", "quickCheckReadyWaitTime", "checkReadyWaitTime",
+                                 "checkReadyRecoveryTimeout", "tmRsDataFileBeforePostCheckTimeout"})
+            children += instancetest::WaitElement(name, c);
+        platform::XmlDocument document;
+        EXPECT_TRUE(document.loadFromBytes("<instance>" + children + "</instance>"));
+        instance.LoadFromXml(document.root());
+        instance.AfterLoad();
+        return instance;
+    }
+
+    // The printer's first-byte wait is never one of weeks, and the file keeps what it holds.
+    template <class Instance>
+    void ExpectLineWait()
+    {
+        auto& instance = Configured<Instance>(FT4000CommMode::comPort);
+        EXPECT_EQ(instance.AnswerWaitMs(), GetParam().waitMs);
+        platform::XmlDocument document;
+        auto root = document.createRoot("instance");
+        instance.SaveToXml(document, root);
+        EXPECT_EQ(root.firstChild("comPortRsWait").text(), GetParam().stored);
+    }
+
+    // No vendor program: the readiness test waits its quick and its full wait
+    // for the status file; a request file nobody takes is waited for once.
+    template <class Instance>
+    void ExpectFolderWaits()
+    {
+        const std::int64_t waitMs = GetParam().waitMs;
+        auto& instance = Configured<Instance>(FT4000CommMode::file);
+        platform::SimulatedClock clock;
+        platform::ScopedClock use(clock);
+        EXPECT_FALSE(instance.Identify());
+        EXPECT_GE(clock.monotonicMs(), 2 * waitMs);
+        EXPECT_LE(clock.monotonicMs(), 2 * waitMs + 2 * Instance::F::FilePollMs);
+        EXPECT_NE(instance.IdentifyFailureText().find(" do " + std::to_string(waitMs) + " ms"), std::string::npos)
+            << instance.IdentifyFailureText();
+
+        std::ofstream(instance.RequestFilePath()) << "older request";
+        const std::int64_t before = clock.monotonicMs();
+        EXPECT_FALSE(instance.Identify());
+        EXPECT_GE(clock.monotonicMs() - before, waitMs);
+        EXPECT_LE(clock.monotonicMs() - before, waitMs + Instance::F::FilePollMs);
+        EXPECT_EQ(ReadFile(instance.RequestFilePath()), "older request");
+    }
+};
+
+TEST_P(ConfiguredWait, FM4000LineWaitIsNeverNegative)
+{
+    ExpectLineWait<TLumoFM4000HwInstance>();
+}
+
+TEST_P(ConfiguredWait, EFT4000LineWaitIsNeverNegative)
+{
+    ExpectLineWait<TLumoeFT4000HwInstance>();
+}
+
+TEST_P(ConfiguredWait, FM4000FolderWaitsAreNeverNegative)
+{
+    ExpectFolderWaits<TLumoFM4000HwInstance>();
+}
+
+TEST_P(ConfiguredWait, EFT4000FolderWaitsAreNeverNegative)
+{
+    ExpectFolderWaits<TLumoeFT4000HwInstance>();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ConfiguredWait, testing::ValuesIn(instancetest::ConfiguredWaitCases),
+                         instancetest::ConfiguredWaitName);
 
 // --- file mode ---
 
