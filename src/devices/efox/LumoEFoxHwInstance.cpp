@@ -255,6 +255,10 @@ void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::X
 
 std::string EFoxRegPaymentsMaxCountFault(std::int64_t count, const std::string& source)
 {
+    // A negative count is no count at all, never "no limit".
+    if (count < 0)
+        return "Počet registračných platidiel " + std::to_string(count) + " (" + source +
+               ") je záporný; platí 0 až " + std::to_string(EFoxTenderIdMax) + ", najvyššie číslo platidla tlačiarne.";
     if (count <= EFoxTenderIdMax)
         return {};
     return "Počet registračných platidiel " + std::to_string(count) + " (" + source + ") je väčší ako " +
