@@ -55,7 +55,7 @@ devcfg::TSettingRows TLumoeFT4000HwInstance::ModelRows()
 bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request, TPOSSeFT4000Response& response,
                                              const std::string&) const
 {
-    if (!request.DocumentKind || !ft4000dev::FileExists(InfoFileAgainPath()))
+    if (!request.DocumentKind || !devcommon::VendorFileExists(InfoFileAgainPath()))
         return false;
     // What the printer reports for the eKasa document settles a moment after the first answer.
     const std::string copy = NewTempCopyName(request.tmpDir());

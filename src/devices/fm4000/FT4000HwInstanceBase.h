@@ -306,11 +306,12 @@ protected:
     // True when the before copy now belongs to the response.
     virtual bool TakeAfterCopies(const TRequest& request, TResponse& response, const std::string& beforeCopy) const = 0;
 
-    // Copies an answer file whose size WaitForFile saw settle to a new temporary name.
+    // Copies an answer file whose size WaitForFile saw settle to a new
+    // temporary name (a link put there since is no answer: nothing is copied).
     static std::string CopyAnswer(const std::string& source, const std::string& tmpDir)
     {
         const std::string copy = NewTempCopyName(tmpDir);
-        SafeCopyFile(source, copy);
+        devcommon::CopyVendorFile(source, copy);
         return copy;
     }
     // A copy of a file the vendor's program keeps up to date, once it stands still.

@@ -11,6 +11,7 @@
 #include "sim/FakeFT4000VendorProgram.h"
 #include "common/ConfiguredWaits.h"
 #include "common/TestFiles.h"
+#include "devices/fm4000/FT4000StatusExchange.h"
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
 
@@ -286,6 +287,114 @@ TEST_P(ConfiguredWait, EFT4000FolderWaitsAreNeverNegative)
 
 INSTANTIATE_TEST_SUITE_P(Waits, ConfiguredWait, testing::ValuesIn(instancetest::ConfiguredWaitCases),
                          instancetest::ConfiguredWaitName);
+
+// --- links where the vendor's program writes ---
+
+// Whoever may write the vendor's answer folder can plant a link where an
+// answer is expected, to a file only root may read. It is no answer: never
+// read, never copied into the answer or the archive.
+class PlantedLink : public Exchange {
+protected:
+    PlantedLink()
+    {
+        std::ofstream(secret, std::ios::binary) << SecretText;
+        fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ~PlantedLink() override
+    {
+        // The secret is untouched.
+        EXPECT_EQ(ReadFile(secret), SecretText);
+        EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    // No copy in the machine's temporary folder holds the secret.
+    void ExpectNoSecretCopied() const
+    {
+        for (const auto& entry : fs::directory_iterator(Path("tmp"))) {
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(ReadFile(entry.path().string()).find("tajné"), std::string::npos) << entry.path();
+            }
+        }
+    }
+    void PlantLink(const std::string& at) const
+    {
+        fs::remove(at);
+        fs::create_symlink(secret, at);
+    }
+
+    static constexpr const char* SecretText = "\x01\x02\x03\x04 0\r\ntajné: žltý kôň\r\n17\r\n";
+    std::string secret = Path("secret.bin");
+};
+
+TEST_F(PlantedLink, StatusOrAnswerThatIsALinkIsNoAnswer)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    for (const bool eft : {false, true}) {
+        SCOPED_TRACE(eft ? "eFT4000" : "FM4000");
+        auto run = [&](auto& instance, auto request) {
+            // The request is taken at once and a link appears in place of each answer.
+            clock.At(clock.monotonicMs() + 150, [&instance, this] {
+                fs::remove(instance.RequestFilePath());
+                PlantLink(instance.StatusFilePath());
+                PlantLink(instance.InfoFilePath());
+            });
+            EXPECT_FALSE(instance.Identify());
+            EXPECT_EQ(instance.IdentifyFailureText(), "Program výrobce nezapsal fm_sts.bin do 2500 ms.");
+            clock.At(clock.monotonicMs() + 150, [&instance, this] {
+                fs::remove(instance.RequestFilePath());
+                PlantLink(instance.StatusFilePath());
+                PlantLink(instance.InfoFilePath());
+            });
+            EXPECT_EQ(instance.Execute(*request, true), nullptr);
+            ExpectNoSecretCopied();
+        };
+        if (eft) {
+            auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
+            instance.SetId("PRN2");
+            run(instance, FileRequest<TPOSSeFT4000Request>("\x1B" "b...\x1B" "e", false, true));
+        } else {
+            auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+            run(instance, FileRequest<TPOSSFM4000Request>("\x1B" "b...\x1B" "e", false, true));
+        }
+    }
+}
+
+// The status reader itself takes no link for fm_sts.bin.
+TEST_F(PlantedLink, StatusReaderTakesNoLink)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    PlantLink(instance.StatusFilePath());
+    TPOSSFM4000Response response(Path("tmp"));
+    response.SetCommMode(FT4000CommMode::file);
+    response.SetAnswerFileName(instance.StatusFilePath());
+    bool failed = false, ready = true;
+    std::string serial = "x";
+    ft4000dev::ReadStatus<TFT4000StavovaInfoICommandRsData>(response, failed, serial, ready);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(serial, "");
+    response.SetAnswerFileName({});
+}
+
+// info.ful, the counters the FM4000 copies around a document, as a link: the
+// document still gets its answer, but no counter copies.
+TEST_F(PlantedLink, CountersThatAreALinkAreNotCopied)
+{
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.keepInfoFul = false;
+    sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), behaviour);
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    PlantLink(instance.InfoFulFilePath());
+    auto request = FileRequest<TPOSSFM4000Request>("\x1B" "b...\x1B" "e", false, true);
+    auto response = instance.Execute(*request, true);
+    ASSERT_NE(response, nullptr);
+    auto& own = static_cast<TPOSSFM4000Response&>(*response);
+    EXPECT_EQ(ReadFile(own.AnswerFileName), "0\r\nUID-1\r\nOKP-1\r\n17\r\n");
+    EXPECT_EQ(own.InfoFulBeforeFileName, "");
+    EXPECT_EQ(own.InfoFulAfterFileName, "");
+    ExpectNoSecretCopied();
+    fs::remove(instance.InfoFulFilePath());
+}
 
 // --- file mode ---
 
