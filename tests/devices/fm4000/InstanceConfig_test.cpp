@@ -83,7 +83,7 @@ TEST(InstanceElements, DefaultsSurviveARoundTrip)
     Load(read, document.saveToBytes());
     EXPECT_EQ(read.commMode, FT4000CommMode::comPort);
     EXPECT_EQ(read.comPortSpeed, 13);
-    EXPECT_EQ(read.comPortRsWait, 10000u);
+    EXPECT_EQ(read.comPortRsWait, 10000);
     EXPECT_EQ(read.fmCommRqDir, "/srv/rq");
     EXPECT_EQ(read.responseWaitTime, 20000);
     EXPECT_EQ(read.nonFiscalLineLength, 40);
@@ -234,7 +234,7 @@ TEST(EFT4000Upgrade, ResetsTheSerialSettingsUpTo2_3_339)
         const bool reset = std::string(version) == "2.3.339.0";
         EXPECT_EQ(instance.commMode == FT4000CommMode::file, reset) << version;
         EXPECT_EQ(instance.comPort == 1, reset) << version;
-        EXPECT_EQ(instance.comPortRsWait == 10000u, reset) << version;
+        EXPECT_EQ(instance.comPortRsWait == 10000, reset) << version;
         EXPECT_EQ(instance.comPortLifetimeLogActive, !reset) << version;
     }
 }
