@@ -40,8 +40,9 @@ public:
     // False, with the reason, when a value cannot be converted or the file
     // cannot be written back.
     bool LoadFromFile(const std::string& fileName, std::string& error);
-    // Writes the whole configuration through a temporary file and a rename,
-    // and applies launchOnStartUp to the autostart entry.
+    // Writes the whole configuration through a temporary file and a rename.
+    // The autostart entry is not touched: the configuration dialog applies
+    // launchOnStartUp when the shop changes it there.
     bool SaveToFile(const std::string& fileName, std::string& error);
     // What the last load did to the file that the administrator should know
     // (a damaged file set aside, a Windows folder left unused); empty when nothing.
