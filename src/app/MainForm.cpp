@@ -413,7 +413,8 @@ void TMainForm::SetTrayState(TLumoTrayState state)
 {
     trayState_ = state;
     UpdateToolTip();
-    // The window's title bar (shown where no tray is) tells the state too.
+    // The window's title bar (and those of the dialogs) tells the state too.
+    QApplication::setWindowIcon(LumoTrayIcon(state));
     setWindowIcon(LumoTrayIcon(state));
     if (!trayIcon_)
         return;

@@ -288,6 +288,7 @@ void TCfgForm::LayOutMachinePage()
         }
         ui_->nbCommSetup->adjustSize();
     };
+    ui_->nbCommSetup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     connect(ui_->nbCommSetup, &QStackedWidget::currentChanged, this, fitStack);
     fitStack();
     // Numbers get a field of a number's width.

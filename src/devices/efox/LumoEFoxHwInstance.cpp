@@ -410,7 +410,7 @@ std::string TLumoEFoxHwInstance::ConnectionText() const
 {
     if (commMode == EFoxCommMode::ProFis)
         return devcommon::SerialConnectionText("COM" + std::to_string(comPort), comPortSpeed);
-    return "Program VeriFi: " + verifiFileName;
+    return verifiFileName.empty() ? std::string() : "Program VeriFi: " + verifiFileName;
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)

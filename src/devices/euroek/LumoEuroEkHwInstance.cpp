@@ -212,16 +212,22 @@ bool TLumoEuroEkHwInstance::Identify()
         return true;
     // What the talk recorded: the port's own error, or the register's silence.
     if (own && own->Talk) {
-        identifyFailure_ = own->Talk->Report;
         for (int i = 0; identifyFailure_.empty() && i < own->Talk->Count(); ++i) {
             const TEkETCommandTalk& commandTalk = own->Talk->Items(i);
             if (commandTalk.Result == TEkETTalkResult::ok)
                 continue;
-            identifyFailure_ = !commandTalk.Report.empty() ? commandTalk.Report
-                               : commandTalk.Received.empty()
-                                   ? "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms."
-                                   : std::string("Pokladna nedala použitelnou odpověď.");
+            // Sent and nothing came back: the register is silent.
+            if (commandTalk.Result != TEkETTalkResult::notSent && commandTalk.Received.empty())
+                identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+            else if (!commandTalk.Report.empty())
+                identifyFailure_ = commandTalk.Report;
+            else if (!own->Talk->Report.empty())
+                identifyFailure_ = own->Talk->Report;
+            else
+                identifyFailure_ = "Pokladna nedala použitelnou odpověď.";
         }
+        if (identifyFailure_.empty())
+            identifyFailure_ = own->Talk->Report;
     }
     if (identifyFailure_.empty())
         identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";

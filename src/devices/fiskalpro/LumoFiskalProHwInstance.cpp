@@ -154,16 +154,23 @@ bool TLumoFiskalProHwInstance::Identify()
         return true;
     // What the talk recorded: the port's own error, or the register's silence.
     if (own && own->Talk) {
-        identifyFailure_ = own->Talk->Message;
         for (int i = 0; identifyFailure_.empty() && i < own->Talk->Count(); ++i) {
             const TFiPCommandTalk& commandTalk = own->Talk->Items(i);
             if (commandTalk.State == TFiPTalkState::ok)
                 continue;
-            identifyFailure_ = !commandTalk.Message.empty() ? commandTalk.Message
-                               : commandTalk.Received.empty()
-                                   ? "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms."
-                                   : std::string("Pokladna nedala použitelnou odpověď.");
+            // Sent and nothing came back: the register is silent. Not sent:
+            // the port itself failed, which the talk's message says.
+            if (commandTalk.State != TFiPTalkState::notSent && commandTalk.Received.empty())
+                identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+            else if (!commandTalk.Message.empty())
+                identifyFailure_ = commandTalk.Message;
+            else if (!own->Talk->Message.empty())
+                identifyFailure_ = own->Talk->Message;
+            else
+                identifyFailure_ = "Pokladna nedala použitelnou odpověď.";
         }
+        if (identifyFailure_.empty())
+            identifyFailure_ = own->Talk->Message;
     }
     if (identifyFailure_.empty())
         identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";

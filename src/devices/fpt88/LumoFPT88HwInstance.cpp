@@ -313,6 +313,9 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
 
 std::string TLumoFPT88HwInstance::ConnectionText() const
 {
+    // A field left empty is the reason itself.
+    if (FPConnectorInputFileName.empty() || FPConnectorOutputFileName.empty())
+        return {};
     return "Soubory FPConnectoru: " + FPConnectorInputFileName + " (požadavek), " + FPConnectorOutputFileName +
            " (odpověď)";
 }

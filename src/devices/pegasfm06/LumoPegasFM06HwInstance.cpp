@@ -432,6 +432,9 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
 
 std::string TLumoPegasFM06HwInstance::ConnectionText() const
 {
+    // A field left empty is the reason itself.
+    if (PegasServerInputFileDir.empty() || PegasServerOutputFileDir.empty())
+        return {};
     return "Složky PegasServeru: " + PegasServerInputFileDir + " (vstupní), " + PegasServerOutputFileDir +
            " (výstupní), zařízení " + std::to_string(deviceNo);
 }
