@@ -43,12 +43,14 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
     "Usage: lumo [REQUEST-FILE...]\n"
-    "       lumo --help | --version\n"
+    "       lumo --help | --version | --base-folder\n"
     "\n"
     "Without a file Lumo runs until it is ended: in the tray icon's menu on a desktop\n"
-    "(in its main window while no tray is there), in the background elsewhere, where\n"
-    "SIGTERM or Ctrl+C ends it. It answers the POSA requests (.arq, windows-1250) that\n"
-    "arrive in its input folder or over TCP/IP.\n"
+    "(in its main window while no tray is there), in the background elsewhere (also\n"
+    "when DISPLAY names a display that no X server answers), where SIGTERM or Ctrl+C\n"
+    "ends it. It answers the POSA requests (.arq, windows-1250) that arrive in its\n"
+    "input folder or over TCP/IP. A second Lumo on the same base folder whose TCP/IP\n"
+    "port the first one holds says so and ends.\n"
     "\n"
     "With request files it answers each of them in turn (the answer goes where the\n"
     "request's responseFileName says, a bare name into Data/Out), archives them and ends.\n"
