@@ -261,7 +261,7 @@ void TMainForm::ReadIni()
         // is rewritten at once, so this is said only once.
         iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
                      ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije konfiguraci " +
-                     folders_.cfgPath + " a zapsal ji do " + folders_.iniPath + ".";
+                     folders_.cfgPath + " a uvede ji v " + folders_.iniPath + ".";
         std::cerr << "lumo: " << iniNotice_ << '\n';
         cfgPath_ = folders_.cfgPath;
         rewriteIni_ = true;

@@ -412,7 +412,7 @@ TEST_F(CommandLineFixture, AMovedBaseFolderUsesTheConfigurationItCarries)
     EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos) << run.err;
     const std::string said = "lumo: Soubor konfigurace " + old + " (CfgFileName v " + Path("lumo.ini") +
                              ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije "
-                             "konfiguraci " + Path("lumo.cfg") + " a zapsal ji do " + Path("lumo.ini") + ".\n";
+                             "konfiguraci " + Path("lumo.cfg") + " a uvede ji v " + Path("lumo.ini") + ".\n";
     EXPECT_EQ(run.err, said);
     EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + Path("lumo.cfg")), std::string::npos)
         << ReadFile(Path("lumo.ini"));
