@@ -16,10 +16,13 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSystemTrayIcon>
+#include <QTcpServer>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -29,6 +32,7 @@
 #include "app/dialogs/POSAbout.h"
 #include "engine/LumoMachine.h"
 #include "framework/LumoAppServices.h"
+#include "framework/LumoAutostart.h"
 #include "framework/LumoCfg.h"
 #include "platform/SerialPortName.h"
 #include "platform/SpecialFolders.h"
@@ -87,7 +91,7 @@ bool CanWorkIn(const std::string& base)
 void ForceFolder(const std::string& folder)
 {
     if (folder.empty() || !QDir().mkpath(Q(folder)))
-        throw std::runtime_error("Cannot create the folder \"" + folder + "\"");
+        throw std::runtime_error("Složku \"" + folder + "\" nelze vytvořit.");
 }
 
 // Message boxes only where someone can see them: on a server or under the
@@ -139,13 +143,14 @@ TLumoFolders TMainForm::ResolveFolders(const std::string& programPath)
 TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(parent)
 {
     BuildWindow();
+    programPath_ = programPath;
     folders_ = ResolveFolders(programPath);
     // Serial ports keep their Windows names; COMN opens what <base>/ports/COMN links to.
     platform::SetSerialPortLinkFolder(folders_.base + "ports");
     cfgPath_ = folders_.cfgPath;
     ini_ = std::make_unique<QSettings>(Q(folders_.iniPath), QSettings::IniFormat);
     ReadIni();
-    if (!QFileInfo::exists(Q(folders_.iniPath)))
+    if (!QFileInfo::exists(Q(folders_.iniPath)) || rewriteIni_)
         WriteIni();
     CreateMachine();
     activity_ = 0;
@@ -159,6 +164,8 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
 
 TMainForm::~TMainForm()
 {
+    if (instanceMark_ >= 0)
+        ::close(instanceMark_);
     WriteIni();
     ini_.reset();
     trayIcon_.reset();
@@ -239,8 +246,12 @@ void TMainForm::CreateMachine()
         if (!machine_)
             throw std::runtime_error(error);
         cfgNotice_ = machine_->cfg().LoadNotice();
-        if (!cfgNotice_.empty()) {
+        if (!cfgNotice_.empty())
             std::cerr << "lumo: " << cfgNotice_ << '\n';
+        // The shop sees both in one message; the error output had each already.
+        if (!iniNotice_.empty())
+            cfgNotice_ = cfgNotice_.empty() ? iniNotice_ : iniNotice_ + "\n" + cfgNotice_;
+        if (!cfgNotice_.empty()) {
             QTimer::singleShot(0, this, [this] { ShowCfgNotice(); });
         }
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
@@ -248,6 +259,8 @@ void TMainForm::CreateMachine()
         machine_->SetOnRequestQueued([this] { ScheduleReadTick(); });
         // Said on stderr by the engine; on a desktop in the tray too.
         machine_->SetOnTrouble([this](const std::string& text) { ShowTrayWarning(text); });
+        machine_->SetOnFileRejected(
+            [this](const std::string& path, const std::string& reason) { FileRejected(path, reason); });
         const TLumoMachineCfg& settings = machine_->cfg().machine();
         ForceFolder(settings.dirIn());
         ForceFolder(settings.dirOut());
@@ -265,13 +278,25 @@ void TMainForm::ReadIni()
 {
     const QPoint position(ini_->value(QStringLiteral("FormMain/left"), x()).toInt(),
                           ini_->value(QStringLiteral("FormMain/top"), y()).toInt());
+    positionKept_ = ini_->contains(QStringLiteral("FormMain/left")) && ini_->contains(QStringLiteral("FormMain/top"));
     move(position);
     cfgPath_ = ini_->value(QStringLiteral("Lumo/CfgFileName"), Q(folders_.cfgPath)).toString().toStdString();
     if (platform::IsWindowsPathName(cfgPath_)) {
         // Copied over from Windows: that file is not on this machine.
         std::cerr << "lumo: " << folders_.iniPath << ": CfgFileName \"" << cfgPath_
-                  << "\" is a Windows file name; " << folders_.cfgPath << " is used\n";
+                  << "\" je název souboru z Windows; použije se " << folders_.cfgPath << "\n";
         cfgPath_ = folders_.cfgPath;
+    } else if (cfgPath_ != folders_.cfgPath && !QFileInfo::exists(Q(cfgPath_)) &&
+               QFileInfo(Q(folders_.cfgPath)).isFile()) {
+        // The base folder was moved or copied (a new PROGRAMDATA): the ini
+        // still names the old place, the configuration came along. The ini
+        // is rewritten at once, so this is said only once.
+        iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
+                     ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije konfiguraci " +
+                     folders_.cfgPath + " a uvede ji v " + folders_.iniPath + ".";
+        std::cerr << "lumo: " << iniNotice_ << '\n';
+        cfgPath_ = folders_.cfgPath;
+        rewriteIni_ = true;
     }
     // Written by hand as 0 or 1; any other whole number reads as true.
     const QString ace = ini_->value(QStringLiteral("Lumo/ACE"), QStringLiteral("1")).toString().trimmed();
@@ -325,6 +350,7 @@ bool TMainForm::Start(std::string& error)
     menuItemStartStop_->setText(Q(LumoAppResText(LumoAppText::Stop)));
     if (machine_ && machine_->cfg().machine().communicationMode() == LumoCommMode::TCPIP &&
         !machine_->StartServer(error)) {
+        error = PortErrorText(error);
         // Stopped it stays: a running icon over a dead port would lie to the shop.
         Stop();
         stopReason_ = error;
@@ -333,6 +359,58 @@ bool TMainForm::Start(std::string& error)
     }
     timerRead_->start();
     return true;
+}
+
+std::string TMainForm::PortErrorText(const std::string& reason) const
+{
+    const TLumoMachineCfg& settings = machine_->cfg().machine();
+    const std::string address = settings.listenAddress().empty() ? std::string("127.0.0.1") : settings.listenAddress();
+    std::string text = "Lumo nemůže přijímat požadavky na adrese " + address + ", portu " +
+                       std::to_string(settings.port()) + ": " + reason;
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    // Is the port taken? Asked the same way the server asked.
+    QTcpServer probe;
+    QHostAddress host;
+    if (host.setAddress(Q(address)) && settings.port() > 0 && settings.port() <= 65535 &&
+        !probe.listen(host, static_cast<quint16>(settings.port())) &&
+        probe.serverError() == QAbstractSocket::AddressInUseError) {
+        text += AnotherLumoOnThisFolder()
+                    ? " Port používá jiný Lumo, který už běží nad touto složkou (" + folders_.base + ")."
+                    : " Port nejspíš používá jiný spuštěný Lumo (s jinou složkou) nebo jiný program: ukončete ho, "
+                      "nebo v Konfiguraci zvolte jiný port.";
+    }
+    return text;
+}
+
+bool TMainForm::HoldInstanceMark()
+{
+    if (instanceMark_ >= 0)
+        return true;
+    const std::string file = folders_.dirTmp + "LumoInstance.lck";
+    QDir().mkpath(Q(folders_.dirTmp));
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    instanceMark_ = fd;
+    return true;
+}
+
+bool TMainForm::AnotherLumoOnThisFolder() const
+{
+    if (instanceMark_ >= 0)
+        return false;
+    const std::string file = folders_.dirTmp + "LumoInstance.lck";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return taken;
 }
 
 void TMainForm::Stop()
@@ -367,6 +445,9 @@ void TMainForm::SetTrayState(TLumoTrayState state)
 {
     trayState_ = state;
     UpdateToolTip();
+    // The window's title bar (and those of the dialogs) tells the state too.
+    QApplication::setWindowIcon(LumoTrayIcon(state));
+    setWindowIcon(LumoTrayIcon(state));
     if (!trayIcon_)
         return;
     trayIcon_->setIcon(LumoTrayIcon(state));
@@ -441,13 +522,22 @@ void TMainForm::TrayHostChanged(bool available)
                  "Konfigurace and Konec until one appears\n";
     // A position kept from a run in the tray (where the window never showed)
     // can lie off the screen: then it goes to the screen's corner.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        if (!area.contains(QRect(pos(), QSize(40, 40))))
-            move(area.topLeft() + QPoint(40, 40));
-    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        PlaceInside(screen->availableGeometry());
     showNormal();
     raise();
+}
+
+void TMainForm::PlaceInside(const QRect& area)
+{
+    // The kept position is where the window's inside begins: its title bar
+    // lies above that. Without a kept position (the first start) or with one
+    // that would put the title bar off the screen, the window goes near the
+    // screen's corner, title bar included.
+    constexpr int TitleBarRoom = 40;
+    const QRect withTitle(pos() - QPoint(0, TitleBarRoom), QSize(80, TitleBarRoom + 40));
+    if (!positionKept_ || !area.contains(withTitle))
+        move(area.topLeft() + QPoint(TitleBarRoom, TitleBarRoom + TitleBarRoom));
 }
 
 void TMainForm::UpdateMenus()
@@ -546,9 +636,16 @@ void TMainForm::MenuItemCfgClick()
         else if (machine_->busy())
             dialog.SetReadOnlyReason("Lumo ještě dokončuje požadavek na zařízení: konfiguraci lze měnit, "
                                      "až bude hotov. Zavřete okno a otevřete Konfiguraci znovu.");
+        const bool launchBefore = machine_->cfg().machine().launchOnStartUp();
         dialog.exec();
         std::string error;
         if (!IsRunning() && !machine_->busy() && !machine_->cfg().SaveToFile(cfgPath_, error))
+            ShowMessage(error);
+        // The autostart entry of this base folder follows the setting only
+        // when the shop changed it here; other Lumos' entries stay.
+        const bool launchAfter = machine_->cfg().machine().launchOnStartUp();
+        if (launchAfter != launchBefore &&
+            !ApplyLaunchOnStartUp(launchAfter, folders_.base, programPath_, error))
             ShowMessage(error);
     } catch (const std::exception& e) {
         ShowMessage(e.what());
@@ -636,6 +733,46 @@ bool TMainForm::ShowTrayWarning(const std::string& text)
         return false;
     trayIcon_->showMessage(QString::fromLatin1(Caption), Q(text), QSystemTrayIcon::Warning);
     return true;
+}
+
+namespace {
+
+// The engine's reasons in the shop's language, for the tray.
+std::string RejectReasonText(const std::string& reason)
+{
+    static const struct {
+        const char* engine;
+        const char* shop;
+    } reasons[] = {{"no POSA request", "není to požadavek POSA"},
+                   {"an empty file", "soubor je prázdný"},
+                   {"no XML document", "není to dokument XML"},
+                   {"a symbolic link", "je to symbolický odkaz"},
+                   {"not a regular file", "není to obyčejný soubor"},
+                   {"larger than ", "je větší než "}};
+    for (const auto& r : reasons) {
+        const std::string engine = r.engine;
+        if (reason.compare(0, engine.size(), engine) == 0) {
+            std::string rest = reason.substr(engine.size());
+            if (rest.size() > 6 && rest.compare(rest.size() - 6, 6, " bytes") == 0)
+                rest = rest.substr(0, rest.size() - 6) + " bajtů";
+            return r.shop + rest;
+        }
+    }
+    return reason;
+}
+
+}  // namespace
+
+void TMainForm::FileRejected(const std::string& path, const std::string& reason)
+{
+    // A file that cannot even be moved away comes back every tick: told once.
+    if (!rejectedTold_.insert(path).second)
+        return;
+    const QFileInfo file(Q(path));
+    lastRejectedNotice_ = "Soubor " + file.fileName().toStdString() + " nebyl zpracován: " +
+                          RejectReasonText(reason) + ".\n" + file.absolutePath().toStdString();
+    if (trayIcon_ && TrayShown() && QSystemTrayIcon::supportsMessages())
+        trayIcon_->showMessage(QString::fromLatin1(Caption), Q(lastRejectedNotice_), QSystemTrayIcon::Warning);
 }
 
 void TMainForm::ShowMessage(const std::string& text)

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/LumoTrayIcons.h"
@@ -64,6 +65,12 @@ public:
     bool Start(std::string& error);
     void Stop();
     bool IsRunning() const;
+    // A Lumo running in the background marks its base folder for its whole
+    // life (a lock on Tmp/LumoInstance.lck). False when another Lumo holds
+    // the mark; a second Lumo may still work beside the first in file mode.
+    bool HoldInstanceMark();
+    // Another Lumo holds the mark of this base folder.
+    bool AnotherLumoOnThisFolder() const;
 
     void CreateTrayIcon();
     void SetTrayState(TLumoTrayState state);
@@ -75,6 +82,9 @@ public:
     void TrayHostChanged(bool available);
     // The icon sits in a running tray host.
     bool TrayShown() const;
+    // Moves the window so that it and its title bar lie inside `area` (the
+    // screen), unless the kept position does so already.
+    void PlaceInside(const QRect& area);
     // State, intake mode and, when stopped for a reason, the reason.
     QString TrayToolTip() const;
     // Why the last start failed; empty after a successful start.
@@ -98,6 +108,11 @@ public:
     // A warning in the tray's balloon; false when there is no tray to show it.
     bool ShowTrayWarning(const std::string& text);
     void ShowCfgNotice();
+    // A file of the input folder was refused for good: on a desktop the tray
+    // says which and why (once per file).
+    void FileRejected(const std::string& path, const std::string& reason);
+    // What the tray said last about a refused file; empty when nothing.
+    const std::string& LastRejectedNotice() const { return lastRejectedNotice_; }
     // Runs a read tick as soon as the event loop is free (a TCP/IP request
     // has arrived); the periodic tick goes on as before.
     void ScheduleReadTick();
@@ -126,6 +141,9 @@ private:
     // False when the lock file cannot be taken for another reason than a
     // second Lumo holding it (the folder belongs to another user, say).
     bool CheckLock(std::string& error);
+    // Why the TCP/IP intake could not start: address, port, the reason and,
+    // when the port is taken, who likely holds it.
+    std::string PortErrorText(const std::string& reason) const;
 
     std::unique_ptr<QSettings> ini_;
     std::uint32_t processed_ = 0;
@@ -133,6 +151,7 @@ private:
     std::unique_ptr<TLumoMachine> machine_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     std::string cfgPath_;
+    std::string programPath_;
     bool ace_ = true;
     bool cfgDialogOpen_ = false;
     bool exiting_ = false;
@@ -140,6 +159,12 @@ private:
     std::string stopReason_;
     QTimer* trayWatch_ = nullptr;
     std::string cfgNotice_;
+    std::string iniNotice_;  // the ini named a configuration that is gone
+    bool rewriteIni_ = false;
+    int instanceMark_ = -1;
+    bool positionKept_ = false;  // the ini held the window's position
+    std::set<std::string> rejectedTold_;
+    std::string lastRejectedNotice_;
     bool tickScheduled_ = false;
 
     TLumoFolders folders_;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <sys/socket.h>
@@ -29,6 +30,8 @@
 #include "engine/LumoMachine.h"
 #include "framework/LumoAppServices.h"
 #include "platform/Clock.h"
+#include "platform/DisplayProbe.h"
+#include "platform/SpecialFolders.h"
 #include "platform/StringResources.h"
 
 namespace {
@@ -40,12 +43,14 @@ constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
     "Usage: lumo [REQUEST-FILE...]\n"
-    "       lumo --help | --version\n"
+    "       lumo --help | --version | --base-folder\n"
     "\n"
     "Without a file Lumo runs until it is ended: in the tray icon's menu on a desktop\n"
-    "(in its main window while no tray is there), in the background elsewhere, where\n"
-    "SIGTERM or Ctrl+C ends it. It answers the POSA requests (.arq, windows-1250) that\n"
-    "arrive in its input folder or over TCP/IP.\n"
+    "(in its main window while no tray is there), in the background elsewhere (also\n"
+    "when DISPLAY names a display that no X server answers), where SIGTERM or Ctrl+C\n"
+    "ends it. It answers the POSA requests (.arq, windows-1250) that arrive in its\n"
+    "input folder or over TCP/IP. A second Lumo on the same base folder whose TCP/IP\n"
+    "port the first one holds says so and ends.\n"
     "\n"
     "With request files it answers each of them in turn (the answer goes where the\n"
     "request's responseFileName says, a bare name into Data/Out), archives them and ends.\n"
@@ -55,6 +60,7 @@ constexpr const char* Usage =
     "\n"
     "  -h, --help     this text\n"
     "  --version      the program's version\n"
+    "  --base-folder  the base folder this Lumo would work in (made when missing)\n"
     "\n"
     "Exit status: 0 every request was answered, or Lumo was ended; 1 a request file\n"
     "could not be read or answered, or Lumo could not start; 2 wrong usage.\n";
@@ -70,6 +76,7 @@ void OnTerminationSignal(int)
 struct TCommandLine {
     bool help = false;
     bool version = false;
+    bool baseFolder = false;
     std::string badOption;
     std::vector<std::string> files;
 };
@@ -87,6 +94,8 @@ TCommandLine ParseCommandLine(int argc, char** argv)
             line.help = true;
         } else if (options && arg == "--version") {
             line.version = true;
+        } else if (options && arg == "--base-folder") {
+            line.baseFolder = true;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             if (line.badOption.empty())
                 line.badOption = arg;
@@ -97,14 +106,25 @@ TCommandLine ParseCommandLine(int argc, char** argv)
     return line;
 }
 
-// A shop server has no desktop: without one Lumo runs offscreen.
+// A shop server has no desktop: without one Lumo runs offscreen. So it does
+// when DISPLAY names a display that no X server answers (a desktop session
+// that ended, a wrong number): said once, and Lumo runs in the background.
 void ChooseHeadlessPlatform(bool oneShot)
 {
     if (std::getenv("QT_QPA_PLATFORM"))
         return;
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-    if (oneShot || noDisplay)
+    if (oneShot || noDisplay) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return;
+    }
+    const std::string display = platform::XDisplayToProbe();
+    if (!display.empty() && !platform::XDisplayAnswers(display)) {
+        std::cerr << "lumo: the display \"" << display
+                  << "\" cannot be opened (no X server answers there): Lumo runs without windows, "
+                     "as without a desktop\n";
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
 }
 
 bool CanShowWindows()
@@ -190,8 +210,13 @@ int RunOneShot(TMainForm& form, const std::vector<std::string>& requestFiles)
             exitCode = ExitFailure;
             continue;
         }
-        if (machine.ProcessFile(requestFile) == 0) {
-            std::cerr << "lumo: " << requestFile << ": not a POSA request document\n";
+        TLumoRequestFileInfo outcome;
+        if (machine.ProcessFile(requestFile, &outcome) == 0) {
+            // One line, with the real reason.
+            const std::string why = outcome.noRequest || outcome.failure.empty()
+                                        ? std::string("not a POSA request document")
+                                        : outcome.failure;
+            std::cerr << "lumo: " << requestFile << ": " << why << '\n';
             exitCode = ExitFailure;
             continue;
         }
@@ -211,7 +236,15 @@ int RunInBackground(QApplication& app, TMainForm& form)
     if (desktop)
         form.WatchTrayHost();
     std::string error;
+    form.HoldInstanceMark();
     if (!form.Start(error)) {
+        // The same shop's Lumo runs already, on this folder and port: this
+        // second one says so and ends instead of staying as a stopped icon.
+        if (form.AnotherLumoOnThisFolder() && form.Machine() &&
+            form.Machine()->cfg().machine().communicationMode() == LumoCommMode::TCPIP) {
+            form.ShowMessage(error + " Tento druhý Lumo končí.");
+            return ExitFailure;
+        }
         if (!desktop) {
             // Without a screen nobody could start it again by hand.
             std::cerr << "lumo: " << error << '\n';
@@ -243,6 +276,13 @@ int main(int argc, char** argv)
         std::cerr << "lumo: unknown option " << line.badOption << "\nTry 'lumo --help'.\n";
         return ExitUsage;
     }
+    if (line.baseFolder) {
+        // The same choice a starting Lumo makes, without starting it.
+        std::error_code ec;
+        const std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+        std::cout << TMainForm::ResolveFolders(ec ? std::string(argv[0]) : program).base << '\n';
+        return ExitOk;
+    }
     const bool oneShot = !line.files.empty();
     // Files that cannot be requests are refused before Lumo makes any folder.
     if (oneShot) {
@@ -256,6 +296,7 @@ int main(int argc, char** argv)
         }
     }
     ChooseHeadlessPlatform(oneShot);
+    platform::EnsureRuntimeFolder();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     // Message boxes without a caption of their own carry the program's name.

@@ -70,6 +70,11 @@ public:
     // requests that cannot be stored); it is on stderr already. The main
     // window shows it in the tray.
     void SetOnTrouble(std::function<void(const std::string& text)> handler) { onTrouble_ = std::move(handler); }
+    // Called when a file of the input folder is refused for good (moved to
+    // the rejected folder, or skipped as no regular file): its path and the
+    // reason, for the shop's desktop. The error output has it already.
+    using TFileRejectedEvent = std::function<void(const std::string& path, const std::string& reason)>;
+    void SetOnFileRejected(TFileRejectedEvent handler) { onFileRejected_ = std::move(handler); }
     // True while a request of that client is queued or being answered.
     bool HasRequestOf(const std::string& socketMark) const;
     // How many requests of that client are queued or being answered.
@@ -117,7 +122,10 @@ public:
     int Collect();
     void ProcessAll();
     // The one-shot mode: queues the file (taking no lock); gives 0 or 1.
-    int ProcessFile(const std::string& path);
+    // A file that cannot be removed is answered all the same (said once).
+    // Without `outcome` a file that is not taken is reported on the error
+    // output; with it, `outcome` tells why and the caller reports.
+    int ProcessFile(const std::string& path, TLumoRequestFileInfo* outcome = nullptr);
     std::unique_ptr<TPOSARequest> LoadRequestFile(const std::string& path, std::string& receivedVersion,
                                                   std::optional<std::int64_t>& fileTime);
     std::unique_ptr<TPOSARequest> LoadRequestFileRetry(const std::string& path, std::string& receivedVersion,
@@ -210,6 +218,7 @@ private:
     std::function<void(const std::string&)> onTrouble_;
     std::map<std::string, std::string> troubles_;  // reported, by kind
     std::optional<std::int64_t> leftoversCheckedMs_;
+    TFileRejectedEvent onFileRejected_;
     TVersionCtrl programVersion_;
     std::vector<std::string> protectedPaths_;
 

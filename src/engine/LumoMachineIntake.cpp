@@ -144,8 +144,11 @@ std::string TLumoMachine::DirRejected() const
 
 void TLumoMachine::ReportSkipped(const std::string& path, const std::string& what)
 {
-    if (skipped_.insert(path).second)
+    if (skipped_.insert(path).second) {
         Report(path, what + ": skipped, only regular files are taken");
+        if (onFileRejected_)
+            onFileRejected_(path, what);
+    }
 }
 
 TLumoPOSARequestContainerItem* TLumoMachine::AddTaken(std::unique_ptr<TPOSARequest> request,
@@ -174,10 +177,14 @@ bool TLumoMachine::Reject(const std::string& path, const std::string& reason)
         std::error_code copyError;
         if (!fs::copy_file(path, target, copyError) || !fs::remove(path, copyError)) {
             Report(path, "cannot be read (" + reason + ") and cannot be moved to " + folder + ": " + ec.message());
+            if (onFileRejected_)
+                onFileRejected_(path, reason);
             return false;
         }
     }
     Report(path, "cannot be read (" + reason + "); moved to " + target);
+    if (onFileRejected_)
+        onFileRejected_(target, reason);
     return true;
 }
 
@@ -435,25 +442,35 @@ void TLumoMachine::ProcessAll()
     }
 }
 
-int TLumoMachine::ProcessFile(const std::string& path)
+int TLumoMachine::ProcessFile(const std::string& path, TLumoRequestFileInfo* outcome)
 {
     TBusyScope busy(*this);
     workQueue_->Clear();
-    const TLumoRequestFileLoader loader = RequestFileLoader();
+    TLumoRequestFileLoader loader = RequestFileLoader();
+    loader.SetSourceMayStay(true);
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string version;
         std::optional<std::int64_t> fileTime;
         TLumoRequestFileInfo info;
         if (auto request = loader.Load(path, version, fileTime, info)) {
             AddTaken(std::move(request), version, fileTime, path, info);
+            if (!info.sourceKept.empty())
+                Report(path, info.sourceKept + "; it is answered all the same and stays where it is");
+            if (outcome)
+                *outcome = info;
             break;
         }
-        if (attempt == 0)
+        if (attempt == 0) {
             (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
                 platform::Clock::current().sleepMs(ms);
             }))(TLumoRequestFileLoader::RetryWaitMs);
-        else if (!info.failure.empty())
-            Report(path, info.failure);
+        } else {
+            // The caller that asks says it in its own words.
+            if (outcome)
+                *outcome = info;
+            else if (!info.failure.empty())
+                Report(path, info.failure);
+        }
     }
     return workQueue_->Count();
 }

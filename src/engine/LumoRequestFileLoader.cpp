@@ -193,6 +193,7 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     std::string text;
     if (!request->LoadFromFileText(copy, text)) {
         info.failure = WhyNoRequest(bytes);
+        info.noRequest = true;
         return nullptr;
     }
     const std::optional<TLumoFileTime> sourceTime = FileCreationTime(path);
@@ -213,12 +214,20 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     }
     // Only a request that has left the input folder may be answered: one
     // that stayed would be read and printed again on the next tick.
-    std::error_code ec;
-    if (!fs::remove(path, ec) && fs::exists(fs::symlink_status(path, ec))) {
-        info.failure = "cannot remove the request file: " + ec.message();
-        std::cerr << "lumo: " << path << ": " << info.failure << '\n';
-        LumoTakenRequests::Remove(copy);
-        return nullptr;
+    std::error_code removeError;
+    std::error_code statusError;
+    if (!fs::remove(path, removeError) && fs::exists(fs::symlink_status(path, statusError))) {
+        // The reason is the removal's own (a folder that may not be written:
+        // "Permission denied"), not that of the look that followed.
+        const std::string why = "cannot remove the request file: " + removeError.message();
+        if (sourceMayStay_) {
+            info.sourceKept = why;
+        } else {
+            info.failure = why;
+            std::cerr << "lumo: " << path << ": " << info.failure << '\n';
+            LumoTakenRequests::Remove(copy);
+            return nullptr;
+        }
     }
     fileTime = record.fileTime;
     receivedVersion = request->Version;

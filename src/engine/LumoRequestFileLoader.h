@@ -26,6 +26,10 @@ struct TLumoRequestFileInfo {
     // The failure was the storage's (a full disk, a temporary folder that
     // may not be written), not the request's.
     bool storageFailure = false;
+    bool noRequest = false;  // read, but no POSA request
+    // A request file named on the command line that could not be removed
+    // (its folder may be read but not written): why; it was taken anyway.
+    std::string sourceKept;
 };
 
 class TLumoRequestFileLoader {
@@ -41,6 +45,9 @@ public:
     TLumoRequestFileLoader(std::string dirTmp, const TPOSAPackTransformer* transformer);
 
     void SetWait(Wait wait);
+    // A request named on the command line is answered even when its file
+    // cannot be removed: no read tick will find it again.
+    void SetSourceMayStay(bool mayStay) { sourceMayStay_ = mayStay; }
 
     // The request, or nothing when the file is missing, cannot be copied,
     // is no POSA request yet (its writer may still be writing) or cannot be
@@ -79,4 +86,5 @@ private:
     std::string dirTmp_;  // with its trailing separator
     const TPOSAPackTransformer* transformer_;
     Wait wait_;
+    bool sourceMayStay_ = false;
 };

@@ -8,7 +8,6 @@
 
 #include "framework/LumoAppServices.h"
 #include "platform/DateTime.h"
-#include "framework/LumoAutostart.h"
 #include "framework/LumoFactories.h"
 #include "platform/Guid.h"
 #include "platform/SpecialFolders.h"
@@ -228,8 +227,8 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
                 const std::string aside = fileName + ".bad-" + StampText17(platform::Now());
                 fs::rename(fileName, aside, ec);
                 if (ec) {
-                    error = "The configuration file " + fileName + " cannot be read (" + parseError +
-                            ") and cannot be set aside: " + ec.message();
+                    error = "Soubor konfigurace " + fileName + " nelze přečíst (" + parseError +
+                            ") ani odložit stranou: " + ec.message();
                     return false;
                 }
                 // The copy kept before the last automatic rewrite still holds
@@ -238,20 +237,20 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
                 XmlDocument previous;
                 if (fs::exists(backup, ec) && previous.loadFromFile(backup) && HasContent(previous)) {
                     document = std::move(previous);
-                    loadNotice_ = "The configuration file " + fileName + " could not be read (" + parseError +
-                                  "); it was kept as " + aside + " and the configuration was loaded from " + backup +
+                    loadNotice_ = "Soubor konfigurace " + fileName + " nebylo možné přečíst (" + parseError +
+                                  "); byl uschován jako " + aside + " a konfigurace byla načtena ze zálohy " + backup +
                                   ".";
                 } else {
                     document = XmlDocument();
-                    loadNotice_ = "The configuration file " + fileName + " could not be read (" + parseError +
-                                  "); it was kept as " + aside +
-                                  " and a new configuration with no callers and no devices was written.";
+                    loadNotice_ = "Soubor konfigurace " + fileName + " nebylo možné přečíst (" + parseError +
+                                  "); byl uschován jako " + aside +
+                                  " a byla zapsána nová konfigurace bez volajících a bez zařízení.";
                 }
             }
         }
         if (HasContent(document)) {
             if (!ReadDocument(document.root(), fileVersion, versionsEqual, error)) {
-                error = "The configuration file " + fileName + ": " + error;
+                error = "Soubor konfigurace " + fileName + ": " + error;
                 return false;
             }
         }
@@ -277,8 +276,8 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
         if (!kept || !SaveToFile(fileName, saveError)) {
             if (!loadNotice_.empty())
                 loadNotice_ += '\n';
-            loadNotice_ += (kept ? "The configuration could not be written back: "
-                                 : "The configuration was not rewritten: no backup could be kept (") +
+            loadNotice_ += (kept ? "Konfiguraci nebylo možné zapsat zpět: "
+                                 : "Konfigurace nebyla přepsána, protože nešlo uschovat zálohu (") +
                            saveError + (kept ? "." : ").");
         }
     }
@@ -328,8 +327,8 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
             }
             if (!loadNotice_.empty())
                 loadNotice_ += '\n';
-            loadNotice_ += std::string("The folder ") + name + " \"" + v +
-                           "\" of the configuration is a Windows folder; the default folder is used.";
+            loadNotice_ += std::string("Složka ") + name + " \"" + v +
+                           "\" v konfiguraci je složka z Windows; použije se výchozí složka.";
         });
     };
     folder("dirIn", &TLumoMachineCfg::SetDirIn);
@@ -471,7 +470,7 @@ bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
     WriteInstances(document, cfg);
     std::string saveError;
     if (!document.saveToFile(fileName, &saveError)) {
-        error = "The configuration cannot be written to " + fileName + ": " + saveError;
+        error = "Konfiguraci nelze zapsat do souboru " + fileName + ": " + saveError;
         return false;
     }
     return true;
@@ -498,7 +497,6 @@ void TLumoCfg::WriteMachine(XmlNode& cfg) const
     machine.appendElement("archive", BoolText(m.archive()));
     machine.appendElement("dispArchiveAllowed", BoolText(m.dispArchiveAllowed()));
     machine.appendElement("launchOnStartUp", BoolText(m.launchOnStartUp()));
-    ApplyLaunchOnStartUp(m.launchOnStartUp());
     // Written as 0 or 1 always: a false value written only when true would
     // read back as the default true.
     machine.appendElement("quickDisplayText", BoolText(m.quickDisplayText()));

@@ -43,8 +43,9 @@ public:
     // and the value, when a value cannot be converted; a file that cannot be
     // written back (a full disk) stays as it was and LoadNotice says why.
     bool LoadFromFile(const std::string& fileName, std::string& error);
-    // Writes the whole configuration through a temporary file and a rename,
-    // and applies launchOnStartUp to the autostart entry.
+    // Writes the whole configuration through a temporary file and a rename.
+    // The autostart entry is not touched: the configuration dialog applies
+    // launchOnStartUp when the shop changes it there.
     bool SaveToFile(const std::string& fileName, std::string& error);
     // What the last load did to the file that the administrator should know
     // (a damaged file set aside, a Windows folder left unused); empty when nothing.

@@ -26,6 +26,9 @@ struct TDialogTemplate {
 
 inline constexpr int kBannerBitmapId = 901;
 inline constexpr int kInstallerIconId = 1;
+// The page's cancel button ("Zrušiť"; on the result page the enabled one is
+// "Dokončiť", finishing being handled like cancelling).
+inline constexpr int kCancelButtonId = 280;
 
 // nullptr when the installer has no such page.
 const TDialogTemplate* FindDialogTemplate(int id);

@@ -50,8 +50,9 @@ std::string ArchiveFileProblem(const std::string& file)
 }
 
 // True when the install script ran; false after a reported failure.
+// `completed` tells whether the script's install went through.
 bool InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const std::string& archiveFile,
-                        const TInstallerServices& services)
+                        const TInstallerServices& services, bool& completed)
 {
     const std::int64_t start = archive.Position();
     const int loaded = unpacker.LoadFileTable(archive);
@@ -67,9 +68,10 @@ bool InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const std
         const bool separate = !archiveFile.empty();
         const std::string file = Utf8ToCp1250(archiveFile);
         if (anything && !(magic[0] == 'p' && magic[1] == 'x'))
-            ShowInstallError(*services.Ui, LoadResText(resArchiveDamaged),
-                             " " + (separate ? file + " (" + LoadResText(resNotAnArchive) + ")"
-                                             : LoadResText(resAppendedNotAnArchive)));
+            ShowInstallError(*services.Ui,
+                             separate ? LoadResText(resArchiveFileDamaged) : LoadResText(resArchiveDamaged),
+                             separate ? file + " (" + LoadResText(resNotAnArchive) + ")."
+                                      : " " + LoadResText(resAppendedNotAnArchive));
         else if (!separate && !anything)
             ShowInstallError(*services.Ui, LoadResText(resArchiveUnavailable), LoadResText(resNothingAppended));
         else
@@ -100,6 +102,7 @@ bool InstallFromArchive(TZLibUnpacker& unpacker, TFileStream& archive, const std
         throw;
     }
     CurrentScript = nullptr;
+    completed = !script.Memory().InstallFailed;
     return true;
 }
 
@@ -121,8 +124,12 @@ int RunInstaller(const std::vector<std::string>& parameters, const std::string& 
         TFileStream archive(separate ? parameters.back() : programFile,
                             TFileStream::fmOpenRead | TFileStream::fmShareDenyNone);
         archive.SetPosition(separate ? 0 : static_cast<std::int64_t>(GetElfImageEnd(programFile)));
-        if (!InstallFromArchive(unpacker, archive, separate ? parameters.back() : std::string(), services))
+        bool completed = false;
+        if (!InstallFromArchive(unpacker, archive, separate ? parameters.back() : std::string(), services,
+                                completed))
             return kExitStartUpFailed;
+        if (!completed)
+            return kExitNotInstalled;
     } catch (...) {
         ShowInstallError(*services.Ui, LoadResText(resArchiveDamaged), {});
         return kExitStartUpFailed;

@@ -223,6 +223,9 @@ void TPatcherMemory::AddDialogBuiltins()
             r = TScriptValue::Integer(-1);
         else
             r = TScriptValue::Integer(FServices.Ui->DialogBox(id, CurrentDialog, *this, init));
+        // A page that could not be shown (no display): nobody installed anything.
+        if (r.Int == -1)
+            InstallFailed = true;
     }, 1, 2);
     AddFunction("EndDialog", [this](TScript& s, TScriptValue& r) {
         r = TScriptValue::Boolean(CurrentDialog && CurrentDialog->End(s.IntArg(1)));
@@ -237,6 +240,9 @@ void TPatcherMemory::AddDialogBuiltins()
     AddFunction("SetDlgItemText", [this](TScript& s, TScriptValue& r) {
         const int id = s.IntArg(1);
         const std::string text = s.StrArg(2);
+        // String 2 is the result page's failure text.
+        if (text == LoadResText(resInstallFailed))
+            InstallFailed = true;
         r = TScriptValue::Boolean(CurrentDialog && CurrentDialog->SetItemText(id, text));
     }, 2, 2);
     AddFunction("GetDlgItemCheck", [this](TScript& s, TScriptValue& r) {
@@ -455,14 +461,17 @@ void TPatcherMemory::Dispatch(int event, std::int32_t wParam, std::int32_t lPara
     try {
         const bool ok = Dispatched ? FScript.Run(rmExecute) : FScript.CheckAndRun();
         if (!ok) {
+            InstallFailed = true;
             int line = 0, column = 0;
             parser.GetLineCol(line, column);
-            const std::string message = LoadResText(resScriptFailed) + "\r\nLine " + std::to_string(line) +
-                                        "; pos. " + std::to_string(column) + ": " + FScript.ErrorText;
+            const std::string message = LoadResText(resScriptFailed) + "\r\nRiadok " + std::to_string(line) +
+                                        Utf8ToCp1250(", pozícia ") + std::to_string(column) + ": " +
+                                        FScript.ErrorText;
             if (FServices.Ui)
                 FServices.Ui->MessageBox(CurrentDialog, message, LoadResText(resInstallerCaption), mbIconError);
         }
     } catch (...) {
+        InstallFailed = true;
         if (FServices.Ui)
             ShowInstallError(*FServices.Ui, LoadResText(resInstallException), {});
     }

@@ -43,6 +43,9 @@ public:
 
     TZLibUnpacker* Unpacker = nullptr; // set by the start-up; not owned
     bool Dispatched = false;
+    // The install did not complete: the script failed, a page could not be
+    // shown (no display), or the script showed its failure text (string 2).
+    bool InstallFailed = false;
     TInstallerDialog* CurrentDialog = nullptr;
     std::string ScriptText;
     std::vector<TInstallerDialog*> DialogStack;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <algorithm>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -163,6 +164,13 @@ TQtDialog::TQtDialog(const TDialogTemplate& page, QWidget* parent, TDialogEvents
     setFixedSize(DuX(page.Width), DuY(page.Height));
     for (const TDialogControl& control : page.Controls)
         AddControl(control);
+    // A page with a field starts in it (the folder page), not on a button.
+    for (const auto& [id, widget] : FItems) {
+        if (qobject_cast<QLineEdit*>(widget) && widget->isEnabled()) {
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void TQtDialog::AddControl(const TDialogControl& control)
@@ -172,10 +180,14 @@ void TQtDialog::AddControl(const TDialogControl& control)
     QWidget* widget = nullptr;
     switch (control.Kind) {
     case TControlKind::Bitmap: {
+        // The banner runs across the whole page, up to its right edge.
         auto* label = new QLabel(this);
-        label->setPixmap(Banner(rect.width(), rect.height()));
-        widget = label;
-        break;
+        const QRect across(rect.x(), rect.y(), std::max(rect.width(), width() - rect.x()), rect.height());
+        label->setPixmap(Banner(across.width(), across.height()));
+        label->setGeometry(across);
+        label->setEnabled(!control.Disabled);
+        FItems.emplace_back(control.Id, label);
+        return;
     }
     case TControlKind::Icon: {
         auto* label = new QLabel(this);
@@ -354,6 +366,17 @@ void TQtDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         FEvents.DialogCommand(*this, idCancel, 0);
+        // A script that answers only its own buttons leaves the page open:
+        // then Esc is the page's cancel button, as a click on it.
+        if (!FEnded) {
+            for (const auto& [id, widget] : FItems) {
+                auto* button = qobject_cast<QPushButton*>(widget);
+                if (id == kCancelButtonId && button && button->isEnabled() && button->isVisibleTo(this)) {
+                    button->click();
+                    break;
+                }
+            }
+        }
         return;
     }
     QDialog::keyPressEvent(event);
@@ -392,7 +415,7 @@ int TQtInstallerUi::DialogBox(int templateId, TInstallerDialog* owner, TDialogEv
     if (!page)
         return -1;
     if (FHeadless) {
-        std::cerr << "ravinst: no display to show the installer's pages on\n";
+        std::cerr << "ravinst: nie je displej, na ktorom by sa dali zobraziť stránky inštalácie\n";
         return -1;
     }
     TQtDialog dialog(*page, ParentOf(owner), events);

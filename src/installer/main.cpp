@@ -1,5 +1,6 @@
 // Ravinst: installs a module of Ledra from the archive appended to this
 // program (or the archive file named by the last parameter).
+#include "installer/DisplayProbe.h"
 #include "installer/Installer.h"
 #include "installer/ProcessLauncher.h"
 #include "installer/QtInstallerUi.h"
@@ -12,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,8 +28,11 @@ constexpr const char* Usage =
     "parameters are given, the last one). The install script in the archive leads\n"
     "through the installer's pages, which need a graphical display.\n"
     "\n"
-    "Exit status: 0 once the install script ran; 1 when the archive or its script\n"
-    "could not be read (the reason is shown and written to the error output).\n";
+    "Exit status: 0 when the install went through (or the user ended it on a page);\n"
+    "1 when it did not complete: the archive or its script could not be read, the\n"
+    "script failed, the script showed its failure page, or there was no display to\n"
+    "show the pages on (DISPLAY unset, or naming a display no X server answers).\n"
+    "The reason is shown and written to the error output.\n";
 
 bool AskedForHelp(int argc, char** argv)
 {
@@ -36,13 +43,42 @@ bool AskedForHelp(int argc, char** argv)
 }
 
 // Without a display Qt could not start at all: the installer then runs
-// offscreen, reports on the error output and shows nothing.
-void ChooseHeadlessPlatform()
+// offscreen, reports on the error output and shows nothing. A display that
+// no X server answers would end it inside Qt: it says so and ends with 1.
+bool ChooseHeadlessPlatform()
 {
     if (std::getenv("QT_QPA_PLATFORM"))
-        return;
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return true;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return true;
+    }
+    const std::string display = installer::XDisplayToProbe();
+    if (!display.empty() && !installer::XDisplayAnswers(display)) {
+        std::cerr << "ravinst: displej \"" << display
+                  << "\" sa nedá otvoriť (neodpovedá na ňom žiadny X server); stránky inštalácie nemožno "
+                     "zobraziť, modul nebol nainštalovaný.\n";
+        return false;
+    }
+    return true;
+}
+
+// Qt warns on every start when the session has no runtime folder (root in a
+// console, a service): the installer takes a private one in the temporary
+// folder, as Qt itself would after the warning.
+void EnsureRuntimeFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime)
+        return;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/runtime-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+        (info.st_mode & 0777) == 0700)
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 bool Headless()
@@ -99,7 +135,9 @@ int main(int argc, char** argv)
         std::cerr << Usage;
         return 0;
     }
-    ChooseHeadlessPlatform();
+    if (!ChooseHeadlessPlatform())
+        return installer::kExitNotInstalled;
+    EnsureRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravinst"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/WaitCancel.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -23,6 +24,39 @@ bool CanPump()
     return g_pumping.load() && app && QThread::currentThread() == app->thread();
 }
 }  // namespace
+
+namespace {
+std::atomic<int> g_cancelScopes{0};
+std::atomic<bool> g_cancelRequested{false};
+QEventLoop* g_waitLoop = nullptr;  // the wait now running, to end it early
+}  // namespace
+
+void RequestWaitCancel()
+{
+    if (g_cancelScopes == 0)
+        return;
+    g_cancelRequested = true;
+    if (g_waitLoop)
+        g_waitLoop->quit();
+}
+
+void ThrowIfWaitCancelled()
+{
+    if (g_cancelScopes > 0 && g_cancelRequested)
+        throw WaitCancelled();
+}
+
+WaitCancelScope::WaitCancelScope()
+{
+    if (g_cancelScopes++ == 0)
+        g_cancelRequested = false;
+}
+
+WaitCancelScope::~WaitCancelScope()
+{
+    if (--g_cancelScopes == 0)
+        g_cancelRequested = false;
+}
 
 void Clock::setEventPumping(bool on)
 {
@@ -83,8 +117,10 @@ std::int64_t Clock::monotonicMs() const
 
 void Clock::sleepMs(std::int64_t ms) const
 {
+    ThrowIfWaitCancelled();
     if (ms <= 0) {
         pumpEvents();
+        ThrowIfWaitCancelled();
         return;
     }
     using namespace std::chrono;
@@ -93,7 +129,12 @@ void Clock::sleepMs(std::int64_t ms) const
         QEventLoop loop;
         QTimer::singleShot(static_cast<int>(std::min<std::int64_t>(ms, INT32_MAX)), Qt::PreciseTimer, &loop,
                            &QEventLoop::quit);
+        QEventLoop* const outer = g_waitLoop;
+        g_waitLoop = &loop;
         loop.exec();
+        g_waitLoop = outer;
+        // Ended by the user: the wait is over, at once.
+        ThrowIfWaitCancelled();
     }
     // A loop that was told to end early (the application quitting) does not
     // shorten a device's wait.
@@ -122,6 +163,7 @@ std::int64_t SimulatedClock::monotonicMs() const
 
 void SimulatedClock::sleepMs(std::int64_t ms) const
 {
+    ThrowIfWaitCancelled();
     std::vector<std::function<void()>> due;
     {
         std::lock_guard lock(mutex_);

@@ -1,7 +1,9 @@
 #include "platform/SpecialFolders.h"
 
 #include <cstdlib>
+#include <string>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -68,6 +70,18 @@ std::string TempFolder()
 {
     const std::string tmp = Env("TMPDIR");
     return IncludeTrailingPathDelimiter(tmp.empty() ? std::string("/tmp") : tmp);
+}
+
+void EnsureRuntimeFolder()
+{
+    if (!Env("XDG_RUNTIME_DIR").empty())
+        return;
+    const std::string folder = TempFolder() + "runtime-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+        (info.st_mode & 0777) == 0700)
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 }  // namespace platform

@@ -22,6 +22,12 @@ std::string HomeFolder();
 // folder literally so named in the current folder.
 bool IsWindowsPathName(const std::string& name);
 
+// Without XDG_RUNTIME_DIR (root in a console, a service) Qt warns on every
+// start: a private folder "runtime-<uid>" in the temporary folder, mode
+// 0700 and owned by this user, is set instead. Nothing changes when it is
+// set already or such a folder cannot be had.
+void EnsureRuntimeFolder();
+
 // The folder with a trailing "/" (unchanged when empty or already there).
 std::string IncludeTrailingPathDelimiter(const std::string& folder);
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QDirIterator>
@@ -261,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ShortHelp", {"-h"}, {}, false, 0, "Exit status:", "", false},
         CommandLineCase{"Version", {"--version"}, {}, false, 0, "lumo 3.0.0.0\n", "", false},
         CommandLineCase{"UnknownOption", {"--verbose"}, {}, false, 2, "", "unknown option --verbose", false},
+        CommandLineCase{"BaseFolder", {"--base-folder"}, {}, false, 0, "/Lumo/\n", "", false},
         CommandLineCase{"MissingFile", {"nothing.arq"}, {}, false, 1, "", "nothing.arq: no such file", false},
         CommandLineCase{"Folder",
                         {"in"},
@@ -353,6 +355,199 @@ TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
     // The ini names the configuration that was read from now on.
     EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + Path("lumo.cfg")), std::string::npos)
         << ReadFile(Path("lumo.ini"));
+}
+
+// A Lumo on a fresh base folder (the README's trial run) or with start at
+// login switched on in its configuration leaves every autostart entry as it
+// is: the user's (another Lumo's) and the machine's.
+TEST_F(CommandLineFixture, RunningLumoLeavesTheAutostartEntriesAlone)
+{
+    const QString user = dir.path() + "/config/autostart/";
+    const QString machine = dir.path() + "/xdg/autostart/";
+    QDir().mkpath(user);
+    QDir().mkpath(machine);
+    const std::string userEntry = "[Desktop Entry]\nType=Application\nExec=env \"PROGRAMDATA=/var/lib\" lumo\n"
+                                  "X-Lumo-BaseFolder=/var/lib/Lumo/\n";
+    const std::string machineEntry = "[Desktop Entry]\nType=Application\nExec=/usr/bin/lumo\n";
+    WriteFile((user + "lumo.desktop").toStdString(), userEntry);
+    WriteFile((machine + "lumo.desktop").toStdString(), machineEntry);
+    QProcessEnvironment env = lumo.processEnvironment();
+    env.insert("XDG_CONFIG_DIRS", dir.path() + "/xdg");
+    lumo.setProcessEnvironment(env);
+
+    WritePing(*this);
+    ProgramRun run = Run({"ping.arq"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(QFileInfo::exists(base + "lumo.cfg"));
+
+    WriteFile(Path("lumo.cfg"),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>3.0.0.0</complex></version><launchOnStartUp>1</launchOnStartUp></machine></cfg></lumo>\r\n");
+    WritePing(*this);
+    run = Run({"ping.arq"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    EXPECT_EQ(QDir(user).entryList(QDir::Files), QStringList{"lumo.desktop"});
+    EXPECT_EQ(QDir(machine).entryList(QDir::Files), QStringList{"lumo.desktop"});
+    EXPECT_EQ(ReadFile((user + "lumo.desktop").toStdString()), userEntry);
+    EXPECT_EQ(ReadFile((machine + "lumo.desktop").toStdString()), machineEntry);
+}
+
+// The base folder moved to a new PROGRAMDATA: its ini still names the old
+// place. Lumo takes the configuration beside it, says so once, in Czech, and
+// the ini names the new place from then on.
+TEST_F(CommandLineFixture, AMovedBaseFolderUsesTheConfigurationItCarries)
+{
+    const std::string cfg =
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+        "<complex>3.0.0.0</complex></version><id>{0B5C8D2E-1111-4A2B-9C3D-4E5F6A7B8C9D}</id></machine></cfg></lumo>\r\n";
+    QDir().mkpath(base);
+    WriteFile(Path("lumo.cfg"), cfg);
+    const std::string old = dir.path().toStdString() + "/stará pokladňa/Lumo/lumo.cfg";
+    WriteFile(Path("lumo.ini"), "[Lumo]\nCfgFileName=" + old + "\n");
+    WritePing(*this);
+
+    ProgramRun run = Run({"ping.arq"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos) << run.err;
+    const std::string said = "lumo: Soubor konfigurace " + old + " (CfgFileName v " + Path("lumo.ini") +
+                             ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije "
+                             "konfiguraci " + Path("lumo.cfg") + " a uvede ji v " + Path("lumo.ini") + ".\n";
+    EXPECT_EQ(run.err, said);
+    EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + Path("lumo.cfg")), std::string::npos)
+        << ReadFile(Path("lumo.ini"));
+    EXPECT_NE(ReadFile(Path("lumo.cfg")).find("{0B5C8D2E-1111-4A2B-9C3D-4E5F6A7B8C9D}"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(old)));
+
+    // Said once: the next run finds what the ini names.
+    QFile::remove(base + "Data/Out/answer.ars");
+    WritePing(*this);
+    run = Run({"ping.arq"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(QFileInfo::exists(base + "Data/Out/answer.ars"));
+}
+
+// DISPLAY names a display that no X server answers (the desktop session
+// ended, a wrong number): Lumo says so once and runs as without a desktop,
+// answering its input folder until it is ended.
+TEST_F(ProgramFixture, ADisplayNobodyAnswersLeavesLumoRunningWithoutWindows)
+{
+    QString display = ":97";
+    for (int n = 97; n > 20; --n) {
+        display = QStringLiteral(":%1").arg(n);
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            break;
+    }
+    QProcessEnvironment env = lumo.processEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("DISPLAY", display);
+    lumo.setProcessEnvironment(env);
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(base + "Data/In").isDir(); }, 20000))
+        << lumo.readAllStandardError().toStdString();
+    RequestText r;
+    r.responseFileName = "first.ars";
+    WriteFile(Path("Data/In/first.arq.part"), MakeRequest(r));
+    QFile::rename(base + "Data/In/first.arq.part", base + "Data/In/first.arq");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(base + "Data/Out/first.ars"); }, 20000))
+        << lumo.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lumo.exitCode(), 0);
+    const std::string err = lumo.readAllStandardError().toStdString();
+    const std::string said = "lumo: the display \"" + display.toStdString() + "\" cannot be opened";
+    const std::size_t at = err.find(said);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(said, at + 1), std::string::npos) << "said twice: " << err;
+    EXPECT_EQ(err.find("QStandardPaths"), std::string::npos) << err;
+}
+
+// A request in a folder the user may read but not write (a share, another
+// user's folder): it cannot be removed, and is answered all the same; one
+// line says why, with the system's own reason.
+TEST_F(CommandLineFixture, ARequestInAFolderThatCannotBeWrittenIsAnsweredAndTheReasonSaidOnce)
+{
+    const QString folder = work + "/jen čtení";
+    QDir().mkpath(folder);
+    WriteFile((folder + "/ping.arq").toStdString(), MakeRequest({}));
+    ::chmod((folder + "/ping.arq").toLocal8Bit().constData(), 0644);
+    ::chmod(folder.toLocal8Bit().constData(), 0555);
+    const ProgramRun run = Run({"jen čtení/ping.arq"}, true);
+    ::chmod(folder.toLocal8Bit().constData(), 0755);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string line = "lumo: jen čtení/ping.arq: cannot remove the request file: Permission denied; "
+                             "it is answered all the same and stays where it is\n";
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("ping.arq", run.err.find(line) + line.size()), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Success"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("not a POSA request"), std::string::npos) << run.err;
+    // Run as "nobody" under root, Lumo works in the user's own folder.
+    const QString answer = (RunningAsRoot() ? dir.path() + "/user/Lumo/" : base) + "Data/Out/answer.ars";
+    EXPECT_NE(ReadFile(answer.toStdString()).find("<response "), std::string::npos) << run.err;
+    EXPECT_TRUE(QFileInfo::exists(folder + "/ping.arq"));
+}
+
+// Two Lumos in TCP/IP mode on one port. A second one on the same base folder
+// says that Lumo runs there already and ends; one on another base folder is
+// told who likely holds the port.
+TEST_F(ProgramFixture, ASecondLumoOnTheSamePortSaysWhoHoldsItAndOnTheSameFolderEnds)
+{
+    quint16 port = 0;
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+        port = free.serverPort();
+    }
+    QDir().mkpath(base);
+    const std::string cfg =
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+        "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
+        std::to_string(port) + "</port></machine></cfg></lumo>\r\n";
+    WriteFile(Path("lumo.cfg"), cfg);
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        },
+        20000))
+        << lumo.readAllStandardError().toStdString();
+
+    struct Second {
+        const char* name;
+        QString root;  // PROGRAMDATA of the second Lumo
+        const char* said;
+    };
+    const QString other = dir.path() + "/druhá";
+    QDir().mkpath(other + "/Lumo");
+    WriteFile((other + "/Lumo/lumo.cfg").toStdString(), cfg);
+    for (const Second& second :
+         {Second{"same folder", dir.path(), "Port používá jiný Lumo, který už běží nad touto složkou"},
+          Second{"other folder", other, "Port nejspíš používá jiný spuštěný Lumo"}}) {
+        QProcess again;
+        again.setProcessEnvironment(programtest::ProgramEnvironment(second.root));
+        again.start(LUMO_PROGRAM, QStringList{});
+        ASSERT_TRUE(again.waitForFinished(30000)) << second.name;
+        const std::string err = again.readAllStandardError().toStdString();
+        EXPECT_EQ(again.exitCode(), 1) << second.name << ": " << err;
+        EXPECT_NE(err.find("na adrese 127.0.0.1, portu " + std::to_string(port) + ": "), std::string::npos)
+            << second.name << ": " << err;
+        EXPECT_NE(err.find(second.said), std::string::npos) << second.name << ": " << err;
+    }
+    // The first one goes on.
+    EXPECT_EQ(lumo.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    EXPECT_EQ(lumo.exitCode(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main window without a screen: folders, ".ini", start and stop, the
 // read tick's counter and spinner.
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QTimer>
 #include <QDir>
@@ -34,12 +35,17 @@ struct MainFormFixture : ::testing::Test {
         root = dir.path() + "/";
         qputenv("PROGRAMDATA", (root + "common").toUtf8());
         qputenv("XDG_DATA_HOME", (root + "user").toUtf8());
+        // Autostart entries go to the test's own folders.
+        qputenv("XDG_CONFIG_HOME", (root + "config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (root + "xdg").toUtf8());
         QDir().mkpath(root + "common");
     }
     void TearDown() override
     {
         qunsetenv("PROGRAMDATA");
         qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CONFIG_DIRS");
     }
 
     std::string Program() const { return (root + "bin/lumo").toStdString(); }
@@ -177,7 +183,12 @@ TEST_F(MainFormFixture, PortInUseKeepsLumoStopped)
     form.Machine()->cfg().machine().SetPort(taken.serverPort());
     std::string error;
     EXPECT_FALSE(form.Start(error));
-    EXPECT_FALSE(error.empty());
+    // Address, port and who likely holds it.
+    EXPECT_NE(error.find("Lumo nemůže přijímat požadavky na adrese 127.0.0.1, portu " +
+                         std::to_string(taken.serverPort()) + ": "),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("Port nejspíš používá jiný spuštěný Lumo"), std::string::npos) << error;
     EXPECT_FALSE(form.IsRunning());
     EXPECT_EQ(form.TrayState(), TLumoTrayState::Stopped);
     EXPECT_EQ(form.MenuItemStartStop()->text(), "Start");
@@ -226,6 +237,115 @@ TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWaitAndItIsWr
     EXPECT_FALSE(startedWhileOpen);
     EXPECT_TRUE(form.MenuItemStartStop()->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(Base() + "lumo.cfg")) << "written because the engine is stopped";
+}
+
+// The autostart entry follows the dialog's switch, and only when the shop
+// flips it there: opening and closing the dialog leaves every entry alone.
+TEST_F(MainFormFixture, TheDialogsSwitchWritesAndRemovesOnlyThisBaseFoldersEntry)
+{
+    const QString autostart = root + "config/autostart/";
+    QDir().mkpath(autostart);
+    const std::string other = "[Desktop Entry]\nExec=lumo\nX-Lumo-BaseFolder=/srv/pokladňa/Lumo/\n";
+    WriteFile((autostart + "lumo.desktop").toStdString(), other);
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    auto runDialog = [&](bool flip) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<TCfgForm*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (flip)
+                dialog->chbLaunchOnStartUp()->click();
+            dialog->close();
+        });
+        form.MenuItemCfg()->trigger();
+    };
+    auto ours = [&] { return QDir(autostart).entryList({"lumo-*.desktop"}, QDir::Files); };
+
+    runDialog(false);
+    EXPECT_TRUE(ours().isEmpty());
+    runDialog(true);
+    ASSERT_EQ(ours().size(), 1);
+    const std::string entry = ReadFile((autostart + ours().first()).toStdString());
+    EXPECT_NE(entry.find("X-Lumo-BaseFolder=" + Base().toStdString() + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=env \"PROGRAMDATA=" + (root + "common").toStdString() + "\" \"" + Program() + "\""),
+              std::string::npos)
+        << entry;
+    EXPECT_TRUE(form.Machine()->cfg().machine().launchOnStartUp());
+
+    // Removed by hand: the dialog opened and closed does not bring it back.
+    QFile::remove(autostart + ours().first());
+    runDialog(false);
+    EXPECT_TRUE(ours().isEmpty());
+
+    runDialog(true);  // off
+    EXPECT_FALSE(form.Machine()->cfg().machine().launchOnStartUp());
+    EXPECT_TRUE(ours().isEmpty());
+    EXPECT_EQ(ReadFile((autostart + "lumo.desktop").toStdString()), other);
+}
+
+// A file in the input folder that is no request is set aside; the shop's
+// desktop is told which file and why, in Czech, not only the error output.
+TEST_F(MainFormFixture, ARejectedFileIsNamedWithItsReasonForTheTray)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    form.Machine()->SetRejectRule(1, 0);
+    std::string error;
+    ASSERT_TRUE(form.Start(error)) << error;
+    WriteFile((Base() + "Data/In/poznámka.arq").toStdString(), "kúpiť chlieb a mlieko\n");
+    for (int tick = 0; tick < 5 && form.LastRejectedNotice().empty(); ++tick)
+        form.TimerReadTimer();
+    form.Stop();
+    EXPECT_EQ(form.LastRejectedNotice().rfind("Soubor poznámka.arq nebyl zpracován: není to dokument XML", 0), 0u)
+        << form.LastRejectedNotice();
+    EXPECT_NE(form.LastRejectedNotice().find("/Data/Rejected"), std::string::npos) << form.LastRejectedNotice();
+}
+
+// Shown where no tray is: the window and its title bar lie on the screen,
+// at the first start and after a position kept from a run in the tray.
+struct PlacementCase {
+    const char* name;
+    bool iniKept;
+    QPoint kept;
+    QPoint expected;
+};
+
+class MainWindowPlacement : public MainFormFixture, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(MainWindowPlacement, TheTitleBarLiesInsideTheScreen)
+{
+    const PlacementCase& c = GetParam();
+    if (c.iniKept) {
+        QDir().mkpath(Base());
+        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
+        ini.setValue("FormMain/left", c.kept.x());
+        ini.setValue("FormMain/top", c.kept.y());
+    }
+    TMainForm form(Program());
+    form.PlaceInside(QRect(0, 0, 1024, 768));
+    EXPECT_EQ(form.pos(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainForm, MainWindowPlacement,
+    ::testing::Values(PlacementCase{"FirstStart", false, {}, {40, 80}},
+                      PlacementCase{"KeptAtTheTopEdge", true, {0, 0}, {40, 80}},
+                      PlacementCase{"KeptOffTheScreen", true, {3000, 200}, {40, 80}},
+                      PlacementCase{"KeptOnTheScreen", true, {300, 200}, {300, 200}}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+
+// The window's own icon follows the state, as the tray icon does.
+TEST_F(MainFormFixture, TheWindowIconFollowsTheState)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    const auto iconImage = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    form.SetTrayState(TLumoTrayState::Running);
+    EXPECT_EQ(iconImage(form.windowIcon()), iconImage(LumoTrayIcon(TLumoTrayState::Running)));
+    form.SetTrayState(TLumoTrayState::Stopped);
+    EXPECT_EQ(iconImage(form.windowIcon()), iconImage(LumoTrayIcon(TLumoTrayState::Stopped)));
+    EXPECT_NE(iconImage(form.windowIcon()), iconImage(LumoTrayIcon(TLumoTrayState::Running)));
 }
 
 struct ReadOnlyCase {

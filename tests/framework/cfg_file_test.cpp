@@ -6,7 +6,6 @@
 
 #include "common/FullDisk.h"
 #include "framework/FakeModelFamily.h"
-#include "framework/LumoAutostart.h"
 #include "framework/LumoCfg.h"
 #include "framework/LumoKeptHwInstance.h"
 #include "framework/TestFolder.h"
@@ -363,7 +362,7 @@ TEST_F(CfgFileTest, DamagedFileWithDamagedBackupSaysDefaultsWereWritten)
     ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
     EXPECT_EQ(cfg->FindCaller("LEDRA01", false), nullptr);
     EXPECT_NE(cfg->LoadNotice().find("lumo.cfg.bad-"), std::string::npos) << cfg->LoadNotice();
-    EXPECT_NE(cfg->LoadNotice().find("no callers"), std::string::npos) << cfg->LoadNotice();
+    EXPECT_NE(cfg->LoadNotice().find("bez volajících a bez zařízení"), std::string::npos) << cfg->LoadNotice();
     EXPECT_EQ(TestFolder::Read(path_ + ".bak"), "not xml at all");
 }
 
@@ -526,17 +525,21 @@ TEST_F(CfgFileTest, SaveIntoMissingFolderFails)
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(CfgFileTest, LaunchOnStartUpFollowsEachSave)
+// Writing the file (the first start in a fresh base folder writes one) never
+// touches an autostart entry: only the dialog's switch does.
+TEST_F(CfgFileTest, SavingLeavesTheAutostartEntriesAlone)
 {
-    auto cfg = NewCfg();
-    std::string error;
-    cfg->machine().SetLaunchOnStartUp(true);
-    ASSERT_TRUE(cfg->SaveToFile(path_, error));
-    ASSERT_TRUE(fs::exists(MachineAutostartFile()));
-    const std::string entry = TestFolder::Read(MachineAutostartFile());
-    EXPECT_NE(entry.find("[Desktop Entry]"), std::string::npos);
-    EXPECT_NE(entry.find("Exec=\""), std::string::npos);
-    cfg->machine().SetLaunchOnStartUp(false);
-    ASSERT_TRUE(cfg->SaveToFile(path_, error));
-    EXPECT_FALSE(fs::exists(MachineAutostartFile()));
+    const std::string user = folder_.sub("home/autostart") + "lumo.desktop";
+    const std::string machine = folder_.sub("xdg/autostart") + "lumo.desktop";
+    TestFolder::Write(user, "[Desktop Entry]\nExec=lumo\nX-Lumo-BaseFolder=/elsewhere/Lumo/\n");
+    TestFolder::Write(machine, "[Desktop Entry]\nExec=/usr/bin/lumo\n");
+    for (bool launch : {true, false}) {
+        auto cfg = NewCfg();
+        std::string error;
+        cfg->machine().SetLaunchOnStartUp(launch);
+        ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+        EXPECT_EQ(TestFolder::List(folder_.file("home/autostart")), std::vector<std::string>{"lumo.desktop"});
+        EXPECT_EQ(TestFolder::Read(user), "[Desktop Entry]\nExec=lumo\nX-Lumo-BaseFolder=/elsewhere/Lumo/\n");
+        EXPECT_EQ(TestFolder::Read(machine), "[Desktop Entry]\nExec=/usr/bin/lumo\n");
+    }
 }

@@ -72,11 +72,11 @@ TEST_F(StartUp, ReportsWhatIsWrongWithTheArchive)
         {"missing.arc", "Archív modulu nie je k dispozícii: " + Path("missing.arc") + " (súbor neexistuje)"},
         {"folder.arc", "Archív modulu nie je k dispozícii: " + Path("folder.arc") + " (je to adresár, nie súbor)"},
         {"empty.arc", "Archív modulu nie je k dispozícii: " + Path("empty.arc") + " (archív neobsahuje žiadny súbor)"},
-        {"note.arc", "Archív modulu je poškodený. " + Path("note.arc") + " (nie je to archív modulu)"},
-        {"cut.arc", "Archív modulu nie je k dispozícii: I/O Error while loading file table"},
+        {"note.arc", "Archív modulu je poškodený: " + Path("note.arc") + " (nie je to archív modulu)."},
+        {"cut.arc", "Archív modulu nie je k dispozícii: Chyba vstupu/výstupu pri čítaní zoznamu súborov"},
         {"noscript.arc", "Riadiaci súbor inštalácie v archíve chýba: setup.ini"},
-        {"damaged.arc", "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: setup.ini - Uncompressing failed"},
-        {"hugescript.arc", "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: setup.ini - Uncompressing failed"},
+        {"damaged.arc", "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: setup.ini - Dekomprimácia zlyhala"},
+        {"hugescript.arc", "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: setup.ini - Dekomprimácia zlyhala"},
     };
     for (const auto& c : cases) {
         Ui.Boxes.clear();
@@ -129,9 +129,9 @@ TEST_F(StartUp, ReadsTheArchiveAppendedToTheProgramFile)
 TEST_F(StartUp, ScriptErrorsAreReportedByTheHostNotAsArchiveFaults)
 {
     WriteFileBytes(Path("bad.arc"), ArchiveBuilder().Add("setup.ini", "x = ;").EndHeader().Bytes());
-    EXPECT_EQ(Run({Path("bad.arc")}), 0);
+    EXPECT_EQ(Run({Path("bad.arc")}), kExitNotInstalled);
     ASSERT_EQ(Ui.Boxes.size(), 1u);
-    EXPECT_NE(Ui.Boxes[0].Text.find("Line 1; pos. 4: expression expected"), std::string::npos) << Ui.Boxes[0].Text;
+    EXPECT_NE(Ui.Boxes[0].Text.find("Riadok 1, pozícia 4: očakáva sa výraz"), std::string::npos) << Ui.Boxes[0].Text;
 }
 
 TEST_F(StartUp, DeeplyNestedScriptIsAScriptErrorNotACrash)
@@ -165,11 +165,61 @@ TEST_F(StartUp, DeeplyNestedScriptIsAScriptErrorNotACrash)
     for (const auto& c : cases) {
         Ui.Boxes.clear();
         WriteFileBytes(Path("deep.arc"), ArchiveBuilder().Add("setup.ini", c.Script).EndHeader().Bytes());
-        EXPECT_EQ(Run({Path("deep.arc")}), 0) << c.What;
+        EXPECT_EQ(Run({Path("deep.arc")}), kExitNotInstalled) << c.What;
         ASSERT_EQ(Ui.Boxes.size(), 1u) << c.What;
-        EXPECT_NE(Ui.Boxes[0].Text.find("Line 2;"), std::string::npos) << c.What << ": " << Ui.Boxes[0].Text;
-        EXPECT_NE(Ui.Boxes[0].Text.find("nesting too deep"), std::string::npos) << c.What << ": " << Ui.Boxes[0].Text;
+        EXPECT_NE(Ui.Boxes[0].Text.find("Riadok 2,"), std::string::npos) << c.What << ": " << Ui.Boxes[0].Text;
+        EXPECT_NE(Ui.Boxes[0].Text.find("príliš hlboké vnorenie"), std::string::npos) << c.What << ": " << Ui.Boxes[0].Text;
     }
 }
+
+// The exit code tells a deployment script whether the module is installed:
+// 1 wherever the installer knows the install did not complete.
+struct ExitCase {
+    const char* Name;
+    const char* Script;
+    std::vector<PageVisit> Visits;
+    int ExitCode;
+};
+
+class InstallExitCode : public StartUp, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(InstallExitCode, SaysWhetherTheInstallCompleted)
+{
+    const ExitCase& c = GetParam();
+    for (const PageVisit& visit : c.Visits)
+        Ui.Visits.push_back(visit);
+    WriteFileBytes(Path("module.arc"), ArchiveBuilder().Add("setup.ini", c.Script).EndHeader().Bytes());
+    EXPECT_EQ(Run({Path("module.arc")}), c.ExitCode) << (Ui.Boxes.empty() ? std::string() : Ui.Boxes[0].Text);
+    EXPECT_TRUE(Ui.Visits.empty());
+}
+
+// The result page as the test module's script shows it.
+std::string ResultPage(const char* installed)
+{
+    return std::string("if (MESSAGE == INITAPP) { installed = ") + installed +
+           "; DialogBox(103); }\n"
+           "if (MESSAGE == INITDIALOG) { if (installed) { SetDlgItemText(232, LoadString(1)); } "
+           "else { SetDlgItemIcon(231, LoadIcon(IDI_ERROR)); SetDlgItemText(232, LoadString(2)); } }\n"
+           "if (MESSAGE == COMMAND) EndDialog(0);\n";
+}
+
+const std::string SuccessPage = ResultPage("TRUE");
+const std::string FailurePage = ResultPage("FALSE");
+
+INSTANTIATE_TEST_SUITE_P(
+    Installer, InstallExitCode,
+    ::testing::Values(
+        ExitCase{"ScriptWithoutPages", "x = 1;", {}, 0},
+        ExitCase{"SuccessPageFinished", SuccessPage.c_str(), {{103, {{UiAction::Click, 280}}}}, 0},
+        ExitCase{"CancelledOnTheFirstPage",
+                 "if (MESSAGE == INITAPP) DialogBox(101);\nif (MESSAGE == COMMAND) EndDialog(0);\n",
+                 {{101, {{UiAction::Click, 280}}}}, 0},
+        ExitCase{"FailurePageReached", FailurePage.c_str(), {{103, {{UiAction::Click, 280}}}}, 1},
+        ExitCase{"ScriptErrorAtStart", "x = ;", {}, 1},
+        ExitCase{"ScriptErrorOnAClick",
+                 "if (MESSAGE == INITAPP) DialogBox(101);\nif (MESSAGE == COMMAND) { EndDialog(0); y = nothing; }\n",
+                 {{101, {{UiAction::Click, 282}}}}, 1},
+        ExitCase{"PageThatCannotBeShown", "DialogBox(999);", {}, 1}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.Name); });
 
 } // namespace

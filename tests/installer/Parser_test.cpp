@@ -1,4 +1,5 @@
 #include "installer/Parser.h"
+#include "installer/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -78,19 +79,19 @@ TEST_P(LexerErrors, StopAtTheOffendingToken)
     TParser p(GetParam().Text);
     EXPECT_FALSE(p.CheckSyntax());
     EXPECT_EQ(p.Kind(), tkError);
-    EXPECT_EQ(p.ErrorText(), GetParam().Error);
+    EXPECT_EQ(Cp1250ToUtf8(p.ErrorText()), GetParam().Error);
     EXPECT_EQ(p.CurrentOffset(), GetParam().Offset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LexerErrors, ::testing::Values(
-    LexErrorCase{"a = \"abc\r\n\";", "string not terminated", 4},
-    LexErrorCase{"x = \"open", "string not terminated", 4},
-    LexErrorCase{"x; /* never closed", "comment not terminated", 3},
-    LexErrorCase{" */ ", "nested comment", 1},
-    LexErrorCase{"a # b", "invalid character: #", 2},
-    LexErrorCase{"a.b", "invalid character: .", 1},
-    LexErrorCase{"x = \xE8;", "invalid character: \xE8", 4},
-    LexErrorCase{"'", "invalid character: '", 0}));
+    LexErrorCase{"a = \"abc\r\n\";", "neukončený reťazec", 4},
+    LexErrorCase{"x = \"open", "neukončený reťazec", 4},
+    LexErrorCase{"x; /* never closed", "neukončený komentár", 3},
+    LexErrorCase{" */ ", "vnorený komentár", 1},
+    LexErrorCase{"a # b", "neplatný znak: #", 2},
+    LexErrorCase{"a.b", "neplatný znak: .", 1},
+    LexErrorCase{"x = \xE8;", "neplatný znak: č", 4},
+    LexErrorCase{"'", "neplatný znak: '", 0}));
 
 TEST(Lexer, EmptyAndCommentOnlyTextsPassTheCheck)
 {

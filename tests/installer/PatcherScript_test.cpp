@@ -194,7 +194,7 @@ TEST_F(Host, SyntaxErrorStopsTheFirstDispatchBeforeAnythingRuns)
     Install("if (MESSAGE == INITAPP) DialogBox(101);\n\n  x = 1 #;\n");
     EXPECT_TRUE(Ui.PagesShown.empty());
     ASSERT_EQ(Ui.Boxes.size(), 1u);
-    EXPECT_EQ(Ui.Boxes[0].Text, Utf8Res(resScriptFailed) + "\r\nLine 3; pos. 9: invalid character: #");
+    EXPECT_EQ(Ui.Boxes[0].Text, Utf8Res(resScriptFailed) + "\r\nRiadok 3, pozícia 9: neplatný znak: #");
     EXPECT_EQ(Ui.Boxes[0].Caption, "Inštalácia Ostrelan");
     EXPECT_EQ(Ui.Boxes[0].Type, mbIconError);
     EXPECT_FALSE(Ui.Boxes[0].Owned);
@@ -205,7 +205,7 @@ TEST_F(Host, UnknownFunctionInABranchNeverRunIsReportedAtStart)
     Install("if (MESSAGE == INITAPP) DialogBox(101);\nif (MESSAGE == 99) NoSuchThing();\n");
     EXPECT_TRUE(Ui.PagesShown.empty());
     ASSERT_EQ(Ui.Boxes.size(), 1u);
-    EXPECT_EQ(Ui.Boxes[0].Text, Utf8Res(resScriptFailed) + "\r\nLine 2; pos. 31: not a function: NoSuchThing");
+    EXPECT_EQ(Ui.Boxes[0].Text, Utf8Res(resScriptFailed) + "\r\nRiadok 2, pozícia 31: nie je funkcia: NoSuchThing");
 }
 
 TEST_F(Host, ScriptErrorInACommandKeepsTheDialogOpen)
@@ -215,7 +215,7 @@ TEST_F(Host, ScriptErrorInACommandKeepsTheDialogOpen)
             "if (MESSAGE == COMMAND & WPARAM == 282) x = missing;\n"
             "if (MESSAGE == COMMAND & WPARAM == 280) EndDialog(0);\n");
     ASSERT_EQ(Ui.Boxes.size(), 1u);
-    EXPECT_EQ(Ui.Boxes[0].Text, Utf8Res(resScriptFailed) + "\r\nLine 2; pos. 52: not a variable: missing");
+    EXPECT_EQ(Ui.Boxes[0].Text, Utf8Res(resScriptFailed) + "\r\nRiadok 2, pozícia 52: nie je premenná: missing");
     EXPECT_TRUE(Ui.Boxes[0].Owned);
 }
 

@@ -81,6 +81,31 @@ TEST_F(QtPages, PagesAreBuiltFromTheTable)
     EXPECT_TRUE(folder.GetItemText(221, text));
     EXPECT_EQ(text, Utf8ToCp1250("/opt/čaj"));
     EXPECT_FALSE(folder.GetItemText(-1, text));
+    // The folder page starts in its folder field, not on "Inštalovať".
+    EXPECT_EQ(folder.focusWidget(), folder.Item(221));
+
+    // The banner reaches the right edge of every page.
+    for (TQtDialog* page : {&greeting, &folder, &result}) {
+        const QLabel* banner = nullptr;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            if (!label->pixmap().isNull() && label->pixmap().width() > 100)
+                banner = label;
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->geometry().right(), page->width() - 1) << page->windowTitle().toStdString();
+        EXPECT_EQ(banner->pixmap().width(), page->width());
+    }
+}
+
+// Esc reaches the script as IDCANCEL first; a script that leaves the page
+// open then gets the page's own cancel button, as a click on it.
+TEST_F(QtPages, EscapeIsThePagesCancel)
+{
+    Later([](TQtDialog& page) { QTest::keyClick(&page, Qt::Key_Escape); });
+    InstallOnScreen("if (MESSAGE == INITAPP) { log = \"\"; r = DialogBox(102); }\n"
+                    "else log = log + MESSAGE + \":\" + WPARAM + \";\";\n"
+                    "if (MESSAGE == COMMAND & WPARAM == 280) EndDialog(7);\n");
+    EXPECT_EQ(Var("r"), I(7));
+    EXPECT_EQ(Var("log"), S("2:0;4:2;4:280;0:0;"));
 }
 
 TEST_F(QtPages, ModalPagesDispatchTheirMessagesToTheScript)
@@ -98,7 +123,7 @@ TEST_F(QtPages, ModalPagesDispatchTheirMessagesToTheScript)
                     "if (MESSAGE == INITDIALOG) SetDlgItemText(213, \"popis modulu\");\n"
                     "if (MESSAGE == COMMAND & WPARAM == 282) EndDialog(42);\n");
     EXPECT_EQ(Var("r"), I(42));
-    EXPECT_EQ(Var("log"), S("2:0;3:0;4:2;4:282;0:0;"));
+    EXPECT_EQ(Var("log"), S("2:0;3:0;4:2;4:280;4:282;0:0;"));
 }
 
 TEST_F(QtPages, IconsAndControlStates)

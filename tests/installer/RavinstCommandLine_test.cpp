@@ -52,12 +52,15 @@ public:
 
     // Started as from a terminal without a desktop: no display and no Qt
     // platform chosen.
-    RavinstRun Run(const std::string& program, const QStringList& arguments, bool ordinaryUser = false)
+    RavinstRun Run(const std::string& program, const QStringList& arguments, bool ordinaryUser = false,
+                   const QString& display = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
             env.remove(name);
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
         env.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(Dir.path());
@@ -136,14 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteFileBytes(t.Path("note.arc"), "This is a note, not an archive.\n");
                         return QStringList{"note.arc"};
                     },
-                    false, 1, "Archív modulu je poškodený. note.arc (nie je to archív modulu)"},
+                    false, 1, "Archív modulu je poškodený: note.arc (nie je to archív modulu)."},
         ArchiveCase{"DamagedTable",
                     [](RavinstProgram& t) {
                         WriteFileBytes(t.Path("cut.arc"), ArchiveBuilder().Add("a", "1").Bytes() +
                                                               ArchiveBuilder::Header(0x7870, 40, 9, 9) + "ab");
                         return QStringList{"cut.arc"};
                     },
-                    false, 1, "Archív modulu nie je k dispozícii: I/O Error while loading file table"},
+                    false, 1, "Archív modulu nie je k dispozícii: Chyba vstupu/výstupu pri čítaní zoznamu súborov"},
         ArchiveCase{"NoScript",
                     [](RavinstProgram& t) {
                         WriteFileBytes(t.Path("noscript.arc"), ArchiveBuilder().Add("tool.exe", "1").EndHeader().Bytes());
@@ -170,11 +173,56 @@ TEST_F(RavinstProgram, WithoutADisplayNothingWaitsForAClick)
                                    .Bytes();
     WriteFileBytes(Path("module.arc"), module);
     const RavinstRun run = Run(RAVINST_PROGRAM, {"module.arc"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Nothing was installed: a deployment script must not take it for done.
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("Question: Continue?"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nie je displej, na ktorom by sa dali zobraziť stránky inštalácie"), std::string::npos)
+        << run.err;
     // The box nobody saw declined; the page could not open.
     EXPECT_EQ(ReadFileBytes(Path("result.ini")), "[Run]\r\nAnswer=7\r\nPage=-1\r\n");
 }
+
+// A display number no X server listens on.
+QString DeadDisplay()
+{
+    for (int n = 97; n > 20; --n)
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    return QStringLiteral(":97");
+}
+
+struct ExitCodeCase {
+    const char* name;
+    const char* script;
+    bool deadDisplay;  // DISPLAY names a display nobody answers; else none at all
+    int exitCode;
+    const char* stderrHas;
+};
+
+class RavinstExitCode : public RavinstProgram, public ::testing::WithParamInterface<ExitCodeCase> {};
+
+// 1 wherever the install did not complete, so that a deployment script can
+// tell; never Qt's abort.
+TEST_P(RavinstExitCode, OneWhereverTheInstallDidNotComplete)
+{
+    const ExitCodeCase& c = GetParam();
+    WriteFileBytes(Path("module.arc"), ArchiveBuilder().Add("setup.ini", c.script).EndHeader().Bytes());
+    const RavinstRun run = Run(RAVINST_PROGRAM, {"module.arc"}, false, c.deadDisplay ? DeadDisplay() : QString());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("QStandardPaths"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ravinst, RavinstExitCode,
+    ::testing::Values(
+        ExitCodeCase{"ScriptWithoutPages", "WriteIni(\"done.ini\", \"Run\", \"Done\", 1);", false, 0, ""},
+        ExitCodeCase{"ScriptError", "x = ;", false, 1, "Inštalačný skript programu generoval chybu."},
+        ExitCodeCase{"NoDisplayForThePages", "DialogBox(101);", false, 1, "nie je displej"},
+        ExitCodeCase{"DisplayNobodyAnswers", "DialogBox(101);", true, 1, "sa nedá otvoriť"},
+        ExitCodeCase{"DisplayNobodyAnswersEvenWithoutPages", "x = 1;", true, 1, "modul nebol nainštalovaný"}),
+    [](const ::testing::TestParamInfo<ExitCodeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "ScriptRunner.h"
+#include "installer/CodePage.h"
 
 #include <gtest/gtest.h>
 
@@ -61,16 +62,16 @@ TEST_P(FailingBuiltins, EndTheRunWithTheirText)
 {
     ScriptRunner s;
     EXPECT_FALSE(s.Execute(GetParam().Script));
-    EXPECT_EQ(s.ErrorText, GetParam().Error) << GetParam().Script;
+    EXPECT_EQ(Cp1250ToUtf8(s.ErrorText), GetParam().Error) << GetParam().Script;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingBuiltins, ::testing::Values(
-    FailingCase{"assert(1, \"1\");", "expected 1, got 1"},
-    FailingCase{"assert(\"b\", \"a\");", "expected a, got b"},
+    FailingCase{"assert(1, \"1\");", "očakávané 1, skutočné 1"},
+    FailingCase{"assert(\"b\", \"a\");", "očakávané a, skutočné b"},
     FailingCase{"error(\"stop here\");", "stop here"},
     FailingCase{"error();", ""},
-    FailingCase{"r = abs(\"x\");", "cannot convert to integer: x"},
-    FailingCase{"r = substr(\"abc\", \"one\");", "cannot convert to integer: one"}));
+    FailingCase{"r = abs(\"x\");", "nedá sa previesť na celé číslo: x"},
+    FailingCase{"r = substr(\"abc\", \"one\");", "nedá sa previesť na celé číslo: one"}));
 
 TEST(BaseBuiltins, ErrorStopsTheStatementsBehindIt)
 {

@@ -1,4 +1,5 @@
 #include "ScriptRunner.h"
+#include "installer/CodePage.h"
 
 #include <cctype>
 #include <climits>
@@ -99,42 +100,42 @@ TEST_P(ScriptErrors, StopTheRunWithTextAndPosition)
 {
     ScriptRunner s;
     EXPECT_FALSE(s.Execute(GetParam().Script));
-    EXPECT_EQ(s.ErrorText, GetParam().Error) << GetParam().Script;
+    EXPECT_EQ(Cp1250ToUtf8(s.ErrorText), GetParam().Error) << GetParam().Script;
     EXPECT_EQ(s.Where(), std::make_pair(GetParam().Line, GetParam().Column)) << GetParam().Script;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptErrors, ::testing::Values(
-    ErrorCase{"r = \"a\" - 1;", "operator not applicable to value", 1, 11},
-    ErrorCase{"r = \"5\" * 2;", "operator not applicable to value", 1, 11},
-    ErrorCase{"r = \"5\" & 2;", "operator not applicable to value", 1, 11},
-    ErrorCase{"r = -\"x\";", "cannot convert to integer: x", 1, 8},
-    ErrorCase{"r = 0 == \"abc\";", "cannot convert to integer: abc", 1, 14},
-    ErrorCase{"if (\"\") r = 1;", "cannot convert to integer: ", 1, 8},
-    ErrorCase{"r = 2147483648;", "not a integer literal: 2147483648", 1, 4},
-    ErrorCase{"r = $123456789;", "not a integer literal: $123456789", 1, 4},
-    ErrorCase{"r = 0x;", "not a integer literal: 0x", 1, 4},
-    ErrorCase{"5;", "statement expected", 1, 0},
-    ErrorCase{"a = 1;\n  strlen(1) + 2;", "statement expected", 2, 13},
-    ErrorCase{"r = ;", "expression expected", 1, 4},
-    ErrorCase{"r = ++5;", "variable expected", 1, 6},
-    ErrorCase{"r = (1;", ") expected", 1, 6},
-    ErrorCase{"if 1", "( expected", 1, 3},
-    ErrorCase{"while (1 r = 2;", ") expected", 1, 9},
-    ErrorCase{"{ r = 1;", "} expected", 1, 8},
-    ErrorCase{"r = nope;", "not a variable: nope", 1, 8},
-    ErrorCase{"nope++;", "not a variable: nope", 1, 4},
-    ErrorCase{"r = strlen(1 2);", ") expected", 1, 13},
-    ErrorCase{"r = strlen(\"a\", \"b\");", "too many parameters", 1, 16},
-    ErrorCase{"r = strpos(\"a\");", "not enough parameters", 1, 14},
-    ErrorCase{"r = 1 / 0;", "division by zero", 1, 9},
-    ErrorCase{"r = 1 % (2 - 2);", "division by zero", 1, 15},
-    ErrorCase{"r = 1;\n\n r = @;", "invalid character: @", 3, 6}));
+    ErrorCase{"r = \"a\" - 1;", "operátor sa nedá použiť na hodnotu", 1, 11},
+    ErrorCase{"r = \"5\" * 2;", "operátor sa nedá použiť na hodnotu", 1, 11},
+    ErrorCase{"r = \"5\" & 2;", "operátor sa nedá použiť na hodnotu", 1, 11},
+    ErrorCase{"r = -\"x\";", "nedá sa previesť na celé číslo: x", 1, 8},
+    ErrorCase{"r = 0 == \"abc\";", "nedá sa previesť na celé číslo: abc", 1, 14},
+    ErrorCase{"if (\"\") r = 1;", "nedá sa previesť na celé číslo: ", 1, 8},
+    ErrorCase{"r = 2147483648;", "nie je celé číslo: 2147483648", 1, 4},
+    ErrorCase{"r = $123456789;", "nie je celé číslo: $123456789", 1, 4},
+    ErrorCase{"r = 0x;", "nie je celé číslo: 0x", 1, 4},
+    ErrorCase{"5;", "očakáva sa príkaz", 1, 0},
+    ErrorCase{"a = 1;\n  strlen(1) + 2;", "očakáva sa príkaz", 2, 13},
+    ErrorCase{"r = ;", "očakáva sa výraz", 1, 4},
+    ErrorCase{"r = ++5;", "očakáva sa premenná", 1, 6},
+    ErrorCase{"r = (1;", "očakáva sa )", 1, 6},
+    ErrorCase{"if 1", "očakáva sa (", 1, 3},
+    ErrorCase{"while (1 r = 2;", "očakáva sa )", 1, 9},
+    ErrorCase{"{ r = 1;", "očakáva sa }", 1, 8},
+    ErrorCase{"r = nope;", "nie je premenná: nope", 1, 8},
+    ErrorCase{"nope++;", "nie je premenná: nope", 1, 4},
+    ErrorCase{"r = strlen(1 2);", "očakáva sa )", 1, 13},
+    ErrorCase{"r = strlen(\"a\", \"b\");", "príliš veľa parametrov", 1, 16},
+    ErrorCase{"r = strpos(\"a\");", "príliš málo parametrov", 1, 14},
+    ErrorCase{"r = 1 / 0;", "delenie nulou", 1, 9},
+    ErrorCase{"r = 1 % (2 - 2);", "delenie nulou", 1, 15},
+    ErrorCase{"r = 1;\n\n r = @;", "neplatný znak: @", 3, 6}));
 
 TEST(Script, CheckRunFindsUnknownFunctionsInBranchesThatNeverRun)
 {
     ScriptRunner s;
     EXPECT_FALSE(s.Execute("ran = 1; if (0) { nothing(1); }"));
-    EXPECT_EQ(s.ErrorText, "not a function: nothing");
+    EXPECT_EQ(Cp1250ToUtf8(s.ErrorText), "nie je funkcia: nothing");
     EXPECT_EQ(s.Var("ran"), S("<missing>")) << "the execute run must not start";
 }
 
@@ -176,7 +177,7 @@ TEST(Script, SemicolonIsAStatementOfItsOwnSoItEndsAnIf)
 {
     ScriptRunner s;
     EXPECT_FALSE(s.Execute("if (1) a = 1; else b = 1;"));
-    EXPECT_EQ(s.ErrorText, "statement expected");
+    EXPECT_EQ(Cp1250ToUtf8(s.ErrorText), "očakáva sa príkaz");
     EXPECT_EQ(s.Where(), std::make_pair(1, 14));
 }
 
@@ -188,7 +189,7 @@ TEST(Script, ReturnEndsTheRunSuccessfullyButTheCheckReadsOn)
     EXPECT_EQ(s.Var("b"), S("<missing>"));
 
     EXPECT_FALSE(s.Execute("return; unknown();"));
-    EXPECT_EQ(s.ErrorText, "not a function: unknown");
+    EXPECT_EQ(Cp1250ToUtf8(s.ErrorText), "nie je funkcia: unknown");
 }
 
 TEST(Script, TrailingCommaInCallsIsAccepted)

@@ -1,5 +1,6 @@
 #include "ArchiveBuilder.h"
 #include "installer/ZlibArchive.h"
+#include "installer/CodePage.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -146,11 +147,11 @@ TEST(ZlibArchive, ExtractWithoutStreams)
 TEST(ZlibArchive, ErrorTexts)
 {
     EXPECT_EQ(ArchiveErrorText(aeOk), "OK");
-    EXPECT_EQ(ArchiveErrorText(aeLoadFileTable), "I/O Error while loading file table");
-    EXPECT_EQ(ArchiveErrorText(aeCompress), "Compressing failed");
-    EXPECT_EQ(ArchiveErrorText(aeUncompress), "Uncompressing failed");
-    EXPECT_EQ(ArchiveErrorText(10), "Unknown error");
-    EXPECT_EQ(ArchiveErrorText(-1), "Unknown error");
+    EXPECT_EQ(Cp1250ToUtf8(ArchiveErrorText(aeLoadFileTable)), "Chyba vstupu/výstupu pri čítaní zoznamu súborov");
+    EXPECT_EQ(Cp1250ToUtf8(ArchiveErrorText(aeCompress)), "Komprimácia zlyhala");
+    EXPECT_EQ(Cp1250ToUtf8(ArchiveErrorText(aeUncompress)), "Dekomprimácia zlyhala");
+    EXPECT_EQ(Cp1250ToUtf8(ArchiveErrorText(10)), "Neznáma chyba");
+    EXPECT_EQ(Cp1250ToUtf8(ArchiveErrorText(-1)), "Neznáma chyba");
 }
 
 } // namespace

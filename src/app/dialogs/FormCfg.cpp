@@ -1,5 +1,9 @@
 #include "app/dialogs/FormCfg.h"
 
+#include <algorithm>
+
+#include "app/dialogs/ReadOnlyField.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -68,6 +72,7 @@ TCfgForm::TCfgForm(QWidget* parent) : TBaseForm("CfgForm", parent), ui_(std::mak
     lblReadOnly_->setMargin(4);
     lblReadOnly_->hide();
     ui_->layoutMain->insertWidget(0, lblReadOnly_);
+    LayOutMachinePage();
     DetachMachineHandlers();
     ui_->nbCommSetup->setCurrentIndex(CommSetupFiles);
     FillCommModes(commModes_);
@@ -251,6 +256,51 @@ void TCfgForm::UpdateButtons()
     ui_->nbCommSetup->setCurrentIndex(tcpip ? CommSetupPort : CommSetupFiles);
 }
 
+void TCfgForm::LayOutMachinePage()
+{
+    // The folder and port rows sit in their own form layouts (one shown per
+    // communication mode): all labels share one width, so that every field
+    // of the page starts at the same place.
+    QList<QLabel*> labels;
+    for (int row = 0; row < ui_->layoutMachine->rowCount(); ++row)
+        if (QLayoutItem* item = ui_->layoutMachine->itemAt(row, QFormLayout::LabelRole))
+            if (auto* label = qobject_cast<QLabel*>(item->widget()))
+                labels << label;
+    labels << ui_->lblDirIn << ui_->lblDirOut << ui_->lblPort;
+    int width = 0;
+    for (const QLabel* label : labels)
+        width = std::max(width, label->sizeHint().width());
+    for (QLabel* label : labels)
+        label->setMinimumWidth(width);
+    for (QFormLayout* inner : {ui_->layoutCommFiles, ui_->layoutCommPort}) {
+        inner->setHorizontalSpacing(ui_->layoutMachine->horizontalSpacing());
+        inner->setVerticalSpacing(ui_->layoutMachine->verticalSpacing());
+        inner->setContentsMargins(0, 0, 0, 0);
+        inner->setLabelAlignment(ui_->layoutMachine->labelAlignment());
+    }
+    // Only the page shown takes room: no gap above "Interval" in TCP/IP mode.
+    const auto fitStack = [this] {
+        for (int i = 0; i < ui_->nbCommSetup->count(); ++i) {
+            QWidget* page = ui_->nbCommSetup->widget(i);
+            const QSizePolicy::Policy policy =
+                i == ui_->nbCommSetup->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            page->setSizePolicy(policy, policy);
+        }
+        ui_->nbCommSetup->adjustSize();
+    };
+    ui_->nbCommSetup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    connect(ui_->nbCommSetup, &QStackedWidget::currentChanged, this, fitStack);
+    fitStack();
+    // Numbers get a field of a number's width.
+    const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("2147483647")) + 30;
+    for (TEdNum* number : {ui_->enPort, ui_->enReadInterval})
+        number->setMaximumWidth(numberWidth);
+    ui_->layoutCommPort->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    ui_->layoutReadInterval->addStretch(1);
+    for (QLineEdit* fixed : {ui_->ebVersion, ui_->ebPOSAVersion, ui_->ebDirArchive, ui_->ebDirTmp})
+        ShowAsFixedText(*fixed);
+}
+
 TLumoHwInstance* TCfgForm::SelectedInstance() const
 {
     return ListHwInstanceAt(ui_->gridInstances->currentRow(), instances_);
@@ -343,8 +393,12 @@ void TCfgForm::bbInstancesRemoveClick()
     for (const auto& caller : Cfg()->callers()) {
         if (caller->hwInstance() == selected->id()) {
             using namespace LumoDialogTextId;
-            MessDlgEx("", LumoDialogText(CannotRemove), LumoDialogText(DeviceUsedByCaller), mtError,
-                      MsgDlgButtons({mbCancel}), 0);
+            // The message itself names the caller to change first.
+            std::string text = LumoDialogText(DeviceUsedByNamedCaller);
+            for (const std::string& name : {selected->id(), caller->id()})
+                if (const std::size_t at = text.find("%s"); at != std::string::npos)
+                    text.replace(at, 2, name);
+            MessDlgEx("", text, LumoDialogText(DeviceUsedByCaller), mtError, MsgDlgButtons({mbCancel}), 0);
             return;
         }
     }

@@ -98,6 +98,9 @@ private:
     void chbLaunchOnStartUpClick();
     void cbCommModeChange();
     void enPortChange();
+    // One label width for the whole "Lumo" page, the mode's rows without a
+    // gap, numbers in narrow fields, fixed values shown as such.
+    void LayOutMachinePage();
     void enReadIntervalChange();
     void pgcMainChange();
     TLumoHwInstance* SelectedInstance() const;

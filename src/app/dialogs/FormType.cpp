@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/dialogs/ReadOnlyField.h"
 #include "framework/LumoSupportedHw.h"
 #include "framework/ui/LumoNumEdit.h"
 #include "ui_FormType.h"
@@ -11,6 +12,8 @@ TTypeForm::TTypeForm(QWidget* parent) : TBaseForm("TypeForm", parent), ui_(std::
 {
     ui_->setupUi(this);
     SetNumEditReadOnly(*ui_->enCode, true);
+    ShowAsFixedText(*ui_->ebName);
+    ShowAsFixedText(*ui_->ebManufacturer);
     connect(ui_->bbTypeClose, &QPushButton::clicked, this, [this] { reject(); });
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 using namespace LumoDialogTextId;
 
-constexpr std::array<platform::ResString, 7> Texts = {{
+constexpr std::array<platform::ResString, 8> Texts = {{
     {CannotRemove, "Záznam nelze odstranit."},
     {DeviceUsedByCaller, "Na zařízeni se odkazuje klient."},
     {ChangeScripts, "Změnit skripty ?"},
@@ -16,6 +16,7 @@ constexpr std::array<platform::ResString, 7> Texts = {{
     {AboutInterfaceVersion, "Verze rozhraní: %s"},
     {CallerMustHave, "Fiskální klient musí mít:"},
     {CallerMustHaveUniqueId, "- zadefinován jedineční kód spojení"},
+    {DeviceUsedByNamedCaller, "Záznam nelze odstranit: zařízení „%s“ používá fiskální klient „%s“."},
 }};
 
 }  // namespace

@@ -12,6 +12,7 @@ inline constexpr int AboutVersion = 64623;
 inline constexpr int AboutInterfaceVersion = 64624;
 inline constexpr int CallerMustHave = 64625;
 inline constexpr int CallerMustHaveUniqueId = 64626;
+inline constexpr int DeviceUsedByNamedCaller = 64627;
 }  // namespace LumoDialogTextId
 
 std::string LumoDialogText(int id);

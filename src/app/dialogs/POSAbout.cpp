@@ -15,14 +15,16 @@ constexpr int ClientWidth = 500;
 constexpr int ClientHeight = 336;
 constexpr int LabelLeft = 24;
 constexpr int LabelWidth = 440;
-constexpr int LabelHeight = 18;
+constexpr int LabelHeight = 20;
+constexpr int LabelTop = 200;
+constexpr int LineStep = 24;
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QColor& colour, int left, int top)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     QFont font("Tahoma");
-    font.setPixelSize(9);
+    font.setPixelSize(13);
     font.setBold(true);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -80,6 +82,23 @@ void TPOSAboutForm::SetLabelText(QLabel* label, QLabel* shade, const QString& te
 {
     label->setText(text);
     shade->setText(text);
+    StackLines();
+}
+
+void TPOSAboutForm::StackLines()
+{
+    // The lines follow one another: an empty one (the second description
+    // is empty as a rule) leaves no gap between the two versions.
+    int top = LabelTop;
+    for (QLabel* label : {labelDescription_, labelVersion_, labelDescription0_, labelVersionInterface_}) {
+        QLabel* shade = label ? Shade(label) : nullptr;
+        if (!label || !shade)
+            continue;
+        label->move(LabelLeft, top);
+        shade->move(LabelLeft + 1, top + 1);
+        if (!label->text().isEmpty() && !label->isHidden())
+            top += LineStep;
+    }
 }
 
 void TPOSAboutForm::SetDescription(const QString& text)
@@ -102,6 +121,7 @@ void TPOSAboutForm::SetInterfaceVersionVisible(bool visible)
 {
     labelVersionInterface_->setVisible(visible);
     labelVersionInterfaceShade_->setVisible(visible);
+    StackLines();
 }
 
 void TPOSAboutForm::paintEvent(QPaintEvent* event)

@@ -29,7 +29,9 @@ protected:
 
 private:
     QLabel* AddLabel(const char* name, int top);
-    static void SetLabelText(QLabel* label, QLabel* shade, const QString& text);
+    void SetLabelText(QLabel* label, QLabel* shade, const QString& text);
+    // Puts the shown lines one below the other.
+    void StackLines();
 
     QLabel* labelDescription_ = nullptr;
     QLabel* labelDescriptionShade_ = nullptr;

@@ -101,7 +101,7 @@ void TSerialLine::Open()
         why = port_->errorString().toStdString();
         port_->clearError();
     }
-    throw TSerialPortError("Port " + portName_ + " cannot be opened: " + why);
+    throw TSerialPortError("Port " + portName_ + " nelze otevřít: " + why);
 }
 
 void TSerialLine::Reopen()
@@ -128,13 +128,13 @@ void TSerialLine::CheckLine(const char* during)
     // A port whose far end went away stays open in the component: close it
     // so the next communicator starts from a clean open.
     Close();
-    throw TSerialPortError("Port " + portName_ + " failed while " + during + ": " + why);
+    throw TSerialPortError("Port " + portName_ + " selhal při " + during + ": " + why);
 }
 
 void TSerialLine::DiscardInput()
 {
     port_->waitForReadyRead(0);
-    CheckLine("reading");
+    CheckLine("čtení");
     port_->readAll();
     port_->clear(QSerialPort::Input);
 }
@@ -146,15 +146,15 @@ void TSerialLine::WriteRequest(const std::string& text)
     while (written < total) {
         const qint64 n = port_->write(text.data() + written, total - written);
         if (n < 0)
-            CheckLine("writing");
+            CheckLine("zápisu");
         if (n <= 0)
-            throw TSerialPortError("Port " + portName_ + " refused the request");
+            throw TSerialPortError("Port " + portName_ + " odmítl požadavek");
         written += n;
     }
     while (port_->bytesToWrite() > 0) {
         if (!port_->waitForBytesWritten(1000)) {
-            CheckLine("writing");
-            throw TSerialPortError("Port " + portName_ + " did not take the request");
+            CheckLine("zápisu");
+            throw TSerialPortError("Port " + portName_ + " nepřevzal požadavek");
         }
     }
     SleepMs(settings_.Timeouts.WriteSettleMs);
@@ -163,7 +163,7 @@ void TSerialLine::WriteRequest(const std::string& text)
 qint64 TSerialLine::PollInputCount()
 {
     port_->waitForReadyRead(0);
-    CheckLine("reading");
+    CheckLine("čtení");
     return port_->bytesAvailable();
 }
 

@@ -1,5 +1,6 @@
 #include "devices/efox/LumoEFoxHwInstance.h"
 
+#include "devices/common/ConnectionText.h"
 #include "devices/common/CfgXml.h"
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/DeviceRequests.h"
@@ -384,6 +385,7 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
 
 bool TLumoEFoxHwInstance::Identify()
 {
+    identifyFailure_.clear();
     TLumoEFoxSupportedHw driver(AsCfg(this));
     if (commMode == EFoxCommMode::ProFis) {
         TPOSSEFoxRequest request(MachineTmpDir());
@@ -396,21 +398,40 @@ bool TLumoEFoxHwInstance::Identify()
         const auto result = driver.ReadSerialNumberResult(*own);
         return !result.failed && result.ready;
     }
-    if (!devcommon::FileExists(verifiFileName))
+    // VeriFi: an empty or wrong path is said at once.
+    if (verifiFileName.empty()) {
+        identifyFailure_ = devcommon::EmptyFieldText("Cesta VeriFi.exe");
         return false;
+    }
+    if (!devcommon::FileExists(verifiFileName)) {
+        identifyFailure_ = devcommon::MissingFileText(verifiFileName);
+        return false;
+    }
     TPOSSEFoxRequest request(MachineTmpDir());
     request.SetFileName(NewTmpFileName());
     const std::string answer = NewTmpFileName();
     const devcommon::TTempFile removeAnswer(answer);
     WriteSerialNumberQuery(request.fileName());
-    RunVeriFi(request.fileName(), answer);
-    if (!devcommon::VendorFileExists(answer))
+    const std::string ran = RunVeriFi(request.fileName(), answer);
+    if (!devcommon::VendorFileExists(answer)) {
+        identifyFailure_ = !ran.empty() ? ran : std::string("VeriFi nezapsal odpověď.");
         return false;
+    }
     int code = -1;
     std::string description, detail, serial;
     bool ready = false;
     ReadSerialNumberAnswer(answer, code, description, detail, ready, serial);
+    if (!ready)
+        identifyFailure_ = "Tiskárna není připravena" +
+                           (description.empty() ? std::string(".") : ": " + description + " (" + std::to_string(code) + ").");
     return ready;
+}
+
+std::string TLumoEFoxHwInstance::ConnectionText() const
+{
+    if (commMode == EFoxCommMode::ProFis)
+        return devcommon::SerialConnectionText("COM" + std::to_string(comPort), comPortSpeed);
+    return verifiFileName.empty() ? std::string() : "Program VeriFi: " + verifiFileName;
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)

@@ -53,6 +53,9 @@ public:
     void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
     bool IsVatSetupValid() override;
     bool Identify() override;
+    // The port and its speed, or the VeriFi program; why the last Identify failed.
+    std::string ConnectionText() const override;
+    std::string IdentifyFailureText() const override { return identifyFailure_; }
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
 
     // The one level with the invoice-payment flag; false (and nothing) unless exactly one has it.
@@ -111,6 +114,7 @@ public:
     int veriFiRunTimeoutMs = EFoxVeriFiRunTimeoutMs;
 
 private:
+    std::string identifyFailure_;
     std::unique_ptr<TPOSSResponse> ExecuteProFis(TPOSSEFoxRequest& request, bool hwResponseNeeded);
     std::unique_ptr<TPOSSResponse> ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded);
     // Runs VeriFi for one pair of files; empty when it ran to its end, else

@@ -1,6 +1,7 @@
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/ConnectionText.h"
 #include "devices/euroek/LumoEuroEkSupportedHw.h"
 #include "devices/euroek/POSSEuroEkETRequest.h"
 #include "devices/euroek/eket/EkETCommunicator.h"
@@ -191,17 +192,51 @@ std::string TLumoEuroEkHwInstance::TmpDir() const
 
 bool TLumoEuroEkHwInstance::Identify()
 {
+    identifyFailure_.clear();
+    if (comPort.empty()) {
+        identifyFailure_ = devcommon::EmptyFieldText("Port");
+        return false;
+    }
     TPOSSEuroEkETRequest request(TmpDir());
     TLumoEuroEkSupportedHw::BuildGetInfoTalk(request);
     std::unique_ptr<TPOSSResponse> response;
     try {
         response = Execute(request, true);
-    } catch (const TEkETPortError&) {
+    } catch (const TEkETPortError& e) {
         // A port that cannot be opened: the register is not ready.
+        identifyFailure_ = e.what();
         return false;
     }
     const auto* own = dynamic_cast<const TPOSSEuroEkETResponse*>(response.get());
-    return own && own->Talk && own->Talk->Result == TEkETTalkResult::ok;
+    if (own && own->Talk && own->Talk->Result == TEkETTalkResult::ok)
+        return true;
+    // What the talk recorded: the port's own error, or the register's silence.
+    if (own && own->Talk) {
+        for (int i = 0; identifyFailure_.empty() && i < own->Talk->Count(); ++i) {
+            const TEkETCommandTalk& commandTalk = own->Talk->Items(i);
+            if (commandTalk.Result == TEkETTalkResult::ok)
+                continue;
+            // Sent and nothing came back: the register is silent.
+            if (commandTalk.Result != TEkETTalkResult::notSent && commandTalk.Received.empty())
+                identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+            else if (!commandTalk.Report.empty())
+                identifyFailure_ = commandTalk.Report;
+            else if (!own->Talk->Report.empty())
+                identifyFailure_ = own->Talk->Report;
+            else
+                identifyFailure_ = "Pokladna nedala použitelnou odpověď.";
+        }
+        if (identifyFailure_.empty())
+            identifyFailure_ = own->Talk->Report;
+    }
+    if (identifyFailure_.empty())
+        identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+    return false;
+}
+
+std::string TLumoEuroEkHwInstance::ConnectionText() const
+{
+    return devcommon::SerialConnectionText(comPort, comPortSpeed);
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroEkHwInstance::Execute(TPOSSRequest& request, bool)

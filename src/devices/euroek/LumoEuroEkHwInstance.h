@@ -31,6 +31,9 @@ public:
     void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
     bool IsVatSetupValid() override { return true; }
     bool Identify() override;
+    // The port and its speed; why the last Identify failed.
+    std::string ConnectionText() const override;
+    std::string IdentifyFailureText() const override { return identifyFailure_; }
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
 
     // The three tenders of a new instance.
@@ -53,4 +56,7 @@ public:
     TLumoEuroEkPaymentsSetup paymentsSetup;  // ID 0 (primary), 1, 2
     TLumoItemTextPrintMode notePrintMode = 0;
     TLumoItemTextPrintMode itemNotePrintMode = 0;
+
+private:
+    std::string identifyFailure_;
 };

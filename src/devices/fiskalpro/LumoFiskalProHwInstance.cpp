@@ -1,4 +1,5 @@
 #include "devices/fiskalpro/LumoFiskalProHwInstance.h"
+#include "devices/common/ConnectionText.h"
 
 #include "devices/common/CfgXml.h"
 #include "devices/common/SettingRows.h"
@@ -140,11 +141,45 @@ std::string TLumoFiskalProHwInstance::MachineTmpDir() const
 
 bool TLumoFiskalProHwInstance::Identify()
 {
+    identifyFailure_.clear();
+    if (comPort.empty()) {
+        identifyFailure_ = devcommon::EmptyFieldText("Port");
+        return false;
+    }
     TPOSSFiskalProRequest request(MachineTmpDir());
     TLumoFiskalProSupportedHw::BuildGetInfo(request);
     const auto response = Execute(request, true);
     const auto* own = dynamic_cast<const TPOSSFiskalProResponse*>(response.get());
-    return own && own->Talk && own->Talk->State == TFiPTalkState::ok;
+    if (own && own->Talk && own->Talk->State == TFiPTalkState::ok)
+        return true;
+    // What the talk recorded: the port's own error, or the register's silence.
+    if (own && own->Talk) {
+        for (int i = 0; identifyFailure_.empty() && i < own->Talk->Count(); ++i) {
+            const TFiPCommandTalk& commandTalk = own->Talk->Items(i);
+            if (commandTalk.State == TFiPTalkState::ok)
+                continue;
+            // Sent and nothing came back: the register is silent. Not sent:
+            // the port itself failed, which the talk's message says.
+            if (commandTalk.State != TFiPTalkState::notSent && commandTalk.Received.empty())
+                identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+            else if (!commandTalk.Message.empty())
+                identifyFailure_ = commandTalk.Message;
+            else if (!own->Talk->Message.empty())
+                identifyFailure_ = own->Talk->Message;
+            else
+                identifyFailure_ = "Pokladna nedala použitelnou odpověď.";
+        }
+        if (identifyFailure_.empty())
+            identifyFailure_ = own->Talk->Message;
+    }
+    if (identifyFailure_.empty())
+        identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+    return false;
+}
+
+std::string TLumoFiskalProHwInstance::ConnectionText() const
+{
+    return devcommon::SerialConnectionText(comPort, comPortSpeed == Speed115200 ? Speed115200 : Speed9600);
 }
 
 std::unique_ptr<TFiPCommunicator> TLumoFiskalProHwInstance::CreateCommunicator() const

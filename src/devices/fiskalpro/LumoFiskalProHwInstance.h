@@ -38,6 +38,9 @@ public:
     void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
     bool IsVatSetupValid() override { return true; }
     bool Identify() override;
+    // The port and its speed; why the last Identify failed.
+    std::string ConnectionText() const override;
+    std::string IdentifyFailureText() const override { return identifyFailure_; }
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
 
     // The communicator of one request: the configured port, 115200 when so
@@ -62,5 +65,6 @@ public:
     std::uint8_t ftsignalType = 0;  // index into the drawer signal table
 
 private:
+    std::string identifyFailure_;
     devcfg::TSettingRows Rows();
 };

@@ -11,6 +11,7 @@
 //   static std::string CashTenderName();
 #include "devices/common/CfgXml.h"
 #include "devices/common/CommunicatorHolder.h"
+#include "devices/common/ConnectionText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/common/SettingRows.h"
 #include "devices/common/SerialCommunicator.h"
@@ -260,6 +261,9 @@ public:
             return "Port " + port + (device.empty() ? std::string() : " (" + device + ")") + ", " +
                    std::to_string(SpeedOrdinalToBaud(comPortSpeed)) + " Bd";
         }
+        // A folder field left empty is the reason itself.
+        if (fmCommRqDir.empty() || fmCommRsDir.empty())
+            return {};
         return "Složky: " + fmCommRqDir + " (blocek.txt), " + fmCommRsDir + " (fm_sts.bin)";
     }
     std::string IdentifyFailureText() const override { return identifyFailure_; }
@@ -414,6 +418,16 @@ private:
 
     bool IdentifyFile()
     {
+        // An empty folder field or a missing folder is said at once, not after the wait.
+        for (const auto& [folder, caption] : {std::pair{&fmCommRqDir, "Cesta blocek.txt"},
+                                              std::pair{&fmCommRsDir, "Cesta info adresář"}}) {
+            if (folder->empty())
+                identifyFailure_ = devcommon::EmptyFieldText(caption);
+            else if (!std::filesystem::is_directory(*folder))
+                identifyFailure_ = devcommon::MissingFolderText(*folder);
+            if (!identifyFailure_.empty())
+                return false;
+        }
         if (!WaitRequestFileTaken()) {
             identifyFailure_ = "Program výrobce nepřevzal předchozí blocek.txt.";
             return false;

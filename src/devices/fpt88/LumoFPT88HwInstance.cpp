@@ -1,6 +1,9 @@
 #include "devices/fpt88/LumoFPT88HwInstance.h"
 
+#include <filesystem>
+
 #include "devices/common/CfgXml.h"
+#include "devices/common/ConnectionText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
@@ -309,10 +312,40 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
     return response;
 }
 
+std::string TLumoFPT88HwInstance::ConnectionText() const
+{
+    // A field left empty is the reason itself.
+    if (FPConnectorInputFileName.empty() || FPConnectorOutputFileName.empty())
+        return {};
+    return "Soubory FPConnectoru: " + FPConnectorInputFileName + " (požadavek), " + FPConnectorOutputFileName +
+           " (odpověď)";
+}
+
+std::string TLumoFPT88HwInstance::ExchangeProblem() const
+{
+    if (FPConnectorInputFileName.empty())
+        return devcommon::EmptyFieldText("Cesta fpc_req.txt");
+    if (FPConnectorOutputFileName.empty())
+        return devcommon::EmptyFieldText("Cesta fpc_resp.txt");
+    for (const std::string& file : {FPConnectorInputFileName, FPConnectorOutputFileName}) {
+        const std::string folder = std::filesystem::path(file).parent_path().string();
+        if (!folder.empty() && !std::filesystem::is_directory(folder))
+            return devcommon::MissingFolderText(folder);
+    }
+    return {};
+}
+
 bool TLumoFPT88HwInstance::Identify()
 {
-    if (!WaitConnectorReady())
+    // An empty path or a missing folder is said at once, not after the wait.
+    identifyFailure_ = ExchangeProblem();
+    if (!identifyFailure_.empty())
         return false;
+    if (!WaitConnectorReady()) {
+        identifyFailure_ = "FPConnector nepřevzal předchozí požadavek do " + std::to_string(checkReadyWaitTime) +
+                           " ms (běží FPConnector?).";
+        return false;
+    }
     DeleteConnectorOutput();
     bool ready = false;
     {
@@ -322,9 +355,17 @@ bool TLumoFPT88HwInstance::Identify()
         request.SetFileName(devcommon::NewTempFileName(tmpDir));
         request.SetCommands(1);
         TLumoFPT88SupportedHw::WriteStatusRequest(request.FileName(), requestId);
-        if (PutRequest(request) && WaitConnectorAnswer()) {
+        if (!PutRequest(request)) {
+            identifyFailure_ = "Požadavek nelze zapsat do " + FPConnectorInputFileName + ".";
+        } else if (!WaitConnectorAnswer()) {
+            identifyFailure_ = devcommon::NoAnswerText("FPConnector", responseWaitTime) + " (běží FPConnector?).";
+        } else {
             auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(FPConnectorOutputFileName, requestId, codePage());
             ready = result && result->result == TPOSOResult::Ok;
+            if (!ready)
+                identifyFailure_ = result && !result->deviceMessage.empty()
+                                       ? "Tiskárna není připravena: " + result->deviceMessage
+                                       : std::string("Tiskárna není připravena.");
         }
         if (!ready)
             DeleteConnectorInput();

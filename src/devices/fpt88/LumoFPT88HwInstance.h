@@ -51,6 +51,9 @@ public:
     void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
     bool IsVatSetupValid() override { return true; }
     bool Identify() override;
+    // FPConnector's request and answer files; why the last Identify failed.
+    std::string ConnectionText() const override;
+    std::string IdentifyFailureText() const override { return identifyFailure_; }
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
 
     // Adds the missing tenders 0 to 14, drops higher ids, sorts by id.
@@ -70,6 +73,9 @@ public:
     std::string MachineTmpDir() const;
 
 private:
+    // The first field left empty or folder missing ("" when none).
+    std::string ExchangeProblem() const;
+    std::string identifyFailure_;
     devcfg::TSettingRows Rows();
     void LoadVatSetup(const platform::XmlNode& element);
     void SaveVatSetup(platform::XmlNode element) const;

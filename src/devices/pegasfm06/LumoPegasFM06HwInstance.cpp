@@ -1,6 +1,7 @@
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/ConnectionText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/common/SettingRows.h"
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
@@ -430,8 +431,33 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
     return response;
 }
 
+std::string TLumoPegasFM06HwInstance::ConnectionText() const
+{
+    // A field left empty is the reason itself.
+    if (PegasServerInputFileDir.empty() || PegasServerOutputFileDir.empty())
+        return {};
+    return "Složky PegasServeru: " + PegasServerInputFileDir + " (vstupní), " + PegasServerOutputFileDir +
+           " (výstupní), zařízení " + std::to_string(deviceNo);
+}
+
+std::string TLumoPegasFM06HwInstance::ExchangeProblem() const
+{
+    if (PegasServerInputFileDir.empty())
+        return devcommon::EmptyFieldText("Vstupní adresář");
+    if (PegasServerOutputFileDir.empty())
+        return devcommon::EmptyFieldText("Výstupní adresář");
+    for (const std::string& folder : {PegasServerInputFileDir, PegasServerOutputFileDir})
+        if (!std::filesystem::is_directory(folder))
+            return devcommon::MissingFolderText(folder);
+    return {};
+}
+
 bool TLumoPegasFM06HwInstance::Identify()
 {
+    // An empty folder field or a missing folder is said at once, not after the wait.
+    identifyFailure_ = ExchangeProblem();
+    if (!identifyFailure_.empty())
+        return false;
     const std::string tmpDir = MachineTmpDir();
     TPOSSPegasFM06Request request(tmpDir);
     request.SetFileName(devcommon::NewTempFileName(tmpDir));
@@ -443,6 +469,12 @@ bool TLumoPegasFM06HwInstance::Identify()
         if (WaitForResult(command)) {
             const auto result = TLumoPegasFM06SupportedHw::BuildGetInfoResult(ResultFileName(command), codePage());
             ready = result && result->result == TPOSOResult::Ok;
+            if (!ready)
+                identifyFailure_ = result && !result->deviceMessage.empty()
+                                       ? "Tiskárna není připravena: " + result->deviceMessage
+                                       : std::string("Tiskárna není připravena.");
+        } else {
+            identifyFailure_ = devcommon::NoAnswerText("PegasServer", responseWaitTime) + " (běží PegasServer?).";
         }
     } catch (...) {
         DeleteCommandFiles(command);

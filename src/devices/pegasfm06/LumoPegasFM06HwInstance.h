@@ -56,6 +56,9 @@ public:
     void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
     bool IsVatSetupValid() override { return true; }
     bool Identify() override;
+    // PegasServer's folders and the printer's number; why the last Identify failed.
+    std::string ConnectionText() const override;
+    std::string IdentifyFailureText() const override { return identifyFailure_; }
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
 
     // Adds the missing tenders 0 to 15, drops higher ids, sorts by the printer's payment number.
@@ -80,6 +83,9 @@ public:
     std::string MachineTmpDir() const;
 
 private:
+    // The first folder field left empty or folder missing ("" when none).
+    std::string ExchangeProblem() const;
+    std::string identifyFailure_;
     devcfg::TSettingRows Rows();
     void LoadVatSetup(const platform::XmlNode& element);
     void SaveVatSetup(platform::XmlNode element) const;

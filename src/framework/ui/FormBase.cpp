@@ -1,5 +1,7 @@
 #include "framework/ui/FormBase.h"
 
+#include "platform/WaitCancel.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -27,13 +29,18 @@ using namespace LumoUiTextId;
 // Closes the wait window also when the device throws.
 class TWaitGuard {
 public:
-    TWaitGuard(bool show, const std::string& text) : cursor_(show)
+    // A cancellable wait enables "Přerušit", which ends the device waits of
+    // the WaitCancelScope open meanwhile.
+    TWaitGuard(bool show, const std::string& text, bool cancellable = false) : cursor_(show)
     {
         if (!show)
             return;
         // The device wait blocks: the cursor says so over every window too.
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        StartWait(wait_, text);
+        if (cancellable)
+            StartWait(wait_, text, 0, true, true, [] { platform::RequestWaitCancel(); });
+        else
+            StartWait(wait_, text);
     }
     ~TWaitGuard()
     {
@@ -111,7 +118,10 @@ bool TBaseForm::TestDevice(TLumoHwInstance& instance, bool identifyMode, bool sh
     bool ready = false;
     std::string reason;
     {
-        const TWaitGuard wait(showWait, LumoUiText(running));
+        // "Přerušit" ends the test's waits (a silent device, a vendor
+        // program that does not run).
+        const TWaitGuard wait(showWait, LumoUiText(running), true);
+        const platform::WaitCancelScope cancellable;
         try {
             ready = instance.Identify();
         } catch (const std::exception& e) {

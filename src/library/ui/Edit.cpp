@@ -375,6 +375,11 @@ void TEdNum::keyPressEvent(QKeyEvent* e)
         }
         [[fallthrough]];
     default:
+        if (ctrl && e->key() == Qt::Key_A) {
+            // Select all, so that what is typed next replaces the number.
+            model_.SelectAll();
+            break;
+        }
         if (ctrl && e->key() == Qt::Key_C) {
             if (!model_.Copy().isEmpty())
                 clipboard->setText(model_.Copy());
@@ -404,7 +409,8 @@ bool TEdNum::event(QEvent* e)
     // Arrow keys belong to the field; Tab and Enter to the dialog.
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Paste) || k->matches(QKeySequence::Cut)) {
+        if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Paste) || k->matches(QKeySequence::Cut) ||
+            k->matches(QKeySequence::SelectAll)) {
             e->accept();
             return true;
         }

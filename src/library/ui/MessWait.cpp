@@ -34,7 +34,8 @@ void LetTheWindowAppear(QWidget* window)
 
 }  // namespace
 
-void StartWait(TWaitHandle& wait, const std::string& msg, int count, bool, bool cancelEnabled)
+void StartWait(TWaitHandle& wait, const std::string& msg, int count, bool, bool cancelEnabled,
+               std::function<void()> onCancel)
 {
     StopWait(wait);
     wait = std::make_unique<TProgressCtrl>();
@@ -43,7 +44,8 @@ void StartWait(TWaitHandle& wait, const std::string& msg, int count, bool, bool 
     wait->SetMessageText(msg.size() > 255 ? QString::fromStdString(msg).left(255).toStdString() : msg);
     wait->SetDetailMessage(std::string());
     wait->SetCountProgress(count);
-    wait->SetCancelEnabled(cancelEnabled);
+    wait->SetCancelEnabled(cancelEnabled || onCancel);
+    wait->SetOnCancel(std::move(onCancel));
     wait->ShowProgress();
     LetTheWindowAppear(wait->Window());
 }

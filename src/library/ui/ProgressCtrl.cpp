@@ -100,6 +100,15 @@ void TProgressCtrl::SetCountProgress(int v)
         normal_->SetCountProgress(v);
 }
 
+void TProgressCtrl::SetOnCancel(std::function<void()> handler)
+{
+    onCancel_ = std::move(handler);
+    if (normal_)
+        normal_->SetOnCancelRequested(onCancel_);
+    if (small_)
+        small_->SetOnCancelRequested(onCancel_);
+}
+
 void TProgressCtrl::SetCancelEnabled(bool v)
 {
     cancelEnabled_ = v;
@@ -124,6 +133,7 @@ void TProgressCtrl::CreateNormalForm()
     normal_ = std::make_unique<TProgressDlgForm>();
     normal_->SetRegistryKey(ProgressDialogSetupKey);
     normal_->SetCancelEnabled(cancelEnabled_);
+    normal_->SetOnCancelRequested(onCancel_);
     normal_->SetCountProgress(countProgress_);
     normal_->SetDialogCaption(dialogCaption_);
     normal_->SetTitle(titleMessage_);
@@ -137,6 +147,7 @@ void TProgressCtrl::CreateSmallForm()
     normal_.reset();
     small_ = std::make_unique<TProgressSmallDlgForm>();
     small_->SetCancelEnabled(cancelEnabled_);
+    small_->SetOnCancelRequested(onCancel_);
     small_->SetDialogCaption(dialogCaption_);
     small_->SetMessage(messageText_);
     small_->SetBeforeShowHook([this](QWidget* form) { Place(form); });

@@ -4,6 +4,7 @@
 #include "library/ui/MessageLogTypes.h"
 #include <QObject>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     void SetCountProgress(int v);
     bool CancelEnabled() const { return cancelEnabled_; }
     void SetCancelEnabled(bool v);
+    // Called when the user asks to cancel in the window.
+    void SetOnCancel(std::function<void()> handler);
     TProgressType ProgressType() const { return progressType_; }
     void SetProgressType(TProgressType v);
 
@@ -66,6 +69,7 @@ private:
     std::string detailMessage_;
     int countProgress_ = 100;
     bool cancelEnabled_ = true;
+    std::function<void()> onCancel_;
     TProgressType progressType_ = tptNormal;
     std::unique_ptr<TProgressDlgForm> normal_;
     std::unique_ptr<TProgressSmallDlgForm> small_;

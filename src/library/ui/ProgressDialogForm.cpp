@@ -187,7 +187,7 @@ void TProgressDlgForm::DetailsButClick()
 void TProgressDlgForm::CancelButClick()
 {
     if (state_ == psShown)
-        state_ = psCancelRequested;
+        RequestCancel();
 }
 
 int TProgressDlgForm::TextLeft() const
@@ -279,7 +279,7 @@ void TProgressDlgForm::closeEvent(QCloseEvent* e)
     }
     // The user's close box asks to cancel; the window stays until its owner closes it.
     if (state_ == psShown)
-        state_ = psCancelRequested;
+        RequestCancel();
     e->ignore();
 }
 
@@ -332,7 +332,7 @@ void TProgressDlgForm::reject()
 {
     // Closing by keyboard is a cancel request like the close box.
     if (cancelEnabled_ && state_ == psShown)
-        state_ = psCancelRequested;
+        RequestCancel();
 }
 
 bool TProgressDlgForm::eventFilter(QObject* watched, QEvent* event)

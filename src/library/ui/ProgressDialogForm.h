@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The normal progress window: title, message, optional detail text, a progress
 // bar or the turning wheel, and the "Přerušit" button. Shown without blocking.
 #include "library/ui/MessageLogProc.h"
@@ -33,6 +34,8 @@ public:
     void CloseForm();
 
     TProgressState State() const { return state_; }
+    // Called when the user asks to cancel ("Přerušit", the close box, Esc).
+    void SetOnCancelRequested(std::function<void()> handler) { onCancelRequested_ = std::move(handler); }
     bool DetailVisible() const { return detailVisible_; }
     bool DetailSwitchVisible() const;
     bool AnimationRunning() const;
@@ -69,6 +72,13 @@ private:
     bool hasDetailMessage_ = false;
     bool detailVisible_ = false;
     TProgressState state_ = psIdle;
+    std::function<void()> onCancelRequested_;
+    void RequestCancel()
+    {
+        state_ = psCancelRequested;
+        if (onCancelRequested_)
+            onCancelRequested_();
+    }
     bool mayClose_ = false;
     TProgressHook hook_;
     QPointer<QWidget> activeWindow_;

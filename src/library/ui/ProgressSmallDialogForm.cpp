@@ -97,7 +97,7 @@ bool TProgressSmallDlgForm::AnimationRunning() const
 void TProgressSmallDlgForm::reject()
 {
     if (cancelEnabled_ && state_ == psShown)
-        state_ = psCancelRequested;
+        RequestCancel();
 }
 
 void TProgressSmallDlgForm::closeEvent(QCloseEvent* e)
@@ -109,6 +109,6 @@ void TProgressSmallDlgForm::closeEvent(QCloseEvent* e)
         return;
     }
     if (state_ == psShown)
-        state_ = psCancelRequested;
+        RequestCancel();
     e->ignore();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The small progress window: a tool window with the turning wheel and the message.
 #include "library/ui/MessageLogProc.h"
 #include "library/ui/ProgressDialogForm.h"
@@ -22,6 +23,8 @@ public:
     void CloseForm();
 
     TProgressState State() const { return state_; }
+    // Called when the user asks to cancel ("Přerušit", the close box, Esc).
+    void SetOnCancelRequested(std::function<void()> handler) { onCancelRequested_ = std::move(handler); }
     bool AnimationRunning() const;
     QLabel* MessageLabel() const { return messageLbl_; }
 
@@ -36,6 +39,13 @@ private:
 
     bool cancelEnabled_ = true;
     TProgressState state_ = psIdle;
+    std::function<void()> onCancelRequested_;
+    void RequestCancel()
+    {
+        state_ = psCancelRequested;
+        if (onCancelRequested_)
+            onCancelRequested_();
+    }
     bool mayClose_ = false;
     TProgressHook hook_;
     QPointer<QWidget> activeWindow_;

@@ -332,12 +332,13 @@ TEST_F(CfgFormTest, ReadOnlyOpensTheDeviceDialogWithOKDisabled)
 TEST_F(CfgFormTest, ADeviceThatACallerUsesCannotBeRemoved)
 {
     fixture.AddInstance("FM1");
-    fixture.AddCaller("POS1", "FM1");
+    fixture.AddCaller("Pokladňa č. 1", "FM1");
     Open();
     form->bbInstancesRemove()->click();
     ASSERT_EQ(messages.Requests().size(), 1u);
     const TMessDlgRequest& box = messages.Requests()[0];
-    EXPECT_EQ(box.Msg, "Záznam nelze odstranit.");
+    // The message itself names the caller to change first.
+    EXPECT_EQ(box.Msg, "Záznam nelze odstranit: zařízení „FM1“ používá fiskální klient „Pokladňa č. 1“.");
     EXPECT_EQ(box.DetailMsg, "Na zařízeni se odkazuje klient.");
     EXPECT_EQ(box.Type, mltError);
     EXPECT_EQ(box.Kinds, KindBit(dbkCancel));

@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QComboBox>
+
+#include "library/ui/Edit.h"
 
 #include "app/dialogs/FormCaller.h"
 #include "app/dialogs/FormCfg.h"
@@ -71,6 +74,37 @@ TEST_F(RenderTest, ConfigurationReadOnlyInTcpIpMode)
     TCfgForm form;
     form.Init(nullptr, true, &fixture.cfg());
     Save(form, "cfg_machine_readonly_tcpip");
+}
+
+// Where the machine page's fields lie, in both modes: one left edge for
+// every field, the mode's rows straight above "Interval", a number field of
+// a number's width, fixed values without the look of an input field.
+TEST_F(RenderTest, MachinePageFieldsLineUp)
+{
+    for (const TLumoCommunicationMode mode : {LumoCommMode::File, LumoCommMode::TCPIP}) {
+        fixture.cfg().machine().SetCommunicationMode(mode);
+        TCfgForm form;
+        form.Init(nullptr, false, &fixture.cfg());
+        form.resize(520, 460);
+        Save(form, mode == LumoCommMode::File ? "cfg_machine_file" : "cfg_machine_tcpip");
+        const auto left = [&](const QWidget* field) { return field->mapTo(&form, QPoint(0, 0)).x(); };
+        const auto top = [&](const QWidget* field) { return field->mapTo(&form, QPoint(0, 0)).y(); };
+        const auto bottom = [&](const QWidget* field) { return top(field) + field->height(); };
+        const QWidget* lastModeField = mode == LumoCommMode::File ? static_cast<QWidget*>(form.ebDirOut())
+                                                                  : static_cast<QWidget*>(form.enPort());
+        for (const QWidget* field : {static_cast<const QWidget*>(form.ebPOSAVersion()),
+                                     static_cast<const QWidget*>(form.cbCommMode()), lastModeField,
+                                     static_cast<const QWidget*>(form.enReadInterval())})
+            EXPECT_EQ(left(field), left(form.ebVersion())) << field->objectName().toStdString();
+        // The rows follow one another as the rows above do.
+        const int rowGap = top(form.ebPOSAVersion()) - bottom(form.ebVersion());
+        EXPECT_LE(top(form.enReadInterval()) - bottom(lastModeField), rowGap + 4);
+        EXPECT_LT(form.enPort()->maximumWidth(), form.ebDirIn()->width() / 2);
+        for (const QLineEdit* fixed : {form.ebVersion(), form.ebPOSAVersion(), form.ebDirArchive(), form.ebDirTmp()})
+            EXPECT_EQ(fixed->palette().color(QPalette::Base), fixed->palette().color(QPalette::Window))
+                << fixed->objectName().toStdString();
+        EXPECT_NE(form.ebDirIn()->palette().color(QPalette::Base), form.ebDirIn()->palette().color(QPalette::Window));
+    }
 }
 
 TEST_F(RenderTest, CallerDialog)

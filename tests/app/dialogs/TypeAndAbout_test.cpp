@@ -69,6 +69,12 @@ TEST(AboutFormTest, ShowsTheVersionsWithTheirShades)
     EXPECT_EQ(about.Shade(about.LabelVersionInterface())->text(), "Verze rozhraní: 2.1");
     EXPECT_EQ(about.LabelDescription0()->text(), "");
     EXPECT_EQ(about.size(), QSize(500, 336));
+    // Readable text, and no empty line between the two versions.
+    EXPECT_GE(about.LabelVersion()->font().pixelSize(), 12);
+    const int step = about.LabelVersion()->y() - about.LabelDescription()->y();
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(about.LabelVersionInterface()->y() - about.LabelVersion()->y(), step);
+    EXPECT_EQ(about.Shade(about.LabelVersionInterface())->y(), about.LabelVersionInterface()->y() + 1);
     about.SetInterfaceVersionVisible(false);
     about.show();
     EXPECT_FALSE(about.LabelVersionInterface()->isVisible());

@@ -306,7 +306,10 @@ TEST_F(Dialogs, FailedConnectionTestStopsTheFunction)
     auto form = Open(source);
     Steer("fail_FS_CMND_GET_PROPERTY", "1 nic");
     form->JournalClick(true, false);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Test spojení proběhl neúspěšně."}));
+    // What was tested and why it failed.
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Test spojení proběhl neúspěšně.\nProgram VeriFi: ", 0), 0u) << Messages()[0];
+    EXPECT_NE(Messages()[0].find("\nTiskárna není připravena: nic (1)."), std::string::npos) << Messages()[0];
 }
 
 TEST_F(Dialogs, TenderListAddsEditsAndRemoves)

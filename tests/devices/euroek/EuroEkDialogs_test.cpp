@@ -225,7 +225,11 @@ TEST_F(EuroEkDialog, FailedIdentificationReadsNothing)
     register_.SetDefaultReply("GETDEVINFO", TEkETReply::Code(-2147024886LL));
     form->bbTestClick();
     ASSERT_EQ(1u, messages.Requests().size());
-    EXPECT_EQ("Identifikace proběhla neúspěšně.", messages.Requests()[0].Msg);
+    // The port it tried and what the register answered.
+    const std::string& shown = messages.Requests()[0].Msg;
+    EXPECT_EQ(shown.rfind("Identifikace proběhla neúspěšně.\nPort COM", 0), 0u) << shown;
+    EXPECT_NE(shown.find(", 9600 Bd\n"), std::string::npos) << shown;
+    EXPECT_GT(shown.size(), shown.find(", 9600 Bd\n") + 9) << "a reason follows the port";
     EXPECT_EQ(Currency(), form->Copy()->vatSetup.Level(1).rate);
     for (const auto& word : register_.Words())
         EXPECT_NE("GETREC", word);

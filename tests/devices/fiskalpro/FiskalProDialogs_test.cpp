@@ -302,7 +302,10 @@ TEST_F(FiskalProDialogsOnTheLine, FailedIdentificationReadsNothing)
     Open(form, source, {"COM1"});
     form.bbTest->click();
     ASSERT_EQ(messages.Requests().size(), 1u);
-    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla neúspěšně.");
+    // The port it tried and the register's silence.
+    const std::string& shown = messages.Requests()[0].Msg;
+    EXPECT_EQ(shown.rfind("Identifikace proběhla neúspěšně.\nPort COM", 0), 0u) << shown;
+    EXPECT_NE(shown.find(", 115200 Bd\nPokladna neodpověděla do 200 ms."), std::string::npos) << shown;
     EXPECT_EQ(reg.Words(), (std::vector<std::string>{"FRINFO"}));
     EXPECT_EQ(form.enVatLevelRate[0]->GetValue(), 0.0L);
 }

@@ -659,8 +659,8 @@ TEST_F(FiskalProDriver, RegisterThatGoesAwayIsADeviceErrorWithTheReason)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->result, TPOSOResult::DeviceError);
     // The port's own failure, not the text of a result code nobody sent.
-    EXPECT_EQ(result->detailMessage.rfind("Port COM6 failed", 0), 0u) << result->detailMessage;
-    EXPECT_NE(result->deviceMessage.find("Command(3/14):FTOPEN=0 (Port COM6 failed"), std::string::npos)
+    EXPECT_EQ(result->detailMessage.rfind("Port COM6 selhal", 0), 0u) << result->detailMessage;
+    EXPECT_NE(result->deviceMessage.find("Command(3/14):FTOPEN=0 (Port COM6 selhal"), std::string::npos)
         << result->deviceMessage;
 }
 

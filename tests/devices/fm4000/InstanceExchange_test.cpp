@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -606,5 +607,57 @@ TEST_F(Exchange, ConfiguredInstancesAreIdentifiedAndRunRequestsInBothModes)
     UnregisterHwFamily(LumoHw::FT4000);
     UnregisterHwFamily(LumoHw::EFT4000);
 }
+
+}  // namespace
+
+namespace {
+
+// File mode with a folder field left empty, or a folder that is not there:
+// the connection test says so at once instead of waiting for the vendor's
+// program, on both printers.
+struct UnusableFolderCase {
+    const char* name;
+    bool eft;
+    const char* requests;   // "" empty; a name below the test's folder
+    const char* answers;
+    const char* reason;     // "{dir}" stands for the test's folder
+};
+
+class FileModeUnusableFolder : public Exchange, public testing::WithParamInterface<UnusableFolderCase> {};
+
+TEST_P(FileModeUnusableFolder, IsReportedAtOnce)
+{
+    const UnusableFolderCase& c = GetParam();
+    TLumoHwInstance* instance = nullptr;
+    const auto setUp = [&](auto& printer) {
+        printer.fmCommRqDir = *c.requests ? Path(c.requests) : std::string();
+        printer.fmCommRsDir = *c.answers ? Path(c.answers) : std::string();
+        printer.responseWaitTime = 60000;
+        printer.checkReadyWaitTime = 60000;
+        instance = &printer;
+    };
+    if (c.eft)
+        setUp(AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file));
+    else
+        setUp(AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(instance->Identify());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    std::string reason = c.reason;
+    if (const auto at = reason.find("{dir}"); at != std::string::npos)
+        reason.replace(at, 5, dir.path().toStdString());
+    EXPECT_EQ(instance->IdentifyFailureText(), reason);
+    EXPECT_TRUE(fs::is_empty(Path("rq")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identify, FileModeUnusableFolder,
+    testing::Values(UnusableFolderCase{"FM4000RequestFolderEmpty", false, "", "rs",
+                                       "Položka „Cesta blocek.txt“ není vyplněna."},
+                    UnusableFolderCase{"EFT4000AnswerFolderEmpty", true, "rq", "",
+                                       "Položka „Cesta info adresář“ není vyplněna."},
+                    UnusableFolderCase{"FM4000AnswerFolderMissing", false, "rq", "tiskárna",
+                                       "Složka {dir}/tiskárna neexistuje."}),
+    [](const testing::TestParamInfo<UnusableFolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     Serial, IdentifyFailure,
     testing::Values(IdentifyCase{"SilentPrinter", Port, true, "Port COM5 (", "Tiskárna neodpověděla do 300 ms."},
                     IdentifyCase{"PortWithoutDevice", 77, false, "Port COM77 (/dev/ttyS76)",
-                                 "Port COM77 cannot be opened"}),
+                                 "Port COM77 nelze otevřít"}),
     [](const testing::TestParamInfo<IdentifyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

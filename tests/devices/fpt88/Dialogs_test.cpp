@@ -242,7 +242,11 @@ TEST_F(FPT88Dialogs, ResetRunsAfterTheConnectionTest)
     connector.SetBehaviour(refuse);
     messages.SetNextAnswer(mrYes);
     form->bbReset->click();
-    EXPECT_EQ(messages.Requests().back().Msg, "Test spojení proběhl neúspěšně.");
+    // FPConnector's files and the printer's refusal.
+    const std::string& shown = messages.Requests().back().Msg;
+    EXPECT_EQ(shown.rfind("Test spojení proběhl neúspěšně.\nSoubory FPConnectoru: ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("fpc_req.txt (požadavek)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nTiskárna není připravena: "), std::string::npos) << shown;
 }
 
 TEST_F(FPT88Dialogs, IdentificationUsesTheEditedPaths)

@@ -447,3 +447,48 @@ TEST_F(FPT88Exchange, ALinkInPlaceOfTheAnswerIsNoAnswer)
 }
 
 }  // namespace
+
+namespace {
+
+// A connection test with a path field left empty, or a folder that is not
+// there, says so at once: nothing is written and nothing is waited for.
+struct UnusablePathCase {
+    const char* name;
+    const char* request;   // "{dir}" stands for a folder that exists
+    const char* response;
+    const char* reason;    // "{dir}" as above
+};
+
+class FPT88UnusablePath : public ::testing::TestWithParam<UnusablePathCase> {};
+
+TEST_P(FPT88UnusablePath, IsReportedAtOnce)
+{
+    const UnusablePathCase& c = GetParam();
+    QTemporaryDir dir;
+    const auto expand = [&](std::string text) {
+        if (const auto at = text.find("{dir}"); at != std::string::npos)
+            text.replace(at, 5, dir.path().toStdString());
+        return text;
+    };
+    TLumoFPT88HwInstance instance(nullptr);
+    instance.FPConnectorInputFileName = expand(c.request);
+    instance.FPConnectorOutputFileName = expand(c.response);
+    instance.checkReadyWaitTime = 60000;
+    instance.responseWaitTime = 60000;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(instance.Identify());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(instance.IdentifyFailureText(), expand(c.reason));
+    EXPECT_TRUE(fs::is_empty(dir.path().toStdString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identify, FPT88UnusablePath,
+    ::testing::Values(
+        UnusablePathCase{"RequestPathEmpty", "", "{dir}/fpc_resp.txt", "Položka „Cesta fpc_req.txt“ není vyplněna."},
+        UnusablePathCase{"AnswerPathEmpty", "{dir}/fpc_req.txt", "", "Položka „Cesta fpc_resp.txt“ není vyplněna."},
+        UnusablePathCase{"FolderMissing", "{dir}/pokladňa/fpc_req.txt", "{dir}/fpc_resp.txt",
+                         "Složka {dir}/pokladňa neexistuje."}),
+    [](const ::testing::TestParamInfo<UnusablePathCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -270,7 +270,10 @@ TEST_F(PegasDialogs, ResetAfterTheConnectionTest)
     server.SetBehaviour(refuse);
     messages.SetNextAnswer(mrYes);
     form->bbReset->click();
-    EXPECT_EQ(messages.Requests().back().Msg, "Test spojení proběhl neúspěšně.");
+    // PegasServer's folders and the printer's refusal.
+    const std::string& shown = messages.Requests().back().Msg;
+    EXPECT_EQ(shown.rfind("Test spojení proběhl neúspěšně.\nSložky PegasServeru: ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\nTiskárna není připravena: Cmd(1/1)=52"), std::string::npos) << shown;
 }
 
 TEST_F(PegasDialogs, IdentificationUsesTheEditedFolders)

@@ -21,6 +21,7 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -413,5 +414,48 @@ TEST_F(PegasExchange, ALinkInPlaceOfTheResultIsNoResult)
     EXPECT_FALSE(instance.Identify());
     EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
+
+}  // namespace
+
+namespace {
+
+// A connection test with a folder field left empty, or a folder that is not
+// there, says so at once: nothing is written and nothing is waited for.
+struct UnusableFolderCase {
+    const char* name;
+    const char* input;   // "{dir}" stands for a folder that exists
+    const char* output;
+    const char* reason;  // "{dir}" as above
+};
+
+class PegasUnusableFolder : public ::testing::TestWithParam<UnusableFolderCase> {};
+
+TEST_P(PegasUnusableFolder, IsReportedAtOnce)
+{
+    const UnusableFolderCase& c = GetParam();
+    QTemporaryDir dir;
+    const auto expand = [&](std::string text) {
+        if (const auto at = text.find("{dir}"); at != std::string::npos)
+            text.replace(at, 5, dir.path().toStdString());
+        return text;
+    };
+    TLumoPegasFM06HwInstance instance(nullptr);
+    instance.PegasServerInputFileDir = expand(c.input);
+    instance.PegasServerOutputFileDir = expand(c.output);
+    instance.responseWaitTime = 60000;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(instance.Identify());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(instance.IdentifyFailureText(), expand(c.reason));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identify, PegasUnusableFolder,
+    ::testing::Values(UnusableFolderCase{"InputEmpty", "", "{dir}", "Položka „Vstupní adresář“ není vyplněna."},
+                      UnusableFolderCase{"OutputEmpty", "{dir}", "", "Položka „Výstupní adresář“ není vyplněna."},
+                      UnusableFolderCase{"InputMissing", "{dir}/vstup č. 1", "{dir}",
+                                         "Složka {dir}/vstup č. 1 neexistuje."}),
+    [](const ::testing::TestParamInfo<UnusableFolderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QApplication>
 
 #include "framework/ui/DialogTestFamily.h"
 #include "framework/ui/FormBase.h"
@@ -121,6 +125,43 @@ TEST_F(BaseFormTest, AFailedIdentificationNamesThePortAndTheReason)
     ASSERT_EQ(messages.Requests().size(), 1u);
     EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla neúspěšně.\nPort COM1\nno answer within 800 ms");
     EXPECT_EQ(messages.Requests()[0].Type, mltWarning);
+}
+
+// "Přerušit" in the wait window ends a test that waits on a silent device,
+// and the message says so, instead of waiting out the whole time.
+TEST_F(BaseFormTest, InterruptInTheWaitWindowEndsTheWait)
+{
+    Device().identifyWaitMs = 60000;
+    platform::Clock::setEventPumping(true);
+    bool clicked = false;
+    QTimer interrupt;
+    interrupt.setInterval(50);
+    QObject::connect(&interrupt, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            for (QPushButton* button : window->findChildren<QPushButton*>()) {
+                if (window->isVisible() && button->text() == QString::fromUtf8("Přerušit") && button->isEnabled()) {
+                    button->click();
+                    clicked = true;
+                    interrupt.stop();
+                    return;
+                }
+            }
+        }
+    });
+    interrupt.start();
+    QElapsedTimer took;
+    took.start();
+    const bool ready = form.IdentifyWithMessages(device, true);
+    platform::Clock::setEventPumping(false);
+    EXPECT_FALSE(ready);
+    EXPECT_TRUE(clicked);
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Identifikace proběhla neúspěšně.\nPort COM1\nČekání bylo přerušeno."});
+
+    // Waits outside the test are not cut short by the earlier click.
+    Device().identifyWaitMs = 200;
+    EXPECT_TRUE(form.IdentifyWithMessages(device, false));
+    EXPECT_EQ(messages.Requests().size(), 1u);
 }
 
 TEST_F(BaseFormTest, ErrorAndSuccessBoxesCarryTheGivenDetail)

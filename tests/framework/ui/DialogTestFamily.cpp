@@ -1,5 +1,7 @@
 #include "framework/ui/DialogTestFamily.h"
 
+#include "platform/Clock.h"
+
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -27,6 +29,8 @@ bool Instance::Identify()
     ++Device().identifyCalls;
     if (Device().identifyThrows)
         throw std::runtime_error("port vanished");
+    for (int waited = 0; waited < Device().identifyWaitMs; waited += 100)
+        platform::Clock::current().sleepMs(100);
     return Device().ready;
 }
 

@@ -33,6 +33,7 @@ struct DeviceScript {
     bool ready = true;
     bool identifyThrows = false;
     std::string identifyFailure;  // why a failed identification failed
+    int identifyWaitMs = 0;       // waits on the device this long (100-ms steps) before it answers
     bool answers = true;
     std::optional<std::string> executeThrows;
     int identifyCalls = 0;

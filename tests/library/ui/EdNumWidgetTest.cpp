@@ -64,6 +64,40 @@ TEST(EdNumWidget, TabSelectsAllAndTypingReplaces)
     EXPECT_EQ(f.edit->GetAsInteger(), -432);
 }
 
+// A field clicked into (no selection) and then Ctrl+A: what is typed
+// replaces the whole number instead of going in beside it.
+struct SelectAllCase {
+    const char* name;
+    bool readOnly;
+    const char* typed;
+    std::int32_t expected;
+};
+
+class EdNumSelectAll : public ::testing::TestWithParam<SelectAllCase> {};
+
+TEST_P(EdNumSelectAll, CtrlASelectsTheWholeNumber)
+{
+    const SelectAllCase& c = GetParam();
+    Field f(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    f.edit->SetAsInteger(1200);
+    f.edit->SetxReadOnly(c.readOnly);
+    f.edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(f.edit, Qt::Key_End);
+    ASSERT_FALSE(f.edit->Model().HasSelection());
+    // Through the shortcut machinery, as a real key press arrives.
+    QTest::keySequence(f.edit, QKeySequence::SelectAll);
+    EXPECT_TRUE(f.edit->Model().HasSelection());
+    EXPECT_EQ(f.edit->Model().SelStart(), 1);
+    EXPECT_EQ(f.edit->Model().SelEnd(), f.edit->Text().size() + 1);
+    QTest::keyClicks(f.edit, c.typed);
+    EXPECT_EQ(f.edit->GetAsInteger(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EdNumWidget, EdNumSelectAll,
+                         ::testing::Values(SelectAllCase{"TypingReplacesTheNumber", false, "15000", 15000},
+                                           SelectAllCase{"ReadOnlyKeepsItsValue", true, "15000", 1200}),
+                         [](const ::testing::TestParamInfo<SelectAllCase>& info) { return std::string(info.param.name); });
+
 TEST(EdNumWidget, ArrowKeysStepAndSpinButtonToo)
 {
     Field f(QLocale(QLocale::Czech, QLocale::CzechRepublic));
