@@ -3,6 +3,7 @@
 // test and the ping and getInfo requests use it: the status command on the
 // serial line, or ESC "!I" in the request file whose answer is fm_sts.bin.
 #include "devices/common/CommandStack.h"
+#include "devices/common/FileExchange.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000DeviceRequestBase.h"
 
@@ -29,9 +30,7 @@ void BuildGetInfoRequest(Request& request)
         request.SetTalk(std::move(talk));
         return;
     }
-    std::ofstream out(request.FileName, std::ios::binary | std::ios::trunc);
-    if (out)
-        out << StatusFileRequestText;
+    devcommon::WriteRequestFile(request.FileName, StatusFileRequestText);
 }
 
 // failed, the fiscal memory's serial and ready, from a status exchange.

@@ -2,6 +2,7 @@
 
 #include "devices/common/AmountText.h"
 #include "devices/common/CodeTexts.h"
+#include "devices/common/FileExchange.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"
@@ -295,18 +296,7 @@ std::string ScriptText(const std::vector<std::string>& lines, bool lastLineEnded
 
 bool WriteScript(const std::string& fileName, const std::vector<std::string>& lines, bool lastLineEnded)
 {
-    const std::string text = ScriptText(lines, lastLineEnded);
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        std::error_code ec;
-        std::filesystem::remove(fileName, ec);
-        throw std::runtime_error("I/O error writing " + fileName);
-    }
-    return true;
+    return devcommon::WriteRequestFile(fileName, ScriptText(lines, lastLineEnded));
 }
 
 std::vector<std::string> LoadResultLines(const std::string& fileName)
