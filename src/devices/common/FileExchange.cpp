@@ -2,11 +2,8 @@
 
 #include "devices/common/CfgXml.h"
 #include "devices/common/SerialLine.h"
-#include "framework/LumoCfg.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
-
-#include <QDir>
 
 #include <cerrno>
 #include <filesystem>
@@ -18,13 +15,6 @@
 #include <unistd.h>
 
 namespace devcommon {
-
-std::string MachineTmpDir(const TLumoCfg* cfg)
-{
-    if (cfg)
-        return cfg->machine().dirTmp();
-    return QDir::tempPath().toStdString();
-}
 
 bool FileExists(const std::string& name)
 {

@@ -8,13 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-class TLumoCfg;
-
 namespace devcommon {
-
-// The machine's temporary folder of the configuration; the system's own
-// temporary folder for an instance without one (in a dialog or a test).
-std::string MachineTmpDir(const TLumoCfg* cfg);
 
 // A regular file of that name exists.
 bool FileExists(const std::string& name);

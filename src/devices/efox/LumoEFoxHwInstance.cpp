@@ -318,11 +318,6 @@ bool TLumoEFoxHwInstance::IsVatSetupValid()
     return FindInvoicePaymentVatLevel(level);
 }
 
-std::string TLumoEFoxHwInstance::MachineTmpDir() const
-{
-    return devcommon::MachineTmpDir(owner());
-}
-
 std::string TLumoEFoxHwInstance::CommLogFileName() const
 {
     // The id is typed by the user: it must not lead out of the folder.

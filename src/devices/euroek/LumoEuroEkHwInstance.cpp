@@ -183,15 +183,9 @@ void TLumoEuroEkHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& 
     name = item ? item->Symbol() : std::string();
 }
 
-std::string TLumoEuroEkHwInstance::TmpDir() const
-{
-    const TLumoCfg* cfg = AsCfg(this);
-    return cfg ? cfg->machine().dirTmp() : std::string();
-}
-
 bool TLumoEuroEkHwInstance::Identify()
 {
-    TPOSSEuroEkETRequest request(TmpDir());
+    TPOSSEuroEkETRequest request(MachineTmpDir());
     TLumoEuroEkSupportedHw::BuildGetInfoTalk(request);
     std::unique_ptr<TPOSSResponse> response;
     try {

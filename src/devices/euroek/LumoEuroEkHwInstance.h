@@ -33,8 +33,6 @@ public:
     void SetDefaultPayments();
     // Replaces the tenders by copies of the source's.
     static void CopyPayments(const TLumoEuroEkPaymentsSetup& source, TLumoEuroEkPaymentsSetup& target);
-    // The machine's temporary folder (empty without a configuration).
-    std::string TmpDir() const;
 
     std::uint8_t eketType = 0;        // TEkETModel
     std::string comPort;

@@ -133,11 +133,6 @@ void TLumoFiskalProHwInstance::GetPaymentName(std::uint8_t paymentId, std::strin
     name = item ? item->Name : std::string();
 }
 
-std::string TLumoFiskalProHwInstance::MachineTmpDir() const
-{
-    return devcommon::MachineTmpDir(owner());
-}
-
 bool TLumoFiskalProHwInstance::Identify()
 {
     TPOSSFiskalProRequest request(MachineTmpDir());

@@ -40,7 +40,6 @@ public:
     // The communicator of one request: the configured port, 115200 when so
     // set and 9600 otherwise (also when the configuration names no speed).
     std::unique_ptr<TFiPCommunicator> CreateCommunicator() const;
-    std::string MachineTmpDir() const;
 
     void SetComPort(const std::string& value) { comPort = value; }
     void SetComPortSpeed(std::uint8_t value) { comPortSpeed = value; }

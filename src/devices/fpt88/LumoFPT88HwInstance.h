@@ -67,7 +67,6 @@ public:
     void DeleteConnectorInput() const;
     // Through a temporary file beside the input path: FPConnector never sees half a request.
     bool PutRequest(const TPOSSFPT88Request& request) const;
-    std::string MachineTmpDir() const;
 
 private:
     devcfg::TSettingRows Rows();

@@ -312,11 +312,6 @@ void TLumoPegasFM06HwInstance::GetPaymentName(std::uint8_t paymentId, std::strin
     name = tender ? tender->Name : std::string();
 }
 
-std::string TLumoPegasFM06HwInstance::MachineTmpDir() const
-{
-    return devcommon::MachineTmpDir(owner());
-}
-
 std::string TLumoPegasFM06HwInstance::CommandStamp()
 {
     const auto now = platform::Clock::localNow();

@@ -77,7 +77,6 @@ public:
     bool WaitForResult(const std::string& commandFileName) const;
     void DeleteCommandFiles(const std::string& commandFileName) const;
     void DeleteResultFile(const std::string& commandFileName) const;
-    std::string MachineTmpDir() const;
 
 private:
     devcfg::TSettingRows Rows();

@@ -140,13 +140,4 @@ TEST_F(FileExchange, AnAnswerIsCopiedToANewTemporaryNameOrNotAtAll)
     EXPECT_FALSE(devcommon::FolderExists(""));
 }
 
-// Requests of an instance live in its machine's temporary folder; one without a configuration (in a
-// dialog) uses the system's.
-TEST(MachineTmpDir, TheConfigurationsFolderOrTheSystems)
-{
-    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "/lumo/in/", "/lumo/out/", "/lumo/tmp/", "/lumo/archive/");
-    EXPECT_EQ(devcommon::MachineTmpDir(&cfg), "/lumo/tmp/");
-    EXPECT_EQ(devcommon::MachineTmpDir(nullptr), QDir::tempPath().toStdString());
-}
-
 }  // namespace
