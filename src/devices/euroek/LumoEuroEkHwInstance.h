@@ -3,7 +3,7 @@
 // serial line, the register's VAT levels and price rounding, the tenders and
 // the training mode. Every device request runs over a fresh communicator that
 // opens the port for that request alone.
-#include "devices/euro/LumoEuroPaymentsSetup.h"
+#include "devices/euroek/LumoEuroEkPaymentsSetup.h"
 #include "devices/euroek/LumoEuroEkSettings.h"
 #include "framework/LumoHwInstance.h"
 

@@ -265,7 +265,7 @@ TEST_F(PegasExchange, ResultBesideTheBusyFileIsNotTakenYet)
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(pegasfm06::LoadResultLines(own->AnswerFileName()).size(), 4u);
+    EXPECT_EQ(TLumoPegasFM06SupportedHw::LoadResultLines(own->AnswerFileName()).size(), 4u);
 }
 
 TEST_F(PegasExchange, NoResultGivesNoResponseAndCleansUp)
@@ -314,7 +314,7 @@ TEST_F(PegasExchange, SlowlyWrittenResultWithoutBusyFileIsReadWhole)
     auto response = instance.Execute(*request, true);
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(pegasfm06::LoadResultLines(own->AnswerFileName()).size(), 6u);
+    EXPECT_EQ(TLumoPegasFM06SupportedHw::LoadResultLines(own->AnswerFileName()).size(), 6u);
 }
 
 // A wait is used in full: 70 s is not cut to the 4.5 s that a 16-bit count would leave.
@@ -353,5 +353,17 @@ INSTANTIATE_TEST_SUITE_P(Waits, PegasLongWait,
                          testing::Values(TWaitCase{"ResultAfter66s", 66000, true},
                                          TWaitCase{"ResultAfter71s", 71000, false}),
                          [](const testing::TestParamInfo<TWaitCase>& info) { return std::string(info.param.name); });
+
+// PegasServer ends its result lines with CR LF, but a hand-edited or older file may use LF or CR
+// alone; a result file that cannot be opened is an error, not an empty result.
+TEST(PegasResultFile, LinesEndAtAnyLineEndAndAMissingFileRaises)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/\xC4\x8D\xC3\xADslo.result";
+    std::ofstream(file, std::ios::binary) << "0/a\r\n>E21;5\n3/x\r>E31;\x8Alahov\x9D";
+    EXPECT_EQ(TLumoPegasFM06SupportedHw::LoadResultLines(file),
+              (std::vector<std::string>{"0/a", ">E21;5", "3/x", ">E31;\x8Alahov\x9D"}));
+    EXPECT_THROW(TLumoPegasFM06SupportedHw::LoadResultLines(dir.path().toStdString() + "/none"), std::runtime_error);
+}
 
 }  // namespace

@@ -299,30 +299,6 @@ bool WriteScript(const std::string& fileName, const std::vector<std::string>& li
     return devcommon::WriteRequestFile(fileName, ScriptText(lines, lastLineEnded));
 }
 
-std::vector<std::string> LoadResultLines(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("I/O error reading " + fileName);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
 int ResultLineCode(const std::string& line)
 {
     const auto slash = line.find('/');

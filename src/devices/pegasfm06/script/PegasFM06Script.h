@@ -74,8 +74,6 @@ std::string ScriptText(const std::vector<std::string>& lines, bool lastLineEnded
 bool WriteScript(const std::string& fileName, const std::vector<std::string>& lines, bool lastLineEnded);
 
 // --- result files ---
-// Lines end at CR LF, LF or CR. Raises when the file exists but cannot be read.
-std::vector<std::string> LoadResultLines(const std::string& fileName);
 // The code before the first "/"; -1 without "/" or when it is no integer.
 int ResultLineCode(const std::string& line);
 // ">" dropped, then cut at every ";"; a trailing ";" gives no empty field.
