@@ -254,15 +254,18 @@ TEST_F(PegasExchange, ResultIsCopiedAndEveryFileOfTheExchangeIsGone)
 
 TEST_F(PegasExchange, ResultBesideTheBusyFileIsNotTakenYet)
 {
+    // PegasServer's pauses and the program's waits on one simulated clock: exact on a busy machine.
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
     sim::TFakePegasBehaviour busy;
     busy.busyMs = 600;
     busy.writeChunks = 4;
     busy.chunkGapMs = 30;
-    sim::TFakePegasServer server(folder + "in", folder + "out", busy);
+    sim::TFakePegasServer server(folder + "in", folder + "out", busy, &clock);
     auto request = Request({"paragonBegin:0,0,0,0,0,0", "paragonEnd:1,0", "getVariable:E21"});
-    const auto started = std::chrono::steady_clock::now();
+    const std::int64_t started = clock.monotonicMs();
     auto response = instance.Execute(*request, true);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_GE(clock.monotonicMs() - started, 3 * 30 + 600);
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(TLumoPegasFM06SupportedHw::LoadResultLines(own->AnswerFileName()).size(), 4u);
@@ -305,11 +308,13 @@ TEST_F(PegasExchange, IdentifyReadsTheStatus)
 
 TEST_F(PegasExchange, SlowlyWrittenResultWithoutBusyFileIsReadWhole)
 {
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
     sim::TFakePegasBehaviour slow;
     slow.noBusyFile = true;
     slow.writeChunks = 6;
     slow.chunkGapMs = 40;
-    sim::TFakePegasServer server(folder + "in", folder + "out", slow);
+    sim::TFakePegasServer server(folder + "in", folder + "out", slow, &clock);
     auto request = Request({"paragonBegin:0,0,0,0,0,0", "paragonEnd:1,0", "getVariable:E21", "getVariable:E81"});
     auto response = instance.Execute(*request, true);
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
