@@ -31,6 +31,14 @@ void TClockLockstep::Stop()
     turns_->changed.notify_all();
 }
 
+void TClockLockstep::AwaitFirstPause()
+{
+    if (!clock_)
+        return;
+    std::unique_lock lock(turns_->mutex);
+    turns_->changed.wait(lock, [&] { return turns_->paused || turns_->stopped; });
+}
+
 void TClockLockstep::Sleep(int ms)
 {
     if (!clock_) {
@@ -58,6 +66,7 @@ void TClockLockstep::Sleep(int ms)
         turns->changed.wait_for(programLock, TurnLimit, [&] { return !turns->fakeRunning || turns->stopped; });
     });
     // The fake's turn ends here: the program goes on.
+    turns_->paused = true;
     turns_->fakeRunning = false;
     turns_->changed.notify_all();
     turns_->changed.wait(lock, [&] { return turns_->stopped || turns_->released == pause; });

@@ -29,6 +29,10 @@ public:
     // time; on a simulated clock at least 1 ms, so that a polling loop gives
     // the program its turn).
     void Sleep(int ms);
+    // On the thread that started the fake's thread: returns once the fake
+    // sleeps on the clock, so that no wait of the program can run out before
+    // the fake has had its first turn.
+    void AwaitFirstPause();
     // The fake's thread is about to end: it takes no more turns and the
     // program no longer waits for it. Call before joining the thread.
     void Stop();
@@ -40,6 +44,7 @@ private:
         bool stopped = false;
         bool fakeRunning = false;     // the program waits while the fake has its turn
         std::uint64_t released = 0;   // the pause that has ended
+        bool paused = false;          // the fake has hung its first pause on the clock
     };
 
     platform::SimulatedClock* clock_;

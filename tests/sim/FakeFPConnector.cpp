@@ -42,6 +42,7 @@ TFakeFPConnector::TFakeFPConnector(std::string inputFile, std::string outputFile
     : inputFile_(std::move(inputFile)), outputFile_(std::move(outputFile)), behaviour_(std::move(behaviour)),
       lockstep_(clock), thread_([this] { Run(); })
 {
+    lockstep_.AwaitFirstPause();
 }
 
 TFakeFPConnector::~TFakeFPConnector()

@@ -33,6 +33,7 @@ TFakeFT4000VendorProgram::TFakeFT4000VendorProgram(std::string requestDir, std::
 {
     WriteInfoFul();
     thread_ = std::thread([this] { Run(); });
+    lockstep_.AwaitFirstPause();
 }
 
 TFakeFT4000VendorProgram::~TFakeFT4000VendorProgram()

@@ -25,6 +25,7 @@ TFakePegasServer::TFakePegasServer(std::string inputDir, std::string outputDir, 
     : inputDir_(std::move(inputDir)), outputDir_(std::move(outputDir)), behaviour_(std::move(behaviour)),
       lockstep_(clock), thread_([this] { Run(); })
 {
+    lockstep_.AwaitFirstPause();
 }
 
 TFakePegasServer::~TFakePegasServer()
