@@ -7,9 +7,18 @@
 #include "framework/VersionCtrl.h"
 #include "posa/POSARequest.h"
 
+#include <QDir>
+
 TLumoHwInstance::TLumoHwInstance(TLumoCfg* owner) : TLumoCfgEntity(owner), ctrId_(platform::NewGuidText()) {}
 
 TLumoHwInstance::~TLumoHwInstance() = default;
+
+std::string TLumoHwInstance::MachineTmpDir() const
+{
+    if (const TLumoCfg* cfg = owner())
+        return cfg->machine().dirTmp();
+    return QDir::tempPath().toStdString();
+}
 
 void TLumoHwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
 {

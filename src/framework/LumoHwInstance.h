@@ -45,6 +45,12 @@ public:
     void SetDisplayLineCharsCount(std::int32_t value) { displayLineCharsCount_ = value; }
     void SetCtrId(const std::string& value) { ctrId_ = value; }
 
+    // The folder of the instance's request files and answer copies: the
+    // machine's temporary folder of the configuration that owns it, the
+    // system's temporary folder for an instance without one (a dialog's
+    // working copy, a test).
+    std::string MachineTmpDir() const;
+
     virtual TLumoHwType GetHwType() const { return LumoHw::Unknown; }
     // The device cannot take data specific to the eKasa system.
     virtual bool IsPreEKasa() const { return true; }

@@ -90,8 +90,10 @@ using TPOSORsReportZCopy = TPOSORsPlain<TPOSOOperationType::ReportZCopy>;
 using TPOSORsRegisterLocation = TPOSORsPlain<TPOSOOperationType::RegisterLocation>;
 
 // Sets the document number and the Z report number on whichever of the two
-// fields the result has (sale and invoice payment both, cash in and out the
-// bill, the Z report its own number); an absent value (nullptr) is left alone.
+// fields the result has; an absent value (nullptr) is left alone. Which kinds
+// get which numbers is each driver's own rule: the caller decides by kind (the
+// FM4000, for one, gives its cash documents no bill id although the result has
+// the field).
 void SetResultIds(TPOSOResponse& result, const std::string* billId, const std::string* reportZId);
 inline void SetResultBillId(TPOSOResponse& result, const std::string& billId)
 {

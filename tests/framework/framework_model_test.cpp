@@ -15,6 +15,8 @@
 #include "platform/DateTime.h"
 #include "platform/XmlDom.h"
 
+#include <QDir>
+
 namespace {
 
 Currency C(const char* text)
@@ -252,6 +254,18 @@ TEST_F(FamilyTest, FactoriesGiveNothingForUnregisteredTypes)
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->tmpDir(), "/tmp/x/");
     EXPECT_NE(CreateVisualStyleForInstance(*instance), nullptr);
+}
+
+// Every family's requests and answer copies live in the machine's temporary folder of the
+// configuration that owns the instance; a dialog's working copy or a test's instance without one
+// uses the system's, never an empty folder (which would put request files in the working folder).
+TEST_F(FamilyTest, InstanceTmpDirIsTheMachinesOrTheSystems)
+{
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "/in/", "/out/", "/lumo/do\xC4\x8Dasn\xC3\xA9/", "/arch/");
+    EXPECT_EQ(fake::Instance(&cfg).MachineTmpDir(), "/lumo/do\xC4\x8Dasn\xC3\xA9/");
+    const std::string system = fake::Instance(nullptr).MachineTmpDir();
+    EXPECT_FALSE(system.empty());
+    EXPECT_EQ(system, QDir::tempPath().toStdString());
 }
 
 TEST_F(FamilyTest, InstanceUpgradeByFileVersion)

@@ -11,12 +11,6 @@ namespace sim {
 
 namespace {
 
-void Sleep(int ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 std::string Hex(const std::string& text)
 {
     static constexpr char Digits[] = "0123456789ABCDEF";
@@ -43,15 +37,18 @@ std::vector<std::string> Lines(const std::string& text)
 
 }  // namespace
 
-TFakeFPConnector::TFakeFPConnector(std::string inputFile, std::string outputFile, TFakeFPConnectorBehaviour behaviour)
+TFakeFPConnector::TFakeFPConnector(std::string inputFile, std::string outputFile, TFakeFPConnectorBehaviour behaviour,
+                                   platform::SimulatedClock* clock)
     : inputFile_(std::move(inputFile)), outputFile_(std::move(outputFile)), behaviour_(std::move(behaviour)),
-      thread_([this] { Run(); })
+      lockstep_(clock), thread_([this] { Run(); })
 {
+    lockstep_.AwaitFirstPause();
 }
 
 TFakeFPConnector::~TFakeFPConnector()
 {
     stop_ = true;
+    lockstep_.Stop();
     thread_.join();
 }
 
@@ -91,7 +88,7 @@ void TFakeFPConnector::Run()
         }
         std::error_code ec;
         if (!b.neverTake && std::filesystem::is_regular_file(inputFile_, ec)) {
-            Sleep(b.takeDelayMs);
+            lockstep_.Sleep(b.takeDelayMs);
             std::ifstream in(inputFile_, std::ios::binary);
             const std::string request((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             in.close();
@@ -103,7 +100,7 @@ void TFakeFPConnector::Run()
             std::filesystem::remove(inputFile_, ec);
             Serve(request, b);
         }
-        Sleep(10);
+        lockstep_.Sleep(10);
     }
 }
 
@@ -111,7 +108,7 @@ void TFakeFPConnector::Serve(const std::string& request, const TFakeFPConnectorB
 {
     if (b.noAnswer)
         return;
-    Sleep(b.answerDelayMs);
+    lockstep_.Sleep(b.answerDelayMs);
     const auto lines = Lines(request);
     const std::string id = lines.empty() ? std::string() : lines[0];
     const auto commands = CommandLines(request);
@@ -139,7 +136,7 @@ void TFakeFPConnector::Serve(const std::string& request, const TFakeFPConnectorB
         out.write(answer.data() + at, static_cast<std::streamsize>(std::min(step, answer.size() - at)));
         out.flush();
         if (at + step < answer.size())
-            Sleep(b.chunkGapMs);
+            lockstep_.Sleep(b.chunkGapMs);
     }
 }
 

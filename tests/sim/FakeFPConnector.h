@@ -6,6 +6,8 @@
 // the printer's answer and the status answer. Tests make it slow to take,
 // deaf, a slow writer, stop after some commands, or fail a command with a
 // printer error code.
+#include "sim/ClockLockstep.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -33,7 +35,9 @@ struct TFakeFPConnectorBehaviour {
 
 class TFakeFPConnector {
 public:
-    TFakeFPConnector(std::string inputFile, std::string outputFile, TFakeFPConnectorBehaviour behaviour = {});
+    // With a clock, its pauses are moments of the program's simulated time (sim::TClockLockstep).
+    TFakeFPConnector(std::string inputFile, std::string outputFile, TFakeFPConnectorBehaviour behaviour = {},
+                     platform::SimulatedClock* clock = nullptr);
     ~TFakeFPConnector();
 
     void SetBehaviour(const TFakeFPConnectorBehaviour& behaviour);
@@ -53,6 +57,7 @@ private:
     mutable std::mutex mutex_;
     TFakeFPConnectorBehaviour behaviour_;
     std::vector<std::string> requests_;
+    TClockLockstep lockstep_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -11,12 +11,6 @@ namespace sim {
 
 namespace {
 
-void Sleep(int ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 std::string ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -33,16 +27,19 @@ bool StartsWith(const std::string& text, const std::string& head)
 }  // namespace
 
 TFakeFT4000VendorProgram::TFakeFT4000VendorProgram(std::string requestDir, std::string answerDir,
-                                                   TFakeVendorBehaviour behaviour)
-    : requestDir_(std::move(requestDir)), answerDir_(std::move(answerDir)), behaviour_(std::move(behaviour))
+                                                   TFakeVendorBehaviour behaviour, platform::SimulatedClock* clock)
+    : requestDir_(std::move(requestDir)), answerDir_(std::move(answerDir)), behaviour_(std::move(behaviour)),
+      lockstep_(clock)
 {
     WriteInfoFul();
     thread_ = std::thread([this] { Run(); });
+    lockstep_.AwaitFirstPause();
 }
 
 TFakeFT4000VendorProgram::~TFakeFT4000VendorProgram()
 {
     stop_ = true;
+    lockstep_.Stop();
     thread_.join();
 }
 
@@ -81,7 +78,7 @@ void TFakeFT4000VendorProgram::Run()
 {
     const fs::path request = fs::path(requestDir_) / "blocek.txt";
     while (!stop_) {
-        Sleep(10);
+        lockstep_.Sleep(10);
         std::error_code ec;
         if (!fs::exists(request, ec))
             continue;
@@ -92,7 +89,7 @@ void TFakeFT4000VendorProgram::Run()
         }
         if (b.neverTake)
             continue;
-        Sleep(b.takeDelayMs);
+        lockstep_.Sleep(b.takeDelayMs);
         const std::string text = ReadAll(request);
         fs::remove(request, ec);
         {
@@ -110,7 +107,7 @@ void TFakeFT4000VendorProgram::Run()
 
 void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVendorBehaviour& b)
 {
-    Sleep(b.answerDelayMs);
+    lockstep_.Sleep(b.answerDelayMs);
     if (StartsWith(request, "\x1B!I")) {
         const std::uint32_t v = b.serial;
         const std::string serial = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
@@ -140,7 +137,7 @@ void TFakeFT4000VendorProgram::WriteSlowly(const std::string& path, const std::s
     const std::size_t size = (bytes.size() + chunks - 1) / chunks;
     for (std::size_t at = 0; at < bytes.size(); at += size) {
         if (at > 0)
-            Sleep(b.chunkGapMs);
+            lockstep_.Sleep(b.chunkGapMs);
         out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(size, bytes.size() - at)));
         out.flush();
     }

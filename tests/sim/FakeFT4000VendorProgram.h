@@ -4,6 +4,8 @@
 // takes "blocek.txt" away, and writes "fm_sts.bin" for a status request or
 // "info.txt" for any other into the answer folder, keeping "info.ful" with
 // the document counters. Tests make it slow, deaf, mute or a slow writer.
+#include "sim/ClockLockstep.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -28,7 +30,9 @@ struct TFakeVendorBehaviour {
 
 class TFakeFT4000VendorProgram {
 public:
-    TFakeFT4000VendorProgram(std::string requestDir, std::string answerDir, TFakeVendorBehaviour behaviour = {});
+    // With a clock, its pauses are moments of the program's simulated time (sim::TClockLockstep).
+    TFakeFT4000VendorProgram(std::string requestDir, std::string answerDir, TFakeVendorBehaviour behaviour = {},
+                             platform::SimulatedClock* clock = nullptr);
     ~TFakeFT4000VendorProgram();
 
     void SetBehaviour(const TFakeVendorBehaviour& behaviour);
@@ -50,6 +54,7 @@ private:
     std::vector<std::string> requests_;
     int documentNumber_ = 100;
     int reportZNumber_ = 10;
+    TClockLockstep lockstep_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

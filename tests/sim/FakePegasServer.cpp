@@ -12,12 +12,6 @@ namespace sim {
 
 namespace {
 
-void Sleep(int ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 std::string Read(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -26,15 +20,18 @@ std::string Read(const std::string& path)
 
 }  // namespace
 
-TFakePegasServer::TFakePegasServer(std::string inputDir, std::string outputDir, TFakePegasBehaviour behaviour)
+TFakePegasServer::TFakePegasServer(std::string inputDir, std::string outputDir, TFakePegasBehaviour behaviour,
+                                   platform::SimulatedClock* clock)
     : inputDir_(std::move(inputDir)), outputDir_(std::move(outputDir)), behaviour_(std::move(behaviour)),
-      thread_([this] { Run(); })
+      lockstep_(clock), thread_([this] { Run(); })
 {
+    lockstep_.AwaitFirstPause();
 }
 
 TFakePegasServer::~TFakePegasServer()
 {
     stop_ = true;
+    lockstep_.Stop();
     thread_.join();
 }
 
@@ -94,7 +91,7 @@ void TFakePegasServer::Run()
         std::sort(pointers.begin(), pointers.end());
         for (const auto& pointer : pointers)
             Serve(pointer, b);
-        Sleep(10);
+        lockstep_.Sleep(10);
     }
 }
 
@@ -152,10 +149,10 @@ void TFakePegasServer::Serve(const std::string& pointerPath, const TFakePegasBeh
             out.write(result.data() + pos, static_cast<std::streamsize>(std::min(step, result.size() - pos)));
             out.flush();
             if (pos + step < result.size())
-                Sleep(b.chunkGapMs);
+                lockstep_.Sleep(b.chunkGapMs);
         }
     }
-    Sleep(b.busyMs);
+    lockstep_.Sleep(b.busyMs);
     fs::remove(busy, ec);
 }
 

@@ -6,6 +6,8 @@
 // a status line "<code>/<command line>" per script line, and after a
 // getVariable line the variable's answer. Tests make it busy for a while,
 // deaf, a slow writer, stop after some lines, or fail a line with a code.
+#include "sim/ClockLockstep.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -32,7 +34,9 @@ struct TFakePegasBehaviour {
 
 class TFakePegasServer {
 public:
-    TFakePegasServer(std::string inputDir, std::string outputDir, TFakePegasBehaviour behaviour = {});
+    // With a clock, its pauses are moments of the program's simulated time (sim::TClockLockstep).
+    TFakePegasServer(std::string inputDir, std::string outputDir, TFakePegasBehaviour behaviour = {},
+                     platform::SimulatedClock* clock = nullptr);
     ~TFakePegasServer();
 
     void SetBehaviour(const TFakePegasBehaviour& behaviour);
@@ -54,6 +58,7 @@ private:
     std::vector<std::string> scripts_;
     std::vector<std::string> pointers_;
     std::vector<std::string> names_;
+    TClockLockstep lockstep_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -1,5 +1,7 @@
 #include "sim/LineDeviceSim.h"
 
+#include "platform/Clock.h"
+
 #include <chrono>
 
 namespace sim {
@@ -23,7 +25,41 @@ TLineDeviceSim::TLineDeviceSim(TRequestMatcher matcher) : matcher_(std::move(mat
 
 TLineDeviceSim::~TLineDeviceSim()
 {
+    *alive_ = false;
     Stop();
+}
+
+void TLineDeviceSim::UseClock(platform::SimulatedClock& clock)
+{
+    // From here on the simulator's own thread leaves the line alone: two
+    // readers would race for the program's bytes.
+    clock_ = &clock;
+    while (!threadLeftLine_ && !stop_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    DrainAtNextSleep();
+}
+
+void TLineDeviceSim::DrainAtNextSleep()
+{
+    platform::SimulatedClock* clock = clock_;
+    clock->At(clock->monotonicMs() + 1, [alive = alive_, this] {
+        if (!*alive)
+            return;
+        Drain();
+        DrainAtNextSleep();
+    });
+}
+
+void TLineDeviceSim::Drain()
+{
+    // A read right after the program's write sees every byte of it: the
+    // line's pending input is handed over before the read answers.
+    for (std::string bytes = line_.Read(0); !bytes.empty(); bytes = line_.Read(0)) {
+        const auto replies = Take(bytes);
+        changed_.notify_all();
+        for (const auto& reply : replies)
+            Answer(reply);
+    }
 }
 
 void TLineDeviceSim::Stop()
@@ -53,18 +89,26 @@ void TLineDeviceSim::SetResponder(TResponder responder)
 
 void TLineDeviceSim::SendNow(const std::string& bytes)
 {
+    if (clock_) {
+        line_.WriteDelivered(bytes);
+        return;
+    }
     std::lock_guard lock(mutex_);
     toSend_.push_back(bytes);
 }
 
 std::string TLineDeviceSim::Received() const
 {
+    if (clock_ && *alive_)
+        const_cast<TLineDeviceSim*>(this)->Drain();
     std::lock_guard lock(mutex_);
     return received_;
 }
 
 std::vector<std::string> TLineDeviceSim::Requests() const
 {
+    if (clock_ && *alive_)
+        const_cast<TLineDeviceSim*>(this)->Drain();
     std::lock_guard lock(mutex_);
     return requests_;
 }
@@ -78,18 +122,23 @@ void TLineDeviceSim::ClearReceived()
 
 bool TLineDeviceSim::WaitReceivedEndsWith(const std::string& tail, int timeoutMs) const
 {
+    if (clock_ && *alive_)
+        const_cast<TLineDeviceSim*>(this)->Drain();
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return EndsWith(received_, tail); });
 }
 
 bool TLineDeviceSim::WaitRequestCount(std::size_t count, int timeoutMs) const
 {
+    if (clock_ && *alive_)
+        const_cast<TLineDeviceSim*>(this)->Drain();
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
 }
 
 void TLineDeviceSim::Vanish()
 {
+    *alive_ = false;
     Stop();
     line_.Close();
 }
@@ -97,6 +146,12 @@ void TLineDeviceSim::Vanish()
 void TLineDeviceSim::Run()
 {
     while (!stop_) {
+        if (clock_) {
+            // The program's thread takes the requests (Drain).
+            threadLeftLine_ = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
         {
             std::unique_lock lock(mutex_);
             while (!toSend_.empty()) {
@@ -110,41 +165,59 @@ void TLineDeviceSim::Run()
         const std::string bytes = line_.Read(5);
         if (bytes.empty())
             continue;
-        std::vector<TSimReply> replies;
-        {
-            std::lock_guard lock(mutex_);
-            received_ += bytes;
-            pending_ += bytes;
-            std::string key;
-            std::size_t length = 0;
-            while (!pending_.empty() && matcher_(pending_, key, length)) {
-                const std::string request = pending_.substr(0, length);
-                pending_.erase(0, length);
-                requests_.push_back(request);
-                auto& queue = queued_[key];
-                TSimReply reply;
-                if (!queue.empty()) {
-                    replies.push_back(queue.front());
-                    queue.pop_front();
-                } else if (auto it = defaults_.find(key); it != defaults_.end()) {
-                    replies.push_back(it->second);
-                } else if (responder_ && responder_(key, request, reply)) {
-                    replies.push_back(reply);
-                }
-                if (length == 0)
-                    break;
-            }
-        }
+        const auto replies = Take(bytes);
         changed_.notify_all();
         for (const auto& reply : replies)
             Answer(reply);
     }
 }
 
+std::vector<TSimReply> TLineDeviceSim::Take(const std::string& bytes)
+{
+    std::vector<TSimReply> replies;
+    std::lock_guard lock(mutex_);
+    received_ += bytes;
+    pending_ += bytes;
+    std::string key;
+    std::size_t length = 0;
+    while (!pending_.empty() && matcher_(pending_, key, length)) {
+        const std::string request = pending_.substr(0, length);
+        pending_.erase(0, length);
+        requests_.push_back(request);
+        auto& queue = queued_[key];
+        TSimReply reply;
+        if (!queue.empty()) {
+            replies.push_back(queue.front());
+            queue.pop_front();
+        } else if (auto it = defaults_.find(key); it != defaults_.end()) {
+            replies.push_back(it->second);
+        } else if (responder_ && responder_(key, request, reply)) {
+            replies.push_back(reply);
+        }
+        if (length == 0)
+            break;
+    }
+    return replies;
+}
+
 void TLineDeviceSim::Answer(const TSimReply& reply)
 {
     if (reply.silent)
         return;
+    if (platform::SimulatedClock* clock = clock_) {
+        // Each piece at its moment of the program's time line, written by the
+        // program's own (sleeping) thread and waiting in its side of the line
+        // before that thread goes on.
+        const std::int64_t start = clock->monotonicMs() + reply.delayMs;
+        const std::size_t step = reply.chunkSize > 0 ? static_cast<std::size_t>(reply.chunkSize) : reply.bytes.size();
+        std::int64_t at = start;
+        for (std::size_t from = 0; from < reply.bytes.size(); from += step, at += reply.gapMs)
+            clock->At(at, [alive = alive_, this, piece = reply.bytes.substr(from, step)] {
+                if (*alive)
+                    line_.WriteDelivered(piece);
+            });
+        return;
+    }
     Sleep(reply.delayMs);
     if (reply.chunkSize <= 0) {
         line_.Write(reply.bytes);

@@ -5,13 +5,27 @@
 // a test tells it: at once, late, in pieces with gaps, not at all, or with
 // whatever bytes (a garbled answer). A family's simulator derives from it
 // or uses it as it is with a matcher and a responder.
+//
+// On a simulated clock (UseClock) the device keeps the program's time: it
+// takes the program's requests on the program's own thread whenever that
+// thread sleeps on the clock (a request written before a pause is always
+// seen in that pause), an answer's delay and the gaps between its pieces are
+// moments on that time line, and each piece is in the program's side of the
+// line before its clock moves on. However loaded the machine, a 30 ms gap is
+// then 30 ms for the program, never 130 ms, and no wait of the program runs
+// out before the device has seen the request.
 #include "sim/PtyLine.h"
+
+namespace platform {
+class SimulatedClock;
+}
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,8 +64,14 @@ public:
     void QueueReply(const std::string& key, TSimReply reply);
     void SetDefaultReply(const std::string& key, TSimReply reply);
     void SetResponder(TResponder responder);
-    // Bytes sent now, unasked (the late end of an earlier answer).
+    // Bytes sent now, unasked (the late end of an earlier answer). On a
+    // simulated clock they are in the program's side of the line on return.
     void SendNow(const std::string& bytes);
+
+    // Answers from now on at moments of this clock (which the program must use
+    // too, platform::ScopedClock), and no longer on the machine's own time.
+    // The clock must outlive the simulator's answers.
+    void UseClock(platform::SimulatedClock& clock);
 
     // Every byte received so far, and the complete requests in order.
     std::string Received() const;
@@ -71,7 +91,13 @@ protected:
 
 private:
     void Run();
+    // Records the bytes the program sent and cuts out its complete requests: the replies to give.
+    std::vector<TSimReply> Take(const std::string& bytes);
     void Answer(const TSimReply& reply);
+    // On the simulated clock, on the program's thread: takes and answers
+    // whatever the program has sent, and looks again at its next sleep.
+    void Drain();
+    void DrainAtNextSleep();
 
     TPtyLine line_;
     TRequestMatcher matcher_;
@@ -85,6 +111,10 @@ private:
     std::map<std::string, TSimReply> defaults_;
     std::deque<std::string> toSend_;
     std::atomic<bool> stop_{false};
+    std::atomic<platform::SimulatedClock*> clock_{nullptr};
+    std::atomic<bool> threadLeftLine_{false};
+    // Answers hung on the clock look here first: a simulator that is gone sends nothing.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::thread thread_;
 };
 

@@ -1,7 +1,7 @@
 #include "devices/common/DeviceText.h"
 
+#include "devices/common/FileExchange.h"
 #include "devices/common/StackTypes.h"
-#include "framework/LumoHwTypes.h"
 #include "library/CZCnvStr.h"
 #include "library/WordWrapManager.h"
 #include "platform/XmlDom.h"
@@ -129,13 +129,11 @@ void WrapLetters(const std::vector<std::string>& source, int width, bool utf8, s
 std::vector<std::string> LoadLines(const std::string& fileName, bool& opened)
 {
     std::vector<std::string> lines;
-    std::ifstream in(fileName, std::ios::binary);
-    opened = static_cast<bool>(in);
+    // A regular file only, never through a link planted in a vendor's folder.
+    std::string text;
+    opened = ReadVendorFile(fileName, text);
     if (!opened)
         return lines;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -167,26 +165,6 @@ bool DigitsNumber(const std::string& line, std::int32_t& number)
     }
     number = any ? static_cast<std::int32_t>(value) : 0;
     return any;
-}
-
-std::string NativeText(const std::string& utf8)
-{
-    return platform::Utf8ToCp1250(utf8);
-}
-
-std::string NativeText(const std::string& utf8, std::uint8_t codePage)
-{
-    return codePage == LumoCodePage::UTF8 ? utf8 : NativeText(utf8);
-}
-
-std::string DeviceTextToUtf8(const std::string& bytes, std::uint8_t codePage)
-{
-    if (codePage == LumoCodePage::UTF8)
-        return devstack::XmlSafeText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString());
-    const std::string cp1250Bytes =
-        codePage == LumoCodePage::MJK || codePage == LumoCodePage::CP852
-            ? ConvertCodePage(bytes, codePage, LumoCodePage::CP1250) : bytes;
-    return devstack::DeviceBytesToUtf8(cp1250Bytes);
 }
 
 std::int32_t TryStrToInt(const std::string& text)

@@ -2,6 +2,8 @@
 // Text helpers of the device edge that every family needs: numbers taken
 // from request fields, fixed-width columns of a receipt line, the code page
 // of the printers, and the lines of an answer file.
+#include "devices/common/DeviceCodePage.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,20 +26,8 @@ std::string CutPad(const std::string& text, std::size_t count, bool utf8);
 // receipts); with utf8 a letter of several bytes counts once and is never
 // split.
 void WrapLetters(const std::vector<std::string>& source, int width, bool utf8, std::vector<std::string>& lines);
-// Texts the convertor hands on as the request had them (notes, identifiers,
-// fixed texts of the program) reach the devices in windows-1250, the code
-// page of the request itself; no device ever gets UTF-8 bytes of them.
-std::string NativeText(const std::string& utf8);
-// The same for a device whose instance may be set to the UTF-8 page (4): that
-// device reads the text as it is; every other page gets windows-1250.
-std::string NativeText(const std::string& utf8, std::uint8_t codePage);
-// A text a device or vendor program sent back (serial number, bill id,
-// state or error text), read in the instance's code page as UTF-8 that a
-// result, a dialog or a log can carry: "none" and unknown codes read as
-// windows-1250, MJK and 852 letters are mapped, the UTF-8 page is checked
-// (a broken sequence becomes U+FFFD), and control bytes are dropped.
-std::string DeviceTextToUtf8(const std::string& bytes, std::uint8_t codePage);
-// Lines of a text file: CR LF, LF or CR end a line; no empty line after the last end.
+// Lines of a text file (a regular file, never a link): CR LF, LF or CR end a
+// line; no empty line after the last end.
 std::vector<std::string> LoadLines(const std::string& fileName, bool& opened);
 // The digits "0"-"9" of a line in order, as a number; false without a digit or beyond 32 bits.
 bool DigitsNumber(const std::string& line, std::int32_t& number);

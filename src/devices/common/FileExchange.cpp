@@ -2,28 +2,22 @@
 
 #include "devices/common/CfgXml.h"
 #include "devices/common/SerialLine.h"
-#include "framework/LumoCfg.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
 
 #include <QDir>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace devcommon {
-
-std::string MachineTmpDir(const TLumoCfg* cfg)
-{
-    if (cfg)
-        return cfg->machine().dirTmp();
-    return QDir::tempPath().toStdString();
-}
 
 bool FileExists(const std::string& name)
 {
@@ -211,16 +205,84 @@ bool CopySettledFile(const std::string& source, const std::string& target, int p
     return CopyVendorFile(source, target);
 }
 
+TRequestFileError::TRequestFileError(const std::string& fileName, const std::string& reason)
+    : std::runtime_error("The request file " + fileName + " cannot be written: " + reason),
+      fileName_(fileName),
+      reason_(reason)
+{
+}
+
+namespace {
+
+std::string ReasonOf(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Removes what a failed write left behind; only a regular file of ours, never
+// a device or folder that happens to carry the name.
+void RemovePartialFile(const std::string& fileName)
+{
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(fileName, ec)))
+        std::filesystem::remove(fileName, ec);
+}
+
+// 0 when the file was made and written whole; -1 when it could not be
+// created; else the error of the failed write or close.
+int WriteWholeFile(const std::string& fileName, const std::string& bytes, int& openError)
+{
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        openError = errno;
+        return -1;
+    }
+    int error = 0;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (n == 0) {
+            error = EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+}  // namespace
+
 bool WriteRequestFile(const std::string& fileName, const std::string& bytes)
 {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out)
+    int openError = 0;
+    const int error = WriteWholeFile(fileName, bytes, openError);
+    if (error < 0)
         return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("I/O error writing " + fileName);
+    if (error != 0) {
+        RemovePartialFile(fileName);
+        throw TRequestFileError(fileName, ReasonOf(error));
+    }
     return true;
+}
+
+void WriteRequiredRequestFile(const std::string& fileName, const std::string& bytes)
+{
+    int openError = 0;
+    const int error = WriteWholeFile(fileName, bytes, openError);
+    if (error < 0)
+        throw TRequestFileError(fileName, ReasonOf(openError));
+    if (error != 0) {
+        RemovePartialFile(fileName);
+        throw TRequestFileError(fileName, ReasonOf(error));
+    }
 }
 
 bool ReadFirstWord(const std::string& fileName, std::string& word)

@@ -5,15 +5,10 @@
 // copy an answer only once the vendor has finished writing it, and make the
 // temporary names of the copies. Every family that talks through files uses them.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
-class TLumoCfg;
-
 namespace devcommon {
-
-// The machine's temporary folder of the configuration; the system's own
-// temporary folder for an instance without one (in a dialog or a test).
-std::string MachineTmpDir(const TLumoCfg* cfg);
 
 // A regular file of that name exists.
 bool FileExists(const std::string& name);
@@ -63,10 +58,30 @@ bool CopySettledFile(const std::string& source, const std::string& target, int p
 // name, empty when there is no such answer or the copy could not be made.
 std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& folder);
 
-// Creates (or overwrites) a request file with exactly these bytes. False when
-// the file system refuses the file; a write error after it was made raises
-// std::runtime_error.
+// A request file for a vendor's program (or its pointer file) that could not
+// be written whole. Whatever had been written is gone again, so the vendor's
+// program never takes a cut request; the text names the file and the reason.
+class TRequestFileError : public std::runtime_error {
+public:
+    TRequestFileError(const std::string& fileName, const std::string& reason);
+    const std::string& FileName() const { return fileName_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string fileName_;
+    std::string reason_;
+};
+
+// The one writer of request files: creates (or overwrites) the file with
+// exactly these bytes, every write and the close checked. False when the file
+// system refuses to create the file (nothing was made, nothing is written: the
+// builder then writes no request). A write or close that fails afterwards (a
+// full disk, a size limit, a vanished share) removes the partial file and
+// raises TRequestFileError.
 bool WriteRequestFile(const std::string& fileName, const std::string& bytes);
+// The same for a file that must exist afterwards: a refused file raises
+// TRequestFileError as well.
+void WriteRequiredRequestFile(const std::string& fileName, const std::string& bytes);
 // The first word of an answer file (a regular file, never a link), words
 // separated by blanks and line ends; false when the file cannot be read. A
 // file of blanks gives an empty word.

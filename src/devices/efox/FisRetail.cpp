@@ -10,8 +10,6 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
-#include <QSaveFile>
-
 #include <cstdio>
 #include <stdexcept>
 
@@ -93,12 +91,7 @@ std::string TFisRetailRequest::Bytes() const
 void TFisRetailRequest::SaveToFile(const std::string& fileName) const
 {
     const std::string bytes = Bytes();
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit())
-        throw std::runtime_error("The FisRetail document " + fileName + " cannot be written: " +
-                                 file.errorString().toStdString());
+    devcommon::WriteRequiredRequestFile(fileName, bytes);
 }
 
 std::string GetFisRetailDateText(std::uint16_t dayNumber)

@@ -5,6 +5,7 @@
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/DeviceRequests.h"
 #include "devices/common/FileExchange.h"
+#include "devices/common/SerialLine.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
 #include "devices/efox/profis/PfCommunicator.h"
@@ -51,26 +52,13 @@ std::unique_ptr<TLumoEFoxPaymentsSetupItem> CashTender(std::uint8_t id)
 
 std::int32_t EFoxSpeedToBaud(std::uint8_t ordinal)
 {
-    switch (ordinal) {
-    case EFoxSpeed::B57600:
-        return 57600;
-    case EFoxSpeed::B115200:
-        return 115200;
-    default:
-        return 9600;
-    }
+    return devstack::OfferedBaudRate(ordinal, {EFoxSpeed::B9600, EFoxSpeed::B57600, EFoxSpeed::B115200},
+                                     EFoxSpeed::B9600);
 }
 
 std::uint8_t EFoxBaudToSpeed(std::int32_t baud)
 {
-    switch (baud) {
-    case 57600:
-        return EFoxSpeed::B57600;
-    case 115200:
-        return EFoxSpeed::B115200;
-    default:
-        return EFoxSpeed::B9600;
-    }
+    return devstack::OfferedOrdinal(baud, {EFoxSpeed::B9600, EFoxSpeed::B57600, EFoxSpeed::B115200}, EFoxSpeed::B9600);
 }
 
 TLumoEFoxHwInstance::TLumoEFoxHwInstance(TLumoCfg* owner)
@@ -338,11 +326,6 @@ bool TLumoEFoxHwInstance::IsVatSetupValid()
 {
     const TLumoEFoxVatLevel* level = nullptr;
     return FindInvoicePaymentVatLevel(level);
-}
-
-std::string TLumoEFoxHwInstance::MachineTmpDir() const
-{
-    return devcommon::MachineTmpDir(owner());
 }
 
 std::string TLumoEFoxHwInstance::CommLogFileName() const

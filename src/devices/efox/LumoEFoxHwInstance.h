@@ -84,7 +84,6 @@ public:
     // The port log: <temporary folder>/<instance id>.log, the id made safe as a file name.
     std::string CommLogFileName() const;
     void WriteCommLog(const std::string& text) const;
-    std::string MachineTmpDir() const;
     TLumoCommunicatorWeakHolder& Holder() { return *holder_; }
 
     // --- settings ---

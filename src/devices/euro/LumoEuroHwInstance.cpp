@@ -25,13 +25,6 @@ std::uint8_t ToByte(const std::string& text)
 
 TLumoEuroHwInstance::TLumoEuroHwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
 
-std::string TLumoEuroHwInstance::MachineTmpDir() const
-{
-    if (const TLumoCfg* cfg = AsCfg(this))
-        return cfg->machine().dirTmp();
-    return {};
-}
-
 void TLumoEuroHwInstance::SetDefaultPayments()
 {
     paymentsSetup.Clear();

@@ -97,8 +97,6 @@ public:
     void SetNotePrintMode(TLumoItemTextPrintMode value) { notePrintMode = value; }
     void SetItemNotePrintMode(TLumoItemTextPrintMode value) { itemNotePrintMode = value; }
 
-    // The machine's temporary folder (empty outside a configuration).
-    std::string MachineTmpDir() const;
 
 private:
     std::unique_ptr<TPOSSResponse> ExecuteEE(TPOSSEuroEERequest& request);

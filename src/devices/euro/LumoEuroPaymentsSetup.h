@@ -1,6 +1,6 @@
 #pragma once
-// Tenders of the Euro registers (and, as an identical pair, of the EuroEk
-// registers): each maps one device payment number (0, 1 or 2) to the Ledra
+// Tenders of the Euro registers (the EuroEk registers keep theirs in the same
+// list and form, euroek/LumoEuroEkPaymentsSetup.h): each maps one device payment number (0, 1 or 2) to the Ledra
 // payment symbols it takes, with its display text, in an owning list with
 // lookup by id. Configuration form: `unit` elements with the attributes `id`
 // and `symbol` and a child `posaSymbols` holding one `posaSymbol` per symbol.
@@ -101,9 +101,3 @@ public:
     using TLumoEuroTenderItem::TLumoEuroTenderItem;
 };
 class TLumoEuroPaymentsSetup : public TLumoEuroTenderList<TLumoEuroPaymentsSetupItem> {};
-
-class TLumoEuroEkPaymentsSetupItem : public TLumoEuroTenderItem {
-public:
-    using TLumoEuroTenderItem::TLumoEuroTenderItem;
-};
-class TLumoEuroEkPaymentsSetup : public TLumoEuroTenderList<TLumoEuroEkPaymentsSetupItem> {};

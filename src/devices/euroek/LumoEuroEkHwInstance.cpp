@@ -37,7 +37,7 @@ void TLumoEuroEkHwInstance::SetDefaults()
     eketType = eketEuro50Mini;
     const auto ports = platform::GetSerialPortNames();
     comPort = ports.empty() ? std::string() : ports.front();
-    comPortSpeed = 7;
+    comPortSpeed = EkETSpeed9600;
     rsWait = 10000;
     SetCodePage(RegisterCodePage);
     for (int level = 1; level <= TLumoEuroEkVatSetup::Count; ++level) {
@@ -82,7 +82,7 @@ void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
         eketType = static_cast<std::uint8_t>(index);
     });
     IfChild(instance, "comPort", [&](const std::string& v) { comPort = v; });
-    IfChild(instance, "comPortSpeed", [&](const std::string& v) { comPortSpeed = v == "38400" ? 10 : 7; });
+    IfChild(instance, "comPortSpeed", [&](const std::string& v) { comPortSpeed = EkETSpeedOfBaudRate(TextToInt(v)); });
     IfChild(instance, "rsWait", [&](const std::string& v) { rsWait = TextToInt(v); });
     IfChild(instance, "writeSystemFlagsRecoveryInterval",
             [&](const std::string& v) { writeSystemFlagsRecoveryInterval = TextToInt(v); });
@@ -132,7 +132,7 @@ void TLumoEuroEkHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode&
     using namespace devcfg;
     AppendText(instance, "eketType", TEkETUtils::ModelId(std::min<int>(eketType, eketEuro150FlexyPlus)));
     AppendText(instance, "comPort", comPort);
-    AppendInt(instance, "comPortSpeed", comPortSpeed == 10 ? 38400 : 9600);
+    AppendInt(instance, "comPortSpeed", EkETBaudRate(comPortSpeed));
     AppendInt(instance, "writeSystemFlagsRecoveryInterval", writeSystemFlagsRecoveryInterval);
     AppendBool(instance, "showVatOnSale", showVatOnSale);
     AppendBool(instance, "allowSaleOnReservedVatLevel", allowSaleOnReservedVatLevel);
@@ -184,12 +184,6 @@ void TLumoEuroEkHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& 
     name = item ? item->Symbol() : std::string();
 }
 
-std::string TLumoEuroEkHwInstance::TmpDir() const
-{
-    const TLumoCfg* cfg = AsCfg(this);
-    return cfg ? cfg->machine().dirTmp() : std::string();
-}
-
 bool TLumoEuroEkHwInstance::Identify()
 {
     identifyFailure_.clear();
@@ -197,7 +191,7 @@ bool TLumoEuroEkHwInstance::Identify()
         identifyFailure_ = devcommon::EmptyFieldText("Port");
         return false;
     }
-    TPOSSEuroEkETRequest request(TmpDir());
+    TPOSSEuroEkETRequest request(MachineTmpDir());
     TLumoEuroEkSupportedHw::BuildGetInfoTalk(request);
     std::unique_ptr<TPOSSResponse> response;
     try {

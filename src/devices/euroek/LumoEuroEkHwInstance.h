@@ -3,7 +3,7 @@
 // serial line, the register's VAT levels and price rounding, the tenders and
 // the training mode. Every device request runs over a fresh communicator that
 // opens the port for that request alone.
-#include "devices/euro/LumoEuroPaymentsSetup.h"
+#include "devices/euroek/LumoEuroEkPaymentsSetup.h"
 #include "devices/euroek/LumoEuroEkSettings.h"
 #include "framework/LumoHwInstance.h"
 
@@ -40,12 +40,10 @@ public:
     void SetDefaultPayments();
     // Replaces the tenders by copies of the source's.
     static void CopyPayments(const TLumoEuroEkPaymentsSetup& source, TLumoEuroEkPaymentsSetup& target);
-    // The machine's temporary folder (empty without a configuration).
-    std::string TmpDir() const;
 
     std::uint8_t eketType = 0;        // TEkETModel
     std::string comPort;
-    std::uint8_t comPortSpeed = 0;    // 7 is 9600, 10 is 38400
+    std::uint8_t comPortSpeed = 0;    // EkETSpeed9600 or EkETSpeed38400
     std::int32_t rsWait = 0;          // ms for the first byte of an answer
     std::int32_t writeSystemFlagsRecoveryInterval = 0;
     bool showVatOnSale = false;

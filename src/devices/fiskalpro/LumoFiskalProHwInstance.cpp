@@ -52,8 +52,11 @@ devcfg::TSettingRows TLumoFiskalProHwInstance::Rows()
     return {
         TextRow("comPort", comPort),
         TextRow(
-            "comPortSpeed", [this](const std::string& v) { comPortSpeed = TextToInt(v) == 115200 ? Speed115200 : Speed9600; },
-            [this] { return std::string(comPortSpeed == Speed115200 ? "115200" : "9600"); }),
+            "comPortSpeed",
+            [this](const std::string& v) {
+                comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), {Speed9600, Speed115200}, Speed9600);
+            },
+            [this] { return std::to_string(BaudRate()); }),
         IntRow("rsWait", rsWait),
         ElementRow(
             "vatSetup",
@@ -134,11 +137,6 @@ void TLumoFiskalProHwInstance::GetPaymentName(std::uint8_t paymentId, std::strin
     name = item ? item->Name : std::string();
 }
 
-std::string TLumoFiskalProHwInstance::MachineTmpDir() const
-{
-    return devcommon::MachineTmpDir(owner());
-}
-
 bool TLumoFiskalProHwInstance::Identify()
 {
     identifyFailure_.clear();
@@ -184,7 +182,8 @@ std::string TLumoFiskalProHwInstance::ConnectionText() const
 
 std::unique_ptr<TFiPCommunicator> TLumoFiskalProHwInstance::CreateCommunicator() const
 {
-    const std::uint8_t speed = comPortSpeed == Speed115200 ? Speed115200 : Speed9600;
+    // The line takes the speed's ordinal: the offered one the setting stands for.
+    const std::uint8_t speed = devstack::OfferedOrdinal(BaudRate(), {Speed9600, Speed115200}, Speed9600);
     return std::make_unique<TFiPCommunicator>(comPort, speed, rsWait);
 }
 

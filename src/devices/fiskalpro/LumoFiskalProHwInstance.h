@@ -4,6 +4,7 @@
 // signal opens the cash drawer. It answers the convertor's lookups, checks
 // that the register answers, and runs the FiP talks of the driver over a
 // serial port it opens for every request.
+#include "devices/common/SerialLine.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fiskalpro/LumoFiskalProSettings.h"
 #include "devices/fiskalpro/fip/FiPCommunicator.h"
@@ -46,10 +47,14 @@ public:
     // The communicator of one request: the configured port, 115200 when so
     // set and 9600 otherwise (also when the configuration names no speed).
     std::unique_ptr<TFiPCommunicator> CreateCommunicator() const;
-    std::string MachineTmpDir() const;
 
     void SetComPort(const std::string& value) { comPort = value; }
     void SetComPortSpeed(std::uint8_t value) { comPortSpeed = value; }
+    // The line's baud rate: 115200 when so set, 9600 for any other setting.
+    std::int32_t BaudRate() const
+    {
+        return devstack::OfferedBaudRate(comPortSpeed, {Speed9600, Speed115200}, Speed9600);
+    }
     void SetRsWait(std::int32_t value) { rsWait = value; }
     void SetNotePrintMode(TLumoItemTextPrintMode value) { notePrintMode = value; }
     void SetItemNotePrintMode(TLumoItemTextPrintMode value) { itemNotePrintMode = value; }

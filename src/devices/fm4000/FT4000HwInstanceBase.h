@@ -326,7 +326,6 @@ protected:
         return copy;
     }
 
-    std::string MachineTmpDir() const { return devcommon::MachineTmpDir(owner()); }
 
 private:
     // A refused use or a talk that never went out is no answer of the printer.

@@ -30,9 +30,7 @@ void BuildGetInfoRequest(Request& request)
         request.SetTalk(std::move(talk));
         return;
     }
-    std::ofstream out(request.FileName, std::ios::binary | std::ios::trunc);
-    if (out)
-        out << StatusFileRequestText;
+    devcommon::WriteRequestFile(request.FileName, StatusFileRequestText);
 }
 
 // failed, the fiscal memory's serial and ready, from a status exchange.

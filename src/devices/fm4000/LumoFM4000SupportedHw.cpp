@@ -198,13 +198,23 @@ std::unique_ptr<TFT4000CommandTalk> TLumoFM4000SupportedHw::ReportZPostCheck(TFT
 void TLumoFM4000SupportedHw::SetComDocumentFields(const TFT4000InfoFileICommandRsData& postCheck,
                                                   TPOSOResponse& result, std::uint8_t) const
 {
-    const std::string billId = std::to_string(postCheck.PoradoveCisloPoklDokl);
-    // The printer reports the last closed Z report; its documents belong to the next one.
-    const std::string openReportZ = std::to_string(static_cast<std::int64_t>(postCheck.PoradoveCisloReportZ) + 1);
-    if (result.GetOperationType() == TPOSOOperationType::ReportZ)
-        SetResultReportZId(result, std::to_string(postCheck.PoradoveCisloReportZ));
-    else
+    switch (result.GetOperationType()) {
+    case TPOSOOperationType::Sale:
+    case TPOSOOperationType::Payment: {
+        const std::string billId = std::to_string(postCheck.PoradoveCisloPoklDokl);
+        // The printer reports the last closed Z report; its documents belong to the next one.
+        const std::string openReportZ =
+            std::to_string(static_cast<std::int64_t>(postCheck.PoradoveCisloReportZ) + 1);
         SetResultIds(result, &billId, &openReportZ);
+        break;
+    }
+    case TPOSOOperationType::ReportZ:
+        SetResultReportZId(result, std::to_string(postCheck.PoradoveCisloReportZ));
+        break;
+    default:
+        // Cash in and cash out: the FM4000 numbers no cash document, Ledra gets no bill id.
+        break;
+    }
 }
 
 int TLumoFM4000SupportedHw::CompareInfoFulFiles(const std::string& before, const std::string& after, bool reportZ,

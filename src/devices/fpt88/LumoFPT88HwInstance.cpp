@@ -245,11 +245,6 @@ void TLumoFPT88HwInstance::GetPaymentName(std::uint8_t paymentId, std::string& n
     name = tender ? tender->Name : std::string();
 }
 
-std::string TLumoFPT88HwInstance::MachineTmpDir() const
-{
-    return devcommon::MachineTmpDir(owner());
-}
-
 bool TLumoFPT88HwInstance::WaitConnectorReady() const
 {
     // Looks at least once, also with a wait of 0.

@@ -70,7 +70,6 @@ public:
     void DeleteConnectorInput() const;
     // Through a temporary file beside the input path: FPConnector never sees half a request.
     bool PutRequest(const TPOSSFPT88Request& request) const;
-    std::string MachineTmpDir() const;
 
 private:
     // The first field left empty or folder missing ("" when none).

@@ -28,12 +28,6 @@ Currency TLumoFPT88RoundCfg::Round(Currency amount) const
     return RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
 }
 
-Currency fpt88::RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount)
-{
-    return RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
-                       round.upBorderIncl);
-}
-
 TLumoFPT88VatSetup::TLumoFPT88VatSetup()
 {
     for (int i = 1; i <= LevelCount; ++i)

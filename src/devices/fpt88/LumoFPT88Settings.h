@@ -27,10 +27,6 @@ public:
 // takes, and its own rounding (four decimals, as the configuration keeps it).
 using TLumoFPT88PaymentsSetupItem = devcfg::TRoundedTenderItem;
 
-// The tender's rounding of an amount.
-namespace fpt88 {
-Currency RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount);
-}  // namespace fpt88
 
 // Ordered, owning; list order decides the symbol lookup and what is stored.
 class TLumoFPT88PaymentsSetup : public devcfg::TTenderList<TLumoFPT88PaymentsSetupItem> {

@@ -3,6 +3,7 @@
 #include "devices/common/AmountText.h"
 #include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
+#include "devices/common/RoundCfg.h"
 #include "devices/fpt88/LumoFPT88HwInstance.h"
 #include "devices/fpt88/POSSFPT88Request.h"
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
@@ -81,7 +82,7 @@ int WritePayments(const TLumoFPT88HwInstance& instance, const TPOSOSalePayments&
             continue;
         if (tender == primary && !primaryPayment)
             primaryPayment = &payment;
-        rounded += RoundTenderAmount(tender->Round, payment.amount);
+        rounded += devcfg::RoundBy(payment.amount, tender->Round);
     }
     const Currency rest = total > rounded ? total - rounded : Currency();
     int written = 0;

@@ -313,11 +313,6 @@ void TLumoPegasFM06HwInstance::GetPaymentName(std::uint8_t paymentId, std::strin
     name = tender ? tender->Name : std::string();
 }
 
-std::string TLumoPegasFM06HwInstance::MachineTmpDir() const
-{
-    return devcommon::MachineTmpDir(owner());
-}
-
 std::string TLumoPegasFM06HwInstance::CommandStamp()
 {
     const auto now = platform::Clock::localNow();
@@ -354,15 +349,15 @@ std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& 
     if (devcommon::FileExists(request.FileName()))
         SafeCopyFile(request.FileName(), command);
     const std::string temporary = ChangeExtension(pointer, ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return command;
-        out << "-d " << deviceNo << " -b " << NameOnly(command) << "\r\n";
-    }
+    // Written beside the pointer and renamed into place, so PegasServer never reads half a line.
+    if (!devcommon::WriteRequestFile(temporary, "-d " + std::to_string(deviceNo) + " -b " + NameOnly(command) + "\r\n"))
+        return command;
     std::error_code ec;
-    if (devcommon::FileExists(temporary))
-        std::filesystem::rename(temporary, pointer, ec);
+    std::filesystem::rename(temporary, pointer, ec);
+    if (ec) {
+        devcommon::DeleteTempFile(temporary);
+        throw devcommon::TRequestFileError(pointer, ec.message());
+    }
     return command;
 }
 

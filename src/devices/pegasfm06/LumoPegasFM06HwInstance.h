@@ -80,7 +80,6 @@ public:
     bool WaitForResult(const std::string& commandFileName) const;
     void DeleteCommandFiles(const std::string& commandFileName) const;
     void DeleteResultFile(const std::string& commandFileName) const;
-    std::string MachineTmpDir() const;
 
 private:
     // The first folder field left empty or folder missing ("" when none).

@@ -9,12 +9,6 @@ Currency TLumoPegasFM06RoundCfg::Round(Currency amount) const
     return RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
 }
 
-Currency pegasfm06::RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount)
-{
-    return RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
-                       round.upBorderIncl);
-}
-
 TLumoPegasFM06VatSetup::TLumoPegasFM06VatSetup()
 {
     for (int i = 1; i <= LevelCount; ++i)

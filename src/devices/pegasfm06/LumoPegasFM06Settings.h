@@ -24,10 +24,6 @@ public:
 // takes, and its own rounding (four decimals, as the configuration keeps it).
 using TLumoPegasFM06PaymentsSetupItem = devcfg::TRoundedTenderItem;
 
-// The tender's rounding of an amount.
-namespace pegasfm06 {
-Currency RoundTenderAmount(const devcfg::TRoundCfg& round, Currency amount);
-}  // namespace pegasfm06
 
 // Ordered, owning; list order decides the symbol lookup and what is stored.
 class TLumoPegasFM06PaymentsSetup : public devcfg::TTenderList<TLumoPegasFM06PaymentsSetupItem> {

@@ -2,6 +2,7 @@
 
 #include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
+#include "devices/common/RoundCfg.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
 #include "devices/pegasfm06/POSSPegasFM06Request.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 
 using namespace pegasfm06;
 
@@ -96,7 +98,7 @@ void WritePaymentLines(const TInstance& instance, Currency total, const TPOSOSal
         if (payment.paymentId == 0 && !cash)
             cash = &payment;
         if (tender)
-            rounded += RoundTenderAmount(tender->Round, payment.amount);
+            rounded += devcfg::RoundBy(payment.amount, tender->Round);
     }
     const Currency rest = total > rounded ? total - rounded : Currency();
     if (!cash && rest > Currency())
@@ -107,7 +109,7 @@ void WritePaymentLines(const TInstance& instance, Currency total, const TPOSOSal
         const auto* tender = instance.paymentsSetup.FindById(payment.paymentId);
         if (!tender)
             continue;
-        Currency amount = RoundTenderAmount(tender->Round, payment.amount);
+        Currency amount = devcfg::RoundBy(payment.amount, tender->Round);
         if (&payment == cash)
             amount += rest;
         if (amount > Currency()) {
@@ -230,7 +232,7 @@ bool CashScript(const TPOSORequest& operation, const TInstance& instance, TPegas
         if (at != std::string::npos)
             text.replace(at, 2, tender->Name);
         script.Add(DepositeInDrawerLine(script.Next(), Native(text, instance), direction,
-                                        RoundTenderAmount(tender->Round, payment.amount), tender->Code));
+                                        devcfg::RoundBy(payment.amount, tender->Round), tender->Code));
     }
     AddDocumentEnd(instance, script);
     out.lines = std::move(script.lines);
@@ -447,6 +449,15 @@ std::unique_ptr<TPOSORsGetInfo> TLumoPegasFM06SupportedHw::BuildGetInfoResult(co
 bool TLumoPegasFM06SupportedHw::WriteResetScript(const std::string& fileName)
 {
     return WriteScript(fileName, {DestroyParagonLine()}, false);
+}
+
+std::vector<std::string> TLumoPegasFM06SupportedHw::LoadResultLines(const std::string& fileName)
+{
+    bool opened = false;
+    auto lines = devcommon::LoadLines(fileName, opened);
+    if (!opened)
+        throw std::runtime_error("I/O error reading " + fileName);
+    return lines;
 }
 
 bool TLumoPegasFM06SupportedHw::ResultFailed(const std::string& resultFile)

@@ -45,4 +45,7 @@ public:
     static bool WriteResetScript(const std::string& fileName);
     // True unless the file exists and holds no failed line.
     static bool ResultFailed(const std::string& resultFile);
+    // The lines of a result file (devcommon::LoadLines: CR LF, LF or CR end a
+    // line); raises when the file cannot be opened.
+    static std::vector<std::string> LoadResultLines(const std::string& fileName);
 };

@@ -23,8 +23,17 @@ class QLineEdit;
 class QObject;
 class QWidget;
 
-// Serial ports COM1 to COM<count>, each holding its number.
-void FillComPorts(TLumoTextList& list, int count = 255);
+// The serial ports every device dialog offers: COM1 to COM255, whatever is
+// plugged in (a shop may set up the register before its adapter is there,
+// or with the adapter of another till).
+inline constexpr int OfferedComPortCount = 255;
+// Serial ports COM1 to COM<count>, each holding its number (the dialogs that
+// keep a port number).
+void FillComPorts(TLumoTextList& list, int count = OfferedComPortCount);
+// The same ports by name (the dialogs that keep a port name). A configured
+// name that is not among them comes first, so opening and confirming a
+// dialog never changes the port the configuration names.
+std::vector<std::string> ComPortNames(const std::string& current = {}, int count = OfferedComPortCount);
 // The speeds a device takes, as their baud rates, each holding its rate ordinal.
 void FillComPortSpeeds(TLumoTextList& list, std::initializer_list<std::uint8_t> ordinals);
 // The entry of the code, else the first entry (-1 for an empty list).

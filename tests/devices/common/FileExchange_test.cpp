@@ -207,13 +207,4 @@ TEST_F(FileExchange, OnlyARegularFileIsAVendorsAnswer)
     EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-// Requests of an instance live in its machine's temporary folder; one without a configuration (in a
-// dialog) uses the system's.
-TEST(MachineTmpDir, TheConfigurationsFolderOrTheSystems)
-{
-    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "/lumo/in/", "/lumo/out/", "/lumo/tmp/", "/lumo/archive/");
-    EXPECT_EQ(devcommon::MachineTmpDir(&cfg), "/lumo/tmp/");
-    EXPECT_EQ(devcommon::MachineTmpDir(nullptr), QDir::tempPath().toStdString());
-}
-
 }  // namespace

@@ -20,6 +20,8 @@ protected:
     ProFisSerial()
     {
         printer.LinkAsPort(dir.path().toStdString(), Port);
+        // The printer's pauses are moments of the program's clock: exact on a busy machine.
+        printer.UseClock(clock);
         line = std::make_unique<TPfCommunicator>(Port, 7, 2000);
     }
     ~ProFisSerial() override { platform::SetSerialPortLinkFolder({}); }
@@ -30,6 +32,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     sim::TEFoxProFisSim printer;
     std::unique_ptr<TPfCommunicator> line;
 };
@@ -116,7 +120,7 @@ TEST_F(ProFisSerial, LateAnswerOfAnEarlierCommandIsNotTakenForTheNext)
     // By now the late CONNECT answer lies in the input buffer.
     TPfTalk second;
     auto& gp = second.Add(GetProperty(11));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    clock.sleepMs(500);
     line->Execute(second);
     EXPECT_EQ(second.Result(), TTalkResult::ok);
     EXPECT_EQ(gp.CommandAs<TPfGetPropertyCommand>()->Answer().data, "EFX0001234");

@@ -1,6 +1,8 @@
 // EE talks run by the communicator through a pseudo-terminal against the
 // simulated register: the packet sequences, the results of every level, the
-// acknowledgement check, inserted command talks, waits and line faults.
+// acknowledgement check, inserted command talks, waits and line faults. The
+// register answers on the program's simulated clock, so its pauses are exact
+// however busy the machine is.
 #include "devices/euro/ee/EECommands.h"
 #include "devices/euro/ee/EECommunicator.h"
 #include "devices/euro/ee/EEInfoCommands.h"
@@ -13,9 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <thread>
 
 namespace {
 
@@ -28,6 +28,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         sim_.LinkAsPort(dir_.path().toStdString(), Port);
+        sim_.UseClock(clock_);
     }
 
     // A communicator on the simulated line that counts its breaks.
@@ -60,6 +61,8 @@ protected:
     }
 
     QTemporaryDir dir_;
+    platform::SimulatedClock clock_;
+    platform::ScopedClock installed_{clock_};
     sim::TEERegisterSim sim_;
     int breaks_ = 0;
 };
@@ -130,7 +133,7 @@ TEST_F(EEExchange, ReadSequenceSendsFiveFramesAndReadsTheBlock)
 
 TEST_F(EEExchange, PacketStampsComeFromTheProgramClock)
 {
-    platform::ScopedFixedClock fixed({2024, 3, 7, 9, 5, 4, 12});
+    clock_.set({2024, 3, 7, 9, 5, 4, 12});
     sim_.SetIdentity('M', 1);
     TEETalk talk;
     talk.Add(Drawer(6));
@@ -249,7 +252,6 @@ TEST_F(EEExchange, BytesLeftOnTheLineAreDroppedBeforeEachPacket)
     auto communicator = Communicator();
     communicator->Line().Open();
     sim_.SendNow(sim::TEERegisterSim::Frame(3, "\x10"));  // a late acknowledgement of something earlier
-    QThread::msleep(100);
     EXPECT_EQ(Run(*communicator, talk), "ok");
     EXPECT_EQ(talk.result(), TTalkResult::ok);
 }
@@ -271,12 +273,8 @@ TEST_F(EEExchange, AVanishedLineBecomesAnEEFailure)
     auto* drawer = talk.Add(Drawer(6));
     auto communicator = Communicator(3000);
     // The register is switched off while the program waits for its first answer.
-    std::thread off([this] {
-        QThread::msleep(300);
-        sim_.Vanish();
-    });
+    clock_.At(clock_.monotonicMs() + 300, [this] { sim_.Vanish(); });
     const std::string outcome = Run(*communicator, talk);
-    off.join();
     EXPECT_NE(outcome, "ok");
     EXPECT_NE(outcome, "EE packet null data error");
     EXPECT_EQ(talk.result(), TTalkResult::error);

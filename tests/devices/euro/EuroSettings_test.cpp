@@ -1,6 +1,7 @@
 // Euro settings: VAT levels, ET price rounding, the model lists and the
 // tenders shared with the EuroEk registers, with their configuration form.
 #include "devices/euro/LumoEuroPaymentsSetup.h"
+#include "devices/euroek/LumoEuroEkPaymentsSetup.h"
 #include "devices/euro/LumoEuroSettings.h"
 #include "platform/ConvertError.h"
 #include "platform/XmlDom.h"

@@ -1,6 +1,7 @@
 // A talk on the serial line against the simulated EuroEk register: the order
 // of the exchanges, what runs after a failure, the waits for an answer, and
-// a port that is busy or goes away.
+// a port that is busy or goes away. The register answers on the program's
+// simulated clock, so its pauses are exact however busy the machine is.
 #include "devices/euroek/eket/EkETCommands.h"
 #include "devices/euroek/eket/EkETCommunicator.h"
 #include "platform/Clock.h"
@@ -25,7 +26,11 @@ using Words = std::vector<std::string>;
 
 class EkETLine : public testing::Test {
 protected:
-    EkETLine() { register_.LinkAsPort(dir.path().toStdString() + "/ports", Port); }
+    EkETLine()
+    {
+        register_.LinkAsPort(dir.path().toStdString() + "/ports", Port);
+        register_.UseClock(clock);
+    }
 
     std::unique_ptr<TEkETTalk> SaleTalk(int items = 2)
     {
@@ -50,6 +55,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     TEkETRegisterSim register_;
 };
 
@@ -143,7 +150,7 @@ TEST_F(EkETLine, AnswerCutByAPauseFails)
 // answer) are thrown away: they never pass for the request's answer.
 TEST_F(EkETLine, StaleBytesAreNotTakenForTheAnswer)
 {
-    register_.Line().Write("CONNECT\tRSP\t-2147024886\n");
+    register_.SendNow("CONNECT\tRSP\t-2147024886\n");
     TEkETTalk talk(true, false, false);
     talk.AddCommand(std::make_unique<TEkETGetDeviceStateCommand>());
     EXPECT_EQ("", Run(talk));

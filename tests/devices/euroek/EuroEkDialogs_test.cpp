@@ -164,30 +164,43 @@ TEST_F(EuroEkDialog, LoadsIntoTheCopyAndStoresBack)
 TEST_F(EuroEkDialog, PortSpeedAndRateRules)
 {
     auto& source = Add("EK1");
-    source.comPort = "COM99";
-    source.comPortSpeed = 0;  // a configuration without a speed
+    source.comPort = "COM300";  // beyond the offered ports, as an old configuration may have it
+    source.comPortSpeed = 0;    // a configuration without a speed
     source.vatSetup.Level(1).SetRate(StrDotToCurr("100"));
     source.vatSetup.Level(2).SetRate(StrDotToCurr("100.01"));
     source.vatSetup.Level(3).SetRate(StrDotToCurr("19.995"));
     auto form = Open(source);
-    const QString firstListed = form->cbComPort->itemText(0);
-    EXPECT_NE(-1, form->cbComPort->findText("COM4"));
-    EXPECT_EQ(firstListed, form->cbComPort->currentText());
+    // The configured port is kept, first, before COM1 to COM255.
+    ASSERT_EQ(256, form->cbComPort->count());
+    EXPECT_EQ("COM300", form->cbComPort->itemText(0));
+    EXPECT_EQ("COM1", form->cbComPort->itemText(1));
+    EXPECT_EQ("COM300", form->cbComPort->currentText());
     EXPECT_EQ("9600", form->cbCPSpeed->currentText());
     EXPECT_EQ(0, form->vatLevelRatePages[0]->currentIndex());
     EXPECT_EQ(1, form->vatLevelRatePages[1]->currentIndex());
     EXPECT_EQ("FA", form->lblVatLevelInvoice[1]->text());
     auto& target = Add("EK2");
     form->Store(target);
-    EXPECT_EQ(firstListed.toStdString(), target.comPort);
+    EXPECT_EQ("COM300", target.comPort);
     EXPECT_EQ(7, target.comPortSpeed);
     EXPECT_EQ(StrDotToCurr("20"), target.vatSetup.Level(3).rate);
 }
 
-TEST(EuroEkDialogPorts, WithoutSerialPortsTheListHoldsCom0)
+// COM1 can be chosen whether or not an adapter stands behind it: the list is COM1 to COM255 on any
+// machine (this one has none of them).
+TEST_F(EuroEkDialog, EveryPortIsOfferedWhateverIsPluggedIn)
 {
-    EXPECT_EQ((std::vector<std::string>{"COM0"}), TEuroEkInstanceForm::PortNames({}));
-    EXPECT_EQ((std::vector<std::string>{"COM2", "COM4"}), TEuroEkInstanceForm::PortNames({"COM2", "COM4"}));
+    auto& source = Add("EK1");
+    source.comPort = "COM1";
+    auto form = Open(source);
+    ASSERT_EQ(255, form->cbComPort->count());
+    EXPECT_EQ("COM1", form->cbComPort->itemText(0));
+    EXPECT_EQ("COM255", form->cbComPort->itemText(254));
+    EXPECT_EQ("COM1", form->cbComPort->currentText());
+    form->cbComPort->setCurrentIndex(form->cbComPort->findText("COM17"));
+    auto& target = Add("EK2");
+    form->Store(target);
+    EXPECT_EQ("COM17", target.comPort);
 }
 
 TEST_F(EuroEkDialog, IdentificationReadsTheRegistersRoundingAndVatLevels)

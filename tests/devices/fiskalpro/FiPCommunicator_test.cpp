@@ -1,6 +1,8 @@
 // A FiP talk on a serial line against the simulated register: the run of
 // command talks, talks that grow while they run, missing and cut answers,
-// check handlers, and the communication log.
+// check handlers, and the communication log. The line's waits and the
+// register's answers share one simulated clock, so the pauses a test sets
+// are exact however busy the machine is.
 #include "devices/fiskalpro/fip/FiPCommandAssembler.h"
 #include "devices/fiskalpro/fip/FiPCommunicator.h"
 #include "platform/Clock.h"
@@ -25,7 +27,11 @@ constexpr int RsWait = 1500;
 
 class FiPLine : public testing::Test {
 protected:
-    FiPLine() { reg.LinkAsPort(dir.path().toStdString() + "/ports", Port); }
+    FiPLine()
+    {
+        reg.LinkAsPort(dir.path().toStdString() + "/ports", Port);
+        reg.UseClock(clock);
+    }
 
     void Run(TFiPTalk& talk, int rsWait = RsWait)
     {
@@ -55,6 +61,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     TFiPRegisterSim reg;
     std::string failure;
 };
@@ -129,21 +137,37 @@ TEST_F(FiPLine, MissingAnswerEndsTheTalk)
     EXPECT_FALSE(items[0].firstChild("Command").firstChild("response"));
 }
 
-TEST_F(FiPLine, AnswerInPiecesIsOneTextUnlessAGapCutsIt)
+// The quiet period of the line is 100 ms: pauses up to it join the pieces of an answer, a longer
+// one ends the answer there.
+struct TPiecesCase {
+    const char* name;
+    int gapMs;
+    bool whole;
+};
+
+class FiPLinePieces : public FiPLine, public testing::WithParamInterface<TPiecesCase> {};
+
+TEST_P(FiPLinePieces, AnswerInPiecesIsOneTextUnlessAGapCutsIt)
 {
-    reg.QueueReply("FRINFO", {.chunkSize = 10, .gapMs = 30});
+    reg.QueueReply("FRINFO", {.chunkSize = 10, .gapMs = GetParam().gapMs});
     TFiPTalk talk;
     TFiPCommandAssembler::AppendInfo(talk);
     Run(talk);
-    EXPECT_EQ(failure, "");
-    // A pause of more than the quiet period cuts the answer.
-    reg.QueueReply("FRINFO", {.chunkSize = 10, .gapMs = 400});
-    TFiPTalk cut;
-    TFiPCommandAssembler::AppendInfo(cut);
-    Run(cut);
-    EXPECT_EQ(failure, "chyba štruktúry dát");
-    EXPECT_EQ(cut.Items(0).State, TFiPTalkState::error);
+    if (GetParam().whole) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(talk.State, TFiPTalkState::ok);
+        EXPECT_EQ(talk.Items(0).CommandAs<TFiPFRINFOCommand>()->Response().serioveCisloTerminalu, "FP0001");
+    } else {
+        EXPECT_EQ(failure, "chyba štruktúry dát");
+        EXPECT_EQ(talk.Items(0).State, TFiPTalkState::error);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Gaps, FiPLinePieces,
+                         testing::Values(TPiecesCase{"Gap30msJoins", 30, true}, TPiecesCase{"Gap80msJoins", 80, true},
+                                         TPiecesCase{"Gap150msCuts", 150, false},
+                                         TPiecesCase{"Gap400msCuts", 400, false}),
+                         [](const testing::TestParamInfo<TPiecesCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FiPLine, FailedCheckStoresCodeAndMessage)
 {
@@ -193,7 +217,7 @@ TEST_F(FiPLine, LogShowsFramesInDecimalBytes)
 
 TEST_F(FiPLine, CommunicationLogOfATalk)
 {
-    platform::ScopedFixedClock fixed({2024, 1, 31, 18, 30, 5, 42});
+    clock.set({2024, 1, 31, 18, 30, 5, 42});
     TFiPTalk talk;
     talk.SetName("POSSOpenDrawer");
     TFiPCommandAssembler::AppendSignal(talk, 2);
@@ -241,7 +265,7 @@ TEST_F(FiPLine, LateBytesOfAnEarlierAnswerAreDropped)
     TFiPCommandAssembler::AppendInfo(first);
     Run(first, 200);
     EXPECT_EQ(first.Items(0).State, TFiPTalkState::missingResponse);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    clock.sleepMs(800);  // the first answer arrives between the talks
     failure.clear();
     TFiPTalk second;
     TFiPCommandAssembler::AppendOpen(second, 0);

@@ -55,9 +55,8 @@ protected:
         return *instance;
     }
 
-    void Open(TFiskalProInstanceForm& form, TLumoFiskalProHwInstance& source, std::vector<std::string> ports = {"COM1", "COM2"})
+    void Open(TFiskalProInstanceForm& form, TLumoFiskalProHwInstance& source)
     {
-        form.SerialPortNames = [ports] { return ports; };
         form.Init(nullptr, false, cfg.get());
         form.Load(&source, source);
     }
@@ -133,24 +132,35 @@ TEST_F(FiskalProDialogs, StoredSlowSpeedBecomes115200)
     EXPECT_EQ(source.comPortSpeed, TLumoFiskalProHwInstance::Speed115200);
 }
 
-TEST_F(FiskalProDialogs, PortListKeepsTheConfiguredPortAndOffersCOM0WithoutPorts)
+// The dialog offers COM1 to COM255 whatever is plugged in (the test machine has no such ports at
+// all); a configured name outside them is kept, first in the list.
+TEST_F(FiskalProDialogs, PortListOffersEveryPortAndKeepsTheConfiguredOne)
 {
     auto& source = Add("KASA1");
     source.comPort = "COM9";
     TFiskalProInstanceForm form;
     Open(form, source);
-    EXPECT_EQ(form.cbComPort->itemText(0), "COM9");
-    EXPECT_EQ(form.cbComPort->currentIndex(), 0);
-    EXPECT_EQ(form.cbComPort->count(), 3);
+    ASSERT_EQ(form.cbComPort->count(), 255);
+    EXPECT_EQ(form.cbComPort->itemText(0), "COM1");
+    EXPECT_EQ(form.cbComPort->itemText(254), "COM255");
+    EXPECT_EQ(form.cbComPort->currentText(), "COM9");
     EXPECT_EQ(form.Copy()->comPort, "COM9");
 
-    auto& bare = Add("KASA2");
+    auto& other = Add("KASA2");
+    other.comPort = "/dev/ttyUSB\xC4\x8D";
+    TFiskalProInstanceForm kept;
+    Open(kept, other);
+    ASSERT_EQ(kept.cbComPort->count(), 256);
+    EXPECT_EQ(kept.cbComPort->currentIndex(), 0);
+    EXPECT_EQ(kept.cbComPort->currentText().toStdString(), other.comPort);
+    EXPECT_EQ(kept.Copy()->comPort, other.comPort);
+
+    auto& bare = Add("KASA3");
     bare.comPort.clear();
     TFiskalProInstanceForm none;
-    Open(none, bare, {});
-    ASSERT_EQ(none.cbComPort->count(), 1);
-    EXPECT_EQ(none.cbComPort->itemText(0), "COM0");
-    EXPECT_EQ(none.Copy()->comPort, "COM0");
+    Open(none, bare);
+    ASSERT_EQ(none.cbComPort->count(), 255);
+    EXPECT_EQ(none.Copy()->comPort, "COM1");
 }
 
 TEST_F(FiskalProDialogs, OKWithoutIdentifierStaysOpen)
@@ -169,7 +179,6 @@ TEST_F(FiskalProDialogs, ReadOnlyDisablesOKAndIdentification)
 {
     auto& source = Add("KASA1");
     TFiskalProInstanceForm form;
-    form.SerialPortNames = [] { return std::vector<std::string>{"COM1"}; };
     form.Init(nullptr, true, cfg.get());
     form.Load(&source, source);
     EXPECT_FALSE(form.bbOK()->isEnabled());
@@ -277,7 +286,7 @@ TEST_F(FiskalProDialogsOnTheLine, IdentificationReadsRatesAndTenderNames)
     reg.SetTenderName(2, "Platobna karta");
     auto& source = AddOnLine();
     TFiskalProInstanceForm form;
-    Open(form, source, {"COM1"});
+    Open(form, source);
     form.bbTest->click();
     ASSERT_EQ(messages.Requests().size(), 1u);
     EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
@@ -299,7 +308,7 @@ TEST_F(FiskalProDialogsOnTheLine, FailedIdentificationReadsNothing)
     auto& source = AddOnLine();
     source.rsWait = 200;
     TFiskalProInstanceForm form;
-    Open(form, source, {"COM1"});
+    Open(form, source);
     form.bbTest->click();
     ASSERT_EQ(messages.Requests().size(), 1u);
     // The port it tried and the register's silence.
@@ -314,7 +323,7 @@ TEST_F(FiskalProDialogsOnTheLine, ResetAfterConfirmation)
 {
     auto& source = AddOnLine();
     TFiskalProInstanceForm form;
-    Open(form, source, {"COM1"});
+    Open(form, source);
     messages.SetNextAnswer(mrNo);
     form.bbResetClick();
     EXPECT_TRUE(reg.Words().empty());
@@ -335,7 +344,7 @@ TEST_F(FiskalProDialogsOnTheLine, ErroneousDocumentIsReadAfterTheConnectionTest)
     reg.SetBlockingDocument("UID-9", -100);
     auto& source = AddOnLine();
     TFiskalProInstanceForm form;
-    Open(form, source, {"COM1"});
+    Open(form, source);
     form.bbGetFTERRUIDClick();
     EXPECT_EQ(reg.Words(), (std::vector<std::string>{"FRINFO", "FTERRUID"}));
     EXPECT_TRUE(messages.Requests().empty());

@@ -5,6 +5,7 @@
 #include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
 #include "framework/POSOResponse.h"
 #include "library/PREVDtTm.h"
+#include "platform/Clock.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"
 #include "platform/XmlDom.h"
@@ -15,7 +16,7 @@
 
 #include <QTemporaryDir>
 
-#include <thread>
+#include <functional>
 
 namespace {
 
@@ -639,19 +640,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FiskalProDriver, RegisterThatGoesAwayIsADeviceErrorWithTheReason)
 {
     auto ping = Run(TPOSOPing());
+    // The register goes away while the program waits for the answer to FTOPEN, the sale's third
+    // request. Register and program share a simulated clock: the moment is exact on a busy machine.
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    reg->UseClock(clock);
     reg->QueueReply("FTOPEN", {.silent = true});
     auto sale = Sale();
     request = Build(*sale);
-    std::thread off([this] {
-        reg->WaitRequestCount(reg->Requests().size() + 3, 5000);
-        reg->Vanish();
-    });
+    const std::size_t before = reg->Requests().size();
+    std::function<void()> offOnceAsked = [&] {
+        if (reg->Requests().size() >= before + 3)
+            reg->Vanish();
+        else
+            clock.At(clock.monotonicMs() + 1, offOnceAsked);
+    };
+    clock.At(clock.monotonicMs() + 1, offOnceAsked);
     std::unique_ptr<TPOSSResponse> response;
     try {
         response = instance.Execute(*request, true);
     } catch (const std::exception&) {
     }
-    off.join();
     ASSERT_TRUE(response);
     TLumoFiskalProSupportedHw driver(nullptr);
     TPOSARequest posa;

@@ -7,6 +7,7 @@
 #include "devices/fm4000/LumoFM4000HwInstance.h"
 #include "framework/LumoCfg.h"
 #include "framework/LumoFactories.h"
+#include "platform/Clock.h"
 #include "sim/FT4000PrinterSim.h"
 #include "sim/FakeFT4000VendorProgram.h"
 #include "common/ConfiguredWaits.h"
@@ -501,14 +502,21 @@ TEST_F(FileInstance, PreviousRequestStillThereRefusesTheNext)
     EXPECT_EQ(ReadFile(instance.RequestFilePath()), "old");
 }
 
-TEST_F(FileInstance, SlowlyWrittenAnswerIsCopiedWhole)
+// The vendor program's pauses and the program's waits on one simulated clock: exact on a busy machine.
+class SlowFileInstance : public Exchange {
+protected:
+    platform::SimulatedClock clock;
+    platform::ScopedClock use{clock};
+};
+
+TEST_F(SlowFileInstance, SlowlyWrittenAnswerIsCopiedWhole)
 {
     auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
     sim::TFakeVendorBehaviour behaviour;
     behaviour.infoText = std::string(400, 'A') + "\r\nEND";
     behaviour.writeChunks = 4;
     behaviour.chunkGapMs = 30;
-    vendor.SetBehaviour(behaviour);
+    sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), behaviour, &clock);
     auto request = FileRequest<TPOSSFM4000Request>("\x1Bx");
     auto response = instance.Execute(*request, true);
     ASSERT_NE(response, nullptr);

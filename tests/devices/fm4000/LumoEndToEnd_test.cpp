@@ -12,6 +12,8 @@
 #include "sim/FakeFT4000VendorProgram.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
+#include "common/TestFiles.h"
+#include "sim/PosaRequests.h"
 #include "common/ShopLetters.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,15 @@ protected:
         fs::copy_file(std::string(LUMO_TEST_DATA_DIR) + "/sale.arq", request);
         return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
                                              base + "Data/Out/sale.ars");
+    }
+
+    // Runs `lumo` on one of the shared Ledra requests (sim::PosaRequestText) and returns the answer.
+    std::string Run(const std::string& name)
+    {
+        const std::string request = dir.path().toStdString() + "/" + name + ".arq";
+        testfiles::WriteFile(request, sim::PosaRequestText(name, "LEDRA"));
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                             base + "Data/Out/" + name + ".ars");
     }
 
     QTemporaryDir dir;
@@ -231,5 +242,31 @@ INSTANTIATE_TEST_SUITE_P(Program, EFT4000EKasaId,
                          testing::Values(EKasaIdCase{"Cp1250", LumoCodePage::CP1250, "\x8E\xBC-E5F6"},
                                          EKasaIdCase{"Cp852", LumoCodePage::CP852, "\xA6\x95-E5F6"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Cash in and cash out on the serial line: the printer counts the document (41 -> 42) and the
+// answer is a success, but the FM4000 numbers no cash document, so Ledra gets an empty bill id
+// and never the sale counter's 42 (the eFT4000 alone answers its cash documents with an id).
+class ProgramCash : public Program, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ProgramCash, OnTheSerialLineAnswersNoBillId)
+{
+    TFT4000PrinterSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::FT4000Status(12345678)});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand, {TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "41", "7"})});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand, {TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "42", "7"})});
+    auto cfg = NewCfg();
+    Configure<TLumoFM4000HwInstance>(*cfg, FT4000CommMode::comPort);
+    Save(*cfg);
+
+    const std::string answer = Run(GetParam());
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("<data><billId/></data>"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("<billId>42"), std::string::npos) << answer;
+    EXPECT_NE(printer.Received().find("\x1B" "e"), std::string::npos) << "the document was not closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProgramCash, testing::Values("cashIn", "cashOut"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The serial communicators against the simulated printer on a
-// pseudo-terminal, through the real serial port code.
+// pseudo-terminal, through the real serial port code. The printer answers
+// on the program's simulated clock: its pauses are exact on a busy machine.
 #include "devices/eft4000/EFT4000Commands.h"
 #include "devices/eft4000/EFT4000Communicator.h"
 #include "devices/fm4000/FT4000Commands.h"
 #include "devices/fm4000/FT4000Communicator.h"
+#include "platform/Clock.h"
 #include "sim/FT4000PrinterSim.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -29,6 +30,7 @@ protected:
     bool LinkPort()
     {
         printer.LinkAsPort(PortsFolder(), Port);
+        printer.UseClock(clock);
         return true;
     }
 
@@ -43,6 +45,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     TFT4000PrinterSim printer;
     bool linked = LinkPort();
     TFT4000Communicator communicator{Port, Baud9600, RsWait};
@@ -133,7 +137,7 @@ TEST_F(SerialExchange, LongGapCutsTheAnswerAndItsLateEndIsNotTakenForTheNext)
     EXPECT_EQ(status->Report, "FT4000 command result bad success");
     EXPECT_EQ(status->GetReceived().size(), 6u);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the rest of the first answer arrives
+    clock.sleepMs(500);  // the rest of the first answer arrives
     TFT4000Talk second;
     auto* again = Add<TFT4000StavovaInfoICommand>(second);
     communicator.Execute(second);
@@ -146,8 +150,7 @@ TEST_F(SerialExchange, StaleBytesBeforeARequestAreDropped)
     TFT4000Talk open;
     Add<TFT4000ReportXCommand>(open);
     communicator.Execute(open);
-    printer.SendNow(std::string("\x00\x04\x00\x00\x00\x09", 6));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    printer.SendNow(std::string("\x00\x04\x00\x00\x00\x09", 6));  // waits in the port on return
 
     TFT4000Talk talk;
     auto* status = Add<TFT4000StavovaInfoICommand>(talk);

@@ -277,10 +277,14 @@ TEST_F(FPT88Exchange, AnswerIsCopiedAndTheExchangeFilesAreGone)
 
 TEST_F(FPT88Exchange, SlowlyWrittenAnswerIsReadWhole)
 {
+    // FPConnector's pauses and the program's waits on one simulated clock: exact on a busy machine.
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
     sim::TFakeFPConnectorBehaviour slow;
     slow.writeChunks = 6;
     slow.chunkGapMs = 40;
-    sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName, slow);
+    sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName, slow,
+                                    &clock);
     auto request = Request({"1BB0421BB3", "1BB04F1BB3", "1BB0421BB3"});
     auto response = instance.Execute(*request, true);
     auto* own = dynamic_cast<TPOSSFPT88Response*>(response.get());

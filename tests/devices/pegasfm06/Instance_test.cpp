@@ -256,18 +256,21 @@ TEST_F(PegasExchange, ResultIsCopiedAndEveryFileOfTheExchangeIsGone)
 
 TEST_F(PegasExchange, ResultBesideTheBusyFileIsNotTakenYet)
 {
+    // PegasServer's pauses and the program's waits on one simulated clock: exact on a busy machine.
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
     sim::TFakePegasBehaviour busy;
     busy.busyMs = 600;
     busy.writeChunks = 4;
     busy.chunkGapMs = 30;
-    sim::TFakePegasServer server(folder + "in", folder + "out", busy);
+    sim::TFakePegasServer server(folder + "in", folder + "out", busy, &clock);
     auto request = Request({"paragonBegin:0,0,0,0,0,0", "paragonEnd:1,0", "getVariable:E21"});
-    const auto started = std::chrono::steady_clock::now();
+    const std::int64_t started = clock.monotonicMs();
     auto response = instance.Execute(*request, true);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_GE(clock.monotonicMs() - started, 3 * 30 + 600);
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(pegasfm06::LoadResultLines(own->AnswerFileName()).size(), 4u);
+    EXPECT_EQ(TLumoPegasFM06SupportedHw::LoadResultLines(own->AnswerFileName()).size(), 4u);
 }
 
 TEST_F(PegasExchange, NoResultGivesNoResponseAndCleansUp)
@@ -307,16 +310,18 @@ TEST_F(PegasExchange, IdentifyReadsTheStatus)
 
 TEST_F(PegasExchange, SlowlyWrittenResultWithoutBusyFileIsReadWhole)
 {
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
     sim::TFakePegasBehaviour slow;
     slow.noBusyFile = true;
     slow.writeChunks = 6;
     slow.chunkGapMs = 40;
-    sim::TFakePegasServer server(folder + "in", folder + "out", slow);
+    sim::TFakePegasServer server(folder + "in", folder + "out", slow, &clock);
     auto request = Request({"paragonBegin:0,0,0,0,0,0", "paragonEnd:1,0", "getVariable:E21", "getVariable:E81"});
     auto response = instance.Execute(*request, true);
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(pegasfm06::LoadResultLines(own->AnswerFileName()).size(), 6u);
+    EXPECT_EQ(TLumoPegasFM06SupportedHw::LoadResultLines(own->AnswerFileName()).size(), 6u);
 }
 
 // A negative wait from a hand-edited lumo.cfg is no wait, never one of weeks;
@@ -457,5 +462,17 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableFolderCase{"InputMissing", "{dir}/vstup č. 1", "{dir}",
                                          "Složka {dir}/vstup č. 1 neexistuje."}),
     [](const ::testing::TestParamInfo<UnusableFolderCase>& info) { return std::string(info.param.name); });
+
+// PegasServer ends its result lines with CR LF, but a hand-edited or older file may use LF or CR
+// alone; a result file that cannot be opened is an error, not an empty result.
+TEST(PegasResultFile, LinesEndAtAnyLineEndAndAMissingFileRaises)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/\xC4\x8D\xC3\xADslo.result";
+    std::ofstream(file, std::ios::binary) << "0/a\r\n>E21;5\n3/x\r>E31;\x8Alahov\x9D";
+    EXPECT_EQ(TLumoPegasFM06SupportedHw::LoadResultLines(file),
+              (std::vector<std::string>{"0/a", ">E21;5", "3/x", ">E31;\x8Alahov\x9D"}));
+    EXPECT_THROW(TLumoPegasFM06SupportedHw::LoadResultLines(dir.path().toStdString() + "/none"), std::runtime_error);
+}
 
 }  // namespace

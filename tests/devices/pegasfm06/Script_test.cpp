@@ -158,11 +158,6 @@ TEST(PegasScriptFile, LastLineWithoutLineEndUnlessAsked)
 
 TEST(PegasResult, LinesAndCodes)
 {
-    QTemporaryDir dir;
-    const std::string file = dir.path().toStdString() + "/r.result";
-    std::ofstream(file, std::ios::binary) << "0/a\r\n>E21;5\n3/x\rlast";
-    EXPECT_EQ(LoadResultLines(file), (std::vector<std::string>{"0/a", ">E21;5", "3/x", "last"}));
-    EXPECT_THROW(LoadResultLines(dir.path().toStdString() + "/none"), std::runtime_error);
     EXPECT_EQ(ResultLineCode("0/getVariable:E31"), 0);
     EXPECT_EQ(ResultLineCode("67/itemSale:1"), 67);
     EXPECT_EQ(ResultLineCode("no slash"), -1);

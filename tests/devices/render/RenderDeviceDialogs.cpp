@@ -461,7 +461,6 @@ TEST_F(RenderDevices, FiskalPro)
 {
     auto& fresh = Add<TLumoFiskalProHwInstance>("FP1");
     TFiskalProInstanceForm form;
-    form.SerialPortNames = [] { return std::vector<std::string>{"COM1", "COM2"}; };
     form.Init(nullptr, false, cfg.get());
     form.Load(&fresh, fresh);
     SavePages(form, "fiskalpro_new");
@@ -475,7 +474,6 @@ TEST_F(RenderDevices, FiskalPro)
     filled.paymentsSetup.Items(1).Name = "Platobná karta";
     filled.ftsignalType = 3;
     TFiskalProInstanceForm other;
-    other.SerialPortNames = [] { return std::vector<std::string>{"COM1", "COM12"}; };
     other.Init(nullptr, false, cfg.get());
     other.Load(&filled, filled);
     SavePages(other, "fiskalpro_filled");
@@ -484,7 +482,6 @@ TEST_F(RenderDevices, FiskalPro)
                                         [](TFiskalProPaymentsForm& list) { list.bbEditClick(); });
 
     TFiskalProInstanceForm readOnly;
-    readOnly.SerialPortNames = [] { return std::vector<std::string>{"COM1", "COM12"}; };
     readOnly.Init(nullptr, true, cfg.get());
     readOnly.Load(&filled, filled);
     SavePages(readOnly, "fiskalpro_readonly");

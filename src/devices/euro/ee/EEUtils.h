@@ -4,7 +4,6 @@
 // are single bytes in the register's own letter set (ASCII letters and
 // digits, the 34 Slovak letters as 123 to 156, everything else a blank).
 #include "devices/euro/ee/EEConsts.h"
-#include "framework/LumoHwTypes.h"
 #include "platform/Clock.h"
 #include "platform/Currency.h"
 
@@ -127,12 +126,4 @@ public:
     static std::uint8_t GetAdjustModeByte(TEEAdjustMode v) { return v; }
     static bool FindAdjustMode(std::uint8_t b, TEEAdjustMode& v);
     static std::string GetAdjustModeName(TEEAdjustMode v);
-
-    // The value stored with the list entry at index (0 outside the list).
-    static std::uint8_t GetItemByte(int index, const TLumoTextList& list)
-    {
-        if (index < 0 || index >= static_cast<int>(list.size()))
-            return 0;
-        return static_cast<std::uint8_t>(list[static_cast<std::size_t>(index)].code);
-    }
 };

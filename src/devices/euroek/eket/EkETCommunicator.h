@@ -20,8 +20,13 @@ using TEkETPortError = devstack::TSerialPortError;
 // its own; 4096 bytes is far beyond the longest the register sends.
 inline constexpr devstack::TSerialLineSettings EkETLineSettings{.LongestAnswer = 4096};
 
-// Baud rate of a speed code of the configuration: 10 is 38400, every other code 9600.
+// The speeds the register offers, as ordinals of the serial component.
+inline constexpr std::uint8_t EkETSpeed9600 = 7;
+inline constexpr std::uint8_t EkETSpeed38400 = 10;
+// Baud rate of a speed code of the configuration: 38400 for its code, every other code 9600.
 std::int32_t EkETBaudRate(std::uint8_t speedCode);
+// The speed code of a baud rate of the configuration file: 38400 or else 9600.
+std::uint8_t EkETSpeedOfBaudRate(std::int32_t baud);
 
 class TEkETCommunicator {
 public:

@@ -9,7 +9,6 @@
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoNumEdit.h"
 #include "library/ui/Edit.h"
-#include "platform/SerialPortName.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,11 +66,12 @@ std::unique_ptr<TLumoHwInstance> TEuroEkInstanceForm::CreateEditCopy()
 
 void TEuroEkInstanceForm::AssignModelFields(const TLumoHwInstance&, TLumoHwInstance&) {}
 
-std::vector<std::string> TEuroEkInstanceForm::PortNames(std::vector<std::string> systemPorts)
+void TEuroEkInstanceForm::FillPorts(const std::string& current)
 {
-    if (systemPorts.empty())
-        systemPorts.push_back("COM0");
-    return systemPorts;
+    const QSignalBlocker blocked(cbComPort);
+    cbComPort->clear();
+    for (const auto& port : ComPortNames(current))
+        cbComPort->addItem(QString::fromStdString(port));
 }
 
 void TEuroEkInstanceForm::FormCreate()
@@ -96,8 +96,7 @@ void TEuroEkInstanceForm::FormCreate()
     Fill(*cbEkETType, models_);
     cbComPort = new QComboBox;
     cbComPort->setObjectName("cbComPort");
-    for (const auto& port : PortNames(platform::GetSerialPortNames()))
-        cbComPort->addItem(QString::fromStdString(port));
+    FillPorts({});
     cbCPSpeed = new QComboBox;
     cbCPSpeed->setObjectName("cbCPSpeed");
     ShowTextList(*cbCPSpeed, speeds_);
@@ -306,6 +305,7 @@ void TEuroEkInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& s
     }
     cbEkETType->setCurrentIndex(U::IndexOfModel(from->eketType, models_));
     cbEkETTypeChange();
+    FillPorts(from->comPort);
     cbComPort->setCurrentIndex(0);
     const int port = cbComPort->findText(QString::fromStdString(from->comPort), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (port >= 0)

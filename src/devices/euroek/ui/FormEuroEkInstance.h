@@ -57,8 +57,8 @@ public:
     void btnPaymentsClick();
 
     TLumoEuroEkHwInstance* Copy() const;
-    // The port list of the dialog: the system's ports, "COM0" when it has none.
-    static std::vector<std::string> PortNames(std::vector<std::string> systemPorts);
+    // The port list of the dialog (ComPortNames), with a configured port that is not among them first.
+    void FillPorts(const std::string& current);
     bool Loading() const { return !loaded_; }
 
     // --- controls ---

@@ -10,7 +10,6 @@
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoNumEdit.h"
 #include "library/ui/GMessDlg.h"
-#include "platform/SerialPortName.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -28,7 +27,6 @@
 namespace {
 
 constexpr int MaxDisplayLines = 6;
-constexpr const char* NoPortName = "COM0";
 
 void Name(QWidget* widget, const char* name)
 {
@@ -49,7 +47,6 @@ Currency RateOf(const TEdNum& edit)
 
 TFiskalProInstanceForm::TFiskalProInstanceForm() : TBaseInstanceForm(QStringLiteral("FiskalProInstanceForm"))
 {
-    SerialPortNames = [] { return platform::GetSerialPortNames(); };
     FormCreate();
 }
 
@@ -99,15 +96,10 @@ void TFiskalProInstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumo
     bbTest->setEnabled(!readOnly);
 }
 
-// The system's ports; a configured port the system no longer lists comes
-// first, and a system without ports offers COM0.
+// The ports every dialog offers; a configured port that is not among them comes first.
 void TFiskalProInstanceForm::FillPorts(const std::string& current)
 {
-    ports_ = SerialPortNames ? SerialPortNames() : std::vector<std::string>();
-    if (!current.empty() && std::find(ports_.begin(), ports_.end(), current) == ports_.end())
-        ports_.insert(ports_.begin(), current);
-    if (ports_.empty())
-        ports_.push_back(NoPortName);
+    ports_ = ComPortNames(current);
     const QSignalBlocker blocked(cbComPort);
     cbComPort->clear();
     for (const auto& port : ports_)

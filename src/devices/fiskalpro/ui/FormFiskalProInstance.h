@@ -34,9 +34,6 @@ public:
 
     TLumoFiskalProHwInstance* Copy() const;
 
-    // The system's serial ports; tests replace it.
-    std::function<std::vector<std::string>()> SerialPortNames;
-
     QWidget* tsConnectivity = nullptr;
     QComboBox* cbComPort = nullptr;
     QComboBox* cbCPSpeed = nullptr;

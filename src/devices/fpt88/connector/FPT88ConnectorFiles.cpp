@@ -175,19 +175,7 @@ std::string RequestFileText(const std::string& requestId, const std::vector<std:
 bool WriteRequestFile(const std::string& fileName, const std::string& requestId,
                       const std::vector<std::string>& commands)
 {
-    const std::string text = RequestFileText(requestId, commands);
-    {
-        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (out)
-            return true;
-    }
-    std::error_code ec;
-    std::filesystem::remove(fileName, ec);
-    return false;
+    return devcommon::WriteRequestFile(fileName, RequestFileText(requestId, commands));
 }
 
 std::vector<std::string> SplitAnswerText(const std::string& bytes)

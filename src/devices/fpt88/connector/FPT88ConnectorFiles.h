@@ -37,8 +37,9 @@ std::string CommandLine(const std::string& letters, const std::string& firstHex,
 // The whole request file: the id, then each command line and the status
 // query line, every line ended by CR LF.
 std::string RequestFileText(const std::string& requestId, const std::vector<std::string>& commands);
-// Creates (replaces) the request file with that text. False when the file
-// cannot be created or written; a file that failed half-way is removed.
+// Creates (replaces) the request file with that text through the shared
+// request-file writer: false when the file cannot be created; a write that
+// fails half-way removes the file and raises devcommon::TRequestFileError.
 bool WriteRequestFile(const std::string& fileName, const std::string& requestId,
                       const std::vector<std::string>& commands);
 

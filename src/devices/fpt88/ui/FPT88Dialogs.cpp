@@ -1,5 +1,6 @@
 #include "devices/fpt88/ui/FPT88Dialogs.h"
 
+#include "devices/common/FileExchange.h"
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 #include "devices/fpt88/POSSFPT88Request.h"
 #include "framework/LumoCfg.h"
@@ -392,7 +393,12 @@ void TFPT88InstanceForm::bbResetClick()
     const std::string requestId = platform::NewGuidText();
     request.SetFileName(devcommon::NewTempFileName(tmpDir));
     request.SetCommands(1);
-    TLumoFPT88SupportedHw::WriteResetRequest(request.FileName(), requestId);
+    try {
+        TLumoFPT88SupportedHw::WriteResetRequest(request.FileName(), requestId);
+    } catch (const devcommon::TRequestFileError& e) {
+        MessDlg(e.what(), mtError, MsgDlgButtons({mbOK}), 0);
+        return;
+    }
     bool ok = false;
     auto response = Communicate(&request, ok, "", true);
     auto* own = dynamic_cast<TPOSSFPT88Response*>(response.get());

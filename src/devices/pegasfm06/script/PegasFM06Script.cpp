@@ -296,42 +296,7 @@ std::string ScriptText(const std::vector<std::string>& lines, bool lastLineEnded
 
 bool WriteScript(const std::string& fileName, const std::vector<std::string>& lines, bool lastLineEnded)
 {
-    const std::string text = ScriptText(lines, lastLineEnded);
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        std::error_code ec;
-        std::filesystem::remove(fileName, ec);
-        throw std::runtime_error("I/O error writing " + fileName);
-    }
-    return true;
-}
-
-std::vector<std::string> LoadResultLines(const std::string& fileName)
-{
-    // PegasServer's result, never a link planted in its place.
-    std::string text;
-    if (!devcommon::ReadVendorFile(fileName, text))
-        throw std::runtime_error("I/O error reading " + fileName);
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
+    return devcommon::WriteRequestFile(fileName, ScriptText(lines, lastLineEnded));
 }
 
 int ResultLineCode(const std::string& line)

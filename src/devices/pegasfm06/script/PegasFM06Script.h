@@ -68,13 +68,12 @@ std::string DestroyParagonLine();
 
 // The script's file text: lines joined by CR LF, the last one ended only when asked.
 std::string ScriptText(const std::vector<std::string>& lines, bool lastLineEnded);
-// Creates (empties) the file and writes the script. False when the file
-// cannot be opened; a write that fails removes the file and raises.
+// Creates (empties) the file and writes the script through the shared
+// request-file writer: false when the file cannot be created; a write that
+// fails removes the file and raises devcommon::TRequestFileError.
 bool WriteScript(const std::string& fileName, const std::vector<std::string>& lines, bool lastLineEnded);
 
 // --- result files ---
-// Lines end at CR LF, LF or CR. Raises when the file exists but cannot be read.
-std::vector<std::string> LoadResultLines(const std::string& fileName);
 // The code before the first "/"; -1 without "/" or when it is no integer.
 int ResultLineCode(const std::string& line);
 // ">" dropped, then cut at every ";"; a trailing ";" gives no empty field.

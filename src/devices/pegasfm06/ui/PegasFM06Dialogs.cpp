@@ -439,7 +439,12 @@ void TPegasFM06InstanceForm::bbResetClick()
     TPOSSPegasFM06Request request(tmpDir);
     request.SetFileName(devcommon::NewTempFileName(tmpDir));
     request.SetCommands(1);
-    TLumoPegasFM06SupportedHw::WriteResetScript(request.FileName());
+    try {
+        TLumoPegasFM06SupportedHw::WriteResetScript(request.FileName());
+    } catch (const devcommon::TRequestFileError& e) {
+        MessDlg(e.what(), mtError, MsgDlgButtons({mbOK}), 0);
+        return;
+    }
     bool ok = false;
     auto response = Communicate(&request, ok, "", true);
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
