@@ -196,8 +196,8 @@ qint64 TSerialLine::WaitForData(std::int64_t firstWaitMs, std::int64_t quietWait
             noted = MonotonicMs();
         }
         if (seen > longest)
-            FailOverrun("the device sent more than " + std::to_string(longest) +
-                        " bytes, longer than any answer of its protocol");
+            FailOverrun("zařízení poslalo víc než " + std::to_string(longest) +
+                        " bajtů, víc než nejdelší odpověď jeho protokolu");
     };
     auto noted = MonotonicMs();
     for (;;) {
@@ -212,8 +212,8 @@ qint64 TSerialLine::WaitForData(std::int64_t firstWaitMs, std::int64_t quietWait
         if (MonotonicMs() - noted > quietWaitMs)
             break;
         if (MonotonicMs() - start >= limitMs)
-            FailOverrun("the device did not stop sending within " + std::to_string(limitMs) + " ms (" +
-                        std::to_string(seen) + " bytes came)");
+            FailOverrun("zařízení nepřestalo vysílat do " + std::to_string(limitMs) + " ms (přišlo " +
+                        std::to_string(seen) + " bajtů)");
         SleepMs(PollStepMs);
     }
     return seen;

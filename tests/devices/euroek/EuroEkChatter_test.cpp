@@ -8,6 +8,7 @@
 #include "sim/EkETRegisterSim.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
+#include "platform/XmlDom.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(EuroEkChatter, DeviceErrorAnswerAndSigtermEndsLumoAfterTheExchange)
     const std::string answer = programtest::ReadFile(base + "Data/Out/ping.ars");
     ASSERT_FALSE(answer.empty()) << "no answer was delivered";
     EXPECT_NE(answer.find("code=\"-1009\""), std::string::npos) << answer;
-    EXPECT_NE(answer.find("did not stop sending"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(platform::Utf8ToCp1250("nepřestalo vysílat")), std::string::npos) << answer;
     EXPECT_TRUE(programtest::ReadFile(base + "Data/In/ping.arq").empty());
 }
 

@@ -347,7 +347,7 @@ TEST_F(FiPLineTiming, RegisterThatNeverFallsSilentFailsTheTalkAtTheDeadline)
     for (std::int64_t at = 100; at < 60000; at += 20)
         chatter.emplace_back(at, "\x06");
     EXPECT_EQ(Run(1000, chatter), TFiPTalkState::error);
-    EXPECT_NE(failure.find("did not stop sending"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("nepřestalo vysílat"), std::string::npos) << failure;
     // 50 ms after the write, then 1000 + 5690 (65538 bytes at 115200 baud) + 100.
     EXPECT_GE(waited, 50 + 1000 + 5690 + 100);
     EXPECT_LT(waited, 50 + 1000 + 5690 + 100 + 20);
