@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "library/POSAGlProcs.h"
+#include "platform/SafeFile.h"
 #include "platform/SpecialFolders.h"
 
 namespace fs = std::filesystem;
@@ -170,16 +170,10 @@ bool ApplyLaunchOnStartUp(bool enabled, const std::string& baseFolder, const std
         error = "Složku " + folder + " nelze vytvořit.";
         return false;
     }
-    // The text goes to a scratch file first; the shared safe replacement
-    // puts it in place whole or not at all.
-    const std::string text = EntryText(key, program);
-    QTemporaryFile scratch(QString::fromStdString(folder) + QStringLiteral(".lumo-entry-XXXXXX"));
-    const bool written = scratch.open() && scratch.write(text.data(), static_cast<qint64>(text.size())) ==
-                                               static_cast<qint64>(text.size()) &&
-                         scratch.flush();
-    if (!written || !SafeCopyFile(scratch.fileName().toStdString(), file)) {
-        error = "Položku spuštění po přihlášení " + file + " nelze zapsat: " +
-                (written ? std::string("soubor nelze nahradit") : scratch.errorString().toStdString());
+    // Whole or not at all: a full disk leaves the entry as it was.
+    std::string why;
+    if (!platform::SafeWriteFile(file, EntryText(key, program), &why, 0644)) {
+        error = "Položku spuštění po přihlášení " + file + " nelze zapsat: " + why;
         return false;
     }
     return true;
