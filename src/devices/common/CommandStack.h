@@ -19,6 +19,7 @@
 // result code inside the answer) belong to the family's own response data
 // base; this layer knows only request texts, answer parsing and a return-code text.
 #include "devices/common/StackTypes.h"
+#include "devices/common/Talk.h"
 #include "platform/XmlDom.h"
 
 #include <QDateTime>
@@ -321,12 +322,6 @@ public:
 private:
     Rq* rq_ = nullptr;
     Rs* rs_ = nullptr;
-};
-
-// What a model driver hangs on a log node (the expected document state of a check).
-class TTalkData {
-public:
-    virtual ~TTalkData() = default;
 };
 
 template <class F>

@@ -27,7 +27,7 @@ TEST(EkETReferenceLog, ReceiptWithARefusedItemIsLoggedExactlyAsBefore)
     reg.QueueReply("SALEITEM", sim::TEkETReply::Code(-2147221481LL));
     platform::ScopedFixedClock clock({2026, 3, 5, 10, 20, 30, 40});
 
-    TEkETTalk talk(true, false, true);
+    TEkETTalk talk(false, true);
     talk.SetName("POSSSale");
     talk.AddCommand(std::make_unique<TEkETBeginReceiptCommand>());
     auto& first = talk.AddCommand(std::make_unique<TEkETSaleItemCommand>());
