@@ -237,6 +237,8 @@ public:
                 return static_cast<int>(i);
         return -1;
     }
+    // Frees the listed command talks.
+    void Clear() { items_.clear(); }
     void SetName(const std::string& name) { Name = name; }
     // The framing command talks; null when the protocol has none.
     Item* ConnectItem() const { return connect_.get(); }
