@@ -327,6 +327,7 @@ private:
 template <class F>
 class TBaseTalk {
 public:
+    using TResult = TTalkResult;
     TBaseTalk() : Id(GenerateGuidText()) {}
     TBaseTalk(const TBaseTalk&) = delete;
     TBaseTalk& operator=(const TBaseTalk&) = delete;

@@ -128,10 +128,6 @@ private:
 
 // The talk a hardware instance passes through its communicator holder.
 template <class F>
-class TCommunicatorUseTicketData {
-public:
-    void SetTalk(TTalk<F>* talk) { Talk = talk; }
-    TTalk<F>* Talk = nullptr;  // not owned
-};
+using TCommunicatorUseTicketData = TTalkUseTicket<TTalk<F>>;
 
 }  // namespace devstack

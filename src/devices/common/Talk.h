@@ -263,6 +263,13 @@ private:
     std::vector<std::unique_ptr<Item>> items_;
 };
 
+// The talk one use of a communicator holder runs.
+template <class T>
+struct TTalkUseTicket {
+    void SetTalk(T* talk) { Talk = talk; }
+    T* Talk = nullptr;  // not owned
+};
+
 // notSent without listed command talks; error when one of them failed or got
 // no answer (with countConnect also when CONNECT did); ok otherwise.
 template <class Talk>

@@ -6,6 +6,8 @@
 #include "devices/efox/LumoEFoxPaymentValues.h"
 #include "devices/efox/LumoEFoxSettings.h"
 #include "devices/efox/POSSEFoxRequest.h"
+#include "devices/common/CommunicatorHolder.h"
+#include "devices/efox/profis/PfCommunicator.h"
 #include "framework/LumoCommunicatorWeakHolder.h"
 #include "framework/LumoHwInstance.h"
 
@@ -75,7 +77,7 @@ public:
     std::string CommLogFileName() const;
     void WriteCommLog(const std::string& text) const;
     std::string MachineTmpDir() const;
-    TLumoCommunicatorWeakHolder& Holder() { return *holder_; }
+    TLumoCommunicatorWeakHolder& Holder() { return plumbing_->Holder(); }
 
     // --- settings ---
     TLumoEFoxVatSetup vatSetup;
@@ -111,7 +113,8 @@ private:
     std::string RunVeriFi(const std::string& requestFile, const std::string& answerFile) const;
     std::string NewTmpFileName() const;
 
-    std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
+    using TPlumbing = devcommon::TCommunicatorHolderPlumbing<TPfTalk, TPfCommunicator, TPfException>;
+    std::unique_ptr<TPlumbing> plumbing_;
 };
 
 std::int32_t EFoxSpeedToBaud(std::uint8_t ordinal);

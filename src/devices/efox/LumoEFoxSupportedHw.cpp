@@ -39,13 +39,13 @@ TEFoxResultTexts TLumoEFoxSupportedHw::GetTalkErrorText(const TPfTalk& talk)
     const int count = talk.Count();
     for (int i = 0; i < count; ++i) {
         const auto& commandTalk = talk.Items(i);
-        if (commandTalk.Result() != TTalkResult::error)
+        if (commandTalk.result() != TTalkResult::error)
             continue;
         texts.failed = true;
         texts.detailText = commandTalk.Command() ? commandTalk.Command()->RsData().ErrorMessage() : std::string();
-        texts.deviceText = "PfTalk(1/1):" + talk.Name() + "=" + TPfUtils::GetTalkResultName(talk.Result()) +
+        texts.deviceText = "PfTalk(1/1):" + talk.Name + "=" + TPfUtils::GetTalkResultName(talk.result()) +
                            "; PfCommand(" + std::to_string(i + 1) + "/" + std::to_string(count) +
-                           "):" + commandTalk.GetTalkName() + "=" + TPfUtils::GetTalkResultName(commandTalk.Result()) +
+                           "):" + commandTalk.GetTalkName() + "=" + TPfUtils::GetTalkResultName(commandTalk.result()) +
                            "(" + texts.detailText + ")";
         break;
     }
@@ -85,7 +85,7 @@ void TLumoEFoxSupportedHw::AddDrawerCheck(TPfTalk& talk, const TLumoEFoxHwInstan
 
 void TLumoEFoxSupportedHw::CheckAutomaticDrawerOpening(TPfCommandTalk& commandTalk)
 {
-    const auto* checker = dynamic_cast<TLumoEFoxAutomaticDrawerOpeningChecker*>(commandTalk.Data());
+    const auto* checker = dynamic_cast<TLumoEFoxAutomaticDrawerOpeningChecker*>(commandTalk.data());
     const auto* query = commandTalk.CommandAs<TPfGetPropertyCommand>();
     if (checker && checker->Talk && query && query->Fields().propertyID == PfProperty::AutomaticDrawerOpening &&
         query->Answer().data == PfBoolTexts[1]) {
@@ -151,7 +151,6 @@ std::shared_ptr<TPfTalk> TLumoEFoxSupportedHw::NewTalk(const std::string& name)
 void TLumoEFoxSupportedHw::SetTalk(TPOSSEFoxRequest& request, std::shared_ptr<TPfTalk> talk)
 {
     request.SetTalk(std::move(talk));
-    request.SetHasTalk(true);
 }
 
 std::string TLumoEFoxSupportedHw::PadDisplayLine(const std::string& text)
@@ -191,7 +190,6 @@ void TLumoEFoxSupportedHw::BuildRequest(const TPOSARequest& request, const TPOSO
     if (!(this->*Builders[kind])(*own, operation, *instance, error)) {
         // Nothing of a refused request may reach the printer.
         own->SetTalk(nullptr);
-        own->SetHasTalk(false);
         own->beforeAppendices().Clear();
         own->afterAppendices().Clear();
         devcommon::DeleteTempFile(own->fileName());
@@ -469,7 +467,7 @@ namespace {
 bool DataOf(const TPfCommandTalk* commandTalk, std::string& data)
 {
     const auto* command = commandTalk ? commandTalk->CommandAs<TPfGetDataCommand>() : nullptr;
-    if (!command || commandTalk->Result() != TTalkResult::ok)
+    if (!command || commandTalk->result() != TTalkResult::ok)
         return false;
     data = command->Answer().data;
     return true;

@@ -62,7 +62,7 @@ public:
     using TRequest = typename T::Request;
     using TResponse = typename T::Response;
     using TCommunicator = devstack::TSerialCommunicator<F>;
-    using TPlumbing = devcommon::TCommunicatorHolderPlumbing<F>;
+    using TPlumbing = devcommon::TStackHolderPlumbing<F>;
     using TPayments = typename T::PaymentsSetup;
     using TRound = typename T::RoundCfg;
 

@@ -209,9 +209,9 @@ void TPfCommand::ParseResponse(const std::string& text)
     rsData_->SetFields(fields);
 }
 
-platform::XmlNode TPfCommand::WriteXml(platform::XmlNode parent) const
+platform::XmlNode TPfCommand::WriteXml(platform::XmlDocument& document) const
 {
-    auto element = parent.appendElement("pfCommand");
+    auto element = document.createElement("pfCommand");
     element.setAttribute("name", GetName());
     const auto writePart = [&](const char* name, bool isRequest) {
         auto part = element.appendElement(name);
@@ -235,87 +235,17 @@ platform::XmlNode TPfCommand::WriteXml(platform::XmlNode parent) const
 
 // ---------------------------------------------------------------- talks
 
-TPfBaseTalk::TPfBaseTalk() : id_(devstack::GenerateGuidText()) {}
-
-platform::XmlNode TPfBaseTalk::WriteTalkElement(platform::XmlNode parent) const
-{
-    auto element = parent.appendElement("pfTalk");
-    element.setAttribute("id", id_);
-    element.setAttribute("type", GetTalkType());
-    element.setAttribute("name", devstack::DeviceBytesToUtf8(GetTalkName()));
-    element.setAttribute("result", TPfUtils::GetTalkResultName(result_));
-    if (!report_.empty())
-        element.setAttribute("report", devstack::XmlSafeText(report_));
-    return element;
-}
-
-platform::XmlNode TPfBaseTalk::WriteXml(platform::XmlNode parent) const
-{
-    return WriteTalkElement(parent);
-}
-
-std::string TPfBaseTalk::LogBytes() const
-{
-    platform::XmlDocument document;
-    auto root = document.createRoot("pfCommunication");
-    WriteXml(root);
-    return document.saveToBytes();
-}
-
 void TPfBaseTalk::SaveToFile(const std::string& fileName) const
 {
-    platform::XmlDocument document;
-    auto root = document.createRoot("pfCommunication");
-    WriteXml(root);
     std::string error;
-    if (!document.saveToFile(fileName, &error))
+    if (!TTalkNode::SaveToFile(fileName, &error))
         throw std::runtime_error("The communication log " + fileName + " cannot be written: " + error);
 }
 
-TPfCommandTalk::TPfCommandTalk(std::unique_ptr<TPfCommand> command) : command_(std::move(command)) {}
-
-void TPfCommandTalk::SetReceived(const std::string& text)
-{
-    SetResult(TTalkResult::ok);
-    received_ = text;
-    if (!command_)
-        return;
-    try {
-        command_->ParseResponse(text);
-    } catch (const std::exception& e) {
-        SetResult(TTalkResult::error);
-        SetReport(e.what());
-        throw;
-    }
-}
-
-platform::XmlNode TPfCommandTalk::WriteXml(platform::XmlNode parent) const
-{
-    auto element = WriteTalkElement(parent);
-    if (Result() != TTalkResult::notSent)
-        element.setAttribute("sent", LogText(GetRequestText()));
-    if (!received_.empty())
-        element.setAttribute("received", LogText(received_));
-    element.setAttribute("rqAt", TPfUtils::FormatTimeStamp(rqAt_));
-    if (!received_.empty())
-        element.setAttribute("rsAt", TPfUtils::FormatTimeStamp(rsAt_));
-    if (command_)
-        command_->WriteXml(element);
-    return element;
-}
-
 TPfTalk::TPfTalk()
-    : connect_(std::make_unique<TPfCommandTalk>(std::make_unique<TPfConnectCommand>())),
-      disconnect_(std::make_unique<TPfCommandTalk>(std::make_unique<TPfDisconnectCommand>()))
 {
-}
-
-TPfTalk::~TPfTalk() = default;
-
-TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommandTalk> commandTalk)
-{
-    items_.push_back(std::move(commandTalk));
-    return *items_.back();
+    SetFraming(std::make_unique<TPfCommandTalk>(std::make_unique<TPfConnectCommand>()),
+               std::make_unique<TPfCommandTalk>(std::make_unique<TPfDisconnectCommand>()));
 }
 
 TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommand> command)
@@ -327,30 +257,12 @@ TPfCommandTalk& TPfTalk::Insert(int index, std::unique_ptr<TPfCommandTalk> comma
 {
     if (index < 0 || index > Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    return **items_.insert(items_.begin() + index, std::move(commandTalk));
-}
-
-int TPfTalk::IndexOf(const TPfCommandTalk* commandTalk) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (items_[static_cast<std::size_t>(i)].get() == commandTalk)
-            return i;
-    return -1;
+    return *TTalkOf::Insert(index, std::move(commandTalk));
 }
 
 TPfCommandTalk& TPfTalk::Items(int index) const
 {
     if (index < 0 || index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    return *items_[static_cast<std::size_t>(index)];
-}
-
-platform::XmlNode TPfTalk::WriteXml(platform::XmlNode parent) const
-{
-    auto element = WriteTalkElement(parent);
-    connect_->WriteXml(element);
-    for (const auto& item : items_)
-        item->WriteXml(element);
-    disconnect_->WriteXml(element);
-    return element;
+    return TTalkOf::Items(index);
 }
