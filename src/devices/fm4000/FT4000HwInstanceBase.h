@@ -395,7 +395,7 @@ private:
             if (first.Result == devstack::TTalkResult::notSent)
                 return "Port je právě obsazen jiným požadavkem.";
             // The exchange ended (the port worked) but nothing came back.
-            if (first.RsAt().isValid() && first.GetReceived().empty())
+            if (first.RsAt.year != 0 && first.GetReceived().empty())
                 return "Tiskárna neodpověděla do " + std::to_string(comPortRsWait) + " ms.";
             if (!first.Report.empty())
                 return first.Report;
