@@ -327,11 +327,8 @@ private:
 // The communication log of a family on these templates.
 template <class F>
 struct TStackLog {
-    using TResult = TTalkResult;
-    using TData = TTalkData;
     static constexpr const char* RootElement = F::RootElement;
     static constexpr const char* TalkElement = F::TalkElement;
-    static std::string ResultName(TResult result) { return GetTalkResultName(result); }
     static std::string NameText(const std::string& name) { return DeviceBytesToUtf8(name); }
     static std::string ReportText(const std::string& report) { return DeviceBytesToUtf8(report); }
     static std::string BytesText(const std::string& bytes) { return LogBytes<F>(bytes); }

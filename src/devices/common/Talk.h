@@ -7,14 +7,17 @@
 // framed by a CONNECT and a DISCONNECT command talk).
 //
 // A protocol names its log in a small traits struct L:
-//   using TResult = <an enum with notSent, ok, error, missingResponse>;
-//   using TData = <what a driver hangs on a node>;
 //   static constexpr const char* RootElement, TalkElement;
-//   static std::string ResultName(TResult);
-//   static std::string NameText(const std::string& name);      // as the log shows a talk name
-//   static std::string ReportText(const std::string& report);  // as the log shows a report
+// with command talks also
 //   static std::string BytesText(const std::string& bytes);    // sent and received bytes in the log
 //   static std::string StampText(const platform::LocalDateTime& at);
+// and where it differs from the usual
+//   using TResult = <an enum with notSent, ok, error, missingResponse>;  (TTalkResult)
+//   static std::string ResultName(TResult);                    ("notSent", "ok", "error", "missingResponse")
+//   using TData = <what a driver hangs on a node>;             (TTalkData)
+//   static std::string NameText(const std::string& name);      (a talk name as it stands)
+//   static std::string ReportText(const std::string& report);  (a report as it stands)
+#include "devices/common/StackTypes.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
 #include "platform/XmlDom.h"
@@ -22,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace devstack {
@@ -32,12 +36,55 @@ public:
     virtual ~TTalkData() = default;
 };
 
+// The parts of a log's traits a protocol may leave out.
+template <class L>
+struct TLogTraits {
+    static auto Result()
+    {
+        if constexpr (requires { typename L::TResult; })
+            return typename L::TResult{};
+        else
+            return TTalkResult{};
+    }
+    static auto* Data()
+    {
+        if constexpr (requires { typename L::TData; })
+            return static_cast<typename L::TData*>(nullptr);
+        else
+            return static_cast<TTalkData*>(nullptr);
+    }
+    using TResult = decltype(Result());
+    using TData = std::remove_pointer_t<decltype(Data())>;
+
+    static std::string ResultName(TResult result)
+    {
+        if constexpr (requires { L::ResultName(result); })
+            return L::ResultName(result);
+        else
+            return GetTalkResultName(result);
+    }
+    static std::string NameText(const std::string& name)
+    {
+        if constexpr (requires { L::NameText(name); })
+            return L::NameText(name);
+        else
+            return name;
+    }
+    static std::string ReportText(const std::string& report)
+    {
+        if constexpr (requires { L::ReportText(report); })
+            return L::ReportText(report);
+        else
+            return report;
+    }
+};
+
 template <class L>
 class TTalkNode {
 public:
     using TLog = L;
-    using TResult = typename L::TResult;
-    using TData = typename L::TData;
+    using TResult = typename TLogTraits<L>::TResult;
+    using TData = typename TLogTraits<L>::TData;
 
     TTalkNode() : Id(platform::NewGuidText()) {}
     TTalkNode(const TTalkNode&) = delete;
@@ -62,10 +109,10 @@ public:
         auto element = document.createElement(L::TalkElement);
         element.setAttribute("id", Id);
         element.setAttribute("type", GetTalkType());
-        element.setAttribute("name", L::NameText(GetTalkName()));
-        element.setAttribute("result", L::ResultName(Result));
+        element.setAttribute("name", TLogTraits<L>::NameText(GetTalkName()));
+        element.setAttribute("result", TLogTraits<L>::ResultName(Result));
         if (!Report.empty())
-            element.setAttribute("report", L::ReportText(Report));
+            element.setAttribute("report", TLogTraits<L>::ReportText(Report));
         return element;
     }
     // The communication log of this node and everything below it.

@@ -54,12 +54,7 @@ std::string TPfUtils::GetCommandMnemonic(TPfCommandKind kind)
 
 std::string TPfUtils::FormatTimeStamp(const platform::LocalDateTime& at)
 {
-    char buffer[64];
-    if (at == platform::LocalDateTime{})
-        return "30.12.1899 00:00:00.000";
-    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d:%02d:%02d.%03d", at.day, at.month, at.year, at.hour,
-                  at.minute, at.second, at.millisecond);
-    return buffer;
+    return devstack::FormatTimeStamp(at);
 }
 
 std::string TPfUtils::FormatPrice(Currency value)

@@ -129,18 +129,12 @@ private:
 };
 
 // Something a talk node keeps and frees with itself (the drawer check object).
-class TPfTalkData {
-public:
-    virtual ~TPfTalkData() = default;
-};
+using TPfTalkData = devstack::TTalkData;
 
 // The ProFis communication log: root `pfCommunication`, `pfTalk` nodes.
 struct TPfLog {
-    using TResult = TTalkResult;
-    using TData = TPfTalkData;
     static constexpr const char* RootElement = "pfCommunication";
     static constexpr const char* TalkElement = "pfTalk";
-    static std::string ResultName(TResult result) { return TPfUtils::GetTalkResultName(result); }
     static std::string NameText(const std::string& name) { return devstack::DeviceBytesToUtf8(name); }
     static std::string ReportText(const std::string& report) { return devstack::XmlSafeText(report); }
     // TAB and LF made visible, then read as windows-1250.

@@ -18,20 +18,12 @@
 #include <vector>
 
 // Anything the model driver attaches to a talk node; the node owns it.
-class TEETalkData {
-public:
-    virtual ~TEETalkData() = default;
-};
+using TEETalkData = devstack::TTalkData;
 
 // The EE communication log: root `eeCommunication`, `eeTalk` nodes.
 struct TEELog {
-    using TResult = TTalkResult;
-    using TData = TEETalkData;
     static constexpr const char* TalkElement = "eeTalk";
     static constexpr const char* RootElement = "eeCommunication";
-    static std::string ResultName(TResult result) { return TEEUtils::GetTalkResultName(result); }
-    static std::string NameText(const std::string& name) { return name; }
-    static std::string ReportText(const std::string& report) { return report; }
 };
 
 class TEEBaseTalk : public devstack::TTalkNode<TEELog> {};

@@ -15,19 +15,12 @@
 #include <vector>
 
 // Anything the model driver attaches to a talk node; the node owns it.
-class TETTalkData {
-public:
-    virtual ~TETTalkData() = default;
-};
+using TETTalkData = devstack::TTalkData;
 
 // The ET communication log: root `etCommunication`, `etTalk` nodes.
 struct TETLog {
-    using TResult = TTalkResult;
-    using TData = TETTalkData;
     static constexpr const char* TalkElement = "etTalk";
     static constexpr const char* RootElement = "etCommunication";
-    static std::string ResultName(TResult result) { return TETUtils::GetTalkResultName(result); }
-    static std::string NameText(const std::string& name) { return name; }
     static std::string ReportText(const std::string& report) { return devstack::XmlSafeText(report); }
     // TAB and LF made visible, read as windows-1250, with what XML cannot carry left out.
     static std::string BytesText(const std::string& bytes)

@@ -135,11 +135,8 @@ std::string EkETLogProgramText(const std::string& text);
 
 // The EkET communication log: root `etCommunication`, `etTalk` nodes.
 struct TEkETLog {
-    using TResult = TEkETTalkResult;
-    using TData = devstack::TTalkData;
     static constexpr const char* RootElement = "etCommunication";
     static constexpr const char* TalkElement = "etTalk";
-    static std::string ResultName(TResult result) { return TEkETUtils::TalkResultName(result); }
     static std::string NameText(const std::string& name) { return EkETLogProgramText(name); }
     static std::string ReportText(const std::string& report) { return EkETLogProgramText(report); }
     static std::string BytesText(const std::string& bytes) { return EkETLogText(TEkETUtils::EscapeForLog(bytes)); }

@@ -184,7 +184,6 @@ private:
 // The FiP communication log: root `Communication`, `etTalk` nodes.
 struct TFiPLog {
     using TResult = TFiPTalkState;
-    using TData = devstack::TTalkData;
     static constexpr const char* RootElement = "Communication";
     static constexpr const char* TalkElement = "etTalk";
     static std::string ResultName(TResult state) { return TFiPUtils::GetTalkStateName(state); }
