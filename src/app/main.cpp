@@ -35,7 +35,7 @@ namespace {
 
 // Exit codes.
 constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;  // a request file not answered, or Lumo could not start
+constexpr int ExitFailure = 1;  // a request file not answered (or its result not written), or Lumo could not start
 constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
@@ -195,7 +195,12 @@ int RunOneShot(TMainForm& form, const std::vector<std::string>& requestFiles)
             exitCode = ExitFailure;
             continue;
         }
+        // An answer that had to drop its result for a text it could not
+        // write is no success, though the request was answered.
+        const int unwritable = machine.UnwritableAnswers();
         machine.ProcessAll();
+        if (machine.UnwritableAnswers() != unwritable)
+            exitCode = ExitFailure;
     }
     return exitCode;
 }

@@ -72,6 +72,63 @@ private:
     std::vector<gid_t> savedGroups_;
 };
 
+// An open folder, closed with the object.
+class TFolderFd {
+public:
+    explicit TFolderFd(int fd = -1) : fd_(fd) {}
+    ~TFolderFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFolderFd(const TFolderFd&) = delete;
+    TFolderFd& operator=(const TFolderFd&) = delete;
+    void Reset(int fd)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opens the folder one component at a time, never following a link: a link
+// anywhere on the way (pub/lnk/ leading to someone else's folder) makes the
+// folder no place for the answer. Relative folders start at the current one.
+// The access checks of every step are made with the identity in force.
+int OpenFolderWithoutLinks(const std::string& folder)
+{
+    const bool absolute = !folder.empty() && folder.front() == '/';
+    TFolderFd at(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (at.Get() < 0)
+        return -1;
+    std::size_t start = 0;
+    while (start < folder.size()) {
+        std::size_t end = folder.find('/', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string part = folder.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        // O_PATH with O_NOFOLLOW would open the link itself; O_DIRECTORY then refuses it.
+        const int next = ::openat(at.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st {};
+            if ((errno == ENOTDIR || errno == ELOOP) &&
+                ::fstatat(at.Get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                errno = ELOOP;
+            return -1;
+        }
+        at.Reset(next);
+    }
+    const int fd = ::dup(at.Get());
+    return fd;
+}
+
 bool WriteAll(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
@@ -105,14 +162,25 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
         error = "cannot take the identity of the request's owner";
         return TLumoWriteResult::Refused;
     }
+    // Every step below works inside the folder opened here, so a link
+    // swapped in on the way after this check leads nowhere. The place a
+    // request named is reached without following any link; the program's
+    // own folders are where the shop configured them.
+    TFolderFd dir(owner ? OpenFolderWithoutLinks(folder)
+                        : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) {
+        const int failure = errno;
+        error = failure == ELOOP ? "a link on the way to the folder" : std::strerror(failure);
+        return failure == ELOOP ? TLumoWriteResult::Refused : FailureOf(failure);
+    }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
+    if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(st.st_mode)) {
             error = "not a regular file";
             return TLumoWriteResult::Refused;
         }
         // An existing answer is replaced only by whoever may write it.
-        const int probe = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int probe = ::openat(dir.Get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0) {
             error = std::strerror(errno);
             return TLumoWriteResult::Refused;
@@ -124,8 +192,8 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
     }
 
     std::string guid = platform::NewGuidText();
-    const std::string temporary = folder + "." + guid.substr(1, guid.size() - 2) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const std::string temporary = "." + guid.substr(1, guid.size() - 2) + ".tmp";
+    const int fd = ::openat(dir.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int failure = errno;
         error = std::strerror(failure);
@@ -141,13 +209,13 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
         ok = false;
         failure = errno;
     }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (ok && ::renameat(dir.Get(), temporary.c_str(), dir.Get(), name.c_str()) != 0) {
         ok = false;
         failure = errno;
     }
     if (ok)
         return TLumoWriteResult::Written;
-    ::unlink(temporary.c_str());
+    ::unlinkat(dir.Get(), temporary.c_str(), 0);
     error = std::strerror(failure ? failure : EIO);
     // A write that broke off half-way is the storage's fault whatever errno says.
     return failure == 0 || IsStorageFailure(failure) ? TLumoWriteResult::Failed : TLumoWriteResult::Refused;

@@ -1,8 +1,9 @@
 #pragma once
 // Writing an answer file where Ledra asked for it, safely: the file appears
-// whole or not at all, never through a symbolic link, never over anything
-// but a regular file, and, when Lumo runs as root, only where the owner of
-// the request file could have written it.
+// whole or not at all, never through a symbolic link (neither the file nor,
+// for a place a request named, any folder on the way to it), never over
+// anything but a regular file, and, when Lumo runs as root, only where the
+// owner of the request file could have written it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +26,9 @@ enum class TLumoWriteResult {
 };
 
 // Writes bytes to path through a new file in the same folder and a rename.
-// With an owner and Lumo running as root, every check and write is made
-// with the owner's identity. error says what went wrong.
+// With an owner (the answer goes where the request named), a link in any
+// component of the folder refuses the place; with an owner and Lumo running
+// as root, every check and write is made with the owner's identity. error
+// says what went wrong.
 TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string& bytes,
                                      const std::optional<TLumoFileOwner>& owner, std::string& error);

@@ -10,9 +10,10 @@ inline constexpr int EKasaDataNotSupported = 65249;
 inline constexpr int VatRateMismatch = 65250;
 inline constexpr int BadGpsFormat = 65252;
 inline constexpr int OutcomeUnknown = 64640;
+inline constexpr int AnswerNotWritable = 64650;
 }  // namespace LumoEngineText
 
-inline constexpr std::array<platform::ResString, 5> LumoEngineTexts = {{
+inline constexpr std::array<platform::ResString, 6> LumoEngineTexts = {{
     {LumoEngineText::CommandNotSupported, "Zařízení příkaz nepodporuje."},
     {LumoEngineText::EKasaDataNotSupported, "Zařízení nepodporuje zpracování dat specifických pro systém eKasa."},
     {LumoEngineText::VatRateMismatch, "Nezhoda v sazbách DPH požadavku a zařízení."},
@@ -20,6 +21,7 @@ inline constexpr std::array<platform::ResString, 5> LumoEngineTexts = {{
     {LumoEngineText::OutcomeUnknown,
      "Lumo bylo ukončeno ve chvíli, kdy požadavek zpracovávalo zařízení. Výsledek není znám: ověřte na zařízení, "
      "zda byl požadavek proveden, než jej pošlete znovu."},
+    {LumoEngineText::AnswerNotWritable, "Výsledek požadavku nelze zapsat do odpovědi:"},
 }};
 inline const bool LumoEngineTextsRegistered = platform::RegisterStringTable(LumoEngineTexts);
 

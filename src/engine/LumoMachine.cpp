@@ -345,14 +345,40 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         std::rethrow_exception(failure);
 }
 
+std::string TLumoMachine::ResponseText(TPOSAResponse& response)
+{
+    std::string text, error;
+    if (response.SaveToString(text, error))
+        return text;
+    // A text that is no UTF-8 is a fault on our side (a device text read
+    // without its code page): an empty or partial answer would lose the
+    // request, so the answer says which field could not be written instead.
+    std::cerr << "lumo: " << response.FileName << ": the answer cannot be written: " << error << '\n';
+    ++unwritableAnswers_;
+    response.SetData(CreatePOSAResponseData(response.GetResponseType()));
+    // Without its result the answer is no success.
+    for (int i = response.Messages.Count() - 1; i >= 0; --i)
+        if (response.Messages.Items(i)->Code == prcOK)
+            response.Messages.Delete(i);
+    const std::string detail = LumoEngineResText(LumoEngineText::AnswerNotWritable) + " " + error;
+    response.Messages.Add(prcUnknownError)->DetailMessage.SetMessage(detail);
+    if (response.SaveToString(text, error))
+        return text;
+    // A device message itself holds the broken text.
+    response.Messages.Clear();
+    response.Messages.Add(prcUnknownError)->DetailMessage.SetMessage(detail);
+    if (response.SaveToString(text, error))
+        return text;
+    throw std::runtime_error("the answer cannot be written: " + error);
+}
+
 bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response)
 {
     const TPOSARequest& request = *item.request();
     // The answer as delivered: lowered to the version the request came in,
     // lines ended by CR LF.
     auto render = [&] {
-        std::string text;
-        response.SaveToString(text);
+        std::string text = ResponseText(response);
         if (item.receivedVersion() != request.Version) {
             std::string lowered;
             if (transformer_->TransformResponse(text, response.Version, response.GetResponseType(),

@@ -79,6 +79,12 @@ public:
     // Where a file-mode answer goes: the named file when that is safe, else
     // the output folder under its file name; empty when no name is left.
     std::string ResolveResponsePath(const std::string& responseFileName) const;
+    // The answer as windows-1250 text. When a field holds a text that cannot
+    // be written, the payload is dropped and the answer carries -1000 naming
+    // the field (counted in UnwritableAnswers); never an empty text.
+    std::string ResponseText(TPOSAResponse& response);
+    // Answers whose result could not be written, since the machine started.
+    int UnwritableAnswers() const { return unwritableAnswers_; }
     bool ArchiveApplies(const TPOSARequest* request) const;
     void ArchiveDeviceExchange(const std::string& folder, const std::string& sourceFileName,
                                const TPOSARequest& request, const TPOSSRequest* deviceRequest,
@@ -160,6 +166,7 @@ private:
     std::unique_ptr<TLumoCfg> cfg_;
     bool busy_ = false;
     bool stopRequested_ = false;
+    int unwritableAnswers_ = 0;
     TRequestEvent onProcessed_;
     TRequestEvent onProcessing_;
     TClientSender clientSender_;

@@ -1,5 +1,7 @@
 #include "installer/IniFile.h"
 
+#include "installer/System.h"
+
 #include "installer/CodePage.h"
 
 #include <cstdio>
@@ -136,23 +138,9 @@ bool TIniFile::WriteString(const std::string& section, const std::string& key, c
     std::ostringstream text;
     for (const std::string& line : lines)
         text << line << "\r\n";
-    const std::string temp = FFileName + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        const std::string data = text.str();
-        if (!out.write(data.data(), static_cast<std::streamsize>(data.size())) || !out.flush()) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), FFileName.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    // A new temporary file of its own beside the file (never through a link
+    // planted at a predictable name), renamed into place only when whole.
+    return ReplaceFileContents(FFileName, text.str());
 }
 
 } // namespace installer

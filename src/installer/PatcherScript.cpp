@@ -58,39 +58,46 @@ std::string CurrentFolder()
     return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
-std::string TempNameFor(const std::string& path)
-{
-    static int counter = 0;
-    return path + ".~" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-}
-
-// Copies into a temporary file beside the target, then renames it into place.
+// Copies into a new temporary file beside the target (never through a link
+// planted at its name), then renames it into place.
 bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists)
 {
     struct stat st;
     if (::stat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    if (failIfExists && ::access(to.c_str(), F_OK) == 0)
+    struct stat existing;
+    if (failIfExists && ::lstat(to.c_str(), &existing) == 0)
         return false;
-    const std::string temp = TempNameFor(to);
-    {
-        std::ifstream in(from, std::ios::binary);
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!in || !out)
-            return false;
-        out << in.rdbuf();
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    std::string temp;
+    const int out = CreateTempBeside(AT_FDCWD, to, temp, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
     }
-    ::chmod(temp.c_str(), st.st_mode & 07777);
-    const int rc = failIfExists ? ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
-                                : ::rename(temp.c_str(), to.c_str());
+    std::string bytes;
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(in);
+    ok = ok && WriteAllAndSync(out, bytes) && ::fchmod(out, st.st_mode & 07777) == 0;
+    ok = ::close(out) == 0 && ok;
+    const int rc = !ok            ? -1
+                   : failIfExists ? ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
+                                  : ::rename(temp.c_str(), to.c_str());
     if (rc != 0) {
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
         return false;
     }
     return true;
@@ -105,20 +112,18 @@ bool MoveFileTo(const std::string& from, const std::string& to)
     return CopyFileTo(from, to, true) && ::unlink(from.c_str()) == 0;
 }
 
-// The archive keeps no file modes: an unpacked program (ELF image or "#!"
-// script) gets execute permission so that it can be started.
-void MarkProgram(const std::string& path)
+// The archive keeps no file modes: an unpacked file gets the usual mode,
+// and a program (ELF image or "#!" script) execute permission as well so
+// that it can be started. Set on the open file, never through a name.
+bool SetUnpackedMode(int fd)
 {
-    std::ifstream in(path, std::ios::binary);
     char head[4] = {};
-    in.read(head, 4);
-    const bool elf = in.gcount() == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
-    const bool shebang = in.gcount() >= 2 && head[0] == '#' && head[1] == '!';
-    if (elf || shebang) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(path.c_str(), 0777 & ~mask);
-    }
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    const bool elf = got == 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
+    const bool shebang = got >= 2 && head[0] == '#' && head[1] == '!';
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ::fchmod(fd, (elf || shebang ? 0777 : 0666) & ~mask) == 0;
 }
 
 TMessageParam MessageParam(TScript& s, int n)
@@ -386,27 +391,55 @@ void TPatcherMemory::ArchiveFileCopy(TScript& s, TScriptValue& r)
     if (!Unpacker || index < 0 || index >= Unpacker->Count())
         return;
     const TZLibPackedFile& entry = Unpacker->File(index);
-    if (target.empty()) {
+    const bool ownName = target.empty();
+    if (ownName) {
         if (!IsSafeEntryName(entry.Name))
             return;
         target = entry.Name;
     }
     const std::string path = ScriptPathToFs(target);
-    if (IsExistingFile(path) && !ForceDeleteFile(path))
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty())
         return;
-    const std::string temp = TempNameFor(path);
+    // Every step works inside this folder. An entry's own folders must not
+    // pass a link (sub/ leading out of the install folder): the entry is
+    // refused and the user told; a folder the script names is its own choice.
+    const int dir = ownName ? OpenFolderWithoutLinks(folder)
+                            : ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        if (ownName && errno == ELOOP && FServices.Ui)
+            FServices.Ui->MessageBox(CurrentDialog, LoadResText(resEntryThroughLink) + entry.Name,
+                                     LoadResText(resInstallerCaption), mbIconError);
+        return;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closeDir{dir};
+    // An existing target (or a link in its place, deleted itself) goes first.
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+        ::unlinkat(dir, name.c_str(), 0) != 0)
+        return;
+    std::string temp;
+    const int fd = CreateTempBeside(dir, name, temp, 0600);
+    if (fd < 0)
+        return;
     int code = aeUncompress;
     try {
-        TFileStream out(temp, TFileStream::fmCreate);
+        THandleStream out(fd);
         code = entry.Extract(&out);
     } catch (...) {
+        code = aeUncompress;
+    }
+    bool ok = code == aeOk && SetUnpackedMode(fd) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+        ::unlinkat(dir, temp.c_str(), 0);
         return;
     }
-    if (code != aeOk || ::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return;
-    }
-    MarkProgram(path);
     r = TScriptValue::Boolean(true);
 }
 

@@ -1,12 +1,13 @@
 #include "installer/Registry.h"
 
+#include "installer/System.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <array>
 #include <functional>
@@ -159,11 +160,10 @@ bool TRegistryStore::Save() const
     for (const auto& root : FRoots)
         roots.append(toJson(*root));
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(roots).toJson());
-    return file.commit();
+    // Every write and the flush are checked before the new store replaces the
+    // old one: a full disk leaves the old store, never a short one.
+    const QByteArray text = QJsonDocument(roots).toJson();
+    return ReplaceFileContents(QFile::encodeName(FFileName).toStdString(), text.toStdString());
 }
 
 bool TRegistryStore::Load()

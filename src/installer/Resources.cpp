@@ -29,6 +29,7 @@ constexpr std::array kStrings = {
     TStringEntry{65497, "k inštalátoru nie je pripojený žiadny archív"},
     TStringEntry{65498, "nie je to archív modulu"},
     TStringEntry{65499, "Dáta pripojené k inštalátoru nie sú archív modulu."},
+    TStringEntry{65501, "Súbor z archívu sa nezapíše, lebo cesta k nemu vedie cez symbolický odkaz: "},
     TStringEntry{65502, "nesting too deep"},
     TStringEntry{65503, "division by zero"},
     TStringEntry{65504, "statement expected"},

@@ -23,6 +23,7 @@ enum TResString : int {
     resNothingAppended = 65497,
     resNotAnArchive = 65498,
     resAppendedNotAnArchive = 65499,
+    resEntryThroughLink = 65501,
     resNestingTooDeep = 65502,
     resDivisionByZero = 65503,
     resStatementExpected = 65504,

@@ -180,15 +180,83 @@ bool ForceDirectories(const std::string& path)
 }
 
 // Linux has no read-only attribute on the file itself: write permission of
-// the folder decides, so the file's mode is opened up first as the original
-// cleared the attribute.
+// the folder decides, so there is nothing to clear before the delete (and a
+// mode opened up through a link would open up someone else's file).
 bool ForceDeleteFile(const std::string& path)
 {
-    if (!IsExistingFile(path))
-        return false;
-    if (::chmod(path.c_str(), 0666) != 0)
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
     return ::unlink(path.c_str()) == 0;
+}
+
+int CreateTempBeside(int folderFd, const std::string& name, std::string& temp, unsigned mode)
+{
+    static unsigned counter = 0;
+    // Somebody may hold the next names already (even as links): take the first free one.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        temp = name + ".~" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        const int fd = ::openat(folderFd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                static_cast<mode_t>(mode));
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool WriteAllAndSync(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned mode)
+{
+    std::string temp;
+    const int fd = CreateTempBeside(AT_FDCWD, path, temp, mode);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAllAndSync(fd, bytes);
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+int OpenFolderWithoutLinks(const std::string& folder)
+{
+    const bool absolute = !folder.empty() && folder.front() == '/';
+    int at = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::size_t start = 0;
+    while (at >= 0 && start < folder.size()) {
+        std::size_t end = folder.find('/', start);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string part = folder.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        // With O_PATH and O_NOFOLLOW a link would be opened itself; O_DIRECTORY refuses it.
+        const int next = ::openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int failure = errno;
+        struct stat st;
+        if (next < 0 && ::fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            failure = ELOOP;
+        ::close(at);
+        at = next;
+        errno = failure;
+    }
+    return at;
 }
 
 std::string ReadIniString(const std::string& file, const std::string& section,

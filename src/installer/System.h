@@ -80,8 +80,28 @@ bool IsExistingFolder(const std::string& path);
 // The path up to and including its last "/"; "" when it has none.
 std::string ExtractParentPath(const std::string& path);
 bool ForceDirectories(const std::string& path);
-// Deletes read-only files too.
+// Deletes read-only files too (on Linux a file's own mode never keeps it).
+// A link is deleted itself: nothing is ever changed through it.
 bool ForceDeleteFile(const std::string& path);
+
+// The installer runs as root in folders that others may write, so every new
+// file is made under a name nobody else holds, and never through a link.
+//
+// A new temporary file "<name>.~<pid>_<n>" beside `name` in the folder
+// `folderFd` (AT_FDCWD: names relative to the current folder), created with
+// `mode` (before the umask); its descriptor, or -1 (errno says why). `temp`
+// gets the name used.
+int CreateTempBeside(int folderFd, const std::string& name, std::string& temp, unsigned mode);
+// Writes every byte and flushes them to the disk; false at the first failure.
+bool WriteAllAndSync(int fd, const std::string& bytes);
+// Replaces the file with these bytes through a temporary file beside it and a
+// rename. When any write, the flush or the rename fails, the old file stays
+// as it was, the temporary file is gone and the result is false.
+bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned mode = 0666);
+// Opens the folder (O_PATH) one component at a time without following any
+// link; a relative folder starts at the current one, "" is the current one.
+// -1 with errno ELOOP when a component is a link.
+int OpenFolderWithoutLinks(const std::string& folder);
 
 // Profile strings: sections and keys as windows-1250 bytes, files as paths.
 std::string ReadIniString(const std::string& file, const std::string& section,

@@ -295,39 +295,133 @@ XmlNode XmlDocument::createElement(const std::string& name)
     return XmlNode(xmlNewDocNode(doc_, nullptr, X(name), nullptr));
 }
 
+namespace {
+
+// "lumo/response/data/info/serialNumber", or ".../message/@deviceMessage".
+std::string NodePath(const xmlNode* node)
+{
+    std::string path;
+    for (; node && node->type == XML_ELEMENT_NODE; node = node->parent)
+        path = FromXml(node->name) + (path.empty() ? std::string() : "/" + path);
+    return path;
+}
+
+// The first element or attribute whose text the document may not carry.
+bool FindUnwritableText(const xmlNode* element, std::string& where)
+{
+    if (!IsXmlText(FromXml(element->name))) {
+        where = NodePath(element->parent) + "/" + FromXml(element->name);
+        return true;
+    }
+    for (const xmlAttr* attr = element->properties; attr; attr = attr->next) {
+        xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attr));
+        const bool writable = IsXmlText(FromXml(attr->name)) && IsXmlText(FromXml(value));
+        xmlFree(value);
+        if (!writable) {
+            where = NodePath(element) + "/@" + FromXml(attr->name);
+            return true;
+        }
+    }
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            if (FindUnwritableText(child, where))
+                return true;
+        } else if (!IsXmlText(FromXml(child->content))) {
+            where = NodePath(element);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string XmlDocument::saveToBytes() const
 {
-    if (!doc_) return {};
+    std::string bytes;
+    saveToBytes(bytes, nullptr);
+    return bytes;
+}
+
+bool XmlDocument::saveToBytes(std::string& bytes, std::string* error) const
+{
+    bytes.clear();
+    if (!doc_) return true;
+    // libxml2 meets a broken sequence only while encoding, and then stops
+    // with a part of the document or none: the text is checked beforehand,
+    // so that the failure can name the field.
+    std::string where;
+    if (const xmlNode* root = xmlDocGetRootElement(doc_); root && FindUnwritableText(root, where)) {
+        if (error) *error = "the text of " + where + " is no valid UTF-8 text";
+        return false;
+    }
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "windows-1250", XML_SAVE_AS_XML);
     std::string result;
+    bool written = false;
     if (save) {
-        xmlSaveDoc(save, doc_);
-        xmlSaveClose(save);
+        const long saved = xmlSaveDoc(save, doc_);
+        written = xmlSaveClose(save) >= 0 && saved >= 0;
         result.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     }
     xmlBufferFree(buffer);
+    if (!written || result.empty()) {
+        if (error) *error = "the XML library could not encode the document in windows-1250";
+        return false;
+    }
     // The declaration and the end of the document carry CR LF, as Windows
     // readers of these files expect; content line breaks stay as they are.
     const auto declEnd = result.find("?>\n");
     if (declEnd != std::string::npos) result.replace(declEnd, 3, "?>\r\n");
     if (!result.empty() && result.back() == '\n' && (result.size() < 2 || result[result.size() - 2] != '\r'))
         result.insert(result.size() - 1, "\r");
-    return result;
+    bytes = std::move(result);
+    return true;
 }
 
 bool XmlDocument::saveToFile(const std::string& path, std::string* error) const
 {
+    std::string bytes;
+    if (!saveToBytes(bytes, error))
+        return false;
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString().toStdString();
         return false;
     }
-    const std::string bytes = saveToBytes();
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
         if (error) *error = file.errorString().toStdString();
         return false;
+    }
+    return true;
+}
+
+bool IsXmlText(const std::string& utf8)
+{
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return false;
+            ++i;
+            continue;
+        }
+        size_t len;
+        char32_t cp;
+        if ((b & 0xE0) == 0xC0) { len = 2; cp = b & 0x1F; }
+        else if ((b & 0xF0) == 0xE0) { len = 3; cp = b & 0x0F; }
+        else if ((b & 0xF8) == 0xF0) { len = 4; cp = b & 0x07; }
+        else return false;
+        if (i + len > utf8.size()) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char c = static_cast<unsigned char>(utf8[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < Smallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+            return false;
+        i += len;
     }
     return true;
 }

@@ -85,9 +85,16 @@ public:
 
     // Serialises with the declaration version="1.0" encoding="windows-1250",
     // no indentation, CR LF after the declaration and at the end. Characters
-    // outside windows-1250 become character references.
+    // outside windows-1250 become character references. Empty when the
+    // document cannot be written (see the overload below).
     std::string saveToBytes() const;
-    // Writes through a temporary file in the target folder and a rename.
+    // As above; false, with no bytes, when a text or attribute value is no
+    // UTF-8 an XML document may carry (a broken sequence, a control
+    // character) or the XML library could not encode it: `error` names the
+    // element or attribute. Never a part of a document.
+    bool saveToBytes(std::string& bytes, std::string* error) const;
+    // Writes through a temporary file in the target folder and a rename;
+    // a document that cannot be written leaves the file as it was.
     bool saveToFile(const std::string& path, std::string* error = nullptr) const;
 
     _xmlDoc* raw() const { return doc_; }
@@ -97,6 +104,9 @@ private:
 };
 
 // Encoding helpers at the XML edge.
+// True when the text is UTF-8 made only of characters an XML 1.0 document
+// may hold (no control characters other than tab, LF and CR).
+bool IsXmlText(const std::string& utf8);
 std::string Utf8ToCp1250(const std::string& utf8);   // unmappable -> '?'
 std::string Cp1250ToUtf8(const std::string& bytes);
 

@@ -80,19 +80,26 @@ bool TPOSAPack::LoadFromString(const std::string& text)
 
 bool TPOSAPack::SaveToString(std::string& text) const
 {
+    std::string error;
+    return SaveToString(text, error);
+}
+
+bool TPOSAPack::SaveToString(std::string& text, std::string& error) const
+{
     text.clear();
+    error.clear();
     XmlDocument document;
     XmlNode root = document.createRoot(kRootName);
     XmlNode content = WriteContent(root);
     content.setAttribute(kVersionAttr, Version);
-    text = posa::DocumentText(document);
-    return true;
+    return document.saveToBytes(text, &error);
 }
 
 bool TPOSAPack::SaveToFile(const std::string& fileName) const
 {
     std::string text;
-    SaveToString(text);
+    if (!SaveToString(text))
+        return false;
     // Every line ends with CR LF, the last one too.
     std::string lines;
     lines.reserve(text.size() + 8);

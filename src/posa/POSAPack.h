@@ -29,10 +29,14 @@ public:
     // HasInvalidData() set and the conversion text in InvalidDataText().
     bool LoadFromString(const std::string& text);
 
-    // The document as windows-1250 XML text with the declaration.
+    // The document as windows-1250 XML text with the declaration; a
+    // character windows-1250 has not becomes a character reference. False,
+    // with no text, when a field holds no valid UTF-8 text: `error` names it.
     bool SaveToString(std::string& text) const;
+    bool SaveToString(std::string& text, std::string& error) const;
     // The text written as lines ended by CR LF, replacing the file through a
-    // temporary file. False when the file cannot be written.
+    // temporary file. False when the file cannot be written or the document
+    // cannot be written whole (the file then stays as it was).
     bool SaveToFile(const std::string& fileName) const;
 
     // Takes ownership; a replaced author message is freed.

@@ -232,6 +232,52 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
     chmod(closed.c_str(), 0755);
 }
 
+// A link in any folder on the way to the named answer (pub/lnk/d.ars with
+// lnk leading to someone else's folder) makes the place no place for the
+// answer, whoever owns the request, root included: the answer goes to the
+// output folder with the warning, and nothing appears behind the link.
+TEST_F(HostileTest, AnswerNeverGoesThroughALinkedFolder)
+{
+    const std::string victim = folder_.sub("Victim");
+    fs::create_directories(victim + "Podpriečinok");
+    ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(answers_.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(victim.c_str(), 0777), 0);
+    ASSERT_EQ(chmod((victim + "Podpriečinok").c_str(), 0777), 0);
+    fs::create_directory_symlink(victim, answers_ + "lnk");
+    fs::create_directory_symlink(answers_, folder_.file("Alias"));
+    const struct {
+        const char* name;
+        std::string responseFileName;
+        std::string outName;
+        std::string behindTheLink;
+    } cases[] = {
+        {"link right above the answer", answers_ + "lnk/d.ars", "d.ars", victim + "d.ars"},
+        {"link further up", answers_ + "lnk/Podpriečinok/e.ars", "e.ars", victim + "Podpriečinok/e.ars"},
+        {"link to the answers folder itself", folder_.file("Alias/f.ars"), "f.ars", answers_ + "f.ars"},
+    };
+    for (const bool rootOwned : {true, false}) {
+        if (!rootOwned && geteuid() != 0)
+            continue;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (rootOwned ? ", root's request" : ", another user's request"));
+            Drop("x.arq", "{X}", 1, c.responseFileName);
+            if (!rootOwned) {
+                ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);
+            }
+            ASSERT_EQ(machine_->ReadTick(), 1);
+            EXPECT_FALSE(fs::exists(c.behindTheLink));
+            EXPECT_EQ(CodesOf(Answer(out_ + c.outName)), (std::vector<int>{2001, 1001}));
+            fs::remove(out_ + c.outName);
+        }
+    }
+    // The same folder without the link is a place for the answer.
+    Drop("x.arq", "{X}", 1, victim + "Podpriečinok/g.ars");
+    ASSERT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(CodesOf(Answer(victim + "Podpriečinok/g.ars")), std::vector<int>{2001});
+    EXPECT_TRUE(fs::is_symlink(answers_ + "lnk"));
+}
+
 namespace {
 
 // Writing beyond a few bytes fails as on a full disk while it lives.

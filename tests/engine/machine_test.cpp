@@ -454,3 +454,66 @@ TEST_F(MachineTest, ConfigurationThatCannotBeLoaded)
     EXPECT_EQ(TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error), nullptr);
     EXPECT_FALSE(error.empty());
 }
+
+// What a device sent back reaches the answer; a text that cannot be written
+// never empties it: the answer then says which field it was.
+struct TAnswerTextCase {
+    const char* name;
+    std::string billId;
+    TPOSOResult result;
+    std::string detailMessage;
+    std::vector<int> codes;
+    std::string inDetail;   // a part of the -1000 detail naming the field; empty: no -1000
+    std::string inAnswer;   // bytes the written answer holds
+};
+
+void PrintTo(const TAnswerTextCase& c, std::ostream* os) { *os << c.name; }
+
+class MachineAnswerText : public MachineTest, public ::testing::WithParamInterface<TAnswerTextCase> {};
+
+TEST_P(MachineAnswerText, IsWrittenWholeOrNamesTheField)
+{
+    const TAnswerTextCase& c = GetParam();
+    fake::script().billId = c.billId;
+    fake::script().result = c.result;
+    fake::script().detailMessage = c.detailMessage;
+    const int unwritableBefore = machine_->UnwritableAnswers();
+    const Outcome outcome = Process(Sale(), answers_ + "a.ars");
+    EXPECT_EQ(outcome.codes, c.codes);
+    EXPECT_EQ(machine_->UnwritableAnswers() - unwritableBefore, c.inDetail.empty() ? 0 : 1);
+    if (!c.inDetail.empty()) {
+        ASSERT_FALSE(outcome.details.empty());
+        EXPECT_NE(outcome.details.back().find(c.inDetail), std::string::npos) << outcome.details.back();
+    }
+
+    // The delivered answer and its archived copy: the same whole document.
+    const std::string answer = TestFolder::Read(answers_ + "a.ars");
+    ASSERT_FALSE(answer.empty());
+    EXPECT_EQ(answer.rfind("<?xml version=\"1.0\" encoding=\"windows-1250\"?>", 0), 0u) << answer;
+    EXPECT_NE(answer.find(c.inAnswer), std::string::npos) << answer;
+    TPOSAResponse read;
+    ASSERT_TRUE(read.LoadFromFile(answers_ + "a.ars")) << answer;
+    ASSERT_EQ(read.Messages.Count(), static_cast<int>(c.codes.size()));
+    std::string archived;
+    for (const auto& entry : fs::recursive_directory_iterator(archive_))
+        if (entry.path().extension() == ".ars")
+            archived = TestFolder::Read(entry.path().string());
+    EXPECT_EQ(archived, answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MachineAnswerText,
+    ::testing::Values(
+        TAnswerTextCase{"LettersOfTheCodePage", "Bloček-ŽĽ-€–", TPOSOResult::Ok, "", {2001}, "",
+                        "Blo\xE8" "ek-\x8E\xBC-\x80\x96"},
+        TAnswerTextCase{"LettersNoCodePageHolds", "B-中😀-ô", TPOSOResult::Ok, "", {2001}, "",
+                        "B-&#20013;&#128512;-\xF4"},
+        TAnswerTextCase{"BillIdWithABrokenSequence", "B-\xC3(", TPOSOResult::Ok, "", {-1000}, "billId",
+                        "code=\"-1000\""},
+        TAnswerTextCase{"BillIdInTheDevicesOwnBytes", "Blo\xE8" "ek", TPOSOResult::Ok, "", {-1000}, "billId",
+                        "code=\"-1000\""},
+        TAnswerTextCase{"BillIdWithAControlByte", "B\x01" "7", TPOSOResult::Ok, "", {-1000}, "billId",
+                        "code=\"-1000\""},
+        TAnswerTextCase{"DeviceErrorTextWithABrokenSequence", "B-7", TPOSOResult::DeviceError, "Papier do\x9Aiel.",
+                        {-1000}, "message", "code=\"-1000\""}),
+    [](const ::testing::TestParamInfo<TAnswerTextCase>& info) { return std::string(info.param.name); });

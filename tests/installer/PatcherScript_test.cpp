@@ -2,8 +2,13 @@
 #include "ScriptRunner.h"
 #include "installer/Resources.h"
 
+#include "installer/System.h"
+
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace installer;
 using namespace installer::test;
@@ -283,6 +288,63 @@ TEST_P(ScreenlessBuiltins, BehaveAsTheScriptExpects)
                    .Bytes());
     Install(GetParam().Script);
     EXPECT_EQ(BoxTexts(), "") << GetParam().Name;
+}
+
+// The install folder may hold links that someone else planted (Ravinst runs
+// as root there): an entry is never written through a linked folder (the
+// user is told), a link in a target's place is replaced itself, a deleted
+// link is deleted itself, and links at the temporary names lead nowhere.
+TEST_F(Host, LinksInTheInstallFolderAreNeverFollowed)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("outside")));
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("inst")));
+    WriteFileBytes(Path("outside/secret.txt"), "tajné");
+    ASSERT_EQ(::chmod(Path("outside/secret.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(Path("outside").c_str(), Path("inst/sub").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("outside/secret.txt").c_str(), Path("inst/prog.bin").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("outside/secret.txt").c_str(), Path("inst/old.txt").c_str()), 0);
+    WriteFileBytes(Path("inst/keep.txt"), "kópia");
+    // Links at the temporary names the next files would get: data.bin is
+    // unpacked first and skips ten, then copy.txt skips the rest of its twenty.
+    std::string probe;
+    const int fd = CreateTempBeside(AT_FDCWD, Path("inst/probe"), probe, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    const int last = std::stoi(probe.substr(probe.rfind('_') + 1));
+    for (const auto& [target, count] : {std::pair<const char*, int>{"data.bin", 10}, {"copy.txt", 20}})
+        for (int n = last + 1; n <= last + count; ++n)
+            ASSERT_EQ(::symlink(Path("outside/secret.txt").c_str(),
+                                (Path("inst/") + target + ".~" + std::to_string(::getpid()) + "_" + std::to_string(n)).c_str()),
+                      0);
+    UseArchive(ArchiveBuilder()
+                   .Add("setup.ini", "x;")
+                   .Add("sub/y.txt", "cez odkaz")
+                   .Add("prog.bin", "#!/bin/sh\necho program\n")
+                   .Add("data.bin", "údaje")
+                   .EndHeader()
+                   .Bytes());
+    Install("SetCurrentDirectory(\"inst\");"
+            "assert(ArchiveFileCopy(1), FALSE);"
+            "assert(ArchiveFileCopy(3), TRUE);"
+            "assert(CopyFile(\"keep.txt\", \"copy.txt\"), TRUE);"
+            "assert(ArchiveFileCopy(2), TRUE);"
+            "assert(DeleteFile(\"old.txt\"), TRUE);");
+    ASSERT_EQ(Ui.Boxes.size(), 1u) << BoxTexts();
+    EXPECT_NE(Ui.Boxes[0].Text.find("symbolický odkaz"), std::string::npos) << BoxTexts();
+    EXPECT_NE(Ui.Boxes[0].Text.find("sub/y.txt"), std::string::npos) << BoxTexts();
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("outside/y.txt")));
+    EXPECT_EQ(ReadFileBytes(Path("outside/secret.txt")), "tajné");
+    struct stat st;
+    ASSERT_EQ(::stat(Path("outside/secret.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::lstat(Path("inst/prog.bin").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(st.st_mode & 0100, 0u) << "a script may be started";
+    EXPECT_EQ(ReadFileBytes(Path("inst/prog.bin")), "#!/bin/sh\necho program\n");
+    EXPECT_EQ(ReadFileBytes(Path("inst/data.bin")), "údaje");
+    EXPECT_EQ(ReadFileBytes(Path("inst/copy.txt")), "kópia");
+    EXPECT_NE(::lstat(Path("inst/old.txt").c_str(), &st), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenlessBuiltins, ::testing::Values(

@@ -5,6 +5,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+
 using namespace installer;
 using namespace installer::test;
 
@@ -15,6 +21,47 @@ protected:
     QString File() const { return Dir.filePath("cfg/registry.json"); }
     QTemporaryDir Dir;
 };
+
+// A disk that fills up while the store is written: the old store stays as it
+// was, the value is reported as not stored, and no temporary file is left.
+TEST_F(RegistryFile, AFullDiskKeepsTheOldStore)
+{
+    TRegistryStore store(File());
+    const std::int32_t key = store.OpenKey(HKEY_CURRENT_USER_, "Software\\Ledra\\Ostrelan", true);
+    ASSERT_NE(key, 0);
+    ASSERT_TRUE(store.SetValue(key, "InstallDir", {regSz, QStringLiteral("/opt/Účtovníctvo"), 0}));
+    const auto read = [&] {
+        std::ifstream in(File().toStdString(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string before = read();
+    ASSERT_NE(before.find("Účtovníctvo"), std::string::npos);
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 64;  // writing beyond 64 bytes fails as on a full disk
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const bool stored = store.SetValue(key, "Note", {regSz, QStringLiteral("žltý kôň ") + QString(200, 'x'), 0});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(read(), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir.filePath("cfg").toStdString()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"registry.json"});
+    TRegistryStore again(File());
+    TRegValue v;
+    const std::int32_t reopened = again.OpenKey(HKEY_CURRENT_USER_, "Software\\Ledra\\Ostrelan", false);
+    ASSERT_NE(reopened, 0);
+    EXPECT_TRUE(again.QueryValue(reopened, "InstallDir", v));
+    EXPECT_FALSE(again.QueryValue(reopened, "Note", v));
+}
 
 TEST_F(RegistryFile, ValuesSurviveInTheFileAndRootsStayApart)
 {

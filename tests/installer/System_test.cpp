@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <functional>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +109,67 @@ TEST_F(InFolder, ForceDeleteFileRemovesReadOnlyFiles)
     EXPECT_TRUE(ForceDeleteFile(Path("ro")));
     EXPECT_FALSE(IsExistingFile(Path("ro")));
     EXPECT_FALSE(ForceDeleteFile(Path("ro")));
+}
+
+// The installer runs as root where others may write: a link planted in the
+// folder must never make it change or write someone else's file.
+TEST_F(InFolder, ALinkIsDeletedItselfAndNothingChangesBehindIt)
+{
+    WriteFileBytes(Path("secret"), "root's");
+    ASSERT_EQ(::chmod(Path("secret").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(Path("secret").c_str(), Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+    EXPECT_TRUE(ForceDeleteFile(Path("link")));
+    EXPECT_TRUE(ForceDeleteFile(Path("dangling")));
+    struct stat st;
+    EXPECT_NE(::lstat(Path("link").c_str(), &st), 0);
+    ASSERT_EQ(::stat(Path("secret").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "never chmodded through the link";
+    EXPECT_EQ(ReadFileBytes(Path("secret")), "root's");
+    ASSERT_TRUE(ForceDirectories(Path("folder")));
+    EXPECT_FALSE(ForceDeleteFile(Path("folder")));
+}
+
+// The next temporary names beside a target, as CreateTempBeside will try them.
+std::vector<std::string> NextTempNames(const std::string& target, int count)
+{
+    std::string probe;
+    const int fd = CreateTempBeside(AT_FDCWD, target + ".probe", probe, 0600);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    const int last = std::stoi(probe.substr(probe.rfind('_') + 1));
+    std::vector<std::string> names;
+    for (int n = last + 1; n <= last + count; ++n)
+        names.push_back(target + ".~" + std::to_string(::getpid()) + "_" + std::to_string(n));
+    return names;
+}
+
+// Links planted at the predictable temporary names lead nowhere: a new file
+// is made under the next free name, and the files behind the links stay.
+TEST_F(InFolder, TemporaryFilesAreNewFilesNeverLinks)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& target)> write;
+    } cases[] = {
+        {"replace a file", [](const std::string& t) { return ReplaceFileContents(t, "nový obsah"); }},
+        {"write an ini value", [](const std::string& t) { return WriteIniString(t, "Sekcia", "Kľúč", "hodnota"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = Path(std::string("target-") + c.name);
+        WriteFileBytes(target, "starý obsah");
+        WriteFileBytes(Path("victim"), "victim's");
+        for (const std::string& name : NextTempNames(target, 5))
+            ASSERT_EQ(::symlink(Path("victim").c_str(), name.c_str()), 0);
+        EXPECT_TRUE(c.write(target));
+        EXPECT_EQ(ReadFileBytes(Path("victim")), "victim's");
+        struct stat st;
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_NE(ReadFileBytes(target), "starý obsah");
+    }
 }
 
 TEST_F(InFolder, IniReadingFollowsTheProfileRules)

@@ -159,3 +159,63 @@ TEST(Cp1250, ConvertsBothWays)
     EXPECT_EQ(platform::Utf8ToCp1250(kCzechUtf8), kCzechCp1250);
     EXPECT_EQ(platform::Utf8ToCp1250("a☃b"), "a?b");
 }
+
+// A text the document cannot carry never yields a part of a document: no
+// bytes, the field named, and a file written before stays as it was.
+struct TUnwritableCase {
+    const char* name;
+    std::string text;       // the element text
+    std::string attribute;  // the attribute value
+    std::string where;      // named in the error; empty: the document is written
+};
+
+void PrintTo(const TUnwritableCase& c, std::ostream* os) { *os << c.name; }
+
+class XmlDomUnwritable : public testing::TestWithParam<TUnwritableCase> {};
+
+TEST_P(XmlDomUnwritable, WritesAllOrNothing)
+{
+    const TUnwritableCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("answer.xml").toStdString();
+    {
+        QFile before(QString::fromStdString(path));
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("<kept/>");
+    }
+    XmlDocument doc;
+    XmlNode info = doc.createRoot("lumo").appendElement("data").appendElement("info", c.text);
+    info.setAttribute("serial", c.attribute);
+    std::string bytes, error;
+    const bool written = doc.saveToBytes(bytes, &error);
+    EXPECT_EQ(written, c.where.empty()) << error;
+    EXPECT_EQ(doc.saveToFile(path), c.where.empty());
+    QFile after(QString::fromStdString(path));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    const QByteArray onDisk = after.readAll();
+    if (!c.where.empty()) {
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_TRUE(doc.saveToBytes().empty());
+        EXPECT_NE(error.find(c.where), std::string::npos) << error;
+        EXPECT_EQ(onDisk.toStdString(), "<kept/>");
+        return;
+    }
+    EXPECT_EQ(onDisk.toStdString(), bytes);
+    XmlDocument back;
+    ASSERT_TRUE(back.loadFromBytes(bytes, &error)) << error;
+    EXPECT_EQ(back.root().firstChild("data").firstChild("info").text(), c.text);
+    EXPECT_EQ(back.root().firstChild("data").firstChild("info").attribute("serial"), c.attribute);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, XmlDomUnwritable,
+    testing::Values(TUnwritableCase{"CzechAndSlovakLetters", "áčďéěíľňóôřšťúůýž ÁČĎÉĚÍĽŇÓÔŘŠŤÚŮÝŽ € –",
+                                    "ŽĽ-čř", ""},
+                    TUnwritableCase{"LettersNoCodePageHolds", "中文 😀 ô", "序列号😀", ""},
+                    TUnwritableCase{"BrokenSequenceInText", "Chyba \xC3(", "FP1", "lumo/data/info"},
+                    TUnwritableCase{"CodePageBytesInAttribute", "ok", "\x8E\xBC", "lumo/data/info/@serial"},
+                    TUnwritableCase{"CutSequenceAtTheEnd", "Nesprávn\xC3", "FP1", "lumo/data/info"},
+                    TUnwritableCase{"OverlongSequence", "\xC0\xAF", "FP1", "lumo/data/info"},
+                    TUnwritableCase{"Surrogate", "\xED\xA0\x80", "FP1", "lumo/data/info"},
+                    TUnwritableCase{"ControlCharacter", "a\x02" "b", "FP1", "lumo/data/info"}),
+    [](const testing::TestParamInfo<TUnwritableCase>& info) { return std::string(info.param.name); });

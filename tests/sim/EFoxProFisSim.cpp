@@ -78,6 +78,12 @@ void TEFoxProFisSim::SetCounters(int receiptNumber, int reportZNumber)
     reportZNumber_ = reportZNumber;
 }
 
+void TEFoxProFisSim::SetReceiptNumberText(const std::string& bytes)
+{
+    std::lock_guard lock(state_);
+    receiptNumberText_ = bytes;
+}
+
 void TEFoxProFisSim::SetTenderName(int id, const std::string& name)
 {
     std::lock_guard lock(state_);
@@ -138,7 +144,7 @@ std::string TEFoxProFisSim::Answer(const std::vector<std::string>& fields, int c
         if (item == 75)
             data = std::to_string(reportZNumber_);
         else if (item == 46)
-            data = std::to_string(receiptNumber_);
+            data = receiptNumberText_.empty() ? std::to_string(receiptNumber_) : receiptNumberText_;
         else if (item == 26)
             data = tenders_[ToInt(Field(fields, 3))];
         answer += "\t" + data;

@@ -37,6 +37,9 @@ public:
     void SetProperty(int id, const std::string& value);
     std::string Property(int id) const;
     void SetCounters(int receiptNumber, int reportZNumber);
+    // "gD" of the receipt number answers these bytes instead of the counter:
+    // a printer's own text, letters and all.
+    void SetReceiptNumberText(const std::string& bytes);
     void SetTenderName(int id, const std::string& name);
 
     // Request lines received so far (each without its LF), and their mnemonics.
@@ -53,6 +56,7 @@ private:
     std::map<int, std::string> tenders_;
     int receiptNumber_ = 100;
     int reportZNumber_ = 10;
+    std::string receiptNumberText_;
 };
 
 }  // namespace sim

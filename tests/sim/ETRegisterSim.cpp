@@ -71,6 +71,12 @@ void TETRegisterSim::SetCounters(int lastReport, int lastReceipt)
     lastReceipt_ = lastReceipt;
 }
 
+void TETRegisterSim::SetReceiptNumberText(const std::string& bytes)
+{
+    std::lock_guard lock(stateMutex_);
+    receiptNumberText_ = bytes;
+}
+
 void TETRegisterSim::SetRecord(const std::string& table, const std::string& id, const std::vector<std::string>& values)
 {
     std::lock_guard<std::mutex> lock(stateMutex_);
@@ -143,7 +149,8 @@ bool TETRegisterSim::Respond(const std::string& word, const std::string& request
     if (word == "GETDEVINFO") {
         fields = {"E50T", "SK", "1.02", "3", "F", serial_};
     } else if (word == "GETFISCALINFO") {
-        fields = {std::to_string(lastReport_), std::to_string(lastReceipt_)};
+        fields = {std::to_string(lastReport_),
+                  receiptNumberText_.empty() ? std::to_string(lastReceipt_) : receiptNumberText_};
     } else if (word == "DUPLICATE") {
         if (lastReceipt_ == 0) {
             reply.bytes = Answer(word, -2147221470);  // no sale to copy

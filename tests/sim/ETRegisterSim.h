@@ -26,6 +26,9 @@ public:
     void QueueReturnCode(const std::string& word, std::int64_t code);
     void SetSerialNumber(const std::string& value);
     void SetCounters(int lastReport, int lastReceipt);
+    // GETFISCALINFO reports these bytes as the receipt number
+    // instead of the counter: a register's own text, letters and all.
+    void SetReceiptNumberText(const std::string& bytes);
     // A record of a table, its values in member order.
     void SetRecord(const std::string& table, const std::string& id, const std::vector<std::string>& values);
     std::vector<std::string> Record(const std::string& table, const std::string& id) const;
@@ -45,6 +48,7 @@ private:
     std::string serial_ = "ET00012345";
     int lastReport_ = 41;
     int lastReceipt_ = 122;
+    std::string receiptNumberText_;
     bool receiptOpen_ = false;
     bool paying_ = false;
     std::map<std::string, std::vector<std::string>> records_;  // "table/id"

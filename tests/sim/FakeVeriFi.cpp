@@ -98,7 +98,11 @@ int main(int argc, char** argv)
         if (code == 0) {
             if (command == "FS_CMND_GET_PROPERTY") {
                 const std::string property = First(request, "Name");
-                if (property == "SerialNumber")
+                // A test may steer a property's answered value by a file of that name.
+                const fs::path steered = dir / ("property_" + property);
+                if (fs::exists(steered))
+                    payload = Property(property, ReadFile(steered));
+                else if (property == "SerialNumber")
                     payload = Property(property, "VF0042");
                 else if (property == "TrainingModeActive")
                     payload = Property(property, fs::exists(dir / "training") ? "1" : "0");

@@ -151,6 +151,9 @@ void TLineDeviceSim::Answer(const TSimReply& reply)
         return;
     }
     for (std::size_t at = 0; at < reply.bytes.size(); at += static_cast<std::size_t>(reply.chunkSize)) {
+        // A long answer in pieces (a device that keeps sending) ends when the device is switched off.
+        if (stop_)
+            return;
         if (at > 0)
             Sleep(reply.gapMs);
         line_.Write(reply.bytes.substr(at, static_cast<std::size_t>(reply.chunkSize)));

@@ -24,6 +24,13 @@ std::int32_t TextToInt(const std::string& text)
     return value;
 }
 
+std::uint32_t WaitMs(std::int64_t configured)
+{
+    if (configured <= 0)
+        return 0;
+    return configured > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(configured);
+}
+
 bool TextToBool(const std::string& text)
 {
     return TextToInt(text) != 0;

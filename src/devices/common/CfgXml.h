@@ -13,6 +13,11 @@
 namespace devcfg {
 
 std::int32_t TextToInt(const std::string& text);
+
+// A wait in milliseconds read from the configuration, as a line or a poll
+// takes it: a negative one (a hand-edited lumo.cfg) is no wait at all,
+// never a wait of weeks.
+std::uint32_t WaitMs(std::int64_t configured);
 // True for any integer but 0.
 bool TextToBool(const std::string& text);
 Currency TextToCurr(const std::string& text);

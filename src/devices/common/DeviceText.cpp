@@ -3,6 +3,7 @@
 #include "devices/common/StackTypes.h"
 #include "framework/LumoHwTypes.h"
 #include "library/CZCnvStr.h"
+#include "library/WordWrapManager.h"
 #include "platform/XmlDom.h"
 
 #include <QString>
@@ -63,6 +64,68 @@ std::string CutPad(const std::string& text, std::size_t count, bool utf8)
     return cut + std::string(count > chars ? count - chars : 0, ' ');
 }
 
+namespace {
+
+std::size_t Utf8Length(unsigned char lead)
+{
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// One line wrapped with every letter beyond ASCII standing in as one byte
+// (0x80 and up, in the order the letters first appear) and given back its
+// UTF-8 afterwards; false for a line of more than 128 such letters.
+bool WrapUtf8Line(const TWordWrapManager& manager, const std::string& line, std::vector<std::string>& output)
+{
+    std::vector<std::string> letters;
+    std::string shadow;
+    for (std::size_t at = 0; at < line.size();) {
+        const unsigned char c = static_cast<unsigned char>(line[at]);
+        if (c < 0x80) {
+            shadow += static_cast<char>(c);
+            ++at;
+            continue;
+        }
+        const std::string letter = line.substr(at, Utf8Length(c));
+        at += letter.size();
+        std::size_t index = 0;
+        while (index < letters.size() && letters[index] != letter)
+            ++index;
+        if (index == letters.size()) {
+            if (letters.size() == 128)
+                return false;
+            letters.push_back(letter);
+        }
+        shadow += static_cast<char>(0x80 + index);
+    }
+    manager.WrapLine(shadow, output);
+    for (auto& wrapped : output) {
+        std::string back;
+        for (unsigned char c : wrapped)
+            back += c < 0x80 ? std::string(1, static_cast<char>(c)) : letters[c - 0x80];
+        wrapped = back;
+    }
+    return true;
+}
+
+}  // namespace
+
+void WrapLetters(const std::vector<std::string>& source, int width, bool utf8, std::vector<std::string>& lines)
+{
+    TWordWrapManager manager(width);
+    if (!utf8) {
+        manager.WrapLines(source);
+        lines = manager.Lines;
+        return;
+    }
+    lines.clear();
+    std::vector<std::string> wrapped;
+    for (const auto& line : source) {
+        if (!WrapUtf8Line(manager, line, wrapped))
+            manager.WrapLine(line, wrapped);
+        lines.insert(lines.end(), wrapped.begin(), wrapped.end());
+    }
+}
+
 std::vector<std::string> LoadLines(const std::string& fileName, bool& opened)
 {
     std::vector<std::string> lines;
@@ -109,6 +172,11 @@ bool DigitsNumber(const std::string& line, std::int32_t& number)
 std::string NativeText(const std::string& utf8)
 {
     return platform::Utf8ToCp1250(utf8);
+}
+
+std::string NativeText(const std::string& utf8, std::uint8_t codePage)
+{
+    return codePage == LumoCodePage::UTF8 ? utf8 : NativeText(utf8);
 }
 
 std::string DeviceTextToUtf8(const std::string& bytes, std::uint8_t codePage)

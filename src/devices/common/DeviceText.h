@@ -20,10 +20,17 @@ std::string PadLeft(const std::string& text, std::size_t width);
 std::string FirstChars(const std::string& text, std::size_t count, bool utf8);
 // The first `count` characters, padded with blanks to `count`.
 std::string CutPad(const std::string& text, std::size_t count, bool utf8);
+// Receipt lines word-wrapped to `width` letters (the word wrap of the
+// receipts); with utf8 a letter of several bytes counts once and is never
+// split.
+void WrapLetters(const std::vector<std::string>& source, int width, bool utf8, std::vector<std::string>& lines);
 // Texts the convertor hands on as the request had them (notes, identifiers,
 // fixed texts of the program) reach the devices in windows-1250, the code
 // page of the request itself; no device ever gets UTF-8 bytes of them.
 std::string NativeText(const std::string& utf8);
+// The same for a device whose instance may be set to the UTF-8 page (4): that
+// device reads the text as it is; every other page gets windows-1250.
+std::string NativeText(const std::string& utf8, std::uint8_t codePage);
 // A text a device or vendor program sent back (serial number, bill id,
 // state or error text), read in the instance's code page as UTF-8 that a
 // result, a dialog or a log can carry: "none" and unknown codes read as

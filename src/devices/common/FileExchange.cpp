@@ -8,9 +8,13 @@
 
 #include <QDir>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace devcommon {
 
@@ -40,6 +44,64 @@ void DeleteTempFile(const std::string& name)
         std::filesystem::remove(name, ec);
 }
 
+int OpenVendorFile(const std::string& name)
+{
+    if (name.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    // No link, and no wait on a pipe that nobody writes.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadVendorFile(const std::string& name, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = OpenVendorFile(name);
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok;
+}
+
+bool VendorFileSize(const std::string& name, std::int64_t& size)
+{
+    struct stat st {};
+    if (name.empty() || ::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = static_cast<std::int64_t>(st.st_size);
+    return true;
+}
+
+bool VendorFileExists(const std::string& name)
+{
+    std::int64_t size = 0;
+    return VendorFileSize(name, size);
+}
+
 std::string FolderOf(const std::string& fileName)
 {
     const auto at = fileName.find_last_of("\\/");
@@ -53,9 +115,30 @@ std::string NewTempFileName(const std::string& folder)
 
 std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& folder)
 {
+    std::string bytes;
+    if (!ReadVendorFile(answerFile, bytes))
+        return {};
+    // A new name of our own: never an existing file, never through a link.
     const std::string copy = NewTempFileName(folder);
-    DeleteTempFile(copy);
-    return SafeCopyFile(answerFile, copy) ? copy : std::string();
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return {};
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(copy.c_str());
+        return {};
+    }
+    return copy;
 }
 
 bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int pollMs)
@@ -75,12 +158,11 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
     const std::int64_t start = devstack::MonotonicMs();
     std::int64_t lastSize = -1;
     while (devstack::MonotonicMs() - start < timeoutMs) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(fileName, ec);
-        if (!ec) {
-            if (static_cast<std::int64_t>(size) == lastSize)
+        std::int64_t size = 0;
+        if (VendorFileSize(fileName, size)) {
+            if (size == lastSize)
                 return true;
-            lastSize = static_cast<std::int64_t>(size);
+            lastSize = size;
         } else {
             lastSize = -1;
         }

@@ -17,6 +17,21 @@ std::string MachineTmpDir(const TLumoCfg* cfg);
 
 // A regular file of that name exists.
 bool FileExists(const std::string& name);
+
+// The files a vendor's program leaves for us are opened without following a
+// link: whoever may write the vendor's folder must not make Lumo read, and
+// copy into its answers and archive, a file they could not read themselves.
+// Only a regular file counts; a link, a folder, a pipe or a device is no
+// answer at all.
+//
+// A descriptor open for reading, or -1 (errno says why; EINVAL: no regular file).
+int OpenVendorFile(const std::string& name);
+// The whole file; false when it is no regular file or cannot be read.
+bool ReadVendorFile(const std::string& name, std::string& bytes);
+// The size of the regular file of that name (a link is none).
+bool VendorFileSize(const std::string& name, std::int64_t& size);
+// A regular file of that name is there, not a link to one.
+bool VendorFileExists(const std::string& name);
 // A folder of that name exists (an empty name is none).
 bool FolderExists(const std::string& folder);
 // Deletes a temporary file; one that is already gone is fine.
@@ -30,15 +45,16 @@ std::string NewTempFileName(const std::string& folder);
 // is still there after timeoutMs.
 bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
 // True once the file exists and has kept its size over one poll; false when
-// that did not happen within timeoutMs.
+// that did not happen within timeoutMs. Only a regular file, never a link, counts.
 bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
 // Copies a file the vendor's program may still be writing: only once its
 // size has stayed the same over one poll (and at most until the time is up).
 // The copy replaces the target safely; false when it could not be made.
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs);
 
-// Copies the vendor's answer file to a new temporary name in the folder (where
-// the response owns it); the copy's name, empty when the copy could not be made.
+// Copies the vendor's answer file (a regular file, never a link) to a new
+// temporary name in the folder (where the response owns it); the copy's
+// name, empty when there is no such answer or the copy could not be made.
 std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& folder);
 
 // Creates (or overwrites) a request file with exactly these bytes. False when

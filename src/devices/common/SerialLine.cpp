@@ -4,6 +4,8 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
+
 namespace devstack {
 
 namespace {
@@ -46,6 +48,22 @@ std::uint8_t OfferedOrdinal(std::int32_t baud, std::initializer_list<std::uint8_
 std::string PortNameOfNumber(std::uint8_t portNumber)
 {
     return "COM" + std::to_string(portNumber);
+}
+
+std::int64_t LineTimeMs(std::int64_t bytes, std::int32_t baudRate, const TSerialLineSettings& settings)
+{
+    if (bytes <= 0)
+        return 0;
+    // A speed the port does not report counts as the slowest usual one.
+    const std::int64_t baud = baudRate > 0 ? baudRate : 110;
+    const std::int64_t dataBits = settings.DataBits >= QSerialPort::Data5 && settings.DataBits <= QSerialPort::Data8
+                                      ? static_cast<std::int64_t>(settings.DataBits)
+                                      : 8;
+    const std::int64_t parityBits = settings.Parity == QSerialPort::NoParity ? 0 : 1;
+    // One and a half stop bits count as two.
+    const std::int64_t stopBits = settings.StopBits == QSerialPort::OneStop ? 1 : 2;
+    const std::int64_t bits = bytes * (1 + dataBits + parityBits + stopBits);
+    return (bits * 1000 + baud - 1) / baud;
 }
 
 TSerialLine::TSerialLine(const std::string& portName, std::int32_t baudRate, const TSerialLineSettings& settings)
@@ -149,29 +167,53 @@ qint64 TSerialLine::PollInputCount()
     return port_->bytesAvailable();
 }
 
+std::int64_t TSerialLine::AnswerDeadlineMs(std::int64_t firstWaitMs) const
+{
+    return std::max<std::int64_t>(firstWaitMs, 0) + LineTimeMs(settings_.LongestAnswer, BaudRate(), settings_) +
+           std::max(settings_.Timeouts.QuietMs, 0);
+}
+
+void TSerialLine::FailOverrun(const std::string& why)
+{
+    // The rest of a runaway answer must not become the start of the next one.
+    port_->readAll();
+    port_->clear(QSerialPort::Input);
+    throw TSerialAnswerOverrun("Port " + portName_ + ": " + why);
+}
+
 qint64 TSerialLine::WaitForData(std::int64_t firstWaitMs, std::int64_t quietWaitMs)
 {
+    const std::int64_t start = MonotonicMs();
+    const std::int64_t limitMs = std::max<std::int64_t>(firstWaitMs, 0) +
+                                 LineTimeMs(settings_.LongestAnswer, BaudRate(), settings_) +
+                                 std::max<std::int64_t>(quietWaitMs, 0);
+    const qint64 longest = std::max<std::int64_t>(settings_.LongestAnswer, 1);
     qint64 seen = 0;
-    auto noted = MonotonicMs();
-    for (;;) {
+    const auto look = [&](std::int64_t& noted) {
         const qint64 count = PollInputCount();
         if (count != seen) {
             seen = count;
             noted = MonotonicMs();
         }
+        if (seen > longest)
+            FailOverrun("the device sent more than " + std::to_string(longest) +
+                        " bytes, longer than any answer of its protocol");
+    };
+    auto noted = MonotonicMs();
+    for (;;) {
+        look(noted);
         if (seen > 0 || MonotonicMs() - noted > firstWaitMs)
             break;
         SleepMs(PollStepMs);
     }
     noted = MonotonicMs();
     for (;;) {
-        const qint64 count = PollInputCount();
-        if (count != seen) {
-            seen = count;
-            noted = MonotonicMs();
-        }
+        look(noted);
         if (MonotonicMs() - noted > quietWaitMs)
             break;
+        if (MonotonicMs() - start >= limitMs)
+            FailOverrun("the device did not stop sending within " + std::to_string(limitMs) + " ms (" +
+                        std::to_string(seen) + " bytes came)");
         SleepMs(PollStepMs);
     }
     return seen;

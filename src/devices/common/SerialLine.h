@@ -1,9 +1,10 @@
 #pragma once
 // One serial line to a device: the port settings its family needs, opening
 // with the family's retry policy, the write with its settle pause, the read
-// of one answer that ends with a quiet gap, and the break signal. Waits poll
-// the input count against the program's monotonic clock (platform::Clock);
-// nothing here runs the event loop.
+// of one answer that ends with a quiet gap (within an overall deadline and a
+// byte limit, so a device that never falls silent cannot hold the program),
+// and the break signal. Waits poll the input count against the program's
+// monotonic clock (platform::Clock); nothing here runs the event loop.
 #include "platform/SerialPortName.h"
 
 #include <QSerialPort>
@@ -19,6 +20,14 @@ namespace devstack {
 class TSerialPortError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// An answer that does not end: more bytes than the protocol's longest answer,
+// or no quiet gap before the read's deadline. The exchange fails; whatever
+// came is dropped.
+class TSerialAnswerOverrun : public TSerialPortError {
+public:
+    using TSerialPortError::TSerialPortError;
 };
 
 // The pauses of one exchange on the line; every family keeps its values in one place.
@@ -37,7 +46,16 @@ struct TSerialLineSettings {
     QSerialPort::FlowControl FlowControl = QSerialPort::NoFlowControl;
     int OpenAttempts = 2;  // 1: no retry
     TSerialTimeouts Timeouts{};
+    // The longest answer the device's protocol allows, in bytes. A read gives
+    // up on an answer that grows beyond it, or that has not ended once the
+    // wait for its first byte, the time this many bytes take at the line's
+    // speed and the quiet gap have passed.
+    std::int64_t LongestAnswer = 4096;
 };
+
+// Milliseconds that `bytes` characters take on a line of this speed and
+// character frame (start bit, data bits, parity, stop bits); rounded up.
+std::int64_t LineTimeMs(std::int64_t bytes, std::int32_t baudRate, const TSerialLineSettings& settings);
 
 // The break signal before a command: pause, break on, pause, break off, pause.
 struct TBreakTiming {
@@ -85,10 +103,16 @@ public:
     void WriteRequest(const std::string& text);
     // Waits for the first byte up to firstWaitMs (used in full, never cut to
     // 16 bits), then for a quiet gap, and reads what is there. Empty when
-    // nothing came: the answer is missing.
+    // nothing came: the answer is missing. Raises TSerialAnswerOverrun for an
+    // answer longer than the settings' LongestAnswer or one still coming at
+    // AnswerDeadlineMs(firstWaitMs).
     std::string ReadResponse(std::uint32_t firstWaitMs);
     // The two-phase wait; returns the input count seen (0: nothing came).
+    // Raises TSerialAnswerOverrun as ReadResponse does.
     qint64 WaitForData(std::int64_t firstWaitMs, std::int64_t quietWaitMs);
+    // The longest a read of one answer may take: the first-byte wait, the
+    // longest answer at the line's speed and the quiet gap.
+    std::int64_t AnswerDeadlineMs(std::int64_t firstWaitMs) const;
     // Pause, break on, pause, break off, pause.
     void SendBreak(const TBreakTiming& timing);
     void SetBreakObserver(TBreakObserver observer) { breakObserver_ = std::move(observer); }
@@ -100,6 +124,7 @@ public:
 
 private:
     qint64 PollInputCount();
+    [[noreturn]] void FailOverrun(const std::string& why);
     void CheckLine(const char* during);
     void SetBreak(bool on);
 

@@ -138,20 +138,6 @@ void SplitText(const std::string& text, const std::string& delimiter, std::vecto
     }
 }
 
-std::int64_t HexToInt64(const std::string& text)
-{
-    std::int64_t value = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else break;
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
 std::string ByteToHex(std::uint8_t value)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -164,24 +150,6 @@ std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3
     char buf[16];
     std::snprintf(buf, sizeof buf, "%010u", v);
     return buf;
-}
-
-void ParseDeviceDate(const std::string& text, int& p1, int& p2, int& p3, int& p4)
-{
-    long long number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        number = number * 10 + (c - '0');
-    }
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "%08llX", number);
-    const std::string h = hex;
-    auto pair = [&](std::size_t at) {
-        return (h[at] >= '0' && h[at] <= '9' ? h[at] - '0' : 0) * 10
-               + (h[at + 1] >= '0' && h[at + 1] <= '9' ? h[at + 1] - '0' : 0);
-    };
-    p1 = pair(0), p2 = pair(2), p3 = pair(4), p4 = pair(6);
 }
 
 void SplitDigits(std::uint16_t value, char& d1, char& d2, char& d3, char& d4)

@@ -61,12 +61,9 @@ std::string BlankControlBytes(const std::string& text, const std::string& alsoBl
 // empty text adds nothing.
 void SplitText(const std::string& text, const std::string& delimiter, std::vector<std::string>& parts);
 
-std::int64_t HexToInt64(const std::string& text);
 std::string ByteToHex(std::uint8_t value);
 // Four bytes as one unsigned number, b1 most significant, ten decimal digits.
 std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4);
-// A packed-decimal device date: the number as eight hex digits, read in pairs.
-void ParseDeviceDate(const std::string& text, int& p1, int& p2, int& p3, int& p4);
 // The decimal text of a 16-bit value padded to at least four digits; its last four digits.
 void SplitDigits(std::uint16_t value, char& d1, char& d2, char& d3, char& d4);
 void SplitTwoDigits(std::uint16_t value, char& d1, char& d2);

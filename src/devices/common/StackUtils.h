@@ -27,15 +27,10 @@ public:
     }
     static std::string GetTalkResultName(TTalkResult result) { return devstack::GetTalkResultName(result); }
     static std::string FormatTimeStamp(const QDateTime& at) { return devstack::FormatTimeStamp(at); }
-    static std::int64_t HexToInt64(const std::string& text) { return devstack::HexToInt64(text); }
     static std::string ByteToHex(std::uint8_t value) { return devstack::ByteToHex(value); }
     static std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
     {
         return devstack::BytesToDecimalText(b1, b2, b3, b4);
-    }
-    static void ParseDeviceDate(const std::string& text, int& p1, int& p2, int& p3, int& p4)
-    {
-        devstack::ParseDeviceDate(text, p1, p2, p3, p4);
     }
     static std::string FormatDeviceDate(std::uint16_t dayNumber) { return devstack::FormatDeviceDate(dayNumber); }
     static std::string FormatAmount(int decimals, Currency value)

@@ -204,9 +204,9 @@ public:
         using L = typename Node::TLog;
         auto element = this->WriteTalkElement(document);
         if (this->Result != TResult::notSent) {
-            element.setAttribute("sent", L::BytesText(GetRequestText()));
+            element.setAttribute("sent", BytesLogText(GetRequestText()));
             if (!Received.empty())
-                element.setAttribute("received", L::BytesText(Received));
+                element.setAttribute("received", BytesLogText(Received));
         }
         element.setAttribute("rqAt", L::StampText(RqAt));
         if (!Received.empty())
@@ -225,6 +225,8 @@ public:
     std::string Received;
 
 protected:
+    // Sent and received bytes as the log shows them.
+    virtual std::string BytesLogText(const std::string& bytes) const { return Node::TLog::BytesText(bytes); }
     virtual platform::XmlNode WriteCommandXml(platform::XmlDocument& document) const
     {
         return command_->WriteXml(document);

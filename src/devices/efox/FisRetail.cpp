@@ -1,5 +1,6 @@
 #include "devices/efox/FisRetail.h"
 
+#include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/common/StackTypes.h"
 #include "library/CZCnvStr.h"
@@ -15,9 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr std::uint8_t CodePageUtf8 = 4;
-constexpr std::uint8_t CodePage1250 = 3;
 
 void WriteDocument(const std::string& fileName, const std::string& command, const std::string& device,
                    const std::string& body)
@@ -61,11 +59,9 @@ bool ParseInt(const std::string& text, long long& value)
 
 std::string FisRetailText(const std::string& deviceText, std::uint8_t codePage)
 {
-    const std::string text = devstack::BlankControlBytes(deviceText);
-    if (codePage == CodePageUtf8)
-        return text;
-    const std::string cp1250 = codePage == 1 || codePage == 2 ? ConvertCodePage(text, codePage, CodePage1250) : text;
-    return platform::Cp1250ToUtf8(cp1250);
+    // The print manager reads the document's own encoding: the device bytes
+    // go back to UTF-8 by the one decoder of device texts.
+    return devcommon::DeviceTextToUtf8(devstack::BlankControlBytes(deviceText), codePage);
 }
 
 TFisRetailRequest::TFisRetailRequest(const std::string& command, const std::string& device)
@@ -324,6 +320,13 @@ platform::XmlNode FindAnsweredProperty(const TFisRetailAnswer& answer, const std
     return property;
 }
 
+bool AnsweredValueIsOne(const platform::XmlNode& property)
+{
+    const auto value = property.firstChild("Value");
+    long long number = 0;
+    return !value.isNull() && ParseInt(value.text(), number) && number == 1;
+}
+
 void ReadSerialNumberAnswer(const std::string& fileName, int& code, std::string& description, std::string& detail,
                             bool& ready, std::string& serialNumber)
 {
@@ -347,10 +350,7 @@ void ReadTrainingModeAnswer(const std::string& fileName, int& code, std::string&
     description = answer.description;
     active = false;
     if (const auto property = FindAnsweredProperty(answer, "TrainingModeActive"))
-        if (const auto value = property.firstChild("Value")) {
-            long long number = 0;
-            active = ParseInt(value.text(), number) && number == 1;
-        }
+        active = AnsweredValueIsOne(property);
 }
 
 std::vector<TFisRetailTender> ReadAccumulators(const TFisRetailAnswer& answer)

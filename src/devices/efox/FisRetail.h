@@ -106,5 +106,8 @@ struct TFisRetailTender {
 };
 // The property answered under GetPropertyRsp/Property with this Name, null when none.
 platform::XmlNode FindAnsweredProperty(const TFisRetailAnswer& answer, const std::string& name);
+// True when the property's Value is the number 1, however the printer writes
+// it (" 1", "01"); false without a Value or for a text that is no number.
+bool AnsweredValueIsOne(const platform::XmlNode& property);
 // Tender names of a GetAccumulatorRsp; entries that are not numbers are skipped.
 std::vector<TFisRetailTender> ReadAccumulators(const TFisRetailAnswer& answer);

@@ -17,6 +17,7 @@
 
 
 #include <chrono>
+#include <stdexcept>
 
 namespace {
 
@@ -192,7 +193,13 @@ void TLumoEFoxHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "defaultDrawer", [&](const std::string& t) { defaultDrawer = EFoxDrawerFromCode(TextToInt(t)); });
     IfChild(instance, "autoDrawerOpening", [&](const std::string& t) { autoDrawerOpening = TextToBool(t); });
     IfChild(instance, "paymentsRegMode", [&](const std::string& t) { EFoxPaymentsRegModeByName(t, paymentsRegMode); });
-    IfChild(instance, "regPaymentsMaxCount", [&](const std::string& t) { SetRegPaymentsMaxCount(TextToInt(t)); });
+    IfChild(instance, "regPaymentsMaxCount", [&](const std::string& t) {
+        const std::int32_t count = TextToInt(t);
+        const std::string fault = EFoxRegPaymentsMaxCountFault(count, "lumo.cfg, instance " + id());
+        if (!fault.empty())
+            throw std::out_of_range(fault);
+        SetRegPaymentsMaxCount(count);
+    });
 }
 
 void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const
@@ -230,8 +237,18 @@ void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::X
     AppendInt(instance, "regPaymentsMaxCount", regPaymentsMaxCount);
 }
 
+std::string EFoxRegPaymentsMaxCountFault(std::int64_t count, const std::string& source)
+{
+    if (count <= EFoxTenderIdMax)
+        return {};
+    return "Počet registračných platidiel " + std::to_string(count) + " (" + source + ") je väčší ako " +
+           std::to_string(EFoxTenderIdMax) + ", najvyššie číslo platidla tlačiarne.";
+}
+
 void TLumoEFoxHwInstance::SetRegPaymentsMaxCount(std::int32_t count)
 {
+    if (const std::string fault = EFoxRegPaymentsMaxCountFault(count, "regPaymentsMaxCount"); !fault.empty())
+        throw std::out_of_range(fault);
     regPaymentsMaxCount = count;
     while (paymentsRegSetup.Count() < count) {
         const auto id = static_cast<std::uint8_t>(paymentsRegSetup.Count() + 1);
@@ -391,6 +408,7 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxReque
     TPfTalk* talk = request.talk();
     if (!talk || talk->Count() == 0)
         return nullptr;
+    talk->SetDeviceCodePage(codePage());
     // The talk keeps what failed; the driver reads it from there.
     plumbing_->Run(*talk, comPortLifetime);
     const bool answered = !talk->Items(0).GetReceived().empty();

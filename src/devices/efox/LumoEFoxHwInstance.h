@@ -34,6 +34,10 @@ inline constexpr int EFoxAnswerSettleTimeoutMs = 5000;
 
 inline constexpr const char* SEFoxPrinterSilent = "Tlačiareň neodpovedá.";
 
+// Tender ids run 0 to 99; registered tenders take the ids 1 up to their
+// count, so no printer can register more tenders than this.
+inline constexpr std::int32_t EFoxTenderIdMax = 99;
+
 class TLumoEFoxHwInstance : public TLumoHwInstance {
 public:
     explicit TLumoEFoxHwInstance(TLumoCfg* owner);
@@ -55,6 +59,9 @@ public:
 
     // The one level with the invoice-payment flag; false (and nothing) unless exactly one has it.
     bool FindInvoicePaymentVatLevel(const TLumoEFoxVatLevel*& level) const;
+    // Stores the number of registrable tenders and fills paymentsRegSetup up
+    // to it; a count above EFoxTenderIdMax raises std::out_of_range and
+    // changes nothing.
     void SetRegPaymentsMaxCount(std::int32_t count);
 
     // The tender list in force and its primary tender.
@@ -116,6 +123,11 @@ private:
     using TPlumbing = devcommon::TCommunicatorHolderPlumbing<TPfTalk, TPfCommunicator, TPfException>;
     std::unique_ptr<TPlumbing> plumbing_;
 };
+
+// Empty for a number of registrable tenders the printer can address (up to
+// EFoxTenderIdMax), else the Slovak reason naming the count and where it was
+// read (source).
+std::string EFoxRegPaymentsMaxCountFault(std::int64_t count, const std::string& source);
 
 std::int32_t EFoxSpeedToBaud(std::uint8_t ordinal);
 std::uint8_t EFoxBaudToSpeed(std::int32_t baud);

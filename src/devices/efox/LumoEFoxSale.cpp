@@ -1,5 +1,6 @@
 // The two fiscal receipts of the EFox printers: a sale (or its refund) and
 // an invoice payment, as a ProFis talk or a FisRetail document.
+#include "devices/common/DeviceText.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
 #include "framework/LumoAppServices.h"
@@ -58,11 +59,11 @@ Currency ReceiptTotal(const TReceipt& receipt, const TLumoEFoxHwInstance& instan
     return total;
 }
 
-std::vector<std::string> TitleLines(const std::string& title, int width)
+std::vector<std::string> TitleLines(const std::string& title, int width, TLumoCodePage codePage = LumoCodePage::CP1250)
 {
     std::vector<std::string> lines;
     if (!title.empty())
-        WrapText(title, width, lines);
+        devcommon::WrapLetters({title}, width, codePage == LumoCodePage::UTF8, lines);
     return lines;
 }
 
@@ -80,7 +81,7 @@ void BuildTalk(TPOSSEFoxRequest& request, const TReceipt& receipt, const TLumoEF
     TLumoEFoxSupportedHw::AddDrawerCheck(*talk, instance);
     talk->Add(MakePfCommand<TPfBeginFiscalReceiptCommand>(
         [&](auto& f) { f.FiscalReceiptType = receipt.fiscalReceiptType; }));
-    for (const auto& line : TitleLines(receipt.title, instance.nonFiscalLineLength))
+    for (const auto& line : TitleLines(receipt.title, instance.nonFiscalLineLength, instance.codePage()))
         talk->Add(Message(line));
     for (const auto& line : receipt.description->headerLines)
         talk->Add(Message(line));
@@ -94,6 +95,7 @@ void BuildTalk(TPOSSEFoxRequest& request, const TReceipt& receipt, const TLumoEF
             f.UnitName = line.unitName;
             f.PreLine = line.preLine;
             f.PostLine = line.postLine;
+            f.Utf8 = instance.codePage() == LumoCodePage::UTF8;
         };
         if (line.kind == 0)
             talk->Add(MakePfCommand<TPfPrintRecItemCommand>(fillItem));
@@ -111,7 +113,7 @@ void BuildTalk(TPOSSEFoxRequest& request, const TReceipt& receipt, const TLumoEF
             }));
         if (line.notes)
             TLumoEFoxSupportedHw::AddNoteLines(*line.notes, instance.itemNotePrintMode, *talk,
-                                               instance.nonFiscalLineLength);
+                                               instance.nonFiscalLineLength, instance.codePage());
     }
     const Currency total = ReceiptTotal(receipt, instance);
     TLumoEFoxPaymentValues values;
@@ -125,7 +127,8 @@ void BuildTalk(TPOSSEFoxRequest& request, const TReceipt& receipt, const TLumoEF
     for (const auto& line : receipt.description->footerLines)
         talk->Add(Message(line));
     if (receipt.notes)
-        TLumoEFoxSupportedHw::AddNoteLines(*receipt.notes, instance.notePrintMode, *talk, instance.nonFiscalLineLength);
+        TLumoEFoxSupportedHw::AddNoteLines(*receipt.notes, instance.notePrintMode, *talk, instance.nonFiscalLineLength,
+                                           instance.codePage());
     talk->Add(MakePfCommand<TPfEndFiscalReceiptCommand>([](auto& f) { f.Separation = true; }));
     auto& reportZ =
         talk->Add(MakePfCommand<TPfGetDataCommand>([](auto& f) { f.DataItem = PfDataItem::ReportZNumber; }));
@@ -203,18 +206,22 @@ void BuildDocument(TPOSSEFoxRequest& request, const TReceipt& receipt, const TLu
 }  // namespace
 
 void TLumoEFoxSupportedHw::AddNoteLines(const std::vector<std::string>& notes, TLumoItemTextPrintMode printMode,
-                                        TPfTalk& talk, int lineLength)
+                                        TPfTalk& talk, int lineLength, TLumoCodePage codePage)
 {
+    const bool utf8 = codePage == LumoCodePage::UTF8;
+    std::vector<std::string> native;
+    for (const auto& note : notes)
+        native.push_back(devcommon::NativeText(note, codePage));
     std::vector<std::string> lines;
     if (printMode == 1)
-        lines = notes;
+        lines = native;
     else if (printMode == 2)
-        WrapLines(notes, lineLength, lines);
+        devcommon::WrapLetters(native, lineLength, utf8, lines);
     else
         return;
     for (auto& line : lines) {
-        if (lineLength > 0 && line.size() > static_cast<std::size_t>(lineLength))
-            line.resize(static_cast<std::size_t>(lineLength));
+        if (lineLength > 0)
+            line = devcommon::FirstChars(line, static_cast<std::size_t>(lineLength), utf8);
         talk.Add(Message(line));
     }
 }

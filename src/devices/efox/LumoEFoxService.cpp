@@ -1,5 +1,6 @@
 // Service operations of the EFox device dialog: each builds one device
 // request in the instance's transport and reads its answer back.
+#include "devices/common/DeviceText.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
 #include "framework/LumoAppServices.h"
@@ -161,7 +162,7 @@ const TPfCommandTalk* ResultOf(const TPOSSEFoxResponse& response)
 }  // namespace
 
 TEFoxResultTexts TLumoEFoxSupportedHw::ReadActiveResponse(const TPOSSEFoxResponse& response, const char* propertyName,
-                                                          bool& active) const
+                                                          bool& active, bool numericValue) const
 {
     active = false;
     if (response.commMode() == EFoxCommMode::ProFis) {
@@ -176,7 +177,7 @@ TEFoxResultTexts TLumoEFoxSupportedHw::ReadActiveResponse(const TPOSSEFoxRespons
     auto texts = EFoxAnswerTexts(answer.code, answer.description);
     texts.detailText.clear();
     if (const auto property = FindAnsweredProperty(answer, propertyName))
-        active = property.firstChild("Value").text() == "1";
+        active = numericValue ? AnsweredValueIsOne(property) : property.firstChild("Value").text() == "1";
     return texts;
 }
 
@@ -184,20 +185,29 @@ TEFoxResultTexts TLumoEFoxSupportedHw::ReadGetRegPaymentsMaxCountResponse(const 
                                                                           std::int32_t& count) const
 {
     count = 0;
-    const auto parse = [&](const std::string& text, TEFoxResultTexts& texts) {
+    const auto parse = [&](const std::string& text, const char* source, TEFoxResultTexts& texts) {
+        std::int32_t answered = 0;
         try {
-            count = TPfUtils::ParseInt(text);
+            answered = TPfUtils::ParseInt(text);
         } catch (const TPfException&) {
             texts.failed = true;
             texts.deviceText = "Neočakávaná odpoveď tlačiarne.";
+            return;
         }
+        // A garbled count must not make the dialog create millions of tenders.
+        if (const std::string fault = EFoxRegPaymentsMaxCountFault(answered, source); !fault.empty()) {
+            texts.failed = true;
+            texts.deviceText = fault;
+            return;
+        }
+        count = answered;
     };
     if (response.commMode() == EFoxCommMode::ProFis) {
         auto texts = ReadSimpleResponse(response);
         if (!texts.failed)
             if (const auto* commandTalk = ResultOf(response))
                 if (const auto* query = commandTalk->CommandAs<TPfGetPropertyCommand>())
-                    parse(query->Answer().data, texts);
+                    parse(query->Answer().data, "odpoveď tlačiarne gP 36", texts);
         return texts;
     }
     const auto answer = ReadFisRetailResponse(response.fileName());
@@ -205,7 +215,7 @@ TEFoxResultTexts TLumoEFoxSupportedHw::ReadGetRegPaymentsMaxCountResponse(const 
     texts.detailText.clear();
     if (const auto property = FindAnsweredProperty(answer, "NumPayments"))
         if (const auto value = property.firstChild("Value"))
-            parse(value.text(), texts);
+            parse(value.text(), "odpoveď tlačiarne NumPayments", texts);
     return texts;
 }
 
@@ -221,7 +231,7 @@ TEFoxResultTexts TLumoEFoxSupportedHw::ReadGetPaymentTypesResponse(const TPOSSEF
             if (const auto* query = talk.Items(i).CommandAs<TPfGetDataCommand>()) {
                 auto tender = std::make_unique<TLumoEFoxHwPaymentsSetupItem>();
                 tender->Code = static_cast<std::uint8_t>(query->Fields().OptArg);
-                tender->Name = query->Answer().data;
+                tender->Name = devcommon::DeviceTextToUtf8(query->Answer().data, talk.Items(i).DeviceCodePage());
                 tenders.Add(std::move(tender));
             }
         return texts;

@@ -1,6 +1,7 @@
 #include "devices/efox/LumoEFoxSupportedHw.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/efox/FisRetail.h"
 #include "framework/LumoAppServices.h"
@@ -10,6 +11,7 @@
 #include "posa/POSARequest.h"
 
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -42,7 +44,11 @@ TEFoxResultTexts TLumoEFoxSupportedHw::GetTalkErrorText(const TPfTalk& talk)
         if (commandTalk.result() != TTalkResult::error)
             continue;
         texts.failed = true;
-        texts.detailText = commandTalk.Command() ? commandTalk.Command()->RsData().ErrorMessage() : std::string();
+        // A refused command tells the printer's message for its code; an
+        // answer that never parsed tells why, as the talk recorded it.
+        const auto* command = commandTalk.Command();
+        const bool refused = command && (command->RsData().ErrorIndex != 0 || command->RsData().ResultCode != 0);
+        texts.detailText = refused ? command->RsData().ErrorMessage() : commandTalk.report();
         texts.deviceText = "PfTalk(1/1):" + talk.Name + "=" + TPfUtils::GetTalkResultName(talk.result()) +
                            "; PfCommand(" + std::to_string(i + 1) + "/" + std::to_string(count) +
                            "):" + commandTalk.GetTalkName() + "=" + TPfUtils::GetTalkResultName(commandTalk.result()) +
@@ -153,13 +159,14 @@ void TLumoEFoxSupportedHw::SetTalk(TPOSSEFoxRequest& request, std::shared_ptr<TP
     request.SetTalk(std::move(talk));
 }
 
-std::string TLumoEFoxSupportedHw::PadDisplayLine(const std::string& text)
+std::string TLumoEFoxSupportedHw::PadDisplayLine(const std::string& text, bool utf8)
 {
-    if (text.size() >= 30)
+    std::size_t chars = 0;
+    for (unsigned char c : text)
+        chars += !utf8 || (c & 0xC0) != 0x80;
+    if (chars >= 30)
         return text;
-    std::string line = text;
-    line.resize(29, ' ');
-    return line + '.';
+    return text + std::string(29 - std::min<std::size_t>(chars, 29), ' ') + '.';
 }
 
 // ---------------------------------------------------------------- requests
@@ -378,8 +385,9 @@ bool TLumoEFoxSupportedHw::BuildDisplayText(TPOSSEFoxRequest& r, const TPOSORequ
                                             std::string&) const
 {
     const auto& lines = static_cast<const TPOSODisplayText&>(o).lines;
-    const std::string line1 = PadDisplayLine(lines.size() > 0 ? lines[0] : std::string());
-    const std::string line2 = PadDisplayLine(lines.size() > 1 ? lines[1] : std::string());
+    const bool utf8 = i.dspCodePage() == LumoCodePage::UTF8;
+    const std::string line1 = PadDisplayLine(lines.size() > 0 ? lines[0] : std::string(), utf8);
+    const std::string line2 = PadDisplayLine(lines.size() > 1 ? lines[1] : std::string(), utf8);
     if (r.commMode() == EFoxCommMode::ProFis) {
         auto talk = NewTalk("POSSDisplayText");
         int row = 1;
@@ -449,7 +457,7 @@ TEFoxSerialNumberResult TLumoEFoxSupportedHw::ReadSerialNumberResult(const TPOSS
             return result;
         }
         result.ready = true;
-        result.serialNumber = query->Answer().data;
+        result.serialNumber = devcommon::DeviceTextToUtf8(query->Answer().data, talk->DeviceCodePage());
         return result;
     }
     int code = -1;
@@ -469,7 +477,7 @@ bool DataOf(const TPfCommandTalk* commandTalk, std::string& data)
     const auto* command = commandTalk ? commandTalk->CommandAs<TPfGetDataCommand>() : nullptr;
     if (!command || commandTalk->result() != TTalkResult::ok)
         return false;
-    data = command->Answer().data;
+    data = devcommon::DeviceTextToUtf8(command->Answer().data, commandTalk->DeviceCodePage());
     return true;
 }
 

@@ -75,8 +75,9 @@ public:
     static TPfCommandTalk& AddClearJournalCommand(TPfTalk& talk, int journal);
     static std::shared_ptr<TPfTalk> NewTalk(const std::string& name);
     static void SetTalk(TPOSSEFoxRequest& request, std::shared_ptr<TPfTalk> talk);
-    // The display line padded to 30 characters with a "." as the last one.
-    static std::string PadDisplayLine(const std::string& text);
+    // The display line padded to 30 characters with a "." as the last one;
+    // a line in UTF-8 (display page 4) counts its characters, not its bytes.
+    static std::string PadDisplayLine(const std::string& text, bool utf8 = false);
 
     void BuildSerialNumberRequest(TPOSSEFoxRequest& request, const std::string& talkName) const;
     void BuildPingRequest(TPOSSEFoxRequest& request) const { BuildSerialNumberRequest(request, "POSSPing"); }
@@ -88,9 +89,11 @@ public:
     void BuildSaleRequest(TPOSSEFoxRequest& request, const TPOSOSale& sale, const TLumoEFoxHwInstance& instance) const;
     void BuildPaymentRequest(TPOSSEFoxRequest& request, const TPOSOPayment& payment,
                              const TLumoEFoxHwInstance& instance) const;
-    // Note lines as "pRM": 1 as they are, 2 word-wrapped, each cut to the line length.
+    // Note lines as "pRM": 1 as they are, 2 word-wrapped, each cut to the line
+    // length. Notes reach the printer in windows-1250 (in UTF-8 when its code
+    // page is 4); wrap and cut count letters.
     static void AddNoteLines(const std::vector<std::string>& notes, TLumoItemTextPrintMode printMode, TPfTalk& talk,
-                             int lineLength);
+                             int lineLength, TLumoCodePage codePage = LumoCodePage::CP1250);
 
     // --- service operations of the device dialog ---
     void BuildResetRequest(const TLumoEFoxHwInstance& instance, TPOSSEFoxRequest& request) const;
@@ -110,10 +113,12 @@ public:
 
     // Readers: the plain outcome, or with the value the operation reads.
     TEFoxResultTexts ReadSimpleResponse(const TPOSSEFoxResponse& response) const;
-    TEFoxResultTexts ReadActiveResponse(const TPOSSEFoxResponse& response, const char* propertyName, bool& active) const;
+    // In VeriFi mode the answered Value is compared with 1 as a number when numericValue, else as text.
+    TEFoxResultTexts ReadActiveResponse(const TPOSSEFoxResponse& response, const char* propertyName, bool& active,
+                                        bool numericValue = false) const;
     TEFoxResultTexts ReadGetTrainingModeResponse(const TPOSSEFoxResponse& response, bool& active) const
     {
-        return ReadActiveResponse(response, "TrainingModeActive", active);
+        return ReadActiveResponse(response, "TrainingModeActive", active, true);
     }
     TEFoxResultTexts ReadGetPaymentsRegistrationResponse(const TPOSSEFoxResponse& response, bool& active) const
     {

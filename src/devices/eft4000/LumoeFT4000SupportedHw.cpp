@@ -181,8 +181,8 @@ bool TLumoeFT4000SupportedHw::IsNextBillNumber(const std::string& before, const 
     return numberAfter == 1;
 }
 
-int TLumoeFT4000SupportedHw::CheckEKasaInfoFile(const std::string& fileName, std::int32_t& state,
-                                                std::string& billId)
+int TLumoeFT4000SupportedHw::CheckEKasaInfoFile(const std::string& fileName, TLumoCodePage codePage,
+                                                std::int32_t& state, std::string& billId)
 {
     state = 0;
     billId.clear();
@@ -195,8 +195,10 @@ int TLumoeFT4000SupportedHw::CheckEKasaInfoFile(const std::string& fileName, std
     if (lines.size() < 4)
         return -102;
     state = StrToInt(lines[0]);
-    const std::string& uid = lines[1];
-    const std::string documentId = uid.empty() || uid == "OFFLINE" || uid == "NONE" ? lines[2] : uid;
+    // The eKasa ids are the printer's text, in its code page.
+    const std::string uid = devcommon::DeviceTextToUtf8(lines[1], codePage);
+    const std::string documentId =
+        uid.empty() || uid == "OFFLINE" || uid == "NONE" ? devcommon::DeviceTextToUtf8(lines[2], codePage) : uid;
     if (documentId != "OFFLINE" && documentId != "NONE")
         billId = documentId;
     return documentId == "NONE" ? -104 : 0;
@@ -436,9 +438,9 @@ std::unique_ptr<TEFT4000CommandTalk> TLumoeFT4000SupportedHw::DocumentPostCheck(
 // --- results ---
 
 void TLumoeFT4000SupportedHw::SetComDocumentFields(const TEFT4000InfoFileICommandRsData& postCheck,
-                                                   TPOSOResponse& result) const
+                                                   TPOSOResponse& result, std::uint8_t codePage) const
 {
-    const std::string billId = postCheck.GetDocumentId();
+    const std::string billId = devcommon::DeviceTextToUtf8(postCheck.GetDocumentId(), codePage);
     SetResultBillId(result, billId);
 }
 
@@ -452,7 +454,7 @@ void TLumoeFT4000SupportedHw::ReadFileDocument(TPOSSeFT4000Response& response, T
     }
     std::int32_t state = 0;
     std::string billId;
-    const int code = CheckEKasaInfoFile(response.InfoFileAgainName, state, billId);
+    const int code = CheckEKasaInfoFile(response.InfoFileAgainName, response.CodePage, state, billId);
     result.result = code == 0 ? TPOSOResult::Ok : TPOSOResult::DeviceError;
     result.deviceMessage = TeFT4000Consts::GetProcessingResultText(code, 0, state);
     SetResultBillId(result, billId);

@@ -70,7 +70,8 @@ public:
 
     // The second info.txt copy after a document: 0 when it shows the eKasa
     // document, -102 when it cannot be read, -104 when the printer has none.
-    static int CheckEKasaInfoFile(const std::string& fileName, std::int32_t& state, std::string& billId);
+    static int CheckEKasaInfoFile(const std::string& fileName, TLumoCodePage codePage, std::int32_t& state,
+                                  std::string& billId);
 
 protected:
     bool ReadsKind(TPOSOOperationType kind) const override { return kind <= TPOSOOperationType::RegisterLocation; }
@@ -91,7 +92,8 @@ protected:
     {
         return DocumentPostCheck(talk);
     }
-    void SetComDocumentFields(const TEFT4000InfoFileICommandRsData& postCheck, TPOSOResponse& result) const override;
+    void SetComDocumentFields(const TEFT4000InfoFileICommandRsData& postCheck, TPOSOResponse& result,
+                              std::uint8_t codePage) const override;
     void ReadFileDocument(TPOSSeFT4000Response& response, TPOSOResponse& result) const override;
 
 private:

@@ -1,6 +1,7 @@
 // The EE talks of the Euro model driver: ping and device query, receipts of
 // sales and invoice payments (finished while they run), cash movements,
 // closings and the drawer.
+#include "devices/common/DeviceText.h"
 #include "devices/euro/EuroEEItemList.h"
 #include "devices/euro/LumoEuroSupportedHw.h"
 #include "devices/euro/ee/EEOnlineCommands.h"
@@ -50,14 +51,20 @@ void AddWrapped(TEETalk& talk, const TLumoEuroHwInstance& instance, const std::s
 }
 
 // Notes: 1 as they are, 2 word-wrapped to the printed width, anything else not at all.
+// They go out as the request carried them, in windows-1250 (one byte a
+// letter, so the wrap counts letters); the register's letter code then
+// applies to those bytes.
 void AddNotes(TEETalk& talk, const TLumoEuroHwInstance& instance, const TPOSOStrings& notes,
               TLumoItemTextPrintMode mode)
 {
+    TPOSOStrings native;
+    for (const auto& note : notes)
+        native.push_back(devcommon::NativeText(note));
     std::vector<std::string> lines;
     if (mode == 1)
-        lines = notes;
+        lines = native;
     else if (mode == 2)
-        WrapLines(notes, TextWidth(instance), lines);
+        WrapLines(native, TextWidth(instance), lines);
     for (const auto& line : lines)
         AddText(talk, instance, line);
 }

@@ -44,7 +44,7 @@ void TLumoEuroHwInstance::SetDefaultPayments()
 
 void TLumoEuroHwInstance::SetDefaults()
 {
-    SetCodePage(LumoCodePage::CP1250);
+    SetCodePage(RegisterCodePage);
     isEEType = true;
     eeType = 0;
     etExtendedType = 0;
@@ -92,7 +92,7 @@ void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
 {
     vatSetup.ResetRates();
     paymentsSetup.Clear();
-    SetCodePage(LumoCodePage::CP1250);
+    SetCodePage(RegisterCodePage);
     if (instance.isNull())
         return;
     using devcfg::IfChild;
@@ -220,13 +220,18 @@ std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::Execute(TPOSSRequest& reques
     return nullptr;
 }
 
+std::uint32_t TLumoEuroHwInstance::AnswerWaitMs() const
+{
+    return devcfg::WaitMs(rsWait);
+}
+
 std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::ExecuteET(TPOSSEuroETRequest& request)
 {
     TETTalk* talk = request.Talk.get();
     if (!talk || talk->Count() == 0)
         return nullptr;
     {
-        TETCommunicator communicator(comPort, comPortSpeed, static_cast<std::uint32_t>(rsWait));
+        TETCommunicator communicator(comPort, comPortSpeed, AnswerWaitMs());
         try {
             communicator.Execute(*talk);
         } catch (const TEEException&) {
@@ -245,7 +250,7 @@ std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::ExecuteEE(TPOSSEuroEERequest
     if (!talk || talk->Count() == 0 || talk->Items(0).GetPacketTalkCount() == 0)
         return nullptr;
     {
-        TEECommunicator communicator(comPort, comPortSpeed, static_cast<std::uint32_t>(rsWait));
+        TEECommunicator communicator(comPort, comPortSpeed, AnswerWaitMs());
         try {
             communicator.Execute(*talk);
         } catch (const TEEException&) {

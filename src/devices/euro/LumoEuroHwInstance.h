@@ -19,6 +19,9 @@ class TLumoEuroVisualStyle : public TLumoVisualStyle {};
 
 class TLumoEuroHwInstance : public TLumoHwInstance {
 public:
+    // EE and ET registers read and write windows-1250 only, whatever a
+    // configuration file says.
+    static constexpr TLumoCodePage RegisterCodePage = LumoCodePage::CP1250;
     // Serial speed ordinals of the port component; only these two exist.
     static constexpr std::uint8_t Speed9600 = 7;
     static constexpr std::uint8_t Speed38400 = 10;
@@ -85,6 +88,8 @@ public:
     void SetMnozstvoDecimals(std::uint8_t value) { mnozstvoDecimals = value; }
     void SetDptNumber(std::uint8_t value) { dptNumber = value; }
     void SetRsWait(std::int32_t value) { rsWait = value; }
+    // The first-byte wait every EE packet and ET line gets (a negative rsWait is none).
+    std::uint32_t AnswerWaitMs() const;
     void SetShowVatOnSale(bool value) { showVatOnSale = value; }
     void SetAllowSaleOnReservedVatLevel(bool value) { allowSaleOnReservedVatLevel = value; }
     void SetPaymentAsInvoicePayment(bool value) { paymentAsInvoicePayment = value; }

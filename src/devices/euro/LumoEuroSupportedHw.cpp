@@ -1,11 +1,19 @@
 #include "devices/euro/LumoEuroSupportedHw.h"
 
+#include "devices/common/DeviceText.h"
+
 #include "framework/LumoRequestTarget.h"
 
 #include <charconv>
 #include <cstdio>
 
 namespace {
+
+// A text the register sent back, read in its code page.
+std::string FromRegister(const std::string& bytes)
+{
+    return devcommon::DeviceTextToUtf8(bytes, TLumoEuroHwInstance::RegisterCodePage);
+}
 
 // The acknowledgement that tells a daily closing is due on the EE protocol.
 constexpr TEEAckResult EEAckClosingDue = 26;
@@ -155,11 +163,11 @@ std::unique_ptr<TPOSOResponse> TLumoEuroSupportedHw::ResultFor(TPOSSResponse& re
     if (auto* info = dynamic_cast<TPOSORsGetInfo*>(result.get())) {
         info->ready = ok;
         if (auto* command = FindDeviceInfoCommand(&response); ok && command)
-            info->serialNumber = command->Response().serialNum;
+            info->serialNumber = FromRegister(command->Response().serialNum);
     }
     if (ok && (kind == K::Sale || kind == K::Payment))
         if (auto* fiscal = FindFiscalInfo(&response)) {
-            const std::string& reportNum = fiscal->Response().reportNum;
+            const std::string reportNum = FromRegister(fiscal->Response().reportNum);
             int number = 0;
             const char* end = reportNum.data() + reportNum.size();
             const auto [at, error] = std::from_chars(reportNum.data(), end, number);
@@ -170,11 +178,12 @@ std::unique_ptr<TPOSOResponse> TLumoEuroSupportedHw::ResultFor(TPOSSResponse& re
                 return result;
             }
             const std::string reportZId = std::to_string(static_cast<std::int64_t>(number) + 1);
-            SetResultIds(*result, &fiscal->Response().receiptNum, &reportZId);
+            const std::string billId = FromRegister(fiscal->Response().receiptNum);
+            SetResultIds(*result, &billId, &reportZId);
         }
     if (ok && kind == K::ReportZ)
         if (auto* fiscal = FindFiscalInfo(&response))
-            SetResultReportZId(*result, fiscal->Response().reportNum);
+            SetResultReportZId(*result, FromRegister(fiscal->Response().reportNum));
     return result;
 }
 
@@ -222,9 +231,18 @@ std::string TLumoEuroSupportedHw::GetEETalkErrorText(const TEETalk& talk)
             const auto& packetTalk = command.GetPacketTalk(packet);
             packetName = packetTalk.GetTalkName();
             const auto* ack = AckOf(packetTalk);
-            // A code missing from the table keeps its own number.
-            ackText = ack ? TEEUtils::GetAckCodeText(ack->code()) : TEEUtils::GetAckResultText(0);
+            // A refusing acknowledgement tells its code (one missing from the
+            // table keeps its own number); a frame that never came or never
+            // parsed tells why, as the talk recorded it, never the text of success.
+            if (ack && ack->code() != TEEUtils::GetAckCode(0))
+                ackText = TEEUtils::GetAckCodeText(ack->code());
+            else
+                ackText = packetTalk.report();
             packetResult = TEEUtils::GetTalkResultName(packetTalk.result());
+        } else {
+            // Every packet went well and the command failed after them (a
+            // payment its field cannot carry): that reason.
+            ackText = command.report();
         }
     }
     return Format("EETalk(%d/%d):%s=%s; EECommand(%d/%d):%s=%s; EEPacket(%d/%d):%s=%s(%s)", 1, 1,

@@ -38,7 +38,7 @@ void TLumoEuroEkHwInstance::SetDefaults()
     comPort = ports.empty() ? std::string() : ports.front();
     comPortSpeed = 7;
     rsWait = 10000;
-    SetCodePage(LumoCodePage::CP1250);
+    SetCodePage(RegisterCodePage);
     for (int level = 1; level <= TLumoEuroEkVatSetup::Count; ++level) {
         vatSetup.Level(level).SetRate(Currency());
         vatSetup.Level(level).SetEketType(0);
@@ -72,7 +72,7 @@ void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
 {
     vatSetup.ClearRates();
     paymentsSetup.Clear();
-    SetCodePage(LumoCodePage::CP1250);
+    SetCodePage(RegisterCodePage);
     if (instance.isNull())
         return;
     IfChild(instance, "eketType", [&](const std::string& v) {
@@ -209,7 +209,7 @@ std::unique_ptr<TPOSSResponse> TLumoEuroEkHwInstance::Execute(TPOSSRequest& requ
     auto* own = dynamic_cast<TPOSSEuroEkETRequest*>(&request);
     if (!own || !own->Talk || own->Talk->Count() == 0)
         return nullptr;
-    TEkETCommunicator communicator(comPort, comPortSpeed, static_cast<std::uint32_t>(std::max(rsWait, 0)));
+    TEkETCommunicator communicator(comPort, comPortSpeed, devcfg::WaitMs(rsWait));
     try {
         communicator.Execute(*own->Talk);
     } catch (const TEkETException&) {

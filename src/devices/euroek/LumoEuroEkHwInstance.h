@@ -13,6 +13,10 @@
 
 class TLumoEuroEkHwInstance : public TLumoHwInstance {
 public:
+    // The register reads and writes windows-1250 only, whatever a
+    // configuration file says.
+    static constexpr TLumoCodePage RegisterCodePage = LumoCodePage::CP1250;
+
     explicit TLumoEuroEkHwInstance(TLumoCfg* owner);
 
     TLumoHwType GetHwType() const override;

@@ -1,5 +1,6 @@
 #include "devices/euroek/LumoEuroEkSupportedHw.h"
 
+#include "devices/common/DeviceText.h"
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoRequestTarget.h"
@@ -41,6 +42,19 @@ constexpr int TenderCash = 0;
 std::string Safe(const std::string& text)
 {
     return U::BlankControlBytes(text);
+}
+
+// Identifiers and location texts go out as the request carried them, in
+// windows-1250 (the register's own page), never as UTF-8.
+std::string SafeNative(const std::string& text)
+{
+    return Safe(devcommon::NativeText(text));
+}
+
+// A text the register sent back, read in its code page.
+std::string FromRegister(const std::string& bytes)
+{
+    return devcommon::DeviceTextToUtf8(bytes, TLumoEuroEkHwInstance::RegisterCodePage);
 }
 
 TEkETTalk& NewTalk(TPOSSEuroEkETRequest& request, const char* name, bool trailingFiscalInfo)
@@ -111,14 +125,14 @@ void AddParagonAndCustomer(TEkETTalk& talk, const TPOSOParagon& paragon, const s
 {
     if (!paragon.number.empty()) {
         auto& command = talk.AddCommand(std::make_unique<TEkETSetParagonCommand>());
-        command.Request().SetParagonNumber(Safe(paragon.number));
+        command.Request().SetParagonNumber(SafeNative(paragon.number));
         command.Request().SetParagonDate(paragon.issueDate);
         command.Request().SetParagonTime(paragon.issueTime);
     }
     if (!registrationId.empty()) {
         auto& command = talk.AddCommand(std::make_unique<TEkETSetCustomerCommand>());
         command.Request().SetCustomerIdType(CustomerIdType(registrationIdType));
-        command.Request().SetCustomerId(Safe(registrationId));
+        command.Request().SetCustomerId(SafeNative(registrationId));
     }
 }
 
@@ -163,8 +177,9 @@ TEkETGetFiscalInfoCommandRsData* FiscalInfoOf(const TEkETCommandTalk* commandTal
 
 std::string StatusText(const TEkETGetFiscalInfoCommandRsData& info)
 {
-    return "status: " + U::ReceiptStatusText(info.receiptStatus) + "; číslo: " + info.receiptNumber +
-           "; ID: " + info.receiptID + "; chyba: " + info.errorCode + " " + info.errorDescription;
+    return "status: " + U::ReceiptStatusText(info.receiptStatus) + "; číslo: " + FromRegister(info.receiptNumber) +
+           "; ID: " + FromRegister(info.receiptID) + "; chyba: " + FromRegister(info.errorCode) + " " +
+           FromRegister(info.errorDescription);
 }
 
 // A command talk that failed: its return code and the text that explains it.
@@ -390,7 +405,7 @@ void TLumoEuroEkSupportedHw::BuildSaleTalk(TPOSSEuroEkETRequest& request, const 
     begin.Request().SetReceiptType(receiptKind == TPOSOItemKind::Refund       ? 1
                                    : receiptKind == TPOSOItemKind::Correction ? 2
                                                                               : 0);
-    begin.Request().SetOriginalRefID(Safe(reference));
+    begin.Request().SetOriginalRefID(SafeNative(reference));
     AddParagonAndCustomer(*talk, sale.paragon, sale.registrationId, sale.registrationIdType);
 
     Currency total;
@@ -565,7 +580,7 @@ void TLumoEuroEkSupportedHw::BuildRegisterLocationTalk(TPOSSEuroEkETRequest& req
     auto& values = record.Request().Values;
     const auto add = [&](const char* member, const std::string& value) {
         members.push_back(member);
-        values.push_back(Safe(value));
+        values.push_back(SafeNative(value));
     };
     if (hasAddress) {
         add("ECRLOC_LOCTYPE", std::to_string(U::LocationTypeValue(0)));
@@ -741,7 +756,7 @@ void TLumoEuroEkSupportedHw::GetTalkErrorText(const TEkETTalk& talk, bool& faile
     if (const auto* info = FiscalInfoOf(talk.TrailingFiscalInfoTalk);
         !failed && info && talk.TrailingFiscalInfoTalk->Result == TEkETTalkResult::ok &&
         (info->receiptStatus == eketRsRegistered || info->receiptStatus == eketRsOffline))
-        billId = info->receiptID;
+        billId = FromRegister(info->receiptID);
     deviceText = FormatDeviceText(talk.Name, talk.Result, position, count, commandName, returnCode, text);
     detailText = text;
 }
@@ -792,7 +807,7 @@ std::unique_ptr<TPOSOResponse> TLumoEuroEkSupportedHw::BuildResponse(const TPOSA
         auto& info = static_cast<TPOSORsGetInfo&>(*result);
         if (!failed && talk->Count() > 0)
             if (auto* command = dynamic_cast<TEkETGetDeviceInfoCommand*>(talk->Items(0).Command()))
-                info.serialNumber = command->Response().serialNum;
+                info.serialNumber = FromRegister(command->Response().serialNum);
         info.ready = !failed;
         break;
     }

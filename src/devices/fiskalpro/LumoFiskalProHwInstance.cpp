@@ -23,7 +23,7 @@ void TLumoFiskalProHwInstance::SetDefaults()
     comPort = ports.empty() ? std::string() : ports.front();
     comPortSpeed = Speed115200;
     rsWait = DefaultRsWait;
-    SetCodePage(LumoCodePage::CP1250);
+    SetCodePage(RegisterCodePage);
     vatSetup.ClearRates();
     SetDefaultPayments();
     notePrintMode = 0;
@@ -97,7 +97,7 @@ void TLumoFiskalProHwInstance::LoadFromXml(const platform::XmlNode& instance)
     vatSetup.ClearRates();
     paymentsSetup.Clear();
     // The register always works in code page 1250, whatever the file says.
-    SetCodePage(LumoCodePage::CP1250);
+    SetCodePage(RegisterCodePage);
     if (!instance.isNull())
         devcfg::LoadSettings(instance, Rows());
 }

@@ -15,6 +15,9 @@
 
 class TLumoFiskalProHwInstance : public TLumoHwInstance {
 public:
+    // The register reads and writes windows-1250 only, whatever a
+    // configuration file says.
+    static constexpr TLumoCodePage RegisterCodePage = LumoCodePage::CP1250;
     // Speed ordinals of the serial component.
     static inline constexpr std::uint8_t Speed9600 = 7;
     static inline constexpr std::uint8_t Speed115200 = 13;

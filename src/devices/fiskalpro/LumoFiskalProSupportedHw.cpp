@@ -29,6 +29,12 @@ std::string Native(const std::string& utf8)
     return devcommon::NativeText(utf8);
 }
 
+// A text the register sent back, read in its code page.
+std::string FromRegister(const std::string& bytes)
+{
+    return devcommon::DeviceTextToUtf8(bytes, TLumoFiskalProHwInstance::RegisterCodePage);
+}
+
 long double AsFloat(Currency value)
 {
     return static_cast<long double>(value.raw()) / 10000.0L;
@@ -139,17 +145,21 @@ void AppendParagonAndCustomer(TFiPTalk& talk, const TPOSOParagon& paragon, const
 }
 
 // Note lines as the print mode says: none, each cut to the width, or wrapped.
+// Cut and wrap work on the windows-1250 bytes, one byte a letter.
 void AppendNotes(TFiPTalk& talk, const TPOSOStrings& notes, TLumoItemTextPrintMode mode)
 {
+    TPOSOStrings native;
+    for (const auto& note : notes)
+        native.push_back(Native(note));
     std::vector<std::string> lines;
     if (mode == 1)
-        lines = notes;
+        lines = native;
     else if (mode == 2)
-        WrapLines(notes, TLumoFiskalProSupportedHw::NoteLineWidth, lines);
+        WrapLines(native, TLumoFiskalProSupportedHw::NoteLineWidth, lines);
     else
         return;
     for (const auto& line : lines) {
-        std::string text = Native(line);
+        std::string text = line;
         if (text.size() > static_cast<std::size_t>(TLumoFiskalProSupportedHw::NoteLineWidth))
             text.resize(TLumoFiskalProSupportedHw::NoteLineWidth);
         TFiPCommandAssembler::AppendText(talk, text);
@@ -420,7 +430,7 @@ bool TLumoFiskalProSupportedHw::ReadDocInfo(const TFiPCommandTalk* docInfoTalk, 
     const auto* answer = dynamic_cast<const TFiPFTDOCINFOCommandRsData*>(&docInfoTalk->Command->RsData());
     if (!answer)
         return false;
-    billId = devstack::DeviceBytesToUtf8(answer->uid.empty() ? answer->okp : answer->uid);
+    billId = FromRegister(answer->uid.empty() ? answer->okp : answer->uid);
     return true;
 }
 
@@ -445,14 +455,15 @@ void TLumoFiskalProSupportedHw::FillResult(const TFiPTalk& talk, TPOSOResponse& 
     std::string message;
     if (commandTalk.State == TFiPTalkState::missingResponse)
         message = TFiPUtils::Text(FiPText::MissingResponse);
-    else if (answer && !answer->IsEmpty())
+    else if (answer && !answer->IsEmpty() && (answer->Code != TFiPUtils::OkResultCode || !answer->Message.empty()))
         message = answer->GetResultCodeText();
     else
-        // No answer was taken (a damaged frame, a failed port): the reason
-        // recorded in the command talk, not the text of a code nobody sent.
+        // No answer was taken (a damaged frame, a failed port), or one was
+        // taken whose fields did not convert (an FRINFO without its VAT
+        // values): the reason recorded in the command talk, never "OK".
         message = !commandTalk.Message.empty() ? commandTalk.Message : TFiPUtils::UnknownResultText;
     char buf[64];
-    std::string device = "Talk(1/1):" + devstack::DeviceBytesToUtf8(talk.Name) + "=" +
+    std::string device = "Talk(1/1):" + talk.Name + "=" +
                          TFiPUtils::GetTalkStateName(talk.State) + "; ";
     std::snprintf(buf, sizeof buf, "Command(%d/%d):", failed + 1, talk.Count());
     device += buf + commandTalk.GetTalkName() + "=" + std::to_string(code) + " (" + message + ")";
@@ -461,7 +472,7 @@ void TLumoFiskalProSupportedHw::FillResult(const TFiPTalk& talk, TPOSOResponse& 
     if (code == TFiPUtils::BlockedByThisDocumentCode || code == TFiPUtils::BlockedByOtherDocumentCode) {
         result.result = TPOSOResult::Blocked;
         if (const auto* errUid = commandTalk.CommandAs<TFiPFTERRUIDCommand>())
-            result.blockingDocumentId = devstack::DeviceBytesToUtf8(errUid->Response().uidChybnehoDokladu);
+            result.blockingDocumentId = FromRegister(errUid->Response().uidChybnehoDokladu);
     } else {
         result.result = TPOSOResult::DeviceError;
     }
@@ -491,7 +502,7 @@ std::unique_ptr<TPOSOResponse> TLumoFiskalProSupportedHw::BuildResponse(const TP
         auto& info = static_cast<TPOSORsGetInfo&>(*result);
         if (ok)
             if (const auto* frinfo = GetInfoCommand(own))
-                info.serialNumber = devstack::DeviceBytesToUtf8(frinfo->Response().serioveCisloTerminalu);
+                info.serialNumber = FromRegister(frinfo->Response().serioveCisloTerminalu);
         info.ready = ok;
     }
     return result;

@@ -1,6 +1,6 @@
 #include "devices/fiskalpro/LumoFiskalProTalkCallbacks.h"
 
-#include "devices/common/StackTypes.h"
+#include "devices/common/DeviceText.h"
 #include "devices/fiskalpro/LumoFiskalProHwInstance.h"
 
 #include <cstdio>
@@ -40,7 +40,9 @@ void TLumoFiskalProCommandTalkHolder::BeginCheck(TFiPCommand& command, bool& suc
 std::string TLumoFiskalProCommandTalkHolder::BlockingMessage(const TFiPCommand& errUid)
 {
     const auto* answer = dynamic_cast<const TFiPFTERRUIDCommandRsData*>(&errUid.RsData());
-    const std::string uid = answer ? devstack::DeviceBytesToUtf8(answer->uidChybnehoDokladu) : std::string();
+    const std::string uid =
+        answer ? devcommon::DeviceTextToUtf8(answer->uidChybnehoDokladu, TLumoFiskalProHwInstance::RegisterCodePage)
+               : std::string();
     const auto error = answer ? answer->cisloChybyEKasa : 0;
     const std::string pattern = TFiPUtils::Text(FiPText::BlockingDocument);
     const std::string errorText = TFiPUtils::GetEKasaErrorTextOfCode(static_cast<int>(error));
@@ -141,7 +143,9 @@ void TLumoFiskalProFTOTACommandTalkPaymentsProcessor::Process(TFiPCommandTalk& c
     // and unknown tenders to number 1, with an empty reference.
     const auto* primary = instance_.paymentsSetup.FindById(TLumoFiskalProPaymentsSetup::PrimaryId);
     const std::uint8_t primaryId = TLumoFiskalProPaymentsSetup::PrimaryId;
-    const std::string primarySymbol = primary ? primary->Name : std::string();
+    // The symbols of the configuration go out in windows-1250 like every
+    // text the register is handed unconverted.
+    const std::string primarySymbol = primary ? devcommon::NativeText(primary->Name) : std::string();
     Currency paid;
     Currency cash;
     for (const auto& payment : payments_) {
@@ -151,8 +155,8 @@ void TLumoFiskalProFTOTACommandTalkPaymentsProcessor::Process(TFiPCommandTalk& c
             cash += payment.amount;
             continue;
         }
-        TFiPCommandAssembler::InsertPaymentGroup(talk_, ClosePosition(talk_), tender->Name, payment.amount,
-                                                 payment.paymentId);
+        TFiPCommandAssembler::InsertPaymentGroup(talk_, ClosePosition(talk_), devcommon::NativeText(tender->Name),
+                                                 payment.amount, payment.paymentId);
     }
     const auto* totalCommand = commandTalk.CommandAs<TFiPFTOTACommand>();
     const Currency total = totalCommand ? totalCommand->Request().Value : Currency();

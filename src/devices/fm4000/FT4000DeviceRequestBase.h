@@ -71,9 +71,13 @@ public:
 
     void SetAnswerFileName(const std::string& value) { AnswerFileName = value; }
     void SetCommMode(TFT4000CommMode value) { CommMode = value; }
+    void SetCodePage(std::uint8_t value) { CodePage = value; }
 
     std::string AnswerFileName;
     TFT4000CommMode CommMode = FT4000CommMode::file;
+    // The printer's code page (its instance's, windows-1250 = 3 unless set):
+    // the texts it sends are read in it.
+    std::uint8_t CodePage = 3;
 };
 
 }  // namespace ft4000dev

@@ -199,13 +199,15 @@ public:
                    std::to_string(failedAt + 1) + "/" + std::to_string(talk.Count()) + "):" + commandName + "=" +
                    commandResult + "(" + answer + ")";
     }
-    static void SetResultFromTalk(const TTalk& talk, TPOSOResponse& result)
+    // The talk's text holds the printer's own bytes: read in its code page.
+    static void SetResultFromTalk(const TTalk& talk, TPOSOResponse& result,
+                                  std::uint8_t codePage = LumoCodePage::CP1250)
     {
         bool failed = false;
         std::string text, returnText;
         DescribeTalkResult(talk, failed, text, returnText);
         result.result = failed ? TPOSOResult::DeviceError : TPOSOResult::Ok;
-        result.deviceMessage = devstack::DeviceBytesToUtf8(text);
+        result.deviceMessage = devcommon::DeviceTextToUtf8(text, codePage);
         result.detailMessage = returnText;
     }
 
@@ -267,16 +269,20 @@ public:
     // Note lines in the print mode; each line cut to the width and ended by CR LF.
     static void AddNoteLines(const std::vector<std::string>& lines, TLumoItemTextPrintMode mode, TOut& out, int width)
     {
-        std::vector<std::string> printed;
+        // Notes go on in windows-1250, encoded before they are wrapped and
+        // cut: one byte is one letter, and no letter is split.
+        std::vector<std::string> native, printed;
+        for (const auto& line : lines)
+            native.push_back(NativeText(line));
         if (mode == 1)
-            printed = lines;
+            printed = std::move(native);
         else if (mode == 2)
-            WrapLines(lines, width, printed);
+            WrapLines(native, width, printed);
         else
             return;
         const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 0;
         for (const auto& line : printed) {
-            std::string text = T::RequestText(NativeText(line));
+            std::string text = T::RequestText(line);
             if (text.size() > limit)
                 text.resize(limit);
             AddRaw(out, text + CRLF);
@@ -449,7 +455,9 @@ protected:
     virtual std::unique_ptr<TCommandTalk> ReportZPreCheck(TTalk& talk) const = 0;
     virtual std::unique_ptr<TCommandTalk> ReportZPostCheck(TTalk& talk) const = 0;
     // What a document and the Z report take from the post-check answer (serial line).
-    virtual void SetComDocumentFields(const TInfoRs& postCheck, TPOSOResponse& result) const = 0;
+    // The document's numbers from the post-check answer; its texts read in `codePage`, the printer's.
+    virtual void SetComDocumentFields(const TInfoRs& postCheck, TPOSOResponse& result,
+                                      std::uint8_t codePage) const = 0;
     // A document or the Z report judged from the answer files (file mode).
     virtual void ReadFileDocument(TResponse& response, TPOSOResponse& result) const = 0;
 
@@ -649,7 +657,7 @@ private:
         }
         const TTalk& talk = *response.Talk;
         result->id = talk.Id;
-        SetResultFromTalk(talk, *result);
+        SetResultFromTalk(talk, *result, response.CodePage);
         if (result->result != TPOSOResult::Ok)
             return result;
         if (kind == TPOSOOperationType::GetInfo) {
@@ -658,7 +666,7 @@ private:
             ReadStatus(response, failed, info.serialNumber, info.ready);
         } else if (IsDocumentResult(kind) && talk.PostCheckCommandTalk && talk.PostCheckCommandTalk->Command()) {
             if (auto* rs = dynamic_cast<const TInfoRs*>(&talk.PostCheckCommandTalk->Command()->RsData()))
-                SetComDocumentFields(*rs, *result);
+                SetComDocumentFields(*rs, *result, response.CodePage);
         }
         return result;
     }

@@ -328,6 +328,7 @@ private:
             return nullptr;
         auto response = std::make_unique<TResponse>(request.tmpDir());
         response->SetCommMode(commMode);
+        response->SetCodePage(codePage());
         response->SetTalk(talk);
         return response;
     }
@@ -352,6 +353,7 @@ private:
                     response = std::make_unique<TResponse>(request.tmpDir());
                     response->SetId(request.id());
                     response->SetCommMode(FT4000CommMode::file);
+                    response->SetCodePage(this->codePage());
                     response->SetAnswerFileName(CopyAnswer(answer, request.tmpDir()));
                     beforeHanded = TakeAfterCopies(request, *response, beforeCopy);
                 }

@@ -196,7 +196,7 @@ std::unique_ptr<TFT4000CommandTalk> TLumoFM4000SupportedHw::ReportZPostCheck(TFT
 // --- results ---
 
 void TLumoFM4000SupportedHw::SetComDocumentFields(const TFT4000InfoFileICommandRsData& postCheck,
-                                                  TPOSOResponse& result) const
+                                                  TPOSOResponse& result, std::uint8_t) const
 {
     const std::string billId = std::to_string(postCheck.PoradoveCisloPoklDokl);
     // The printer reports the last closed Z report; its documents belong to the next one.

@@ -81,7 +81,8 @@ protected:
     std::unique_ptr<TFT4000CommandTalk> DocumentPostCheck(TFT4000Talk& talk) const override;
     std::unique_ptr<TFT4000CommandTalk> ReportZPreCheck(TFT4000Talk& talk) const override;
     std::unique_ptr<TFT4000CommandTalk> ReportZPostCheck(TFT4000Talk& talk) const override;
-    void SetComDocumentFields(const TFT4000InfoFileICommandRsData& postCheck, TPOSOResponse& result) const override;
+    void SetComDocumentFields(const TFT4000InfoFileICommandRsData& postCheck, TPOSOResponse& result,
+                              std::uint8_t codePage) const override;
     void ReadFileDocument(TPOSSFM4000Response& response, TPOSOResponse& result) const override;
 
 private:

@@ -322,7 +322,7 @@ bool TLumoFPT88HwInstance::Identify()
         request.SetCommands(1);
         TLumoFPT88SupportedHw::WriteStatusRequest(request.FileName(), requestId);
         if (PutRequest(request) && WaitConnectorAnswer()) {
-            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(FPConnectorOutputFileName, requestId);
+            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(FPConnectorOutputFileName, requestId, codePage());
             ready = result && result->result == TPOSOResult::Ok;
         }
         if (!ready)

@@ -1,6 +1,7 @@
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 
 #include "devices/common/AmountText.h"
+#include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/fpt88/LumoFPT88HwInstance.h"
 #include "devices/fpt88/POSSFPT88Request.h"
@@ -210,8 +211,9 @@ bool BuildPayment(const TPOSORequest& operation, const TLumoFPT88HwInstance& ins
     for (int i = 0; i < payment.items.Count(); ++i) {
         const auto& item = *payment.items.Items(i);
         std::string text = item.description.mainLine;
+        // The invoice number goes on as the request had it: in windows-1250.
         if (!payment.number.empty())
-            text += " " + payment.number;
+            text += " " + devcommon::NativeText(payment.number);
         if (text.empty())
             text = ToDeviceCodePage(Text(InvoicePaymentTextId), instance.codePage());
         out.lines.push_back(CommandLine("V", Hex(text) + FieldPart + Hex(TLumoFPT88SupportedHw::FormatAmount(',', 2, item.amount)) +
@@ -345,7 +347,8 @@ const std::map<TPOSOOperationType, TBuilder>& Builders()
 
 // The result of the kind filled from the answer; an error result when the answer cannot be read.
 std::unique_ptr<TPOSOResponse> JudgedResult(TPOSOOperationType kind, const std::string& answerFile,
-                                            const std::string& requestId, int number, int written)
+                                            const std::string& requestId, int number, int written,
+                                            TLumoCodePage codePage)
 {
     auto result = CreatePOSOResponse(kind);
     if (!result)
@@ -353,20 +356,24 @@ std::unique_ptr<TPOSOResponse> JudgedResult(TPOSOOperationType kind, const std::
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
-    if (!devcommon::FileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult)) {
+    if (!devcommon::VendorFileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult)) {
         result->result = TPOSOResult::DeviceError;
         result->deviceMessage = UnreadableAnswer;
         return result;
     }
+    // FPConnector echoes the id as it was written: in windows-1250.
     if (kind != TPOSOOperationType::OpenDrawer && kind != TPOSOOperationType::LastBillCopy)
-        result->id = echoedId;
-    const auto judgement = EvaluateAnswer(requestId, echoedId, lines, connectorResult, number, written);
+        result->id = devcommon::DeviceTextToUtf8(echoedId, LumoCodePage::CP1250);
+    const auto judgement =
+        EvaluateAnswer(devcommon::NativeText(requestId), echoedId, lines, connectorResult, number, written);
     result->result = judgement.error ? TPOSOResult::DeviceError : TPOSOResult::Ok;
     result->detailMessage = judgement.detailMessage;
     result->deviceMessage = judgement.deviceMessage;
     if (auto* info = dynamic_cast<TPOSORsGetInfo*>(result.get())) {
         info->ready = result->result == TPOSOResult::Ok;
-        info->serialNumber = lines.size() == 5 ? TLumoFPT88SupportedHw::ExtractSerialNumber(lines[3]) : std::string();
+        info->serialNumber = lines.size() == 5 ? devcommon::DeviceTextToUtf8(
+                                                     TLumoFPT88SupportedHw::ExtractSerialNumber(lines[3]), codePage)
+                                               : std::string();
     }
     return result;
 }
@@ -404,13 +411,14 @@ void TLumoFPT88SupportedHw::BuildRequest(const TPOSARequest& request, const TPOS
         return;
     const std::string fileName = devcommon::NewTempFileName(own->tmpDir());
     own->SetFileName(fileName);
-    if (!WriteRequestFile(fileName, operation.id, commands.lines))
+    if (!WriteRequestFile(fileName, devcommon::NativeText(operation.id), commands.lines))
         return;
     own->SetNumber(commands.number);
     own->SetCommands(static_cast<std::int32_t>(commands.lines.size()));
 }
 
-std::unique_ptr<TPOSOResponse> TLumoFPT88SupportedHw::BuildResponse(const TPOSARequest&, TPOSSResponse& deviceResponse,
+std::unique_ptr<TPOSOResponse> TLumoFPT88SupportedHw::BuildResponse(const TPOSARequest& request,
+                                                                    TPOSSResponse& deviceResponse,
                                                                     TPOSOOperationType kind,
                                                                     const std::string& requestId)
 {
@@ -418,11 +426,13 @@ std::unique_ptr<TPOSOResponse> TLumoFPT88SupportedHw::BuildResponse(const TPOSAR
     if (k > static_cast<int>(TPOSOOperationType::LastBillCopy))
         return nullptr;
     auto* own = dynamic_cast<TPOSSFPT88Response*>(&deviceResponse);
+    const auto* instance = FindRequestTarget<TLumoFPT88HwInstance>(owner(), request).instance;
+    const TLumoCodePage codePage = instance ? instance->codePage() : LumoCodePage::CP1250;
     const std::string answer = own ? own->AnswerFileName() : std::string();
     const bool everyCommand = kind == TPOSOOperationType::Ping || kind == TPOSOOperationType::GetInfo ||
                               kind == TPOSOOperationType::OpenDrawer || kind == TPOSOOperationType::LastBillCopy;
     const int number = own && !everyCommand ? own->number : -1;
-    return JudgedResult(kind, answer, requestId, number, own ? own->commands : 0);
+    return JudgedResult(kind, answer, requestId, number, own ? own->commands : 0, codePage);
 }
 
 bool TLumoFPT88SupportedHw::WriteStatusRequest(const std::string& fileName, const std::string& requestId)
@@ -431,16 +441,17 @@ bool TLumoFPT88SupportedHw::WriteStatusRequest(const std::string& fileName, cons
 }
 
 std::unique_ptr<TPOSORsGetInfo> TLumoFPT88SupportedHw::BuildGetInfoResult(const std::string& answerFile,
-                                                                          const std::string& requestId)
+                                                                          const std::string& requestId,
+                                                                          TLumoCodePage codePage)
 {
-    if (!devcommon::FileExists(answerFile))
+    if (!devcommon::VendorFileExists(answerFile))
         return nullptr;
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
     if (!ReadAnswerFile(answerFile, echoedId, lines, connectorResult))
         return nullptr;
-    auto result = JudgedResult(TPOSOOperationType::GetInfo, answerFile, requestId, -1, 1);
+    auto result = JudgedResult(TPOSOOperationType::GetInfo, answerFile, requestId, -1, 1, codePage);
     return std::unique_ptr<TPOSORsGetInfo>(static_cast<TPOSORsGetInfo*>(result.release()));
 }
 
@@ -455,9 +466,9 @@ void TLumoFPT88SupportedHw::CheckResetAnswer(const std::string& answerFile, cons
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
-    if (!devcommon::FileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult))
+    if (!devcommon::VendorFileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult))
         return;
-    error = EvaluateAnswer(requestId, echoedId, lines, connectorResult, -1, 1).error;
+    error = EvaluateAnswer(devcommon::NativeText(requestId), echoedId, lines, connectorResult, -1, 1).error;
 }
 
 std::string TLumoFPT88SupportedHw::DeviceCodeText(int tenderId)

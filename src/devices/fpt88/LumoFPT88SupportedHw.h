@@ -39,9 +39,10 @@ public:
 
     // --- the readiness test and the device dialog ---
     static bool WriteStatusRequest(const std::string& fileName, const std::string& requestId);
-    // The GetInfo result of an answer file; nothing when it cannot be read.
+    // The GetInfo result of an answer file (its serial number read in the
+    // code page); nothing when it cannot be read.
     static std::unique_ptr<TPOSORsGetInfo> BuildGetInfoResult(const std::string& answerFile,
-                                                              const std::string& requestId);
+                                                              const std::string& requestId, TLumoCodePage codePage);
     static bool WriteResetRequest(const std::string& fileName, const std::string& requestId);
     // The error flag stays set when the file is missing or unreadable.
     static void CheckResetAnswer(const std::string& answerFile, const std::string& requestId, bool& error);

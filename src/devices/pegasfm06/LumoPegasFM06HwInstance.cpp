@@ -373,13 +373,13 @@ bool TLumoPegasFM06HwInstance::WaitForResult(const std::string& commandFileName)
     const std::int64_t start = clock.monotonicMs();
     std::int64_t lastSize = -1;
     while (responseWaitTime > clock.monotonicMs() - start) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(result, ec);
-        if (!ec && !devcommon::FileExists(busy)) {
+        // A link in place of the result is no result.
+        std::int64_t size = 0;
+        if (devcommon::VendorFileSize(result, size) && !devcommon::FileExists(busy)) {
             // Read only once PegasServer stopped writing it.
-            if (static_cast<std::int64_t>(size) == lastSize)
+            if (size == lastSize)
                 return true;
-            lastSize = static_cast<std::int64_t>(size);
+            lastSize = size;
         } else {
             lastSize = -1;
         }
@@ -440,7 +440,7 @@ bool TLumoPegasFM06HwInstance::Identify()
     bool ready = false;
     try {
         if (WaitForResult(command)) {
-            const auto result = TLumoPegasFM06SupportedHw::BuildGetInfoResult(ResultFileName(command));
+            const auto result = TLumoPegasFM06SupportedHw::BuildGetInfoResult(ResultFileName(command), codePage());
             ready = result && result->result == TPOSOResult::Ok;
         }
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
 
+#include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
@@ -45,13 +46,18 @@ std::string Native(const std::string& text, const TInstance& instance)
     return ToDeviceCodePage(text, instance.codePage());
 }
 
+// Notes go on as the request had them, in windows-1250: encoded before they
+// are wrapped and cut, so that widths count letters and no letter is split.
 void WriteNoteLines(const TPOSOStrings& notes, TLumoItemTextPrintMode mode, int width, TPOSOStrings& out)
 {
     out.clear();
+    TPOSOStrings native;
+    for (const auto& note : notes)
+        native.push_back(devcommon::NativeText(note));
     if (mode == 1)
-        out = notes;
+        out = std::move(native);
     else if (mode == 2)
-        WrapLines(notes, width, out);
+        WrapLines(native, width, out);
 }
 
 std::string Cut(const std::string& text, int width)
@@ -303,13 +309,13 @@ bool BillCopy(const TPOSORequest& operation, const TInstance&, TPegasFM06Lines& 
         error = Text(CommandNotSupportedId);
         return false;
     }
-    out.lines = {PrintJournalStructULine(copy.reportZId, copy.billId)};
+    out.lines = {PrintJournalStructULine(devcommon::NativeText(copy.reportZId), devcommon::NativeText(copy.billId))};
     return true;
 }
 
 bool ReportZCopy(const TPOSORequest& operation, const TInstance&, TPegasFM06Lines& out, std::string&)
 {
-    out.lines = {PrintJournalStructZLine(static_cast<const TPOSOReportZCopy&>(operation).reportZId)};
+    out.lines = {PrintJournalStructZLine(devcommon::NativeText(static_cast<const TPOSOReportZCopy&>(operation).reportZId))};
     return true;
 }
 
@@ -382,12 +388,13 @@ void TLumoPegasFM06SupportedHw::BuildRequest(const TPOSARequest& request, const 
 }
 
 std::unique_ptr<TPOSOResponse> TLumoPegasFM06SupportedHw::ResultOf(TPOSOOperationType kind,
-                                                                   const std::string& resultFile, int commands)
+                                                                   const std::string& resultFile, int commands,
+                                                                   TLumoCodePage codePage)
 {
     auto result = CreatePOSOResponse(kind);
     if (!result)
         return nullptr;
-    if (!devcommon::FileExists(resultFile)) {
+    if (!devcommon::VendorFileExists(resultFile)) {
         result->result = TPOSOResult::DeviceError;
         result->deviceMessage = UnreadableResult;
         return result;
@@ -399,21 +406,23 @@ std::unique_ptr<TPOSOResponse> TLumoPegasFM06SupportedHw::ResultOf(TPOSOOperatio
     result->deviceMessage = summary.deviceText;
     if (auto* info = dynamic_cast<TPOSORsGetInfo*>(result.get())) {
         info->ready = result->result == TPOSOResult::Ok;
-        info->serialNumber = SerialNumberOfStatus(lines);
+        info->serialNumber = devcommon::DeviceTextToUtf8(SerialNumberOfStatus(lines), codePage);
     } else if (result->result == TPOSOResult::Ok) {
         SetDocumentIds(*result, kind, lines);
     }
     return result;
 }
 
-std::unique_ptr<TPOSOResponse> TLumoPegasFM06SupportedHw::BuildResponse(const TPOSARequest&,
+std::unique_ptr<TPOSOResponse> TLumoPegasFM06SupportedHw::BuildResponse(const TPOSARequest& request,
                                                                         TPOSSResponse& deviceResponse,
                                                                         TPOSOOperationType kind, const std::string&)
 {
     if (kind == TPOSOOperationType::RegisterLocation || static_cast<int>(kind) > 14)
         return nullptr;
     auto* own = dynamic_cast<TPOSSPegasFM06Response*>(&deviceResponse);
-    return ResultOf(kind, own ? own->AnswerFileName() : std::string(), own ? own->commands : 0);
+    const auto* instance = FindRequestTarget<TLumoPegasFM06HwInstance>(owner(), request).instance;
+    return ResultOf(kind, own ? own->AnswerFileName() : std::string(), own ? own->commands : 0,
+                    instance ? instance->codePage() : LumoCodePage::CP1250);
 }
 
 std::string TLumoPegasFM06SupportedHw::DeviceCodeText(int tenderId)
@@ -426,11 +435,12 @@ bool TLumoPegasFM06SupportedHw::WriteStatusScript(const std::string& fileName)
     return WriteScript(fileName, {GetVariableLine("E31")}, false);
 }
 
-std::unique_ptr<TPOSORsGetInfo> TLumoPegasFM06SupportedHw::BuildGetInfoResult(const std::string& resultFile)
+std::unique_ptr<TPOSORsGetInfo> TLumoPegasFM06SupportedHw::BuildGetInfoResult(const std::string& resultFile,
+                                                                              TLumoCodePage codePage)
 {
-    if (!devcommon::FileExists(resultFile))
+    if (!devcommon::VendorFileExists(resultFile))
         return nullptr;
-    auto result = ResultOf(TPOSOOperationType::GetInfo, resultFile, 1);
+    auto result = ResultOf(TPOSOOperationType::GetInfo, resultFile, 1, codePage);
     return std::unique_ptr<TPOSORsGetInfo>(static_cast<TPOSORsGetInfo*>(result.release()));
 }
 
@@ -441,7 +451,7 @@ bool TLumoPegasFM06SupportedHw::WriteResetScript(const std::string& fileName)
 
 bool TLumoPegasFM06SupportedHw::ResultFailed(const std::string& resultFile)
 {
-    if (!devcommon::FileExists(resultFile))
+    if (!devcommon::VendorFileExists(resultFile))
         return true;
     return SummarizeResult(LoadResultLines(resultFile), 1).error;
 }

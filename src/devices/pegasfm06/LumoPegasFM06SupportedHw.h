@@ -33,14 +33,15 @@ public:
     // The script of an operation; false (with an error text when refused) when there is none.
     static bool BuildScript(const TPOSORequest& operation, const TLumoPegasFM06HwInstance& instance,
                             pegasfm06::TPegasFM06Lines& script, std::string& error);
-    // The result of the kind read from a result file; an error result when the file is missing.
+    // The result of the kind read from a result file (the printer's texts in
+    // its code page); an error result when the file is missing.
     static std::unique_ptr<TPOSOResponse> ResultOf(TPOSOOperationType kind, const std::string& resultFile,
-                                                   int commands);
+                                                   int commands, TLumoCodePage codePage);
 
     static std::string DeviceCodeText(int tenderId);
     static bool WriteStatusScript(const std::string& fileName);
     // Nothing when the file does not exist.
-    static std::unique_ptr<TPOSORsGetInfo> BuildGetInfoResult(const std::string& resultFile);
+    static std::unique_ptr<TPOSORsGetInfo> BuildGetInfoResult(const std::string& resultFile, TLumoCodePage codePage);
     static bool WriteResetScript(const std::string& fileName);
     // True unless the file exists and holds no failed line.
     static bool ResultFailed(const std::string& resultFile);

@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -133,6 +134,35 @@ TFolderChooser SystemFolderChooser(QWidget* parent)
                                                  QString::fromStdString(caption))
             .toStdString();
     };
+}
+
+namespace {
+
+// Watches one widget for double clicks; a child of it, freed with it.
+class TDoubleClickWatch : public QObject {
+public:
+    TDoubleClickWatch(QWidget& widget, std::function<void()> action) : QObject(&widget), action_(std::move(action))
+    {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick && action_)
+            action_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void OnDoubleClick(QWidget& widget, std::function<void()> action)
+{
+    new TDoubleClickWatch(widget, std::move(action));
 }
 
 void ChooseFolderInto(QLineEdit& field, const TFolderChooser& choose)

@@ -102,3 +102,7 @@ TFolderChooser SystemFolderChooser(QWidget* parent);
 // Asks for a folder (the field's text as the caption) and puts it, with a
 // trailing "/", into the field; nothing when none was chosen.
 void ChooseFolderInto(QLineEdit& field, const TFolderChooser& choose);
+// Runs action on every double click on the widget (a path edit that opens
+// the folder browser like its "···" button); the widget keeps its own
+// handling of the click.
+void OnDoubleClick(QWidget& widget, std::function<void()> action);

@@ -44,7 +44,10 @@ template <class Tender>
 class TTenderForm : public TBaseForm {
 public:
     // idEditable: the id list is enabled and its position becomes the tender's id.
-    TTenderForm(const QString& componentName, const std::vector<QString>& idCaptions, bool idEditable = false)
+    // roundPrefix names the rounding controls (en<prefix>Minimal, en<prefix>UpBorder,
+    // chb<prefix>UpBorderInclude) as the family's dialog names them.
+    TTenderForm(const QString& componentName, const std::vector<QString>& idCaptions, bool idEditable = false,
+                const QString& roundPrefix = QStringLiteral("Round"))
         : TBaseForm(componentName), idEditable_(idEditable)
     {
         setWindowTitle(QStringLiteral("Platidlo"));
@@ -68,7 +71,7 @@ public:
         pages->addTab(page, QStringLiteral("Symboly"));
         if constexpr (TenderWithRound<Tender>) {
             auto* roundPage = new QWidget;
-            roundEdits = AddRoundFields(*roundPage, QStringLiteral("Round"));
+            roundEdits = AddRoundFields(*roundPage, roundPrefix);
             ShowScaled(*roundEdits.minimal, 100);
             ShowScaled(*roundEdits.upBorder, 50);
             pages->addTab(roundPage, QStringLiteral("Zaokrouhlování"));
@@ -109,7 +112,8 @@ public:
                 for (QObject* control : roundEdits.Controls())
                     controls.push_back(control);
             const TSignalsBlocked blocked(controls);
-            cbID->setCurrentIndex(tender.Code);
+            // An id the list does not show leaves it without a selection.
+            cbID->setCurrentIndex(static_cast<int>(tender.Code) - firstListedId_);
             ebSymbol->setText(QString::fromStdString(tender.Name));
             QStringList lines;
             for (const auto& symbol : tender.Symbols)
@@ -124,7 +128,7 @@ public:
     void StoreTender(Tender& tender) const
     {
         if (idEditable_ && WasEdited(cbID) && cbID->currentIndex() >= 0)
-            tender.Code = static_cast<decltype(tender.Code)>(cbID->currentIndex());
+            tender.Code = static_cast<decltype(tender.Code)>(cbID->currentIndex() + firstListedId_);
         if (WasEdited(ebSymbol))
             tender.Name = ebSymbol->text().toStdString();
         if constexpr (TenderWithRound<Tender>) {
@@ -152,8 +156,13 @@ public:
     QPushButton* bbOK = nullptr;
     QPushButton* bbCancel = nullptr;
 
+protected:
+    // The id the first entry of the id list stands for (0 unless the list starts later).
+    void SetFirstListedId(int id) { firstListedId_ = id; }
+
 private:
     bool idEditable_;
+    int firstListedId_ = 0;
 };
 
 // TenderList: a devcfg::TTenderList of the tenders; Form: its TTenderForm.

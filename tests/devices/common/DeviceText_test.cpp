@@ -78,6 +78,8 @@ struct DecodeCase {
     std::string utf8;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class DeviceTextDecode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DeviceTextDecode, ReadsTheInstanceCodePageAsUtf8)
@@ -97,5 +99,46 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"BrokenUtf8BecomesReplacement", "A\xC5", 4, "A\xEF\xBF\xBD"},
         DecodeCase{"ControlBytesDropped", std::string("S\x01N\x02", 4) + "\x8A", 3, "SNŠ"}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct WrapCase {
+    const char* name;
+    std::vector<std::string> source;
+    int width;
+    bool utf8;
+    std::vector<std::string> lines;
+};
+
+class DeviceTextWrap : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(DeviceTextWrap, CountsLettersAndNeverSplitsOne)
+{
+    std::vector<std::string> lines;
+    devcommon::WrapLetters(GetParam().source, GetParam().width, GetParam().utf8, lines);
+    EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letters, DeviceTextWrap,
+    ::testing::Values(
+        // windows-1250: one byte is one letter.
+        WrapCase{"Cp1250Words", {"\x8Elt\xE1 \x9Aunka"}, 5, false, {"\x8Elt\xE1", "\x9Aunka"}},
+        // UTF-8 letters of two and three bytes count once: "žltá šunka €" in lines of 5 letters.
+        WrapCase{"Utf8Words", {"žltá šunka €"}, 5, true, {"žltá", "šunka", "€"}},
+        // A word longer than the line is cut between letters, never inside one.
+        WrapCase{"Utf8LongWord", {"ďďďďďďď"}, 3, true, {"ďďď", "ďďď", "ď"}},
+        WrapCase{"Utf8SeveralLines", {"čaj", "", "ôsmy ťah"}, 4, true, {"čaj", "ôsmy", "ťah"}}),
+    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+
+TEST(DeviceText, UnconvertedTextsGoInWindows1250OrStayUtf8OnTheUtf8Page)
+{
+    EXPECT_EQ(devcommon::NativeText("Záruka € – 中"), "Z\xE1ruka \x80 \x96 ?");
+    EXPECT_EQ(devcommon::NativeText("Záruka", 2), "Z\xE1ruka");
+    EXPECT_EQ(devcommon::NativeText("Záruka", 0), "Z\xE1ruka");
+    EXPECT_EQ(devcommon::NativeText("Záruka 中", 4), "Záruka 中");
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -138,6 +139,59 @@ TEST_F(FileExchange, AnAnswerIsCopiedToANewTemporaryNameOrNotAtAll)
     EXPECT_FALSE(devcommon::FolderExists(Path("answer.txt")));
     EXPECT_FALSE(devcommon::FolderExists(Path("none")));
     EXPECT_FALSE(devcommon::FolderExists(""));
+}
+
+// Whoever may write the vendor's folder can put anything where the answer is
+// expected. Only a regular file is an answer: a link (also to a readable
+// file), a pipe or a folder is none, is never read or copied, and a pipe
+// does not hold Lumo.
+TEST_F(FileExchange, OnlyARegularFileIsAVendorsAnswer)
+{
+    const std::string folder = dir.path().toStdString();
+    const std::string secret = Path("secret.txt");
+    Append(secret, "tajné heslo: žltý kôň\n");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    Append(Path("plain.txt"), "Odpoveď č. 1\n");
+    fs::create_symlink(secret, Path("link.txt"));
+    fs::create_symlink(Path("plain.txt"), Path("linkToPlain.txt"));
+    fs::create_symlink(Path("nowhere"), Path("dangling.txt"));
+    ASSERT_EQ(::mkfifo(Path("fifo.txt").c_str(), 0644), 0);
+    fs::create_directory(Path("folder.txt"));
+    struct Case {
+        const char* what;
+        const char* name;
+        bool answer;
+    } cases[] = {
+        {"regular file", "plain.txt", true},
+        {"link to a file only root may read", "link.txt", false},
+        {"link to a readable file", "linkToPlain.txt", false},
+        {"dangling link", "dangling.txt", false},
+        {"pipe nobody writes", "fifo.txt", false},
+        {"folder", "folder.txt", false},
+        {"missing", "missing.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Path(c.name);
+        std::string bytes = "left over";
+        EXPECT_EQ(devcommon::ReadVendorFile(name, bytes), c.answer);
+        EXPECT_EQ(bytes, c.answer ? "Odpoveď č. 1\n" : "");
+        std::int64_t size = -1;
+        EXPECT_EQ(devcommon::VendorFileSize(name, size), c.answer);
+        EXPECT_EQ(devcommon::VendorFileExists(name), c.answer);
+        const std::string copy = devcommon::CopyAnswerToTemp(name, folder);
+        EXPECT_EQ(!copy.empty(), c.answer);
+        if (c.answer) {
+            EXPECT_EQ(Read(copy), "Odpoveď č. 1\n");
+        }
+        // A link or a pipe never settles into an answer: the wait runs out as for a missing one.
+        EXPECT_EQ(devcommon::WaitForSettledFile(name, 500, 100), c.answer);
+    }
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".tmp") {
+            EXPECT_NE(Read(entry.path().string()), Read(secret)) << entry.path();
+        }
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // Requests of an instance live in its machine's temporary folder; one without a configuration (in a

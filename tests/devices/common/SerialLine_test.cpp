@@ -1,6 +1,7 @@
 // The shared serial line against a pseudo-terminal, with its waits on a
-// simulated clock: long first-byte waits, the open retry policy of a family,
-// the break signal and repeated opening on one line object.
+// simulated clock: long first-byte waits, answers that never end, the open
+// retry policy of a family, the break signal and repeated opening on one line
+// object.
 #include "devices/common/SerialLine.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,127 @@ TEST_F(SerialLine, AnAnswerRightAfterTheWaitIsStillTaken)
     clock.At(sent + 1050, [&] { pty.WriteDelivered("LATE\n"); });
     EXPECT_EQ(line.ReadResponse(1000), "LATE\n");
 }
+
+// A device that keeps sending: `bytes` every `everyMs` of the simulated
+// time line from `fromMs` on, for as long as `on` holds.
+void Chatter(platform::SimulatedClock& clock, sim::TPtyLine& pty, std::int64_t fromMs, int everyMs,
+             std::string bytes, std::shared_ptr<std::atomic<bool>> on)
+{
+    clock.At(fromMs, [&clock, &pty, fromMs, everyMs, bytes, on] {
+        if (!*on)
+            return;
+        pty.WriteDelivered(bytes);
+        Chatter(clock, pty, fromMs + everyMs, everyMs, bytes, on);
+    });
+}
+
+// The character time of a line: start bit, data bits, parity, stop bits.
+TEST(LineTime, LongestAnswersAtTheLinesSpeed)
+{
+    struct Case {
+        const char* name;
+        std::int64_t bytes;
+        std::int32_t baud;
+        QSerialPort::DataBits dataBits;
+        QSerialPort::Parity parity;
+        QSerialPort::StopBits stopBits;
+        std::int64_t ms;
+    } cases[] = {
+        {"line4096_9600_8N1", 4096, 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 4267},
+        {"line4096_9600_8E1", 4096, 9600, QSerialPort::Data8, QSerialPort::EvenParity, QSerialPort::OneStop, 4694},
+        {"line4096_9600_7N2", 4096, 9600, QSerialPort::Data7, QSerialPort::NoParity, QSerialPort::TwoStop, 4267},
+        {"eePacket_9600", 65541, 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 68272},
+        {"fipFrame_115200", 65538, 115200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 5690},
+        {"oneByte_115200_roundsUp", 1, 115200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 1},
+        {"nothing", 0, 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSerialLineSettings settings;
+        settings.DataBits = c.dataBits;
+        settings.Parity = c.parity;
+        settings.StopBits = c.stopBits;
+        EXPECT_EQ(devstack::LineTimeMs(c.bytes, c.baud, settings), c.ms);
+    }
+}
+
+// An answer must end: at most the protocol's longest answer, and no later
+// than the first-byte wait plus that answer's time on the line plus the
+// quiet gap. A device that never falls silent fails the read at that
+// deadline instead of holding the program for ever; a flood fails it as
+// soon as it is longer than any answer.
+struct RunawayCase {
+    const char* name;
+    std::int32_t baud;
+    std::int64_t longest;     // the family's longest answer
+    std::uint32_t firstWaitMs;
+    std::int64_t fromMs;      // the device starts sending, after the request
+    int everyMs;              // and sends again this often
+    std::string bytes;        // each time
+    std::int64_t sendUntilMs; // and stops after this (-1: never)
+    std::int64_t failsAtMs;   // the read fails this long after it started (-1: the answer is taken)
+    std::size_t answerBytes;  // the answer taken
+};
+
+class RunawayAnswer : public SerialLine, public ::testing::WithParamInterface<RunawayCase> {};
+
+TEST_P(RunawayAnswer, ReadEndsAtTheDeadlineOrTheByteLimit)
+{
+    const auto& c = GetParam();
+    platform::ScopedClock installed(clock);
+    TSerialLineSettings settings;
+    settings.LongestAnswer = c.longest;
+    TSerialLine line("COM7", c.baud, settings);
+    line.Open();
+    line.WriteRequest("ASK\n");
+    ASSERT_EQ(pty.Read(1000), "ASK\n");
+    const std::int64_t sent = clock.monotonicMs();
+    auto on = std::make_shared<std::atomic<bool>>(true);
+    Chatter(clock, pty, sent + c.fromMs, c.everyMs, c.bytes, on);
+    if (c.sendUntilMs >= 0)
+        clock.At(sent + c.sendUntilMs, [on] { *on = false; });
+
+    std::string answer;
+    std::string failure;
+    try {
+        answer = line.ReadResponse(c.firstWaitMs);
+    } catch (const devstack::TSerialAnswerOverrun& e) {
+        failure = e.what();
+    }
+    const std::int64_t waited = clock.monotonicMs() - sent;
+    *on = false;
+    if (c.failsAtMs < 0) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(answer.size(), c.answerBytes);
+    } else {
+        EXPECT_NE(failure.find("COM7"), std::string::npos) << failure;
+        EXPECT_GE(waited, c.failsAtMs);
+        EXPECT_LE(waited, c.failsAtMs + 2);
+    }
+
+    // What the runaway device sent is gone: the next exchange reads its own answer.
+    line.DiscardInput();
+    line.WriteRequest("AGAIN\n");
+    ASSERT_EQ(pty.Read(1000), "AGAIN\n");
+    clock.At(clock.monotonicMs() + 10, [&] { pty.WriteDelivered("Áno\n"); });
+    EXPECT_EQ(line.ReadResponse(1000), "Áno\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialLine, RunawayAnswer,
+    ::testing::Values(
+        // 1000 + 4267 (4096 bytes at 9600 baud) + 100
+        RunawayCase{"byteEvery20ms_line4096_9600", 9600, 4096, 1000, 30, 20, "ž", -1, 5367, 0},
+        // 1000 + 5690 (65538 bytes at 115200 baud) + 100
+        RunawayCase{"byteEvery20ms_frame65538_115200", 115200, 65538, 1000, 30, 20, "x", -1, 6790, 0},
+        // More than 64 bytes after the fifth piece, long before the deadline.
+        RunawayCase{"floodBeyondTheLongestAnswer", 9600, 64, 1000, 30, 5, std::string(16, '\x7F'), -1, 50, 0},
+        RunawayCase{"theLongestAnswerItselfIsTaken", 9600, 64, 1000, 30, 5, std::string(16, 'a'), 46, -1, 64},
+        // 1000 + 105 (100 bytes at 9600 baud) + 100: a trickle that falls
+        // silent 100 ms before the deadline is taken, 10 ms later it is not.
+        RunawayCase{"trickleQuietBeforeTheDeadline", 9600, 100, 1000, 900, 30, "čľ", 1090, -1, 28},
+        RunawayCase{"trickleStillComingAtTheDeadline", 9600, 100, 1000, 900, 30, "čľ", 1120, 1205, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenCase {
     const char* name;

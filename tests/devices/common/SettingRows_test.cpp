@@ -1,4 +1,5 @@
 // Settings written once as rows, and result-code tables.
+#include "devices/common/CfgXml.h"
 #include "devices/common/CodeTexts.h"
 #include "devices/common/RoundCfg.h"
 #include "devices/common/SettingRows.h"
@@ -74,6 +75,17 @@ TEST(SettingRows, AMissingElementKeepsItsValueAndABadNumberRaises)
 
     ASSERT_TRUE(document.loadFromBytes("<instance><rsWait>soon</rsWait></instance>"));
     EXPECT_THROW(devcfg::LoadSettings(document.root(), settings.Rows()), platform::EConvertError);
+}
+
+TEST(CfgXml, AConfiguredWaitIsNeverNegative)
+{
+    const struct {
+        std::int64_t configured;
+        std::uint32_t waitMs;
+    } cases[] = {{-2147483648LL, 0u}, {-1, 0u}, {0, 0u}, {1, 1u}, {15000, 15000u}, {2147483647LL, 2147483647u},
+                 {0x1FFFFFFFFLL, 0xFFFFFFFFu}};
+    for (const auto& c : cases)
+        EXPECT_EQ(devcfg::WaitMs(c.configured), c.waitMs) << c.configured;
 }
 
 TEST(CodeTexts, LookupWithFallback)

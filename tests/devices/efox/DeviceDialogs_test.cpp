@@ -245,6 +245,24 @@ TEST_F(Dialogs, WritingRegistrationReadsTheRegisteredTenders)
     EXPECT_EQ(messages.Requests().back().DetailMsg, "Zapis odmietnuty");
 }
 
+TEST_F(Dialogs, ACorruptTenderCountIsShownAndCreatesNoTenders)
+{
+    auto& source = Add("PRN1");
+    auto form = Open(source);
+    form->btnPaymentsRegistrationReadClick();
+    Steer("property_NumPayments", "2000000000");
+    form->cbPaymentsRegistration->setCurrentIndex(1);
+    form->btnPaymentsRegistrationWriteClick();
+    EXPECT_EQ(form->DeviceRegistrationMode(), EFoxPaymentsRegMode::Reg);
+    EXPECT_EQ(form->Copy()->regPaymentsMaxCount, 0);
+    EXPECT_TRUE(form->Copy()->paymentsRegSetup.Empty());
+    ASSERT_FALSE(messages.Requests().empty());
+    EXPECT_EQ(messages.Requests().back().Msg, "Komunikace proběhla neúspěšně.");
+    EXPECT_NE(messages.Requests().back().DetailMsg.find("2000000000 (odpoveď tlačiarne NumPayments)"),
+              std::string::npos)
+        << messages.Requests().back().DetailMsg;
+}
+
 TEST_F(Dialogs, ServiceFunctionsTellTheirOutcome)
 {
     auto& source = Add("PRN1");

@@ -110,6 +110,40 @@ TEST_F(DriverResponses, FailedCommandIsNamedInTheDeviceText)
     EXPECT_EQ(result->detailMessage, "Jeden z financných parametrov bol poslaný nesprávne");
 }
 
+struct UnreadAnswerCase {
+    const char* name;
+    const char* answer;  // the third command's (pRC) answer line
+    const char* report;  // why it could not be read
+};
+
+const UnreadAnswerCase UnreadAnswerCases[] = {
+    {"OtherCommandsAnswer", "bFR\tRSP\t0\n", SPfCommandNameMismatch},
+    {"RequestMarkInTheAnswer", "pRC\tREQ\t0\n", SPfReqResSequenceMismatch},
+    {"NoResultCode", "pRC\tRSP\n", SPfResponseDataStructureError},
+};
+
+class UnreadAnswer : public DriverResponses, public testing::WithParamInterface<UnreadAnswerCase> {};
+
+// An answer that never parsed names why, in the detail and in the device text.
+TEST_P(UnreadAnswer, NamesTheFailureTheTalkRecorded)
+{
+    TPOSOCashIn cash;
+    auto payment = std::make_unique<TPOSOSalePayment>();
+    payment->amount = Money(1);
+    cash.payments.Add(std::move(payment));
+    auto request = Build(cash, EFoxCommMode::ProFis);
+    Answer(*request->talk(), {"gP\tRSP\t0\t71\t0\n", "bFR\tRSP\t0\n", GetParam().answer});
+    EXPECT_EQ(request->talk()->Items(2).report(), GetParam().report);
+    auto result = Respond(*request, TPOSOOperationType::CashIn);
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->detailMessage, GetParam().report);
+    EXPECT_NE(result->deviceMessage.find(std::string(":pRC=error(") + GetParam().report + ")"), std::string::npos)
+        << result->deviceMessage;
+}
+
+INSTANTIATE_TEST_SUITE_P(EFox, UnreadAnswer, testing::ValuesIn(UnreadAnswerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DriverResponses, UnknownResultCodeKeepsItsNumber)
 {
     TPOSOReportX report;

@@ -156,6 +156,12 @@ TEST(FisRetailText, ControlBytesBecomeBlanks)
     EXPECT_EQ(FisRetailText("a\tb\r\nc\x01", 3), "a b  c ");
 }
 
+// A UTF-8 instance whose text is broken still gives a document VeriFi can read.
+TEST(FisRetailText, BrokenUtf8BecomesTheReplacementCharacter)
+{
+    EXPECT_EQ(FisRetailText("\xC4\x8D" "aj \xC3(", 4), "čaj \xEF\xBF\xBD(");
+}
+
 TEST(FisRetailValues, DateAndDetail)
 {
     EXPECT_EQ(GetFisRetailDateText(EncodeDayNumber(5, 3, 2024)), "2024-03-05");
@@ -253,6 +259,8 @@ TEST_F(Answers, TrainingModeIsActiveOnlyForTheValueOne)
         return active;
     };
     EXPECT_TRUE(read("<Value>1</Value>"));
+    EXPECT_TRUE(read("<Value> 1</Value>"));
+    EXPECT_TRUE(read("<Value>01</Value>"));
     EXPECT_FALSE(read("<Value>0</Value>"));
     EXPECT_FALSE(read("<Value>2</Value>"));
     EXPECT_FALSE(read(""));

@@ -136,6 +136,60 @@ TEST_F(Instance, RegisteredTendersAreFilledButNeverRemoved)
     EXPECT_EQ(instance->regPaymentsMaxCount, 3);
 }
 
+struct TenderCountCase {
+    const char* name;
+    const char* stored;  // the text of regPaymentsMaxCount in lumo.cfg
+    bool accepted;
+    int tenders;  // registered tenders after loading
+};
+
+const TenderCountCase TenderCountCases[] = {
+    {"NoneRegistered", "0", true, 0},
+    {"TheLastAddressableId", "99", true, 99},
+    {"OnePastTheLastId", "100", false, 0},
+    {"CorruptHugeValue", "2000000000", false, 0},
+};
+
+class StoredTenderCount : public EFoxFixture, public testing::WithParamInterface<TenderCountCase> {};
+
+// Tender ids run 0 to 99: a larger count is refused with the value and its
+// place named, before a single tender is made for it.
+TEST_P(StoredTenderCount, IsBoundByTheLargestTenderId)
+{
+    const auto& c = GetParam();
+    TLumoEFoxHwInstance fresh(&cfg);
+    fresh.SetId("Pokladňa Žilina");
+    const auto document =
+        Parse(std::string("<instance><regPaymentsMaxCount>") + c.stored + "</regPaymentsMaxCount></instance>");
+    if (c.accepted) {
+        fresh.LoadFromXml(document.root());
+        EXPECT_EQ(fresh.regPaymentsMaxCount, std::stoi(c.stored));
+    } else {
+        try {
+            fresh.LoadFromXml(document.root());
+            ADD_FAILURE() << "a count of " << c.stored << " was taken";
+        } catch (const std::out_of_range& e) {
+            const std::string why = e.what();
+            EXPECT_NE(why.find(c.stored), std::string::npos) << why;
+            EXPECT_NE(why.find("lumo.cfg, instance Pokladňa Žilina"), std::string::npos) << why;
+            EXPECT_NE(why.find("99"), std::string::npos) << why;
+        }
+        EXPECT_EQ(fresh.regPaymentsMaxCount, 0);
+    }
+    EXPECT_EQ(fresh.paymentsRegSetup.Count(), c.tenders);
+}
+
+INSTANTIATE_TEST_SUITE_P(EFox, StoredTenderCount, testing::ValuesIn(TenderCountCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Instance, ACountPastTheLastTenderIdChangesNothing)
+{
+    instance->SetRegPaymentsMaxCount(2);
+    EXPECT_THROW(instance->SetRegPaymentsMaxCount(100), std::out_of_range);
+    EXPECT_EQ(instance->regPaymentsMaxCount, 2);
+    EXPECT_EQ(instance->paymentsRegSetup.Count(), 2);
+}
+
 TEST_F(Instance, ConfiguredNeedsThePrimaryTenderAndInVeriFiModeTheProgram)
 {
     instance->commMode = EFoxCommMode::ProFis;

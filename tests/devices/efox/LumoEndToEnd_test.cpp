@@ -10,6 +10,7 @@
 #include "sim/EFoxProFisSim.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
+#include "common/ShopLetters.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -63,12 +67,19 @@ protected:
     void Save(TLumoCfg& cfg) { programtest::SaveProgramCfg(cfg, base); }
     std::unique_ptr<TLumoCfg> NewCfg() { return programtest::NewProgramCfg(base); }
 
-    // Runs `lumo <request file>` for the example request of the kind and returns its answer.
-    std::string Run(const std::string& kind)
+    // Runs `lumo <request file>` for the example request of the kind and returns its answer;
+    // `texts` replace parts of the request (UTF-8; the request stays windows-1250).
+    std::string Run(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& texts = {})
     {
         // Sales of our own (the examples carry eKasa data this printer refuses), the others from the examples.
         const std::string own = std::string(LUMO_TEST_DATA_DIR) + "/" + kind + "-2.1.xml";
         std::string text = ReadFile(fs::exists(own) ? own : std::string(POSA_DATA_DIR) + "/" + kind + "-2.1.xml");
+        if (!texts.empty()) {
+            text = platform::Cp1250ToUtf8(text);
+            for (const auto& [from, to] : texts)
+                text.replace(text.find(from), from.size(), to);
+            text = platform::Utf8ToCp1250(text);
+        }
         text = std::regex_replace(text, std::regex("<responseFileName>[^<]*</responseFileName>"),
                                   "<responseFileName>" + kind + ".ars</responseFileName>");
         const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
@@ -156,5 +167,233 @@ TEST_F(Program, CashInWithoutItsTenderIsRefused)
     EXPECT_NE(answer.find("code=\"-1012\""), std::string::npos) << answer;
     EXPECT_FALSE(fs::exists(base + "verifi/requests/0002.xml"));
 }
+
+// --- letters on the line and in the answer ---
+
+const std::string L = letters::Utf8;
+
+std::string LetterRequest(const std::string& type, const std::string& data)
+{
+    std::string text = programtest::RequestText(type, data, "letters.ars", "\n");
+    text = std::regex_replace(text, std::regex("<authorId>[^<]*</authorId>"), "<authorId>LEDRA01</authorId>");
+    return letters::RequestBytes(text);
+}
+
+std::string LetterSale(const std::string& description)
+{
+    return "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455C1}\"><title>Nákup – ďakujeme</title><vat>"
+           "<level id=\"0\">20</level><level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">5</level>"
+           "<level id=\"4\">0</level></vat><currencySymbol>EUR</currencySymbol><items><item type=\"positive\"><id>1"
+           "</id><price vatRate=\"5\" nullVatRateReason=\"\">1.2</price><unitPrice>1.2</unitPrice><unitName>" + L +
+           "</unitName><quantity>1</quantity><description>" + description + "</description><notes><note>" + L +
+           "</note></notes></item></items><prices><price vatLevel=\"0\">0</price><price vatLevel=\"1\">0</price>"
+           "<price vatLevel=\"2\">0</price><price vatLevel=\"3\">1.2</price><price vatLevel=\"4\">0</price></prices>"
+           "<payments><unit name=\"EUR\">1.2</unit></payments><notes><note>" + L + "</note></notes></data>";
+}
+
+struct LetterCase {
+    const char* name;
+    std::string type;
+    std::string data;
+    TLumoCodePage codePage;
+    TLumoCodePage dspCodePage;
+    std::function<void(sim::TEFoxProFisSim&)> setUp;
+    std::vector<std::string> onTheLine;  // byte strings in the request lines the printer took
+    std::vector<std::string> inAnswer;   // UTF-8 texts the windows-1250 answer must carry
+};
+
+class ProFisLetters : public Program, public testing::WithParamInterface<LetterCase> {};
+
+TEST_P(ProFisLetters, ReachThePrinterInItsCodePageAndComeBack)
+{
+    const auto& c = GetParam();
+    sim::TEFoxProFisSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    if (c.setUp)
+        c.setUp(printer);
+    auto cfg = NewCfg();
+    auto& instance = Configure(*cfg, EFoxCommMode::ProFis);
+    cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX100@L#");
+    instance.SetCodePage(c.codePage);
+    instance.SetDspCodePage(c.dspCodePage);
+    instance.notePrintMode = 1;
+    instance.itemNotePrintMode = 1;
+    Save(*cfg);
+    const std::string request = dir.path().toStdString() + "/letters.arq";
+    std::ofstream(request, std::ios::binary) << LetterRequest(c.type, c.data);
+    programtest::TRunOptions options;
+    options.waitMs = 120000;
+    const std::string answer = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                                             base + "Data/Out/letters.ars", options);
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, c.inAnswer));
+    std::string wire;
+    for (const auto& line : printer.Lines())
+        wire += line + "\n";
+    for (const auto& bytes : c.onTheLine)
+        EXPECT_NE(wire.find(bytes), std::string::npos) << testing::PrintToString(bytes) << "\n"
+                                                        << testing::PrintToString(wire);
+}
+
+// The texts of a sale on the line in one code page: item text, its unit (3
+// letters), the title wrapped to the 37 letters of a line, the tender name,
+// and the notes, which go in windows-1250 whatever the page, cut to 37 letters.
+std::vector<std::string> SaleOnTheLine(const std::string& letters, const std::string& title,
+                                       const std::string& tender)
+{
+    return {"pRI\tREQ\t" + letters + "\t", "\t" + letters.substr(0, 3) + "\t", "\t" + title + "\n",
+            "\t" + tender + "\t", "\t" + letters::Cp1250.substr(0, 37) + "\n"};
+}
+
+std::string Repeat(const std::string& letter, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += letter;
+    return out;
+}
+
+const std::string DisplayShort = "<data><lines><line id=\"1\">Ďakujeme</line><line id=\"2\">" + L +
+                                 "</line></lines></data>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, ProFisLetters,
+    testing::Values(
+        LetterCase{"SaleIn1250", "sale", LetterSale(L), LumoCodePage::CP1250, LumoCodePage::CP1250, {},
+                   SaleOnTheLine(letters::Cp1250, "N\xE1kup \x96 \xEF" "akujeme", "Hotovos\x9D"),
+                   {"code=\"2001\""}},
+        LetterCase{"SaleIn852", "sale", LetterSale(L), LumoCodePage::CP852, LumoCodePage::CP852, {},
+                   SaleOnTheLine(letters::Cp852, "N\xA0kup \x96 \xD4" "akujeme", "Hotovos\x9C"),
+                   {"code=\"2001\""}},
+        // A printer on the UTF-8 page gets UTF-8, its notes too; limits and cuts count letters.
+        LetterCase{"SaleOnTheUtf8Page", "sale", LetterSale(L), LumoCodePage::UTF8, LumoCodePage::UTF8, {},
+                   {"pRI\tREQ\t" + L + "\t", "\táčď\t", "\tNákup – ďakujeme\n", "\tHotovosť\t",
+                    "\táčďéěíľňóôřšťúůýž ÁČĎÉĚÍĽŇÓÔŘŠŤÚŮÝŽ €\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"LongItemTextCutTo80LettersOnTheUtf8Page", "sale", LetterSale(std::string(50, 'x') + Repeat("ž", 50)),
+                   LumoCodePage::UTF8, LumoCodePage::UTF8, {},
+                   {"pRI\tREQ\t" + std::string(50, 'x') + Repeat("ž", 30) + "\t"}, {"code=\"2001\""}},
+        LetterCase{"DisplayIn1250PaddedByLetters", "displayText", DisplayShort, LumoCodePage::CP1250,
+                   LumoCodePage::CP1250, {},
+                   {"dTA\tREQ\t1\t1\t\xCF" "akujeme" + std::string(21, ' ') + ".\n",
+                    "dTA\tREQ\t2\t1\t" + letters::Cp1250 + "\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"DisplayIn852", "displayText", DisplayShort, LumoCodePage::CP1250, LumoCodePage::CP852, {},
+                   {"dTA\tREQ\t1\t1\t\xD2" "akujeme" + std::string(21, ' ') + ".\n",
+                    "dTA\tREQ\t2\t1\t" + letters::Cp852 + "\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"DisplayInUtf8PaddedByLetters", "displayText", DisplayShort, LumoCodePage::CP1250,
+                   LumoCodePage::UTF8, {}, {"dTA\tREQ\t1\t1\tĎakujeme" + std::string(21, ' ') + ".\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"SerialNumberIn1250", "getInfo", "<data/>", LumoCodePage::CP1250, LumoCodePage::CP1250,
+                   [](sim::TEFoxProFisSim& p) { p.SetProperty(11, "EFX-" + letters::Cp1250); }, {},
+                   {"EFX-" + L, "code=\"2001\""}},
+        LetterCase{"SerialNumberIn852", "getInfo", "<data/>", LumoCodePage::CP852, LumoCodePage::CP852,
+                   [](sim::TEFoxProFisSim& p) { p.SetProperty(11, "EFX-\xA6\x95"); }, {}, {"EFX-ŽĽ", "code=\"2001\""}},
+        LetterCase{"BillIdFromTheData", "sale", LetterSale("Chlieb"), LumoCodePage::CP1250, LumoCodePage::CP1250,
+                   [](sim::TEFoxProFisSim& p) { p.SetReceiptNumberText("\x8E\xBC-120"); }, {},
+                   {"<billId>ŽĽ-120</billId>", "code=\"2001\""}},
+        LetterCase{"LettersNoCodePageHolds", "sale", LetterSale("Čaj " + letters::ForeignRefs), LumoCodePage::CP1250,
+                   LumoCodePage::CP1250, {}, {"pRI\tREQ\t\xC8" "aj " + letters::ForeignOnDevice + "\t"},
+                   {"code=\"2001\""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The archived exchange reads the printer's bytes in its code page: a serial
+// number the printer sent in 852 shows its letters in the log.
+TEST_F(Program, ArchivedProFisLogShowsThePrintersLetters)
+{
+    sim::TEFoxProFisSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetProperty(11, "EFX-\xA6\x95");  // "EFX-ŽĽ" in 852
+    auto cfg = NewCfg();
+    cfg->machine().SetArchive(true);
+    auto& instance = Configure(*cfg, EFoxCommMode::ProFis);
+    instance.SetCodePage(LumoCodePage::CP852);
+    Save(*cfg);
+    const std::string answer = Run("getInfo");
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, {"EFX-ŽĽ"}));
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::recursive_directory_iterator(base + "Data/Archive"))
+        if (entry.path().extension() == ".srq")
+            logs.push_back(entry.path().string());
+    ASSERT_EQ(1u, logs.size());
+    const std::string log = ReadFile(logs[0]);
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(log, {"EFX-ŽĽ"}));
+}
+
+// Letters reach VeriFi's documents (UTF-8 by their format) as the request
+// had them, through the printer's code page and back; VeriFi's own texts
+// come back into the answer in windows-1250.
+struct TVeriFiLetterCase {
+    const char* name;
+    const char* request;
+    TLumoCodePage codePage;
+    std::vector<std::pair<std::string, std::string>> texts;  // replaced in the request
+    std::string sent;       // a part of the last document VeriFi was given (UTF-8)
+    std::string failure;    // VeriFi refuses the X report with this code and text (UTF-8)
+    std::string code;       // the answer's message code
+    std::string inAnswer;   // bytes the answer holds
+};
+
+void PrintTo(const TVeriFiLetterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VeriFiLetters : public Program, public testing::WithParamInterface<TVeriFiLetterCase> {};
+
+TEST_P(VeriFiLetters, ReachVeriFiAndTheAnswer)
+{
+    const TVeriFiLetterCase& c = GetParam();
+    auto cfg = NewCfg();
+    auto& instance = Configure(*cfg, EFoxCommMode::VeriFi);
+    cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+    instance.SetCodePage(c.codePage);
+    instance.SetDspCodePage(c.codePage);
+    Save(*cfg);
+    if (!c.failure.empty())
+        std::ofstream(base + "verifi/fail_FS_CMND_PRINT_XREPORT", std::ios::binary) << c.failure;
+    const std::string answer = Run(c.request, c.texts);
+    std::string error;
+    EXPECT_TRUE(letters::IsWholeAnswer(answer, error)) << error << answer;
+    EXPECT_NE(answer.find("code=\"" + c.code + "\""), std::string::npos) << answer;
+    if (!c.inAnswer.empty()) {
+        EXPECT_NE(answer.find(c.inAnswer), std::string::npos) << answer;
+    }
+    if (c.sent.empty())
+        return;
+    std::string last;
+    for (const auto& entry : fs::directory_iterator(base + "verifi/requests"))
+        if (entry.path().string() > last)
+            last = entry.path().string();
+    const std::string document = ReadFile(last);
+    EXPECT_NE(document.find(c.sent), std::string::npos) << document;
+}
+
+// DOS Latin-2 has no euro sign and no en dash: the 852 cases keep to letters.
+const std::string Letters852Set = letters::Lower + " " + letters::Upper;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VeriFiLetters,
+    testing::Values(
+        TVeriFiLetterCase{"ItemTextIn1250", "sale", LumoCodePage::CP1250, {{"Čokoláda hořká", letters::Utf8}},
+                          letters::Utf8, "", "2001", ""},
+        TVeriFiLetterCase{"ItemTextIn852", "sale", LumoCodePage::CP852, {{"Čokoláda hořká", Letters852Set}},
+                          Letters852Set, "", "2001", ""},
+        TVeriFiLetterCase{"TitleIn852", "sale", LumoCodePage::CP852, {{"Predaj tovaru", letters::Upper}},
+                          "<Text>" + letters::Upper, "", "2001", ""},
+        TVeriFiLetterCase{"TenderNameIn852", "sale", LumoCodePage::CP852, {}, "<Description>Hotovosť</Description>", "",
+                          "2001", ""},
+        TVeriFiLetterCase{"DisplayLineIn852", "displayText", LumoCodePage::CP852, {{"Ďakujeme", letters::Lower}},
+                          letters::Lower, "", "2001", ""},
+        TVeriFiLetterCase{"VeriFiErrorText", "reportX", LumoCodePage::CP852, {}, "",
+                          "224 Treba dennú uzávierku – " + letters::Upper, "-1009",
+                          "Treba denn\xFA uz\xE1vierku \x96 " + letters::Upper1250},
+        TVeriFiLetterCase{"LettersNoCodePageHolds", "sale", LumoCodePage::CP1250,
+                          {{"Čokoláda hořká", "Čaj " + letters::NoCodePage}}, "Čaj ??", "", "2001", ""}),
+    [](const testing::TestParamInfo<TVeriFiLetterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

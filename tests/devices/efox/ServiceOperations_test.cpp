@@ -155,6 +155,22 @@ TEST_F(ProFisService, ANonNumericCountIsAFailure)
     EXPECT_EQ(count, 0);
 }
 
+// The printer's count of registrable tenders past the last tender id (99) is
+// a failure naming the value and the answer, and no count is taken.
+TEST_F(ProFisService, ACountPastTheLastTenderIdIsAFailure)
+{
+    for (const char* answered : {"100", "2000000000"}) {
+        printer.SetProperty(36, answered);
+        std::int32_t count = 7;
+        auto max = Run([&](TPOSSEFoxRequest& r) { driver.BuildGetRegPaymentsMaxCountRequest(*instance, r); });
+        const auto texts = driver.ReadGetRegPaymentsMaxCountResponse(*max, count);
+        EXPECT_TRUE(texts.failed) << answered;
+        EXPECT_EQ(count, 0) << answered;
+        EXPECT_NE(texts.deviceText.find(std::string(answered) + " (odpoveď tlačiarne gP 36)"), std::string::npos)
+            << texts.deviceText;
+    }
+}
+
 class VeriFiService : public Service {
 protected:
     VeriFiService()
@@ -227,5 +243,47 @@ TEST_F(VeriFiService, ModesCountAndTenderNames)
     EXPECT_EQ(tenders.Items(1).Code, 2);
     EXPECT_EQ(tenders.Items(1).Name, "Platidlo 2");
 }
+
+TEST_F(VeriFiService, ACountPastTheLastTenderIdIsAFailure)
+{
+    WriteFile(fake + "property_NumPayments", "2000000000");
+    std::int32_t count = 7;
+    auto max = Run([&](TPOSSEFoxRequest& r) { driver.BuildGetRegPaymentsMaxCountRequest(*instance, r); });
+    const auto texts = driver.ReadGetRegPaymentsMaxCountResponse(*max, count);
+    EXPECT_TRUE(texts.failed);
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(texts.deviceText.find("2000000000 (odpoveď tlačiarne NumPayments)"), std::string::npos)
+        << texts.deviceText;
+}
+
+struct TrainingValueCase {
+    const char* name;
+    const char* value;  // the Value VeriFi answers for TrainingModeActive
+    bool active;
+};
+
+const TrainingValueCase TrainingValueCases[] = {
+    {"One", "1", true},
+    {"OneWithALeadingBlank", " 1", true},
+    {"OneWithALeadingZero", "01", true},
+    {"Zero", "0", false},
+    {"Two", "2", false},
+    {"NoNumber", "áno", false},
+};
+
+class VeriFiTrainingValue : public VeriFiService, public testing::WithParamInterface<TrainingValueCase> {};
+
+// The training mode answer is a number, whatever blanks or zeros the printer puts before it.
+TEST_P(VeriFiTrainingValue, IsComparedAsANumber)
+{
+    WriteFile(fake + "property_TrainingModeActive", GetParam().value);
+    bool active = !GetParam().active;
+    auto training = Run([&](TPOSSEFoxRequest& r) { driver.BuildGetTrainingModeRequest(*instance, r); });
+    EXPECT_FALSE(driver.ReadGetTrainingModeResponse(*training, active).failed);
+    EXPECT_EQ(active, GetParam().active);
+}
+
+INSTANTIATE_TEST_SUITE_P(EFox, VeriFiTrainingValue, testing::ValuesIn(TrainingValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

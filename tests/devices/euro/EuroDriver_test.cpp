@@ -655,6 +655,51 @@ TEST_F(EuroDriverEE, AnUnknownAcknowledgementKeepsItsNumber)
     EXPECT_NE(result->deviceMessage.find("201"), std::string::npos) << result->deviceMessage;
 }
 
+struct EEFrameFaultCase {
+    const char* name;
+    sim::TEESimFault fault;
+};
+
+const EEFrameFaultCase EEFrameFaultCases[] = {
+    {"NoAnswer", {sim::TEESimFault::Silent, 0, {}}},
+    {"BadChecksum", {sim::TEESimFault::BadChecksum, 0, {}}},
+    {"Garbage", {sim::TEESimFault::Garbage, 0, "\x02č\x7Fľ"}},
+};
+
+// The case's name in test listings.
+inline void PrintTo(const EEFrameFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EuroDriverEEFrameFault : public EuroDriverEE, public testing::WithParamInterface<EEFrameFaultCase> {};
+
+// A packet whose answer never came or never parsed names that failure in
+// the device text, never the acknowledgement text of success.
+TEST_P(EuroDriverEEFrameFault, NamesTheRecordedFailure)
+{
+    instance.SetRsWait(300);
+    // The first answer comes (the register is there); the next one fails.
+    sim.QueueFault(1, GetParam().fault);
+    TPOSOOpenDrawer drawer;
+    auto result = Run(drawer);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->deviceMessage.find("OK"), std::string::npos) << result->deviceMessage;
+    ASSERT_TRUE(request->Talk);
+    const auto& command = request->Talk->Items(0);
+    std::string report;
+    for (int i = 0; i < command.GetPacketTalkCount() && report.empty(); ++i)
+        if (command.GetPacketTalk(i).result() == TTalkResult::error)
+            report = command.GetPacketTalk(i).report();
+    ASSERT_FALSE(report.empty());
+    // "EEPacket(n/m):<packet>=<what failed>(error)"
+    EXPECT_NE(result->deviceMessage.find("=" + report + "(error)"), std::string::npos) << result->deviceMessage;
+}
+
+INSTANTIATE_TEST_SUITE_P(Euro, EuroDriverEEFrameFault, testing::ValuesIn(EEFrameFaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class EuroDriverET : public testing::Test {
 protected:
     void SetUp() override

@@ -12,6 +12,7 @@
 #include "sim/ETRegisterSim.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
+#include "common/ShopLetters.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,156 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ETBillCopy", "billCopy", BillCopyData, false, -1012, {}, {}},
         KindCase{"ETReportZCopy", "reportZCopy", ReportZCopyData, false, -1012, {"Zařízení příkaz nepodporuje."}, {}},
         KindCase{"ETRegisterLocation", "registerLocation", LocationData, false, -1012, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- letters on the line and in the answer ---
+
+const std::string L = letters::Utf8;
+const std::string C = letters::Cp1250;
+
+// Short pieces of the letter set, each within the narrowest EE note line (14).
+const std::vector<std::string> NotePieces = {"áčďéěíľň", "óôřšťúůýž", "ÁČĎÉĚÍĽŇ", "ÓÔŘŠŤÚŮÝŽ", "€ – koniec"};
+// The same in the EE register's letter set: the Slovak letters as 123 to 156 in
+// its order, every other character (ě ř ů, €, the dash) a blank.
+const std::vector<std::string> NotePiecesOnEE = {
+    "\x7B\x7F\x81\x83 \x85\x89\x8B", "\x8D\x8F \x93\x95\x97 \x99\x9B", "\x7C\x80\x82\x84 \x86\x8A\x8C",
+    "\x8E\x90 \x94\x96\x98 \x9A\x9C", "    koniec"};
+
+std::string Notes(const std::vector<std::string>& lines)
+{
+    std::string out = "<notes>";
+    for (const auto& line : lines)
+        out += "<note>" + line + "</note>";
+    return out + "</notes>";
+}
+
+std::string LetterSale(const std::string& description, const std::string& unit, const std::string& notes = {})
+{
+    return "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455B1}\"><title>Predaj</title><vat><level id=\"0\">20"
+           "</level><level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">0</level><level id=\"4\">0"
+           "</level></vat><currencySymbol>EUR</currencySymbol><items><item type=\"positive\"><id>1</id>"
+           "<price vatRate=\"20\" nullVatRateReason=\"\">1.2</price><unitPrice>1.2</unitPrice><unitName>" +
+           unit + "</unitName><quantity>1</quantity><description>" + description + "</description>" + notes +
+           "</item></items><prices><price vatLevel=\"0\">1.2</price><price vatLevel=\"1\">0</price><price "
+           "vatLevel=\"2\">0</price><price vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices><payments>"
+           "<unit name=\"EUR\">1.2</unit></payments>" + notes + "</data>";
+}
+
+const std::string LetterInvoice =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455B2}\"><number>" + L + "</number><description>" + L +
+    "</description><currencySymbol>EUR</currencySymbol><price>10</price><payments><unit name=\"EUR\">10</unit>"
+    "</payments></data>";
+
+struct LetterCase {
+    const char* name;
+    const char* type;
+    std::string data;
+    bool ee;
+    // EE: byte strings in the data blocks the register took; ET: in the request lines.
+    std::vector<std::string> onTheLine;
+    std::vector<std::string> inAnswer;  // UTF-8 texts the windows-1250 answer must carry
+    std::function<void(sim::TETRegisterSim&)> etSetup = {};
+};
+
+class EuroLetters : public testing::TestWithParam<LetterCase> {
+protected:
+    EuroLetters()
+    {
+        RegisterEuroFamily();
+        base = programtest::MakeProgramFolders(dir.path().toStdString());
+    }
+    ~EuroLetters() override { UnregisterHwFamily(LumoHw::Euro); }
+
+    void Configure(bool ee)
+    {
+        auto owned = programtest::NewProgramCfg(base);
+        TLumoCfg& cfg = *owned;
+        programtest::AddCaller(cfg, "LEDRA", "REG");
+        cfg.callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+        auto* instance = &programtest::AddInstance<TLumoEuroHwInstance>(cfg, "REG");
+        instance->SetIsEEType(ee);
+        instance->SetEEType(6);
+        instance->SetComPort(Port);
+        instance->SetRsWait(2000);
+        instance->SetZobrazovanieCenyADaneDecimals(2);
+        instance->SetZobrazovanieJednCenyDecimals(2);
+        instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));
+        instance->vatSetup.Level(2)->SetRate(Currency::fromInt(10));
+        instance->vatSetup.Level(1)->SetEtType(1);
+        instance->vatSetup.Level(2)->SetEtType(1);
+        instance->writeSystemFlagsRecoveryInterval = 10;
+        instance->SetNotePrintMode(1);
+        instance->SetItemNotePrintMode(1);
+        programtest::SaveProgramCfg(cfg, base);
+    }
+
+    std::string Run(const LetterCase& c)
+    {
+        const std::string request = dir.path().toStdString() + "/rq.arq";
+        std::ofstream(request, std::ios::binary)
+            << letters::RequestBytes(programtest::RequestText(c.type, c.data, "rq.ars", "\n"));
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                             base + "Data/Out/rq.ars");
+    }
+
+    QTemporaryDir dir;
+    std::string base;
+};
+
+TEST_P(EuroLetters, ReachTheRegisterAndComeBack)
+{
+    const auto& c = GetParam();
+    std::string wire, answer;
+    if (c.ee) {
+        sim::TEERegisterSim reg;
+        reg.LinkAsPort(base + "ports", Port);
+        reg.SetIdentity('M', 1);
+        Configure(true);
+        answer = Run(c);
+        for (const auto& command : reg.Commands())
+            wire += command.data;
+    } else {
+        sim::TETRegisterSim reg;
+        reg.LinkAsPort(base + "ports", Port);
+        if (c.etSetup)
+            c.etSetup(reg);
+        Configure(false);
+        answer = Run(c);
+        for (const auto& line : reg.Lines())
+            wire += line + "\n";
+    }
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, c.inAnswer));
+    for (const auto& bytes : c.onTheLine)
+        EXPECT_NE(wire.find(bytes), std::string::npos) << testing::PrintToString(bytes) << "\n"
+                                                        << testing::PrintToString(wire);
+}
+
+std::vector<std::string> EENotesAndName()
+{
+    std::vector<std::string> out = NotePiecesOnEE;
+    out.push_back(NotePiecesOnEE[0]);  // the item's name, converted and coded the same way
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Euro, EuroLetters,
+    testing::Values(
+        LetterCase{"EEItemNameAndNotes", "sale", LetterSale(NotePieces[0], "ks", Notes(NotePieces)), true,
+                   EENotesAndName(), {"code=\"2001\""}},
+        LetterCase{"EELettersNoCodePageHolds", "sale",
+                   LetterSale("Čaj " + letters::ForeignRefs, "ks", Notes({"Čaj " + letters::ForeignRefs})), true,
+                   // The register has no place for '?' either: C, a blank, "aj", the two marks.
+                   {"\x80" "aj ??"}, {"code=\"2001\""}},
+        LetterCase{"ETItemTextAndUnit", "sale", LetterSale(L, L), false,
+                   {"SALEITEM\tREQ\t" + C + "\t", "\t" + C + "\n"}, {"code=\"2001\""}},
+        LetterCase{"ETInvoiceNumber", "payment", LetterInvoice, false, {"REGISTERINVOICE\tREQ\t" + C + "\t"},
+                   {"code=\"2001\""}},
+        LetterCase{"ETSerialNumber", "getInfo", "<data/>", false, {}, {"ET-" + L, "code=\"2001\""},
+                   [](sim::TETRegisterSim& reg) { reg.SetSerialNumber("ET-" + C); }},
+        LetterCase{"ETBillId", "sale", LetterSale("Chlieb", "ks"), false, {}, {"<billId>ŽĽ-123</billId>"},
+                   [](sim::TETRegisterSim& reg) { reg.SetReceiptNumberText("\x8E\xBC-123"); }},
+        LetterCase{"ETLettersNoCodePageHolds", "sale", LetterSale("Čaj " + letters::ForeignRefs, "ks"), false,
+                   {"SALEITEM\tREQ\t\xC8" "aj " + letters::ForeignOnDevice + "\t"}, {"code=\"2001\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -145,6 +145,37 @@ TEST(EuroInstance, ANonNumberFailsTheReading)
     EXPECT_THROW(instance.LoadFromXml(document.root()), platform::EConvertError);
 }
 
+struct AnswerWaitCase {
+    const char* name;
+    const char* stored;  // rsWait as a hand-edited lumo.cfg holds it
+    std::uint32_t waitMs;
+};
+
+const AnswerWaitCase AnswerWaitCases[] = {
+    {"Usual", "10000", 10000},
+    {"None", "0", 0},
+    {"Negative", "-1", 0},
+    {"MostNegative", "-2147483648", 0},
+};
+
+class EuroAnswerWait : public testing::TestWithParam<AnswerWaitCase> {};
+
+// A negative wait is no wait, never 49.7 days per EE packet or ET line; the
+// file keeps what it holds.
+TEST_P(EuroAnswerWait, IsNeverNegative)
+{
+    const auto& c = GetParam();
+    TLumoEuroHwInstance instance(nullptr);
+    platform::XmlDocument document;
+    ASSERT_TRUE(document.loadFromBytes(std::string("<instance><rsWait>") + c.stored + "</rsWait></instance>"));
+    instance.LoadFromXml(document.root());
+    EXPECT_EQ(instance.AnswerWaitMs(), c.waitMs);
+    EXPECT_NE(Saved(instance).find(std::string("<rsWait>") + c.stored + "</rsWait>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Euro, EuroAnswerWait, testing::ValuesIn(AnswerWaitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct UpgradeCase {
     const char* name;
     const char* version;

@@ -120,14 +120,16 @@ TEST(EkETTalk, DeviceBytesXmlCannotCarryAreReplacedInTheLog)
     EXPECT_EQ("1\\x01\\x1B", ChildWithName(response, "property", "reportNum").text());
 }
 
-TEST(EkETTalk, FiscalInfoAnswerIsLoggedWithItsStatusText)
+// Only the return code is described in the log; the receipt status is logged as its letter.
+TEST(EkETTalk, FiscalInfoAnswerIsLoggedWithOnlyTheReturnCodeDescribed)
 {
     TEkETCommandTalk commandTalk(std::make_unique<TEkETGetFiscalInfoCommand>());
     commandTalk.SetReceived("GETFISCALINFO\tRSP\t0\tS\t9\tOFF-9\n");
     platform::XmlDocument document;
     const auto element = commandTalk.WriteXml(document);
     const auto response = element.firstChild("EkETCommand").firstChild("response");
-    EXPECT_EQ("S (odložená, tzv. \"OFF-LINE DOKLAD\")", ChildWithName(response, "property", "receiptStatus").text());
+    EXPECT_EQ("S", ChildWithName(response, "property", "receiptStatus").text());
+    EXPECT_EQ("0 (príkaz bol vykonaný bez chyby)", ChildWithName(response, "property", "returnCode").text());
     EXPECT_EQ("OFF-9", ChildWithName(response, "property", "receiptID").text());
 }
 

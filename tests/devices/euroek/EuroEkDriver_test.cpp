@@ -495,7 +495,8 @@ TEST_F(EuroEkDriver, RegisterLocation)
     withAddress.misc = "unused";
     EXPECT_EQ((Lines{"SETHEAD\tREQ\tECRLOC\tECRLOC_LOCTYPE\tECRLOC_LOCDESC\tECRLOC_MUNICIPALITY\tECRLOC_STREETNAME\t"
                      "ECRLOC_BUILDINGNUMBER\tECRLOC_PROPERTYREGNUMBER\tECRLOC_POSTALCODE\n",
-                     "SETREC\tREQ\tECRLOC\t1\t0\tPredajňa 1\tŽilina\tHlavná\t12\t3456\t01001\n"}),
+                     // The register takes the location texts in windows-1250.
+                     "SETREC\tREQ\tECRLOC\t1\t0\tPredaj\xF2" "a 1\t\x8E" "ilina\tHlavn\xE1\t12\t3456\t01001\n"}),
               Sent(withAddress));
 
     TPOSORegisterLocation nameOnly;
@@ -593,7 +594,7 @@ TEST_F(EuroEkDriver, RejectedDocumentCodeCarriesTheDocumentState)
 {
     configure = [](sim::TEkETRegisterSim& r) {
         r.QueueReply("PAYMENT", TEkETReply::Code(-2147221406LL));
-        r.SetFiscalInfo({"J", "21", "O-21", "E7", "zamietnuté"});
+        r.SetFiscalInfo({"J", "21", "O-21", "E7", "zamietnut\xE9"});  // the register's windows-1250
     };
     TPOSOSale sale;
     sale.items.Add(Item(K::Sale, "1", "1"));

@@ -13,6 +13,7 @@
 #include "sim/EkETRegisterSim.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
+#include "common/ShopLetters.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,8 @@ protected:
         TLumoCfg& cfg = *owned;
         cfg.machine().SetArchive(archive);
         programtest::AddCaller(cfg, "LEDRA", "EK");
+        if (!itemMainLine.empty())
+            cfg.callers().Items(0)->transformation().item.SetMainLine(itemMainLine);
         auto* instance = &programtest::AddInstance<TLumoEuroEkHwInstance>(cfg, "EK");
         instance->comPort = "COM" + std::to_string(Port);
         instance->rsWait = 1000;
@@ -126,6 +129,7 @@ protected:
 
     QTemporaryDir dir;
     std::string base;
+    std::string itemMainLine;  // the caller's template of an item's text; none when empty
     TEkETRegisterSim register_;
 };
 
@@ -259,6 +263,152 @@ INSTANTIATE_TEST_SUITE_P(
                     {"code=\"-1007\""},
                     {"CONNECT"},
                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// --- letters on the line and in the answer ---
+
+namespace {
+
+using letters::Cp1250;
+
+const std::string L = letters::Utf8;
+
+std::string LetterSale(const std::string& description, const std::string& unit)
+{
+    return "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455A1}\"><title>" + L +
+           "</title><vat><level id=\"0\">20</level><level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">0"
+           "</level><level id=\"4\">0</level></vat><currencySymbol>EUR</currencySymbol><items><item type=\"positive\">"
+           "<id>1</id><price vatRate=\"20\" nullVatRateReason=\"\">2.4</price><unitPrice>1.2</unitPrice><unitName>" +
+           unit + "</unitName><quantity>2</quantity><description>" + description +
+           "</description><notes><note>" + L +
+           "</note></notes></item></items><prices><price vatLevel=\"0\">2.4</price><price vatLevel=\"1\">0</price>"
+           "<price vatLevel=\"2\">0</price><price vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices>"
+           "<payments><unit name=\"EUR\">5</unit></payments><notes><note>" + L + "</note></notes></data>";
+}
+
+const std::string LetterRefund =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455A2}\"><paragon><number>" + L +
+    "</number><issueDate>2024-03-04T10:11:12.000</issueDate></paragon><partnerInfo><name>" + L +
+    "</name><registrationId type=\"vatId\">" + L + "</registrationId></partnerInfo><title>" + L +
+    "</title><vat><level id=\"0\">20</level><level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">0"
+    "</level><level id=\"4\">0</level></vat><currencySymbol>EUR</currencySymbol><items><item type=\"positive\"><id>1"
+    "</id><referenceReceiptId>" + L + "</referenceReceiptId><price vatRate=\"20\" nullVatRateReason=\"\">2.4</price>"
+    "<unitPrice>1.2</unitPrice><unitName>ks</unitName><quantity>2</quantity><description>Chlieb</description></item>"
+    "</items><prices><price vatLevel=\"0\">2.4</price><price vatLevel=\"1\">0</price><price vatLevel=\"2\">0</price>"
+    "<price vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices><payments><unit name=\"EUR\">2.4</unit>"
+    "</payments></data>";
+
+const std::string LetterInvoice =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455A3}\"><number>" + L + "</number><description>" + L +
+    "</description><currencySymbol>EUR</currencySymbol><price>30.5</price><payments><unit name=\"EUR\">30.5</unit>"
+    "</payments></data>";
+
+const std::string LetterLocation =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455A4}\"><register>88812345678900001</register><address>"
+    "<name type=\"static\">" + L + "</name><street><name>" + L + "</name><localNum>" + L + "</localNum><globalNum>" +
+    L + "</globalNum></street><city>" + L + "</city><postalCode>" + L + "</postalCode></address><misc>trh</misc></data>";
+
+const std::string LetterMobileLocation =
+    "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455A5}\"><register>88812345678900001</register><address>"
+    "<name type=\"mobile\"></name><city></city></address><misc>" + L + "</misc></data>";
+
+struct LetterCase {
+    const char* name;
+    std::string type;
+    std::string data;
+    std::function<void(TEkETRegisterSim&)> setUp;
+    std::vector<std::string> onTheLine;  // byte strings somewhere in the request lines the register received
+    std::vector<std::string> inAnswer;   // UTF-8 texts the windows-1250 answer must carry
+};
+
+class EuroEkLetters : public EuroEkProgramBase, public testing::WithParamInterface<LetterCase> {};
+
+TEST_P(EuroEkLetters, ReachTheRegisterInItsCodePageAndComeBack)
+{
+    if (GetParam().setUp)
+        GetParam().setUp(register_);
+    itemMainLine = "#itDesc:MAX40@L#";
+    Configure();
+    const std::string answer = Run(letters::RequestBytes(Request(GetParam().type, GetParam().data)));
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, GetParam().inAnswer));
+    std::string wire;
+    for (const auto& line : register_.Requests())
+        wire += line;
+    for (const auto& bytes : GetParam().onTheLine)
+        EXPECT_NE(wire.find(bytes), std::string::npos) << testing::PrintToString(bytes) << "\n"
+                                                        << testing::PrintToString(wire);
+}
+
+const std::string Ids = Cp1250 + "\t" + Cp1250;
+
+INSTANTIATE_TEST_SUITE_P(
+    EuroEk, EuroEkLetters,
+    testing::Values(
+        LetterCase{"ItemTextAndUnit",
+                   "sale",
+                   LetterSale(L, L),
+                   {},
+                   {"SALEITEM\tREQ\t" + Cp1250 + "\t", "\t" + Cp1250 + "\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"ParagonCustomerAndReferencedReceipt",
+                   "saleRefund",
+                   LetterRefund,
+                   {},
+                   {"BEGINRECEIPT\tREQ\tR\tR\t" + Cp1250 + "\n", "SETPARAGON\tREQ\t" + Cp1250 + "\t040324\t1011\n",
+                    "SETCUSTOMER\tREQ\tP\t" + Cp1250 + "\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"InvoiceNumber",
+                   "payment",
+                   LetterInvoice,
+                   {},
+                   {"REGISTERINVOICE\tREQ\t" + Cp1250 + "\t30.5\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"LocationAddress",
+                   "registerLocation",
+                   LetterLocation,
+                   {},
+                   {Ids + "\t" + Ids + "\t" + Ids + "\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"LocationOfAMobileRegister",
+                   "registerLocation",
+                   LetterMobileLocation,
+                   {},
+                   {"\t" + Cp1250 + "\n"},
+                   {"code=\"2001\""}},
+        LetterCase{"SerialNumber",
+                   "getInfo",
+                   "<data/>",
+                   [](TEkETRegisterSim& r) { r.SetSerialNumber("EK-" + Cp1250); },
+                   {},
+                   {"EK-" + L, "code=\"2001\""}},
+        LetterCase{"BillId",
+                   "sale",
+                   LetterSale("Chlieb", "ks"),
+                   [](TEkETRegisterSim& r) { r.SetFiscalInfo({"R", "31", "\x8E\xBC-31"}); },
+                   {},
+                   {"<billId>ŽĽ-31</billId>", "code=\"2001\""}},
+        LetterCase{"ServerRefusalWithTheWrongPkp",
+                   "sale",
+                   LetterSale("Chlieb", "ks"),
+                   [](TEkETRegisterSim& r) {
+                       r.SetFiscalInfo({"J", "32", "\x8E\xBC-32", "E9", "Nespr\xE1vna hodnota PKP"});
+                   },
+                   {},
+                   {"code=\"-1009\"", "ŽĽ-32", "Nesprávna hodnota PKP"}},
+        LetterCase{"ServerRefusalOfTheSignature",
+                   "sale",
+                   LetterSale("Chlieb", "ks"),
+                   [](TEkETRegisterSim& r) { r.SetFiscalInfo({"J", "33", "O-33", "E8", "Neplatn\xFD podpis"}); },
+                   {},
+                   {"code=\"-1009\"", "Neplatný podpis"}},
+        LetterCase{"LettersNoCodePageHolds",
+                   "sale",
+                   LetterSale("Čaj " + letters::ForeignRefs, "ks"),
+                   {},
+                   {"SALEITEM\tREQ\t\xC8" "aj " + letters::ForeignOnDevice + "\t"},
+                   {"code=\"2001\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

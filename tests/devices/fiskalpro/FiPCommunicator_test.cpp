@@ -314,4 +314,19 @@ TEST_F(FiPLineTiming, PiecesWithShortPausesAreOneAnswer)
     EXPECT_EQ(failure, "chyba štruktúry dát");
 }
 
+// A register that never falls silent (a byte every 20 ms) fails the command
+// talk once the wait, the longest FiP frame at the line's speed and the quiet
+// gap have passed: the talk ends in error and the program goes on.
+TEST_F(FiPLineTiming, RegisterThatNeverFallsSilentFailsTheTalkAtTheDeadline)
+{
+    std::vector<std::pair<std::int64_t, std::string>> chatter;
+    for (std::int64_t at = 100; at < 60000; at += 20)
+        chatter.emplace_back(at, "\x06");
+    EXPECT_EQ(Run(1000, chatter), TFiPTalkState::error);
+    EXPECT_NE(failure.find("did not stop sending"), std::string::npos) << failure;
+    // 50 ms after the write, then 1000 + 5690 (65538 bytes at 115200 baud) + 100.
+    EXPECT_GE(waited, 50 + 1000 + 5690 + 100);
+    EXPECT_LT(waited, 50 + 1000 + 5690 + 100 + 20);
+}
+
 }  // namespace

@@ -216,6 +216,28 @@ TEST_F(FiskalProDialogs, TenderDialogChangesOnlyTheLedraSymbols)
     EXPECT_EQ(source.paymentsSetup.Items(1).Symbols, (std::vector<std::string>{"POHLEDAVKA"}));
 }
 
+// The id list shows the register's numbers 1 to 10; a tender's id selects
+// the entry id - 1, and a tender without a number selects none.
+TEST_F(FiskalProDialogs, TenderIdListStartsAtOne)
+{
+    TFiskalProPaymentForm tender;
+    ASSERT_EQ(tender.cbID->count(), 10);
+    EXPECT_EQ(tender.cbID->itemText(0), "1");
+    EXPECT_EQ(tender.cbID->itemText(9), "10");
+    const struct {
+        std::uint8_t id;
+        int index;
+    } cases[] = {{1, 0}, {2, 1}, {10, 9}, {0, -1}};
+    for (const auto& c : cases) {
+        TLumoFiskalProPaymentsSetupItem item;
+        item.Code = c.id;
+        item.Name = "Stravné lístky";
+        tender.LoadTender(item);
+        EXPECT_EQ(tender.cbID->currentIndex(), c.index) << int(c.id);
+        EXPECT_EQ(tender.ebSymbol->text(), QStringLiteral("Stravné lístky"));
+    }
+}
+
 TEST_F(FiskalProDialogs, EditedTenderWithoutNumberLeadsTheList)
 {
     auto& source = Add("KASA1");

@@ -684,6 +684,24 @@ TEST_F(FiskalProDriver, GetInfoAnswersTheSerialNumber)
     EXPECT_TRUE(instance.Identify());
 }
 
+// An information answer that came but whose VAT values are missing is a
+// failure named by its conversion, never "OK".
+TEST_F(FiskalProDriver, GetInfoWhoseAnswerDoesNotConvertNamesWhy)
+{
+    auto ping = Run(TPOSOPing());
+    reg->QueueReply("FRINFO", {.body = "FP0001\nHotovost\nKarta"});
+    auto result = Run(TPOSOGetInfo());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_FALSE(static_cast<TPOSORsGetInfo&>(*result).ready);
+    ASSERT_TRUE(request->Talk);
+    const std::string why = request->Talk->Items(0).Message;
+    ASSERT_FALSE(why.empty());
+    EXPECT_NE(why, "OK");
+    EXPECT_EQ(result->detailMessage, why);
+    EXPECT_EQ(result->deviceMessage, "Talk(1/1):POSSGetInfo=error; Command(1/1):FRINFO=6 (" + why + ")");
+}
+
 TEST_F(FiskalProDriver, ReportZHasNoReportId)
 {
     auto result = Run(TPOSOReportZ());

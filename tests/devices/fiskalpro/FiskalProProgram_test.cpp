@@ -10,12 +10,14 @@
 #include "sim/FiPRegisterSim.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
+#include "common/ShopLetters.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -286,5 +288,134 @@ TEST_F(FiskalProProgram, RefusedItemAnswers1009)
     EXPECT_TRUE(Has(answer, "FITEMV=27")) << answer;
     EXPECT_FALSE(Has(answer, "<billId>O-")) << answer;
 }
+
+// --- letters on the line and in the answer ---
+
+const std::string L = letters::Utf8;
+const std::string C = letters::Cp1250;
+
+std::string LetterSale(const std::string& documentId, const std::string& description)
+{
+    return "<data documentId=\"" + documentId + "\"><title>" + L + "</title>" + Vat +
+           "<items><item type=\"positive\"><id>1</id><price vatRate=\"20\" nullVatRateReason=\"\">1.2</price>"
+           "<unitPrice>1.2</unitPrice><unitName>" + L + "</unitName><quantity>1</quantity><description>" +
+           description + "</description><notes><note>" + L +
+           "</note></notes></item></items><prices><price vatLevel=\"0\">1.2</price><price vatLevel=\"1\">0</price>"
+           "<price vatLevel=\"2\">0</price><price vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices>"
+           "<payments><unit name=\"EUR\">1.2</unit></payments><notes><note>" + L + "</note></notes></data>";
+}
+
+const std::string LetterRefund =
+    "<data documentId=\"{LETTERS-2}\"><partnerInfo><name>" + L + "</name><registrationId type=\"vatId\">" + L +
+    "</registrationId></partnerInfo><title>Vratenie</title>" + Vat +
+    "<items><item type=\"positive\"><id>1</id><referenceReceiptId>" + L +
+    "</referenceReceiptId><price vatRate=\"20\" nullVatRateReason=\"\">1.2</price><unitPrice>1.2</unitPrice>"
+    "<unitName>ks</unitName><quantity>1</quantity><description>Chlieb</description></item></items><prices>"
+    "<price vatLevel=\"0\">1.2</price><price vatLevel=\"1\">0</price><price vatLevel=\"2\">0</price>"
+    "<price vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices><payments><unit name=\"EUR\">1.2"
+    "</unit></payments></data>";
+
+const std::string LetterLocation =
+    "<data documentId=\"{LETTERS-3}\"><register>88812345678900001</register><address><name type=\"mobile\">" + L +
+    "</name><street><name>" + L + "</name><localNum>" + L + "</localNum><globalNum>" + L +
+    "</globalNum></street><city>" + L + "</city><postalCode>" + L + "</postalCode></address><misc>trh</misc></data>";
+
+const std::string LetterDisplay = "<data><lines><line id=\"1\">" + L + "</line></lines></data>";
+
+struct TLetterCase {
+    const char* name;
+    std::string type;
+    std::string data;
+    std::function<void(TLumoFiskalProHwInstance&)> configure;
+    std::function<void(TFiPRegisterSim&)> setUp;
+    std::vector<std::string> bodies;  // request bodies the register must have taken, byte for byte
+    std::vector<std::string> inAnswer;  // UTF-8 texts the windows-1250 answer must carry
+};
+
+inline void PrintTo(const TLetterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FiskalProLetters : public FiskalProProgram, public testing::WithParamInterface<TLetterCase> {
+protected:
+    // The fixture's instance again, with the case's settings.
+    void Configure()
+    {
+        auto cfg = programtest::NewProgramCfg(base);
+        programtest::AddCaller(*cfg, "LEDRA", "KASA");
+        cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+        auto* instance = &programtest::AddInstance<TLumoFiskalProHwInstance>(*cfg, "KASA");
+        instance->comPort = "COM" + std::to_string(Port);
+        instance->rsWait = 2000;
+        instance->SetDisplayLinesCount(2);
+        instance->SetDisplayLineCharsCount(20);
+        instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));
+        instance->vatSetup.Level(2)->SetRate(Currency::fromInt(10));
+        instance->paymentsSetup.Items(0).Name = "Hotovost";
+        instance->notePrintMode = 1;
+        instance->itemNotePrintMode = 1;
+        if (GetParam().configure)
+            GetParam().configure(*instance);
+        std::string error;
+        ASSERT_TRUE(cfg->SaveToFile(base + "lumo.cfg", error)) << error;
+    }
+};
+
+TEST_P(FiskalProLetters, ReachTheRegisterInItsCodePageAndComeBack)
+{
+    const auto& c = GetParam();
+    Configure();
+    if (c.setUp)
+        c.setUp(reg);
+    const std::string answer = Run(letters::RequestBytes(Request(c.type, c.data)));
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, c.inAnswer));
+    const auto bodies = Document();
+    for (const auto& body : c.bodies)
+        EXPECT_TRUE(HasBody(bodies, body)) << testing::PrintToString(body) << "\n" << testing::PrintToString(bodies);
+}
+
+const std::string Parts = "\\" + C + "\\" + C + "\\" + C + "\\" + C + "\\" + C;
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, FiskalProLetters,
+    testing::Values(
+        TLetterCase{"ItemTextUnitTitleAndNotes", "sale", LetterSale("{LETTERS-1}", L), {}, {},
+                    {"FITEMT" + C, "FITEMU" + C, "FTEXT" + C}, {"code=\"2001\""}},
+        TLetterCase{"NotesWrappedByLetters", "sale", LetterSale("{LETTERS-1}", "Chlieb"),
+                    [](TLumoFiskalProHwInstance& i) { i.notePrintMode = 2; }, {},
+                    // 39 letters fit the 41 of a note line whole, however many bytes their UTF-8 takes.
+                    {"FTEXT" + C}, {"code=\"2001\""}},
+        TLetterCase{"CustomerAndReferencedReceipt", "saleRefund", LetterRefund, {}, {},
+                    {"FTCUSTOMER" + C, "FITEMO" + C}, {"code=\"2001\""}},
+        TLetterCase{"InvoiceNumberAndText", "payment",
+                    "<data documentId=\"{LETTERS-4}\"><number>" + L + "</number><description>" + L +
+                        "</description><currencySymbol>EUR</currencySymbol><price>30.5</price><payments>"
+                        "<unit name=\"EUR\">30.5</unit></payments></data>",
+                    {}, {}, {"FTREFNR" + C, "FITEMT" + C}, {"code=\"2001\""}},
+        TLetterCase{"LocationAddress", "registerLocation", LetterLocation, {}, {}, {"FSGPS2" + Parts},
+                    {"code=\"2001\""}},
+        TLetterCase{"TenderSymbolOfTheConfiguration", "cashIn",
+                    "<data documentId=\"{LETTERS-5}\"><currencySymbol>EUR</currencySymbol><payments>"
+                    "<unit name=\"EUR\">100</unit></payments></data>",
+                    [](TLumoFiskalProHwInstance& i) { i.paymentsSetup.Items(0).Name = L; }, {}, {"FPAYR" + C},
+                    {"code=\"2001\""}},
+        TLetterCase{"DisplayIn1250", "displayText", LetterDisplay,
+                    [](TLumoFiskalProHwInstance& i) { i.SetDspCodePage(LumoCodePage::CP1250); }, {},
+                    {"FDISPT" + C.substr(0, 20)}, {"code=\"2001\""}},
+        TLetterCase{"DisplayIn852", "displayText", LetterDisplay,
+                    [](TLumoFiskalProHwInstance& i) { i.SetDspCodePage(LumoCodePage::CP852); }, {},
+                    {"FDISPT" + letters::Cp852.substr(0, 20)}, {"code=\"2001\""}},
+        TLetterCase{"SerialNumber", "getInfo", "<data/>", {},
+                    [](TFiPRegisterSim& r) { r.SetSerialNumber("FP-" + C); }, {}, {"FP-" + L, "code=\"2001\""}},
+        TLetterCase{"BillIdOfAnOfflineDocument", "sale", LetterSale("{LETTERS-6}", "Chlieb"), {},
+                    [](TFiPRegisterSim& r) { r.SetOkpOnly("\x8E\xBC-OKP"); }, {},
+                    {"<billId>ŽĽ-OKP</billId>", "code=\"2001\""}},
+        TLetterCase{"BlockingDocument", "sale", LetterSale("{LETTERS-7}", "Chlieb"), {},
+                    [](TFiPRegisterSim& r) { r.SetBlockingDocument("\x8E\xBC-BLOK", -100); }, {},
+                    {"code=\"-1015\"", "ŽĽ-BLOK"}},
+        TLetterCase{"LettersNoCodePageHolds", "sale", LetterSale("{LETTERS-8}", "Čaj " + letters::ForeignRefs), {},
+                    {}, {"FITEMT\xC8" "aj " + letters::ForeignOnDevice}, {"code=\"2001\""}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -39,7 +39,6 @@ TEST(StackHelpers, TextsAndNumbers)
     EXPECT_EQ(TFT4000Utils::FormatLogBytes("\r\n"), "#0D#0A");
     EXPECT_EQ(TFT4000Utils::FormatLogBytes(""), "");
     EXPECT_EQ(TFT4000Utils::BytesToDecimalText(0x00, 0xBC, 0x61, 0x4E), "0012345678");
-    EXPECT_EQ(TFT4000Utils::HexToInt64("1F"), 31);
     EXPECT_EQ(TFT4000Utils::FormatTimeStamp(QDateTime()), "30.12.1899 00:00:00.000");
     EXPECT_EQ(TFT4000Utils::FormatTimeStamp(QDateTime(QDate(2024, 5, 7), QTime(8, 9, 1, 23))),
               "07.05.2024 08:09:01.023");
@@ -48,9 +47,6 @@ TEST(StackHelpers, TextsAndNumbers)
     EXPECT_EQ(std::string({d1, d2, d3, d4}), "0007");
     TFT4000Utils::SplitDigits(2016, d1, d2, d3, d4);
     EXPECT_EQ(std::string({d1, d2, d3, d4}), "2016");
-    int p1, p2, p3, p4;
-    TFT4000Utils::ParseDeviceDate(std::to_string(0x20240301), p1, p2, p3, p4);
-    EXPECT_EQ((std::vector<int>{p1, p2, p3, p4}), (std::vector<int>{20, 24, 3, 1}));
 }
 
 TEST(AmountText, FollowsTheGivenSeparator)

@@ -12,6 +12,7 @@
 #include "sim/FakeFT4000VendorProgram.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
+#include "common/ShopLetters.h"
 
 #include <gtest/gtest.h>
 
@@ -137,5 +138,98 @@ TEST_F(Program, SaleThePrinterDidNotCountIsAnsweredAsADeviceError)
               std::string::npos)
         << answer;
 }
+
+// --- letters on the serial line ---
+
+struct LetterCase {
+    const char* name;
+    TLumoCodePage codePage;
+    TLumoItemTextPrintMode noteMode;
+    std::vector<std::string> onTheLine;  // byte strings the printer received
+};
+
+class FM4000Letters : public Program, public testing::WithParamInterface<LetterCase> {};
+
+// Notes reach the printer in windows-1250 whatever its code page, wrapped
+// and cut to the 40 letters of a line (not to 40 bytes of UTF-8); the title
+// goes in the printer's page.
+TEST_P(FM4000Letters, NotesReachTheSerialLineInWindows1250)
+{
+    const auto& c = GetParam();
+    TFT4000PrinterSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::FT4000Status(12345678)});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand, {TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "41", "7"})});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand, {TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "42", "7"})});
+    auto cfg = NewCfg();
+    auto& instance = Configure<TLumoFM4000HwInstance>(*cfg, FT4000CommMode::comPort);
+    instance.SetCodePage(c.codePage);
+    instance.notePrintMode = c.noteMode;
+    instance.itemNotePrintMode = c.noteMode;
+    Save(*cfg);
+    const std::string L = letters::Utf8;
+    const std::string data =
+        "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455D1}\"><title>Nákup – ďakujeme</title><vat><level "
+        "id=\"0\">20</level><level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">0</level><level "
+        "id=\"4\">0</level></vat><currencySymbol>EUR</currencySymbol><items><item type=\"positive\"><id>1</id><price "
+        "vatRate=\"20\" nullVatRateReason=\"\">1.2</price><unitPrice>1.2</unitPrice><unitName>ks</unitName><quantity>1"
+        "</quantity><description>Chlieb</description><notes><note>" + L + "</note></notes></item></items><prices>"
+        "<price vatLevel=\"0\">1.2</price><price vatLevel=\"1\">0</price><price vatLevel=\"2\">0</price><price "
+        "vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices><payments><unit name=\"EUR\">1.2</unit>"
+        "</payments><notes><note>Ďakujeme " + letters::ForeignRefs + "</note></notes></data>";
+    const std::string request = dir.path().toStdString() + "/letters.arq";
+    std::ofstream(request, std::ios::binary)
+        << letters::RequestBytes(programtest::RequestText("sale", data, "letters.ars"));
+    const std::string answer =
+        programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request, base + "Data/Out/letters.ars");
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, {"code=\"2001\""}));
+    const std::string received = printer.Received();
+    for (const auto& bytes : c.onTheLine)
+        EXPECT_NE(received.find(bytes), std::string::npos) << testing::PrintToString(bytes) << "\n"
+                                                           << testing::PrintToString(received);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, FM4000Letters,
+    testing::Values(
+        LetterCase{"AsTheyAreIn1250", LumoCodePage::CP1250, 1,
+                   {letters::Cp1250 + "\r\n", "\xCF" "akujeme ??\r\n", "N\xE1kup \x96 \xEF" "akujeme\r\n"}},
+        LetterCase{"WrappedByLettersIn1250", LumoCodePage::CP1250, 2,
+                   {letters::Cp1250 + "\r\n", "\xCF" "akujeme ??\r\n"}},
+        LetterCase{"WrappedByLettersOnAn852Printer", LumoCodePage::CP852, 2,
+                   {letters::Cp1250 + "\r\n", "N\xA0kup \x96 \xD4" "akujeme\r\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EKasaIdCase {
+    const char* name;
+    TLumoCodePage codePage;
+    std::string uid;  // as the printer sends it
+};
+
+class EFT4000EKasaId : public Program, public testing::WithParamInterface<EKasaIdCase> {};
+
+// The eKasa id the eFT4000 reports after a sale on its serial line is read in
+// the printer's code page and reaches the answer with its letters.
+TEST_P(EFT4000EKasaId, ReachesTheAnswerWithItsLetters)
+{
+    TFT4000PrinterSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetDefaultReply(TFT4000PrinterSim::StatusCommand, {TFT4000PrinterSim::EFT4000Status('\x06', 1)});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand,
+                       {TFT4000PrinterSim::InfoFileAnswer(17, {"0", "O-1", "OKP-1", "ABCDEF00009"})});
+    printer.QueueReply(TFT4000PrinterSim::InfoFileCommand,
+                       {TFT4000PrinterSim::InfoFileAnswer(17, {"0", GetParam().uid, "OKP-2", "ABCDEF00010"})});
+    auto cfg = NewCfg();
+    auto& instance = Configure<TLumoeFT4000HwInstance>(*cfg, FT4000CommMode::comPort);
+    instance.SetCodePage(GetParam().codePage);
+    Save(*cfg);
+    const std::string answer = RunSale();
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, {"code=\"2001\"", "<billId>ŽĽ-E5F6</billId>"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, EFT4000EKasaId,
+                         testing::Values(EKasaIdCase{"Cp1250", LumoCodePage::CP1250, "\x8E\xBC-E5F6"},
+                                         EKasaIdCase{"Cp852", LumoCodePage::CP852, "\xA6\x95-E5F6"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 
@@ -147,6 +148,22 @@ TEST_F(FPT88Dialogs, FolderButtonNamesTheFile)
     form->ChooseFolder = [](const std::string&) { return std::string(); };
     form->btnFpcRespTxt->click();
     EXPECT_EQ(form->ebFpcRespTxt->text(), "/srv/FPC/fpc_resp.txt");
+}
+
+// A double click on a path edit does what its "···" button does.
+TEST_F(FPT88Dialogs, DoubleClickOnAPathChoosesItsFolder)
+{
+    auto form = Open();
+    std::vector<std::string> asked;
+    form->ChooseFolder = [&](const std::string& caption) {
+        asked.push_back(caption);
+        return std::string("/srv/Účtenky žlté");
+    };
+    QTest::mouseDClick(form->ebFpcReqTxt, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseDClick(form->ebFpcRespTxt, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Cesta fpc_req.txt", "Cesta fpc_resp.txt"}));
+    EXPECT_EQ(form->ebFpcReqTxt->text(), QStringLiteral("/srv/Účtenky žlté/fpc_req.txt"));
+    EXPECT_EQ(form->EditCopyFPT88()->FPConnectorOutputFileName, "/srv/Účtenky žlté/fpc_resp.txt");
 }
 
 TEST_F(FPT88Dialogs, OKRefusesAPathInAMissingFolder)

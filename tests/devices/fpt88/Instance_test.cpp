@@ -371,4 +371,41 @@ INSTANTIATE_TEST_SUITE_P(Waits, FPT88LongWait,
                                          TWaitCase{"AnswerAfter71s", 71000, false}),
                          [](const testing::TestParamInfo<TWaitCase>& info) { return std::string(info.param.name); });
 
+// Whoever may write FPConnector's folder can plant a link where the answer
+// is expected: to a file only root may read that looks like an answer. It is
+// not read, copied into the answer or the archive, nor taken for the
+// status: the request has no answer, as when FPConnector does not answer.
+TEST_F(FPT88Exchange, ALinkInPlaceOfTheAnswerIsNoAnswer)
+{
+    const std::string secret = folder + "secret.txt";
+    std::ofstream(secret) << "{REQ}\nFPC 1.0\n0\n06\n1B2B0900000000\ntajné: žltý kôň\n";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    instance.responseWaitTime = 2000;
+    // FPConnector's folder is taken over: the request vanishes, a link appears.
+    const auto plantLink = [this, secret] {
+        fs::remove(instance.FPConnectorInputFileName);
+        fs::create_symlink(secret, instance.FPConnectorOutputFileName);
+    };
+    clock.At(clock.monotonicMs() + 300, plantLink);
+    auto request = Request({"1BB0421BB3"});
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    for (const auto& entry : fs::directory_iterator(folder + "tmp"))
+        EXPECT_EQ(ReadFile(entry.path().string()).find("tajné"), std::string::npos) << entry.path();
+    std::string id;
+    std::vector<std::string> lines;
+    int code = 0;
+    fs::create_symlink(secret, folder + "fpc/planted.txt");
+    EXPECT_FALSE(fpt88::ReadAnswerFile(folder + "fpc/planted.txt", id, lines, code));
+    EXPECT_EQ(id, "");
+
+    clock.At(clock.monotonicMs() + 300, [this, plantLink] {
+        fs::remove(instance.FPConnectorOutputFileName);
+        plantLink();
+    });
+    EXPECT_FALSE(instance.Identify());
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace

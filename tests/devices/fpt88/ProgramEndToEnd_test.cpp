@@ -5,6 +5,7 @@
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 #include "sim/FakeFPConnector.h"
 #include "sim/PosaRequests.h"
+#include "common/ShopLetters.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using fpt88::TextToHex;
@@ -29,6 +32,11 @@ protected:
     {
         RegisterFPT88Family();
         base = programtest::MakeProgramFolders(dir.path().toStdString(), {"fpc"});
+        SaveCfg(LumoCodePage::CP852, "");
+    }
+    // The printer's code page (its display's too); a primary tender name, when given.
+    void SaveCfg(TLumoCodePage codePage, const std::string& cashName)
+    {
         auto cfg = programtest::NewProgramCfg(base);
         programtest::AddCaller(*cfg, "LEDRA", "FPT");
         cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
@@ -37,16 +45,24 @@ protected:
         instance.FPConnectorOutputFileName = OutputFile();
         instance.responseWaitTime = 3000;
         instance.checkReadyWaitTime = 3000;
+        instance.SetCodePage(codePage);
+        instance.SetDspCodePage(codePage);
+        if (!cashName.empty())
+            instance.paymentsSetup.FindById(0)->Name = cashName;
         programtest::SaveProgramCfg(*cfg, base);
     }
     std::string InputFile() const { return base + "fpc/fpc_req.txt"; }
     std::string OutputFile() const { return base + "fpc/fpc_resp.txt"; }
 
-    // Runs `lumo <request file>` and returns the answer it delivered.
-    std::string Run(const std::string& name)
+    // Runs `lumo <request file>` and returns the answer it delivered; `texts`
+    // replace parts of the request (UTF-8, written in windows-1250 as Ledra does).
+    std::string Run(const std::string& name, const std::vector<std::pair<std::string, std::string>>& texts = {})
     {
         const std::string request = dir.path().toStdString() + "/" + name + ".arq";
-        testfiles::WriteFile(request, sim::PosaRequestText(name, "LEDRA"));
+        std::string text = sim::PosaRequestText(name, "LEDRA");
+        for (const auto& [from, to] : texts)
+            text.replace(text.find(from), from.size(), to);
+        testfiles::WriteFile(request, platform::Utf8ToCp1250(text));
         return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
                                              base + "Data/Out/" + name + ".ars");
     }
@@ -147,5 +163,79 @@ TEST_F(FPT88Program, BusyConnectorIsNotReady)
     EXPECT_NE(answer.find("code=\"-1007\""), std::string::npos) << answer;
     EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
 }
+
+// Letters reach the printer in its code page where the texts are converted,
+// in windows-1250 where they go on as the request had them (the invoice
+// number), and the serial number comes back into the answer in windows-1250.
+struct TLetterCase {
+    const char* name;
+    const char* request;
+    TLumoCodePage codePage;
+    std::vector<std::pair<std::string, std::string>> texts;  // replaced in the request
+    std::string sent;    // hex of a part of the last request FPConnector took
+    std::string serial;  // the serial number FPConnector answers, in the printer's bytes...
+    std::string inAnswer;  // ...and bytes the answer holds
+};
+
+void PrintTo(const TLetterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FPT88Letters : public FPT88Program, public testing::WithParamInterface<TLetterCase> {};
+
+TEST_P(FPT88Letters, ReachThePrinterAndTheAnswer)
+{
+    const TLetterCase& c = GetParam();
+    SaveCfg(c.codePage, c.codePage == LumoCodePage::CP852 ? "Hotovosť € –" : "");
+    sim::TFakeFPConnectorBehaviour behaviour;
+    if (!c.serial.empty())
+        behaviour.serial = c.serial;
+    sim::TFakeFPConnector connector(InputFile(), OutputFile(), behaviour);
+    const std::string answer = Run(c.request, c.texts);
+    std::string error;
+    EXPECT_TRUE(letters::IsWholeAnswer(answer, error)) << error << answer;
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    if (!c.inAnswer.empty()) {
+        EXPECT_NE(answer.find(c.inAnswer), std::string::npos) << answer;
+    }
+    if (c.sent.empty())
+        return;
+    for (int i = 0; i < 500 && fs::exists(InputFile()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto requests = connector.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().find(c.sent), std::string::npos) << requests.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FPT88Letters,
+    testing::Values(
+        TLetterCase{"ItemTextIn1250", "sale", LumoCodePage::CP1250, {{"Chlieb", letters::Utf8}},
+                    "1BB044" + TextToHex(letters::Cp1250) + "0A", "", ""},
+        TLetterCase{"ItemTextIn852", "sale", LumoCodePage::CP852, {{"Chlieb", letters::Utf8}},
+                    "1BB044" + TextToHex(letters::Cp852) + "0A", "", ""},
+        TLetterCase{"UnitIn852", "sale", LumoCodePage::CP852, {{">ks<", ">" + letters::Lower.substr(0, 4) + "<"}},
+                    "0A" + TextToHex(letters::Lower852.substr(0, 2)), "", ""},
+        TLetterCase{"TitleIn852", "sale", LumoCodePage::CP852, {{"Predaj", letters::Upper}},
+                    "1BB053" + TextToHex(letters::Upper852), "", ""},
+        TLetterCase{"TenderNameIn852", "sale", LumoCodePage::CP852, {},
+                    TextToHex("1") + "0A" + TextToHex("Hotovos\x9C \x80 \x96"), "", ""},
+        TLetterCase{"InvoiceTextIn852AndItsNumberIn1250", "payment", LumoCodePage::CP852,
+                    {{"<description>Faktura", "<description>" + letters::Lower},
+                     {"FV-42", letters::Upper + " € –"}},
+                    "1BB056" + TextToHex(letters::Lower852 + " " + letters::Upper1250 + " \x80 \x96") + "0A",
+                    "", ""},
+        TLetterCase{"DisplayLineIn852", "displayText", LumoCodePage::CP852, {{"Spolu 2.40", letters::Lower}},
+                    "1BB047" "1BB1" + TextToHex("0" + letters::Lower852), "", ""},
+        TLetterCase{"SerialNumberIn852", "getInfo", LumoCodePage::CP852, {}, "",
+                    "FP-" + letters::Upper852, "FP-" + letters::Upper1250},
+        TLetterCase{"SerialNumberIn1250", "getInfo", LumoCodePage::CP1250, {}, "",
+                    "FP-" + letters::Lower1250, "FP-" + letters::Lower1250},
+        TLetterCase{"LettersNoCodePageHolds", "payment", LumoCodePage::CP1250,
+                    {{"<description>Faktura", "<description>Čaj " + letters::NoCodePage},
+                     {"FV-42", "FV-" + letters::NoCodePage}},
+                    "1BB056" + TextToHex("\xC8" "aj ?? FV-??") + "0A", "", ""}),
+    [](const testing::TestParamInfo<TLetterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 
@@ -174,6 +175,22 @@ TEST_F(PegasDialogs, ChosenFolderGetsOneTrailingSeparator)
     EXPECT_EQ(form->ebPgSrvRespTxt->text(), "/srv/pegas/out/");
 }
 
+// A double click on a folder edit does what its "···" button does.
+TEST_F(PegasDialogs, DoubleClickOnAFolderChoosesIt)
+{
+    auto form = Open();
+    std::vector<std::string> asked;
+    form->ChooseFolder = [&](const std::string& c) {
+        asked.push_back(c);
+        return std::string("/srv/pokladňa/" + std::to_string(asked.size()));
+    };
+    QTest::mouseDClick(form->ebPgSrvReqTxt, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseDClick(form->ebPgSrvRespTxt, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(asked, (std::vector<std::string>{Path("in"), Path("out")}));
+    EXPECT_EQ(form->EditCopyPegas()->PegasServerInputFileDir, "/srv/pokladňa/1/");
+    EXPECT_EQ(form->ebPgSrvRespTxt->text(), QStringLiteral("/srv/pokladňa/2/"));
+}
+
 TEST_F(PegasDialogs, NewInstanceWithoutFoldersCannotBeStored)
 {
     TLumoPegasFM06HwInstance fresh(cfg.get());
@@ -190,6 +207,16 @@ TEST_F(PegasDialogs, NewInstanceWithoutFoldersCannotBeStored)
     form.ebPgSrvRespTxt->setText(QString::fromStdString(Path("out")));
     form.bbOK()->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+// The rounding of a tender is the item's rounding: its controls are named so.
+TEST_F(PegasDialogs, TenderRoundingControlsAreNamedForTheItem)
+{
+    TPegasFM06PaymentForm tender;
+    EXPECT_EQ(tender.findChild<QWidget*>("enItemRoundMinimal"), tender.roundEdits.minimal);
+    EXPECT_EQ(tender.findChild<QWidget*>("enItemRoundUpBorder"), tender.roundEdits.upBorder);
+    EXPECT_EQ(tender.findChild<QWidget*>("chbItemRoundUpBorderInclude"), tender.roundEdits.include);
+    EXPECT_EQ(tender.findChild<QWidget*>("enRoundMinimal"), nullptr);
 }
 
 TEST_F(PegasDialogs, PrimaryTenderEditedComesFirst)

@@ -354,4 +354,34 @@ INSTANTIATE_TEST_SUITE_P(Waits, PegasLongWait,
                                          TWaitCase{"ResultAfter71s", 71000, false}),
                          [](const testing::TestParamInfo<TWaitCase>& info) { return std::string(info.param.name); });
 
+// Whoever may write PegasServer's output folder can plant a link where the
+// result is expected: to a file only root may read, or to a result that
+// would pass. Neither is read or copied; the request has no result, as when
+// PegasServer does not answer, and Identify fails.
+TEST_F(PegasExchange, ALinkInPlaceOfTheResultIsNoResult)
+{
+    const std::string secret = folder + "secret.txt";
+    std::ofstream(secret) << "0/printReport:X,1\r\ntajné: žltý kôň\r\n";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    instance.responseWaitTime = 2000;
+    const std::string in = folder + "in";
+    const std::string out = folder + "out/";
+    const auto plantLink = [in, out, secret] {
+        for (const auto& entry : fs::directory_iterator(in))
+            if (entry.path().extension() == ".cmd")
+                fs::create_symlink(secret, out + entry.path().filename().string() + ".result");
+    };
+    clock.At(clock.monotonicMs() + 300, plantLink);
+    auto request = Request({"printReport:X,1"});
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    for (const auto& entry : fs::directory_iterator(folder + "tmp"))
+        EXPECT_EQ(testfiles::ReadFile(entry.path().string()).find("tajné"), std::string::npos) << entry.path();
+
+    clock.At(clock.monotonicMs() + 300, plantLink);
+    EXPECT_FALSE(instance.Identify());
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace

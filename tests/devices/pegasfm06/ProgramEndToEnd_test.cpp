@@ -4,6 +4,7 @@
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "sim/FakePegasServer.h"
 #include "sim/PosaRequests.h"
+#include "common/ShopLetters.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 
@@ -13,7 +14,10 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -25,6 +29,11 @@ protected:
     {
         RegisterPegasFM06Family();
         base = programtest::MakeProgramFolders(dir.path().toStdString(), {"pegas/in", "pegas/out"});
+        SaveCfg([](TLumoPegasFM06HwInstance&) {});
+    }
+    template <class Settings>
+    void SaveCfg(Settings settings)
+    {
         auto cfg = programtest::NewProgramCfg(base);
         programtest::AddCaller(*cfg, "LEDRA", "PEG");
         cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
@@ -32,16 +41,21 @@ protected:
         instance.PegasServerInputFileDir = InputDir();
         instance.PegasServerOutputFileDir = OutputDir();
         instance.responseWaitTime = 3000;
+        settings(instance);
         programtest::SaveProgramCfg(*cfg, base);
     }
     std::string InputDir() const { return base + "pegas/in"; }
     std::string OutputDir() const { return base + "pegas/out"; }
 
-    // Runs `lumo <request file>` and returns the answer it delivered.
-    std::string Run(const std::string& name)
+    // Runs `lumo <request file>` and returns the answer it delivered; `texts`
+    // replace parts of the request (UTF-8, written in windows-1250 as Ledra does).
+    std::string Run(const std::string& name, const std::vector<std::pair<std::string, std::string>>& texts = {})
     {
         const std::string request = dir.path().toStdString() + "/" + name + ".arq";
-        testfiles::WriteFile(request, sim::PosaRequestText(name, "LEDRA"));
+        std::string text = sim::PosaRequestText(name, "LEDRA");
+        for (const auto& [from, to] : texts)
+            text.replace(text.find(from), from.size(), to);
+        testfiles::WriteFile(request, platform::Utf8ToCp1250(text));
         return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
                                              base + "Data/Out/" + name + ".ars");
     }
@@ -146,5 +160,95 @@ TEST_F(PegasProgram, NoServerIsNotReady)
     EXPECT_NE(answer.find("code=\"-1007\""), std::string::npos) << answer;
     EXPECT_TRUE(fs::is_empty(InputDir()));
 }
+
+// Letters reach the printer in its code page where the texts are converted,
+// notes and item notes in windows-1250 as the request had them, cut and
+// wrapped by letters; the serial number comes back into the answer.
+struct TLetterCase {
+    const char* name;
+    const char* request;
+    TLumoCodePage codePage;
+    int lineLength;  // of non-fiscal lines
+    TLumoItemTextPrintMode notes;  // document notes cut (1) or wrapped (2) to that length
+    std::vector<std::pair<std::string, std::string>> texts;  // replaced in the request
+    std::string line;    // a line of the script PegasServer ran ("..." at its end: the start of one)
+    std::string serial;  // the serial number PegasServer answers, in the printer's bytes...
+    std::string inAnswer;  // ...and bytes the answer holds
+};
+
+void PrintTo(const TLetterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PegasLetters : public PegasProgram, public testing::WithParamInterface<TLetterCase> {};
+
+TEST_P(PegasLetters, ReachThePrinterAndTheAnswer)
+{
+    const TLetterCase& c = GetParam();
+    SaveCfg([&](TLumoPegasFM06HwInstance& instance) {
+        instance.SetCodePage(c.codePage);
+        instance.SetDspCodePage(c.codePage);
+        instance.nonFiscalLineLength = c.lineLength;
+        instance.notePrintMode = c.notes;
+        instance.itemNotePrintMode = 1;
+        instance.paymentsSetup.FindById(0)->Name = "Hotovosť € –";
+    });
+    sim::TFakePegasBehaviour behaviour;
+    if (!c.serial.empty())
+        behaviour.serial = c.serial;
+    sim::TFakePegasServer server(InputDir(), OutputDir(), behaviour);
+    const std::string answer = Run(c.request, c.texts);
+    std::string error;
+    EXPECT_TRUE(letters::IsWholeAnswer(answer, error)) << error << answer;
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    if (!c.inAnswer.empty()) {
+        EXPECT_NE(answer.find(c.inAnswer), std::string::npos) << answer;
+    }
+    if (c.line.empty())
+        return;
+    const auto scripts = server.Scripts();
+    ASSERT_FALSE(scripts.empty());
+    const auto lines = sim::TFakePegasServer::Lines(scripts.back());
+    const bool start = c.line.size() > 3 && c.line.compare(c.line.size() - 3, 3, "...") == 0;
+    const std::string wanted = start ? c.line.substr(0, c.line.size() - 3) : c.line;
+    const auto matches = [&](const std::string& line) { return start ? line.rfind(wanted, 0) == 0 : line == wanted; };
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), matches), lines.end()) << scripts.back();
+}
+
+const std::string NoteOfSale = "<notes><note>" + letters::Utf8 + "</note></notes></data>";
+const std::string NoteOfItem = "<notes><note>" + letters::Utf8 + "</note></notes></item>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PegasLetters,
+    testing::Values(
+        TLetterCase{"ItemTextAndUnitIn1250", "sale", LumoCodePage::CP1250, 40, 1,
+                    {{"Chlieb", letters::Utf8}, {">ks<", ">" + letters::Lower.substr(0, 4) + "<"}},
+                    "itemSale:1," + letters::Cp1250 + ",2.4,A,2,1.2," + letters::Lower1250.substr(0, 2), "", ""},
+        TLetterCase{"ItemTextIn852", "sale", LumoCodePage::CP852, 40, 1, {{"Chlieb", letters::Utf8}},
+                    "itemSale:1," + letters::Cp852 + ",2.4,A,2,1.2,ks", "", ""},
+        TLetterCase{"TitleIn852", "sale", LumoCodePage::CP852, 40, 1, {{"Predaj", letters::Upper}},
+                    "printAnnouncement:3," + letters::Upper852, "", ""},
+        TLetterCase{"TenderNameIn852", "sale", LumoCodePage::CP852, 40, 1, {},
+                    "payment:2,16,2.4,2.4,0,Hotovos\x9C \x80 \x96", "", ""},
+        TLetterCase{"NoteIn1250WhateverThePrintersPage", "sale", LumoCodePage::CP852, 40, 1, {{"</data>", NoteOfSale}},
+                    "printAnnouncement:4," + letters::Cp1250, "", ""},
+        TLetterCase{"NoteWrappedByLetters", "sale", LumoCodePage::CP852, 20, 2, {{"</data>", NoteOfSale}},
+                    "printAnnouncement:5," + letters::Upper1250 + " \x80", "", ""},
+        TLetterCase{"ItemNoteCutByLetters", "sale", LumoCodePage::CP1250, 20, 1, {{"</item>", NoteOfItem}},
+                    "setPostline:" + letters::Lower1250 + " \xC1\xC8", "", ""},
+        TLetterCase{"DisplayLineIn852", "displayText", LumoCodePage::CP852, 40, 1, {{"Spolu 2.40", letters::Lower}},
+                    "printDisplay:0,," + letters::Lower852 + "...", "", ""},
+        TLetterCase{"CashTextIn852", "cashIn", LumoCodePage::CP852, 40, 1, {},
+                    "depositeInDrawer:1,Vklad Hotovos\x9C \x80 \x96,0,100,16", "", ""},
+        TLetterCase{"SerialNumberIn852", "getInfo", LumoCodePage::CP852, 40, 1, {}, "",
+                    "PG-" + letters::Upper852, "PG-" + letters::Upper1250},
+        TLetterCase{"SerialNumberIn1250", "getInfo", LumoCodePage::CP1250, 40, 1, {}, "",
+                    "PG-" + letters::Lower1250, "PG-" + letters::Lower1250},
+        TLetterCase{"LettersNoCodePageHolds", "sale", LumoCodePage::CP1250, 40, 1,
+                    {{"Chlieb", "Čaj " + letters::NoCodePage},
+                     {"</data>", "<notes><note>" + letters::NoCodePage + " ô</note></notes></data>"}},
+                    "printAnnouncement:4,?? \xF4", "", ""}),
+    [](const testing::TestParamInfo<TLetterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

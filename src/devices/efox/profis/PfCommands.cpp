@@ -1,5 +1,7 @@
 #include "devices/efox/profis/PfCommands.h"
 
+#include "devices/common/DeviceText.h"
+
 namespace {
 
 void AddInt(TPfCommandDataList& list, const char* name, std::int32_t value)
@@ -10,9 +12,10 @@ void AddText(TPfCommandDataList& list, const char* name, const std::string& valu
 {
     list.push_back({name, TPfUtils::TextField(value), {}});
 }
-void AddLimitedText(TPfCommandDataList& list, const char* name, const std::string& value, std::size_t limit)
+void AddLimitedText(TPfCommandDataList& list, const char* name, const std::string& value, std::size_t limit,
+                    bool utf8)
 {
-    list.push_back({name, TPfUtils::Truncate(TPfUtils::TextField(value), limit), {}});
+    list.push_back({name, devcommon::FirstChars(TPfUtils::TextField(value), limit, utf8), {}});
 }
 void AddPrice(TPfCommandDataList& list, const char* name, Currency value)
 {
@@ -102,12 +105,12 @@ void TPfPrintRecCashRqData::GetRqFields(TPfCommandDataList& list) const
 
 void TPfPrintRecItemRqData::GetRqFields(TPfCommandDataList& list) const
 {
-    AddLimitedText(list, "Description", Description, DescriptionLimit);
+    AddLimitedText(list, "Description", Description, DescriptionLimit, Utf8);
     AddPrice(list, "Price", Price);
     AddQuantity(list, "Quantity", Quantity);
     AddInt(list, "VatID", VatID);
     AddPrice(list, "UnitPrice", UnitPrice);
-    AddLimitedText(list, "UnitName", UnitName, UnitNameLimit);
+    AddLimitedText(list, "UnitName", UnitName, UnitNameLimit, Utf8);
     AddText(list, "PreLine", PreLine);
     AddText(list, "PostLine", PostLine);
 }

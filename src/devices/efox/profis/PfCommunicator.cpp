@@ -1,5 +1,7 @@
 #include "devices/efox/profis/PfCommunicator.h"
 
+#include "devices/common/CfgXml.h"
+
 TPfCommunicator::TPfCommunicator(std::uint8_t portNumber, std::uint8_t baudOrdinal, std::int32_t rsWait)
     : line_(std::make_unique<devstack::TSerialLine>(portNumber, baudOrdinal, PfLineSettings)), rsWait_(rsWait),
       runner_(*line_)
@@ -16,5 +18,5 @@ TTalkResult TPfCommunicator::GetTalkResult(const TPfTalk& talk)
 void TPfCommunicator::Execute(TPfTalk& talk)
 {
     // An empty answer is read like any other and fails as a garbled line.
-    runner_.Execute(talk, rsWait_ < 0 ? 0u : static_cast<std::uint32_t>(rsWait_));
+    runner_.Execute(talk, devcfg::WaitMs(rsWait_));
 }

@@ -12,9 +12,12 @@
 
 // The printer's line: 8 data bits, 1 stop bit, no flow control, two
 // attempts to open the port 100 ms apart; 50 ms after writing, an answer
-// ends after 100 ms without a new byte, 10 ms after reading.
+// ends after 100 ms without a new byte, 10 ms after reading. An answer line
+// (mnemonic, direction, result code, a field or two) has no length of its
+// own; 4096 bytes is far beyond the longest the printer sends.
 inline constexpr devstack::TSerialLineSettings PfLineSettings{
-    QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2, {50, 100, 10, 100}};
+    QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2, {50, 100, 10, 100},
+    4096};
 
 class TPfCommunicator {
 public:

@@ -1,6 +1,7 @@
 #include "devices/efox/profis/PfStack.h"
 
 #include "devices/common/AmountText.h"
+#include "devices/common/DeviceText.h"
 #include "devices/common/StackTypes.h"
 #include "devices/efox/profis/PfCommands.h"
 
@@ -9,9 +10,9 @@
 
 namespace {
 
-std::string LogText(const std::string& deviceBytes)
+std::string LogText(const std::string& deviceBytes, std::uint8_t codePage)
 {
-    return devstack::DeviceBytesToUtf8(TPfUtils::EscapeForLog(deviceBytes));
+    return devcommon::DeviceTextToUtf8(TPfUtils::EscapeForLog(deviceBytes), codePage);
 }
 
 }  // namespace
@@ -204,13 +205,13 @@ void TPfCommand::ParseResponse(const std::string& text)
     rsData_->SetFields(fields);
 }
 
-platform::XmlNode TPfCommand::WriteXml(platform::XmlDocument& document) const
+platform::XmlNode TPfCommand::WriteXml(platform::XmlDocument& document, std::uint8_t logCodePage) const
 {
     auto element = document.createElement("pfCommand");
     element.setAttribute("name", GetName());
     const auto writePart = [&](const char* name, bool isRequest) {
         auto part = element.appendElement(name);
-        part.setAttribute("raw", LogText(BuildLine(isRequest)));
+        part.setAttribute("raw", LogText(BuildLine(isRequest), logCodePage));
         TPfCommandDataList fields;
         if (isRequest)
             rqData_->GetFields(fields);
@@ -219,7 +220,7 @@ platform::XmlNode TPfCommand::WriteXml(platform::XmlDocument& document) const
         for (const auto& field : fields) {
             auto property = part.appendElement("property");
             property.setAttribute("name", field.Name);
-            const std::string value = LogText(field.Value);
+            const std::string value = LogText(field.Value, logCodePage);
             property.setText(field.Text.empty() ? value : value + " (" + field.Text + ")");
         }
     };
@@ -237,10 +238,35 @@ void TPfBaseTalk::SaveToFile(const std::string& fileName) const
         throw std::runtime_error("The communication log " + fileName + " cannot be written: " + error);
 }
 
+std::string TPfLog::BytesText(const std::string& bytes)
+{
+    return LogText(bytes, TPfCommand::DefaultCodePage);
+}
+
+std::string TPfCommandTalk::BytesLogText(const std::string& bytes) const
+{
+    return LogText(bytes, DeviceCodePage());
+}
+
 TPfTalk::TPfTalk()
 {
     SetFraming(std::make_unique<TPfCommandTalk>(std::make_unique<TPfConnectCommand>()),
                std::make_unique<TPfCommandTalk>(std::make_unique<TPfDisconnectCommand>()));
+}
+
+void TPfTalk::SetDeviceCodePage(std::uint8_t value)
+{
+    TPfBaseTalk::SetDeviceCodePage(value);
+    ConnectTalk().SetDeviceCodePage(value);
+    DisconnectTalk().SetDeviceCodePage(value);
+    for (int i = 0; i < Count(); ++i)
+        Items(i).SetDeviceCodePage(value);
+}
+
+TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommandTalk> commandTalk)
+{
+    commandTalk->SetDeviceCodePage(DeviceCodePage());
+    return *TTalkOf::Add(std::move(commandTalk));
 }
 
 TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommand> command)
@@ -252,6 +278,7 @@ TPfCommandTalk& TPfTalk::Insert(int index, std::unique_ptr<TPfCommandTalk> comma
 {
     if (index < 0 || index > Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    commandTalk->SetDeviceCodePage(DeviceCodePage());
     return *TTalkOf::Insert(index, std::move(commandTalk));
 }
 

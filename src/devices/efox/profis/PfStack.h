@@ -121,7 +121,11 @@ public:
     static void SplitLine(const std::string& text, std::string& mnemonic, std::string& mark, std::string& rest);
     static void SplitFields(const std::string& rest, std::vector<std::string>& fields);
 
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const;
+    // The command in the log; its device texts read in the given code page.
+    platform::XmlNode WriteXml(platform::XmlDocument& document, std::uint8_t logCodePage = DefaultCodePage) const;
+
+    // windows-1250, the printer's page unless its instance says otherwise.
+    static constexpr std::uint8_t DefaultCodePage = 3;
 
 private:
     std::unique_ptr<TPfCommandRqData> rqData_;
@@ -137,20 +141,26 @@ struct TPfLog {
     static constexpr const char* TalkElement = "pfTalk";
     static std::string NameText(const std::string& name) { return devstack::DeviceBytesToUtf8(name); }
     static std::string ReportText(const std::string& report) { return devstack::XmlSafeText(report); }
-    // TAB and LF made visible, then read as windows-1250.
-    static std::string BytesText(const std::string& bytes)
-    {
-        return devstack::DeviceBytesToUtf8(TPfUtils::EscapeForLog(bytes));
-    }
+    // TAB and LF made visible, then read as windows-1250 (a command talk reads
+    // them in its printer's code page).
+    static std::string BytesText(const std::string& bytes);
     static std::string StampText(const platform::LocalDateTime& at) { return TPfUtils::FormatTimeStamp(at); }
 };
 
 class TPfBaseTalk : public devstack::TTalkNode<TPfLog> {
 public:
+    // The printer's code page (its instance's): the log and the result
+    // readers read the printer's texts in it.
+    std::uint8_t DeviceCodePage() const { return deviceCodePage_; }
+    virtual void SetDeviceCodePage(std::uint8_t value) { deviceCodePage_ = value; }
+
     // The communication log ("pfCommunication") of this node.
     std::string LogBytes() const { return SaveToBytes(); }
     // Raises when the log cannot be written.
     void SaveToFile(const std::string& fileName) const;
+
+private:
+    std::uint8_t deviceCodePage_ = TPfCommand::DefaultCodePage;
 };
 
 class TPfCommandTalk : public devstack::TCommandTalkOf<TPfBaseTalk, TPfCommand, TPfCommandTalk> {
@@ -164,6 +174,14 @@ public:
     {
         return dynamic_cast<C*>(Command());
     }
+
+protected:
+    // The printer's bytes read in its code page.
+    std::string BytesLogText(const std::string& bytes) const override;
+    platform::XmlNode WriteCommandXml(platform::XmlDocument& document) const override
+    {
+        return Command()->WriteXml(document, DeviceCodePage());
+    }
 };
 
 // The command talks of one request between CONNECT and DISCONNECT.
@@ -171,7 +189,10 @@ class TPfTalk : public devstack::TTalkOf<TPfBaseTalk, TPfCommandTalk> {
 public:
     TPfTalk();
 
-    TPfCommandTalk& Add(std::unique_ptr<TPfCommandTalk> commandTalk) { return *TTalkOf::Add(std::move(commandTalk)); }
+    // Also every command talk's, those added later included.
+    void SetDeviceCodePage(std::uint8_t value) override;
+
+    TPfCommandTalk& Add(std::unique_ptr<TPfCommandTalk> commandTalk);
     TPfCommandTalk& Add(std::unique_ptr<TPfCommand> command);
     // Raises std::out_of_range for an index outside 0..Count().
     TPfCommandTalk& Insert(int index, std::unique_ptr<TPfCommandTalk> commandTalk);

@@ -593,9 +593,19 @@ void TEFoxInstanceForm::ReadRegisteredTenders()
         *this, *copy, "načtení maximálního počtu registračních platidel",
         [](const auto& d, const auto& i, auto& r) { d.BuildGetRegPaymentsMaxCountRequest(i, r); },
         [&](const auto& d, const auto& r) { return d.ReadGetRegPaymentsMaxCountResponse(r, count); });
-    if (!counted.ran || counted.failed)
+    if (!counted.ran)
         return;
-    copy->SetRegPaymentsMaxCount(count);
+    if (counted.failed) {
+        // Say why no tenders were read (a count the printer cannot have among them).
+        ShowError(counted.texts.deviceText);
+        return;
+    }
+    try {
+        copy->SetRegPaymentsMaxCount(count);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return;
+    }
     std::vector<std::string> numbers;
     for (int n = 1; n <= count; ++n)
         numbers.push_back(std::to_string(n));

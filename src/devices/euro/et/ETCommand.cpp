@@ -1,5 +1,8 @@
 #include "devices/euro/et/ETCommand.h"
 
+#include "devices/common/DeviceText.h"
+#include "framework/LumoHwTypes.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -129,7 +132,8 @@ namespace {
 
 std::string LogText(const std::string& deviceBytes)
 {
-    return devstack::XmlSafeText(devstack::DeviceBytesToUtf8(deviceBytes));
+    // An ET register writes windows-1250 only.
+    return devcommon::DeviceTextToUtf8(deviceBytes, LumoCodePage::CP1250);
 }
 
 void AddProperties(platform::XmlNode parent, const TETCommandDataList& list)

@@ -1,5 +1,8 @@
 #include "devices/euro/et/ETTalks.h"
 
+#include "devices/common/DeviceText.h"
+#include "framework/LumoHwTypes.h"
+
 void TETCommandTalk::SetReceived(const std::string& text)
 {
     try {
@@ -7,6 +10,12 @@ void TETCommandTalk::SetReceived(const std::string& text)
     } catch (const std::exception&) {
         // The talk goes on; the result and report tell the failure.
     }
+}
+
+std::string TETLog::BytesText(const std::string& bytes)
+{
+    // An ET register writes windows-1250 only.
+    return devcommon::DeviceTextToUtf8(TETUtils::EscapeForLog(bytes), LumoCodePage::CP1250);
 }
 
 TETTalk::TETTalk()

@@ -22,11 +22,8 @@ struct TETLog {
     static constexpr const char* TalkElement = "etTalk";
     static constexpr const char* RootElement = "etCommunication";
     static std::string ReportText(const std::string& report) { return devstack::XmlSafeText(report); }
-    // TAB and LF made visible, read as windows-1250, with what XML cannot carry left out.
-    static std::string BytesText(const std::string& bytes)
-    {
-        return devstack::XmlSafeText(devstack::DeviceBytesToUtf8(TETUtils::EscapeForLog(bytes)));
-    }
+    // TAB and LF made visible, read as windows-1250.
+    static std::string BytesText(const std::string& bytes);
     static std::string StampText(const platform::LocalDateTime& at) { return TEEUtils::FormatDateTime(at); }
 };
 

@@ -79,7 +79,8 @@ void TEkETGetFiscalInfoCommandRsData::SetRsFields(const TEkETValues& values)
 
 void TEkETGetFiscalInfoCommandRsData::GetRsFields(TEkETCommandDataList& list) const
 {
-    list.Add("receiptStatus", U::ReceiptStatusCode(receiptStatus), {}, U::ReceiptStatusText(receiptStatus));
+    // Only the return code carries a description in the log; the status is its letter.
+    list.Add("receiptStatus", U::ReceiptStatusCode(receiptStatus));
     list.Add("receiptNumber", receiptNumber);
     list.Add("receiptID", receiptID);
     list.Add("errorCode", errorCode);

@@ -16,8 +16,10 @@ using TEkETPortError = devstack::TSerialPortError;
 
 // The EkET line: 8 data bits, one stop bit, no parity, no flow control, a
 // second attempt to open the port after 100 ms; 50 ms after a request line,
-// an answer ends after 100 ms of silence, 10 ms after reading it.
-inline constexpr devstack::TSerialLineSettings EkETLineSettings{};
+// an answer ends after 100 ms of silence, 10 ms after reading it. An answer
+// line (command word, direction, result code, a few fields) has no length of
+// its own; 4096 bytes is far beyond the longest the register sends.
+inline constexpr devstack::TSerialLineSettings EkETLineSettings{.LongestAnswer = 4096};
 
 // Baud rate of a speed code of the configuration: 10 is 38400, every other code 9600.
 std::int32_t EkETBaudRate(std::uint8_t speedCode);

@@ -1,6 +1,8 @@
 #include "devices/euroek/eket/EkETStack.h"
 
+#include "devices/common/DeviceText.h"
 #include "devices/euroek/eket/EkETCommands.h"
+#include "framework/LumoHwTypes.h"
 
 #include <cstdio>
 
@@ -19,7 +21,7 @@ std::string EkETLogText(const std::string& deviceBytes)
             safe += static_cast<char>(c);
         }
     }
-    return platform::Cp1250ToUtf8(safe);
+    return devcommon::DeviceTextToUtf8(safe, LumoCodePage::CP1250);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "devices/fiskalpro/fip/FiPCommunicator.h"
 
+#include "devices/common/CfgXml.h"
+
 namespace {
 
 devstack::TTalkRunOptions<TFiPTalk> RunOptions()
@@ -26,5 +28,5 @@ TFiPCommunicator::~TFiPCommunicator()
 
 void TFiPCommunicator::Execute(TFiPTalk& talk)
 {
-    runner_.Execute(talk, static_cast<std::uint32_t>(RsWait > 0 ? RsWait : 0));
+    runner_.Execute(talk, devcfg::WaitMs(RsWait));
 }

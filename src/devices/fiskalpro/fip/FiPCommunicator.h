@@ -16,10 +16,12 @@ class TFiPCommunicator {
 public:
     // 8 data bits, no parity, one stop bit, no flow control; a second open
     // attempt 100 ms after the first; 50 ms after a request, an answer ends
-    // after 100 ms without a new byte and is taken as it stands.
+    // after 100 ms without a new byte and is taken as it stands. The longest
+    // answer frame: two length bytes, a body of at most 65535 bytes, the
+    // check byte.
     static inline constexpr devstack::TSerialLineSettings LineSettings{
         QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2,
-        devstack::TSerialTimeouts{50, 100, 0, 100}};
+        devstack::TSerialTimeouts{50, 100, 0, 100}, 2 + 65535 + 1};
 
     // Port name as configured ("COM3"), speed as the serial component's
     // rate ordinal, the wait for the first answer byte in ms (used in full).

@@ -1,12 +1,15 @@
 #include "devices/fiskalpro/fip/FiPStack.h"
 
+#include "devices/common/DeviceText.h"
 #include "devices/common/StackTypes.h"
+#include "framework/LumoHwTypes.h"
 
 namespace {
 
 std::string LogText(const std::string& deviceBytes)
 {
-    return devstack::DeviceBytesToUtf8(deviceBytes);
+    // The register's page is windows-1250, whatever a configuration says.
+    return devcommon::DeviceTextToUtf8(deviceBytes, LumoCodePage::CP1250);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
 #include "devices/fiskalpro/POSSFiskalProRequest.h"
+#include "devices/common/DeviceText.h"
 #include "devices/common/StackTypes.h"
 #include "devices/fiskalpro/ui/FormFiskalProPayments.h"
 #include "framework/LumoCfg.h"
@@ -360,7 +361,8 @@ void TFiskalProInstanceForm::ReadSettings()
     for (std::size_t k = 0; k < payments.size(); ++k) {
         auto* tender = copy->paymentsSetup.FindById(static_cast<std::uint8_t>(k + 1));
         if (payments[k] && tender)
-            tender->Name = devstack::DeviceBytesToUtf8(payments[k]->Response().textProTiskuNaBoduJmenoPlatidla);
+            tender->Name = devcommon::DeviceTextToUtf8(payments[k]->Response().textProTiskuNaBoduJmenoPlatidla,
+                                                     copy->codePage());
     }
 }
 

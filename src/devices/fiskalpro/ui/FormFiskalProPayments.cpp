@@ -2,10 +2,10 @@
 
 namespace {
 
-// Position n of the id list shows tender n; the register numbers them 1 to 10.
+// The register numbers its tenders 1 to 10; position n of the id list shows tender n + 1.
 std::vector<QString> TenderIdCaptions()
 {
-    std::vector<QString> captions{QStringLiteral("0")};
+    std::vector<QString> captions;
     for (int id = 1; id <= 10; ++id)
         captions.push_back(QString::number(id));
     return captions;
@@ -17,6 +17,7 @@ TFiskalProPaymentForm::TFiskalProPaymentForm()
     : TTenderForm(QStringLiteral("FiskalProPaymentForm"), TenderIdCaptions())
 {
     SetEditReadOnly(*ebSymbol, true);
+    SetFirstListedId(1);
 }
 
 // A tender without a number (ID 0) leads the list once it was edited; the

@@ -1,6 +1,7 @@
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 
 #include "devices/common/CodeTexts.h"
+#include "devices/common/FileExchange.h"
 #include "platform/StringResources.h"
 
 #include <cstdio>
@@ -212,10 +213,10 @@ bool ReadAnswerFile(const std::string& fileName, std::string& echoedId, std::vec
     echoedId.clear();
     connectorResult = -1;
     lines.clear();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    // FPConnector's file, never a link planted in its place.
+    std::string bytes;
+    if (!devcommon::ReadVendorFile(fileName, bytes))
         return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     lines = SplitAnswerText(bytes);
     if (lines.size() >= 3) {
         echoedId = lines[0];

@@ -274,6 +274,8 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
             [this] { ChooseFileFor(ebFpcReqTxt, "Cesta fpc_req.txt", "fpc_req.txt"); });
     connect(btnFpcRespTxt, &QPushButton::clicked, this,
             [this] { ChooseFileFor(ebFpcRespTxt, "Cesta fpc_resp.txt", "fpc_resp.txt"); });
+    OnDoubleClick(*ebFpcReqTxt, [this] { ChooseFileFor(ebFpcReqTxt, "Cesta fpc_req.txt", "fpc_req.txt"); });
+    OnDoubleClick(*ebFpcRespTxt, [this] { ChooseFileFor(ebFpcRespTxt, "Cesta fpc_resp.txt", "fpc_resp.txt"); });
     connect(bbTest, &QPushButton::clicked, this, [this] { bbTestClick(); });
     connect(bbReset, &QPushButton::clicked, this, [this] { bbResetClick(); });
     connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });

@@ -2,6 +2,7 @@
 
 #include "devices/common/AmountText.h"
 #include "devices/common/CodeTexts.h"
+#include "devices/common/FileExchange.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"
@@ -311,10 +312,10 @@ bool WriteScript(const std::string& fileName, const std::vector<std::string>& li
 
 std::vector<std::string> LoadResultLines(const std::string& fileName)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    // PegasServer's result, never a link planted in its place.
+    std::string text;
+    if (!devcommon::ReadVendorFile(fileName, text))
         throw std::runtime_error("I/O error reading " + fileName);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> lines;
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -95,13 +95,21 @@ void RegisterPegasFM06Dialogs()
 
 // --- one tender ---
 
+namespace {
+
+// Position 0 is the primary tender 16, then the tenders 1 to 15.
+std::vector<QString> PegasTenderIdCaptions()
+{
+    std::vector<QString> captions = {QStringLiteral("16 (primární)")};
+    for (int i = 1; i <= 15; ++i)
+        captions.push_back(QString::number(i));
+    return captions;
+}
+
+}  // namespace
+
 TPegasFM06PaymentForm::TPegasFM06PaymentForm()
-    : TTenderForm("PegasFM06PaymentForm", [] {
-          std::vector<QString> captions = {QStringLiteral("16 (primární)")};
-          for (int i = 1; i <= 15; ++i)
-              captions.push_back(QString::number(i));
-          return captions;
-      }())
+    : TTenderForm("PegasFM06PaymentForm", PegasTenderIdCaptions(), false, QStringLiteral("ItemRound"))
 {
     setMinimumSize(380, 220);
 }
@@ -321,6 +329,8 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
     }));
     connect(btnPgSrvReqTxt, &QPushButton::clicked, this, [this] { ChooseFolderFor(ebPgSrvReqTxt); });
     connect(btnPgSrvRespTxt, &QPushButton::clicked, this, [this] { ChooseFolderFor(ebPgSrvRespTxt); });
+    OnDoubleClick(*ebPgSrvReqTxt, [this] { ChooseFolderFor(ebPgSrvReqTxt); });
+    OnDoubleClick(*ebPgSrvRespTxt, [this] { ChooseFolderFor(ebPgSrvRespTxt); });
     connect(bbTest, &QPushButton::clicked, this, [this] { bbTestClick(); });
     connect(bbReset, &QPushButton::clicked, this, [this] { bbResetClick(); });
     connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
