@@ -8,11 +8,14 @@
 
 // --- data ---
 
-std::string EkETLogText(const std::string& deviceBytes)
+namespace {
+
+// Every control byte an XML document cannot carry as "\xNN".
+std::string EscapeControlBytes(const std::string& text)
 {
     std::string safe;
-    safe.reserve(deviceBytes.size());
-    for (unsigned char c : deviceBytes) {
+    safe.reserve(text.size());
+    for (unsigned char c : text) {
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -21,10 +24,8 @@ std::string EkETLogText(const std::string& deviceBytes)
             safe += static_cast<char>(c);
         }
     }
-    return devcommon::DeviceTextToUtf8(safe, LumoCodePage::CP1250);
+    return safe;
 }
-
-namespace {
 
 bool IsUtf8(const std::string& text)
 {
@@ -43,22 +44,14 @@ bool IsUtf8(const std::string& text)
 
 }  // namespace
 
+std::string EkETLogText(const std::string& deviceBytes)
+{
+    return devcommon::DeviceTextToUtf8(EscapeControlBytes(deviceBytes), LumoCodePage::CP1250);
+}
+
 std::string EkETLogProgramText(const std::string& text)
 {
-    if (!IsUtf8(text))
-        return EkETLogText(text);
-    std::string safe;
-    safe.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            safe += hex;
-        } else {
-            safe += static_cast<char>(c);
-        }
-    }
-    return safe;
+    return IsUtf8(text) ? EscapeControlBytes(text) : EkETLogText(text);
 }
 
 void TEkETCommandData::WriteXml(platform::XmlNode parent) const
