@@ -17,7 +17,10 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
 
@@ -50,19 +53,33 @@ bool FolderExists(const std::string& folder)
     return !folder.empty() && QFileInfo(Q(folder)).isDir();
 }
 
-// A base folder Lumo can work in: it and those of its working folders that
-// already exist can take new files. A folder that another user (root, say)
-// made is no use: Lumo could not take its lock file or write its answers.
-bool CanWorkIn(const std::string& base)
+// Why Lumo cannot work in a base folder ("<folder>: <reason>"), or "" when
+// it can: it and those of its working folders that already exist can take
+// new files. A folder that another user (root, say) made is no use: Lumo
+// could not take its lock file or write its answers.
+std::string WhyNoWorkIn(const std::string& base)
 {
-    if (!FolderExists(base) || ::access(base.c_str(), W_OK | X_OK) != 0)
-        return false;
+    if (base.empty())
+        return "no folder";
+    const auto failed = [](const std::string& folder) { return folder + ": " + std::strerror(errno); };
+    struct stat info {};
+    if (::stat(base.c_str(), &info) != 0)
+        return failed(base);
+    if (!S_ISDIR(info.st_mode))
+        return base + ": " + std::strerror(ENOTDIR);
+    if (::access(base.c_str(), W_OK | X_OK) != 0)
+        return failed(base);
     for (const char* sub : {"Tmp", "Data", "Data/In", "Data/Out", "Data/Archive"}) {
         const std::string folder = base + sub;
         if (FolderExists(folder) && ::access(folder.c_str(), W_OK | X_OK) != 0)
-            return false;
+            return failed(folder);
     }
-    return true;
+    return {};
+}
+
+bool CanWorkIn(const std::string& base)
+{
+    return WhyNoWorkIn(base).empty();
 }
 
 // Folders made with all their missing parents; an empty name is a broken
@@ -92,14 +109,23 @@ TLumoFolders TMainForm::ResolveFolders(const std::string& programPath)
         f.base = common + "Lumo/";
         QDir().mkpath(Q(f.base));
     }
-    if (!CanWorkIn(f.base)) {
+    if (const std::string why = WhyNoWorkIn(f.base); !why.empty()) {
+        const std::string configured = f.base;
         const std::string user = platform::UserAppDataFolder();
         f.base = user.empty() ? std::string() : user + "Lumo/";
         if (!f.base.empty())
             QDir().mkpath(Q(f.base));
+        if (!CanWorkIn(f.base))
+            f.base = platform::IncludeTrailingPathDelimiter(program.absolutePath().toStdString()) + "Lumo/";
+        if (!configured.empty()) {
+            // Requests put into the configured folder would wait there for ever.
+            f.notice = "Lumo cannot work in " + configured + " (" + why + "); it works in " + f.base +
+                       " instead, and requests put into " + configured + "Data/In/ are not read.";
+            struct stat info {};
+            const std::string entry = configured.substr(0, configured.size() - 1);  // without its "/"
+            f.noticeForTray = ::lstat(entry.c_str(), &info) == 0;
+        }
     }
-    if (!CanWorkIn(f.base))
-        f.base = platform::IncludeTrailingPathDelimiter(program.absolutePath().toStdString()) + "Lumo/";
     const std::string name = program.completeBaseName().toStdString();
     f.cfgPath = f.base + name + ".cfg";
     f.iniPath = f.base + name + ".ini";
@@ -124,6 +150,11 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
     CreateMachine();
     activity_ = 0;
     UpdateToolTip();
+    if (!folders_.notice.empty()) {
+        std::cerr << "lumo: " << folders_.notice << '\n';
+        if (folders_.noticeForTray)
+            QTimer::singleShot(0, this, [this] { ShowTrayWarning(folders_.notice); });
+    }
 }
 
 TMainForm::~TMainForm()
@@ -215,6 +246,8 @@ void TMainForm::CreateMachine()
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
         machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest&) { Processed(); });
         machine_->SetOnRequestQueued([this] { ScheduleReadTick(); });
+        // Said on stderr by the engine; on a desktop in the tray too.
+        machine_->SetOnTrouble([this](const std::string& text) { ShowTrayWarning(text); });
         const TLumoMachineCfg& settings = machine_->cfg().machine();
         ForceFolder(settings.dirIn());
         ForceFolder(settings.dirOut());
@@ -594,6 +627,15 @@ void TMainForm::ShowCfgNotice()
         trayIcon_->showMessage(QString::fromLatin1(Caption), Q(cfgNotice_), QSystemTrayIcon::Warning);
     else if (CanShowWindows())
         QMessageBox::warning(nullptr, QString::fromLatin1(Caption), Q(cfgNotice_));
+}
+
+bool TMainForm::ShowTrayWarning(const std::string& text)
+{
+    // No message box: the engine must not wait for a click.
+    if (!trayIcon_ || !trayIcon_->isVisible() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    trayIcon_->showMessage(QString::fromLatin1(Caption), Q(text), QSystemTrayIcon::Warning);
+    return true;
 }
 
 void TMainForm::ShowMessage(const std::string& text)

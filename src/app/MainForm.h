@@ -29,6 +29,10 @@ struct TLumoFolders {
     std::string dirOut;
     std::string dirArchive;
     std::string dirTmp;
+    // Why the configured base folder is not used (empty when it is), for
+    // the operator: requests dropped there would never be read.
+    std::string notice;
+    bool noticeForTray = false;  // the configured folder exists: someone set it up
 };
 
 class TMainForm : public QWidget {
@@ -91,6 +95,8 @@ public:
     // program runs: as a tray message, else in a box where a screen can show
     // one; it goes to the error output at once.
     const std::string& CfgNotice() const { return cfgNotice_; }
+    // A warning in the tray's balloon; false when there is no tray to show it.
+    bool ShowTrayWarning(const std::string& text);
     void ShowCfgNotice();
     // Runs a read tick as soon as the event loop is free (a TCP/IP request
     // has arrived); the periodic tick goes on as before.

@@ -213,6 +213,15 @@ public:
 
 private:
     std::string Device(const std::string& text) const { return ToDeviceCodePage(text, instance_.codePage()); }
+    // The document's currency as the device would print it, held again in the
+    // page the tender symbols of the configuration are compared in: "Kč" of a
+    // windows-1250 register finds the tender "Kč".
+    std::uint8_t CurrencyPaymentId(const std::string& symbol) const
+    {
+        const std::string device = Device(symbol);
+        return instance_.GetPaymentIdForSymbol(
+            instance_.codePage() == LumoCodePage::UTF8 ? device : platform::Cp1250ToUtf8(device));
+    }
 
     std::unique_ptr<TPOSORequest> Refuse(int textId)
     {
@@ -256,7 +265,7 @@ private:
         operation->title = Device(sale.Title);
         convertor_.BuildSaleDescription(caller_.transformation(), request_.AuthorMessage.get(),
                                         operation->description, instance_, sale);
-        operation->currencyPaymentId = instance_.GetPaymentIdForSymbol(Device(sale.CurrencySymbol));
+        operation->currencyPaymentId = CurrencyPaymentId(sale.CurrencySymbol);
         if (sale.Prices) {
             for (int code = 0; code < 5; ++code)
                 operation->total += sale.Prices->Price(code).Price;
@@ -320,7 +329,7 @@ private:
         CopyPartner(payment.PartnerInfo.get(), *operation);
         if (refund)
             operation->referenceReceiptId = refund->ReferenceReceiptId;
-        operation->currencyPaymentId = instance_.GetPaymentIdForSymbol(Device(payment.CurrencySymbol));
+        operation->currencyPaymentId = CurrencyPaymentId(payment.CurrencySymbol);
         operation->amount = Abs(payment.Price);
         auto item = std::make_unique<TPOSOPaymentItem>();
         item->isRefund = refund != nullptr;

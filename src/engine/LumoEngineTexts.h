@@ -11,9 +11,10 @@ inline constexpr int VatRateMismatch = 65250;
 inline constexpr int BadGpsFormat = 65252;
 inline constexpr int OutcomeUnknown = 64640;
 inline constexpr int AnswerNotWritable = 64650;
+inline constexpr int RequestNotStored = 64641;
 }  // namespace LumoEngineText
 
-inline constexpr std::array<platform::ResString, 6> LumoEngineTexts = {{
+inline constexpr std::array<platform::ResString, 7> LumoEngineTexts = {{
     {LumoEngineText::CommandNotSupported, "Zařízení příkaz nepodporuje."},
     {LumoEngineText::EKasaDataNotSupported, "Zařízení nepodporuje zpracování dat specifických pro systém eKasa."},
     {LumoEngineText::VatRateMismatch, "Nezhoda v sazbách DPH požadavku a zařízení."},
@@ -22,6 +23,8 @@ inline constexpr std::array<platform::ResString, 6> LumoEngineTexts = {{
      "Lumo bylo ukončeno ve chvíli, kdy požadavek zpracovávalo zařízení. Výsledek není znám: ověřte na zařízení, "
      "zda byl požadavek proveden, než jej pošlete znovu."},
     {LumoEngineText::AnswerNotWritable, "Výsledek požadavku nelze zapsat do odpovědi:"},
+    {LumoEngineText::RequestNotStored,
+     "Lumo nemůže požadavek uložit, a proto jej nezpracovalo; pošlete jej znovu, až bude na disku místo."},
 }};
 inline const bool LumoEngineTextsRegistered = platform::RegisterStringTable(LumoEngineTexts);
 

@@ -209,6 +209,8 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
             Stamp(response->SystemInfo.PosaRequestProcessStart);
             response->Messages.Add(prcNoHwResponse)
                 ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::OutcomeUnknown));
+            // The one answer Ledra has to match to its request by itself.
+            response->RequestAssociation.SetId(request->Id);
         } else {
             RunRequest(*request, *response, item.fileName(), start, requestGuid);
         }
@@ -250,18 +252,34 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
         request->SetResponse(nullptr);
         return;
     }
-    // Answered: from here on it is never taken again.
-    LumoTakenRequests::Remove(request->FileName);
-
+    // Answered: from here on it is never answered again. The record says
+    // so until the archive copies are written: a run that ends in between
+    // leaves them to the next one.
+    bool archive = false;
+    std::string archiveFolder;
     try {
-        if (ArchiveApplies(request)) {
-            // The month of the processing start: one request never splits
-            // across two month folders at midnight of a month's end.
-            ArchiveRequestAndResponse(ArchiveMonthFolder(*cfg_, start), item.fileName(), *request, *response, start,
-                                      requestGuid);
-        }
+        archive = ArchiveApplies(request);
+        // The month of the processing start: one request never splits
+        // across two month folders at midnight of a month's end.
+        if (archive)
+            archiveFolder = ArchiveMonthFolder(*cfg_, start);
+    } catch (...) {
+        archive = false;
+    }
+    if (!LumoTakenRequests::MarkAnswered(request->FileName,
+                                         TLumoAnsweredRequest{response->FileName, archiveFolder, requestGuid, start}))
+        LumoTakenRequests::Remove(request->FileName);  // never answered twice, even without archive copies
+    try {
+        if (onAnswered_)
+            onAnswered_(*this, *request);
     } catch (...) {
     }
+    try {
+        if (archive)
+            ArchiveRequestAndResponse(archiveFolder, item.fileName(), *request, *response, start, requestGuid);
+    } catch (...) {
+    }
+    LumoTakenRequests::Remove(request->FileName);
     try {
         DeleteTempFiles(*request, *response);
     } catch (...) {
@@ -375,18 +393,7 @@ std::string TLumoMachine::ResponseText(TPOSAResponse& response)
 bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response)
 {
     const TPOSARequest& request = *item.request();
-    // The answer as delivered: lowered to the version the request came in,
-    // lines ended by CR LF.
-    auto render = [&] {
-        std::string text = ResponseText(response);
-        if (item.receivedVersion() != request.Version) {
-            std::string lowered;
-            if (transformer_->TransformResponse(text, response.Version, response.GetResponseType(),
-                                                item.receivedVersion(), lowered))
-                text = lowered;
-        }
-        return CrLfLines(text);
-    };
+    auto render = [&] { return AnswerText(response, item.receivedVersion(), request.Version); };
     std::string text = render();
     std::string error;
     const bool kept = LumoWriteAnswerFile(response.FileName, text, std::nullopt, error) == TLumoWriteResult::Written;
@@ -463,6 +470,34 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     if (result == TLumoWriteResult::Refused)
         std::cerr << "lumo: " << fallback << ": cannot write the answer: " << error << '\n';
     return true;
+}
+
+std::string TLumoMachine::AnswerText(TPOSAResponse& response, const std::string& receivedVersion,
+                                     const std::string& requestVersion)
+{
+    // The answer as delivered: lowered to the version the request came in,
+    // lines ended by CR LF.
+    std::string text = ResponseText(response);
+    if (receivedVersion != requestVersion) {
+        std::string lowered;
+        if (transformer_->TransformResponse(text, response.Version, response.GetResponseType(), receivedVersion,
+                                            lowered))
+            text = lowered;
+    }
+    return CrLfLines(text);
+}
+
+void TLumoMachine::ReportTrouble(const std::string& key, const std::string& text)
+{
+    if (!troubles_.emplace(key, text).second)
+        return;  // said already; it is said again once it went away and came back
+    std::cerr << "lumo: " << text << '\n';
+    if (onTrouble_) {
+        try {
+            onTrouble_(text);
+        } catch (...) {
+        }
+    }
 }
 
 std::string TLumoMachine::OutputPath(const std::string& responseFileName) const
@@ -545,9 +580,18 @@ void TLumoMachine::ArchiveRequestAndResponse(const std::string& folder, const st
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string base = WithTrailingSeparator(folder) + FileNamePart(WithSlashes(sourceFileName));
-    SafeCopyFile(request.FileName, ExchangeFileName(base, requestGuid, start));
-    if (FileExists(response.FileName))
-        SafeCopyFile(response.FileName, ExchangeFileName(ReplaceExtension(base, ".ars"), requestGuid, start));
+    std::string error;
+    bool ok = ec ? (error = folder + ": " + ec.message(), false)
+                 : SafeCopyFile(request.FileName, ExchangeFileName(base, requestGuid, start), &error);
+    if (ok && FileExists(response.FileName))
+        ok = SafeCopyFile(response.FileName, ExchangeFileName(ReplaceExtension(base, ".ars"), requestGuid, start),
+                          &error);
+    if (ok) {
+        ClearTrouble("archive");
+        return;
+    }
+    ReportTrouble("archive", "the archive copies of requests and answers cannot be written into " + folder + " (" +
+                                 error + "); the requests are answered all the same");
 }
 
 void TLumoMachine::DeleteTempFiles(const TPOSARequest& request, const TPOSAResponse& response)

@@ -18,6 +18,7 @@
 #include "engine/LumoPOSARequestsContainer.h"
 #include "engine/LumoRequestFileLoader.h"
 #include "engine/LumoTCPIPServer.h"
+#include "engine/LumoTakenRequests.h"
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "platform/DateTime.h"
@@ -58,12 +59,24 @@ public:
 
     void SetOnProcessing(TRequestEvent handler) { onProcessing_ = std::move(handler); }
     void SetOnProcessed(TRequestEvent handler) { onProcessed_ = std::move(handler); }
+    // Right after the answer was delivered, before the archive copies.
+    void SetOnAnswered(TRequestEvent handler) { onAnswered_ = std::move(handler); }
     void SetClientSender(TClientSender sender) { clientSender_ = std::move(sender); }
     // Called when a request received over TCP/IP joined the queue: the main
     // window runs a read tick at once instead of waiting for its timer.
     void SetOnRequestQueued(std::function<void()> handler) { onRequestQueued_ = std::move(handler); }
+    // Called once with a text for the operator when something keeps Lumo
+    // from doing its work in full (archive copies that cannot be written,
+    // requests that cannot be stored); it is on stderr already. The main
+    // window shows it in the tray.
+    void SetOnTrouble(std::function<void(const std::string& text)> handler) { onTrouble_ = std::move(handler); }
     // True while a request of that client is queued or being answered.
     bool HasRequestOf(const std::string& socketMark) const;
+    // How many requests of that client are queued or being answered.
+    int RequestsOf(const std::string& socketMark) const;
+    // One batch takes at most this many requests of one TCP/IP client; the
+    // others' requests come first in the next.
+    static constexpr int TcpRequestsPerClientAndBatch = 4;
     // Files and folders an answer must never overwrite, beyond the base,
     // input, temporary and archive folders and the ".cfg" (the ".ini").
     void AddProtectedPath(const std::string& path) { protectedPaths_.push_back(path); }
@@ -90,6 +103,8 @@ public:
                                const TPOSARequest& request, const TPOSSRequest* deviceRequest,
                                const TPOSSResponse* deviceResponse, platform::TDateTime start,
                                const std::string& requestGuid);
+    // Copies the request and its answer into the archive folder; a copy
+    // that cannot be written is reported once (until copies go in again).
     void ArchiveRequestAndResponse(const std::string& folder, const std::string& sourceFileName,
                                    const TPOSARequest& request, const TPOSAResponse& response,
                                    platform::TDateTime start, const std::string& requestGuid);
@@ -116,7 +131,9 @@ public:
     bool StartServer(std::string& error);
     void StopServer();
     // A whole document received from a client: stored, read and queued for
-    // the next tick, or dropped when it is no request.
+    // the next tick, or dropped when it is no request. A request that
+    // cannot be stored (a full disk) is answered at once on its connection
+    // with -1000 saying why.
     void ServerClientDocument(const std::string& socketMark, const std::string& bytes);
     bool StarterServiceRunning() const;
     TLumoPOSARequestsContainer& workQueue() { return *workQueue_; }
@@ -126,8 +143,14 @@ public:
     void SetRetryWait(TLumoRequestFileLoader::Wait wait) { retryWait_ = std::move(wait); }
     // Requests left in the journal by a run that ended (or given up because
     // their answer could not be written) join the work queue again; gives
-    // how many. Collect does this under the lock.
+    // how many. A request answered before the run ended gets its archive
+    // copies. At the first call and then once a minute, what killed runs
+    // left in the temporary folder (partial files, working copies without a
+    // record) goes. Collect does this under the lock.
     int AdoptLeftRequests();
+    // Files in the temporary folder younger than this are never taken for
+    // leftovers: they may be a running program's write in progress.
+    static constexpr int LeftoverAgeSeconds = 60;
     // Where request files that can never be read are kept for the operator:
     // "Rejected" beside the input folder.
     std::string DirRejected() const;
@@ -156,6 +179,18 @@ private:
                                             std::optional<std::int64_t> fileTime, const std::string& path,
                                             const TLumoRequestFileInfo& info);
     void Stamp(double& stamp) const;
+    // The answer's text as delivered: lowered to the version the request
+    // came in, lines ended by CR LF.
+    std::string AnswerText(TPOSAResponse& response, const std::string& receivedVersion,
+                           const std::string& requestVersion);
+    // Answers a TCP/IP request that could not be stored with -1000.
+    void AnswerUnstored(const std::string& socketMark, const std::string& bytes, const std::string& failure);
+    // Archive copies of a request answered by a run that ended before them.
+    void FinishAnswered(const TLumoTakenRequest& record);
+    void RemoveLeftovers();
+    // Says the text once on stderr and to onTrouble_ until Cleared(key).
+    void ReportTrouble(const std::string& key, const std::string& text);
+    void ClearTrouble(const std::string& key) { troubles_.erase(key); }
     bool IsProtected(const std::string& path) const;
     // The output folder + the file-name part; empty when none is left.
     std::string OutputPath(const std::string& responseFileName) const;
@@ -169,8 +204,12 @@ private:
     int unwritableAnswers_ = 0;
     TRequestEvent onProcessed_;
     TRequestEvent onProcessing_;
+    TRequestEvent onAnswered_;
     TClientSender clientSender_;
     std::function<void()> onRequestQueued_;
+    std::function<void(const std::string&)> onTrouble_;
+    std::map<std::string, std::string> troubles_;  // reported, by kind
+    std::optional<std::int64_t> leftoversCheckedMs_;
     TVersionCtrl programVersion_;
     std::vector<std::string> protectedPaths_;
 

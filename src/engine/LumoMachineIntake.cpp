@@ -5,9 +5,11 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include "engine/LumoMachine.h"
+#include "engine/LumoEngineTexts.h"
 #include "engine/LumoTakenRequests.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoServiceState.h"
@@ -18,6 +20,8 @@
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
 #include "posa/POSARequest.h"
+#include "posa/POSAResponse.h"
+#include "posa/versions/POSAPackTransformer.h"
 
 namespace fs = std::filesystem;
 
@@ -202,6 +206,13 @@ int TLumoMachine::AdoptLeftRequests()
     int adopted = 0;
     const TLumoRequestFileLoader loader = RequestFileLoader();
     const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
+    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+    if (!leftoversCheckedMs_ || nowMs - *leftoversCheckedMs_ >= LeftoverAgeSeconds * 1000) {
+        leftoversCheckedMs_ = nowMs;
+        RemoveLeftovers();
+    }
     std::vector<TLumoTakenRequest> records = LumoTakenRequests::Orphans(cfg_->machine().dirTmp());
     for (const std::string& copy : released_) {
         const bool listed = std::any_of(records.begin(), records.end(),
@@ -216,15 +227,28 @@ int TLumoMachine::AdoptLeftRequests()
             LumoTakenRequests::Remove(record.copy);
             continue;
         }
-        if (fs::exists(fs::symlink_status(record.source, ec))) {
-            // The run ended before the request left its source. Still in the
-            // input folder, it is collected from there again.
-            if (fs::path(record.source).parent_path() == fs::path(dirIn).parent_path()) {
-                RemoveQuietly(record.copy);
-                LumoTakenRequests::Remove(record.copy);
-                continue;
+        if (record.answered) {
+            FinishAnswered(record);
+            continue;
+        }
+        if (const auto identity = LumoTakenRequests::SourceIdentity(record.source)) {
+            // A record written before sources had their identity in it goes by the name.
+            if (!record.sourceIdentity || *identity == *record.sourceIdentity) {
+                // The run ended before the request left its source. Still in the
+                // input folder, it is collected from there again.
+                if (fs::path(record.source).parent_path() == fs::path(dirIn).parent_path()) {
+                    RemoveQuietly(record.copy);
+                    LumoTakenRequests::Remove(record.copy);
+                    continue;
+                }
+                RemoveQuietly(record.source);
+            } else {
+                // Another file under the same name (Ledra sent it again after
+                // the crash): a request of its own, collected from there. The
+                // one taken before is answered here.
+                Report(record.source, "a new request under the name of one taken before Lumo ended; each is "
+                                      "answered on its own");
             }
-            RemoveQuietly(record.source);
         }
         std::string version;
         auto request = loader.LoadCopy(record.copy, version);
@@ -248,14 +272,72 @@ int TLumoMachine::AdoptLeftRequests()
     return adopted;
 }
 
+void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
+{
+    const TLumoAnsweredRequest& answered = *record.answered;
+    // Held while the copies are written: another instance leaves it alone.
+    TLumoTakenRequest held = record;
+    held.holder = platform::CurrentProcess();
+    if (!LumoTakenRequests::Write(held))
+        return;
+    if (!answered.archiveFolder.empty()) {
+        TPOSARequest request;
+        request.SetFileName(record.copy);
+        TPOSAResponse response;
+        response.SetFileName(answered.answerCopy);
+        try {
+            ArchiveRequestAndResponse(answered.archiveFolder, record.source, request, response, answered.start,
+                                      answered.requestGuid);
+        } catch (...) {
+        }
+    }
+    Report(record.source, "answered before Lumo ended; its archive copies are written now");
+    LumoTakenRequests::Remove(record.copy);
+    RemoveQuietly(record.copy);
+    RemoveQuietly(answered.answerCopy);
+}
+
+void TLumoMachine::RemoveLeftovers()
+{
+    const TLumoLeftovers left = LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds);
+    for (const std::string& part : left.parts) {
+        RemoveQuietly(part);
+        Report(part, "left by an interrupted write; removed");
+    }
+    for (const std::string& copy : left.copies) {
+        // Only Lumo's own documents: a request taken (its source was not
+        // yet removed, or its TCP/IP client went with the run that ended)
+        // or an answer already delivered. Anything else is not Lumo's.
+        TPOSARequest request;
+        TPOSAResponse response;
+        const bool ours = fs::path(copy).extension() == RequestExtension || request.LoadFromFile(copy) ||
+                          response.LoadFromFile(copy);
+        if (!ours)
+            continue;
+        RemoveQuietly(copy);
+        Report(copy, "a working copy left by an interrupted run without a record; removed (a request is taken "
+                     "again from where it came, a TCP/IP client sends it again)");
+    }
+}
+
 int TLumoMachine::Collect()
 {
     TBusyScope busy(*this);
     workQueue_->Clear();
     AdoptLeftRequests();
     if (cfg_->machine().communicationMode() == LumoCommMode::TCPIP) {
-        while (!tcpQueue_->IsEmpty())
-            workQueue_->Add(tcpQueue_->Extract(0));
+        // Clients in turn: a few requests of each per batch, in the order
+        // they came; the rest wait for the next batch, which follows at once.
+        std::map<std::string, int> taken;
+        for (int i = 0; i < tcpQueue_->Count();) {
+            int& count = taken[tcpQueue_->Items(i)->socketMark()];
+            if (count < TcpRequestsPerClientAndBatch) {
+                ++count;
+                workQueue_->Add(tcpQueue_->Extract(i));
+            } else {
+                ++i;
+            }
+        }
         return workQueue_->Count();
     }
     const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
@@ -291,9 +373,15 @@ int TLumoMachine::Collect()
         std::string version;
         std::optional<std::int64_t> fileTime;
         TLumoRequestFileInfo info;
-        if (auto request = loader.Load(path, version, fileTime, info))
+        if (auto request = loader.Load(path, version, fileTime, info)) {
             AddTaken(std::move(request), version, fileTime, path, info);
-        else if (info.regular)
+            ClearTrouble("store");
+        } else if (info.storageFailure) {
+            // A full disk: the file stays where it is, untouched, for a tick
+            // that has room again; it is no unreadable file.
+            ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
+                                       "; they stay there until there is room again");
+        } else if (info.regular)
             failed.push_back(path);
         else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
             ReportSkipped(path, info.failure);
@@ -311,6 +399,9 @@ int TLumoMachine::Collect()
             TLumoRequestFileInfo info;
             if (auto request = loader.Load(path, version, fileTime, info)) {
                 AddTaken(std::move(request), version, fileTime, path, info);
+            } else if (info.storageFailure) {
+                ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
+                                           "; they stay there until there is room again");
             } else if (info.regular) {
                 stillFailing.insert(path);
                 NoteUnreadable(path, info);
@@ -374,6 +465,7 @@ bool TLumoMachine::StartServer(std::string& error)
     });
     SetClientSender([this](const std::string& mark, const std::string& bytes) { return server_->Send(mark, bytes); });
     server_->SetAnsweringCheck([this](const std::string& mark) { return HasRequestOf(mark); });
+    server_->SetPendingCount([this](const std::string& mark) { return RequestsOf(mark); });
     return server_->Start(cfg_->machine().listenAddress(), cfg_->machine().port(), error);
 }
 
@@ -386,9 +478,16 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
 {
     const std::string dirTmp = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirTmp());
     const std::string stored = dirTmp + platform::NewGuidText() + ".tmp";
+    // Why a request could not be stored (the storage's fault, not the request's).
+    std::string failure;
     try {
         platform::XmlDocument document;
-        if (document.loadFromBytes(JoinPosaLines(bytes)) && document.saveToFile(stored)) {
+        std::string error;
+        if (!document.loadFromBytes(JoinPosaLines(bytes))) {
+            // No XML: nothing to answer.
+        } else if (!document.saveToFile(stored, &error)) {
+            failure = error;
+        } else {
             TPOSARequest probe;
             if (probe.LoadFromFile(stored)) {
                 // The name comes from the network: it must never choose a path.
@@ -396,16 +495,21 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
                                         LumoStoredRequestName(probe.AuthorMessage ? probe.AuthorMessage->AuthorName
                                                                                   : std::string()) +
                                         "_" + platform::NewGuidText() + RequestExtension;
-                if (SafeCopyFile(stored, arq)) {
+                if (!SafeCopyFile(stored, arq, &error)) {
+                    failure = error;
+                } else {
                     std::string version;
                     std::optional<std::int64_t> fileTime;
                     TLumoRequestFileInfo info;
                     if (auto request = RequestFileLoader().Load(arq, version, fileTime, info, mark)) {
                         tcpQueue_->Add(std::move(request), version, mark, fileTime, arq);
+                        ClearTrouble("store");
                         if (onRequestQueued_)
                             onRequestQueued_();
                     } else {
                         RemoveQuietly(arq);
+                        if (info.storageFailure)
+                            failure = info.failure;
                     }
                 }
             }
@@ -415,6 +519,59 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
     } catch (...) {
     }
     RemoveQuietly(stored);
+    if (!failure.empty())
+        AnswerUnstored(mark, bytes, failure);
+}
+
+void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& bytes, const std::string& failure)
+{
+    ReportTrouble("store", "requests received over TCP/IP cannot be stored: " + failure +
+                               "; each is answered -1000 on its connection");
+    try {
+        auto request = std::make_unique<TPOSARequest>();
+        const std::string text = JoinPosaLines(bytes);
+        if (!request->LoadFromString(text))
+            return;
+        const std::string receivedVersion = request->Version;
+        if (receivedVersion != TLumoRequestFileLoader::EngineVersion) {
+            std::string raised;
+            auto upgraded = std::make_unique<TPOSARequest>();
+            if (transformer_->TransformRequest(text, request->Version, request->GetRequestType(),
+                                               TLumoRequestFileLoader::EngineVersion, raised) &&
+                upgraded->LoadFromString(raised))
+                request = std::move(upgraded);
+        }
+        const std::string responseFileName =
+            request->AuthorMessage ? request->AuthorMessage->ResponseFileName : std::string();
+        std::cerr << "lumo: TCP/IP request " << request->Id << ": cannot be stored (" << failure << ")"
+                  << (responseFileName.empty() ? "; it asks for no answer\n" : "; answered -1000\n");
+        if (responseFileName.empty() || !clientSender_)
+            return;
+        TPOSAResponse response;
+        response.SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
+        response.SetData(CreatePOSAResponseData(POSARequestTypeToResponseType(request->GetRequestType())));
+        response.Messages.Add(prcUnknownError)
+            ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::RequestNotStored) + " " + failure);
+        response.RequestAssociation.SetId(request->Id);
+        Stamp(response.SystemInfo.PosaRsSend);
+        TPOSAAuthorMessage& author = *response.AuthorMessage;
+        author.SetAuthorName("Lumo");
+        author.SetAuthorId(cfg_->machine().id());
+        author.SetNow();
+        clientSender_(mark, AnswerText(response, receivedVersion, request->Version));
+    } catch (const std::exception& e) {
+        Report("TCP/IP request", e.what());
+    } catch (...) {
+    }
+}
+
+int TLumoMachine::RequestsOf(const std::string& socketMark) const
+{
+    int count = 0;
+    for (const TLumoPOSARequestsContainer* queue : {tcpQueue_.get(), workQueue_.get()})
+        for (int i = 0; i < queue->Count(); ++i)
+            count += queue->Items(i)->socketMark() == socketMark ? 1 : 0;
+    return count;
 }
 
 bool TLumoMachine::HasRequestOf(const std::string& socketMark) const

@@ -11,6 +11,7 @@
 #include "engine/LumoTakenRequests.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
+#include "platform/SafeFile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
 #include "posa/POSARequest.h"
@@ -124,6 +125,8 @@ bool ReadRegularFile(const std::string& path, std::int64_t limit, std::string& b
         info.regular = true;
         info.size = st.st_size;
         info.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        info.device = static_cast<std::uint64_t>(st.st_dev);
+        info.inode = static_cast<std::uint64_t>(st.st_ino);
         info.owner = TLumoFileOwner{st.st_uid, st.st_gid};
         if (st.st_size > limit) {
             info.failure = "larger than " + std::to_string(limit) + " bytes";
@@ -155,25 +158,6 @@ bool ReadRegularFile(const std::string& path, std::int64_t limit, std::string& b
     return ok;
 }
 
-bool WriteNewFile(const std::string& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    return ::close(fd) == 0 && ok;
-}
-
 // Why a text is no request, for the log.
 std::string WhyNoRequest(const std::string& bytes)
 {
@@ -199,8 +183,10 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     std::string bytes;
     if (!ReadRegularFile(path, MaxRequestBytes, bytes, info))
         return nullptr;
-    if (!WriteNewFile(copy, bytes)) {
-        info.failure = "cannot write its working copy " + copy;
+    std::string error;
+    if (!platform::SafeWriteFile(copy, bytes, &error, 0600)) {
+        info.failure = "cannot write its working copy: " + error;
+        info.storageFailure = true;
         return nullptr;
     }
     auto request = std::make_unique<TPOSARequest>();
@@ -219,8 +205,10 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     record.socketMark = socketMark;
     record.fileTime = sourceTime ? sourceTime : TLumoFileTime(0);
     record.owner = info.owner;
-    if (!LumoTakenRequests::Write(record)) {
-        info.failure = "cannot write its record in " + dirTmp_;
+    record.sourceIdentity = TLumoSourceIdentity{info.device, info.inode, info.size, info.modified};
+    if (!LumoTakenRequests::Write(record, &error)) {
+        info.failure = "cannot write its record: " + error;
+        info.storageFailure = true;
         return nullptr;
     }
     // Only a request that has left the input folder may be answered: one

@@ -19,8 +19,13 @@ struct TLumoRequestFileInfo {
     bool regular = false;  // a regular file (not a link) was opened
     std::int64_t size = 0;
     std::int64_t modified = 0;  // nanoseconds
+    std::uint64_t device = 0;   // with the inode: which file it was
+    std::uint64_t inode = 0;
     TLumoFileOwner owner;
     std::string failure;  // why it was not taken
+    // The failure was the storage's (a full disk, a temporary folder that
+    // may not be written), not the request's.
+    bool storageFailure = false;
 };
 
 class TLumoRequestFileLoader {

@@ -1,7 +1,10 @@
 #include "engine/LumoTCPIPClient.h"
 
 #include <QSocketNotifier>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +27,22 @@ void Retire(std::unique_ptr<QSocketNotifier>& notifier)
 
 TLumoTCPIPClient::TLumoTCPIPClient(int fd) : fd_(fd)
 {
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    char host[INET6_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        if (address.ss_family == AF_INET) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+            ::inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+            port = ntohs(v4->sin_port);
+        } else if (address.ss_family == AF_INET6) {
+            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
+            port = ntohs(v6->sin6_port);
+        }
+    }
+    peer_ = std::string(host) + ":" + std::to_string(port);
     const int flags = ::fcntl(fd_, F_GETFL);
     ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
     ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
@@ -49,7 +68,8 @@ void TLumoTCPIPClient::ReadReady()
     // A client that never stops sending must not keep the loop to itself:
     // the rest waits for the next notification.
     for (int chunks = 0; chunks < MaxChunksPerEvent; ++chunks) {
-        if (fd_ < 0)
+        // Closed, or told to stop reading by what the last bytes held.
+        if (fd_ < 0 || !readNotifier_ || !readNotifier_->isEnabled())
             return;
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
@@ -67,8 +87,10 @@ void TLumoTCPIPClient::ReadReady()
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            failure_ = std::strerror(errno);
             Close();
+        }
         return;
     }
 }
@@ -85,6 +107,7 @@ bool TLumoTCPIPClient::Flush()
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
+        failure_ = std::strerror(n < 0 ? errno : EPIPE);
         Close();
         return false;
     }
@@ -108,6 +131,12 @@ bool TLumoTCPIPClient::Write(const std::string& bytes)
         return false;
     pending_ += bytes;
     return Flush();
+}
+
+void TLumoTCPIPClient::SetReading(bool reading)
+{
+    if (readNotifier_ && !inputEnded_)
+        readNotifier_->setEnabled(reading);
 }
 
 void TLumoTCPIPClient::CloseWhenWritten()

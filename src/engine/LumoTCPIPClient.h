@@ -29,6 +29,18 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     bool InputEnded() const { return inputEnded_; }
+    // The client's address and port, for the log ("127.0.0.1:50312").
+    const std::string& Peer() const { return peer_; }
+    // Why the connection broke ("Connection reset by peer"); empty when it
+    // ended in order (closed by either side).
+    const std::string& Failure() const { return failure_; }
+    // Stops (false) or resumes taking bytes from the client: what it sends
+    // meanwhile waits in the system's buffers, and then the client's own.
+    void SetReading(bool reading);
+    // Takes what the client sent so far, now (while reading is on).
+    void ReadNow() { ReadReady(); }
+    // Bytes written but not yet sent.
+    bool Writing() const { return !pending_.empty(); }
     // Queues bytes for the client; false when the connection is gone.
     bool Write(const std::string& bytes);
     // Closes at once; what was not yet written is lost.
@@ -45,6 +57,8 @@ private:
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     std::string pending_;
+    std::string peer_;
+    std::string failure_;
     bool inputEnded_ = false;
     bool closeWhenWritten_ = false;
     DataEvent onData_;

@@ -2,8 +2,15 @@
 
 #include <QDateTime>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +20,11 @@ constexpr int SilenceCheckMs = 1000;
 std::int64_t SystemMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+void Log(const std::string& text)
+{
+    std::cerr << "lumo: TCP/IP " << text << '\n';
 }
 
 // Hands each accepted socket over as it is, without a Qt socket around it.
@@ -59,11 +71,18 @@ bool TLumoTCPIPServer::Start(const std::string& address, int port, std::string& 
         error = "Invalid listen address: " + text;
         return false;
     }
+    server_->setListenBacklogSize(ListenBacklog);
     if (port < 0 || port > 65535 || !server_->listen(host, static_cast<quint16>(port))) {
         error = port < 0 || port > 65535 ? "Invalid port: " + std::to_string(port)
                                          : server_->errorString().toStdString();
         return false;
     }
+    // Lumo accepts one connection at a time itself, and none while it
+    // serves as many as it may: those wait in the listen backlog.
+    server_->pauseAccepting();
+    acceptNotifier_ = std::make_unique<QSocketNotifier>(server_->socketDescriptor(), QSocketNotifier::Read);
+    QObject::connect(acceptNotifier_.get(), &QSocketNotifier::activated, [this] { AcceptWaiting(); });
+    acceptingPaused_ = false;
     silenceTimer_->start();
     return true;
 }
@@ -71,6 +90,8 @@ bool TLumoTCPIPServer::Start(const std::string& address, int port, std::string& 
 void TLumoTCPIPServer::Stop()
 {
     silenceTimer_->stop();
+    acceptNotifier_.reset();
+    acceptingPaused_ = false;
     server_->close();
     for (auto& [mark, connection] : connections_) {
         connection.client->SetOnClosed(nullptr);
@@ -104,8 +125,12 @@ bool TLumoTCPIPServer::Send(const std::string& mark, const std::string& bytes)
     if (!client || !client->Write(bytes))
         return false;
     auto found = connections_.find(mark);
-    if (found != connections_.end())
+    if (found != connections_.end()) {
         found->second.lastActivity = clock_();
+        found->second.served = true;
+    }
+    // Once this request has left the queue the client may queue another.
+    QTimer::singleShot(0, silenceTimer_.get(), [this, mark] { HandOn(mark); });
     if (client->InputEnded()) {
         // The client sends nothing more: once its last answer is out, the
         // connection ends (the request being answered is still queued now).
@@ -125,20 +150,36 @@ std::size_t TLumoTCPIPServer::BufferedBytes() const
     return total;
 }
 
-void TLumoTCPIPServer::CloseConnection(const std::string& mark)
+bool TLumoTCPIPServer::Answering(const std::string& mark) const
+{
+    if (answering_ && answering_(mark))
+        return true;
+    auto found = connections_.find(mark);
+    return found != connections_.end() &&
+           (!found->second.waiting.empty() || (found->second.client && found->second.client->Writing()));
+}
+
+void TLumoTCPIPServer::CloseConnection(const std::string& mark, const std::string& why)
 {
     auto found = connections_.find(mark);
-    if (found == connections_.end())
+    if (found == connections_.end() || !found->second.closedFor.empty())
         return;
-    found->second.client->Close();  // runs ServerClientDisconnect
+    found->second.closedFor = why;
+    Log("client " + found->second.client->Peer() + ": closed: " + why);
+    found->second.client->CloseWhenWritten();  // runs ServerClientDisconnect
 }
 
 bool TLumoTCPIPServer::CloseLongestSilent()
 {
     const std::string* longest = nullptr;
     std::int64_t oldest = 0;
-    for (const auto& [mark, connection] : connections_) {
-        if (Answering(mark))
+    const std::int64_t now = clock_();
+    for (auto& [mark, connection] : connections_) {
+        if (Answering(mark) || !connection.closedFor.empty())
+            continue;
+        // A client just come may have its request on the way: only one
+        // that was answered or stayed silent a while makes room.
+        if (!connection.served && now - connection.lastActivity < MinSilenceToMakeRoomMs)
             continue;
         if (!longest || connection.lastActivity < oldest) {
             longest = &mark;
@@ -147,7 +188,17 @@ bool TLumoTCPIPServer::CloseLongestSilent()
     }
     if (!longest)
         return false;
-    CloseConnection(std::string(*longest));
+    const std::string mark = *longest;
+    // What it sent meanwhile is read first: a whole request keeps it.
+    connections_[mark].client->ReadNow();
+    if (connections_.find(mark) == connections_.end())
+        return true;  // it went by itself
+    if (Answering(mark))
+        return CloseLongestSilent();
+    const std::int64_t silentSeconds = (clock_() - oldest) / 1000;
+    CloseConnection(mark, "to make room for a new client (" + std::to_string(MaxConnections) +
+                                               " connections at most; it was silent for " +
+                                               std::to_string(silentSeconds) + " s)");
     return true;
 }
 
@@ -156,27 +207,94 @@ void TLumoTCPIPServer::DropSilentBuffers()
     closed_.clear();
     const std::int64_t now = clock_();
     std::vector<std::string> idle;
+    std::vector<std::string> finished;
+    std::vector<std::string> marks;
     for (auto& [mark, connection] : connections_) {
-        connection.buffer.DropIfSilent(now);
-        const bool finished = connection.client->InputEnded() && connection.buffer.IsEmpty();
-        if (!Answering(mark) && (finished || now - connection.lastActivity >= IdleMs))
+        marks.push_back(mark);
+        if (connection.buffer.DropIfSilent(now))
+            Log("client " + connection.client->Peer() + ": an unfinished document was given up after " +
+                std::to_string(TLumoTCPIPDocumentBuffer::SilenceMs / 1000) + " s of silence");
+        if (Answering(mark) || !connection.closedFor.empty())
+            continue;
+        if (connection.client->InputEnded() && connection.buffer.IsEmpty())
+            finished.push_back(mark);
+        else if (now - connection.lastActivity >= IdleMs)
             idle.push_back(mark);
     }
-    for (const std::string& mark : idle) {
-        auto found = connections_.find(mark);
-        if (found != connections_.end())
+    for (const std::string& mark : finished)
+        if (auto found = connections_.find(mark); found != connections_.end())
             found->second.client->CloseWhenWritten();
+    for (const std::string& mark : idle)
+        CloseConnection(mark, "silent for " + std::to_string(IdleMs / 1000) + " s");
+    // Clients whose requests were answered without an answer to send.
+    for (const std::string& mark : marks)
+        HandOn(mark);
+    AcceptWaiting();
+}
+
+void TLumoTCPIPServer::HandOn(const std::string& mark)
+{
+    for (;;) {
+        auto found = connections_.find(mark);
+        if (found == connections_.end())
+            return;
+        TConnection& connection = found->second;
+        const bool full = Pending(mark) >= MaxQueuedPerClient;
+        if (connection.waiting.empty() || full) {
+            // It sends more only once it may queue more.
+            connection.client->SetReading(!full && connection.waiting.empty() && connection.closedFor.empty());
+            return;
+        }
+        const std::string document = std::move(connection.waiting.front());
+        connection.waiting.pop_front();
+        // A handler may close the connection.
+        if (onDocument_)
+            onDocument_(mark, document);
     }
+}
+
+void TLumoTCPIPServer::AcceptWaiting()
+{
+    if (!acceptNotifier_)
+        return;
+    const int listener = static_cast<int>(server_->socketDescriptor());
+    for (;;) {
+        const auto open = std::count_if(connections_.begin(), connections_.end(),
+                                        [](const auto& entry) { return entry.second.closedFor.empty(); });
+        if (open >= MaxConnections) {
+            // Room is made only for a client that is waiting.
+            pollfd waiting{listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN))
+                break;
+        }
+        if (open >= MaxConnections && !CloseLongestSilent()) {
+            // Every client waits for an answer: newcomers wait in the backlog.
+            if (!acceptingPaused_)
+                Log("all " + std::to_string(MaxConnections) +
+                    " connections wait for their answers; new clients wait until one has ended");
+            acceptingPaused_ = true;
+            acceptNotifier_->setEnabled(false);
+            return;
+        }
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                Log(std::string("a connection could not be accepted: ") + std::strerror(errno));
+            break;
+        }
+        ServerClientConnect(fd);
+    }
+    if (acceptingPaused_)
+        Log("connections are accepted again");
+    acceptingPaused_ = false;
+    acceptNotifier_->setEnabled(true);
 }
 
 void TLumoTCPIPServer::ServerClientConnect(int fd)
 {
     closed_.clear();
-    if (static_cast<int>(connections_.size()) >= MaxConnections && !CloseLongestSilent()) {
-        // Every client waits for an answer: the newcomer cannot be served.
-        ::close(fd);
-        return;
-    }
     auto client = std::make_unique<TLumoTCPIPClient>(fd);
     std::string mark;
     sockets_.Add(client.get(), mark);
@@ -194,9 +312,15 @@ void TLumoTCPIPServer::ServerClientDisconnect(const std::string& mark)
     sockets_.Remove(mark);
     if (found == connections_.end())
         return;
+    TConnection& connection = found->second;
+    if (!connection.client->Failure().empty() && connection.closedFor.empty())
+        Log("client " + connection.client->Peer() + ": connection broken: " + connection.client->Failure() +
+            (connection.waiting.empty() ? std::string() : "; its requests not yet read are dropped"));
     // Called from inside the client's own events: it is freed later.
-    closed_.push_back(std::move(found->second.client));
+    closed_.push_back(std::move(connection.client));
     connections_.erase(found);
+    if (acceptingPaused_)
+        QTimer::singleShot(0, silenceTimer_.get(), [this] { AcceptWaiting(); });
 }
 
 void TLumoTCPIPServer::ServerClientInputEnded(const std::string& mark)
@@ -219,22 +343,29 @@ void TLumoTCPIPServer::ServerClientRead(const std::string& mark, const std::stri
     connection.lastActivity = clock_();
     if (BufferedBytes() + bytes.size() > MaxBufferedBytes && !connection.buffer.IsEmpty()) {
         // Unfinished documents already hold all the memory they may: the
-        // client that adds to them is given up.
+        // client that adds to them is given up; one that waits for an
+        // answer only loses the unfinished document and is read again
+        // after its answers.
         connection.buffer.DropUnfinished();
-        connection.client->Close();
+        if (Answering(mark)) {
+            Log("client " + connection.client->Peer() + ": an unfinished document was given up: all clients "
+                "together may hold " + std::to_string(MaxBufferedBytes / (1024 * 1024)) + " MiB");
+            connection.client->SetReading(false);
+            return;
+        }
+        CloseConnection(mark, "its unfinished document took more than the " +
+                                  std::to_string(MaxBufferedBytes / (1024 * 1024)) +
+                                  " MiB all clients together may hold");
         return;
     }
     std::string document;
-    std::vector<std::string> documents;
     if (connection.buffer.Append(bytes, connection.lastActivity, document) == TLumoTCPIPDocumentBuffer::TState::Complete) {
-        documents.push_back(std::move(document));
+        connection.waiting.push_back(std::move(document));
         while (connection.buffer.TakeComplete(document))
-            documents.push_back(std::move(document));
+            connection.waiting.push_back(std::move(document));
     }
-    // Each document in its turn; a handler may close the connection.
-    for (const std::string& whole : documents)
-        if (onDocument_)
-            onDocument_(mark, whole);
+    // Each document in its turn, as long as the client may queue more.
+    HandOn(mark);
 }
 
 std::string LumoStoredRequestName(const std::string& authorName)

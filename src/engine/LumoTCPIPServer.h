@@ -7,6 +7,7 @@
 // another: whoever reaches the port can print, run Z reports and open the
 // drawer.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "engine/LumoTCPIPDocumentBuffer.h"
 #include "engine/LumoTCPIPMarkedSocketList.h"
 
+class QSocketNotifier;
 class QTcpServer;
 class QTimer;
 
@@ -24,8 +26,18 @@ class TLumoTCPIPServer {
 public:
     static constexpr const char* DefaultListenAddress = "127.0.0.1";
     // Open connections at most; a new client beyond that takes the place
-    // of the one silent longest that is not waiting for an answer.
+    // of the one silent longest that is not waiting for an answer. When
+    // every one waits for an answer, new clients wait in the system's
+    // listen backlog (they are not accepted yet) until one has gone.
     static constexpr int MaxConnections = 64;
+    // Connections the system holds for Lumo before it accepts them.
+    static constexpr int ListenBacklog = 1024;
+    // Requests of one client queued or being answered at most; reading
+    // from a client stops until some of them are answered.
+    static constexpr int MaxQueuedPerClient = 8;
+    // A client that was never answered makes room for a new one only after
+    // this much silence (its request may still be on the way).
+    static constexpr std::int64_t MinSilenceToMakeRoomMs = 2000;
     // Unfinished documents of all clients together hold at most this much.
     static constexpr std::size_t MaxBufferedBytes = 32 * 1024 * 1024;
     // A connection silent this long, with no answer coming, is closed.
@@ -36,6 +48,8 @@ public:
     using Clock = std::function<std::int64_t()>;  // milliseconds
     // True while a request of the client is queued or being answered.
     using AnsweringCheck = std::function<bool(const std::string& mark)>;
+    // The number of the client's requests queued or being answered.
+    using PendingCount = std::function<int(const std::string& mark)>;
 
     TLumoTCPIPServer();
     ~TLumoTCPIPServer();
@@ -44,6 +58,7 @@ public:
 
     void SetOnDocument(DocumentEvent handler) { onDocument_ = std::move(handler); }
     void SetAnsweringCheck(AnsweringCheck check) { answering_ = std::move(check); }
+    void SetPendingCount(PendingCount count) { pending_ = std::move(count); }
     void SetClock(Clock clock);
 
     // Listens on address:port (an empty address: the loopback address);
@@ -62,8 +77,14 @@ public:
     bool Send(const std::string& mark, const std::string& bytes);
 
     // Gives up unfinished documents and closes connections that have been
-    // silent too long (run by a timer every second while listening).
+    // silent too long (run by a timer every second while listening); hands
+    // on the documents of clients that may queue again.
     void DropSilentBuffers();
+    // Hands on the client's waiting documents while it may queue more, and
+    // reads from it again once it may (after its answers, or by the timer).
+    void HandOn(const std::string& mark);
+    // True while new connections wait in the listen backlog.
+    bool AcceptingPaused() const { return acceptingPaused_; }
 
     // The server socket's events.
     void ServerClientConnect(int fd);
@@ -75,16 +96,27 @@ private:
     struct TConnection {
         std::unique_ptr<TLumoTCPIPClient> client;
         TLumoTCPIPDocumentBuffer buffer;
+        std::deque<std::string> waiting;  // whole documents not yet handed on
         std::int64_t lastActivity = 0;
+        std::string closedFor;  // why Lumo closed it, for the log
+        bool served = false;    // an answer was sent on it
     };
-    bool Answering(const std::string& mark) const { return answering_ && answering_(mark); }
-    void CloseConnection(const std::string& mark);
+    // A request of the client is queued, being answered, waiting to be
+    // handed on, or its answer is still being written: it is never closed.
+    bool Answering(const std::string& mark) const;
+    int Pending(const std::string& mark) const { return pending_ ? pending_(mark) : 0; }
+    // Closes the connection (once its answers are out), saying why in the log.
+    void CloseConnection(const std::string& mark, const std::string& why);
     // Closes the connection that has been silent longest without an answer
     // coming; false when every one waits for an answer.
     bool CloseLongestSilent();
     std::size_t BufferedBytes() const;
 
+    // Accepts waiting connections while there is room (see MaxConnections).
+    void AcceptWaiting();
+
     std::unique_ptr<QTcpServer> server_;
+    std::unique_ptr<QSocketNotifier> acceptNotifier_;
     std::unique_ptr<QTimer> silenceTimer_;
     TLumoTCPIPMarkedSocketList sockets_;
     std::map<std::string, TConnection> connections_;  // by mark
@@ -92,6 +124,8 @@ private:
     std::vector<std::unique_ptr<TLumoTCPIPClient>> closed_;
     DocumentEvent onDocument_;
     AnsweringCheck answering_;
+    PendingCount pending_;
+    bool acceptingPaused_ = false;
     Clock clock_;
 };
 

@@ -2,9 +2,11 @@
 // The journal of requests taken from where they came (the input folder, a
 // TCP connection, the command line) but not yet answered. Next to a
 // request's working copy "<GUID>.tmp" in the temporary folder lies
-// "<GUID>.taken", naming the program run that holds it, the source file,
-// the client's mark, the source's creation time and owner. While the
-// request is on the device, "<GUID>.running" lies there too.
+// "<GUID>.taken", naming the program run that holds it, the source file
+// and its identity, the client's mark, the source's creation time and
+// owner. While the request is on the device, "<GUID>.running" lies there
+// too. Once answered, the record says so until the archive copies are
+// written, and then goes.
 //
 // A run that ends in the middle of a batch (killed, a power cut) leaves its
 // records behind; the next run takes those requests again, and answers one
@@ -17,6 +19,30 @@
 #include "engine/LumoAnswerFile.h"
 #include "platform/ProcessIdentity.h"
 
+// Which file a request was taken from: a new file dropped under the same
+// name (a resend after a crash) is another request.
+struct TLumoSourceIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    bool operator==(const TLumoSourceIdentity&) const = default;
+};
+
+// What an answered request still needs when the run ends before its
+// archive copies are written: its answer copy and the archive's names.
+struct TLumoAnsweredRequest {
+    std::string answerCopy;     // the answer "<GUID>.tmp" in the temporary folder
+    std::string archiveFolder;  // the month folder of the archive; empty: not archived
+    std::string requestGuid;
+    double start = 0;           // the processing start (the archive names carry it)
+};
+
+struct TLumoLeftovers {
+    std::vector<std::string> parts;
+    std::vector<std::string> copies;
+};
+
 struct TLumoTakenRequest {
     std::string copy;        // the working copy "<GUID>.tmp"
     platform::ProcessIdentity holder;  // pid 0: held by no run (to be taken again)
@@ -24,6 +50,8 @@ struct TLumoTakenRequest {
     std::string socketMark;  // the client of a TCP/IP request
     std::optional<std::int64_t> fileTime;
     std::optional<TLumoFileOwner> owner;
+    std::optional<TLumoSourceIdentity> sourceIdentity;
+    std::optional<TLumoAnsweredRequest> answered;  // answered, its archive copies not yet written
     bool running = false;    // it was on the device when the record was read
 };
 
@@ -32,8 +60,9 @@ namespace LumoTakenRequests {
 std::string RecordName(const std::string& copy);
 std::string RunningName(const std::string& copy);
 
-// Writes the record (whole or not at all), held by this run.
-bool Write(const TLumoTakenRequest& record);
+// Writes the record (whole or not at all), held by this run; error (when
+// given) names the file and the reason.
+bool Write(const TLumoTakenRequest& record, std::string* error = nullptr);
 // Reads the record of a working copy (and whether its request is running).
 std::optional<TLumoTakenRequest> Read(const std::string& copy);
 // The request is answered: the record goes, then the running mark.
@@ -43,6 +72,19 @@ void Remove(const std::string& copy);
 void Release(const std::string& copy);
 // Marks the request as being on the device; false when the mark cannot be written.
 bool MarkRunning(const std::string& copy);
+// Notes in the record that the request was answered (never to be answered
+// again) and what its archive copies need; false when it cannot be written.
+bool MarkAnswered(const std::string& copy, const TLumoAnsweredRequest& answered);
+
+// The identity of a file (not followed through a link); nothing when it is gone.
+std::optional<TLumoSourceIdentity> SourceIdentity(const std::string& path);
+
+// What a killed run leaves in the temporary folder besides its records,
+// once it is older than minAgeSeconds (younger ones may belong to a running
+// program's write in progress): partial files of a write ("*.part"),
+// working copies "<GUID>.tmp" and stored TCP/IP requests "*.arq" that no
+// record names.
+TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds);
 
 // Records in the temporary folder that no running program holds: left by
 // a run that ended, or released.

@@ -113,12 +113,19 @@ std::string Lower(std::string text)
     return text;
 }
 
-// Keeps the file as it was before an automatic rewrite.
-void KeepBackup(const std::string& fileName)
+// Keeps the file as it was before an automatic rewrite; false (with the
+// reason) when it exists and cannot be copied.
+bool KeepBackup(const std::string& fileName, std::string& error)
 {
     std::error_code ec;
-    if (fs::exists(fileName, ec))
-        SafeCopyFile(fileName, fileName + ".bak");
+    return !fs::exists(fileName, ec) || SafeCopyFile(fileName, fileName + ".bak", &error);
+}
+
+// A document of Lumo's configuration: the root lumo with its cfg element.
+bool HasContent(const XmlDocument& document)
+{
+    return !document.isEmpty() && document.root() && document.root().name() == "lumo" &&
+           document.root().firstChild("cfg");
 }
 
 }  // namespace
@@ -208,7 +215,15 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
         std::error_code ec;
         if (fs::exists(fileName, ec)) {
             std::string parseError;
-            if (!document.loadFromFile(fileName, &parseError)) {
+            if (!document.loadFromFile(fileName, &parseError))
+                setAside = true;
+            else if (!HasContent(document))
+                // Well-formed, but no configuration of Lumo: nothing in it
+                // may take the place of the shop's callers and devices.
+                parseError = document.root().name() != "lumo" ? "its root element is not lumo"
+                                                               : "it has no cfg element";
+            setAside = setAside || !HasContent(document);
+            if (setAside) {
                 // Never replace a damaged file by defaults without keeping it.
                 const std::string aside = fileName + ".bad-" + StampText17(platform::Now());
                 fs::rename(fileName, aside, ec);
@@ -221,23 +236,24 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
                 // the shop's callers and devices.
                 const std::string backup = fileName + ".bak";
                 XmlDocument previous;
-                if (fs::exists(backup, ec) && previous.loadFromFile(backup) && previous.root().name() == "lumo") {
+                if (fs::exists(backup, ec) && previous.loadFromFile(backup) && HasContent(previous)) {
                     document = std::move(previous);
                     loadNotice_ = "The configuration file " + fileName + " could not be read (" + parseError +
                                   "); it was kept as " + aside + " and the configuration was loaded from " + backup +
                                   ".";
                 } else {
+                    document = XmlDocument();
                     loadNotice_ = "The configuration file " + fileName + " could not be read (" + parseError +
                                   "); it was kept as " + aside +
                                   " and a new configuration with no callers and no devices was written.";
                 }
-                setAside = true;
             }
         }
-        const XmlNode root = document.isEmpty() ? XmlNode() : document.root();
-        if (root && root.name() == "lumo") {
-            if (!ReadDocument(root, fileVersion, versionsEqual, error))
+        if (HasContent(document)) {
+            if (!ReadDocument(document.root(), fileVersion, versionsEqual, error)) {
+                error = "The configuration file " + fileName + ": " + error;
                 return false;
+            }
         }
     }
 
@@ -252,10 +268,19 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     if (!versionsEqual)
         UpgradeEntities(fileVersion);
     if (deactivated || !versionsEqual || setAside) {
-        if (!setAside)
-            KeepBackup(fileName);
-        if (!SaveToFile(fileName, error))
-            return false;
+        // Only a file that loaded becomes the backup (a file set aside is
+        // kept under its own name and the backup stays as it was). Without
+        // room for the backup the file is not rewritten either: the old one
+        // is then the only copy of the shop's configuration.
+        std::string saveError;
+        const bool kept = setAside || KeepBackup(fileName, saveError);
+        if (!kept || !SaveToFile(fileName, saveError)) {
+            if (!loadNotice_.empty())
+                loadNotice_ += '\n';
+            loadNotice_ += (kept ? "The configuration could not be written back: "
+                                 : "The configuration was not rewritten: no backup could be kept (") +
+                           saveError + (kept ? "." : ").");
+        }
     }
     return true;
 }
@@ -372,7 +397,12 @@ bool TLumoCfg::ReadInstances(const XmlNode& list, std::string& error)
                              [&](std::int32_t v) { instance->SetDisplayLineCharsCount(v); }, error))
             return false;
 
-        instance->LoadFromXml(element);
+        try {
+            instance->LoadFromXml(element);
+        } catch (const std::exception& e) {
+            error = std::string(e.what()) + " in the hardware instance \"" + instance->id() + "\"";
+            return false;
+        }
 
         if (const XmlNode styles = element.firstChild("visualStyles")) {
             for (const XmlNode& styleElement : styles.children()) {
@@ -382,7 +412,13 @@ bool TLumoCfg::ReadInstances(const XmlNode& list, std::string& error)
                 if (!style)
                     continue;
                 style->SetName(styleElement.attribute("id"));
-                style->LoadFromXml(styleElement);
+                try {
+                    style->LoadFromXml(styleElement);
+                } catch (const std::exception& e) {
+                    error = std::string(e.what()) + " in the visual style \"" + style->name() +
+                            "\" of the hardware instance \"" + instance->id() + "\"";
+                    return false;
+                }
                 instance->visualStyles().Add(std::move(style));
             }
         }

@@ -35,10 +35,13 @@ public:
     const TLumoMachineCfg& machine() const { return *machine_; }
 
     // Reads the file. A missing file gives the defaults (and writes them).
-    // A file that exists but is no configuration is set aside as
-    // "<name>.bad-<stamp>" (see LoadNotice), then the defaults are written.
-    // False, with the reason, when a value cannot be converted or the file
-    // cannot be written back.
+    // A file that exists but is no configuration (it does not parse, its
+    // root is not `lumo`, it has no `cfg`) is set aside as
+    // "<name>.bad-<stamp>" and the backup "<name>.bak" is loaded when it is
+    // one, else the defaults are written (see LoadNotice). Only a file that
+    // loaded is ever copied to the backup. False, with the file, the element
+    // and the value, when a value cannot be converted; a file that cannot be
+    // written back (a full disk) stays as it was and LoadNotice says why.
     bool LoadFromFile(const std::string& fileName, std::string& error);
     // Writes the whole configuration through a temporary file and a rename,
     // and applies launchOnStartUp to the autostart entry.

@@ -6,6 +6,7 @@
 #include "library/GlStrProc.h"
 #include "platform/ConvertError.h"
 #include "platform/Guid.h"
+#include "platform/SafeFile.h"
 #include "platform/SpecialFolders.h"
 #include "posa/vocab/POSAGlTypes.h"
 
@@ -367,85 +368,7 @@ std::string GetSpecialDir(std::uint8_t number)
 
 // ---------------------------------------------------------------- safe copy
 
-namespace {
-
-bool WriteAll(int fd, const char* data, std::size_t size)
+bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Copies the whole source into a new file; false on any read or write error.
-bool CopyContent(const std::string& source, const std::string& copy)
-{
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ::fsync(out) == 0 && ok;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    return ok;
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool IsDirectory(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
-
-bool SafeCopyFile(const std::string& source, const std::string& target)
-{
-    if (source.empty() || target.empty() || !IsRegularFile(source))
-        return false;
-    const auto slash = target.find_last_of('/');
-    // A bare file name lands in the current folder.
-    const std::string folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
-    if (!IsDirectory(folder))
-        return false;
-    const std::string temporary = folder + platform::NewGuidText() + ".tmp";
-    ::unlink(temporary.c_str());
-    if (!CopyContent(source, temporary) || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::SafeCopyFileContent(source, target, error);
 }

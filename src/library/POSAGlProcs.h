@@ -71,7 +71,10 @@ std::string GetCommonAppDataDir();
 std::string GetSpecialDir(std::uint8_t number);
 
 // Replaces `target` with a copy of `source`: the copy is written to a
-// GUID-named ".tmp" file in the target's folder, checked, and renamed over
+// "<target>.<GUID>.part" file in the target's folder, checked (every write,
+// the flush to the disk), and renamed over
 // the target in one step. True when the new content is in place; on any
 // failure the old target is kept and no temporary file is left.
-bool SafeCopyFile(const std::string& source, const std::string& target);
+// error (when given) names the file and the reason ("No space left on device").
+// Content given as bytes goes through platform::SafeWriteFile the same way.
+bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error = nullptr);

@@ -1,5 +1,7 @@
 #include "platform/XmlDom.h"
 
+#include "platform/SafeFile.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -381,20 +382,12 @@ bool XmlDocument::saveToBytes(std::string& bytes, std::string* error) const
 
 bool XmlDocument::saveToFile(const std::string& path, std::string* error) const
 {
+    // Whole or not at all: a text that cannot be written or a full disk
+    // leaves the old file in place.
     std::string bytes;
     if (!saveToBytes(bytes, error))
         return false;
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString().toStdString();
-        return false;
-    }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        if (error) *error = file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return SafeWriteFile(path, bytes, error);
 }
 
 bool IsXmlText(const std::string& utf8)

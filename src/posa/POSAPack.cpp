@@ -1,11 +1,11 @@
 #include "posa/POSAPack.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <exception>
 
+#include "platform/SafeFile.h"
 #include "posa/POSAXml.h"
 
 using platform::XmlDocument;
@@ -95,11 +95,14 @@ bool TPOSAPack::SaveToString(std::string& text, std::string& error) const
     return document.saveToBytes(text, &error);
 }
 
-bool TPOSAPack::SaveToFile(const std::string& fileName) const
+bool TPOSAPack::SaveToFile(const std::string& fileName, std::string* error) const
 {
-    std::string text;
-    if (!SaveToString(text))
+    std::string text, notWritten;
+    if (!SaveToString(text, notWritten)) {
+        if (error)
+            *error = notWritten;
         return false;
+    }
     // Every line ends with CR LF, the last one too.
     std::string lines;
     lines.reserve(text.size() + 8);
@@ -112,11 +115,6 @@ bool TPOSAPack::SaveToFile(const std::string& fileName) const
         if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
         start = end + 1;
     }
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(lines.data(), static_cast<qint64>(lines.size())) != static_cast<qint64>(lines.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Whole or not at all: a short copy never takes the answer's name.
+    return platform::SafeWriteFile(fileName, lines, error);
 }

@@ -37,7 +37,7 @@ public:
     // The text written as lines ended by CR LF, replacing the file through a
     // temporary file. False when the file cannot be written or the document
     // cannot be written whole (the file then stays as it was).
-    bool SaveToFile(const std::string& fileName) const;
+    bool SaveToFile(const std::string& fileName, std::string* error = nullptr) const;
 
     // Takes ownership; a replaced author message is freed.
     void SetAuthorMessage(std::unique_ptr<TPOSAAuthorMessage> authorMessage);

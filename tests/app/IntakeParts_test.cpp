@@ -499,14 +499,88 @@ TEST_F(ServerFixture, FullServerMakesRoomForANewClient)
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == i + 1; }, 5000));
         clients.push_back(std::move(client));
     }
+    now += TLumoTCPIPServer::MinSilenceToMakeRoomMs;  // silent long enough to make room
     auto late = std::make_unique<QTcpSocket>();
     late->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
     ASSERT_TRUE(late->waitForConnected(5000));
+    ::testing::internal::CaptureStderr();
     late->write(MakeRequest({}).c_str());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !documents.empty(); }, 5000)) << "the new client is served";
     EXPECT_TRUE(QTest::qWaitFor([&] { return clients[0]->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(clients[1]->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
+    // The closed one is named in the log with the reason.
+    EXPECT_NE(log.find("closed: to make room for a new client"), std::string::npos) << log;
+}
+
+// When every client waits for its answer, a new one is not accepted and
+// closed: it waits in the listen backlog, its request sent, and is served
+// as soon as a connection has ended.
+TEST_F(ServerFixture, FullServerLetsNewClientsWaitInTheBacklog)
+{
+    std::set<std::string> answering;
+    server.SetAnsweringCheck([&](const std::string& mark) { return answering.count(mark) > 0; });
+    server.SetOnDocument([&](const std::string& mark, const std::string& bytes) {
+        documents.emplace_back(mark, bytes);
+        answering.insert(mark);
+    });
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < TLumoTCPIPServer::MaxConnections; ++i) {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+        ASSERT_TRUE(client->waitForConnected(5000));
+        client->write(MakeRequest({}).c_str());
+        clients.push_back(std::move(client));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == clients.size(); }, 10000));
+    ::testing::internal::CaptureStderr();
+    std::vector<std::unique_ptr<QTcpSocket>> late;
+    for (int i = 0; i < 3; ++i) {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+        ASSERT_TRUE(client->waitForConnected(5000));  // the system completes the handshake
+        client->write(MakeRequest({}).c_str());
+        late.push_back(std::move(client));
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
+    EXPECT_TRUE(server.AcceptingPaused());
+    for (const auto& client : late)
+        EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState) << "never reset";
+
+    // Each answered client that leaves makes room for one that waits.
+    for (int i = 0; i < 3; ++i) {
+        const std::string mark = documents[static_cast<std::size_t>(i)].first;
+        ASSERT_TRUE(server.Send(mark, "answer"));
+        answering.erase(mark);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clients[static_cast<std::size_t>(i)]->bytesAvailable() >= 6; }, 5000));
+        clients[static_cast<std::size_t>(i)]->disconnectFromHost();
+    }
+    const bool allServed =
+        QTest::qWaitFor([&] { return documents.size() == clients.size() + late.size(); }, 10000);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(allServed) << log;
+    EXPECT_NE(log.find("new clients wait until one has ended"), std::string::npos) << log;
+    for (const auto& client : late)
+        EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
+}
+
+// A client that resets its connection is named once in the log with the reason.
+TEST_F(ServerFixture, ResetConnectionIsLoggedWithItsReason)
+{
+    auto client = Connect();
+    client->write("<lumo><request");
+    client->flush();
+    QTest::qWait(100);
+    ::testing::internal::CaptureStderr();
+    const linger abort{1, 0};  // closing sends a reset instead of an orderly end
+    ::setsockopt(static_cast<int>(client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    client->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == 0; }, 5000));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("connection broken: Connection reset by peer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("connection broken"), log.rfind("connection broken")) << "once: " << log;
 }
 
 TEST_F(ServerFixture, UnfinishedDocumentsTogetherAreBounded)

@@ -3,7 +3,9 @@
 // No caller is configured, so every answer carries the "unknown caller"
 // messages; what matters here is which requests are answered, in what
 // order, in what version, and where.
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <algorithm>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include "IntakeTestSupport.h"
+#include "common/FullDisk.h"
 #include "engine/LumoMachine.h"
 #include "posa/POSARequest.h"
 #include "posa/POSAResponse.h"
@@ -421,6 +424,176 @@ TEST_F(MachineFixture, TcpClientThatLeftBeforeTheTickIsStillProcessed)
     // until the answer is out; then it ends.
     EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
 }
+
+// Answers that arrived on a connection so far (whole documents).
+int AnswersIn(const std::string& text)
+{
+    int count = 0;
+    for (std::size_t at = text.find("</lumo>"); at != std::string::npos; at = text.find("</lumo>", at + 1))
+        ++count;
+    return count;
+}
+
+// One client pipelining many requests neither starves the others nor fills
+// the queue: a batch serves every client in turn, and reading from the
+// busy client stops while it has its share queued.
+TEST_F(MachineFixture, TcpPipeliningClientDoesNotStarveTheOthers)
+{
+    UseTcp();
+    constexpr int Pipelined = 60;
+    auto busy = Connect();
+    std::string burst;
+    for (int n = 0; n < Pipelined; ++n) {
+        RequestText r;
+        r.id = Id(1000 + n);
+        burst += MakeRequest(r);
+    }
+    busy->write(burst.data(), static_cast<qint64>(burst.size()));
+    busy->flush();
+    std::vector<std::unique_ptr<QTcpSocket>> others;
+    for (int n = 0; n < 5; ++n) {
+        auto client = Connect();
+        RequestText r;
+        r.id = Id(n);
+        r.authorName = "Pokladna " + std::to_string(n);
+        client->write(MakeRequest(r).c_str());
+        client->flush();
+        others.push_back(std::move(client));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() >= TLumoTCPIPServer::MaxQueuedPerClient + 5; },
+                                5000));
+    QTest::qWait(100);
+    // The busy client's share is queued, no more.
+    EXPECT_EQ(machine->tcpQueue().Count(), TLumoTCPIPServer::MaxQueuedPerClient + 5);
+
+    // One batch answers every other client.
+    EXPECT_EQ(machine->ReadTick(), TLumoMachine::TcpRequestsPerClientAndBatch + 5);
+    for (auto& client : others)
+        EXPECT_EQ(AnswersIn(ReadAnswer(*client)), 1);
+
+    // And the busy client gets every answer in the end, in its order.
+    std::string answers;
+    for (int tick = 0; tick < 10 * Pipelined && AnswersIn(answers) < Pipelined; ++tick) {
+        QCoreApplication::processEvents();
+        QTest::qWait(machine->tcpQueue().Count() == 0 ? 20 : 0);
+        EXPECT_LE(machine->tcpQueue().Count(), TLumoTCPIPServer::MaxQueuedPerClient);
+        machine->ReadTick();
+        answers += busy->readAll().toStdString();
+    }
+    EXPECT_EQ(AnswersIn(answers), Pipelined);
+    std::vector<std::string> busyOrder;  // its ids have four digits, the others' one
+    for (const std::string& id : processed)
+        if (id.size() == Id(1000).size())
+            busyOrder.push_back(id);
+    EXPECT_EQ(busyOrder.size(), static_cast<std::size_t>(Pipelined));
+    EXPECT_TRUE(std::is_sorted(busyOrder.begin(), busyOrder.end()));
+}
+
+// Many clients connecting together: every one that sent a request gets its
+// answer; none is reset, whatever the connection cap.
+TEST_F(MachineFixture, TcpManyClientsConnectingTogetherAreAllAnswered)
+{
+    UseTcp();
+    constexpr int Clients = 150;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    std::vector<std::string> received(Clients);
+    int errors = 0;
+    ::testing::internal::CaptureStderr();
+    for (int n = 0; n < Clients; ++n) {
+        auto client = std::make_unique<QTcpSocket>();
+        QObject::connect(client.get(), &QAbstractSocket::errorOccurred, [&](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::RemoteHostClosedError)
+                ++errors;
+        });
+        RequestText r;
+        r.id = Id(n);
+        const std::string request = MakeRequest(r);
+        QTcpSocket* raw = client.get();
+        QObject::connect(raw, &QTcpSocket::connected, [raw, request] { raw->write(request.c_str()); });
+        QObject::connect(raw, &QTcpSocket::readyRead,
+                         [raw, &received, n] { received[static_cast<std::size_t>(n)] += raw->readAll().toStdString(); });
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(machine->server().ServerPort()));
+        clients.push_back(std::move(client));
+    }
+    const auto answered = [&] {
+        return static_cast<int>(std::count_if(received.begin(), received.end(),
+                                              [](const std::string& text) { return AnswersIn(text) == 1; }));
+    };
+    for (int tick = 0; tick < 400 && answered() < Clients; ++tick) {
+        QTest::qWait(10);
+        machine->ReadTick();
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answered(), Clients);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(log.find("connection broken"), std::string::npos) << log;
+}
+
+// A request that arrives while it cannot be stored (a full disk) gets a
+// coded answer on its connection at once and a line in the log; nothing of
+// it is left behind.
+struct UnstorableTmp {
+    const char* name;
+    // The temporary folder that takes no file; "" to skip the case here.
+    std::function<std::string(const std::string& base, std::unique_ptr<testfiles::FullDisk>& disk)> make;
+    const char* reason;
+};
+
+class TcpUnstorable : public MachineFixture, public ::testing::WithParamInterface<UnstorableTmp> {};
+
+TEST_P(TcpUnstorable, RequestIsAnsweredWithTheReasonAndLogged)
+{
+    std::unique_ptr<testfiles::FullDisk> disk;
+    const std::string folder = GetParam().make(base, disk);
+    if (folder.empty())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    UseTcp();
+    machine->cfg().machine().SetDirTmp(folder);
+    auto client = Connect();
+    RequestText r;
+    r.id = "{0BADD15C-0000-4000-8000-00000000F011}";
+    r.type = "sale";
+    ::testing::internal::CaptureStderr();
+    client->write(MakeRequest(r).c_str());
+    const std::string answer = ReadAnswer(*client);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    TPOSAResponse response;
+    ASSERT_TRUE(response.LoadFromString(answer)) << answer;
+    EXPECT_EQ(response.GetResponseType(), TPOSARequestType::Sale);
+    ASSERT_EQ(response.Messages.Count(), 1);
+    EXPECT_EQ(response.Messages.Items(0)->Code, -1000);
+    const std::string detail = response.Messages.Items(0)->DetailMessage.Message;
+    EXPECT_NE(detail.find("nemůže požadavek uložit"), std::string::npos) << detail;
+    EXPECT_NE(detail.find(GetParam().reason), std::string::npos) << detail;
+    EXPECT_EQ(response.RequestAssociation.Id, r.id);
+    EXPECT_NE(log.find(r.id), std::string::npos) << log;
+    EXPECT_NE(log.find(GetParam().reason), std::string::npos) << log;
+    EXPECT_EQ(machine->tcpQueue().Count(), 0);
+    EXPECT_TRUE(processed.empty());
+    if (disk) {
+        disk->Free();
+        EXPECT_EQ(CountFiles(folder), 0) << "nothing of it is left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Storage, TcpUnstorable,
+    ::testing::Values(UnstorableTmp{"FullDisk",
+                                    [](const std::string&, std::unique_ptr<testfiles::FullDisk>& disk) {
+                                        disk = std::make_unique<testfiles::FullDisk>();
+                                        if (!disk->Available())
+                                            return std::string();
+                                        const std::string folder = disk->Sub("Tmp");
+                                        return disk->Fill() ? folder : std::string();
+                                    },
+                                    "No space left on device"},
+                      UnstorableTmp{"FolderThatIsAFile",
+                                    [](const std::string& base, std::unique_ptr<testfiles::FullDisk>&) {
+                                        WriteFile(base + "Dočasné", "no folder");
+                                        return base + "Dočasné/";
+                                    },
+                                    "Not a directory"}),
+    [](const ::testing::TestParamInfo<UnstorableTmp>& info) { return std::string(info.param.name); });
 
 TEST_F(MachineFixture, StarterServiceRefusesTheStart)
 {

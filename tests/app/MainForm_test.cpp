@@ -13,6 +13,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
+#include <sys/stat.h>
 
 #include "IntakeTestSupport.h"
 #include "app/MainForm.h"
@@ -62,6 +64,47 @@ TEST_F(MainFormFixture, BaseFolderFallsBackFromMachineToUserToProgramFolder)
 
     qputenv("XDG_DATA_HOME", (root + "blocked").toUtf8());
     EXPECT_EQ(TMainForm::ResolveFolders(Program()).base, (root + "bin/Lumo/").toStdString());
+}
+
+// The configured base folder that cannot be used is named with the reason
+// and the folder used instead: requests dropped there would never be read.
+TEST_F(MainFormFixture, UnusableConfiguredBaseFolderIsReportedWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;  // makes <common>/Lumo unusable
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FileInItsPlace", [&] { WriteFile((root + "common/Lumo").toStdString(), "žádná složka"); },
+         "Not a directory"},
+        {"ReadOnlyForThisUser",
+         [&] {
+             QDir().mkpath(root + "common/Lumo");
+             ::chmod((root + "common/Lumo").toStdString().c_str(), 0555);
+         },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        QDir(root + "common").removeRecursively();
+        QDir().mkpath(root + "common");
+        c.spoil();
+        const TLumoFolders folders = TMainForm::ResolveFolders(Program());
+        if (folders.base == (root + "common/Lumo/").toStdString() && ::geteuid() == 0)
+            continue;  // root may write into a read-only folder
+        EXPECT_EQ(folders.base, (root + "user/Lumo/").toStdString()) << c.name;
+        const std::string configured = (root + "common/Lumo/").toStdString();
+        EXPECT_NE(folders.notice.find(configured), std::string::npos) << folders.notice;
+        EXPECT_NE(folders.notice.find(folders.base), std::string::npos) << folders.notice;
+        if (c.reason) {
+            EXPECT_NE(folders.notice.find(c.reason), std::string::npos) << folders.notice;
+        }
+        EXPECT_TRUE(folders.noticeForTray) << c.name;
+    }
+    // A usable folder says nothing; none at all (no such machine folder) is no one's setup.
+    QDir(root + "common").removeRecursively();
+    QDir().mkpath(root + "common");
+    EXPECT_TRUE(TMainForm::ResolveFolders(Program()).notice.empty());
 }
 
 TEST_F(MainFormFixture, FirstStartWritesTheIniAndCreatesTheFolders)

@@ -155,6 +155,22 @@ TEST_F(ConvertorTest, PaymentsOfOneTenderAreMerged)
     EXPECT_EQ(out->documentId, "D");
 }
 
+TEST_F(ConvertorTest, ACurrencyWithLettersFindsItsTender)
+{
+    fake::script().tenders["Kč"] = 3;
+    for (const TLumoCodePage page : {LumoCodePage::CP1250, LumoCodePage::UTF8}) {
+        SCOPED_TRACE(static_cast<int>(page));
+        instance().SetCodePage(page);
+        auto sale = std::make_unique<TPOSASale>();
+        AddItem(*sale, TPOSASaleItemType::Positive, C(1));
+        sale->SetCurrencySymbol("Kč");
+        const auto saleOperation = Convert<TPOSOSale>(std::move(sale));
+        ASSERT_NE(saleOperation, nullptr);
+        EXPECT_EQ(saleOperation->currencyPaymentId, 3);
+    }
+    fake::script().tenders.erase("Kč");
+}
+
 TEST_F(ConvertorTest, SaleDocumentFields)
 {
     auto sale = std::make_unique<TPOSASale>();

@@ -5,13 +5,16 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include "common/FullDisk.h"
 #include "engine/EngineFixture.h"
 #include "engine/LumoMachine.h"
 #include "engine/LumoTakenRequests.h"
@@ -92,12 +95,14 @@ protected:
     struct Read {
         std::vector<int> codes;
         std::vector<std::string> details;
+        std::string association;  // requestAssociation/@id
     };
     static Read Answer(const std::string& path)
     {
         TPOSAResponse answer;
         EXPECT_TRUE(answer.LoadFromFile(path)) << path;
         Read read;
+        read.association = answer.RequestAssociation.Id;
         for (const auto& message : answer.Messages) {
             read.codes.push_back(message->Code);
             read.details.push_back(message->DetailMessage.Message);
@@ -105,6 +110,11 @@ protected:
         return read;
     }
     static std::vector<int> CodesOf(const Read& read) { return read.codes; }
+    // "Rejected" beside the input folder.
+    static std::string DirRejectedOf(const std::string& in)
+    {
+        return fs::path(in.substr(0, in.size() - 1)).parent_path().string() + "/Rejected";
+    }
 
     // Runs body in a child process that then dies as if killed: whatever it
     // took from the input folder is left to the next run.
@@ -117,6 +127,24 @@ protected:
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+
+    // The files of a folder and its subfolders, by name.
+    static std::vector<std::string> NamesUnder(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file())
+                names.push_back(it->path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static int CountEnding(const std::vector<std::string>& names, const std::string& end)
+    {
+        return static_cast<int>(std::count_if(names.begin(), names.end(), [&](const std::string& n) {
+            return n.size() >= end.size() && n.compare(n.size() - end.size(), end.size(), end) == 0;
+        }));
     }
 
     TestFolder folder_;
@@ -164,6 +192,8 @@ TEST_F(HostileTest, RequestOnTheDeviceWhenTheRunDiedIsAnsweredAsUnknownAndNeverS
     const Read a = Answer(answers_ + "a.ars");
     ASSERT_EQ(a.codes, std::vector<int>{-1008});
     EXPECT_NE(a.details[0].find("není znám"), std::string::npos) << a.details[0];
+    // Ledra matches this answer to its request by the id.
+    EXPECT_EQ(a.association, "{A}");
     EXPECT_EQ(CodesOf(Answer(answers_ + "b.ars")), std::vector<int>{2001});
     EXPECT_EQ(fake::script().executeCalls, 1) << "only {B} reaches the device";
     EXPECT_TRUE(Records().empty());
@@ -398,4 +428,199 @@ TEST_F(HostileTest, RequestThatCannotBeMarkedAsRunningNeverReachesTheDevice)
     const Read answer = Answer(answers_ + "a.ars");
     ASSERT_EQ(answer.codes, std::vector<int>{-1000});
     EXPECT_NE(answer.details[0].find("on the device"), std::string::npos) << answer.details[0];
+}
+
+// Ledra sends a request again under the same name after Lumo died with the
+// first on the device: the new file is a request of its own, the first one
+// is answered as of unknown outcome, and neither goes to the device twice.
+TEST_F(HostileTest, ResendUnderTheSameNameIsANewRequestAndTheTakenOneIsStillAnswered)
+{
+    Drop("a.arq", "{A}", 100, answers_ + "first.ars");
+    InARunThatDies([&] {
+        fake::script().onExecute = [] { _exit(9); };
+        machine_->ReadTick();
+    });
+    fake::script().executeCalls = 0;
+    ASSERT_EQ(Records().size(), 1u);
+    Drop("a.arq", "{A-AGAIN}", 200, answers_ + "second-answer.ars");
+
+    EXPECT_EQ(machine_->ReadTick(), 2);
+    const Read first = Answer(answers_ + "first.ars");
+    EXPECT_EQ(first.codes, std::vector<int>{-1008});
+    EXPECT_EQ(first.association, "{A}");
+    EXPECT_EQ(CodesOf(Answer(answers_ + "second-answer.ars")), std::vector<int>{2001});
+    EXPECT_EQ(fake::script().executeCalls, 1) << "only the new request reaches the device";
+    EXPECT_TRUE(Records().empty());
+    EXPECT_TRUE(TestFolder::List(in_).empty());
+    // Both are in the archive, each with its answer.
+    const auto archived = NamesUnder(archive_);
+    EXPECT_EQ(CountEnding(archived, ".arq"), 2) << ::testing::PrintToString(archived);
+    EXPECT_EQ(CountEnding(archived, ".ars"), 2) << ::testing::PrintToString(archived);
+}
+
+// A run that dies after delivering the answer but before its archive
+// copies: the next run writes the copies and never answers it again.
+TEST_F(HostileTest, RunThatDiesBetweenTheAnswerAndTheArchiveLeavesTheCopiesToTheNext)
+{
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    InARunThatDies([&] {
+        machine_->SetOnAnswered([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
+        machine_->ReadTick();
+    });
+    const std::string delivered = TestFolder::Read(answers_ + "a.ars");
+    ASSERT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
+    // The device's exchange may be there; the request and its answer are not.
+    EXPECT_EQ(CountEnding(NamesUnder(archive_), ".arq"), 0);
+    EXPECT_EQ(CountEnding(NamesUnder(archive_), ".ars"), 0);
+    ASSERT_EQ(Records().size(), 1u);
+
+    EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_TRUE(answered_.empty()) << "not answered a second time";
+    EXPECT_EQ(TestFolder::Read(answers_ + "a.ars"), delivered);
+    const auto archived = NamesUnder(archive_);
+    EXPECT_EQ(CountEnding(archived, ".arq"), 1) << ::testing::PrintToString(archived);
+    ASSERT_EQ(CountEnding(archived, ".ars"), 1) << ::testing::PrintToString(archived);
+    EXPECT_TRUE(Records().empty());
+    // Only the lock file stays in the temporary folder.
+    EXPECT_EQ(TestFolder::List(tmp_).size(), 1u) << ::testing::PrintToString(TestFolder::List(tmp_));
+}
+
+// What killed runs leave in the temporary folder goes once it is old enough
+// to be no write in progress; files that are not Lumo's stay.
+TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
+{
+    const auto old = [](const std::string& path) {
+        const timeval times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimes(path.c_str(), times), 0) << path;
+    };
+    // The request a run had copied but not yet recorded: its source is still in the input folder.
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    const std::string orphanRequest = tmp_ + "{11111111-2222-3333-4444-555555555555}.tmp";
+    fs::copy_file(in_ + "a.arq", orphanRequest);
+    TPOSAResponse response;
+    response.SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
+    response.SetData(CreatePOSAResponseData(TPOSARequestType::Ping));
+    const std::string orphanAnswer = tmp_ + "{22222222-2222-3333-4444-555555555555}.tmp";
+    ASSERT_TRUE(response.SaveToFile(orphanAnswer));
+    const std::string partialRecord =
+        tmp_ + "{33333333-2222-3333-4444-555555555555}.taken.{44444444-2222-3333-4444-555555555555}.part";
+    TestFolder::Write(partialRecord, "holder=12");
+    const std::string storedTcp = tmp_ + "Pokladna_{55555555-2222-3333-4444-555555555555}.arq";
+    TestFolder::Write(storedTcp, TestFolder::Read(in_ + "a.arq"));
+    const std::string device = tmp_ + "{66666666-2222-3333-4444-555555555555}.tmp";
+    TestFolder::Write(device, "FS_CMND_PRINT_ZREPORT čšž");
+    const std::string young =
+        tmp_ + "{77777777-2222-3333-4444-555555555555}.taken.{88888888-2222-3333-4444-555555555555}.part";
+    TestFolder::Write(young, "holder=13");
+    for (const std::string& path : {orphanRequest, orphanAnswer, partialRecord, storedTcp, device})
+        old(path);
+
+    machine_ = NewMachine();  // a new start
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
+    EXPECT_EQ(answered_.size(), 1u) << "the request is answered once, from its source";
+    for (const std::string& gone : {orphanRequest, orphanAnswer, partialRecord, storedTcp})
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+    for (const std::string& kept : {device, young})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+}
+
+// Archive copies that cannot be written are said once, naming the folder and
+// the reason; the requests are answered all the same.
+struct ArchiveFault {
+    const char* name;
+    // Makes the archive unusable; returns its folder, or "" to skip the case here.
+    std::function<std::string(const std::string& scratch, std::unique_ptr<testfiles::FullDisk>& disk)> make;
+    const char* reason;
+};
+
+class ArchiveFaultTest : public HostileTest, public ::testing::WithParamInterface<ArchiveFault> {};
+
+TEST_P(ArchiveFaultTest, IsReportedOnceAndTheAnswersStillGo)
+{
+    std::unique_ptr<testfiles::FullDisk> disk;
+    const std::string folder = GetParam().make(folder_.sub("scratch"), disk);
+    if (folder.empty())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    machine_->cfg().machine().SetDirArchive(folder);
+    std::vector<std::string> troubles;
+    machine_->SetOnTrouble([&](const std::string& text) { troubles.push_back(text); });
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    Drop("b.arq", "{B}", 200, answers_ + "b.ars");
+    Drop("c.arq", "{C}", 300, answers_ + "c.ars");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(machine_->ReadTick(), 3);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    for (const char* name : {"a.ars", "b.ars", "c.ars"})
+        EXPECT_EQ(CodesOf(Answer(answers_ + name)), std::vector<int>{2001}) << name;
+    ASSERT_EQ(troubles.size(), 1u) << ::testing::PrintToString(troubles);
+    EXPECT_NE(troubles[0].find(folder), std::string::npos) << troubles[0];
+    EXPECT_NE(troubles[0].find(GetParam().reason), std::string::npos) << troubles[0];
+    EXPECT_NE(log.find(troubles[0]), std::string::npos) << log;
+    EXPECT_TRUE(Records().empty());
+
+    // Once copies go in again, a later failure is said again.
+    if (disk)
+        disk->Free();
+    machine_->cfg().machine().SetDirArchive(archive_);
+    Drop("d.arq", "{D}", 400, answers_ + "d.ars");
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(CountEnding(NamesUnder(archive_), ".ars"), 1);
+    machine_->cfg().machine().SetDirArchive(folder);
+    if (disk) {
+        ASSERT_TRUE(disk->Fill());
+    }
+    Drop("e.arq", "{E}", 500, answers_ + "e.ars");
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(troubles.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ArchiveFaultTest,
+    ::testing::Values(
+        ArchiveFault{"FolderThatIsAFile",
+                     [](const std::string& scratch, std::unique_ptr<testfiles::FullDisk>&) {
+                         TestFolder::Write(scratch + "Archív", "no folder");
+                         return scratch + "Archív/";
+                     },
+                     "Not a directory"},
+        ArchiveFault{"FullDisk",
+                     [](const std::string&, std::unique_ptr<testfiles::FullDisk>& disk) {
+                         disk = std::make_unique<testfiles::FullDisk>();
+                         if (!disk->Available())
+                             return std::string();
+                         const std::string folder = disk->Sub("Archív");
+                         return disk->Fill() ? folder : std::string();
+                     },
+                     "No space left on device"}),
+    [](const ::testing::TestParamInfo<ArchiveFault>& info) { return std::string(info.param.name); });
+
+// A full temporary folder: requests stay in the input folder untouched (not
+// rejected as unreadable) until there is room, and that is said once.
+TEST_F(HostileTest, FullTemporaryFolderLeavesRequestsInTheInputFolder)
+{
+    testfiles::FullDisk disk;
+    if (!disk.Available())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string tmp = disk.Sub("Tmp");
+    machine_->cfg().machine().SetDirTmp(tmp);
+    machine_->SetRejectRule(1, 0);
+    std::vector<std::string> troubles;
+    machine_->SetOnTrouble([&](const std::string& text) { troubles.push_back(text); });
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    const std::string request = TestFolder::Read(in_ + "a.arq");
+    // The lock file first, then no room.
+    std::string error;
+    ASSERT_TRUE(machine_->EnsureLockFile(error)) << error;
+    ASSERT_TRUE(disk.Fill());
+    for (int tick = 0; tick < 4; ++tick)
+        EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_EQ(TestFolder::Read(in_ + "a.arq"), request);
+    EXPECT_FALSE(fs::exists(DirRejectedOf(in_)));
+    ASSERT_EQ(troubles.size(), 1u) << ::testing::PrintToString(troubles);
+    EXPECT_NE(troubles[0].find("No space left on device"), std::string::npos) << troubles[0];
+
+    disk.Free();
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
 }

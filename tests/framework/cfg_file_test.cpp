@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/FullDisk.h"
 #include "framework/FakeModelFamily.h"
 #include "framework/LumoAutostart.h"
 #include "framework/LumoCfg.h"
@@ -51,10 +52,10 @@ protected:
         EXPECT_TRUE(cfg->LoadFromFile(path_, error)) << error;
         return cfg;
     }
-    XmlDocument Saved() const
+    XmlDocument Saved(const std::string& path = {}) const
     {
         XmlDocument document;
-        EXPECT_TRUE(document.loadFromFile(path_));
+        EXPECT_TRUE(document.loadFromFile(path.empty() ? path_ : path));
         return document;
     }
     XmlNode Machine(const XmlDocument& document) const
@@ -364,6 +365,106 @@ TEST_F(CfgFileTest, DamagedFileWithDamagedBackupSaysDefaultsWereWritten)
     EXPECT_NE(cfg->LoadNotice().find("lumo.cfg.bad-"), std::string::npos) << cfg->LoadNotice();
     EXPECT_NE(cfg->LoadNotice().find("no callers"), std::string::npos) << cfg->LoadNotice();
     EXPECT_EQ(TestFolder::Read(path_ + ".bak"), "not xml at all");
+}
+
+// A file that parses but holds no configuration counts as damaged: set
+// aside, the backup loaded, the administrator told; the backup stays as it was.
+struct EmptyCfgCase {
+    const char* name;
+    const char* text;
+    const char* reason;
+};
+
+class CfgWithoutContentTest : public CfgFileTest, public ::testing::WithParamInterface<EmptyCfgCase> {};
+
+TEST_P(CfgWithoutContentTest, IsSetAsideAndTheBackupLoaded)
+{
+    const std::string shop =
+        Doc("3.0.0.0", "<id>{SHOP}</id>",
+            "<hwInstances><instance active=\"1\" id=\"Pokladňa č. 1\" hwId=\"FT4000\"/></hwInstances>"
+            "<callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>Pokladňa č. 1</hwInstance></caller></callers>");
+    {
+        // The backup as Lumo writes it: windows-1250.
+        XmlDocument backup;
+        std::string utf8 = shop;
+        utf8.replace(utf8.find("windows-1250"), 12, "UTF-8");
+        ASSERT_TRUE(backup.loadFromBytes(utf8));
+        ASSERT_TRUE(backup.saveToFile(path_ + ".bak"));
+    }
+    const std::string backupBytes = TestFolder::Read(path_ + ".bak");
+    TestFolder::Write(path_, GetParam().text);
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+    EXPECT_EQ(cfg->machine().id(), "{SHOP}");
+    ASSERT_NE(cfg->FindHwInstanceOfCaller("LEDRA01", true), nullptr);
+    EXPECT_EQ(cfg->FindHwInstanceOfCaller("LEDRA01", true)->id(), "Pokladňa č. 1");
+    EXPECT_NE(cfg->LoadNotice().find("lumo.cfg.bad-"), std::string::npos) << cfg->LoadNotice();
+    EXPECT_NE(cfg->LoadNotice().find(GetParam().reason), std::string::npos) << cfg->LoadNotice();
+    // The backup was not replaced by the empty file.
+    EXPECT_EQ(TestFolder::Read(path_ + ".bak"), backupBytes);
+    EXPECT_EQ(Machine(Saved()).firstChild("id").text(), "{SHOP}");
+
+    // Loaded again, the rewritten file is whole and the backup still the shop's.
+    auto again = NewCfg();
+    ASSERT_TRUE(again->LoadFromFile(path_, error)) << error;
+    EXPECT_TRUE(again->LoadNotice().empty()) << again->LoadNotice();
+    EXPECT_EQ(TestFolder::Read(path_ + ".bak"), backupBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CfgWithoutContentTest,
+    ::testing::Values(
+        EmptyCfgCase{"OtherRoot", "<?xml version=\"1.0\"?><config><cfg/></config>", "root element is not lumo"},
+        EmptyCfgCase{"LumoWithoutCfg", "<?xml version=\"1.0\"?><lumo/>", "no cfg element"},
+        EmptyCfgCase{"LumoWithOtherChild", "<lumo><machine><id>{X}</id></machine></lumo>", "no cfg element"}),
+    [](const ::testing::TestParamInfo<EmptyCfgCase>& info) { return std::string(info.param.name); });
+
+// A full disk: the configuration Lumo would rewrite (an older version) and
+// its backup stay as they were; the load goes on and says why nothing was written.
+TEST_F(CfgFileTest, FullDiskKeepsTheFileAndItsBackup)
+{
+    testfiles::FullDisk disk;
+    if (!disk.Available())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string path = disk.Sub("Lumo") + "lumo.cfg";
+    const std::string shop =
+        Doc("2.4.360.0", "<id>{SHOP}</id>",
+            "<hwInstances><instance active=\"1\" id=\"FM1\" hwId=\"FT4000\"/></hwInstances><callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>FM1</hwInstance></caller></callers>");
+    TestFolder::Write(path, shop);
+    struct Case {
+        const char* name;
+        const char* backup;  // nullptr: no backup yet
+    };
+    for (const Case& c : {Case{"NoRoomForTheBackup", nullptr}, Case{"NoRoomForTheNewFile", "old backup"}}) {
+        std::error_code ec;
+        fs::remove(path + ".bak", ec);
+        if (c.backup)
+            TestFolder::Write(path + ".bak", c.backup);
+        ASSERT_TRUE(disk.Fill()) << c.name;
+        auto cfg = NewCfg();
+        std::string error;
+        EXPECT_TRUE(cfg->LoadFromFile(path, error)) << c.name << ": " << error;
+        EXPECT_NE(cfg->FindCaller("LEDRA01", true), nullptr) << c.name;
+        EXPECT_EQ(TestFolder::Read(path), shop) << c.name;
+        EXPECT_EQ(fs::exists(path + ".bak"), c.backup != nullptr) << c.name;
+        if (c.backup) {
+            // A backup may be written (its old content fits again); the file is the same.
+            const std::string backup = TestFolder::Read(path + ".bak");
+            EXPECT_TRUE(backup == c.backup || backup == shop) << c.name;
+        }
+        EXPECT_NE(cfg->LoadNotice().find("No space left on device"), std::string::npos) << c.name << ": "
+                                                                                        << cfg->LoadNotice();
+        EXPECT_NE(cfg->LoadNotice().find(path), std::string::npos) << c.name << ": " << cfg->LoadNotice();
+        disk.Free();
+    }
+    // With room again the upgrade is written, the backup holds the old file.
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path, error)) << error;
+    EXPECT_TRUE(cfg->LoadNotice().empty()) << cfg->LoadNotice();
+    EXPECT_EQ(TestFolder::Read(path + ".bak"), shop);
+    EXPECT_EQ(Machine(Saved(path)).firstChild("version").firstChild("complex").text(), "3.0.0.0");
 }
 
 TEST_F(CfgFileTest, ValueThatIsNoNumberNamesItsElementAndValue)

@@ -299,7 +299,7 @@ protected:
     {
         int count = 0;
         for (const auto& entry : fs::directory_iterator(dir_))
-            count += entry.path().extension() == ".tmp";
+            count += entry.path().extension() == ".tmp" || entry.path().extension() == ".part";
         return count;
     }
     fs::path dir_;

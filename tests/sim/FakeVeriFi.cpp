@@ -6,6 +6,8 @@
 //   noresponse_<COMMAND>  answer with a document without Response
 //   noanswer_<COMMAND>    write no answer file at all
 //   hang_<COMMAND>        never end (the program must be stopped)
+//   link_<COMMAND>        holds a file name: in place of the answer stands
+//                         a link to that file (someone took the folder over)
 //   training              present while training mode is on
 #include <chrono>
 #include <cstdio>
@@ -83,6 +85,11 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     if (fs::exists(dir / ("noanswer_" + command)))
         return 0;
+    if (fs::exists(dir / ("link_" + command))) {
+        std::error_code ec;
+        fs::create_symlink(ReadFile(dir / ("link_" + command)), argv[2], ec);
+        return ec ? 1 : 0;
+    }
     std::string answer;
     if (fs::exists(dir / ("noresponse_" + command))) {
         answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Answer><Result><Code>0</Code></Result></Answer>";

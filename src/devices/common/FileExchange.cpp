@@ -113,16 +113,15 @@ std::string NewTempFileName(const std::string& folder)
     return devcfg::WithSeparator(folder) + platform::NewGuidText() + ".tmp";
 }
 
-std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& folder)
+namespace {
+
+// Writes the bytes to a file of a new name: never an existing file, never
+// through a link. False, and nothing left behind, when any write fails.
+bool WriteNewFile(const std::string& name, const std::string& bytes)
 {
-    std::string bytes;
-    if (!ReadVendorFile(answerFile, bytes))
-        return {};
-    // A new name of our own: never an existing file, never through a link.
-    const std::string copy = NewTempFileName(folder);
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        return {};
+        return false;
     bool ok = true;
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -134,11 +133,36 @@ std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& f
     }
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(copy.c_str());
+    if (!ok)
+        ::unlink(name.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& folder)
+{
+    std::string bytes;
+    if (!ReadVendorFile(answerFile, bytes))
         return {};
+    const std::string copy = NewTempFileName(folder);
+    return WriteNewFile(copy, bytes) ? copy : std::string();
+}
+
+bool CopyVendorFile(const std::string& source, const std::string& target)
+{
+    std::string bytes;
+    if (target.empty() || !ReadVendorFile(source, bytes))
+        return false;
+    const std::string folder = FolderOf(target);
+    const std::string temporary = NewTempFileName(folder.empty() ? "./" : folder);
+    if (!WriteNewFile(temporary, bytes))
+        return false;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
     }
-    return copy;
+    return true;
 }
 
 bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int pollMs)
@@ -174,16 +198,17 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs)
 {
     const std::int64_t start = devstack::MonotonicMs();
-    std::error_code ec;
-    auto size = std::filesystem::file_size(source, ec);
-    while (!ec && devstack::MonotonicMs() - start < timeoutMs) {
+    std::int64_t size = 0;
+    bool present = VendorFileSize(source, size);
+    while (present && devstack::MonotonicMs() - start < timeoutMs) {
         devstack::SleepMs(pollMs);
-        const auto now = std::filesystem::file_size(source, ec);
-        if (ec || now == size)
+        std::int64_t now = 0;
+        present = VendorFileSize(source, now);
+        if (!present || now == size)
             break;
         size = now;
     }
-    return SafeCopyFile(source, target);
+    return CopyVendorFile(source, target);
 }
 
 bool WriteRequestFile(const std::string& fileName, const std::string& bytes)
@@ -201,11 +226,10 @@ bool WriteRequestFile(const std::string& fileName, const std::string& bytes)
 bool ReadFirstWord(const std::string& fileName, std::string& word)
 {
     word.clear();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!ReadVendorFile(fileName, bytes))
         return false;
-    char c;
-    while (in.get(c)) {
+    for (const char c : bytes) {
         const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
         if (blank && !word.empty())
             break;

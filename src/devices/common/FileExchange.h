@@ -32,6 +32,11 @@ bool ReadVendorFile(const std::string& name, std::string& bytes);
 bool VendorFileSize(const std::string& name, std::int64_t& size);
 // A regular file of that name is there, not a link to one.
 bool VendorFileExists(const std::string& name);
+// Replaces target with a copy of the vendor's file (a regular file, never a
+// link), written to a new name in the target's folder and renamed into
+// place whole; false, with the old target kept, when there is no such file
+// or the copy could not be made.
+bool CopyVendorFile(const std::string& source, const std::string& target);
 // A folder of that name exists (an empty name is none).
 bool FolderExists(const std::string& folder);
 // Deletes a temporary file; one that is already gone is fine.
@@ -49,7 +54,8 @@ bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int 
 bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
 // Copies a file the vendor's program may still be writing: only once its
 // size has stayed the same over one poll (and at most until the time is up).
-// The copy replaces the target safely; false when it could not be made.
+// The copy replaces the target safely (as CopyVendorFile: a link is no
+// file); false when it could not be made.
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs);
 
 // Copies the vendor's answer file (a regular file, never a link) to a new
@@ -61,8 +67,9 @@ std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& f
 // the file system refuses the file; a write error after it was made raises
 // std::runtime_error.
 bool WriteRequestFile(const std::string& fileName, const std::string& bytes);
-// The first word of a text file, words separated by blanks and line ends;
-// false when the file cannot be opened. A file of blanks gives an empty word.
+// The first word of an answer file (a regular file, never a link), words
+// separated by blanks and line ends; false when the file cannot be read. A
+// file of blanks gives an empty word.
 bool ReadFirstWord(const std::string& fileName, std::string& word);
 
 }  // namespace devcommon

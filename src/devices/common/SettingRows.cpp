@@ -1,12 +1,24 @@
 #include "devices/common/SettingRows.h"
 
+#include "platform/ConvertError.h"
+
 namespace devcfg {
 
 void LoadSettings(const platform::XmlNode& instance, const TSettingRows& rows)
 {
-    for (const auto& row : rows)
-        if (const auto element = instance.firstChild(row.name))
+    for (const auto& row : rows) {
+        const auto element = instance.firstChild(row.name);
+        if (!element)
+            continue;
+        // A value that does not convert names its element.
+        try {
             row.read(element);
+        } catch (const platform::EConvertError& e) {
+            throw platform::EConvertError(std::string(e.what()) + " (" + row.name + ")");
+        } catch (const platform::EInvalidOp& e) {
+            throw platform::EInvalidOp(std::string(e.what()) + " (" + row.name + ")");
+        }
+    }
 }
 
 void SaveSettings(platform::XmlNode instance, const TSettingRows& rows)

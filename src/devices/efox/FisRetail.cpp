@@ -284,9 +284,11 @@ void WriteAccumulatorsQuery(const std::string& fileName, const std::vector<std::
 TFisRetailAnswer ReadFisRetailResponse(const std::string& fileName)
 {
     TFisRetailAnswer answer;
-    if (!devcommon::FileExists(fileName))
+    // The answer as VeriFi wrote it: a link or anything but a regular file is no answer.
+    std::string bytes;
+    if (!devcommon::ReadVendorFile(fileName, bytes))
         return answer;
-    if (!answer.document.loadFromFile(fileName))
+    if (!answer.document.loadFromBytes(bytes))
         return answer;
     const auto root = answer.document.root();
     if (root.isNull() || root.name() != "Response")

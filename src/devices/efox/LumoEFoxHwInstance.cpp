@@ -239,6 +239,10 @@ void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::X
 
 std::string EFoxRegPaymentsMaxCountFault(std::int64_t count, const std::string& source)
 {
+    // A negative count is no count at all, never "no limit".
+    if (count < 0)
+        return "Počet registračných platidiel " + std::to_string(count) + " (" + source +
+               ") je záporný; platí 0 až " + std::to_string(EFoxTenderIdMax) + ", najvyššie číslo platidla tlačiarne.";
     if (count <= EFoxTenderIdMax)
         return {};
     return "Počet registračných platidiel " + std::to_string(count) + " (" + source + ") je väčší ako " +
@@ -353,7 +357,7 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
     if (run == 1) {
         // VeriFi has ended: an answer it wrote is read once its size settled;
         // one it did not write will not come.
-        if (devcommon::FileExists(answerFile))
+        if (devcommon::VendorFileExists(answerFile))
             devcommon::WaitForSettledFile(answerFile, EFoxAnswerSettleTimeoutMs, EFoxAnswerPollMs);
         return {};
     }
@@ -384,7 +388,7 @@ bool TLumoEFoxHwInstance::Identify()
     const devcommon::TTempFile removeAnswer(answer);
     WriteSerialNumberQuery(request.fileName());
     RunVeriFi(request.fileName(), answer);
-    if (!devcommon::FileExists(answer))
+    if (!devcommon::VendorFileExists(answer))
         return false;
     int code = -1;
     std::string description, detail, serial;
@@ -459,7 +463,7 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     if (!response->failure().empty())
         return response;
     if (hwResponseNeeded)
-        return devcommon::FileExists(response->fileName()) ? std::move(response) : nullptr;
+        return devcommon::VendorFileExists(response->fileName()) ? std::move(response) : nullptr;
     // No answer is needed: a success is dropped, anything else is reported.
     int code = -1;
     std::string description;

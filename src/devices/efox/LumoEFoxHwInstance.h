@@ -60,8 +60,8 @@ public:
     // The one level with the invoice-payment flag; false (and nothing) unless exactly one has it.
     bool FindInvoicePaymentVatLevel(const TLumoEFoxVatLevel*& level) const;
     // Stores the number of registrable tenders and fills paymentsRegSetup up
-    // to it; a count above EFoxTenderIdMax raises std::out_of_range and
-    // changes nothing.
+    // to it; a negative count or one above EFoxTenderIdMax raises
+    // std::out_of_range and changes nothing.
     void SetRegPaymentsMaxCount(std::int32_t count);
 
     // The tender list in force and its primary tender.
@@ -124,7 +124,7 @@ private:
     std::unique_ptr<TPlumbing> plumbing_;
 };
 
-// Empty for a number of registrable tenders the printer can address (up to
+// Empty for a number of registrable tenders the printer can address (0 to
 // EFoxTenderIdMax), else the Slovak reason naming the count and where it was
 // read (source).
 std::string EFoxRegPaymentsMaxCountFault(std::int64_t count, const std::string& source);

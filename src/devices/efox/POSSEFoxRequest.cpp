@@ -80,13 +80,16 @@ void TLumoEFoxUtils::SaveNumberedCopies(const std::string& mainFile, const std::
     SplitFileName(target, folder, name, extension);
     const std::string stem = folder + name;
     int n = 0;
+    // VeriFi writes the answers: a link in place of one is never copied.
     for (int i = 0; i < before.Count(); ++i)
-        SafeCopyFile(before.Items(i).GetFileName(),
-                     Numbered(stem, ++n, NumberSuffix(before.Count(), i, true), extension));
+        devcommon::CopyVendorFile(before.Items(i).GetFileName(),
+                                  Numbered(stem, ++n, NumberSuffix(before.Count(), i, true), extension));
     ++n;
-    SafeCopyFile(mainFile, before.Count() == 0 && after.Count() == 0 ? target : Numbered(stem, n, {}, extension));
+    devcommon::CopyVendorFile(mainFile,
+                              before.Count() == 0 && after.Count() == 0 ? target : Numbered(stem, n, {}, extension));
     for (int i = 0; i < after.Count(); ++i)
-        SafeCopyFile(after.Items(i).GetFileName(), Numbered(stem, ++n, NumberSuffix(after.Count(), i, false), extension));
+        devcommon::CopyVendorFile(after.Items(i).GetFileName(),
+                                  Numbered(stem, ++n, NumberSuffix(after.Count(), i, false), extension));
 }
 
 // ---------------------------------------------------------------- request
@@ -149,5 +152,5 @@ bool TPOSSEFoxResponse::IsEmpty() const
 {
     if (commMode_ == EFoxCommMode::ProFis)
         return !talk_;
-    return !devcommon::FileExists(fileName_);
+    return !devcommon::VendorFileExists(fileName_);
 }

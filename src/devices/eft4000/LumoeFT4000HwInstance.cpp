@@ -55,12 +55,12 @@ devcfg::TSettingRows TLumoeFT4000HwInstance::ModelRows()
 bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request, TPOSSeFT4000Response& response,
                                              const std::string&) const
 {
-    if (!request.DocumentKind || !ft4000dev::FileExists(InfoFileAgainPath()))
+    if (!request.DocumentKind || !devcommon::VendorFileExists(InfoFileAgainPath()))
         return false;
     // What the printer reports for the eKasa document settles a moment after the first answer.
     const std::string copy = NewTempCopyName(request.tmpDir());
-    devstack::SleepMs(tmRsDataFileBeforePostCheckTimeout);
-    ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs, responseWaitTime);
+    devstack::SleepMs(devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
+    ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs, devcfg::WaitMs(responseWaitTime));
     response.SetInfoFileAgainName(copy);
     return false;
 }

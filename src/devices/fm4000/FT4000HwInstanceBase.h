@@ -70,7 +70,7 @@ public:
         : TLumoHwInstance(owner),
           plumbing_(std::make_unique<TPlumbing>(
               F::HolderLifetimeMs,
-              [this] { return std::make_unique<TCommunicator>(comPort, comPortSpeed, comPortRsWait); },
+              [this] { return std::make_unique<TCommunicator>(comPort, comPortSpeed, AnswerWaitMs()); },
               [this] { return comPortLifetimeLogActive ? CommLogFileName() : std::string(); }))
     {
     }
@@ -94,7 +94,8 @@ public:
     TFT4000CommMode commMode = FT4000CommMode::file;
     std::uint8_t comPort = 0;
     std::uint8_t comPortSpeed = 0;
-    std::uint32_t comPortRsWait = 0;
+    // As lumo.cfg holds it; the line takes it through AnswerWaitMs().
+    std::int32_t comPortRsWait = 0;
     // How long the port stays open after its last use, in ms (0 or less: the holder's default).
     std::int32_t comPortLifetime = 0;
     bool comPortLifetimeLogActive = false;
@@ -104,6 +105,10 @@ public:
     TLumoItemTextPrintMode itemNotePrintMode = 0;
 
     TLumoCommunicatorWeakHolder& Holder() { return plumbing_->Holder(); }
+
+    // The printer's first-byte wait on the line: a negative comPortRsWait
+    // (a hand-edited lumo.cfg) is no wait, never one of weeks.
+    std::uint32_t AnswerWaitMs() const { return devcfg::WaitMs(comPortRsWait); }
 
     // --- file names of the exchange ---
     std::string RequestFilePath() const { return devcfg::WithSeparator(fmCommRqDir) + "blocek.txt"; }
@@ -263,13 +268,14 @@ public:
     // True when the previous request file is gone (the vendor's program took it).
     bool WaitRequestFileTaken() const
     {
-        return devcommon::WaitUntilFileGone(RequestFilePath(), checkReadyWaitTime, F::FilePollMs);
+        return devcommon::WaitUntilFileGone(RequestFilePath(), devcfg::WaitMs(checkReadyWaitTime), F::FilePollMs);
     }
 
-    // True once the file exists and has kept its size over one poll.
+    // True once the file exists and has kept its size over one poll; timeout
+    // is a wait of the configuration (a negative one is none).
     bool WaitForFile(const std::string& fileName, std::int32_t timeout) const
     {
-        return devcommon::WaitForSettledFile(fileName, timeout, F::FilePollMs);
+        return devcommon::WaitForSettledFile(fileName, devcfg::WaitMs(timeout), F::FilePollMs);
     }
 
     void DeleteAnswerFiles() const
@@ -300,18 +306,19 @@ protected:
     // True when the before copy now belongs to the response.
     virtual bool TakeAfterCopies(const TRequest& request, TResponse& response, const std::string& beforeCopy) const = 0;
 
-    // Copies an answer file whose size WaitForFile saw settle to a new temporary name.
+    // Copies an answer file whose size WaitForFile saw settle to a new
+    // temporary name (a link put there since is no answer: nothing is copied).
     static std::string CopyAnswer(const std::string& source, const std::string& tmpDir)
     {
         const std::string copy = NewTempCopyName(tmpDir);
-        SafeCopyFile(source, copy);
+        devcommon::CopyVendorFile(source, copy);
         return copy;
     }
     // A copy of a file the vendor's program keeps up to date, once it stands still.
     std::string CopySettled(const std::string& source, const std::string& tmpDir) const
     {
         const std::string copy = NewTempCopyName(tmpDir);
-        CopySettledFile(source, copy, F::FilePollMs, responseWaitTime);
+        CopySettledFile(source, copy, F::FilePollMs, devcfg::WaitMs(responseWaitTime));
         return copy;
     }
 
@@ -398,7 +405,7 @@ private:
                 return "Port je právě obsazen jiným požadavkem.";
             // The exchange ended (the port worked) but nothing came back.
             if (first.RsAt.year != 0 && first.GetReceived().empty())
-                return "Tiskárna neodpověděla do " + std::to_string(comPortRsWait) + " ms.";
+                return "Tiskárna neodpověděla do " + std::to_string(AnswerWaitMs()) + " ms.";
             if (!first.Report.empty())
                 return first.Report;
         }
@@ -436,11 +443,11 @@ private:
                     ReadStatus<typename T::StatusRsData>(response, failed, serial, ready);
                     result = !failed && ready;
                 }
-                devstack::SleepMs(checkReadyRecoveryTimeout);
+                devstack::SleepMs(devcfg::WaitMs(checkReadyRecoveryTimeout));
                 if (!result)
                     identifyFailure_ = "Tiskárna není připravena.";
             } else {
-                identifyFailure_ = "Program výrobce nezapsal fm_sts.bin do " + std::to_string(responseWaitTime) + " ms.";
+                identifyFailure_ = "Program výrobce nezapsal fm_sts.bin do " + std::to_string(devcfg::WaitMs(responseWaitTime)) + " ms.";
             }
         } catch (...) {
             DeleteRequestFile();

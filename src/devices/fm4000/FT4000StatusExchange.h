@@ -3,6 +3,7 @@
 // test and the ping and getInfo requests use it: the status command on the
 // serial line, or ESC "!I" in the request file whose answer is fm_sts.bin.
 #include "devices/common/CommandStack.h"
+#include "devices/common/FileExchange.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000DeviceRequestBase.h"
 
@@ -42,14 +43,14 @@ void ReadStatus(const Response& response, bool& failed, std::string& serial, boo
     ready = false;
     serial.clear();
     if (response.CommMode != FT4000CommMode::comPort) {
-        if (!FileExists(response.AnswerFileName))
+        // fm_sts.bin as the vendor's program wrote it: a link is no status.
+        std::string bytes;
+        if (!devcommon::ReadVendorFile(response.AnswerFileName, bytes))
             return;
         failed = false;
         ready = true;
-        std::ifstream in(response.AnswerFileName, std::ios::binary);
-        char bytes[4];
-        if (in.read(bytes, 4))
-            serial = devstack::SerialFromBytes(std::string(bytes, 4));
+        if (bytes.size() >= 4)
+            serial = devstack::SerialFromBytes(bytes.substr(0, 4));
         return;
     }
     if (response.IsEmpty())

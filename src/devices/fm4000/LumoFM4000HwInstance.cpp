@@ -93,7 +93,7 @@ devcfg::TSettingRows TLumoFM4000HwInstance::ModelRows()
 
 std::string TLumoFM4000HwInstance::TakeBeforeCopy(const TPOSSFM4000Request& request) const
 {
-    if (!request.DocumentKind || !ft4000dev::FileExists(InfoFulFilePath()))
+    if (!request.DocumentKind || !devcommon::VendorFileExists(InfoFulFilePath()))
         return {};
     return CopySettled(InfoFulFilePath(), request.tmpDir());
 }
@@ -101,10 +101,10 @@ std::string TLumoFM4000HwInstance::TakeBeforeCopy(const TPOSSFM4000Request& requ
 bool TLumoFM4000HwInstance::TakeAfterCopies(const TPOSSFM4000Request& request, TPOSSFM4000Response& response,
                                             const std::string& beforeCopy) const
 {
-    if (!request.DocumentKind || !ft4000dev::FileExists(InfoFulFilePath()))
+    if (!request.DocumentKind || !devcommon::VendorFileExists(InfoFulFilePath()))
         return false;
     // The printer updates its counters a moment after the answer.
-    devstack::SleepMs(tmRsDataFileBeforePostCheckTimeout);
+    devstack::SleepMs(devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
     response.SetInfoFulBeforeFileName(beforeCopy);
     response.SetInfoFulAfterFileName(CopySettled(InfoFulFilePath(), request.tmpDir()));
     return true;

@@ -250,14 +250,15 @@ std::string TLumoFPT88HwInstance::MachineTmpDir() const
 bool TLumoFPT88HwInstance::WaitConnectorReady() const
 {
     // Looks at least once, also with a wait of 0.
-    return devcommon::WaitUntilFileGone(FPConnectorInputFileName, checkReadyWaitTime, fpt88::FilePollMs);
+    return devcommon::WaitUntilFileGone(FPConnectorInputFileName, devcfg::WaitMs(checkReadyWaitTime), fpt88::FilePollMs);
 }
 
 bool TLumoFPT88HwInstance::WaitConnectorAnswer() const
 {
-    if (responseWaitTime <= 0)
+    const std::uint32_t waitMs = devcfg::WaitMs(responseWaitTime);
+    if (waitMs == 0)
         return false;
-    return devcommon::WaitForSettledFile(FPConnectorOutputFileName, responseWaitTime, fpt88::FilePollMs);
+    return devcommon::WaitForSettledFile(FPConnectorOutputFileName, waitMs, fpt88::FilePollMs);
 }
 
 void TLumoFPT88HwInstance::DeleteConnectorOutput() const

@@ -371,8 +371,9 @@ bool TLumoPegasFM06HwInstance::WaitForResult(const std::string& commandFileName)
     const std::string busy = BusyFileName(commandFileName);
     const std::string result = ResultFileName(commandFileName);
     const std::int64_t start = clock.monotonicMs();
+    const std::int64_t waitMs = devcfg::WaitMs(responseWaitTime);
     std::int64_t lastSize = -1;
-    while (responseWaitTime > clock.monotonicMs() - start) {
+    while (waitMs > clock.monotonicMs() - start) {
         // A link in place of the result is no result.
         std::int64_t size = 0;
         if (devcommon::VendorFileSize(result, size) && !devcommon::FileExists(busy)) {

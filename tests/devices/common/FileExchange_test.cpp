@@ -184,12 +184,25 @@ TEST_F(FileExchange, OnlyARegularFileIsAVendorsAnswer)
         if (c.answer) {
             EXPECT_EQ(Read(copy), "Odpoveď č. 1\n");
         }
+        // A copy to a name of ours (an archive, a counter copy) keeps the old target when there is no answer.
+        const std::string target = Path("target.out");
+        fs::remove(target);
+        Append(target, "staré");
+        EXPECT_EQ(devcommon::CopyVendorFile(name, target), c.answer);
+        EXPECT_EQ(Read(target), c.answer ? "Odpoveď č. 1\n" : "staré");
+        fs::remove(target);
+        Append(target, "staré");
+        EXPECT_EQ(devcommon::CopySettledFile(name, target, 100, 500), c.answer);
+        EXPECT_EQ(Read(target), c.answer ? "Odpoveď č. 1\n" : "staré");
+        std::string word = "left over";
+        EXPECT_EQ(devcommon::ReadFirstWord(name, word), c.answer);
+        EXPECT_EQ(word, c.answer ? "Odpoveď" : "");
         // A link or a pipe never settles into an answer: the wait runs out as for a missing one.
         EXPECT_EQ(devcommon::WaitForSettledFile(name, 500, 100), c.answer);
     }
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().extension() == ".tmp") {
-            EXPECT_NE(Read(entry.path().string()), Read(secret)) << entry.path();
+        if (entry.is_regular_file() && !entry.is_symlink() && entry.path() != secret) {
+            EXPECT_EQ(Read(entry.path().string()).find("tajné"), std::string::npos) << entry.path();
         }
     EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -247,20 +247,24 @@ TEST_F(Dialogs, WritingRegistrationReadsTheRegisteredTenders)
 
 TEST_F(Dialogs, ACorruptTenderCountIsShownAndCreatesNoTenders)
 {
-    auto& source = Add("PRN1");
-    auto form = Open(source);
-    form->btnPaymentsRegistrationReadClick();
-    Steer("property_NumPayments", "2000000000");
-    form->cbPaymentsRegistration->setCurrentIndex(1);
-    form->btnPaymentsRegistrationWriteClick();
-    EXPECT_EQ(form->DeviceRegistrationMode(), EFoxPaymentsRegMode::Reg);
-    EXPECT_EQ(form->Copy()->regPaymentsMaxCount, 0);
-    EXPECT_TRUE(form->Copy()->paymentsRegSetup.Empty());
-    ASSERT_FALSE(messages.Requests().empty());
-    EXPECT_EQ(messages.Requests().back().Msg, "Komunikace proběhla neúspěšně.");
-    EXPECT_NE(messages.Requests().back().DetailMsg.find("2000000000 (odpoveď tlačiarne NumPayments)"),
-              std::string::npos)
-        << messages.Requests().back().DetailMsg;
+    int printer = 0;
+    for (const std::string corrupt : {"2000000000", "-1"}) {
+        SCOPED_TRACE(corrupt);
+        auto& source = Add("PRN" + std::to_string(++printer));
+        auto form = Open(source);
+        form->btnPaymentsRegistrationReadClick();
+        Steer("property_NumPayments", corrupt);
+        form->cbPaymentsRegistration->setCurrentIndex(1);
+        form->btnPaymentsRegistrationWriteClick();
+        EXPECT_EQ(form->DeviceRegistrationMode(), EFoxPaymentsRegMode::Reg);
+        EXPECT_EQ(form->Copy()->regPaymentsMaxCount, 0);
+        EXPECT_TRUE(form->Copy()->paymentsRegSetup.Empty());
+        ASSERT_FALSE(messages.Requests().empty());
+        EXPECT_EQ(messages.Requests().back().Msg, "Komunikace proběhla neúspěšně.");
+        EXPECT_NE(messages.Requests().back().DetailMsg.find(corrupt + " (odpoveď tlačiarne NumPayments)"),
+                  std::string::npos)
+            << messages.Requests().back().DetailMsg;
+    }
 }
 
 TEST_F(Dialogs, ServiceFunctionsTellTheirOutcome)
@@ -363,6 +367,11 @@ TEST_F(Dialogs, RegisteredTendersAreOnlyEdited)
     EXPECT_EQ(list.gridPayments->item(0)->text().toStdString(), "1 Hotovosť (primární)");
     EXPECT_FALSE(list.btnAdd->isEnabled());
     EXPECT_FALSE(list.btnDelete->isEnabled());
+    // A negative count set by hand lists none of them, never all.
+    source.regPaymentsMaxCount = -1;
+    TEFoxPaymentsForm none;
+    none.Init(nullptr, false, cfg.get(), &source);
+    EXPECT_EQ(none.gridPayments->count(), 0);
 
     // The tender dialog reads the tender's name from the printer.
     TEFoxPaymentForm tender;

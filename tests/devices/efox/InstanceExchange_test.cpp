@@ -252,6 +252,52 @@ TEST_F(VeriFiExchange, MissingAnswerGivesNoResponse)
     EXPECT_FALSE(instance->Execute(*request, true));
 }
 
+// Whoever may write the folder VeriFi answers into can put a link where the
+// answer is expected, to a file only root may read that looks like a good
+// answer. It is no answer: never read, never in the result, never archived.
+TEST_F(VeriFiExchange, AnAnswerThatIsALinkIsNoAnswer)
+{
+    fs::create_directories(tmpDir + "root");
+    const std::string secret = tmpDir + "root/secret.xml";
+    const std::string secretText =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><Response><Result><Code>0</Code>"
+        "<Description>tajné: žltý kôň</Description></Result><GetPropertyRsp><Property><Name>SerialNumber</Name>"
+        "<Value>tajné-č-123</Value></Property></GetPropertyRsp></Response>";
+    WriteFile(secret, secretText);
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    for (const char* command : {"FS_CMND_GET_PROPERTY", "FS_CMND_PRINT_XREPORT", "FS_CMND_DISPLAY_TEXT"})
+        Steer(std::string("link_") + command, secret);
+
+    EXPECT_FALSE(instance->Identify());
+
+    TPOSOReportX report;
+    auto request = Build(report, EFoxCommMode::VeriFi);
+    EXPECT_FALSE(instance->Execute(*request, true));
+
+    // Where no answer is needed, the missing one is a failure, not the secret's success.
+    TPOSODisplayText display;
+    auto shown = Build(display, EFoxCommMode::VeriFi);
+    auto response = instance->Execute(*shown, false);
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::DisplayText, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->deviceMessage.find("tajné"), std::string::npos) << result->deviceMessage;
+    fs::create_directories(tmpDir + "archive");
+    response->SaveTo(tmpDir + "archive/answer.xml");
+    response.reset();
+    shown.reset();
+    request.reset();
+
+    EXPECT_EQ(Commands(fake).size(), 3u);
+    for (const auto& entry : fs::recursive_directory_iterator(tmpDir)) {
+        if (!entry.is_symlink() && entry.is_regular_file() && entry.path() != secret) {
+            EXPECT_EQ(ReadFile(entry.path().string()).find("tajné"), std::string::npos) << entry.path();
+        }
+    }
+    EXPECT_EQ(ReadFile(secret), secretText);
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // A VeriFi that never ends is stopped; the request ends without an answer.
 TEST_F(VeriFiExchange, HungVeriFiIsStopped)
 {

@@ -148,12 +148,14 @@ const TenderCountCase TenderCountCases[] = {
     {"TheLastAddressableId", "99", true, 99},
     {"OnePastTheLastId", "100", false, 0},
     {"CorruptHugeValue", "2000000000", false, 0},
+    {"MinusOne", "-1", false, 0},
+    {"MostNegative", "-2147483648", false, 0},
 };
 
 class StoredTenderCount : public EFoxFixture, public testing::WithParamInterface<TenderCountCase> {};
 
-// Tender ids run 0 to 99: a larger count is refused with the value and its
-// place named, before a single tender is made for it.
+// Tender ids run 0 to 99: a larger or a negative count is refused with the
+// value and its place named, before a single tender is made for it.
 TEST_P(StoredTenderCount, IsBoundByTheLargestTenderId)
 {
     const auto& c = GetParam();
@@ -186,6 +188,7 @@ TEST_F(Instance, ACountPastTheLastTenderIdChangesNothing)
 {
     instance->SetRegPaymentsMaxCount(2);
     EXPECT_THROW(instance->SetRegPaymentsMaxCount(100), std::out_of_range);
+    EXPECT_THROW(instance->SetRegPaymentsMaxCount(-1), std::out_of_range);
     EXPECT_EQ(instance->regPaymentsMaxCount, 2);
     EXPECT_EQ(instance->paymentsRegSetup.Count(), 2);
 }

@@ -123,7 +123,7 @@ TEST_F(Dialogs, FM4000DialogLoadsEveryFieldAndStoresItBack)
     EXPECT_EQ(target.commMode, FT4000CommMode::comPort);
     EXPECT_EQ(target.comPort, 7);
     EXPECT_EQ(target.comPortSpeed, ft4000dev::Speed115200);
-    EXPECT_EQ(target.comPortRsWait, 1234u);
+    EXPECT_EQ(target.comPortRsWait, 1234);
     EXPECT_EQ(target.comPortLifetime, 4321);
     EXPECT_EQ(target.fmCommRqDir, source.fmCommRqDir);
     EXPECT_EQ(target.fmCommRsDir, source.fmCommRsDir);
@@ -235,7 +235,7 @@ TEST_F(Dialogs, ValuesTheFieldsCannotShowSurviveOKUnchanged)
             {"port missing from the list", [](FM& i) { i.comPort = 0; }, [](const FM& i) { return i.comPort; }},
             {"speed missing from the list", [](FM& i) { i.comPortSpeed = 5; },
              [](const FM& i) { return i.comPortSpeed; }},
-            {"answer wait beyond the field's range", [](FM& i) { i.comPortRsWait = 3000000000u; },
+            {"negative answer wait of a hand-edited file", [](FM& i) { i.comPortRsWait = -1; },
              [](const FM& i) { return i.comPortRsWait; }},
             {"item minimum of four decimals", [](FM& i) { i.itemRound.minimal = Raw(51); },
              [](const FM& i) { return i.itemRound.minimal.raw(); }},

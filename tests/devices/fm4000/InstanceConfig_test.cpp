@@ -2,7 +2,9 @@
 // their elements in order, reading, upgrades by file version, and the VAT
 // and tender lookups of the convertor.
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
+#include "devices/fm4000/LumoFM4000Family.h"
 #include "devices/fm4000/LumoFM4000HwInstance.h"
+#include "framework/LumoCfg.h"
 #include "platform/ConvertError.h"
 #include "platform/XmlDom.h"
 #include "common/InstanceXml.h"
@@ -81,7 +83,7 @@ TEST(InstanceElements, DefaultsSurviveARoundTrip)
     Load(read, document.saveToBytes());
     EXPECT_EQ(read.commMode, FT4000CommMode::comPort);
     EXPECT_EQ(read.comPortSpeed, 13);
-    EXPECT_EQ(read.comPortRsWait, 10000u);
+    EXPECT_EQ(read.comPortRsWait, 10000);
     EXPECT_EQ(read.fmCommRqDir, "/srv/rq");
     EXPECT_EQ(read.responseWaitTime, 20000);
     EXPECT_EQ(read.nonFiscalLineLength, 40);
@@ -105,6 +107,30 @@ TEST(InstanceReading, UnknownValuesFallBackAndBadNumbersRaise)
     platform::XmlDocument bad;
     ASSERT_TRUE(bad.loadFromBytes("<instance><comPort>one</comPort></instance>"));
     EXPECT_THROW(instance.LoadFromXml(bad.root()), platform::EConvertError);
+}
+
+// The administrator reads which element of which device holds what: the
+// file, the instance, the element and the value.
+TEST(InstanceReading, ValueThatIsNoNumberNamesTheFileInstanceElementAndValue)
+{
+    RegisterFM4000Family();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.path().toStdString() + "/lumo.cfg";
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lumo><cfg><machine><version><complex>3.0.0.0"
+        "</complex></version></machine><hwInstances><instance active=\"1\" id=\"Pokladňa č. 2\" hwId=\"FT4000\">"
+        "<comPort>x</comPort></instance></hwInstances></cfg></lumo>";
+    {
+        platform::XmlDocument document;
+        ASSERT_TRUE(document.loadFromBytes(text));
+        ASSERT_TRUE(document.saveToFile(path));
+    }
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "/lumo/in/", "/lumo/out/", "/lumo/tmp/", "/lumo/archive/");
+    std::string error;
+    EXPECT_FALSE(cfg.LoadFromFile(path, error));
+    for (const char* part : {"'x'", "(comPort)", "\"Pokladňa č. 2\"", "lumo.cfg"})
+        EXPECT_NE(error.find(part), std::string::npos) << part << " in: " << error;
 }
 
 TEST(InstanceReading, RatesAndTendersAreClearedFirst)
@@ -208,7 +234,7 @@ TEST(EFT4000Upgrade, ResetsTheSerialSettingsUpTo2_3_339)
         const bool reset = std::string(version) == "2.3.339.0";
         EXPECT_EQ(instance.commMode == FT4000CommMode::file, reset) << version;
         EXPECT_EQ(instance.comPort == 1, reset) << version;
-        EXPECT_EQ(instance.comPortRsWait == 10000u, reset) << version;
+        EXPECT_EQ(instance.comPortRsWait == 10000, reset) << version;
         EXPECT_EQ(instance.comPortLifetimeLogActive, !reset) << version;
     }
 }

@@ -9,7 +9,11 @@
 #include "framework/LumoFactories.h"
 #include "sim/FT4000PrinterSim.h"
 #include "sim/FakeFT4000VendorProgram.h"
+#include "common/ConfiguredWaits.h"
 #include "common/TestFiles.h"
+#include "devices/fm4000/FT4000StatusExchange.h"
+#include "platform/Clock.h"
+#include "platform/XmlDom.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +206,194 @@ TEST_F(SerialInstance, ThePortStaysOpenForTheConfiguredLifetime)
     now += 1;
     instance.Holder().CheckIdle();
     EXPECT_FALSE(instance.Holder().HasCommunicator());
+}
+
+// --- waits from a hand-edited lumo.cfg ---
+
+class ConfiguredWait : public Exchange, public testing::WithParamInterface<instancetest::ConfiguredWaitCase> {
+protected:
+    // Reads the waits of the line and of the vendor's folders, all holding the case's value.
+    template <class Instance>
+    Instance& Configured(TFT4000CommMode mode)
+    {
+        auto& instance = AddInstance<Instance>(mode);
+        const auto& c = GetParam();
+        std::string children;
+        for (const char* name : {"comPortRsWait", "responseWaitTime", "quickCheckReadyWaitTime", "checkReadyWaitTime",
+                                 "checkReadyRecoveryTimeout", "tmRsDataFileBeforePostCheckTimeout"})
+            children += instancetest::WaitElement(name, c);
+        platform::XmlDocument document;
+        EXPECT_TRUE(document.loadFromBytes("<instance>" + children + "</instance>"));
+        instance.LoadFromXml(document.root());
+        instance.AfterLoad();
+        return instance;
+    }
+
+    // The printer's first-byte wait is never one of weeks, and the file keeps what it holds.
+    template <class Instance>
+    void ExpectLineWait()
+    {
+        auto& instance = Configured<Instance>(FT4000CommMode::comPort);
+        EXPECT_EQ(instance.AnswerWaitMs(), GetParam().waitMs);
+        platform::XmlDocument document;
+        auto root = document.createRoot("instance");
+        instance.SaveToXml(document, root);
+        EXPECT_EQ(root.firstChild("comPortRsWait").text(), GetParam().stored);
+    }
+
+    // No vendor program: the readiness test waits its quick and its full wait
+    // for the status file; a request file nobody takes is waited for once.
+    template <class Instance>
+    void ExpectFolderWaits()
+    {
+        const std::int64_t waitMs = GetParam().waitMs;
+        auto& instance = Configured<Instance>(FT4000CommMode::file);
+        platform::SimulatedClock clock;
+        platform::ScopedClock use(clock);
+        EXPECT_FALSE(instance.Identify());
+        EXPECT_GE(clock.monotonicMs(), 2 * waitMs);
+        EXPECT_LE(clock.monotonicMs(), 2 * waitMs + 2 * Instance::F::FilePollMs);
+        EXPECT_NE(instance.IdentifyFailureText().find(" do " + std::to_string(waitMs) + " ms"), std::string::npos)
+            << instance.IdentifyFailureText();
+
+        std::ofstream(instance.RequestFilePath()) << "older request";
+        const std::int64_t before = clock.monotonicMs();
+        EXPECT_FALSE(instance.Identify());
+        EXPECT_GE(clock.monotonicMs() - before, waitMs);
+        EXPECT_LE(clock.monotonicMs() - before, waitMs + Instance::F::FilePollMs);
+        EXPECT_EQ(ReadFile(instance.RequestFilePath()), "older request");
+    }
+};
+
+TEST_P(ConfiguredWait, FM4000LineWaitIsNeverNegative)
+{
+    ExpectLineWait<TLumoFM4000HwInstance>();
+}
+
+TEST_P(ConfiguredWait, EFT4000LineWaitIsNeverNegative)
+{
+    ExpectLineWait<TLumoeFT4000HwInstance>();
+}
+
+TEST_P(ConfiguredWait, FM4000FolderWaitsAreNeverNegative)
+{
+    ExpectFolderWaits<TLumoFM4000HwInstance>();
+}
+
+TEST_P(ConfiguredWait, EFT4000FolderWaitsAreNeverNegative)
+{
+    ExpectFolderWaits<TLumoeFT4000HwInstance>();
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ConfiguredWait, testing::ValuesIn(instancetest::ConfiguredWaitCases),
+                         instancetest::ConfiguredWaitName);
+
+// --- links where the vendor's program writes ---
+
+// Whoever may write the vendor's answer folder can plant a link where an
+// answer is expected, to a file only root may read. It is no answer: never
+// read, never copied into the answer or the archive.
+class PlantedLink : public Exchange {
+protected:
+    PlantedLink()
+    {
+        std::ofstream(secret, std::ios::binary) << SecretText;
+        fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ~PlantedLink() override
+    {
+        // The secret is untouched.
+        EXPECT_EQ(ReadFile(secret), SecretText);
+        EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    // No copy in the machine's temporary folder holds the secret.
+    void ExpectNoSecretCopied() const
+    {
+        for (const auto& entry : fs::directory_iterator(Path("tmp"))) {
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(ReadFile(entry.path().string()).find("tajné"), std::string::npos) << entry.path();
+            }
+        }
+    }
+    void PlantLink(const std::string& at) const
+    {
+        fs::remove(at);
+        fs::create_symlink(secret, at);
+    }
+
+    static constexpr const char* SecretText = "\x01\x02\x03\x04 0\r\ntajné: žltý kôň\r\n17\r\n";
+    std::string secret = Path("secret.bin");
+};
+
+TEST_F(PlantedLink, StatusOrAnswerThatIsALinkIsNoAnswer)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    for (const bool eft : {false, true}) {
+        SCOPED_TRACE(eft ? "eFT4000" : "FM4000");
+        auto run = [&](auto& instance, auto request) {
+            // The request is taken at once and a link appears in place of each answer.
+            clock.At(clock.monotonicMs() + 150, [&instance, this] {
+                fs::remove(instance.RequestFilePath());
+                PlantLink(instance.StatusFilePath());
+                PlantLink(instance.InfoFilePath());
+            });
+            EXPECT_FALSE(instance.Identify());
+            EXPECT_EQ(instance.IdentifyFailureText(), "Program výrobce nezapsal fm_sts.bin do 2500 ms.");
+            clock.At(clock.monotonicMs() + 150, [&instance, this] {
+                fs::remove(instance.RequestFilePath());
+                PlantLink(instance.StatusFilePath());
+                PlantLink(instance.InfoFilePath());
+            });
+            EXPECT_EQ(instance.Execute(*request, true), nullptr);
+            ExpectNoSecretCopied();
+        };
+        if (eft) {
+            auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
+            instance.SetId("PRN2");
+            run(instance, FileRequest<TPOSSeFT4000Request>("\x1B" "b...\x1B" "e", false, true));
+        } else {
+            auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+            run(instance, FileRequest<TPOSSFM4000Request>("\x1B" "b...\x1B" "e", false, true));
+        }
+    }
+}
+
+// The status reader itself takes no link for fm_sts.bin.
+TEST_F(PlantedLink, StatusReaderTakesNoLink)
+{
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    PlantLink(instance.StatusFilePath());
+    TPOSSFM4000Response response(Path("tmp"));
+    response.SetCommMode(FT4000CommMode::file);
+    response.SetAnswerFileName(instance.StatusFilePath());
+    bool failed = false, ready = true;
+    std::string serial = "x";
+    ft4000dev::ReadStatus<TFT4000StavovaInfoICommandRsData>(response, failed, serial, ready);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(serial, "");
+    response.SetAnswerFileName({});
+}
+
+// info.ful, the counters the FM4000 copies around a document, as a link: the
+// document still gets its answer, but no counter copies.
+TEST_F(PlantedLink, CountersThatAreALinkAreNotCopied)
+{
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.keepInfoFul = false;
+    sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), behaviour);
+    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    PlantLink(instance.InfoFulFilePath());
+    auto request = FileRequest<TPOSSFM4000Request>("\x1B" "b...\x1B" "e", false, true);
+    auto response = instance.Execute(*request, true);
+    ASSERT_NE(response, nullptr);
+    auto& own = static_cast<TPOSSFM4000Response&>(*response);
+    EXPECT_EQ(ReadFile(own.AnswerFileName), "0\r\nUID-1\r\nOKP-1\r\n17\r\n");
+    EXPECT_EQ(own.InfoFulBeforeFileName, "");
+    EXPECT_EQ(own.InfoFulAfterFileName, "");
+    ExpectNoSecretCopied();
+    fs::remove(instance.InfoFulFilePath());
 }
 
 // --- file mode ---

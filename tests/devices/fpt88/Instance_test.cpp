@@ -9,6 +9,7 @@
 #include "platform/ConvertError.h"
 #include "platform/XmlDom.h"
 #include "sim/FakeFPConnector.h"
+#include "common/ConfiguredWaits.h"
 #include "common/InstanceXml.h"
 #include "common/TestFiles.h"
 
@@ -338,6 +339,43 @@ TEST_F(FPT88Exchange, IdentifyAsksForTheStatus)
     connector.SetBehaviour(wrong);
     EXPECT_FALSE(instance.Identify());
 }
+
+// A negative wait from a hand-edited lumo.cfg is no wait, never one of weeks;
+// the file keeps what it holds.
+class FPT88ConfiguredWait : public FPT88Exchange,
+                            public testing::WithParamInterface<instancetest::ConfiguredWaitCase> {};
+
+TEST_P(FPT88ConfiguredWait, IsNeverNegative)
+{
+    const auto& c = GetParam();
+    platform::XmlDocument document;
+    ASSERT_TRUE(document.loadFromBytes("<instance>" + instancetest::WaitElement("responseWaitTime", c) +
+                                       instancetest::WaitElement("checkReadyWaitTime", c) + "</instance>"));
+    instance.LoadFromXml(document.root());
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    // FPConnector does not run: nobody answers.
+    auto request = Request({"1BB0421BB3"});
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_GE(clock.monotonicMs(), c.waitMs);
+    EXPECT_LE(clock.monotonicMs(), c.waitMs + fpt88::FilePollMs);
+    EXPECT_FALSE(fs::exists(instance.FPConnectorInputFileName));
+
+    // An older request FPConnector never takes.
+    std::ofstream(instance.FPConnectorInputFileName) << "older request";
+    const std::int64_t before = clock.monotonicMs();
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_GE(clock.monotonicMs() - before, c.waitMs);
+    EXPECT_LE(clock.monotonicMs() - before, c.waitMs + fpt88::FilePollMs);
+    EXPECT_EQ(ReadFile(instance.FPConnectorInputFileName), "older request");
+
+    const std::string saved = Saved(instance);
+    EXPECT_NE(saved.find(instancetest::WaitElement("responseWaitTime", c)), std::string::npos);
+    EXPECT_NE(saved.find(instancetest::WaitElement("checkReadyWaitTime", c)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, FPT88ConfiguredWait, testing::ValuesIn(instancetest::ConfiguredWaitCases),
+                         instancetest::ConfiguredWaitName);
 
 // A wait is used in full: 70 s is not cut to the 4.5 s that a 16-bit count would leave.
 struct TWaitCase {

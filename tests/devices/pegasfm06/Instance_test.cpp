@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
 #include "sim/FakePegasServer.h"
+#include "common/ConfiguredWaits.h"
 #include "common/InstanceXml.h"
 #include "common/TestFiles.h"
 
@@ -316,6 +317,35 @@ TEST_F(PegasExchange, SlowlyWrittenResultWithoutBusyFileIsReadWhole)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(pegasfm06::LoadResultLines(own->AnswerFileName()).size(), 6u);
 }
+
+// A negative wait from a hand-edited lumo.cfg is no wait, never one of weeks;
+// the file keeps what it holds.
+class PegasConfiguredWait : public PegasExchange,
+                            public testing::WithParamInterface<instancetest::ConfiguredWaitCase> {};
+
+TEST_P(PegasConfiguredWait, IsNeverNegative)
+{
+    const auto& c = GetParam();
+    platform::XmlDocument document;
+    ASSERT_TRUE(document.loadFromBytes("<instance>" + instancetest::WaitElement("responseWaitTime", c) +
+                                       instancetest::WaitElement("checkReadyWaitTime", c) + "</instance>"));
+    instance.LoadFromXml(document.root());
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    // PegasServer does not run: nobody answers.
+    auto request = Request({"printReport:X,1"});
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_GE(clock.monotonicMs(), c.waitMs);
+    EXPECT_LE(clock.monotonicMs(), c.waitMs + pegasfm06::FilePollMs);
+    EXPECT_TRUE(FolderEmpty("in"));
+
+    const std::string saved = Saved(instance);
+    EXPECT_NE(saved.find(instancetest::WaitElement("responseWaitTime", c)), std::string::npos);
+    EXPECT_NE(saved.find(instancetest::WaitElement("checkReadyWaitTime", c)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, PegasConfiguredWait, testing::ValuesIn(instancetest::ConfiguredWaitCases),
+                         instancetest::ConfiguredWaitName);
 
 // A wait is used in full: 70 s is not cut to the 4.5 s that a 16-bit count would leave.
 struct TWaitCase {

@@ -250,7 +250,7 @@ void TEFoxPaymentsForm::RefreshList()
     const int remembered = gridPayments->currentRow();
     tenders_.clear();
     if (auto* list = List())
-        FillEFoxTenders(*list, RegMode() ? instance_->regPaymentsMaxCount : -1, RegMode() ? 1 : 0, tenders_);
+        FillEFoxTenders(*list, RegMode() ? std::max(instance_->regPaymentsMaxCount, 0) : -1, RegMode() ? 1 : 0, tenders_);
     ShowTextList(*gridPayments, tenders_);
     gridPayments->setCurrentRow(SelectListIndex(remembered, static_cast<int>(tenders_.size())));
     const bool any = !tenders_.empty();

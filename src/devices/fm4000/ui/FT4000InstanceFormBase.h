@@ -84,7 +84,7 @@ public:
             CbCommMode->setCurrentIndex(IndexOfCommMode(from->commMode, commModes_));
             cbComPort->setCurrentIndex(IndexOfCodeOrFirst(from->comPort, ports_));
             cbCPSpeed->setCurrentIndex(IndexOfCodeOrFirst(from->comPortSpeed, speeds_));
-            SetNumEditValue(*enRsWait, static_cast<std::int32_t>(from->comPortRsWait));
+            SetNumEditValue(*enRsWait, from->comPortRsWait);
             SetNumEditValue(*enComPortLifetime, from->comPortLifetime);
             ebCommRqDir->setText(QString::fromStdString(from->fmCommRqDir));
             ebCommRsDir->setText(QString::fromStdString(from->fmCommRsDir));
@@ -355,7 +355,7 @@ private:
         OnInteger(enTestWait, [](TInstance& i, std::int32_t v) { i.checkReadyWaitTime = v; });
         OnInteger(enResponseWait, [](TInstance& i, std::int32_t v) { i.responseWaitTime = v; });
         OnInteger(enRecoveryWait, [](TInstance& i, std::int32_t v) { i.checkReadyRecoveryTimeout = v; });
-        OnInteger(enRsWait, [](TInstance& i, std::int32_t v) { i.comPortRsWait = static_cast<std::uint32_t>(v); });
+        OnInteger(enRsWait, [](TInstance& i, std::int32_t v) { i.comPortRsWait = v; });
         OnInteger(enComPortLifetime, [](TInstance& i, std::int32_t v) { i.comPortLifetime = v; });
         connect(bbTest, &QPushButton::clicked, this, [this] { bbTestClick(); });
     }

@@ -1,0 +1,136 @@
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Guid.h"
+
+namespace platform {
+
+namespace {
+
+std::string FolderOf(const std::string& target)
+{
+    const auto slash = target.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+// Fills in "<file>: <reason>" and returns false.
+bool Fail(std::string* error, const std::string& file, int code)
+{
+    if (error)
+        *error = file + ": " + std::strerror(code ? code : EIO);
+    return false;
+}
+
+// Writes everything or says why not (a write that takes fewer bytes than
+// asked is tried again with the rest; the disk's refusal ends it).
+int WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return ENOSPC;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+// The content source of one replacement: writes into fd, returns errno or 0.
+template <class Fill>
+bool Replace(const std::string& target, std::string* error, unsigned newMode, Fill fill)
+{
+    if (target.empty())
+        return Fail(error, "(no file name)", ENOENT);
+    const std::string temporary = target + "." + NewGuidText() + SafeWritePartExtension;
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return Fail(error, target, EISDIR);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(newMode));
+    if (fd < 0)
+        return Fail(error, target, errno);
+    int failure = 0;
+    if (exists) {
+        // The replaced file keeps what others rely on: who may read it.
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            failure = errno;
+        if (!failure && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+            (void)::fchown(fd, old.st_uid, old.st_gid);
+    }
+    if (!failure)
+        failure = fill(fd);
+    // A full disk often shows only here, when the data reach it.
+    if (!failure && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && !failure)
+        failure = errno;
+    if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0)
+        failure = errno;
+    if (failure) {
+        ::unlink(temporary.c_str());
+        return Fail(error, target, failure);
+    }
+    // The new name itself reaches the disk with the folder.
+    const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error, unsigned newMode)
+{
+    return Replace(target, error, newMode, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
+bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Fail(error, source, errno);
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int code = !S_ISREG(info.st_mode) && info.st_mode ? (S_ISDIR(info.st_mode) ? EISDIR : EINVAL) : errno;
+        ::close(in);
+        return Fail(error, source, code);
+    }
+    int readFailure = 0;
+    const bool ok = Replace(target, error, 0666, [&](int fd) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(in, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                readFailure = errno;
+                return readFailure;
+            }
+            if (got == 0)
+                return 0;
+            if (const int failure = WriteAll(fd, buffer, static_cast<std::size_t>(got)))
+                return failure;
+        }
+    });
+    ::close(in);
+    if (!ok && readFailure)
+        return Fail(error, source, readFailure);
+    return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// Waits as a hand-edited lumo.cfg may hold them, and the wait each one is
+// for the line or the folder it is read for: a negative one is no wait at all.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace instancetest {
+
+struct ConfiguredWaitCase {
+    const char* name;
+    const char* stored;  // the element's text in lumo.cfg
+    std::uint32_t waitMs;
+};
+
+inline const ConfiguredWaitCase ConfiguredWaitCases[] = {
+    {"MinusOne", "-1", 0},
+    {"MostNegative", "-2147483648", 0},
+    {"None", "0", 0},
+    {"OneAndAHalfSeconds", "1500", 1500},
+};
+
+inline void PrintTo(const ConfiguredWaitCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.stored << ")";
+}
+
+inline std::string ConfiguredWaitName(const testing::TestParamInfo<ConfiguredWaitCase>& info)
+{
+    return info.param.name;
+}
+
+// The element with the stored value as its text.
+inline std::string WaitElement(const std::string& name, const ConfiguredWaitCase& c)
+{
+    return "<" + name + ">" + c.stored + "</" + name + ">";
+}
+
+}  // namespace instancetest
