@@ -19,6 +19,7 @@
 // result code inside the answer) belong to the family's own response data
 // base; this layer knows only request texts, answer parsing and a return-code text.
 #include "devices/common/StackTypes.h"
+#include "devices/common/Talk.h"
 #include "platform/XmlDom.h"
 
 #include <QDateTime>
@@ -323,190 +324,66 @@ private:
     Rs* rs_ = nullptr;
 };
 
-// What a model driver hangs on a log node (the expected document state of a check).
-class TTalkData {
-public:
-    virtual ~TTalkData() = default;
+// The communication log of a family on these templates.
+template <class F>
+struct TStackLog {
+    static constexpr const char* RootElement = F::RootElement;
+    static constexpr const char* TalkElement = F::TalkElement;
+    static std::string NameText(const std::string& name) { return DeviceBytesToUtf8(name); }
+    static std::string ReportText(const std::string& report) { return DeviceBytesToUtf8(report); }
+    static std::string BytesText(const std::string& bytes) { return LogBytes<F>(bytes); }
+    static std::string StampText(const platform::LocalDateTime& at) { return FormatTimeStamp(at); }
 };
 
 template <class F>
-class TBaseTalk {
-public:
-    TBaseTalk() : Id(GenerateGuidText()) {}
-    TBaseTalk(const TBaseTalk&) = delete;
-    TBaseTalk& operator=(const TBaseTalk&) = delete;
-    virtual ~TBaseTalk() = default;
-
-    virtual std::string GetTalkType() const = 0;
-    virtual std::string GetTalkName() const = 0;
-    virtual platform::XmlNode WriteXml(platform::XmlDocument& document) const = 0;
-
-    platform::XmlNode WriteTalkElement(platform::XmlDocument& document) const
-    {
-        auto element = document.createElement(F::TalkElement);
-        element.setAttribute("id", Id);
-        element.setAttribute("type", GetTalkType());
-        element.setAttribute("name", DeviceBytesToUtf8(GetTalkName()));
-        element.setAttribute("result", GetTalkResultName(Result));
-        if (!Report.empty())
-            element.setAttribute("report", DeviceBytesToUtf8(Report));
-        return element;
-    }
-    // The whole communication log of this node.
-    bool SaveToFile(const std::string& fileName, std::string* error = nullptr) const
-    {
-        platform::XmlDocument document;
-        auto root = document.createRoot(F::RootElement);
-        root.appendChild(WriteXml(document));
-        return document.saveToFile(fileName, error);
-    }
-    void SetReport(const std::string& report) { Report = report; }
-    void SetResult(TTalkResult result) { Result = result; }
-    void SetData(std::unique_ptr<TTalkData> data) { Data = std::move(data); }
-
-    std::string Id;
-    std::string Report;
-    TTalkResult Result = TTalkResult::notSent;
-    std::unique_ptr<TTalkData> Data;
-};
+class TBaseTalk : public TTalkNode<TStackLog<F>> {};
 
 template <class F>
-class TCommandTalk : public TBaseTalk<F> {
+class TCommandTalk : public TCommandTalkOf<TBaseTalk<F>, TCommand<F>, TCommandTalk<F>> {
 public:
     using TCheckEvent = std::function<void(TCommandTalk& commandTalk, TCommand<F>& command, bool& success)>;
-    using TExchangeEvent = std::function<void(TCommandTalk& commandTalk)>;
-    using TAfterExchangeEvent = TExchangeEvent;
+    using TAfterExchangeEvent = typename TCommandTalk::TExchangeEvent;
 
     // The command talk owns its command.
     explicit TCommandTalk(std::unique_ptr<TCommand<F>> command, TCheckEvent checkEvent = {})
-        : command_(std::move(command)), checkEvent_(std::move(checkEvent))
+        : TCommandTalk::TCommandTalkOf(std::move(command)), checkEvent_(std::move(checkEvent))
     {
-        if (command_ && checkEvent_)
-            command_->SetCheckEvent([this](TCommand<F>& c, bool& success) { checkEvent_(*this, c, success); });
+        if (this->Command() && checkEvent_)
+            this->Command()->SetCheckEvent([this](TCommand<F>& c, bool& success) { checkEvent_(*this, c, success); });
     }
 
-    std::string GetTalkType() const override { return "command"; }
-    std::string GetTalkName() const override { return command_ ? command_->GetName() : std::string(); }
-
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const override
-    {
-        auto element = this->WriteTalkElement(document);
-        if (this->Result != TTalkResult::notSent) {
-            element.setAttribute("sent", LogBytes<F>(GetSentText()));
-            if (!received_.empty())
-                element.setAttribute("received", LogBytes<F>(received_));
-        }
-        element.setAttribute("rqAt", FormatTimeStamp(rqAt_));
-        if (!received_.empty())
-            element.setAttribute("rsAt", FormatTimeStamp(rsAt_));
-        if (command_)
-            element.appendChild(command_->WriteXml(document, LogsResponse()));
-        return element;
-    }
-
-    // The answer arrived: ok, then parsed and checked; a failure is recorded
-    // and travels on.
-    void SetReceived(const std::string& text)
-    {
-        this->Result = TTalkResult::ok;
-        received_ = text;
-        if (!command_)
-            return;
-        try {
-            command_->ParseResponse(text);
-        } catch (const std::exception& e) {
-            this->Result = TTalkResult::error;
-            this->Report = e.what();
-            throw;
-        }
-    }
-    // No byte of an answer came.
-    void SetMissing(const std::string& report)
-    {
-        this->Result = TTalkResult::missingResponse;
-        this->Report = report;
-    }
-    const std::string& GetReceived() const { return received_; }
-    std::string GetSentText() const { return command_ ? command_->GetRequestText() : std::string(); }
-    void SetRqAt(const QDateTime& at) { rqAt_ = at; }
-    void SetRsAt(const QDateTime& at) { rsAt_ = at; }
-    const QDateTime& RqAt() const { return rqAt_; }
-    const QDateTime& RsAt() const { return rsAt_; }
-    void SetOnBeforeExchange(TExchangeEvent event) { onBeforeExchange_ = std::move(event); }
-    const TExchangeEvent& OnBeforeExchange() const { return onBeforeExchange_; }
-    void SetOnAfterExchange(TExchangeEvent event) { onAfterExchange_ = std::move(event); }
-    const TExchangeEvent& OnAfterExchange() const { return onAfterExchange_; }
-    TCommand<F>* Command() const { return command_.get(); }
+    std::string GetSentText() const { return this->GetRequestText(); }
 
     // The command's log shows its answer: always, or with the family's
     // ResponseLoggedOnlyWhenAnswered only when an answer came.
     bool LogsResponse() const
     {
         if constexpr (requires { F::ResponseLoggedOnlyWhenAnswered; })
-            return !F::ResponseLoggedOnlyWhenAnswered || !received_.empty();
+            return !F::ResponseLoggedOnlyWhenAnswered || !this->Received.empty();
         else
             return true;
     }
 
+protected:
+    platform::XmlNode WriteCommandXml(platform::XmlDocument& document) const override
+    {
+        return this->Command()->WriteXml(document, LogsResponse());
+    }
+
 private:
-    std::unique_ptr<TCommand<F>> command_;
     TCheckEvent checkEvent_;
-    TExchangeEvent onBeforeExchange_;
-    TExchangeEvent onAfterExchange_;
-    QDateTime rqAt_;
-    QDateTime rsAt_;
-    std::string received_;
 };
 
-// The device work of one request: command talks in the order they run. The
-// list may grow while the talk runs (an event adds a command talk behind
-// the running one); the talk owns its command talks.
+// The device work of one request: command talks in the order they run.
 template <class F>
-class TTalk : public TBaseTalk<F> {
+class TTalk : public TTalkOf<TBaseTalk<F>, TCommandTalk<F>> {
 public:
-    TTalk() = default;
-
-    std::string GetTalkType() const override { return "talk"; }
-    std::string GetTalkName() const override { return Name; }
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const override
-    {
-        auto element = this->WriteTalkElement(document);
-        for (const auto& item : items_)
-            element.appendChild(item->WriteXml(document));
-        return element;
-    }
-
-    TCommandTalk<F>* Add(std::unique_ptr<TCommandTalk<F>> commandTalk)
-    {
-        items_.push_back(std::move(commandTalk));
-        return items_.back().get();
-    }
-    TCommandTalk<F>* Insert(int index, std::unique_ptr<TCommandTalk<F>> commandTalk)
-    {
-        auto at = items_.insert(items_.begin() + index, std::move(commandTalk));
-        return at->get();
-    }
-    // -1 when the command talk is not in the list.
-    int IndexOf(const TCommandTalk<F>* commandTalk) const
-    {
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            if (items_[i].get() == commandTalk)
-                return static_cast<int>(i);
-        return -1;
-    }
-    TCommandTalk<F>& Items(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
-    int Count() const { return static_cast<int>(items_.size()); }
-    void SetName(const std::string& name) { Name = name; }
     void SetPreCheckCommandTalk(TCommandTalk<F>* commandTalk) { PreCheckCommandTalk = commandTalk; }
     void SetPostCheckCommandTalk(TCommandTalk<F>* commandTalk) { PostCheckCommandTalk = commandTalk; }
 
-    std::string Name;
     // Command talks of the list the response readers look at (not owned here twice).
     TCommandTalk<F>* PostCheckCommandTalk = nullptr;
     TCommandTalk<F>* PreCheckCommandTalk = nullptr;
-
-private:
-    std::vector<std::unique_ptr<TCommandTalk<F>>> items_;
 };
 
 // notSent without command talks, error when one failed or got no answer, else ok.

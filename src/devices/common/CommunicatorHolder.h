@@ -18,11 +18,11 @@ namespace devcommon {
 // of the program clock's now) and CR LF to the port log file.
 void AppendPortLog(const std::string& fileName, const std::string& text);
 
-// TCommunicator: a communicator with Execute(TTalk<F>&), such as devstack::TSerialCommunicator<F>.
-template <class F, class TCommunicator = devstack::TSerialCommunicator<F>>
+// TTalkType: the talk a use runs; TCommunicator: a communicator with
+// Execute(TTalkType&); TException: the protocol's failure, which the talk records.
+template <class TTalkType, class TCommunicator, class TException>
 class TCommunicatorHolderPlumbing {
 public:
-    using TTalkType = devstack::TTalk<F>;
     using TFactory = std::function<std::unique_ptr<TCommunicator>()>;
     // The port log's file name when the log is on, else empty.
     using TLogFileName = std::function<std::string()>;
@@ -40,11 +40,17 @@ public:
         });
         holder_->SetOnUse([this](TLumoCommunicatorWeakHolder&, void* communicator, void* ticket) {
             Log("ticket communicator");
-            auto* talk = static_cast<devstack::TCommunicatorUseTicketData<F>*>(ticket)->Talk;
+            auto* talk = static_cast<devstack::TTalkUseTicket<TTalkType>*>(ticket)->Talk;
             if (talk)
                 static_cast<TCommunicator*>(communicator)->Execute(*talk);
         });
-        holder_->SetOnFreed([this](TLumoCommunicatorWeakHolder&) { Log("free communicator"); });
+        holder_->SetOnFreed([this](TLumoCommunicatorWeakHolder&) {
+            try {
+                Log("free communicator");
+            } catch (const std::exception&) {
+                // The holder frees from its timer: a log that cannot be written must not stop it.
+            }
+        });
     }
     // The holder (and with it the communicator) goes first: its freeing still writes the port log.
     ~TCommunicatorHolderPlumbing() { holder_.reset(); }
@@ -60,12 +66,12 @@ public:
     // configured port idle time; 0 or less keeps the family's default.
     bool Run(TTalkType& talk, std::int32_t lifetimeMs = 0)
     {
-        devstack::TCommunicatorUseTicketData<F> ticket;
+        devstack::TTalkUseTicket<TTalkType> ticket;
         ticket.SetTalk(&talk);
         holder_->SetLifetime(lifetimeMs > 0 ? lifetimeMs : defaultLifetimeMs_);
         try {
             return holder_->Use(&ticket);
-        } catch (const devstack::TStackException<F>&) {
+        } catch (const TException&) {
             return true;
         }
     }
@@ -74,10 +80,11 @@ public:
     // answer it accepted. Anything less is no device response.
     static bool FirstCommandAnswered(const TTalkType& talk)
     {
-        if (talk.Result == devstack::TTalkResult::notSent || talk.Count() == 0)
+        using TResult = typename TTalkType::TResult;
+        if (talk.Result == TResult::notSent || talk.Count() == 0)
             return false;
         const auto& first = talk.Items(0);
-        return first.Result != devstack::TTalkResult::notSent && first.Command() &&
+        return first.Result != TResult::notSent && first.Command() &&
                first.Command()->RsData().IsSuccess();
     }
 
@@ -96,5 +103,10 @@ private:
     std::int32_t defaultLifetimeMs_;
     std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
 };
+
+// The plumbing of a family on the command stack templates.
+template <class F>
+using TStackHolderPlumbing =
+    TCommunicatorHolderPlumbing<devstack::TTalk<F>, devstack::TSerialCommunicator<F>, devstack::TStackException<F>>;
 
 }  // namespace devcommon

@@ -68,11 +68,11 @@ public:
 
     void ExecuteCommandTalk(TCommandTalk<F>& commandTalk)
     {
-        if (commandTalk.OnBeforeExchange())
-            commandTalk.OnBeforeExchange()(commandTalk);
+        if (commandTalk.OnBeforeExchange)
+            commandTalk.OnBeforeExchange(commandTalk);
         bool missing = false;
         try {
-            commandTalk.SetRqAt(DeviceNow());
+            commandTalk.SetRqAt(platform::Clock::localNow());
             TCommand<F>* command = commandTalk.Command();
             const bool readAnswer = command && command->RsData().ExpectsAnswer();
             std::string answer;
@@ -81,7 +81,7 @@ public:
             if constexpr (requires { F::MissingResponseText(); })
                 missing = readAnswer && answer.empty();
             if (command && !missing) {
-                commandTalk.SetRsAt(DeviceNow());
+                commandTalk.SetRsAt(platform::Clock::localNow());
                 commandTalk.SetReceived(answer);
             }
         } catch (const TStackException<F>&) {
@@ -97,8 +97,8 @@ public:
                 throw TStackException<F>(F::MissingResponseText());
             }
         }
-        if (commandTalk.OnAfterExchange())
-            commandTalk.OnAfterExchange()(commandTalk);
+        if (commandTalk.OnAfterExchange)
+            commandTalk.OnAfterExchange(commandTalk);
     }
 
     std::string Exchange(TCommand<F>& command, bool readAnswer)
@@ -128,10 +128,6 @@ private:
 
 // The talk a hardware instance passes through its communicator holder.
 template <class F>
-class TCommunicatorUseTicketData {
-public:
-    void SetTalk(TTalk<F>* talk) { Talk = talk; }
-    TTalk<F>* Talk = nullptr;  // not owned
-};
+using TCommunicatorUseTicketData = TTalkUseTicket<TTalk<F>>;
 
 }  // namespace devstack

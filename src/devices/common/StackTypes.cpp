@@ -45,6 +45,17 @@ std::string FormatLogBytes(const std::string& bytes)
     return out;
 }
 
+std::string FormatTimeStamp(const platform::LocalDateTime& at)
+{
+    platform::LocalDateTime t = at;
+    if (t.year == 0)
+        t = {1899, 12, 30, 0, 0, 0, 0};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d.%03d", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second, t.millisecond);
+    return buf;
+}
+
 std::string FormatTimeStamp(const QDateTime& at)
 {
     int d = 30, m = 12, y = 1899, h = 0, n = 0, s = 0, z = 0;

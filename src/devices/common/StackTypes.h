@@ -1,6 +1,8 @@
 #pragma once
 // Vocabulary shared by the serial command stacks: talk results and the small
 // text helpers every communication log uses.
+#include "platform/Clock.h"
+
 #include <QDateTime>
 #include <cstdint>
 #include <span>
@@ -32,6 +34,7 @@ std::string FormatLogBytes(const std::string& bytes);
 // "dd.mm.yyyy hh:nn:ss.zzz"; a null date-time is the zero date-time
 // (30.12.1899 00:00:00.000) the logs show for a command that never went out.
 std::string FormatTimeStamp(const QDateTime& at);
+std::string FormatTimeStamp(const platform::LocalDateTime& at);
 // The program clock's local date and time (platform::Clock): talk stamps,
 // clock commands and port logs read it, so a test can fix it.
 QDateTime DeviceNow();

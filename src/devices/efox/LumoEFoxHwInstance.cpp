@@ -62,33 +62,17 @@ std::uint8_t EFoxBaudToSpeed(std::int32_t baud)
 }
 
 TLumoEFoxHwInstance::TLumoEFoxHwInstance(TLumoCfg* owner)
-    : TLumoHwInstance(owner), holder_(std::make_unique<TLumoCommunicatorWeakHolder>(EFoxHolderLifetimeMs))
+    : TLumoHwInstance(owner),
+      plumbing_(std::make_unique<TPlumbing>(
+          EFoxHolderLifetimeMs,
+          [this] { return std::make_unique<TPfCommunicator>(comPort, comPortSpeed, comPortRsWait); },
+          [this] { return comPortLifetimeLogActive ? CommLogFileName() : std::string(); }))
 {
-    holder_->SetOnCreateCommunicator([this](TLumoCommunicatorWeakHolder&) -> TLumoCommunicatorWeakHolder::Communicator {
-        if (comPortLifetimeLogActive)
-            WriteCommLog("create communicator");
-        return std::shared_ptr<TPfCommunicator>(new TPfCommunicator(comPort, comPortSpeed, comPortRsWait));
-    });
-    holder_->SetOnUse([this](TLumoCommunicatorWeakHolder&, void* communicator, void* ticket) {
-        if (comPortLifetimeLogActive)
-            WriteCommLog("ticket communicator");
-        if (auto* talk = static_cast<TEFoxCommunicatorUseTicketData*>(ticket)->Talk)
-            static_cast<TPfCommunicator*>(communicator)->Execute(*talk);
-    });
-    holder_->SetOnFreed([this](TLumoCommunicatorWeakHolder&) {
-        if (comPortLifetimeLogActive) {
-            try {
-                WriteCommLog("free communicator");
-            } catch (const std::exception&) {
-                // The holder frees from its timer: a log that cannot be written must not stop it.
-            }
-        }
-    });
 }
 
 TLumoEFoxHwInstance::~TLumoEFoxHwInstance()
 {
-    holder_.reset();
+    plumbing_.reset();
 }
 
 void TLumoEFoxHwInstance::SetDefaults()
@@ -376,7 +360,7 @@ bool TLumoEFoxHwInstance::Identify()
         driver.BuildGetInfoRequest(request);
         auto response = Execute(request, true);
         auto* own = dynamic_cast<TPOSSEFoxResponse*>(response.get());
-        if (!own || !own->talk() || own->talk()->Result() != TTalkResult::ok)
+        if (!own || !own->talk() || own->talk()->result() != TTalkResult::ok)
             return false;
         const auto result = driver.ReadSerialNumberResult(*own);
         return !result.failed && result.ready;
@@ -433,14 +417,8 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxReque
     if (!talk || talk->Count() == 0)
         return nullptr;
     talk->SetDeviceCodePage(codePage());
-    TEFoxCommunicatorUseTicketData ticket;
-    ticket.SetTalk(talk);
-    holder_->SetLifetime(comPortLifetime > 0 ? comPortLifetime : EFoxHolderLifetimeMs);
-    try {
-        holder_->Use(&ticket);
-    } catch (const TPfException&) {
-        // The talk keeps what failed; the driver reads it from there.
-    }
+    // The talk keeps what failed; the driver reads it from there.
+    plumbing_->Run(*talk, comPortLifetime);
     const bool answered = !talk->Items(0).GetReceived().empty();
     // Without an answer the engine reports "no answer" where one is needed;
     // where none is needed the failure still must not pass as success.

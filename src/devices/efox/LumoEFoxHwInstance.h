@@ -6,6 +6,8 @@
 #include "devices/efox/LumoEFoxPaymentValues.h"
 #include "devices/efox/LumoEFoxSettings.h"
 #include "devices/efox/POSSEFoxRequest.h"
+#include "devices/common/CommunicatorHolder.h"
+#include "devices/efox/profis/PfCommunicator.h"
 #include "framework/LumoCommunicatorWeakHolder.h"
 #include "framework/LumoHwInstance.h"
 
@@ -84,7 +86,7 @@ public:
     // The port log: <temporary folder>/<instance id>.log, the id made safe as a file name.
     std::string CommLogFileName() const;
     void WriteCommLog(const std::string& text) const;
-    TLumoCommunicatorWeakHolder& Holder() { return *holder_; }
+    TLumoCommunicatorWeakHolder& Holder() { return plumbing_->Holder(); }
 
     // --- settings ---
     TLumoEFoxVatSetup vatSetup;
@@ -121,7 +123,8 @@ private:
     std::string RunVeriFi(const std::string& requestFile, const std::string& answerFile) const;
     std::string NewTmpFileName() const;
 
-    std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
+    using TPlumbing = devcommon::TCommunicatorHolderPlumbing<TPfTalk, TPfCommunicator, TPfException>;
+    std::unique_ptr<TPlumbing> plumbing_;
 };
 
 // Empty for a number of registrable tenders the printer can address (0 to

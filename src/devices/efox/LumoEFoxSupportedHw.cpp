@@ -41,17 +41,17 @@ TEFoxResultTexts TLumoEFoxSupportedHw::GetTalkErrorText(const TPfTalk& talk)
     const int count = talk.Count();
     for (int i = 0; i < count; ++i) {
         const auto& commandTalk = talk.Items(i);
-        if (commandTalk.Result() != TTalkResult::error)
+        if (commandTalk.result() != TTalkResult::error)
             continue;
         texts.failed = true;
         // A refused command tells the printer's message for its code; an
         // answer that never parsed tells why, as the talk recorded it.
         const auto* command = commandTalk.Command();
         const bool refused = command && (command->RsData().ErrorIndex != 0 || command->RsData().ResultCode != 0);
-        texts.detailText = refused ? command->RsData().ErrorMessage() : commandTalk.Report();
-        texts.deviceText = "PfTalk(1/1):" + talk.Name() + "=" + TPfUtils::GetTalkResultName(talk.Result()) +
+        texts.detailText = refused ? command->RsData().ErrorMessage() : commandTalk.report();
+        texts.deviceText = "PfTalk(1/1):" + talk.Name + "=" + TPfUtils::GetTalkResultName(talk.result()) +
                            "; PfCommand(" + std::to_string(i + 1) + "/" + std::to_string(count) +
-                           "):" + commandTalk.GetTalkName() + "=" + TPfUtils::GetTalkResultName(commandTalk.Result()) +
+                           "):" + commandTalk.GetTalkName() + "=" + TPfUtils::GetTalkResultName(commandTalk.result()) +
                            "(" + texts.detailText + ")";
         break;
     }
@@ -91,7 +91,7 @@ void TLumoEFoxSupportedHw::AddDrawerCheck(TPfTalk& talk, const TLumoEFoxHwInstan
 
 void TLumoEFoxSupportedHw::CheckAutomaticDrawerOpening(TPfCommandTalk& commandTalk)
 {
-    const auto* checker = dynamic_cast<TLumoEFoxAutomaticDrawerOpeningChecker*>(commandTalk.Data());
+    const auto* checker = dynamic_cast<TLumoEFoxAutomaticDrawerOpeningChecker*>(commandTalk.data());
     const auto* query = commandTalk.CommandAs<TPfGetPropertyCommand>();
     if (checker && checker->Talk && query && query->Fields().propertyID == PfProperty::AutomaticDrawerOpening &&
         query->Answer().data == PfBoolTexts[1]) {
@@ -157,7 +157,6 @@ std::shared_ptr<TPfTalk> TLumoEFoxSupportedHw::NewTalk(const std::string& name)
 void TLumoEFoxSupportedHw::SetTalk(TPOSSEFoxRequest& request, std::shared_ptr<TPfTalk> talk)
 {
     request.SetTalk(std::move(talk));
-    request.SetHasTalk(true);
 }
 
 std::string TLumoEFoxSupportedHw::PadDisplayLine(const std::string& text, bool utf8)
@@ -198,7 +197,6 @@ void TLumoEFoxSupportedHw::BuildRequest(const TPOSARequest& request, const TPOSO
     if (!(this->*Builders[kind])(*own, operation, *instance, error)) {
         // Nothing of a refused request may reach the printer.
         own->SetTalk(nullptr);
-        own->SetHasTalk(false);
         own->beforeAppendices().Clear();
         own->afterAppendices().Clear();
         devcommon::DeleteTempFile(own->fileName());
@@ -477,7 +475,7 @@ namespace {
 bool DataOf(const TPfCommandTalk* commandTalk, std::string& data)
 {
     const auto* command = commandTalk ? commandTalk->CommandAs<TPfGetDataCommand>() : nullptr;
-    if (!command || commandTalk->Result() != TTalkResult::ok)
+    if (!command || commandTalk->result() != TTalkResult::ok)
         return false;
     data = devcommon::DeviceTextToUtf8(command->Answer().data, commandTalk->DeviceCodePage());
     return true;

@@ -86,8 +86,6 @@ public:
     TPfTalk* talk() const { return talk_.get(); }
     const std::shared_ptr<TPfTalk>& sharedTalk() const { return talk_; }
     void SetTalk(std::shared_ptr<TPfTalk> value) { talk_ = std::move(value); }
-    bool hasTalk() const { return hasTalk_; }
-    void SetHasTalk(bool value) { hasTalk_ = value; }
     const std::string& fileName() const { return fileName_; }
     void SetFileName(const std::string& value) { fileName_ = value; }
 
@@ -99,7 +97,6 @@ public:
 private:
     TEFoxCommMode commMode_ = EFoxCommMode::VeriFi;
     std::shared_ptr<TPfTalk> talk_;
-    bool hasTalk_ = false;
     std::string fileName_;
     TPOSSEFoxRequestAppendixList after_;
     TPOSSEFoxRequestAppendixList before_;

@@ -59,7 +59,7 @@ std::string FromRegister(const std::string& bytes)
 
 TEkETTalk& NewTalk(TPOSSEuroEkETRequest& request, const char* name, bool trailingFiscalInfo)
 {
-    auto& talk = request.Adopt(std::make_unique<TEkETTalk>(true, false, trailingFiscalInfo));
+    auto& talk = request.Adopt(std::make_unique<TEkETTalk>(false, trailingFiscalInfo));
     talk.SetName(name);
     return talk;
 }
@@ -398,7 +398,7 @@ void TLumoEuroEkSupportedHw::BuildSaleTalk(TPOSSEuroEkETRequest& request, const 
         if (!fits(sale.payments.Items(i)->amount))
             return;
 
-    auto talk = std::make_unique<TEkETTalk>(true, false, true);
+    auto talk = std::make_unique<TEkETTalk>(false, true);
     talk->SetName("POSSSale");
     auto& begin = talk->AddCommand(std::make_unique<TEkETBeginReceiptCommand>());
     begin.Request().SetEcrMode(instance.trainingMode ? 1 : 0);
@@ -468,7 +468,7 @@ void TLumoEuroEkSupportedHw::BuildPaymentTalk(TPOSSEuroEkETRequest& request, con
     for (int i = 0; i < payment.payments.Count(); ++i)
         if (!fits(payment.payments.Items(i)->amount))
             return;
-    auto talk = std::make_unique<TEkETTalk>(true, false, true);
+    auto talk = std::make_unique<TEkETTalk>(false, true);
     talk->SetName("POSSPayment");
     const Currency rounded =
         U::RoundPrice(instance.eketRoundCfg.priceRoundType, instance.eketRoundCfg.priceRoundPlace, item->amount);

@@ -90,7 +90,7 @@ std::uint32_t ParagonNumber(const std::string& text)
 
 TFiPTalk& NewTalk(TPOSSFiskalProRequest& request, const std::string& name)
 {
-    auto talk = std::make_unique<TFiPTalk>(true);
+    auto talk = std::make_unique<TFiPTalk>();
     talk->SetName(name);
     TFiPTalk& ref = *talk;
     request.SetTalk(std::move(talk));
@@ -174,7 +174,7 @@ void BuildSale(TBuildContext& c)
         ItemKindRow(sale.items.Items(i)->kind);
         SpecialRegulationOf(sale.items.Items(i)->nullVatRateReason);
     }
-    auto talk = std::make_unique<TFiPTalk>(true);
+    auto talk = std::make_unique<TFiPTalk>();
     talk->SetName("POSSSale");
     OpenDocument(*talk, sale.documentId);
     AppendEmail(*talk, sale.receiptRequestType, sale.receiptRequest);
@@ -212,7 +212,7 @@ void BuildPayment(TBuildContext& c)
         return;
     const auto& item = *payment.items.Items(0);
     const bool refund = item.isRefund;
-    auto talk = std::make_unique<TFiPTalk>(true);
+    auto talk = std::make_unique<TFiPTalk>();
     talk->SetName(refund ? "POSSPaymentRefund" : "POSSPayment");
     OpenDocument(*talk, payment.documentId);
     AppendEmail(*talk, payment.receiptRequestType, payment.receiptRequest);

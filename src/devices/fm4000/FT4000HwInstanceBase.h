@@ -63,7 +63,7 @@ public:
     using TRequest = typename T::Request;
     using TResponse = typename T::Response;
     using TCommunicator = devstack::TSerialCommunicator<F>;
-    using TPlumbing = devcommon::TCommunicatorHolderPlumbing<F>;
+    using TPlumbing = devcommon::TStackHolderPlumbing<F>;
     using TPayments = typename T::PaymentsSetup;
     using TRound = typename T::RoundCfg;
 
@@ -407,7 +407,7 @@ private:
             if (first.Result == devstack::TTalkResult::notSent)
                 return "Port je právě obsazen jiným požadavkem.";
             // The exchange ended (the port worked) but nothing came back.
-            if (first.RsAt().isValid() && first.GetReceived().empty())
+            if (first.RsAt.year != 0 && first.GetReceived().empty())
                 return "Tiskárna neodpověděla do " + std::to_string(AnswerWaitMs()) + " ms.";
             if (!first.Report.empty())
                 return first.Report;

@@ -310,7 +310,7 @@ TEST_F(TalkLayer, HolderPlumbingRunsTalksOnOneCommunicatorAndLogsIt)
     const std::string log = dir.path().toStdString() + "/PRN1.log";
     bool logOn = false;
     int created = 0;
-    devcommon::TCommunicatorHolderPlumbing<KeepOpenFamily> plumbing(
+    devcommon::TStackHolderPlumbing<KeepOpenFamily> plumbing(
         5000,
         [&] {
             ++created;

@@ -22,13 +22,12 @@ TEST_F(DriverRequests, PingAndGetInfoAskForTheSerialNumber)
     TPOSOPing ping;
     auto request = Build(ping, EFoxCommMode::ProFis);
     ASSERT_TRUE(request->talk());
-    EXPECT_TRUE(request->hasTalk());
-    EXPECT_EQ(request->talk()->Name(), "POSSPing");
+    EXPECT_EQ(request->talk()->Name, "POSSPing");
     EXPECT_EQ(Wire(*request->talk()), "gP\tREQ\t11\n");
     EXPECT_EQ(request->talk()->ResultCommandTalk(), &request->talk()->Items(0));
 
     TPOSOGetInfo info;
-    EXPECT_EQ(Build(info, EFoxCommMode::ProFis)->talk()->Name(), "POSSGetInfo");
+    EXPECT_EQ(Build(info, EFoxCommMode::ProFis)->talk()->Name, "POSSGetInfo");
     auto veriFi = Build(info, EFoxCommMode::VeriFi);
     EXPECT_FALSE(veriFi->talk());
     EXPECT_EQ(veriFi->fileName().rfind(tmpDir, 0), 0u);
@@ -46,7 +45,7 @@ TEST_F(DriverRequests, CashInIsRoundedByItsTenderAndChecksTheDrawer)
     cash.payments.Add(std::move(payment));
 
     auto proFis = Build(cash, EFoxCommMode::ProFis);
-    EXPECT_EQ(proFis->talk()->Name(), "POSSCashIn");
+    EXPECT_EQ(proFis->talk()->Name, "POSSCashIn");
     EXPECT_EQ(Wire(*proFis->talk()), "gP\tREQ\t71\nbFR\tREQ\t3\t\npRC\tREQ\t12.3400\t0\neFR\tREQ\t1\n");
     EXPECT_EQ(proFis->talk()->ResultCommandTalk(), nullptr);
 
@@ -82,7 +81,7 @@ TEST_F(DriverRequests, CashOutWithoutAutomaticDrawerHasNoAfterDocument)
         cash.payments.Add(std::move(payment));
     }
     auto proFis = Build(cash, EFoxCommMode::ProFis);
-    EXPECT_EQ(proFis->talk()->Name(), "POSSCashOut");
+    EXPECT_EQ(proFis->talk()->Name, "POSSCashOut");
     EXPECT_EQ(Wire(*proFis->talk()),
               "gP\tREQ\t71\nbFR\tREQ\t4\t\npRC\tREQ\t5.0000\t0\npRC\tREQ\t2.5000\t3\neFR\tREQ\t1\n");
     auto veriFi = Build(cash, EFoxCommMode::VeriFi);
@@ -143,7 +142,7 @@ TEST_F(DriverRequests, IntervalReportsByDateAndNumber)
     dates.dateFrom = EncodeDayNumber(1, 3, 2024);
     dates.dateTo = EncodeDayNumber(31, 3, 2024);
     auto proFis = Build(dates, EFoxCommMode::ProFis);
-    EXPECT_EQ(proFis->talk()->Name(), "POSSReportIDate");
+    EXPECT_EQ(proFis->talk()->Name, "POSSReportIDate");
     EXPECT_EQ(Wire(*proFis->talk()), "pR\tREQ\t2\t1\t010320240000\t310320240000\n");
     EXPECT_NE(ReadFile(Build(dates, EFoxCommMode::VeriFi)->fileName())
                   .find("<IntervalReference>ByDate</IntervalReference><DetailScale>FP_RT_DETAILED</DetailScale>"
@@ -183,7 +182,7 @@ TEST_F(DriverRequests, DrawerAndCopy)
     instance->defaultDrawer = 0;
     TPOSOOpenDrawer drawer;
     auto proFis = Build(drawer, EFoxCommMode::ProFis);
-    EXPECT_EQ(proFis->talk()->Name(), "POSSOpenDrawer");
+    EXPECT_EQ(proFis->talk()->Name, "POSSOpenDrawer");
     EXPECT_EQ(Wire(*proFis->talk()), "oD\tREQ\t1\n");
     auto veriFi = Build(drawer, EFoxCommMode::VeriFi);
     EXPECT_EQ(ReadFile(veriFi->fileName()),
@@ -253,7 +252,7 @@ TEST_F(SaleRequests, ProFisReceiptLineForLine)
 {
     auto request = Build(sale, EFoxCommMode::ProFis);
     const TPfTalk& talk = *request->talk();
-    EXPECT_EQ(talk.Name(), "POSSSale");
+    EXPECT_EQ(talk.Name, "POSSSale");
     EXPECT_EQ(Wire(talk), "gP\tREQ\t71\n"
                           "bFR\tREQ\t1\t\n"
                           "pRM\tREQ\t2\tBlocek\n"
@@ -268,7 +267,7 @@ TEST_F(SaleRequests, ProFisReceiptLineForLine)
                           "gD\tREQ\t75\t0\n"
                           "gD\tREQ\t46\t0\n");
     EXPECT_EQ(talk.ResultCommandTalk(), &talk.Items(talk.Count() - 2));
-    EXPECT_TRUE(talk.Items(0).Data() != nullptr);
+    EXPECT_TRUE(talk.Items(0).data() != nullptr);
 }
 
 TEST_F(SaleRequests, NotesTitlesAndDrawer)
@@ -389,7 +388,7 @@ protected:
 TEST_F(PaymentRequests, ProFisSkipsZeroLinesAndNamesUnnamedInvoices)
 {
     auto request = Build(payment, EFoxCommMode::ProFis);
-    EXPECT_EQ(request->talk()->Name(), "POSSPayment");
+    EXPECT_EQ(request->talk()->Name, "POSSPayment");
     EXPECT_EQ(Wire(*request->talk()), "gP\tREQ\t71\n"
                                       "bFR\tREQ\t5\t\n"
                                       "pRI\tREQ\t\xDAhrada faktury\t25.0000\t1.000\t4\t25.0000\t\t\t\n"

@@ -18,7 +18,7 @@ void Answer(TPfTalk& talk, const std::vector<std::string>& answers)
             talk.SetResult(TTalkResult::error);
             return;
         }
-        if (const auto& after = talk.Items(i).OnAfterExchange())
+        if (const auto& after = talk.Items(i).OnAfterExchange)
             after(talk.Items(i));
     }
     talk.SetResult(TTalkResult::ok);
@@ -133,7 +133,7 @@ TEST_P(UnreadAnswer, NamesTheFailureTheTalkRecorded)
     cash.payments.Add(std::move(payment));
     auto request = Build(cash, EFoxCommMode::ProFis);
     Answer(*request->talk(), {"gP\tRSP\t0\t71\t0\n", "bFR\tRSP\t0\n", GetParam().answer});
-    EXPECT_EQ(request->talk()->Items(2).Report(), GetParam().report);
+    EXPECT_EQ(request->talk()->Items(2).report(), GetParam().report);
     auto result = Respond(*request, TPOSOOperationType::CashIn);
     EXPECT_EQ(result->result, TPOSOResult::DeviceError);
     EXPECT_EQ(result->detailMessage, GetParam().report);
@@ -225,12 +225,12 @@ TEST_F(DriverResponses, DrawerCheckSwitchesThePrintersOwnOpeningOff)
     Answer(*on->talk(), {"gP\tRSP\t0\t71\t1\n"});
     EXPECT_EQ(Mnemonics(*on->talk()), "gP,sP,bFR,eFR");
     EXPECT_EQ(on->talk()->Items(1).GetRequestText(), "sP\tREQ\t71\t0\n");
-    EXPECT_EQ(on->talk()->Items(0).Data(), nullptr);
+    EXPECT_EQ(on->talk()->Items(0).data(), nullptr);
 
     auto off = Build(cash, EFoxCommMode::ProFis);
     Answer(*off->talk(), {"gP\tRSP\t0\t71\t0\n"});
     EXPECT_EQ(Mnemonics(*off->talk()), "gP,bFR,eFR");
-    EXPECT_EQ(off->talk()->Items(0).Data(), nullptr);
+    EXPECT_EQ(off->talk()->Items(0).data(), nullptr);
 }
 
 TEST_F(DriverResponses, ResponseWithoutTalkGivesNoResult)

@@ -174,7 +174,7 @@ TEST_P(AnswerLine, ParsesOrFailsWithItsText)
     const auto& c = GetParam();
     if (!c.error) {
         talk.SetReceived(c.answer);
-        EXPECT_EQ(talk.Result(), TTalkResult::ok);
+        EXPECT_EQ(talk.result(), TTalkResult::ok);
         const auto* command = talk.CommandAs<TPfGetPropertyCommand>();
         EXPECT_EQ(command->Answer().propertyID, 11);
         EXPECT_EQ(command->Answer().data, "EFX42");
@@ -186,8 +186,8 @@ TEST_P(AnswerLine, ParsesOrFailsWithItsText)
     } catch (const TPfException& e) {
         EXPECT_EQ(std::string(e.what()), c.error);
     }
-    EXPECT_EQ(talk.Result(), TTalkResult::error);
-    EXPECT_EQ(talk.Report(), c.error);
+    EXPECT_EQ(talk.result(), TTalkResult::error);
+    EXPECT_EQ(talk.report(), c.error);
     EXPECT_EQ(talk.Command()->RsData().ErrorIndex, c.errorIndex);
 }
 
@@ -247,7 +247,7 @@ TEST(ProFisLog, ShowsTalkCommandsAndEscapedLines)
 
     const std::string log = talk.LogBytes();
     EXPECT_NE(log.find("<?xml version=\"1.0\" encoding=\"windows-1250\"?>"), std::string::npos) << log;
-    EXPECT_NE(log.find("<pfCommunication><pfTalk id=\"" + talk.Id() + "\" type=\"talk\" name=\"POSSGetInfo\" result=\"ok\">"),
+    EXPECT_NE(log.find("<pfCommunication><pfTalk id=\"" + talk.id() + "\" type=\"talk\" name=\"POSSGetInfo\" result=\"ok\">"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("type=\"command\" name=\"gP\" result=\"ok\" sent=\"gP/tREQ/t11/n\" received=\"gP/tRSP/t0/t11/tEFX42/n\" "
@@ -271,9 +271,7 @@ TEST(ProFisLog, DeviceErrorShowsItsMessage)
 {
     TPfCommandTalk talk(std::make_unique<TPfPrintReportZCommand>());
     EXPECT_THROW(talk.SetReceived("pZR\tRSP\t203\n"), TPfException);
-    platform::XmlDocument document;
-    talk.WriteXml(document.createRoot("pfCommunication"));
-    const std::string log = document.saveToBytes();
+    const std::string log = talk.LogBytes();
     EXPECT_NE(log.find("report=\"command result bad success\""), std::string::npos) << log;
     EXPECT_NE(log.find("<property name=\"Exc.Code\">203 (V tlaciarni ch"), std::string::npos) << log;
 }

@@ -47,8 +47,8 @@ TEST_F(ProFisSerial, TalkRunsBetweenConnectAndDisconnect)
 
     EXPECT_EQ(printer.Lines(),
               (std::vector<std::string>{"CONNECT\tREQ", "gP\tREQ\t11", "pXR\tREQ", "DISCONNECT\tREQ"}));
-    EXPECT_EQ(talk.Result(), TTalkResult::ok);
-    EXPECT_EQ(gp.Result(), TTalkResult::ok);
+    EXPECT_EQ(talk.result(), TTalkResult::ok);
+    EXPECT_EQ(gp.result(), TTalkResult::ok);
     EXPECT_EQ(gp.CommandAs<TPfGetPropertyCommand>()->Answer().data, "EFX0001234");
     EXPECT_EQ(gp.GetReceived(), "gP\tRSP\t0\t11\tEFX0001234\n");
     EXPECT_FALSE(line->Line().IsOpen());
@@ -59,7 +59,7 @@ TEST_F(ProFisSerial, EmptyTalkSendsNothing)
     TPfTalk talk;
     line->Execute(talk);
     EXPECT_TRUE(printer.Lines().empty());
-    EXPECT_EQ(talk.Result(), TTalkResult::notSent);
+    EXPECT_EQ(talk.result(), TTalkResult::notSent);
 }
 
 TEST_F(ProFisSerial, FailedCommandStopsTheTalkButDisconnectStillRuns)
@@ -72,10 +72,10 @@ TEST_F(ProFisSerial, FailedCommandStopsTheTalkButDisconnectStillRuns)
     EXPECT_THROW(line->Execute(talk), TPfException);
 
     EXPECT_EQ(printer.Mnemonics(), (std::vector<std::string>{"CONNECT", "pXR", "pZR", "DISCONNECT"}));
-    EXPECT_EQ(failing.Result(), TTalkResult::error);
+    EXPECT_EQ(failing.result(), TTalkResult::error);
     EXPECT_EQ(failing.Command()->RsData().ErrorIndex, 28);
-    EXPECT_EQ(after.Result(), TTalkResult::notSent);
-    EXPECT_EQ(talk.Result(), TTalkResult::error);
+    EXPECT_EQ(after.result(), TTalkResult::notSent);
+    EXPECT_EQ(talk.result(), TTalkResult::error);
     EXPECT_FALSE(line->Line().IsOpen());
 }
 
@@ -86,8 +86,8 @@ TEST_F(ProFisSerial, SilentPrinterFailsAfterTheWait)
     TPfTalk talk;
     auto& gp = talk.Add(GetProperty(11));
     EXPECT_THROW(quick.Execute(talk), TPfException);
-    EXPECT_EQ(gp.Result(), TTalkResult::error);
-    EXPECT_EQ(gp.Report(), SPfCommandParseError);
+    EXPECT_EQ(gp.result(), TTalkResult::error);
+    EXPECT_EQ(gp.report(), SPfCommandParseError);
     EXPECT_EQ(printer.Mnemonics(), (std::vector<std::string>{"CONNECT", "gP", "DISCONNECT"}));
 }
 
@@ -122,7 +122,7 @@ TEST_F(ProFisSerial, LateAnswerOfAnEarlierCommandIsNotTakenForTheNext)
     auto& gp = second.Add(GetProperty(11));
     clock.sleepMs(500);
     line->Execute(second);
-    EXPECT_EQ(second.Result(), TTalkResult::ok);
+    EXPECT_EQ(second.result(), TTalkResult::ok);
     EXPECT_EQ(gp.CommandAs<TPfGetPropertyCommand>()->Answer().data, "EFX0001234");
 }
 
@@ -136,7 +136,7 @@ TEST_F(ProFisSerial, WaitAboveSixteenBitsIsUsedInFull)
     TPfTalk talk;
     talk.Add(GetProperty(11));
     patient.Execute(talk);
-    EXPECT_EQ(talk.Result(), TTalkResult::ok);
+    EXPECT_EQ(talk.result(), TTalkResult::ok);
 }
 
 // The same on the program clock: answers after 69 s arrive within a 70 s wait.
@@ -155,7 +155,7 @@ TEST(ProFisWait, SeventySecondsAreWaitedOnTheProgramClock)
     clock.At(start + 138500, [&] { pty.WriteDelivered("gP\tRSP\t0\t11\tEFX7\n"); });
     clock.At(start + 208000, [&] { pty.WriteDelivered("DISCONNECT\tRSP\t0\n"); });
     EXPECT_NO_THROW(communicator.Execute(talk));
-    EXPECT_EQ(talk.Result(), TTalkResult::ok);
+    EXPECT_EQ(talk.result(), TTalkResult::ok);
     EXPECT_EQ(gp.CommandAs<TPfGetPropertyCommand>()->Answer().data, "EFX7");
     EXPECT_GE(clock.monotonicMs() - start, 208000);
     platform::SetSerialPortLinkFolder({});
@@ -167,7 +167,7 @@ TEST_F(ProFisSerial, PortThatCannotBeOpenedRaisesThePortError)
     TPfTalk talk;
     talk.Add(GetProperty(11));
     EXPECT_THROW(absent.Execute(talk), devstack::TSerialPortError);
-    EXPECT_EQ(talk.Items(0).Result(), TTalkResult::notSent);
+    EXPECT_EQ(talk.Items(0).result(), TTalkResult::notSent);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ protected:
         request->SetFileName(tmpDir + "service.tmp");
         build(*request);
         lastWire = request->talk() ? Wire(*request->talk()) : std::string();
-        lastName = request->talk() ? request->talk()->Name() : std::string();
+        lastName = request->talk() ? request->talk()->Name : std::string();
         auto response = instance->Execute(*request, true);
         requests.push_back(std::move(request));
         return std::unique_ptr<TPOSSEFoxResponse>(static_cast<TPOSSEFoxResponse*>(response.release()));

@@ -34,7 +34,7 @@ protected:
 
     std::unique_ptr<TEkETTalk> SaleTalk(int items = 2)
     {
-        auto talk = std::make_unique<TEkETTalk>(true, false, true);
+        auto talk = std::make_unique<TEkETTalk>(false, true);
         talk->SetName("POSSSale");
         talk->AddCommand(std::make_unique<TEkETBeginReceiptCommand>());
         for (int i = 0; i < items; ++i)
@@ -72,8 +72,8 @@ TEST_F(EkETLine, TalkRunsFramedByConnectAndDisconnect)
     auto* info = dynamic_cast<TEkETGetFiscalInfoCommand*>(talk->TrailingFiscalInfoTalk->Command());
     EXPECT_EQ("O-15", info->Response().receiptID);
     EXPECT_EQ("CONNECT\tRSP\t0\n", talk->ConnectTalk->Received);
-    EXPECT_GT(talk->ConnectTalk->RsAt, 0);
-    EXPECT_GE(talk->ConnectTalk->RsAt, talk->ConnectTalk->RqAt);
+    EXPECT_NE(0, talk->ConnectTalk->RsAt.year);
+    EXPECT_NE(0, talk->ConnectTalk->RqAt.year);
 }
 
 TEST_F(EkETLine, NotificationsAroundAnExchange)
@@ -128,7 +128,7 @@ TEST_F(EkETLine, FailedDisconnectLeavesTheTalkOkButIsReported)
 
 TEST_F(EkETLine, EmptyTalkSendsNothing)
 {
-    TEkETTalk talk(true, false, true);
+    TEkETTalk talk(false, true);
     EXPECT_EQ("", Run(talk));
     EXPECT_FALSE(register_.WaitRequestCount(1, 300));
     EXPECT_EQ(TEkETTalkResult::notSent, talk.Result);
@@ -151,7 +151,7 @@ TEST_F(EkETLine, AnswerCutByAPauseFails)
 TEST_F(EkETLine, StaleBytesAreNotTakenForTheAnswer)
 {
     register_.SendNow("CONNECT\tRSP\t-2147024886\n");
-    TEkETTalk talk(true, false, false);
+    TEkETTalk talk(false, false);
     talk.AddCommand(std::make_unique<TEkETGetDeviceStateCommand>());
     EXPECT_EQ("", Run(talk));
     EXPECT_EQ("CONNECT\tRSP\t0\n", talk.ConnectTalk->Received);
@@ -161,7 +161,7 @@ TEST_F(EkETLine, StaleBytesAreNotTakenForTheAnswer)
 TEST_F(EkETLine, FirstByteJustAfterTheWaitIsStillRead)
 {
     register_.QueueReply("CONNECT", TEkETReply::Late(350));
-    TEkETTalk talk(true, false, false);
+    TEkETTalk talk(false, false);
     talk.AddCommand(std::make_unique<TEkETGetDeviceStateCommand>());
     EXPECT_EQ("", Run(talk, 300));
     EXPECT_EQ(TEkETTalkResult::ok, talk.Result);
@@ -177,7 +177,7 @@ TEST(EkETWait, AnAnswerWaitAbove65535MsIsUsedInFull)
     pty.LinkAsPort(dir.path().toStdString() + "/ports", Port + 1);
     platform::SimulatedClock clock;
     platform::ScopedClock installed(clock);
-    TEkETTalk talk(true, false, false);
+    TEkETTalk talk(false, false);
     talk.AddCommand(std::make_unique<TEkETGetDeviceStateCommand>());
     TEkETCommunicator communicator("COM" + std::to_string(Port + 1), 7, 70000);
     const std::int64_t start = clock.monotonicMs();
@@ -194,7 +194,7 @@ TEST(EkETWait, AnAnswerWaitAbove65535MsIsUsedInFull)
 TEST_F(EkETLine, UnreadableAnswerNumberBecomesAProtocolFailure)
 {
     register_.QueueReply("CONNECT", TEkETReply::Bytes("CONNECT\tRSP\tx1\n"));
-    TEkETTalk talk(true, false, false);
+    TEkETTalk talk(false, false);
     talk.AddCommand(std::make_unique<TEkETGetDeviceStateCommand>());
     EXPECT_EQ("'x1' is not a valid integer value", Run(talk));
     EXPECT_EQ(TEkETTalkResult::error, talk.ConnectTalk->Result);
@@ -203,7 +203,7 @@ TEST_F(EkETLine, UnreadableAnswerNumberBecomesAProtocolFailure)
 
 TEST_F(EkETLine, PortThatCannotBeOpenedLeavesTheTalkUntouched)
 {
-    TEkETTalk talk(true, false, false);
+    TEkETTalk talk(false, false);
     talk.AddCommand(std::make_unique<TEkETGetDeviceStateCommand>());
     TEkETCommunicator communicator("COM" + std::to_string(Port + 1), 7, 200);
     EXPECT_THROW(communicator.Execute(talk), TEkETPortError);
@@ -214,7 +214,7 @@ TEST_F(EkETLine, PortThatCannotBeOpenedLeavesTheTalkUntouched)
 TEST_F(EkETLine, VanishedRegisterFailsTheTalk)
 {
     register_.Vanish();
-    TEkETTalk talk(true, false, false);
+    TEkETTalk talk(false, false);
     talk.AddCommand(std::make_unique<TEkETGetDeviceStateCommand>());
     TEkETCommunicator communicator("COM" + std::to_string(Port), 7, 200);
     try {

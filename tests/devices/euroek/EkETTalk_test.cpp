@@ -35,7 +35,7 @@ platform::XmlDocument SavedLog(const TEkETBaseTalk& talk)
 
 TEST(EkETTalk, EmptyTalkLogsItsFramingCommandsNotSent)
 {
-    TEkETTalk talk(true, false, true);
+    TEkETTalk talk(false, true);
     talk.SetName("POSSPing");
     const auto document = SavedLog(talk);
     const auto root = document.root();
@@ -61,7 +61,7 @@ TEST(EkETTalk, EmptyTalkLogsItsFramingCommandsNotSent)
 
 TEST(EkETTalk, RefusedCommandIsErrorAndItsCodeIsLoggedWithItsMessage)
 {
-    TEkETTalk talk(true, false, false);
+    TEkETTalk talk(false, false);
     auto& item = talk.AddCommand(std::make_unique<TEkETSaleItemCommand>());
     item.Request().SetDescription("Chlieb");
     auto& commandTalk = talk.Items(0);
@@ -107,7 +107,7 @@ TEST(EkETTalk, AnswerWithoutValuesLeavesTheResponseEmpty)
 // Whatever the register sends, the log is a document that loads again.
 TEST(EkETTalk, DeviceBytesXmlCannotCarryAreReplacedInTheLog)
 {
-    TEkETTalk talk(true, false, false);
+    TEkETTalk talk(false, false);
     talk.SetName("POSSLastBillCopy");
     talk.AddCommand(std::make_unique<TEkETDuplicateCommand>());
     talk.ConnectTalk->SetReceived("CONNECT\tRSP\t0\n");
@@ -133,24 +133,21 @@ TEST(EkETTalk, FiscalInfoAnswerIsLoggedWithOnlyTheReturnCodeDescribed)
     EXPECT_EQ("OFF-9", ChildWithName(response, "property", "receiptID").text());
 }
 
-// A command talk that does not own its command leaves it alone; the talk
-// frees every command talk it owns (the sanitizers of CI see a double free).
-TEST(EkETTalk, OwnershipOfCommands)
+// The talk owns its command talks, framing and fiscal-info ones included,
+// and every command talk owns its command (the sanitizers of CI see a leak
+// or a double free).
+TEST(EkETTalk, OwnsItsCommandTalksAndTheirCommands)
 {
-    auto command = std::make_unique<TEkETConnectCommand>();
-    {
-        TEkETCommandTalk borrowed(command.get(), false);
-        EXPECT_EQ("CONNECT", borrowed.GetTalkName());
-    }
-    EXPECT_EQ("CONNECT\tREQ\n", command->GetRequestText());
-
-    TEkETCommandTalk listed(command.get(), false);
-    {
-        TEkETTalk notOwning(false, true, true);
-        notOwning.Add(&listed);
-        EXPECT_EQ(1, notOwning.Count());
-    }
-    EXPECT_EQ("CONNECT", listed.GetTalkName());
+    auto talk = std::make_unique<TEkETTalk>(true, true);
+    auto& sale = talk->AddCommand(std::make_unique<TEkETSaleItemCommand>());
+    sale.Request().SetDescription("Rožok");
+    EXPECT_EQ(1, talk->Count());
+    EXPECT_EQ(&sale, talk->Items(0).Command());
+    EXPECT_EQ("CONNECT", talk->ConnectTalk->GetTalkName());
+    EXPECT_EQ("GETFISCALINFO", talk->LeadingFiscalInfoTalk->GetTalkName());
+    EXPECT_EQ("GETFISCALINFO", talk->TrailingFiscalInfoTalk->GetTalkName());
+    EXPECT_EQ("DISCONNECT", talk->DisconnectTalk->GetTalkName());
+    talk.reset();
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ TEST_F(EuroEkExchange, EmptyRequestGetsNoResponseAFailedOneStillDoes)
 {
     TPOSSEuroEkETRequest empty(dir.path().toStdString());
     EXPECT_EQ(nullptr, instance->Execute(empty, true));
-    empty.Adopt(std::make_unique<TEkETTalk>(true, false, false));
+    empty.Adopt(std::make_unique<TEkETTalk>(false, false));
     EXPECT_EQ(nullptr, instance->Execute(empty, true));
     EXPECT_TRUE(register_.Words().empty());
 

@@ -168,7 +168,7 @@ TEST(FiskalProSettings, ExecuteWithoutCommandTalksGivesNoResponse)
     TLumoFiskalProHwInstance instance(nullptr);
     TPOSSFiskalProRequest request("/tmp");
     EXPECT_EQ(instance.Execute(request, true), nullptr);
-    request.SetTalk(std::make_unique<TFiPTalk>(true));
+    request.SetTalk(std::make_unique<TFiPTalk>());
     EXPECT_EQ(instance.Execute(request, true), nullptr);
 }
 

@@ -155,11 +155,11 @@ TEST(CommunicationLog, ShowsSentFailedAndUnsentCommands)
     tender->Request().Suma = Currency::fromRaw(125000);
     tender->Request().PostText = "Hotovos\x9D";  // windows-1250 letter
     auto* sent = talk.Add(std::make_unique<TFT4000CommandTalk>(std::move(tender)));
-    sent->SetRqAt(QDateTime(QDate(2024, 5, 7), QTime(8, 9, 1, 23)));
+    sent->SetRqAt({2024, 5, 7, 8, 9, 1, 23});
     sent->SetReceived("");
     auto* failed = talk.Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000StavovaInfoICommand>()));
-    failed->SetRqAt(QDateTime(QDate(2024, 5, 7), QTime(8, 9, 2, 0)));
-    failed->SetRsAt(QDateTime(QDate(2024, 5, 7), QTime(8, 9, 3, 0)));
+    failed->SetRqAt({2024, 5, 7, 8, 9, 2, 0});
+    failed->SetRsAt({2024, 5, 7, 8, 9, 3, 0});
     EXPECT_THROW(failed->SetReceived(std::string("\x00\x05\x01", 3)), TFT4000Exception);
     talk.Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportXCommand>()));
     talk.SetResult(devstack::GetTalkResult(talk));

@@ -70,7 +70,7 @@ TEST_F(SerialExchange, StatusAnsweredAtOnce)
     EXPECT_EQ(talk.Result, TTalkResult::ok);
     EXPECT_EQ(status->Result, TTalkResult::ok);
     EXPECT_EQ(Status(status).FiskalMemorySerial, "0012345678");
-    EXPECT_TRUE(status->RsAt().isValid());
+    EXPECT_NE(status->RsAt.year, 0);
     EXPECT_EQ(printer.Received(), "\x1B!I");
 }
 

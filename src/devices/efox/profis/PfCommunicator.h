@@ -4,6 +4,7 @@
 // in order (also those an after-exchange event inserts behind the running
 // one), then DISCONNECT, also after a failed command.
 #include "devices/common/SerialLine.h"
+#include "devices/common/TalkRunner.h"
 #include "devices/efox/profis/PfStack.h"
 
 #include <cstdint>
@@ -34,15 +35,7 @@ public:
     static TTalkResult GetTalkResult(const TPfTalk& talk);
 
 private:
-    void ExecuteCommandTalk(TPfCommandTalk& commandTalk);
-    std::string Exchange(const std::string& request);
-
     std::unique_ptr<devstack::TSerialLine> line_;
     std::int32_t rsWait_;
-};
-
-// The ticket of one use of the communicator holder: the talk to run.
-struct TEFoxCommunicatorUseTicketData {
-    TPfTalk* Talk = nullptr;
-    void SetTalk(TPfTalk* talk) { Talk = talk; }
+    devstack::TTalkRunner<TPfException, TPfTalk> runner_;
 };

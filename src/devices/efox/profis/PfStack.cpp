@@ -55,12 +55,7 @@ std::string TPfUtils::GetCommandMnemonic(TPfCommandKind kind)
 
 std::string TPfUtils::FormatTimeStamp(const platform::LocalDateTime& at)
 {
-    char buffer[64];
-    if (at == platform::LocalDateTime{})
-        return "30.12.1899 00:00:00.000";
-    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d:%02d:%02d.%03d", at.day, at.month, at.year, at.hour,
-                  at.minute, at.second, at.millisecond);
-    return buffer;
+    return devstack::FormatTimeStamp(at);
 }
 
 std::string TPfUtils::FormatPrice(Currency value)
@@ -210,9 +205,9 @@ void TPfCommand::ParseResponse(const std::string& text)
     rsData_->SetFields(fields);
 }
 
-platform::XmlNode TPfCommand::WriteXml(platform::XmlNode parent, std::uint8_t logCodePage) const
+platform::XmlNode TPfCommand::WriteXml(platform::XmlDocument& document, std::uint8_t logCodePage) const
 {
-    auto element = parent.appendElement("pfCommand");
+    auto element = document.createElement("pfCommand");
     element.setAttribute("name", GetName());
     const auto writePart = [&](const char* name, bool isRequest) {
         auto part = element.appendElement(name);
@@ -236,97 +231,42 @@ platform::XmlNode TPfCommand::WriteXml(platform::XmlNode parent, std::uint8_t lo
 
 // ---------------------------------------------------------------- talks
 
-TPfBaseTalk::TPfBaseTalk() : id_(devstack::GenerateGuidText()) {}
-
-platform::XmlNode TPfBaseTalk::WriteTalkElement(platform::XmlNode parent) const
-{
-    auto element = parent.appendElement("pfTalk");
-    element.setAttribute("id", id_);
-    element.setAttribute("type", GetTalkType());
-    element.setAttribute("name", devstack::DeviceBytesToUtf8(GetTalkName()));
-    element.setAttribute("result", TPfUtils::GetTalkResultName(result_));
-    if (!report_.empty())
-        element.setAttribute("report", devstack::XmlSafeText(report_));
-    return element;
-}
-
-platform::XmlNode TPfBaseTalk::WriteXml(platform::XmlNode parent) const
-{
-    return WriteTalkElement(parent);
-}
-
-std::string TPfBaseTalk::LogBytes() const
-{
-    platform::XmlDocument document;
-    auto root = document.createRoot("pfCommunication");
-    WriteXml(root);
-    return document.saveToBytes();
-}
-
 void TPfBaseTalk::SaveToFile(const std::string& fileName) const
 {
-    platform::XmlDocument document;
-    auto root = document.createRoot("pfCommunication");
-    WriteXml(root);
     std::string error;
-    if (!document.saveToFile(fileName, &error))
+    if (!TTalkNode::SaveToFile(fileName, &error))
         throw std::runtime_error("The communication log " + fileName + " cannot be written: " + error);
 }
 
-TPfCommandTalk::TPfCommandTalk(std::unique_ptr<TPfCommand> command) : command_(std::move(command)) {}
-
-void TPfCommandTalk::SetReceived(const std::string& text)
+std::string TPfLog::BytesText(const std::string& bytes)
 {
-    SetResult(TTalkResult::ok);
-    received_ = text;
-    if (!command_)
-        return;
-    try {
-        command_->ParseResponse(text);
-    } catch (const std::exception& e) {
-        SetResult(TTalkResult::error);
-        SetReport(e.what());
-        throw;
-    }
+    return LogText(bytes, TPfCommand::DefaultCodePage);
 }
 
-platform::XmlNode TPfCommandTalk::WriteXml(platform::XmlNode parent) const
+std::string TPfCommandTalk::BytesLogText(const std::string& bytes) const
 {
-    auto element = WriteTalkElement(parent);
-    if (Result() != TTalkResult::notSent)
-        element.setAttribute("sent", LogText(GetRequestText(), DeviceCodePage()));
-    if (!received_.empty())
-        element.setAttribute("received", LogText(received_, DeviceCodePage()));
-    element.setAttribute("rqAt", TPfUtils::FormatTimeStamp(rqAt_));
-    if (!received_.empty())
-        element.setAttribute("rsAt", TPfUtils::FormatTimeStamp(rsAt_));
-    if (command_)
-        command_->WriteXml(element, DeviceCodePage());
-    return element;
+    return LogText(bytes, DeviceCodePage());
 }
 
 TPfTalk::TPfTalk()
-    : connect_(std::make_unique<TPfCommandTalk>(std::make_unique<TPfConnectCommand>())),
-      disconnect_(std::make_unique<TPfCommandTalk>(std::make_unique<TPfDisconnectCommand>()))
 {
+    SetFraming(std::make_unique<TPfCommandTalk>(std::make_unique<TPfConnectCommand>()),
+               std::make_unique<TPfCommandTalk>(std::make_unique<TPfDisconnectCommand>()));
 }
-
-TPfTalk::~TPfTalk() = default;
 
 void TPfTalk::SetDeviceCodePage(std::uint8_t value)
 {
     TPfBaseTalk::SetDeviceCodePage(value);
-    connect_->SetDeviceCodePage(value);
-    disconnect_->SetDeviceCodePage(value);
-    for (auto& item : items_)
-        item->SetDeviceCodePage(value);
+    ConnectTalk().SetDeviceCodePage(value);
+    DisconnectTalk().SetDeviceCodePage(value);
+    for (int i = 0; i < Count(); ++i)
+        Items(i).SetDeviceCodePage(value);
 }
 
 TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommandTalk> commandTalk)
 {
     commandTalk->SetDeviceCodePage(DeviceCodePage());
-    items_.push_back(std::move(commandTalk));
-    return *items_.back();
+    return *TTalkOf::Add(std::move(commandTalk));
 }
 
 TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommand> command)
@@ -339,30 +279,12 @@ TPfCommandTalk& TPfTalk::Insert(int index, std::unique_ptr<TPfCommandTalk> comma
     if (index < 0 || index > Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     commandTalk->SetDeviceCodePage(DeviceCodePage());
-    return **items_.insert(items_.begin() + index, std::move(commandTalk));
-}
-
-int TPfTalk::IndexOf(const TPfCommandTalk* commandTalk) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (items_[static_cast<std::size_t>(i)].get() == commandTalk)
-            return i;
-    return -1;
+    return *TTalkOf::Insert(index, std::move(commandTalk));
 }
 
 TPfCommandTalk& TPfTalk::Items(int index) const
 {
     if (index < 0 || index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    return *items_[static_cast<std::size_t>(index)];
-}
-
-platform::XmlNode TPfTalk::WriteXml(platform::XmlNode parent) const
-{
-    auto element = WriteTalkElement(parent);
-    connect_->WriteXml(element);
-    for (const auto& item : items_)
-        item->WriteXml(element);
-    disconnect_->WriteXml(element);
-    return element;
+    return TTalkOf::Items(index);
 }

@@ -6,6 +6,7 @@
 // DISCONNECT; each command talk keeps what was sent and received for the
 // communication log.
 #include "devices/common/StackTypes.h"
+#include "devices/common/Talk.h"
 #include "devices/efox/profis/PfConsts.h"
 #include "platform/Clock.h"
 #include "platform/Currency.h"
@@ -121,7 +122,7 @@ public:
     static void SplitFields(const std::string& rest, std::vector<std::string>& fields);
 
     // The command in the log; its device texts read in the given code page.
-    platform::XmlNode WriteXml(platform::XmlNode parent, std::uint8_t logCodePage = DefaultCodePage) const;
+    platform::XmlNode WriteXml(platform::XmlDocument& document, std::uint8_t logCodePage = DefaultCodePage) const;
 
     // windows-1250, the printer's page unless its instance says otherwise.
     static constexpr std::uint8_t DefaultCodePage = 3;
@@ -132,118 +133,77 @@ private:
 };
 
 // Something a talk node keeps and frees with itself (the drawer check object).
-class TPfTalkData {
-public:
-    virtual ~TPfTalkData() = default;
+using TPfTalkData = devstack::TTalkData;
+
+// The ProFis communication log: root `pfCommunication`, `pfTalk` nodes.
+struct TPfLog {
+    static constexpr const char* RootElement = "pfCommunication";
+    static constexpr const char* TalkElement = "pfTalk";
+    static std::string NameText(const std::string& name) { return devstack::DeviceBytesToUtf8(name); }
+    static std::string ReportText(const std::string& report) { return devstack::XmlSafeText(report); }
+    // TAB and LF made visible, then read as windows-1250 (a command talk reads
+    // them in its printer's code page).
+    static std::string BytesText(const std::string& bytes);
+    static std::string StampText(const platform::LocalDateTime& at) { return TPfUtils::FormatTimeStamp(at); }
 };
 
-class TPfBaseTalk {
+class TPfBaseTalk : public devstack::TTalkNode<TPfLog> {
 public:
-    TPfBaseTalk();
-    virtual ~TPfBaseTalk() = default;
-    TPfBaseTalk(const TPfBaseTalk&) = delete;
-    TPfBaseTalk& operator=(const TPfBaseTalk&) = delete;
-
-    virtual std::string GetTalkType() const = 0;
-    virtual std::string GetTalkName() const = 0;
-    virtual platform::XmlNode WriteXml(platform::XmlNode parent) const;
-
-    const std::string& Id() const { return id_; }
-    const std::string& Report() const { return report_; }
-    TTalkResult Result() const { return result_; }
-    TPfTalkData* Data() const { return data_.get(); }
-    void SetResult(TTalkResult value) { result_ = value; }
-    void SetReport(const std::string& value) { report_ = value; }
-    void SetData(std::unique_ptr<TPfTalkData> value) { data_ = std::move(value); }
     // The printer's code page (its instance's): the log and the result
     // readers read the printer's texts in it.
     std::uint8_t DeviceCodePage() const { return deviceCodePage_; }
     virtual void SetDeviceCodePage(std::uint8_t value) { deviceCodePage_ = value; }
 
     // The communication log ("pfCommunication") of this node.
-    std::string LogBytes() const;
+    std::string LogBytes() const { return SaveToBytes(); }
+    // Raises when the log cannot be written.
     void SaveToFile(const std::string& fileName) const;
 
-protected:
-    platform::XmlNode WriteTalkElement(platform::XmlNode parent) const;
-
 private:
-    std::string id_;
-    std::string report_;
-    TTalkResult result_ = TTalkResult::notSent;
-    std::unique_ptr<TPfTalkData> data_;
     std::uint8_t deviceCodePage_ = TPfCommand::DefaultCodePage;
 };
 
-class TPfCommandTalk : public TPfBaseTalk {
+class TPfCommandTalk : public devstack::TCommandTalkOf<TPfBaseTalk, TPfCommand, TPfCommandTalk> {
 public:
-    using Event = std::function<void(TPfCommandTalk&)>;
+    using Event = TExchangeEvent;
 
-    explicit TPfCommandTalk(std::unique_ptr<TPfCommand> command);
+    using TCommandTalkOf::TCommandTalkOf;
 
-    std::string GetTalkType() const override { return "command"; }
-    std::string GetTalkName() const override { return command_ ? command_->GetName() : std::string(); }
-    platform::XmlNode WriteXml(platform::XmlNode parent) const override;
-
-    TPfCommand* Command() const { return command_.get(); }
     template <class C>
     C* CommandAs() const
     {
-        return dynamic_cast<C*>(command_.get());
+        return dynamic_cast<C*>(Command());
     }
-    void SetOnBeforeExchange(Event handler) { onBefore_ = std::move(handler); }
-    void SetOnAfterExchange(Event handler) { onAfter_ = std::move(handler); }
-    const Event& OnBeforeExchange() const { return onBefore_; }
-    const Event& OnAfterExchange() const { return onAfter_; }
 
-    const platform::LocalDateTime& RqAt() const { return rqAt_; }
-    const platform::LocalDateTime& RsAt() const { return rsAt_; }
-    void SetRqAt(const platform::LocalDateTime& at) { rqAt_ = at; }
-    void SetRsAt(const platform::LocalDateTime& at) { rsAt_ = at; }
-    const std::string& GetReceived() const { return received_; }
-    std::string GetRequestText() const { return command_ ? command_->GetRequestText() : std::string(); }
-    // Takes the raw answer: ok, then the command parses it; a parse failure
-    // marks the command talk as failed and raises.
-    void SetReceived(const std::string& text);
-
-private:
-    std::unique_ptr<TPfCommand> command_;
-    Event onBefore_;
-    Event onAfter_;
-    platform::LocalDateTime rqAt_;
-    platform::LocalDateTime rsAt_;
-    std::string received_;
+protected:
+    // The printer's bytes read in its code page.
+    std::string BytesLogText(const std::string& bytes) const override;
+    platform::XmlNode WriteCommandXml(platform::XmlDocument& document) const override
+    {
+        return Command()->WriteXml(document, DeviceCodePage());
+    }
 };
 
-class TPfTalk : public TPfBaseTalk {
+// The command talks of one request between CONNECT and DISCONNECT.
+class TPfTalk : public devstack::TTalkOf<TPfBaseTalk, TPfCommandTalk> {
 public:
     TPfTalk();
-    ~TPfTalk() override;
 
-    std::string GetTalkType() const override { return "talk"; }
-    std::string GetTalkName() const override { return name_; }
-    platform::XmlNode WriteXml(platform::XmlNode parent) const override;
     // Also every command talk's, those added later included.
     void SetDeviceCodePage(std::uint8_t value) override;
 
     TPfCommandTalk& Add(std::unique_ptr<TPfCommandTalk> commandTalk);
     TPfCommandTalk& Add(std::unique_ptr<TPfCommand> command);
+    // Raises std::out_of_range for an index outside 0..Count().
     TPfCommandTalk& Insert(int index, std::unique_ptr<TPfCommandTalk> commandTalk);
-    int IndexOf(const TPfCommandTalk* commandTalk) const;
+    // Raises std::out_of_range for an index outside the list.
     TPfCommandTalk& Items(int index) const;
-    int Count() const { return static_cast<int>(items_.size()); }
 
-    TPfCommandTalk& ConnectTalk() const { return *connect_; }
-    TPfCommandTalk& DisconnectTalk() const { return *disconnect_; }
-    const std::string& Name() const { return name_; }
-    void SetName(const std::string& value) { name_ = value; }
+    TPfCommandTalk& ConnectTalk() const { return *ConnectItem(); }
+    TPfCommandTalk& DisconnectTalk() const { return *DisconnectItem(); }
     TPfCommandTalk* ResultCommandTalk() const { return resultCommandTalk_; }
     void SetResultCommandTalk(TPfCommandTalk* value) { resultCommandTalk_ = value; }
 
 private:
-    std::vector<std::unique_ptr<TPfCommandTalk>> items_;
-    std::unique_ptr<TPfCommandTalk> connect_;
-    std::unique_ptr<TPfCommandTalk> disconnect_;
-    std::string name_;
     TPfCommandTalk* resultCommandTalk_ = nullptr;
 };

@@ -138,34 +138,3 @@ TEEWriteCommandTalk::TEEWriteCommandTalk(TEEModel model, int eeNumber, std::uniq
     AddStep(std::make_unique<TEEDataBlockPacket>(this->command()), NewAck());
     AddStep(std::make_unique<TEEEocPacket>(), std::make_unique<TEEEocPacket>());
 }
-
-// --- talk ---
-
-TEECommandTalk* TEETalk::Add(std::unique_ptr<TEECommandTalk> item)
-{
-    items_.push_back(std::move(item));
-    return items_.back().get();
-}
-
-TEECommandTalk* TEETalk::Insert(int index, std::unique_ptr<TEECommandTalk> item)
-{
-    if (index < 0 || index > Count())
-        index = Count();
-    return items_.insert(items_.begin() + index, std::move(item))->get();
-}
-
-int TEETalk::IndexOf(const TEECommandTalk* item) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (items_[static_cast<std::size_t>(i)].get() == item)
-            return i;
-    return -1;
-}
-
-platform::XmlNode TEETalk::WriteXml(platform::XmlDocument& document) const
-{
-    auto element = WriteTalkElement(document);
-    for (const auto& item : items_)
-        element.appendChild(item->WriteXml(document));
-    return element;
-}

@@ -7,7 +7,8 @@
 // (root `eeCommunication`).
 #include "devices/euro/ee/EECommand.h"
 #include "devices/euro/ee/EEPackets.h"
-#include "devices/euro/ee/EuroBaseTalk.h"
+#include "devices/common/Talk.h"
+#include "devices/euro/ee/EEConsts.h"
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
 
@@ -17,19 +18,15 @@
 #include <vector>
 
 // Anything the model driver attaches to a talk node; the node owns it.
-class TEETalkData {
-public:
-    virtual ~TEETalkData() = default;
-};
+using TEETalkData = devstack::TTalkData;
 
+// The EE communication log: root `eeCommunication`, `eeTalk` nodes.
 struct TEELog {
     static constexpr const char* TalkElement = "eeTalk";
     static constexpr const char* RootElement = "eeCommunication";
-    static std::string ResultName(TTalkResult result) { return TEEUtils::GetTalkResultName(result); }
-    static std::string ReportText(const std::string& report) { return report; }
 };
 
-class TEEBaseTalk : public TEuroBaseTalk<TEETalkData, TEELog> {};
+class TEEBaseTalk : public devstack::TTalkNode<TEELog> {};
 
 class TEEPacketTalk : public TEEBaseTalk {
 public:
@@ -120,23 +117,8 @@ public:
     TEEWriteCommandTalk(TEEModel model, int eeNumber, std::unique_ptr<TEECommand> command, TAckCheck ackCheck = {});
 };
 
-class TEETalk : public TEEBaseTalk {
+// The command talks of one request, in the order they run.
+class TEETalk : public devstack::TTalkOf<TEEBaseTalk, TEECommandTalk> {
 public:
-    const std::string& name() const { return name_; }
-    void SetName(const std::string& value) { name_ = value; }
-
-    TEECommandTalk* Add(std::unique_ptr<TEECommandTalk> item);
-    // Puts the command talk before the one at index (at the end for index Count()).
-    TEECommandTalk* Insert(int index, std::unique_ptr<TEECommandTalk> item);
-    TEECommandTalk& Items(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
-    int Count() const { return static_cast<int>(items_.size()); }
-    int IndexOf(const TEECommandTalk* item) const;
-
-    std::string GetTalkType() const override { return "talk"; }
-    std::string GetTalkName() const override { return name_; }
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const override;
-
-private:
-    std::string name_;
-    std::vector<std::unique_ptr<TEECommandTalk>> items_;
+    const std::string& name() const { return Name; }
 };

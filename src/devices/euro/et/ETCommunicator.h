@@ -5,6 +5,7 @@
 // those inserted while the talk runs) and DISCONNECT, each answered by one
 // line. A refused answer does not stop the talk; a failing port does.
 #include "devices/common/SerialLine.h"
+#include "devices/common/TalkRunner.h"
 #include "devices/euro/et/ETTalks.h"
 
 #include <cstdint>
@@ -32,8 +33,7 @@ public:
     void Execute(TETTalk& talk);
 
 private:
-    void ExecuteCommandTalk(TETCommandTalk& commandTalk);
-
     devstack::TSerialLine line_;
     std::uint32_t rsWait_;
+    devstack::TTalkRunner<TEEException, TETTalk> runner_;
 };

@@ -4,6 +4,7 @@
 // trailing GETFISCALINFO and DISCONNECT, and closes the port again. Every
 // exchange writes one request line and reads one answer line.
 #include "devices/common/SerialLine.h"
+#include "devices/common/TalkRunner.h"
 #include "devices/euroek/eket/EkETStack.h"
 
 #include <cstdint>
@@ -43,7 +44,6 @@ public:
     static TEkETTalkResult GetTalkResult(const TEkETTalk& talk);
 
 private:
-    void ExecuteCommandTalk(TEkETCommandTalk& commandTalk);
-
     devstack::TSerialLine line_;
+    devstack::TTalkRunner<TEkETException, TEkETTalk> runner_;
 };

@@ -3,17 +3,19 @@
 #include "devices/common/DeviceText.h"
 #include "devices/euroek/eket/EkETCommands.h"
 #include "framework/LumoHwTypes.h"
-#include "platform/Guid.h"
 
 #include <cstdio>
 
 // --- data ---
 
-std::string EkETLogText(const std::string& deviceBytes)
+namespace {
+
+// Every control byte an XML document cannot carry as "\xNN".
+std::string EscapeControlBytes(const std::string& text)
 {
     std::string safe;
-    safe.reserve(deviceBytes.size());
-    for (unsigned char c : deviceBytes) {
+    safe.reserve(text.size());
+    for (unsigned char c : text) {
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -22,10 +24,8 @@ std::string EkETLogText(const std::string& deviceBytes)
             safe += static_cast<char>(c);
         }
     }
-    return devcommon::DeviceTextToUtf8(safe, LumoCodePage::CP1250);
+    return safe;
 }
-
-namespace {
 
 bool IsUtf8(const std::string& text)
 {
@@ -44,22 +44,14 @@ bool IsUtf8(const std::string& text)
 
 }  // namespace
 
+std::string EkETLogText(const std::string& deviceBytes)
+{
+    return devcommon::DeviceTextToUtf8(EscapeControlBytes(deviceBytes), LumoCodePage::CP1250);
+}
+
 std::string EkETLogProgramText(const std::string& text)
 {
-    if (!IsUtf8(text))
-        return EkETLogText(text);
-    std::string safe;
-    safe.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            safe += hex;
-        } else {
-            safe += static_cast<char>(c);
-        }
-    }
-    return safe;
+    return IsUtf8(text) ? EscapeControlBytes(text) : EkETLogText(text);
 }
 
 void TEkETCommandData::WriteXml(platform::XmlNode parent) const
@@ -176,107 +168,39 @@ platform::XmlNode TEkETCommand::WriteXml(platform::XmlDocument& document) const
 
 // --- talks ---
 
-TEkETBaseTalk::TEkETBaseTalk() : Id(platform::NewGuidText()) {}
+namespace {
 
-platform::XmlNode TEkETBaseTalk::WriteTalkElement(platform::XmlDocument& document) const
+std::unique_ptr<TEkETCommandTalk> FramingTalk(std::unique_ptr<TEkETCommand> command)
 {
-    auto element = document.createElement("etTalk");
-    element.setAttribute("id", Id);
-    element.setAttribute("type", GetTalkType());
-    element.setAttribute("name", EkETLogProgramText(GetTalkName()));
-    element.setAttribute("result", TEkETUtils::TalkResultName(Result));
-    if (!Report.empty())
-        element.setAttribute("report", EkETLogProgramText(Report));
-    return element;
+    return std::make_unique<TEkETCommandTalk>(std::move(command));
 }
 
-bool TEkETBaseTalk::SaveToXml(const std::string& fileName, std::string* error) const
-{
-    platform::XmlDocument document;
-    auto root = document.createRoot("etCommunication");
-    root.appendChild(WriteXml(document));
-    return document.saveToFile(fileName, error);
-}
+}  // namespace
 
-TEkETCommandTalk::TEkETCommandTalk(TEkETCommand* command, bool ownsCommand)
-    : command_(command), ownsCommand_(ownsCommand)
+TEkETTalk::TEkETTalk(bool leadingFiscalInfo, bool trailingFiscalInfo)
 {
-}
-
-TEkETCommandTalk::~TEkETCommandTalk()
-{
-    if (ownsCommand_)
-        delete command_;
-}
-
-void TEkETCommandTalk::SetReceived(const std::string& text)
-{
-    Result = TEkETTalkResult::ok;
-    Received = text;
-    if (!command_)
-        return;
-    try {
-        command_->ParseResponse(text);
-    } catch (const std::exception& e) {
-        Result = TEkETTalkResult::error;
-        Report = e.what();
-        throw;
+    SetFraming(FramingTalk(std::make_unique<TEkETConnectCommand>()),
+               FramingTalk(std::make_unique<TEkETDisconnectCommand>()));
+    ConnectTalk = ConnectItem();
+    DisconnectTalk = DisconnectItem();
+    if (leadingFiscalInfo) {
+        leadingFiscalInfo_ = FramingTalk(std::make_unique<TEkETGetFiscalInfoCommand>());
+        LeadingFiscalInfoTalk = leadingFiscalInfo_.get();
+    }
+    if (trailingFiscalInfo) {
+        trailingFiscalInfo_ = FramingTalk(std::make_unique<TEkETGetFiscalInfoCommand>());
+        TrailingFiscalInfoTalk = trailingFiscalInfo_.get();
     }
 }
 
-platform::XmlNode TEkETCommandTalk::WriteXml(platform::XmlDocument& document) const
+void TEkETTalk::WriteBeforeItems(platform::XmlNode element, platform::XmlDocument& document) const
 {
-    auto element = WriteTalkElement(document);
-    if (Result != TEkETTalkResult::notSent) {
-        element.setAttribute("sent", EkETLogText(TEkETUtils::EscapeForLog(GetRequestText())));
-        if (!Received.empty())
-            element.setAttribute("received", EkETLogText(TEkETUtils::EscapeForLog(Received)));
-    }
-    element.setAttribute("rqAt", TEkETUtils::DateTimeToLogText(RqAt));
-    if (!Received.empty())
-        element.setAttribute("rsAt", TEkETUtils::DateTimeToLogText(RsAt));
-    if (command_)
-        element.appendChild(command_->WriteXml(document));
-    return element;
+    if (leadingFiscalInfo_)
+        element.appendChild(leadingFiscalInfo_->WriteXml(document));
 }
 
-TEkETTalk::TEkETTalk(bool ownsItems, bool leadingFiscalInfo, bool trailingFiscalInfo) : ownsItems_(ownsItems)
+void TEkETTalk::WriteAfterItems(platform::XmlNode element, platform::XmlDocument& document) const
 {
-    ConnectTalk = new TEkETCommandTalk(std::make_unique<TEkETConnectCommand>());
-    DisconnectTalk = new TEkETCommandTalk(std::make_unique<TEkETDisconnectCommand>());
-    if (leadingFiscalInfo)
-        LeadingFiscalInfoTalk = new TEkETCommandTalk(std::make_unique<TEkETGetFiscalInfoCommand>());
-    if (trailingFiscalInfo)
-        TrailingFiscalInfoTalk = new TEkETCommandTalk(std::make_unique<TEkETGetFiscalInfoCommand>());
-}
-
-TEkETTalk::~TEkETTalk()
-{
-    delete DisconnectTalk;
-    delete TrailingFiscalInfoTalk;
-    delete LeadingFiscalInfoTalk;
-    delete ConnectTalk;
-    if (ownsItems_)
-        for (auto* item : items_)
-            delete item;
-}
-
-TEkETCommandTalk* TEkETTalk::Add(TEkETCommandTalk* commandTalk)
-{
-    items_.push_back(commandTalk);
-    return commandTalk;
-}
-
-platform::XmlNode TEkETTalk::WriteXml(platform::XmlDocument& document) const
-{
-    auto element = WriteTalkElement(document);
-    element.appendChild(ConnectTalk->WriteXml(document));
-    if (LeadingFiscalInfoTalk)
-        element.appendChild(LeadingFiscalInfoTalk->WriteXml(document));
-    for (const auto* item : items_)
-        element.appendChild(item->WriteXml(document));
-    if (TrailingFiscalInfoTalk)
-        element.appendChild(TrailingFiscalInfoTalk->WriteXml(document));
-    element.appendChild(DisconnectTalk->WriteXml(document));
-    return element;
+    if (trailingFiscalInfo_)
+        element.appendChild(trailingFiscalInfo_->WriteXml(document));
 }

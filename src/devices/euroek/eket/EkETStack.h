@@ -5,6 +5,7 @@
 // request (talk) framed by CONNECT and DISCONNECT, with its XML
 // communication log.
 #include "devices/common/CommandStack.h"
+#include "devices/common/Talk.h"
 #include "devices/euroek/eket/EkETUtils.h"
 #include "platform/XmlDom.h"
 
@@ -126,73 +127,43 @@ private:
     Rs* rs_ = nullptr;
 };
 
-class TEkETBaseTalk {
+// Texts of the device in the log: windows-1250 bytes as the program's text,
+// with every byte that an XML document cannot carry shown as "\xNN".
+std::string EkETLogText(const std::string& deviceBytes);
+// A text of the program (UTF-8) that may carry device bytes, made safe for the log.
+std::string EkETLogProgramText(const std::string& text);
+
+// The EkET communication log: root `etCommunication`, `etTalk` nodes.
+struct TEkETLog {
+    static constexpr const char* RootElement = "etCommunication";
+    static constexpr const char* TalkElement = "etTalk";
+    static std::string NameText(const std::string& name) { return EkETLogProgramText(name); }
+    static std::string ReportText(const std::string& report) { return EkETLogProgramText(report); }
+    static std::string BytesText(const std::string& bytes) { return EkETLogText(TEkETUtils::EscapeForLog(bytes)); }
+    static std::string StampText(const platform::LocalDateTime& at) { return devstack::FormatTimeStamp(at); }
+};
+
+class TEkETBaseTalk : public devstack::TTalkNode<TEkETLog> {
 public:
-    TEkETBaseTalk();
-    TEkETBaseTalk(const TEkETBaseTalk&) = delete;
-    TEkETBaseTalk& operator=(const TEkETBaseTalk&) = delete;
-    virtual ~TEkETBaseTalk() = default;
-
-    virtual std::string GetTalkType() const = 0;
-    virtual std::string GetTalkName() const = 0;
-    virtual platform::XmlNode WriteXml(platform::XmlDocument& document) const = 0;
-
-    void SetReport(const std::string& report) { Report = report; }
-    void SetResult(TEkETTalkResult result) { Result = result; }
     // The communication log of this node and everything below it.
-    bool SaveToXml(const std::string& fileName, std::string* error = nullptr) const;
-    bool SaveToFile(const std::string& fileName) const { return SaveToXml(fileName); }
-
-    std::string Id;
-    std::string Report;
-    TEkETTalkResult Result = TEkETTalkResult::notSent;
-
-protected:
-    platform::XmlNode WriteTalkElement(platform::XmlDocument& document) const;
+    bool SaveToXml(const std::string& fileName, std::string* error = nullptr) const
+    {
+        return SaveToFile(fileName, error);
+    }
 };
 
-class TEkETCommandTalk : public TEkETBaseTalk {
+class TEkETCommandTalk : public devstack::TCommandTalkOf<TEkETBaseTalk, TEkETCommand, TEkETCommandTalk> {
 public:
-    TEkETCommandTalk(TEkETCommand* command, bool ownsCommand);
-    explicit TEkETCommandTalk(std::unique_ptr<TEkETCommand> command) : TEkETCommandTalk(command.release(), true) {}
-    ~TEkETCommandTalk() override;
-
-    std::string GetTalkType() const override { return "command"; }
-    std::string GetTalkName() const override { return command_ ? command_->GetName() : std::string(); }
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const override;
-
-    std::string GetRequestText() const { return command_ ? command_->GetRequestText() : std::string(); }
-    // ok, then the command reads the answer; a failed reading is error with
-    // its text, and the failure travels on.
-    void SetReceived(const std::string& text);
-    void SetRqAt(double at) { RqAt = at; }
-    void SetRsAt(double at) { RsAt = at; }
-    TEkETCommand* Command() const { return command_; }
-
-    // Called by the communicator around the exchange when set; the one after
-    // only when the answer was read without failure.
-    std::function<void(TEkETCommandTalk& sender)> OnBeforeExchange;
-    std::function<void(TEkETCommandTalk& sender)> OnAfterExchange;
-    double RqAt = 0;
-    double RsAt = 0;
-    std::string Received;
-
-private:
-    TEkETCommand* command_;
-    bool ownsCommand_;
+    using TCommandTalkOf::TCommandTalkOf;
 };
 
-class TEkETTalk : public TEkETBaseTalk {
+// The device work of one request, framed by CONNECT and DISCONNECT; the
+// optional GETFISCALINFO command talks run right after CONNECT and right
+// before DISCONNECT.
+class TEkETTalk : public devstack::TTalkOf<TEkETBaseTalk, TEkETCommandTalk> {
 public:
-    TEkETTalk(bool ownsItems, bool leadingFiscalInfo, bool trailingFiscalInfo);
-    ~TEkETTalk() override;
+    TEkETTalk(bool leadingFiscalInfo, bool trailingFiscalInfo);
 
-    std::string GetTalkType() const override { return "talk"; }
-    std::string GetTalkName() const override { return Name; }
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const override;
-
-    TEkETCommandTalk* Add(TEkETCommandTalk* commandTalk);
-    TEkETCommandTalk* Add(std::unique_ptr<TEkETCommandTalk> commandTalk) { return Add(commandTalk.release()); }
     // Wraps the command into a command talk that owns it and appends it.
     template <class C>
     C& AddCommand(std::unique_ptr<C> command)
@@ -201,24 +172,17 @@ public:
         Add(std::make_unique<TEkETCommandTalk>(std::move(command)));
         return ref;
     }
-    TEkETCommandTalk& Items(int position) const { return *items_.at(static_cast<std::size_t>(position)); }
-    // The listed command talks only; the framing ones do not count.
-    int Count() const { return static_cast<int>(items_.size()); }
-    void SetName(const std::string& name) { Name = name; }
 
-    std::string Name;
     TEkETCommandTalk* ConnectTalk = nullptr;
     TEkETCommandTalk* DisconnectTalk = nullptr;
     TEkETCommandTalk* LeadingFiscalInfoTalk = nullptr;
     TEkETCommandTalk* TrailingFiscalInfoTalk = nullptr;
 
-private:
-    std::vector<TEkETCommandTalk*> items_;
-    bool ownsItems_;
-};
+protected:
+    void WriteBeforeItems(platform::XmlNode element, platform::XmlDocument& document) const override;
+    void WriteAfterItems(platform::XmlNode element, platform::XmlDocument& document) const override;
 
-// Texts of the device in the log: windows-1250 bytes as the program's text,
-// with every byte that an XML document cannot carry shown as "\xNN".
-std::string EkETLogText(const std::string& deviceBytes);
-// A text of the program (UTF-8) that may carry device bytes, made safe for the log.
-std::string EkETLogProgramText(const std::string& text);
+private:
+    std::unique_ptr<TEkETCommandTalk> leadingFiscalInfo_;
+    std::unique_ptr<TEkETCommandTalk> trailingFiscalInfo_;
+};

@@ -15,9 +15,9 @@ std::unique_ptr<C> New()
 
 // Wraps the command in a command talk that owns it.
 template <class C>
-TFiPCommandTalk* Make(std::unique_ptr<C> command, TFiPCommandAssembler::TCheckEvent check = {})
+std::unique_ptr<TFiPCommandTalk> Make(std::unique_ptr<C> command, TFiPCommandAssembler::TCheckEvent check = {})
 {
-    return new TFiPCommandTalk(std::unique_ptr<TFiPCommand>(command.release()), std::move(check));
+    return std::make_unique<TFiPCommandTalk>(std::move(command), std::move(check));
 }
 
 template <class C>
@@ -258,10 +258,10 @@ TFiPCommandTalk* TFiPCommandAssembler::InsertErrUid(TFiPTalk& talk, int index, T
 void TFiPCommandAssembler::InsertPaymentGroup(TFiPTalk& talk, int index, const std::string& reference,
                                               Currency amount, std::uint8_t tenderNumber)
 {
-    std::vector<TFiPCommandTalk*> group;
+    std::vector<std::unique_ptr<TFiPCommandTalk>> group;
     CreatePaymentGroup(tenderNumber, reference, amount, group);
     for (auto it = group.rbegin(); it != group.rend(); ++it)
-        talk.Insert(index, *it);
+        talk.Insert(index, std::move(*it));
 }
 
 void TFiPCommandAssembler::InsertPaymentEnd(TFiPTalk& talk, int index)
@@ -269,23 +269,23 @@ void TFiPCommandAssembler::InsertPaymentEnd(TFiPTalk& talk, int index)
     talk.Insert(index, CreatePaymentEnd());
 }
 
-TFiPCommandTalk* TFiPCommandAssembler::CreateEKasaState(TCheckEvent check)
+std::unique_ptr<TFiPCommandTalk> TFiPCommandAssembler::CreateEKasaState(TCheckEvent check)
 {
     return Make(New<TFiPFTEKASASTATECommand>(), std::move(check));
 }
 
-TFiPCommandTalk* TFiPCommandAssembler::CreateErrUid(TCheckEvent check)
+std::unique_ptr<TFiPCommandTalk> TFiPCommandAssembler::CreateErrUid(TCheckEvent check)
 {
     return Make(New<TFiPFTERRUIDCommand>(), std::move(check));
 }
 
-TFiPCommandTalk* TFiPCommandAssembler::CreatePaymentEnd()
+std::unique_ptr<TFiPCommandTalk> TFiPCommandAssembler::CreatePaymentEnd()
 {
     return Make(New<TFiPFPAYECommand>());
 }
 
 void TFiPCommandAssembler::CreatePaymentGroup(std::uint8_t tenderNumber, const std::string& reference,
-                                              Currency amount, std::vector<TFiPCommandTalk*>& list)
+                                              Currency amount, std::vector<std::unique_ptr<TFiPCommandTalk>>& list)
 {
     auto fpayr = New<TFiPFPAYRCommand>();
     fpayr->Request().SetValue(reference);

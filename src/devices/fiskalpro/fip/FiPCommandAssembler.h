@@ -56,12 +56,12 @@ public:
                                    std::uint8_t tenderNumber);
     static void InsertPaymentEnd(TFiPTalk& talk, int index);
 
-    static TFiPCommandTalk* CreateEKasaState(TCheckEvent check);
-    static TFiPCommandTalk* CreateErrUid(TCheckEvent check);
-    static TFiPCommandTalk* CreatePaymentEnd();
+    static std::unique_ptr<TFiPCommandTalk> CreateEKasaState(TCheckEvent check);
+    static std::unique_ptr<TFiPCommandTalk> CreateErrUid(TCheckEvent check);
+    static std::unique_ptr<TFiPCommandTalk> CreatePaymentEnd();
     // Appends FPAYR, FPAYI, FPAYA to a list that does not own them.
     static void CreatePaymentGroup(std::uint8_t tenderNumber, const std::string& reference, Currency amount,
-                                   std::vector<TFiPCommandTalk*>& list);
+                                   std::vector<std::unique_ptr<TFiPCommandTalk>>& list);
 
     // A floating amount as currency: times 10000, rounded to the nearest
     // (ties to even). A value outside the currency range is refused.

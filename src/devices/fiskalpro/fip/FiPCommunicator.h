@@ -6,6 +6,7 @@
 // run in their turn. The first failure ends the run as a TFiPException; the
 // talk keeps what was done, so its communication log shows it.
 #include "devices/common/SerialLine.h"
+#include "devices/common/TalkRunner.h"
 #include "devices/fiskalpro/fip/FiPStack.h"
 
 #include <cstdint>
@@ -33,10 +34,6 @@ public:
     // Raises the port's own error when it cannot be opened (nothing is sent)
     // and TFiPException when a command talk fails.
     void Execute(TFiPTalk& talk);
-    void ExecuteCommandTalk(TFiPCommandTalk& commandTalk);
-    void Exchange(TFiPCommand& command, bool& missing, std::string& received);
-    void WriteRequest(const std::string& text);
-    void ReadResponse(std::string& text, bool& missing);
 
     devstack::TSerialLine& Line() { return line_; }
 
@@ -44,4 +41,5 @@ public:
 
 private:
     devstack::TSerialLine line_;
+    devstack::TTalkRunner<TFiPException, TFiPTalk> runner_;
 };

@@ -217,30 +217,8 @@ TFiPCheckLink TFiPCommand::CheckLink()
     };
 }
 
-TFiPBaseTalk::TFiPBaseTalk() : Id(devstack::GenerateGuidText()) {}
-
-platform::XmlNode TFiPBaseTalk::WriteTalkElement(platform::XmlDocument& document) const
-{
-    auto element = document.createElement("etTalk");
-    element.setAttribute("id", Id);
-    element.setAttribute("type", GetTalkType());
-    element.setAttribute("name", LogText(GetTalkName()));
-    element.setAttribute("result", TFiPUtils::GetTalkStateName(State));
-    if (!Message.empty())
-        element.setAttribute("report", devstack::XmlSafeText(Message));
-    return element;
-}
-
-bool TFiPBaseTalk::SaveToFile(const std::string& fileName, std::string* error) const
-{
-    platform::XmlDocument document;
-    auto root = document.createRoot("Communication");
-    root.appendChild(WriteXml(document));
-    return document.saveToFile(fileName, error);
-}
-
-TFiPCommandTalk::TFiPCommandTalk(TFiPCommand* command, bool ownsCommand, TCheckEvent checkEvent)
-    : Command(command), ownsCommand_(ownsCommand), checkEvent_(std::move(checkEvent))
+TFiPCommandTalk::TFiPCommandTalk(std::unique_ptr<TFiPCommand> command, TCheckEvent checkEvent)
+    : TCommandTalkOf(std::move(command)), Command(TCommandTalkOf::Command()), checkEvent_(std::move(checkEvent))
 {
     if (Command && checkEvent_)
         Command->SetCheckHandler([this](TFiPCommand& c, bool& success, int& code, std::string& message) {
@@ -250,92 +228,13 @@ TFiPCommandTalk::TFiPCommandTalk(TFiPCommand* command, bool ownsCommand, TCheckE
         });
 }
 
-TFiPCommandTalk::~TFiPCommandTalk()
-{
-    if (ownsCommand_)
-        delete Command;
-}
-
-void TFiPCommandTalk::SetReceived(const std::string& text)
-{
-    State = TFiPTalkState::ok;
-    Received = text;
-    if (!Command)
-        return;
-    try {
-        Command->ParseResponse(text);
-    } catch (const std::exception& e) {
-        State = TFiPTalkState::error;
-        Message = e.what();
-        throw;
-    }
-}
-
-platform::XmlNode TFiPCommandTalk::WriteXml(platform::XmlDocument& document) const
-{
-    auto element = WriteTalkElement(document);
-    if (State != TFiPTalkState::notSent) {
-        element.setAttribute("sent", TFiPUtils::FormatLogBytes(GetRequestText()));
-        if (!Received.empty())
-            element.setAttribute("received", TFiPUtils::FormatLogBytes(Received));
-    }
-    element.setAttribute("rqAt", TFiPUtils::FormatTimeStamp(RqAt));
-    if (!Received.empty())
-        element.setAttribute("rsAt", TFiPUtils::FormatTimeStamp(RsAt));
-    if (Command)
-        element.appendChild(Command->WriteXml(document));
-    return element;
-}
-
 TFiPTalk::~TFiPTalk()
 {
-    if (ownsItems_)
-        for (auto* item : items_)
-            delete item;
-    items_.clear();
-    Holders.clear();
-}
-
-platform::XmlNode TFiPTalk::WriteXml(platform::XmlDocument& document) const
-{
-    auto element = WriteTalkElement(document);
-    for (const auto* item : items_)
-        element.appendChild(item->WriteXml(document));
-    return element;
-}
-
-TFiPCommandTalk* TFiPTalk::Add(TFiPCommandTalk* commandTalk)
-{
-    items_.push_back(commandTalk);
-    return commandTalk;
-}
-
-TFiPCommandTalk* TFiPTalk::Insert(int index, TFiPCommandTalk* commandTalk)
-{
-    if (index < 0)
-        index = 0;
-    if (index > Count())
-        index = Count();
-    items_.insert(items_.begin() + index, commandTalk);
-    return commandTalk;
-}
-
-int TFiPTalk::IndexOf(const TFiPCommandTalk* commandTalk) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (items_[static_cast<std::size_t>(i)] == commandTalk)
-            return i;
-    return -1;
+    // The command talks go before the holders their callbacks use.
+    Clear();
 }
 
 TFiPTalkState GetFiPTalkResult(const TFiPTalk& talk)
 {
-    if (talk.Count() == 0)
-        return TFiPTalkState::notSent;
-    for (int i = 0; i < talk.Count(); ++i) {
-        const auto state = talk.Items(i).State;
-        if (state == TFiPTalkState::error || state == TFiPTalkState::missingResponse)
-            return TFiPTalkState::error;
-    }
-    return TFiPTalkState::ok;
+    return devstack::ResultOfItems(talk);
 }

@@ -5,6 +5,8 @@
 // success instead of the result code alone), and the talk (one document or
 // query) whose list of command talks may grow while it runs. Every node can
 // write itself into the XML communication log.
+#include "devices/common/StackTypes.h"
+#include "devices/common/Talk.h"
 #include "devices/fiskalpro/fip/FiPUtils.h"
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
@@ -179,55 +181,39 @@ private:
     Rs* rs_ = nullptr;
 };
 
-class TFiPBaseTalk {
-public:
-    TFiPBaseTalk();
-    TFiPBaseTalk(const TFiPBaseTalk&) = delete;
-    TFiPBaseTalk& operator=(const TFiPBaseTalk&) = delete;
-    virtual ~TFiPBaseTalk() = default;
-
-    virtual std::string GetTalkType() const = 0;
-    virtual std::string GetTalkName() const = 0;
-    virtual platform::XmlNode WriteXml(platform::XmlDocument& document) const = 0;
-
-    void SetMessage(const std::string& message) { Message = message; }
-    void SetState(TFiPTalkState state) { State = state; }
-    platform::XmlNode WriteTalkElement(platform::XmlDocument& document) const;
-    // The communication log of this node.
-    bool SaveToFile(const std::string& fileName, std::string* error = nullptr) const;
-
-    std::string Id;
-    std::string Message;
-    TFiPTalkState State = TFiPTalkState::notSent;
+// The FiP communication log: root `Communication`, `etTalk` nodes.
+struct TFiPLog {
+    using TResult = TFiPTalkState;
+    static constexpr const char* RootElement = "Communication";
+    static constexpr const char* TalkElement = "etTalk";
+    static std::string ResultName(TResult state) { return TFiPUtils::GetTalkStateName(state); }
+    static std::string NameText(const std::string& name) { return devstack::DeviceBytesToUtf8(name); }
+    static std::string ReportText(const std::string& report) { return devstack::XmlSafeText(report); }
+    static std::string BytesText(const std::string& bytes) { return TFiPUtils::FormatLogBytes(bytes); }
+    static std::string StampText(const platform::LocalDateTime& at) { return TFiPUtils::FormatTimeStamp(at); }
 };
 
-class TFiPCommandTalk : public TFiPBaseTalk {
+// The node's result is its State, its report its Message.
+class TFiPBaseTalk : public devstack::TTalkNode<TFiPLog> {
+public:
+    void SetMessage(const std::string& message) { Report = message; }
+    void SetState(TFiPTalkState state) { Result = state; }
+
+    TFiPTalkState& State{Result};
+    std::string& Message{Report};
+};
+
+class TFiPCommandTalk : public devstack::TCommandTalkOf<TFiPBaseTalk, TFiPCommand, TFiPCommandTalk> {
 public:
     // (sender, command, success, code, stop, message)
     using TCheckEvent = std::function<void(TFiPCommandTalk& sender, TFiPCommand& command, bool& success, int& code,
                                            bool& stop, std::string& message)>;
-    using TExchangeEvent = std::function<void(TFiPCommandTalk& commandTalk)>;
 
-    TFiPCommandTalk(TFiPCommand* command, bool ownsCommand, TCheckEvent checkEvent = {});
-    TFiPCommandTalk(std::unique_ptr<TFiPCommand> command, TCheckEvent checkEvent = {})
-        : TFiPCommandTalk(command.release(), true, std::move(checkEvent))
-    {
-    }
-    ~TFiPCommandTalk() override;
-
-    std::string GetTalkType() const override { return "command"; }
-    std::string GetTalkName() const override { return Command ? Command->GetName() : std::string(); }
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const override;
+    // The command talk owns its command; the check event, when given,
+    // decides the success of its answer.
+    explicit TFiPCommandTalk(std::unique_ptr<TFiPCommand> command, TCheckEvent checkEvent = {});
 
     TFiPCommandKind GetCommandKind() const { return Command->GetCommandKind(); }
-    std::string GetRequestText() const { return Command ? Command->GetRequestText() : std::string(); }
-    const std::string& GetReceived() const { return Received; }
-    // The answer came: ok, then parsed and checked; a failure is recorded and travels on.
-    void SetReceived(const std::string& text);
-    void SetRqAt(const platform::LocalDateTime& at) { RqAt = at; }
-    void SetRsAt(const platform::LocalDateTime& at) { RsAt = at; }
-    void SetOnBeforeExchange(TExchangeEvent event) { OnBeforeExchange = std::move(event); }
-    void SetOnAfterExchange(TExchangeEvent event) { OnAfterExchange = std::move(event); }
 
     // The command as its concrete class, or nothing.
     template <class C>
@@ -236,16 +222,11 @@ public:
         return dynamic_cast<C*>(Command);
     }
 
-    TFiPCommand* Command = nullptr;
+    TFiPCommand* const Command;
+    // Set by the check event: the talk ends after this command talk.
     bool Stop = false;
-    TExchangeEvent OnBeforeExchange;
-    TExchangeEvent OnAfterExchange;
-    platform::LocalDateTime RqAt;  // year 0 until set
-    platform::LocalDateTime RsAt;
-    std::string Received;
 
 private:
-    bool ownsCommand_;
     TCheckEvent checkEvent_;
 };
 
@@ -255,23 +236,10 @@ public:
     virtual ~TFiPTalkHolder() = default;
 };
 
-class TFiPTalk : public TFiPBaseTalk {
+class TFiPTalk : public devstack::TTalkOf<TFiPBaseTalk, TFiPCommandTalk> {
 public:
-    explicit TFiPTalk(bool ownsItems = true) : ownsItems_(ownsItems) {}
     ~TFiPTalk() override;
 
-    std::string GetTalkType() const override { return "talk"; }
-    std::string GetTalkName() const override { return Name; }
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const override;
-
-    TFiPCommandTalk* Add(TFiPCommandTalk* commandTalk);
-    TFiPCommandTalk* Add(std::unique_ptr<TFiPCommandTalk> commandTalk) { return Add(commandTalk.release()); }
-    TFiPCommandTalk* Insert(int index, TFiPCommandTalk* commandTalk);
-    TFiPCommandTalk& Items(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
-    int Count() const { return static_cast<int>(items_.size()); }
-    // -1 when the command talk is not in this talk.
-    int IndexOf(const TFiPCommandTalk* commandTalk) const;
-    void SetName(const std::string& name) { Name = name; }
     void SetUidTalk(TFiPCommandTalk* value) { UidTalk = value; }
     void SetTotalTalk(TFiPCommandTalk* value) { TotalTalk = value; }
     void SetCloseTalk(TFiPCommandTalk* value) { CloseTalk = value; }
@@ -284,16 +252,11 @@ public:
         return ref;
     }
 
-    std::string Name;
     std::vector<std::unique_ptr<TFiPTalkHolder>> Holders;
     TFiPCommandTalk* UidTalk = nullptr;
     TFiPCommandTalk* TotalTalk = nullptr;
     TFiPCommandTalk* CloseTalk = nullptr;
     TFiPCommandTalk* DocInfoTalk = nullptr;
-
-private:
-    std::vector<TFiPCommandTalk*> items_;
-    bool ownsItems_;
 };
 
 // notSent without command talks; error when one failed or got no answer; ok otherwise.

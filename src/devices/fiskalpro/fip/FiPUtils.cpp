@@ -405,11 +405,5 @@ std::string TFiPUtils::FormatLogBytes(const std::string& bytes)
 
 std::string TFiPUtils::FormatTimeStamp(const platform::LocalDateTime& at)
 {
-    platform::LocalDateTime t = at;
-    if (t.year == 0)
-        t = {1899, 12, 30, 0, 0, 0, 0};
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d.%03d", t.day, t.month, t.year, t.hour, t.minute,
-                  t.second, t.millisecond);
-    return buf;
+    return devstack::FormatTimeStamp(at);
 }
