@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "devices/common/DeviceText.h"
 #include "devices/pegasfm06/script/PegasFM06Script.h"
 #include "platform/ConvertError.h"
 
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(ResultFile(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const auto lines = pegasfm06::LoadResultLines(ResultFile());
+    bool opened = false;
+    const auto lines = devcommon::LoadLines(ResultFile(), opened);
     for (const int commands : {0, 1, 3})
         (void)pegasfm06::SummarizeResult(lines, commands);
     int position = 0, code = 0;
