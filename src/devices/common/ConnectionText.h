@@ -3,6 +3,7 @@
 // words of the device dialogs ("Identifikace HW"), shared by every family.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace devcommon {
 
@@ -15,5 +16,27 @@ std::string MissingFolderText(const std::string& folder);
 std::string MissingFileText(const std::string& file);
 // "<who> neodpověděl do 20000 ms" (the caller ends the sentence).
 std::string NoAnswerText(const std::string& who, std::int32_t waitMs);
+
+// Why a connection test's talk (on the shared talk layer) failed, from what
+// it recorded: a command sent and not answered is the device's `silence`;
+// else the first failed command's own report, the talk's, or `unusable`.
+// Empty when no command failed: the talk's report then says it.
+template <class Talk>
+std::string TalkFailureText(const Talk& talk, const std::string& silence, const std::string& unusable)
+{
+    for (int i = 0; i < talk.Count(); ++i) {
+        const auto& command = talk.Items(i);
+        using TResult = std::remove_cvref_t<decltype(command.Result)>;
+        if (command.Result == TResult::ok)
+            continue;
+        // Not sent: the port itself failed, which the reports say.
+        if (command.Result != TResult::notSent && command.Received.empty())
+            return silence;
+        if (!command.Report.empty())
+            return command.Report;
+        return !talk.Report.empty() ? talk.Report : unusable;
+    }
+    return talk.Report;
+}
 
 }  // namespace devcommon

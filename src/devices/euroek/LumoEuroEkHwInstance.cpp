@@ -205,26 +205,11 @@ bool TLumoEuroEkHwInstance::Identify()
     if (own && own->Talk && own->Talk->Result == TEkETTalkResult::ok)
         return true;
     // What the talk recorded: the port's own error, or the register's silence.
-    if (own && own->Talk) {
-        for (int i = 0; identifyFailure_.empty() && i < own->Talk->Count(); ++i) {
-            const TEkETCommandTalk& commandTalk = own->Talk->Items(i);
-            if (commandTalk.Result == TEkETTalkResult::ok)
-                continue;
-            // Sent and nothing came back: the register is silent.
-            if (commandTalk.Result != TEkETTalkResult::notSent && commandTalk.Received.empty())
-                identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
-            else if (!commandTalk.Report.empty())
-                identifyFailure_ = commandTalk.Report;
-            else if (!own->Talk->Report.empty())
-                identifyFailure_ = own->Talk->Report;
-            else
-                identifyFailure_ = "Pokladna nedala použitelnou odpověď.";
-        }
-        if (identifyFailure_.empty())
-            identifyFailure_ = own->Talk->Report;
-    }
+    const std::string silence = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+    if (own && own->Talk)
+        identifyFailure_ = devcommon::TalkFailureText(*own->Talk, silence, "Pokladna nedala použitelnou odpověď.");
     if (identifyFailure_.empty())
-        identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+        identifyFailure_ = silence;
     return false;
 }
 

@@ -151,27 +151,11 @@ bool TLumoFiskalProHwInstance::Identify()
     if (own && own->Talk && own->Talk->State == TFiPTalkState::ok)
         return true;
     // What the talk recorded: the port's own error, or the register's silence.
-    if (own && own->Talk) {
-        for (int i = 0; identifyFailure_.empty() && i < own->Talk->Count(); ++i) {
-            const TFiPCommandTalk& commandTalk = own->Talk->Items(i);
-            if (commandTalk.State == TFiPTalkState::ok)
-                continue;
-            // Sent and nothing came back: the register is silent. Not sent:
-            // the port itself failed, which the talk's message says.
-            if (commandTalk.State != TFiPTalkState::notSent && commandTalk.Received.empty())
-                identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
-            else if (!commandTalk.Message.empty())
-                identifyFailure_ = commandTalk.Message;
-            else if (!own->Talk->Message.empty())
-                identifyFailure_ = own->Talk->Message;
-            else
-                identifyFailure_ = "Pokladna nedala použitelnou odpověď.";
-        }
-        if (identifyFailure_.empty())
-            identifyFailure_ = own->Talk->Message;
-    }
+    const std::string silence = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+    if (own && own->Talk)
+        identifyFailure_ = devcommon::TalkFailureText(*own->Talk, silence, "Pokladna nedala použitelnou odpověď.");
     if (identifyFailure_.empty())
-        identifyFailure_ = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
+        identifyFailure_ = silence;
     return false;
 }
 
