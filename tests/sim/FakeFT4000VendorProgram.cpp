@@ -91,15 +91,20 @@ void TFakeFT4000VendorProgram::Run()
             continue;
         lockstep_.Sleep(b.takeDelayMs);
         const std::string text = ReadAll(request);
-        fs::remove(request, ec);
+        bool ignore = false;
         {
+            // Noted before the file goes: the program may end the moment it
+            // sees the request taken, and the test then reads the requests.
             std::lock_guard lock(mutex_);
             requests_.push_back(text);
             if (behaviour_.ignoreRequests > 0) {
                 --behaviour_.ignoreRequests;
-                continue;
+                ignore = true;
             }
         }
+        fs::remove(request, ec);
+        if (ignore)
+            continue;
         if (!b.noAnswer)
             Serve(text, b);
     }

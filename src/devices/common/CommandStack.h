@@ -18,6 +18,7 @@
 // The answer rules of a family (a leading ACK or NAK, an expected length, a
 // result code inside the answer) belong to the family's own response data
 // base; this layer knows only request texts, answer parsing and a return-code text.
+#include "devices/common/DeviceCodePage.h"
 #include "devices/common/StackTypes.h"
 #include "devices/common/Talk.h"
 #include "platform/XmlDom.h"
@@ -31,6 +32,10 @@
 #include <vector>
 
 namespace devstack {
+
+// The printers' texts in a log are read in windows-1250 unless the talk
+// names the printer's own code page.
+inline constexpr std::uint8_t DefaultLogCodePage = 3;
 
 // Raw bytes as the family's log shows them.
 template <class F>
@@ -96,14 +101,14 @@ class TCommandData {
 public:
     virtual ~TCommandData() = default;
     virtual void GetFields(TCommandDataList& list) const = 0;
-    // One `property` child per field.
-    virtual void WriteXml(platform::XmlNode element) const
+    // One `property` child per field; its text read in the printer's code page.
+    virtual void WriteXml(platform::XmlNode element, std::uint8_t codePage) const
     {
         TCommandDataList list;
         GetFields(list);
         for (int i = 0; i < list.Count(); ++i) {
             const auto& item = list.Items(i);
-            auto property = element.appendElement("property", DeviceBytesToUtf8(item.Text));
+            auto property = element.appendElement("property", devcommon::DeviceTextToUtf8(item.Text, codePage));
             property.setAttribute("name", DeviceBytesToUtf8(item.Name));
             property.setAttribute("raw", LogBytes<F>(item.Value));
         }
@@ -272,18 +277,20 @@ public:
     }
 
     // withResponse false: the log shows no `response` element (an answer that never came).
-    platform::XmlNode WriteXml(platform::XmlDocument& document, bool withResponse = true) const
+    // The fields' texts are read in `codePage`, the printer's.
+    platform::XmlNode WriteXml(platform::XmlDocument& document, bool withResponse = true,
+                               std::uint8_t codePage = DefaultLogCodePage) const
     {
         auto element = document.createElement(F::CommandElement);
         element.setAttribute("name", DeviceBytesToUtf8(GetName()));
         auto request = element.appendElement("request");
         request.setAttribute("raw", LogBytes<F>(GetRequestText()));
-        rqData_->WriteXml(request);
+        rqData_->WriteXml(request, codePage);
         if (!withResponse)
             return element;
         auto response = element.appendElement("response");
         response.setAttribute("raw", LogBytes<F>(GetResponseText()));
-        rsData_->WriteXml(response);
+        rsData_->WriteXml(response, codePage);
         return element;
     }
 
@@ -364,26 +371,43 @@ public:
             return true;
     }
 
+    // The printer's code page, in which the log reads the command's texts.
+    void SetLogCodePage(std::uint8_t codePage) { logCodePage_ = codePage; }
+
 protected:
     platform::XmlNode WriteCommandXml(platform::XmlDocument& document) const override
     {
-        return this->Command()->WriteXml(document, LogsResponse());
+        return this->Command()->WriteXml(document, LogsResponse(), logCodePage_);
     }
 
 private:
     TCheckEvent checkEvent_;
+    std::uint8_t logCodePage_ = DefaultLogCodePage;
 };
 
 // The device work of one request: command talks in the order they run.
 template <class F>
 class TTalk : public TTalkOf<TBaseTalk<F>, TCommandTalk<F>> {
 public:
+    // The printer's code page: the log reads the texts of every command in
+    // it, also of command talks added while the talk ran.
+    void SetCodePage(std::uint8_t codePage) { codePage_ = codePage; }
+    platform::XmlNode WriteXml(platform::XmlDocument& document) const override
+    {
+        for (int i = 0; i < this->Count(); ++i)
+            this->Items(i).SetLogCodePage(codePage_);
+        return TTalkOf<TBaseTalk<F>, TCommandTalk<F>>::WriteXml(document);
+    }
+
     void SetPreCheckCommandTalk(TCommandTalk<F>* commandTalk) { PreCheckCommandTalk = commandTalk; }
     void SetPostCheckCommandTalk(TCommandTalk<F>* commandTalk) { PostCheckCommandTalk = commandTalk; }
 
     // Command talks of the list the response readers look at (not owned here twice).
     TCommandTalk<F>* PostCheckCommandTalk = nullptr;
     TCommandTalk<F>* PreCheckCommandTalk = nullptr;
+
+private:
+    std::uint8_t codePage_ = DefaultLogCodePage;
 };
 
 // notSent without command talks, error when one failed or got no answer, else ok.

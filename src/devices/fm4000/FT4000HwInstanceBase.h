@@ -334,6 +334,7 @@ private:
         auto* talk = request.Talk.get();
         if (!talk || talk->Count() == 0)
             return nullptr;
+        talk->SetCodePage(codePage());
         if (!plumbing_->Run(*talk, comPortLifetime) || !TPlumbing::FirstCommandAnswered(*talk))
             return nullptr;
         auto response = std::make_unique<TResponse>(request.tmpDir());

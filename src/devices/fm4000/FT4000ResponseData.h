@@ -27,11 +27,11 @@ public:
 
     std::string GetReturnCodeText() const override { return GetAckNakName(GetReturnCode()); }
 
-    void WriteXml(platform::XmlNode element) const override
+    void WriteXml(platform::XmlNode element, std::uint8_t codePage) const override
     {
-        devstack::TCommandRsData<F>::WriteXml(element);
+        devstack::TCommandRsData<F>::WriteXml(element, codePage);
         element.setAttribute("returnCode", GetAckNakName(GetReturnCode()));
-        element.setAttribute("extendedReturnInfo", devstack::DeviceBytesToUtf8(this->ExtendedReturnInfo));
+        element.setAttribute("extendedReturnInfo", devcommon::DeviceTextToUtf8(this->ExtendedReturnInfo, codePage));
     }
 
     // An answer of another length than expected fails before its success is

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -116,7 +119,13 @@ TEST_P(FT4000FileLetters, ReachTheVendorProgramAndTheAnswer)
     }
     if (c.sent.empty())
         return;
-    const auto requests = vendor.Requests();
+    // A display text needs no answer: Lumo may end before the vendor's
+    // program took its request.
+    auto requests = vendor.Requests();
+    for (int waited = 0; requests.empty() && waited < 5000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        requests = vendor.Requests();
+    }
     ASSERT_FALSE(requests.empty());
     EXPECT_NE(requests.back().find(c.sent), std::string::npos) << requests.back();
 }

@@ -159,6 +159,8 @@ struct LetterCase {
     std::vector<std::string> onTheLine;  // byte strings the printer received
 };
 
+void PrintTo(const LetterCase& c, std::ostream* os) { *os << c.name; }
+
 class FM4000Letters : public Program, public testing::WithParamInterface<LetterCase> {};
 
 // Notes reach the printer in windows-1250 whatever its code page, wrapped
@@ -217,6 +219,8 @@ struct EKasaIdCase {
     std::string uid;  // as the printer sends it
 };
 
+void PrintTo(const EKasaIdCase& c, std::ostream* os) { *os << c.name; }
+
 class EFT4000EKasaId : public Program, public testing::WithParamInterface<EKasaIdCase> {};
 
 // The eKasa id the eFT4000 reports after a sale on its serial line is read in
@@ -231,11 +235,19 @@ TEST_P(EFT4000EKasaId, ReachesTheAnswerWithItsLetters)
     printer.QueueReply(TFT4000PrinterSim::InfoFileCommand,
                        {TFT4000PrinterSim::InfoFileAnswer(17, {"0", GetParam().uid, "OKP-2", "ABCDEF00010"})});
     auto cfg = NewCfg();
+    cfg->machine().SetArchive(true);
     auto& instance = Configure<TLumoeFT4000HwInstance>(*cfg, FT4000CommMode::comPort);
     instance.SetCodePage(GetParam().codePage);
     Save(*cfg);
     const std::string answer = RunSale();
     EXPECT_TRUE(letters::IsCp1250AnswerWith(answer, {"code=\"2001\"", "<billId>ŽĽ-E5F6</billId>"}));
+    // The archived exchange reads the printer's bytes in its code page too.
+    std::vector<std::string> logs;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(base + "Data/Archive"))
+        if (entry.path().extension() == ".srq")
+            logs.push_back(entry.path().string());
+    ASSERT_EQ(1u, logs.size());
+    EXPECT_TRUE(letters::IsCp1250AnswerWith(testfiles::ReadFile(logs[0]), {"ŽĽ-E5F6"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, EFT4000EKasaId,
