@@ -21,4 +21,12 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A path of a test case with "{dir}" standing for the test's own folder.
+inline std::string InDir(std::string text, const std::string& dir)
+{
+    if (const auto at = text.find("{dir}"); at != std::string::npos)
+        text.replace(at, 5, dir);
+    return text;
+}
+
 }  // namespace testfiles

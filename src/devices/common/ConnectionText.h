@@ -39,4 +39,14 @@ std::string TalkFailureText(const Talk& talk, const std::string& silence, const 
     return talk.Report;
 }
 
+// A register's connection test that did not succeed: what its talk (if one
+// ran) recorded, else the register's silence within `waitMs`.
+template <class Talk>
+std::string RegisterTalkFailureText(const Talk* talk, std::int32_t waitMs)
+{
+    const std::string silence = "Pokladna neodpověděla do " + std::to_string(waitMs) + " ms.";
+    const std::string why = talk ? TalkFailureText(*talk, silence, "Pokladna nedala použitelnou odpověď.") : std::string();
+    return why.empty() ? silence : why;
+}
+
 }  // namespace devcommon

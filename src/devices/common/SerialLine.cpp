@@ -184,9 +184,7 @@ void TSerialLine::FailOverrun(const std::string& why)
 qint64 TSerialLine::WaitForData(std::int64_t firstWaitMs, std::int64_t quietWaitMs)
 {
     const std::int64_t start = MonotonicMs();
-    const std::int64_t limitMs = std::max<std::int64_t>(firstWaitMs, 0) +
-                                 LineTimeMs(settings_.LongestAnswer, BaudRate(), settings_) +
-                                 std::max<std::int64_t>(quietWaitMs, 0);
+    const std::int64_t limitMs = AnswerDeadlineMs(firstWaitMs);
     const qint64 longest = std::max<std::int64_t>(settings_.LongestAnswer, 1);
     qint64 seen = 0;
     const auto look = [&](std::int64_t& noted) {

@@ -151,11 +151,7 @@ bool TLumoFiskalProHwInstance::Identify()
     if (own && own->Talk && own->Talk->State == TFiPTalkState::ok)
         return true;
     // What the talk recorded: the port's own error, or the register's silence.
-    const std::string silence = "Pokladna neodpověděla do " + std::to_string(rsWait) + " ms.";
-    if (own && own->Talk)
-        identifyFailure_ = devcommon::TalkFailureText(*own->Talk, silence, "Pokladna nedala použitelnou odpověď.");
-    if (identifyFailure_.empty())
-        identifyFailure_ = silence;
+    identifyFailure_ = devcommon::RegisterTalkFailureText(own ? own->Talk : nullptr, rsWait);
     return false;
 }
 

@@ -469,11 +469,7 @@ TEST_P(FPT88UnusablePath, IsReportedAtOnce)
 {
     const UnusablePathCase& c = GetParam();
     QTemporaryDir dir;
-    const auto expand = [&](std::string text) {
-        if (const auto at = text.find("{dir}"); at != std::string::npos)
-            text.replace(at, 5, dir.path().toStdString());
-        return text;
-    };
+    const auto expand = [&](const std::string& text) { return testfiles::InDir(text, dir.path().toStdString()); };
     TLumoFPT88HwInstance instance(nullptr);
     instance.FPConnectorInputFileName = expand(c.request);
     instance.FPConnectorOutputFileName = expand(c.response);

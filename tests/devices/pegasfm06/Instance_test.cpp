@@ -439,11 +439,7 @@ TEST_P(PegasUnusableFolder, IsReportedAtOnce)
 {
     const UnusableFolderCase& c = GetParam();
     QTemporaryDir dir;
-    const auto expand = [&](std::string text) {
-        if (const auto at = text.find("{dir}"); at != std::string::npos)
-            text.replace(at, 5, dir.path().toStdString());
-        return text;
-    };
+    const auto expand = [&](const std::string& text) { return testfiles::InDir(text, dir.path().toStdString()); };
     TLumoPegasFM06HwInstance instance(nullptr);
     instance.PegasServerInputFileDir = expand(c.input);
     instance.PegasServerOutputFileDir = expand(c.output);
