@@ -667,13 +667,15 @@ void TLumoMachine::KeepAnswer(const TLumoKeptAnswer& kept)
     std::erase_if(keptInMemory_, [&](const auto& entry) {
         return nowMs - entry.second.sinceMs >= LumoKeptAnswers::KeepSeconds * 1000;
     });
-    keptInMemory_[kept.requestId] = TKeptInMemory{kept, nowMs};
     std::string error;
-    if (LumoKeptAnswers::Keep(cfg_->machine().dirTmp(), kept, &error))
+    if (LumoKeptAnswers::Keep(cfg_->machine().dirTmp(), kept, &error)) {
+        keptInMemory_.erase(kept.requestId);
         ClearTrouble("kept");
-    else
-        ReportTrouble("kept", "answers kept for requests sent again cannot be written (" + error +
-                                  "); until Lumo ends they are kept in memory only");
+        return;
+    }
+    keptInMemory_[kept.requestId] = TKeptInMemory{kept, nowMs};
+    ReportTrouble("kept", "answers kept for requests sent again cannot be written (" + error +
+                              "); until Lumo ends they are kept in memory only");
 }
 
 std::optional<TLumoKeptAnswer> TLumoMachine::FindKeptAnswer(const std::string& requestId) const

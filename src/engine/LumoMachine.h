@@ -255,7 +255,7 @@ private:
         std::string requestGuid;
     };
     std::map<std::string, THeldAnswer> heldAnswers_;
-    // Kept answers that may not be on the disk (it was full), by request id.
+    // Kept answers that could not be written (a full disk), by request id.
     struct TKeptInMemory {
         TLumoKeptAnswer kept;
         std::int64_t sinceMs = 0;
