@@ -263,8 +263,9 @@ int TLumoMachine::AdoptLeftRequests()
                     continue;
                 }
                 RemoveQuietly(record.source);
-            } else if (TPOSARequest resend; request && !request->Id.empty() && resend.LoadFromFile(record.source) &&
-                                              resend.Id == request->Id) {
+            } else if (TPOSARequest resend; request && !request->Id.empty() &&
+                                              fs::is_regular_file(fs::symlink_status(record.source, ec)) &&
+                                              resend.LoadFromFile(record.source) && resend.Id == request->Id) {
                 // Ledra sent it again after the crash (the same request id):
                 // one request, answered once, to the file sent again. When
                 // the device had it, that answer is -1008 and it does not
