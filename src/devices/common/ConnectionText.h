@@ -11,6 +11,8 @@ namespace devcommon {
 std::string SerialConnectionText(const std::string& portName, std::uint8_t baudOrdinal);
 // "Položka „Cesta fpc_req.txt“ není vyplněna.": a path or folder field left empty.
 std::string EmptyFieldText(const std::string& caption);
+// "Položka „Cesta fpc_req.txt“ uvádí složku /x, ne soubor.": a file field naming a folder.
+std::string FolderNotFileText(const std::string& caption, const std::string& folder);
 // "Složka /x neexistuje." / "Soubor /x neexistuje.": a folder or file that is missing.
 std::string MissingFolderText(const std::string& folder);
 std::string MissingFileText(const std::string& file);

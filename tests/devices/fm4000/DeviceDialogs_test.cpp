@@ -189,7 +189,7 @@ TEST_F(Dialogs, ChangesOfTheControlsReachTheEditCopyAtOnce)
     EXPECT_EQ(source.itemNotePrintMode, 0);  // the configured instance waits for Store
 
     // The folder buttons take the chosen folder with its separator.
-    form.ChooseFolder = [](const std::string&) { return std::string("/srv/vendor"); };
+    form.ChooseFolder = [](const std::string&, const std::string&) { return std::string("/srv/vendor"); };
     form.btnCommRqDir->click();
     EXPECT_EQ(copy.fmCommRqDir, "/srv/vendor/");
 }
