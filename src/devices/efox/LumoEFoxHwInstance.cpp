@@ -360,9 +360,15 @@ bool TLumoEFoxHwInstance::Identify()
         driver.BuildGetInfoRequest(request);
         auto response = Execute(request, true);
         auto* own = dynamic_cast<TPOSSEFoxResponse*>(response.get());
-        if (!own || !own->talk() || own->talk()->result() != TTalkResult::ok)
+        if (!own || !own->talk() || own->talk()->result() != TTalkResult::ok) {
+            // What the talk recorded: the port's own error, or the printer's silence.
+            identifyFailure_ = devcommon::RegisterTalkFailureText(
+                request.talk(), static_cast<std::int32_t>(devcfg::WaitMs(comPortRsWait)), "Tiskárna");
             return false;
+        }
         const auto result = driver.ReadSerialNumberResult(*own);
+        if (result.failed || !result.ready)
+            identifyFailure_ = result.failed ? "Stav tiskárny nelze přečíst." : "Tiskárna není připravena.";
         return !result.failed && result.ready;
     }
     // VeriFi: an empty or wrong path is said at once.

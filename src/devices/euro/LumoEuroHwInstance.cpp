@@ -4,6 +4,7 @@
 #include "devices/euro/et/ETCommunicator.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/ConnectionText.h"
 #include "devices/euro/ee/EEInfoCommands.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
@@ -186,22 +187,66 @@ void TLumoEuroHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& na
     name = tender ? tender->Symbol() : std::string();
 }
 
+namespace {
+
+// Why an EE talk failed: a packet sent and not answered is the register's
+// silence, else the first failed packet's own report.
+std::string EETalkFailureText(const TEETalk* talk, std::int32_t waitMs)
+{
+    const std::string silence = "Pokladna neodpověděla do " + std::to_string(waitMs) + " ms.";
+    for (int i = 0; talk && i < talk->Count(); ++i) {
+        const TEECommandTalk& command = talk->Items(i);
+        for (int p = 0; p < command.GetPacketTalkCount(); ++p) {
+            const TEEPacketTalk& packet = command.GetPacketTalk(p);
+            if (packet.result() == TTalkResult::ok || packet.result() == TTalkResult::notSent)
+                continue;
+            if (packet.response() && packet.GetReceived().empty())
+                return silence;
+            return !packet.report().empty() ? packet.report() : std::string("Pokladna nedala použitelnou odpověď.");
+        }
+        if (command.result() == TTalkResult::error && !command.report().empty())
+            return command.report();
+    }
+    return silence;
+}
+
+// An ET register that did not answer CONNECT never got the question.
+bool ConnectAnswered(const TETTalk& talk)
+{
+    const auto* connect = talk.ConnectItem();
+    return !connect || connect->Result == TTalkResult::ok;
+}
+
+}  // namespace
+
 bool TLumoEuroHwInstance::Identify()
 {
-    std::unique_ptr<TPOSSRequest> request;
+    identifyFailure_.clear();
+    const auto waitMs = static_cast<std::int32_t>(AnswerWaitMs());
     if (isEEType) {
-        request = std::make_unique<TPOSSEuroEERequest>(MachineTmpDir());
-        TLumoEuroSupportedHw::BuildPingTalk(*this, *request);
-    } else {
-        request = std::make_unique<TPOSSEuroETRequest>(MachineTmpDir());
-        TLumoEuroSupportedHw::BuildGetInfoTalk(*this, *request);
+        TPOSSEuroEERequest request(MachineTmpDir());
+        TLumoEuroSupportedHw::BuildPingTalk(*this, request);
+        const auto response = Execute(request, true);
+        const auto* ee = dynamic_cast<const TPOSSEuroEEResponse*>(response.get());
+        if (ee && ee->Talk && ee->Talk->result() == TTalkResult::ok)
+            return true;
+        identifyFailure_ = EETalkFailureText(request.Talk.get(), waitMs);
+        return false;
     }
-    const auto response = Execute(*request, true);
-    if (const auto* ee = dynamic_cast<const TPOSSEuroEEResponse*>(response.get()))
-        return ee->Talk && ee->Talk->result() == TTalkResult::ok;
-    if (const auto* et = dynamic_cast<const TPOSSEuroETResponse*>(response.get()))
-        return et->Talk && et->Talk->result() == TTalkResult::ok;
+    TPOSSEuroETRequest request(MachineTmpDir());
+    TLumoEuroSupportedHw::BuildGetInfoTalk(*this, request);
+    const auto response = Execute(request, true);
+    const auto* et = dynamic_cast<const TPOSSEuroETResponse*>(response.get());
+    if (et && et->Talk && et->Talk->result() == TTalkResult::ok && ConnectAnswered(*et->Talk))
+        return true;
+    // What the talk recorded: the port's own error, or the register's silence.
+    identifyFailure_ = devcommon::RegisterTalkFailureText(request.Talk.get(), waitMs);
     return false;
+}
+
+std::string TLumoEuroHwInstance::ConnectionText() const
+{
+    return devcommon::SerialConnectionText("COM" + std::to_string(comPort), comPortSpeed);
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::Execute(TPOSSRequest& request, bool)

@@ -45,6 +45,9 @@ public:
     bool IsVatSetupValid() override { return true; }
     // The register answers the model driver's ping (EE) or device information (ET) talk.
     bool Identify() override;
+    // The port and its speed; why the last Identify failed.
+    std::string ConnectionText() const override;
+    std::string IdentifyFailureText() const override { return identifyFailure_; }
     // Runs the request's talk on a communicator of its own; nothing when
     // there was no talk, or an EE register did not answer the first packet.
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
@@ -99,6 +102,7 @@ public:
 
 
 private:
+    std::string identifyFailure_;
     std::unique_ptr<TPOSSResponse> ExecuteEE(TPOSSEuroEERequest& request);
     std::unique_ptr<TPOSSResponse> ExecuteET(TPOSSEuroETRequest& request);
     // A level may carry sale items: not reserved, or reserved levels are allowed.

@@ -124,6 +124,10 @@ bool TBaseForm::TestDevice(TLumoHwInstance& instance, bool identifyMode, bool sh
         const platform::WaitCancelScope cancellable;
         try {
             ready = instance.Identify();
+            // A family may record the interrupted wait as its own failure
+            // (or a CONNECT that failed on it as no failure at all): once
+            // "Přerušit" was pressed, the test failed because of that.
+            platform::ThrowIfWaitCancelled();
         } catch (const std::exception& e) {
             ready = false;
             reason = e.what();

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -149,9 +150,11 @@ void OnRoundChange(const TRoundEdits& edits, QObject* context, std::function<voi
 
 TFolderChooser SystemFolderChooser(QWidget* parent)
 {
-    return [parent](const std::string& caption) {
+    return [parent](const std::string& caption, const std::string& startFolder) {
+        // A start that is no folder would stand in the browser's name field.
+        const QString start = QString::fromStdString(startFolder);
         return QFileDialog::getExistingDirectory(parent, QString::fromStdString(caption),
-                                                 QString::fromStdString(caption))
+                                                 QFileInfo(start).isDir() ? start : QString())
             .toStdString();
     };
 }
@@ -187,7 +190,8 @@ void OnDoubleClick(QWidget& widget, std::function<void()> action)
 
 void ChooseFolderInto(QLineEdit& field, const TFolderChooser& choose)
 {
-    std::string folder = choose(field.text().toStdString());
+    const std::string text = field.text().toStdString();
+    std::string folder = choose(text, text);
     if (folder.empty())
         return;
     if (folder.back() != '/')

@@ -105,11 +105,13 @@ void BindRound(const TRoundEdits& edits, QObject* context, std::function<Round*(
 }
 
 // The platform's folder choice (caption, start folder) -> folder or empty;
-// a dialog keeps one as a member that tests replace.
-using TFolderChooser = std::function<std::string(const std::string& caption)>;
+// a dialog keeps one as a member that tests replace. The browser opens on
+// the start folder when it exists, else where the system opens it; the
+// caption is only its title.
+using TFolderChooser = std::function<std::string(const std::string& caption, const std::string& startFolder)>;
 TFolderChooser SystemFolderChooser(QWidget* parent);
-// Asks for a folder (the field's text as the caption) and puts it, with a
-// trailing "/", into the field; nothing when none was chosen.
+// Asks for a folder (the field's text as the caption and the start) and
+// puts it, with a trailing "/", into the field; nothing when none was chosen.
 void ChooseFolderInto(QLineEdit& field, const TFolderChooser& choose);
 // Runs action on every double click on the widget (a path edit that opens
 // the folder browser like its "···" button); the widget keeps its own

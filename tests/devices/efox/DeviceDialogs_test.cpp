@@ -300,6 +300,18 @@ TEST_F(Dialogs, TrainingModeIsReadThenWritten)
     EXPECT_TRUE(fs::exists(Path("verifi/training")));
 }
 
+// A printer that answers: the identification says so, then the
+// registration mode is read.
+TEST_F(Dialogs, IdentificationSaysItSucceededAndReadsTheRegistrationMode)
+{
+    auto& source = Add("PRN1");
+    auto form = Open(source);
+    form->bbTest->click();
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages()[0], "Identifikace proběhla úspěšně.");
+    EXPECT_TRUE(form->RegistrationModeKnown());
+}
+
 TEST_F(Dialogs, FailedConnectionTestStopsTheFunction)
 {
     auto& source = Add("PRN1");

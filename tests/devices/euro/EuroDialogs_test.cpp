@@ -270,7 +270,8 @@ TEST_F(EuroDialogs, IdentificationOfAnEERegisterReadsItsDecimalsAndRates)
     form.Init(nullptr, false, cfg.get());
     form.Load(&source, source);
     form.bbTest->click();
-    EXPECT_TRUE(messages.Requests().empty()) << messages.Requests()[0].Msg;
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
     EXPECT_EQ(NumEditValue(*form.enCenaDecimals), 2);
     EXPECT_EQ(form.Copy()->zobrazovanieCenyADaneDecimals, 2);
     EXPECT_EQ(form.enVatLevelRate[0]->GetValue(), 20.0L);
@@ -317,7 +318,8 @@ protected:
 TEST_F(EuroDialogsET, IdentificationReadsThePriceRoundingAndTheTaxGroups)
 {
     form.bbTest->click();
-    EXPECT_TRUE(messages.Requests().empty()) << messages.Requests()[0].Msg;
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
     EXPECT_EQ(NumEditValue(*form.enETRoundUnitPriceScale), 2);
     EXPECT_EQ(form.cbETRoundRoundType->currentText(), "od 5 nahoru");
     EXPECT_EQ(form.Copy()->etRoundCfg.priceRoundType(), 2);

@@ -217,7 +217,8 @@ TEST_F(EuroEkDialog, IdentificationReadsTheRegistersRoundingAndVatLevels)
     EXPECT_EQ(1, form->vatLevelRatePages[3]->currentIndex());
     // The configured instance changes only through Store.
     EXPECT_EQ(Currency(), source.vatSetup.Level(1).rate);
-    EXPECT_TRUE(messages.Requests().empty());
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
 }
 
 TEST_F(EuroEkDialog, FailedSettingsReadLeavesTheRoundingAndStillReadsVat)

@@ -189,7 +189,7 @@ TEST_F(Dialogs, ChangesOfTheControlsReachTheEditCopyAtOnce)
     EXPECT_EQ(source.itemNotePrintMode, 0);  // the configured instance waits for Store
 
     // The folder buttons take the chosen folder with its separator.
-    form.ChooseFolder = [](const std::string&) { return std::string("/srv/vendor"); };
+    form.ChooseFolder = [](const std::string&, const std::string&) { return std::string("/srv/vendor"); };
     form.btnCommRqDir->click();
     EXPECT_EQ(copy.fmCommRqDir, "/srv/vendor/");
 }
@@ -437,7 +437,8 @@ TEST_F(Dialogs, IdentificationOnTheLineReadsNothingMoreOnAnFM4000)
     form.Init(nullptr, false, cfg.get());
     form.Load(&source, source);
     form.bbTest->click();
-    EXPECT_TRUE(messages.Requests().empty()) << messages.Requests()[0].Msg;
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
     // Identification, then the connection test before the reading, which an FM4000 serial line skips.
     EXPECT_EQ(printer.Received(), "\x1B!I\x1B!I");
 }
@@ -455,7 +456,8 @@ TEST_F(Dialogs, IdentificationInFileModeReadsTheLastDocuments)
     form.Init(nullptr, false, cfg.get());
     form.Load(&source, source);
     form.bbTest->click();
-    EXPECT_TRUE(messages.Requests().empty()) << messages.Requests()[0].Msg;
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
     EXPECT_EQ(vendor.Requests(), (std::vector<std::string>{"\x1B!I\r\n", "\x1B!I\r\n", "\x1BI"}));
 
     // A printer that does not answer: the failure is shown and nothing more is sent.
@@ -466,10 +468,10 @@ TEST_F(Dialogs, IdentificationInFileModeReadsTheLastDocuments)
     source.quickCheckReadyWaitTime = 100;
     form.Load(&source, source);
     form.bbTest->click();
-    ASSERT_EQ(messages.Requests().size(), 1u);
+    ASSERT_EQ(messages.Requests().size(), 2u);
     // It names the folders and what went wrong.
-    EXPECT_EQ(messages.Requests()[0].Msg.rfind("Identifikace proběhla neúspěšně.\nSložky: ", 0), 0u)
-        << messages.Requests()[0].Msg;
-    EXPECT_NE(messages.Requests()[0].Msg.find("fm_sts.bin do 300 ms"), std::string::npos);
+    EXPECT_EQ(messages.Requests()[1].Msg.rfind("Identifikace proběhla neúspěšně.\nSložky: ", 0), 0u)
+        << messages.Requests()[1].Msg;
+    EXPECT_NE(messages.Requests()[1].Msg.find("fm_sts.bin do 300 ms"), std::string::npos);
     EXPECT_EQ(vendor.Requests().size(), 5u);
 }

@@ -90,13 +90,13 @@ TEST(DeviceFields, FolderChooserPutsTheChosenFolderWithItsSlash)
 {
     QLineEdit field("/old");
     std::string asked;
-    ChooseFolderInto(field, [&](const std::string& caption) {
+    ChooseFolderInto(field, [&](const std::string& caption, const std::string&) {
         asked = caption;
         return std::string("/srv/vendor");
     });
     EXPECT_EQ(asked, "/old");
     EXPECT_EQ(field.text(), "/srv/vendor/");
-    ChooseFolderInto(field, [](const std::string&) { return std::string(); });  // cancelled
+    ChooseFolderInto(field, [](const std::string&, const std::string&) { return std::string(); });  // cancelled
     EXPECT_EQ(field.text(), "/srv/vendor/");
 }
 

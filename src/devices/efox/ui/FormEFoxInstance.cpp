@@ -562,7 +562,7 @@ void TEFoxInstanceForm::bbTestClick()
 {
     bool identified = false;
     try {
-        identified = IdentifyDevice(false);
+        identified = IdentifyDevice(true);
     } catch (const std::exception& e) {
         ShowError(e.what());
         return;

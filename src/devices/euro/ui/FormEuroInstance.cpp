@@ -604,7 +604,7 @@ TEuroInstanceForm::TExchange TEuroInstanceForm::Run(const std::function<void(TPO
 
 void TEuroInstanceForm::bbTestClick()
 {
-    if (!IdentifyDevice(false))
+    if (!IdentifyDevice(true))
         return;
     btnReadSettingsClick();
     btnReadVatSettingsClick();

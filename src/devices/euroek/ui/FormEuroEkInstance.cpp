@@ -517,7 +517,7 @@ void TEuroEkInstanceForm::Service(const char* caption, Build build, Use use)
 
 void TEuroEkInstanceForm::bbTestClick()
 {
-    if (!IdentifyDevice(false))
+    if (!IdentifyDevice(true))
         return;
     ReadSettings();
     ReadVatSettings();

@@ -122,7 +122,7 @@ public:
     // Identification, then the reading of the last documents.
     void bbTestClick()
     {
-        if (!IdentifyDevice(false))
+        if (!IdentifyDevice(true))
             return;
         ReadLastDocuments();
     }
