@@ -34,6 +34,9 @@ public:
     // Gives up the unfinished document whose first byte came at least
     // MaxDocumentMs ago; true when something was dropped.
     bool DropIfOverdue(std::int64_t nowMs);
+    // The unfinished document's time starts again at nowMs: its client was
+    // not read from meanwhile, so the rest could not come.
+    void RestartTime(std::int64_t nowMs) { firstArrival_ = nowMs; }
     // Gives up the unfinished document (the client will send no more).
     void DropUnfinished();
     bool IsEmpty() const { return bytes_.empty(); }

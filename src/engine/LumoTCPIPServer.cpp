@@ -241,7 +241,8 @@ void TLumoTCPIPServer::DropSilentBuffers()
     const std::string late = std::to_string(TLumoTCPIPDocumentBuffer::MaxDocumentMs / 1000) + " s of its first byte";
     for (auto& [mark, connection] : connections_) {
         marks.push_back(mark);
-        if (connection.buffer.DropIfOverdue(now)) {
+        // While Lumo reads nothing from the client, its document cannot go on.
+        if (connection.client->Reading() && connection.buffer.DropIfOverdue(now)) {
             // A client waiting for its answer keeps its connection; any
             // other goes: what it sends is no request.
             if (!Answering(mark) && connection.closedFor.empty()) {
@@ -280,8 +281,12 @@ void TLumoTCPIPServer::HandOn(const std::string& mark)
         TConnection& connection = found->second;
         const bool full = Pending(mark) >= MaxQueuedPerClient;
         if (connection.waiting.empty() || full) {
-            // It sends more only once it may queue more.
-            connection.client->SetReading(!full && connection.waiting.empty() && connection.closedFor.empty());
+            // It sends more only once it may queue more; the time of its
+            // unfinished document runs only while it is read from.
+            const bool read = !full && connection.waiting.empty() && connection.closedFor.empty();
+            if (read && !connection.client->Reading() && !connection.buffer.IsEmpty())
+                connection.buffer.RestartTime(clock_());
+            connection.client->SetReading(read);
             return;
         }
         const std::string document = std::move(connection.waiting.front());

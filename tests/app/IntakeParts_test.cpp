@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -623,6 +624,48 @@ TEST_F(ServerFixture, DocumentNotWholeInItsTimeIsGivenUp)
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("closed:"), log.rfind("closed:")) << "once: " << log;
+}
+
+// A client with as many requests queued as it may have is not read from:
+// the document it had begun meanwhile is not held against its time, which
+// starts again once Lumo reads from it again.
+TEST_F(ServerFixture, UnfinishedDocumentWaitsWhileItsClientIsNotReadFrom)
+{
+    std::int64_t now = 0;
+    UseClock(now);
+    std::map<std::string, int> pending;
+    server.SetPendingCount([&](const std::string& mark) { return pending[mark]; });
+    server.SetAnsweringCheck([&](const std::string& mark) { return pending[mark] > 0; });
+    server.SetOnDocument([&](const std::string& mark, const std::string& bytes) {
+        documents.emplace_back(mark, bytes);
+        ++pending[mark];
+    });
+    auto client = Connect();
+    std::string burst;
+    for (int n = 0; n < TLumoTCPIPServer::MaxQueuedPerClient; ++n)
+        burst += MakeRequest({});
+    const std::string last = MakeRequest({});
+    burst += last.substr(0, 60);
+    client->write(burst.data(), static_cast<qint64>(burst.size()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return documents.size() == static_cast<std::size_t>(TLumoTCPIPServer::MaxQueuedPerClient); }, 5000));
+    const std::string mark = documents[0].first;
+    ::testing::internal::CaptureStderr();
+    now = 3 * TLumoTCPIPDocumentBuffer::MaxDocumentMs;  // a slow device answers the first
+    server.DropSilentBuffers();
+    --pending[mark];
+    ASSERT_TRUE(server.Send(mark, "answer"));
+    QTest::qWait(50);
+    now += TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1;
+    server.DropSilentBuffers();
+    client->write(last.substr(60).c_str());
+    const bool whole = QTest::qWaitFor(
+        [&] { return documents.size() == static_cast<std::size_t>(TLumoTCPIPServer::MaxQueuedPerClient) + 1; }, 5000);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(whole) << log;
+    EXPECT_EQ(documents.back().second, last);
+    EXPECT_EQ(log.find("given up"), std::string::npos) << log;
+    EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
 }
 
 // Connections that send nothing stand in the listen backlog before a
