@@ -561,8 +561,10 @@ TEST_F(ProgramFixture, ASecondLumoOnTheSamePortSaysWhoHoldsItAndOnTheSameFolderE
 // send nothing, and beside connections that each add a byte to a document
 // every half second (reconnecting when they are closed). Each run is
 // bounded in connections and time and ends Lumo itself. The time the
-// newcomer waited is printed; the bound checked is four times the figure
-// asked of a quiet machine, generous for a busy one.
+// newcomer waited is printed beside the figure asked of a quiet machine;
+// the wait allowed is a minute, for a busy one (the grace and the document
+// time themselves are held to their figures on a simulated clock in the
+// server's own tests).
 struct FloodCase {
     const char* name;
     int idle;
@@ -653,7 +655,7 @@ TEST_P(TcpFlood, ANewcomerIsStillAnswered)
     const std::string ping = MakeRequest({});
     newcomer.write(ping.data(), static_cast<qint64>(ping.size()));
     const bool answered =
-        QTest::qWaitFor([&] { return answer.find("</lumo>") != std::string::npos; }, 4 * c.askedMs);
+        QTest::qWaitFor([&] { return answer.find("</lumo>") != std::string::npos; }, 60000);
     const qint64 ms = waited.elapsed();
     drip.stop();
     std::cout << "[ figure   ] " << c.name << ": the newcomer was answered after " << ms << " ms (asked: within "
