@@ -20,6 +20,7 @@
 #include "platform/Guid.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
+#include "posa/POSAXml.h"
 #include "posa/POSARequest.h"
 #include "posa/POSAResponse.h"
 #include "posa/versions/POSAPackTransformer.h"
@@ -631,11 +632,15 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
     const std::string stored = dirTmp + platform::NewGuidText() + ".tmp";
     // Why a request could not be stored (the storage's fault, not the request's).
     std::string failure;
+    // Why a document could not be read at all.
+    std::string unreadable;
     try {
         platform::XmlDocument document;
         std::string error;
-        if (!document.loadFromBytes(JoinPosaLines(bytes))) {
-            // No XML: nothing to answer.
+        // Read as a request file is read: the same code page, the same
+        // declarations honoured.
+        if (!posa::LoadDocumentText(document, JoinPosaLines(bytes), &error)) {
+            unreadable = error;
         } else if (!document.saveToFile(stored, &error)) {
             failure = error;
         } else {
@@ -672,17 +677,83 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
     RemoveQuietly(stored);
     if (!failure.empty())
         AnswerUnstored(mark, bytes, failure);
+    else if (!unreadable.empty())
+        AnswerUnreadable(mark, bytes, unreadable);
 }
 
 void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& bytes, const std::string& failure)
 {
     ReportTrouble("store", "requests received over TCP/IP cannot be stored: " + failure +
                                "; each is answered -1000 on its connection");
+    AnswerUntaken(mark, JoinPosaLines(bytes), prcUnknownError,
+                  LumoEngineResText(LumoEngineText::RequestNotStored) + " " + failure,
+                  "cannot be stored (" + failure + ")");
+}
+
+namespace {
+
+bool IsXmlCharacter(unsigned long c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The text with each character reference that names no XML character
+// ("&#xD800;", "&#0;") put as "?": enough to make out which request it is.
+std::string WithoutInvalidReferences(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "&#") == 0) {
+            const std::size_t end = text.find(';', i + 2);
+            const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
+            const std::size_t digits = i + 2 + (hex ? 1 : 0);
+            if (end != std::string::npos && end > digits && end - digits <= 16) {
+                unsigned long value = 0;
+                bool number = true;
+                for (std::size_t k = digits; k < end && number; ++k) {
+                    const char c = text[k];
+                    const int digit = c >= '0' && c <= '9'                 ? c - '0'
+                                      : hex && c >= 'a' && c <= 'f'       ? c - 'a' + 10
+                                      : hex && c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                                                          : -1;
+                    number = digit >= 0;
+                    value = std::min<unsigned long>(value * (hex ? 16 : 10) + static_cast<unsigned long>(digit),
+                                                    0x7FFFFFFF);
+                }
+                if (number && !IsXmlCharacter(value)) {
+                    out += '?';
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+}  // namespace
+
+void TLumoMachine::AnswerUnreadable(const std::string& mark, const std::string& bytes, const std::string& reason)
+{
+    AnswerUntaken(mark, WithoutInvalidReferences(JoinPosaLines(bytes)), prcInvalidRequestData,
+                  LumoEngineResText(LumoEngineText::RequestUnreadable) + " " + reason,
+                  "cannot be read (" + reason + ")");
+}
+
+void TLumoMachine::AnswerUntaken(const std::string& mark, const std::string& text, TPOSAResultCode code,
+                                 const std::string& detail, const std::string& why)
+{
+    const TLumoTCPIPClient* client = server_->ConnectedSocket(mark);
+    const std::string who = "TCP/IP client " + (client ? client->Peer() : std::string("(gone)"));
     try {
         auto request = std::make_unique<TPOSARequest>();
-        const std::string text = JoinPosaLines(bytes);
-        if (!request->LoadFromString(text))
+        if (!request->LoadFromString(text)) {
+            std::cerr << "lumo: " << who << ": a document that " << why << " and holds no request is dropped\n";
             return;
+        }
         const std::string receivedVersion = request->Version;
         if (receivedVersion != TLumoRequestFileLoader::EngineVersion) {
             std::string raised;
@@ -694,15 +765,15 @@ void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& by
         }
         const std::string responseFileName =
             request->AuthorMessage ? request->AuthorMessage->ResponseFileName : std::string();
-        std::cerr << "lumo: TCP/IP request " << request->Id << ": cannot be stored (" << failure << ")"
-                  << (responseFileName.empty() ? "; it asks for no answer\n" : "; answered -1000\n");
+        std::cerr << "lumo: " << who << ": request " << request->Id << " " << why
+                  << (responseFileName.empty() ? "; it asks for no answer\n"
+                                               : "; answered " + std::to_string(code) + "\n");
         if (responseFileName.empty() || !clientSender_)
             return;
         TPOSAResponse response;
         response.SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
         response.SetData(CreatePOSAResponseData(POSARequestTypeToResponseType(request->GetRequestType())));
-        response.Messages.Add(prcUnknownError)
-            ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::RequestNotStored) + " " + failure);
+        response.Messages.Add(code)->DetailMessage.SetMessage(detail);
         response.RequestAssociation.SetId(request->Id);
         Stamp(response.SystemInfo.PosaRsSend);
         TPOSAAuthorMessage& author = *response.AuthorMessage;

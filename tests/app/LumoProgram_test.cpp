@@ -8,9 +8,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QDirIterator>
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <iostream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -549,5 +555,123 @@ TEST_F(ProgramFixture, ASecondLumoOnTheSamePortSaysWhoHoldsItAndOnTheSameFolderE
     ASSERT_TRUE(lumo.waitForFinished(20000));
     EXPECT_EQ(lumo.exitCode(), 0);
 }
+
+// Floods that once kept every other client out, against the built program
+// on the loopback: a newcomer's ping is answered beside connections that
+// send nothing, and beside connections that each add a byte to a document
+// every half second (reconnecting when they are closed). Each run is
+// bounded in connections and time and ends Lumo itself. The time the
+// newcomer waited is printed beside the figure asked of a quiet machine;
+// the wait allowed is a minute, for a busy one (the grace and the document
+// time themselves are held to their figures on a simulated clock in the
+// server's own tests).
+struct FloodCase {
+    const char* name;
+    int idle;
+    int trickling;
+    int askedMs;  // the newcomer is answered within this on a quiet machine
+};
+
+class TcpFlood : public ProgramFixture, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(TcpFlood, ANewcomerIsStillAnswered)
+{
+    const FloodCase& c = GetParam();
+    rlimit files {};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const rlim_t needed = static_cast<rlim_t>(c.idle + c.trickling + 200);
+    if (files.rlim_cur < needed) {
+        files.rlim_cur = std::min(files.rlim_max, needed);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < needed)
+        GTEST_SKIP() << "this process may open only " << files.rlim_cur << " files";
+    quint16 port = 0;
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+        port = free.serverPort();
+    }
+    QDir().mkpath(base);
+    WriteFile(Path("lumo.cfg"),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
+                  std::to_string(port) + "</port></machine></cfg></lumo>\r\n");
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        },
+        20000))
+        << lumo.readAllStandardError().toStdString();
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < c.idle; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> trickling;
+    const auto startTrickling = [port](QTcpSocket& socket) {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write("<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><request type=\"ping\"><data>");
+    };
+    for (int i = 0; i < c.trickling; ++i) {
+        trickling.push_back(std::make_unique<QTcpSocket>());
+        startTrickling(*trickling.back());
+    }
+    QTimer drip;
+    drip.setInterval(500);
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (auto& socket : trickling) {
+            if (socket->state() == QAbstractSocket::UnconnectedState)
+                startTrickling(*socket);  // closed by Lumo: it comes again
+            else
+                socket->write("x");
+        }
+    });
+    drip.start();
+    // Every flood connection has been made (the system holds those Lumo has
+    // not accepted), and the trickling ones have outlasted the grace.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(idle.begin(), idle.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        },
+        60000));
+    if (c.trickling > 0)
+        QTest::qWait(3000);
+
+    QElapsedTimer waited;
+    waited.start();
+    QTcpSocket newcomer;
+    std::string answer;
+    QObject::connect(&newcomer, &QTcpSocket::readyRead, [&] { answer += newcomer.readAll().toStdString(); });
+    newcomer.connectToHost(QHostAddress::LocalHost, port);
+    const std::string ping = MakeRequest({});
+    newcomer.write(ping.data(), static_cast<qint64>(ping.size()));
+    const bool answered =
+        QTest::qWaitFor([&] { return answer.find("</lumo>") != std::string::npos; }, 60000);
+    const qint64 ms = waited.elapsed();
+    drip.stop();
+    std::cout << "[ figure   ] " << c.name << ": the newcomer was answered after " << ms << " ms (asked: within "
+              << c.askedMs << " ms)\n";
+    RecordProperty("newcomerAnsweredMs", static_cast<int>(ms));
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(30000));
+    const std::string log = lumo.readAllStandardError().toStdString();
+    ASSERT_TRUE(answered) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_NE(answer.find("<response"), std::string::npos) << answer;
+    EXPECT_NE(log.find("closed: to make room for a new client"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumo, TcpFlood,
+                         ::testing::Values(FloodCase{"IdleConnections", 1000, 0, 5000},
+                                           FloodCase{"TricklingConnections", 0, 64, 10000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
