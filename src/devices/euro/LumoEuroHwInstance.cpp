@@ -44,7 +44,7 @@ void TLumoEuroHwInstance::SetDefaults()
     etExtendedType = 0;
     eeNumber = 1;
     comPort = 1;
-    comPortSpeed = Speed9600;
+    comPortSpeed = devstack::SerialSpeed::B9600;
     zobrazovanieCenyADaneDecimals = 0;
     zobrazovanieJednCenyDecimals = 0;
     mnozstvoDecimals = 0;
@@ -102,7 +102,7 @@ void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "eeNumber", [&](const std::string& v) { eeNumber = ToByte(v); });
     IfChild(instance, "comPort", [&](const std::string& v) { comPort = ToByte(v); });
     IfChild(instance, "comPortSpeed",
-            [&](const std::string& v) { comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), {Speed9600, Speed38400}, Speed9600); });
+            [&](const std::string& v) { comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), OfferedSpeeds); });
     IfChild(instance, "zobrazovanieCenyADaneDecimals", [&](const std::string& v) { zobrazovanieCenyADaneDecimals = ToByte(v); });
     IfChild(instance, "zobrazovanieJednCenyDecimals", [&](const std::string& v) { zobrazovanieJednCenyDecimals = ToByte(v); });
     IfChild(instance, "mnozstvoDecimals", [&](const std::string& v) { mnozstvoDecimals = ToByte(v); });

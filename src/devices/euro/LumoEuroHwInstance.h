@@ -11,6 +11,7 @@
 #include "framework/LumoHwInstance.h"
 #include "framework/LumoVisualStyle.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,9 +23,9 @@ public:
     // EE and ET registers read and write windows-1250 only, whatever a
     // configuration file says.
     static constexpr TLumoCodePage RegisterCodePage = LumoCodePage::CP1250;
-    // Serial speed ordinals of the port component; only these two exist.
-    static constexpr std::uint8_t Speed9600 = 7;
-    static constexpr std::uint8_t Speed38400 = 10;
+    // The speeds the registers offer; any other setting reads as 9600.
+    static constexpr std::array<std::uint8_t, 2> OfferedSpeeds{devstack::SerialSpeed::B9600,
+                                                               devstack::SerialSpeed::B38400};
     // How long the register may take to start its answer, when new.
     static constexpr std::int32_t DefaultRsWaitMs = 10000;
     // The pause after the register's system flags were written, when new.
@@ -55,7 +56,7 @@ public:
     void SetDefaultPayments();
     // Level 4: reserved on the EE protocol.
     TLumoEuroVatLevel& GetReservedVatLevel() const { return *vatSetup.Level(TLumoEuroVatSetup::ReservedEELevel); }
-    std::int32_t BaudRate() const { return devstack::OfferedBaudRate(comPortSpeed, {Speed9600, Speed38400}, Speed9600); }
+    std::int32_t BaudRate() const { return devstack::OfferedBaudRate(comPortSpeed, OfferedSpeeds); }
 
     // --- settings ---
     bool isEEType = false;

@@ -18,33 +18,25 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-std::string ComPortName(int port)
-{
-    return "COM" + std::to_string(port);
-}
-
-}  // namespace
 
 void FillComPorts(TLumoTextList& list, int count)
 {
     list.clear();
     for (int port = 1; port <= count; ++port)
-        list.push_back({ComPortName(port), port, nullptr});
+        list.push_back({platform::PortNameOfNumber(port), port, nullptr});
 }
 
 std::vector<std::string> ComPortNames(const std::string& current, int count)
 {
     std::vector<std::string> names;
     for (int port = 1; port <= count; ++port)
-        names.push_back(ComPortName(port));
+        names.push_back(platform::PortNameOfNumber(port));
     if (!current.empty() && std::find(names.begin(), names.end(), current) == names.end())
         names.insert(names.begin(), current);
     return names;
 }
 
-void FillComPortSpeeds(TLumoTextList& list, std::initializer_list<std::uint8_t> ordinals)
+void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordinals)
 {
     list.clear();
     for (const std::uint8_t ordinal : ordinals)

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +35,7 @@ void FillComPorts(TLumoTextList& list, int count = OfferedComPortCount);
 // dialog never changes the port the configuration names.
 std::vector<std::string> ComPortNames(const std::string& current = {}, int count = OfferedComPortCount);
 // The speeds a device takes, as their baud rates, each holding its rate ordinal.
-void FillComPortSpeeds(TLumoTextList& list, std::initializer_list<std::uint8_t> ordinals);
+void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordinals);
 // The entry of the code, else the first entry (-1 for an empty list).
 int IndexOfCodeOrFirst(int code, const TLumoTextList& list);
 

@@ -94,7 +94,7 @@ void Fill(TLumoEFoxHwInstance& i)
 {
     i.commMode = EFoxCommMode::ProFis;
     i.comPort = 7;
-    i.comPortSpeed = EFoxSpeed::B57600;
+    i.comPortSpeed = devstack::SerialSpeed::B57600;
     i.comPortRsWait = 1234;
     i.comPortLifetime = 4321;
     i.vatSetup.Level(3)->flag = EFoxVatFlag::NonTaxable;

@@ -69,7 +69,7 @@ void FillFM4000(TLumoFM4000HwInstance& i, const std::string& folder)
 {
     i.commMode = FT4000CommMode::comPort;
     i.comPort = 7;
-    i.comPortSpeed = ft4000dev::Speed115200;
+    i.comPortSpeed = devstack::SerialSpeed::B115200;
     i.comPortRsWait = 1234;
     i.comPortLifetime = 4321;
     i.fmCommRqDir = folder + "/rq/";
@@ -122,7 +122,7 @@ TEST_F(Dialogs, FM4000DialogLoadsEveryFieldAndStoresItBack)
     EXPECT_EQ(target.id(), "PRN1");
     EXPECT_EQ(target.commMode, FT4000CommMode::comPort);
     EXPECT_EQ(target.comPort, 7);
-    EXPECT_EQ(target.comPortSpeed, ft4000dev::Speed115200);
+    EXPECT_EQ(target.comPortSpeed, devstack::SerialSpeed::B115200);
     EXPECT_EQ(target.comPortRsWait, 1234);
     EXPECT_EQ(target.comPortLifetime, 4321);
     EXPECT_EQ(target.fmCommRqDir, source.fmCommRqDir);
@@ -170,7 +170,7 @@ TEST_F(Dialogs, ChangesOfTheControlsReachTheEditCopyAtOnce)
     form.cbComPort->setCurrentIndex(2);
     EXPECT_EQ(copy.comPort, 3);
     form.cbCPSpeed->setCurrentIndex(1);
-    EXPECT_EQ(copy.comPortSpeed, ft4000dev::Speed57600);
+    EXPECT_EQ(copy.comPortSpeed, devstack::SerialSpeed::B57600);
     form.ebCommRsDir->setText("/var/rs/");
     EXPECT_EQ(copy.fmCommRsDir, "/var/rs/");
     SetNumEditValue(*form.enResponseWait, 777);

@@ -34,7 +34,8 @@ TEST(DeviceFields, PortAndSpeedLists)
     EXPECT_EQ(ports.size(), 4u);
 
     TLumoTextList speeds;
-    FillComPortSpeeds(speeds, {7, 10});
+    const std::uint8_t offered[] = {7, 10};
+    FillComPortSpeeds(speeds, offered);
     ASSERT_EQ(speeds.size(), 2u);
     EXPECT_EQ(speeds[1].text, "38400");
     EXPECT_EQ(speeds[1].code, 10);
