@@ -22,7 +22,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -92,6 +91,25 @@ void ForceFolder(const std::string& folder)
 {
     if (folder.empty() || !QDir().mkpath(Q(folder)))
         throw std::runtime_error("Složku \"" + folder + "\" nelze vytvořit.");
+}
+
+std::string WithoutTrailingSlash(std::string folder)
+{
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// `file` lies in `folder` or below it (links followed where they exist).
+bool LiesInside(const std::string& file, const std::string& folder)
+{
+    const auto real = [](const std::string& path) {
+        const QFileInfo info(Q(path));
+        const QString canonical = info.canonicalFilePath();
+        return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    };
+    const QString inside = real(folder) + QLatin1Char('/');
+    return real(file).startsWith(inside);
 }
 
 // Message boxes only where someone can see them: on a server or under the
@@ -164,8 +182,6 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
 
 TMainForm::~TMainForm()
 {
-    if (instanceMark_ >= 0)
-        ::close(instanceMark_);
     WriteIni();
     ini_.reset();
     trayIcon_.reset();
@@ -297,6 +313,14 @@ void TMainForm::ReadIni()
         std::cerr << "lumo: " << iniNotice_ << '\n';
         cfgPath_ = folders_.cfgPath;
         rewriteIni_ = true;
+    } else if (!LiesInside(cfgPath_, folders_.base)) {
+        // A base folder copied elsewhere while the original stays: its ini
+        // still names the original's configuration, which this Lumo reads
+        // and its Konfigurace writes. Said on every start, since it lasts.
+        iniNotice_ = "Lumo používá soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
+                     "), který leží mimo základní složku " + WithoutTrailingSlash(folders_.base) +
+                     "; změny v Konfiguraci se zapíšou do něj.";
+        std::cerr << "lumo: " << iniNotice_ << '\n';
     }
     // Written by hand as 0 or 1; any other whole number reads as true.
     const QString ace = ini_->value(QStringLiteral("Lumo/ACE"), QStringLiteral("1")).toString().trimmed();
@@ -375,42 +399,11 @@ std::string TMainForm::PortErrorText(const std::string& reason) const
     if (host.setAddress(Q(address)) && settings.port() > 0 && settings.port() <= 65535 &&
         !probe.listen(host, static_cast<quint16>(settings.port())) &&
         probe.serverError() == QAbstractSocket::AddressInUseError) {
-        text += AnotherLumoOnThisFolder()
-                    ? " Port používá jiný Lumo, který už běží nad touto složkou (" + folders_.base + ")."
-                    : " Port nejspíš používá jiný spuštěný Lumo (s jinou složkou) nebo jiný program: ukončete ho, "
-                      "nebo v Konfiguraci zvolte jiný port.";
+        // A Lumo on this base folder never gets here: the second one ends at start.
+        text += " Port nejspíš používá jiný spuštěný Lumo (s jinou složkou) nebo jiný program: ukončete ho, "
+                "nebo v Konfiguraci zvolte jiný port.";
     }
     return text;
-}
-
-bool TMainForm::HoldInstanceMark()
-{
-    if (instanceMark_ >= 0)
-        return true;
-    const std::string file = folders_.dirTmp + "LumoInstance.lck";
-    QDir().mkpath(Q(folders_.dirTmp));
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    instanceMark_ = fd;
-    return true;
-}
-
-bool TMainForm::AnotherLumoOnThisFolder() const
-{
-    if (instanceMark_ >= 0)
-        return false;
-    const std::string file = folders_.dirTmp + "LumoInstance.lck";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return taken;
 }
 
 void TMainForm::Stop()

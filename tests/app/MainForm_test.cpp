@@ -139,6 +139,12 @@ TEST_F(MainFormFixture, IniNamesTheConfigurationAndForbidsChanges)
         EXPECT_EQ(form.CfgPath(), other.toStdString());
         EXPECT_EQ(form.Machine()->cfgPath(), other.toStdString());
         EXPECT_FALSE(form.Ace());
+        // It lies outside the base folder: the shop is told which file it is.
+        EXPECT_NE(form.CfgNotice().find("Lumo používá soubor konfigurace " + other.toStdString() +
+                                        " (CfgFileName v " + (Base() + "lumo.ini").toStdString() +
+                                        "), který leží mimo základní složku"),
+                  std::string::npos)
+            << form.CfgNotice();
     }
     // Written back at exit; ACE is the shop's own switch and never written.
     QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
