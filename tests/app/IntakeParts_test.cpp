@@ -543,9 +543,9 @@ TEST_F(ServerFixture, FullServerLetsNewClientsWaitInTheBacklog)
         client->write(MakeRequest({}).c_str());
         late.push_back(std::move(client));
     }
-    QTest::qWait(300);
+    // The server pauses once it has seen the late ones, however busy the machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.AcceptingPaused(); }, 10000));
     EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
-    EXPECT_TRUE(server.AcceptingPaused());
     for (const auto& client : late)
         EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState) << "never reset";
 

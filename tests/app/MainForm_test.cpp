@@ -591,14 +591,14 @@ TEST_F(BusyFormFixture, DuringADeviceWaitEventsRunButTheRequestInHandIsFinishedF
     bool exitAsked = false;
     fake::script().onExecute = [&] {
         // While the device works: the tray shows it, a tick finds the engine
-        // busy, a new client is taken in, the shop asks Lumo to end.
+        // busy, a new client is taken in, the shop asks Lumo to end. All of
+        // it at the first events the wait lets through, however busy the
+        // machine is.
         QTimer::singleShot(0, [&] {
             stateDuringWait = form->TrayState();
             form->TimerReadTimer();
             nestedProcessed = static_cast<int>(form->ProcessedCount());
             late = Send(*form, second);
-        });
-        QTimer::singleShot(50, [&] {
             form->pmExit1Click();
             exitAsked = true;
         });

@@ -120,8 +120,10 @@ bool TBaseForm::TestDevice(TLumoHwInstance& instance, bool identifyMode, bool sh
     {
         // "Přerušit" ends the test's waits (a silent device, a vendor
         // program that does not run).
-        const TWaitGuard wait(showWait, LumoUiText(running), true);
+        // The scope is open before the window shows: a click while the
+        // window appears already counts.
         const platform::WaitCancelScope cancellable;
+        const TWaitGuard wait(showWait, LumoUiText(running), true);
         try {
             ready = instance.Identify();
         } catch (const std::exception& e) {
