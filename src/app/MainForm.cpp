@@ -141,8 +141,8 @@ TLumoFolders TMainForm::ResolveFolders(const std::string& programPath)
             f.base = platform::IncludeTrailingPathDelimiter(program.absolutePath().toStdString()) + "Lumo/";
         if (!configured.empty()) {
             // Requests put into the configured folder would wait there for ever.
-            f.notice = "Lumo cannot work in " + configured + " (" + why + "); it works in " + f.base +
-                       " instead, and requests put into " + configured + "Data/In/ are not read.";
+            f.notice = "Lumo nemůže pracovat ve složce " + configured + " (" + why + "); pracuje místo ní ve " +
+                       f.base + " a požadavky vložené do " + configured + "Data/In/ se nečtou.";
             struct stat info {};
             const std::string entry = configured.substr(0, configured.size() - 1);  // without its "/"
             f.noticeForTray = ::lstat(entry.c_str(), &info) == 0;
@@ -340,7 +340,7 @@ void TMainForm::WriteIni()
     ini_->setValue(QStringLiteral("Lumo/CfgFileName"), Q(cfgPath_));
     ini_->sync();
     if (ini_->status() != QSettings::NoError)
-        std::cerr << "lumo: cannot write " << folders_.iniPath << '\n';
+        std::cerr << "lumo: soubor " << folders_.iniPath << " nelze zapsat\n";
 }
 
 bool TMainForm::CheckLock(std::string& error)
@@ -507,12 +507,12 @@ void TMainForm::TrayHostChanged(bool available)
     if (available) {
         // A fresh icon docks into the new host.
         CreateTrayIcon();
-        std::cerr << "lumo: a system tray is there now: Lumo lives in its icon\n";
+        std::cerr << "lumo: oznamovací oblast je k dispozici: Lumo je teď v její ikoně\n";
         hide();
         return;
     }
-    std::cerr << "lumo: no system tray on this desktop: the main window offers Start, Stop, "
-                 "Konfigurace and Konec until one appears\n";
+    std::cerr << "lumo: na této ploše není oznamovací oblast: dokud se neobjeví, nabízí Start, Stop, "
+                 "Konfiguraci a Konec hlavní okno\n";
     // A position kept from a run in the tray (where the window never showed)
     // can lie off the screen: then it goes to the screen's corner.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -730,28 +730,20 @@ bool TMainForm::ShowTrayWarning(const std::string& text)
 
 namespace {
 
-// The engine's reasons in the shop's language, for the tray.
-std::string RejectReasonText(const std::string& reason)
+// The engine's reason as the tray shows it: its Czech sentence, and on a
+// line of its own what the XML library said (in its own English words).
+struct TRejectReason {
+    std::string sentence;
+    std::string libraryReason;
+};
+
+TRejectReason RejectReasonText(const std::string& reason)
 {
-    static const struct {
-        const char* engine;
-        const char* shop;
-    } reasons[] = {{"no POSA request", "není to požadavek POSA"},
-                   {"an empty file", "soubor je prázdný"},
-                   {"no XML document", "není to dokument XML"},
-                   {"a symbolic link", "je to symbolický odkaz"},
-                   {"not a regular file", "není to obyčejný soubor"},
-                   {"larger than ", "je větší než "}};
-    for (const auto& r : reasons) {
-        const std::string engine = r.engine;
-        if (reason.compare(0, engine.size(), engine) == 0) {
-            std::string rest = reason.substr(engine.size());
-            if (rest.size() > 6 && rest.compare(rest.size() - 6, 6, " bytes") == 0)
-                rest = rest.substr(0, rest.size() - 6) + " bajtů";
-            return r.shop + rest;
-        }
-    }
-    return reason;
+    static const std::string Because = ". Důvod: ";
+    const std::size_t at = reason.find(Because);
+    if (at == std::string::npos)
+        return {reason, {}};
+    return {reason.substr(0, at), reason.substr(at + Because.size())};
 }
 
 }  // namespace
@@ -762,8 +754,10 @@ void TMainForm::FileRejected(const std::string& path, const std::string& reason)
     if (!rejectedTold_.insert(path).second)
         return;
     const QFileInfo file(Q(path));
-    lastRejectedNotice_ = "Soubor " + file.fileName().toStdString() + " nebyl zpracován: " +
-                          RejectReasonText(reason) + ".\n" + file.absolutePath().toStdString();
+    const TRejectReason why = RejectReasonText(reason);
+    lastRejectedNotice_ = "Soubor " + file.fileName().toStdString() + " nebyl zpracován: " + why.sentence + ".\n" +
+                          (why.libraryReason.empty() ? std::string() : "Důvod: " + why.libraryReason + "\n") +
+                          file.absolutePath().toStdString();
     if (trayIcon_ && TrayShown() && QSystemTrayIcon::supportsMessages())
         trayIcon_->showMessage(QString::fromLatin1(Caption), Q(lastRejectedNotice_), QSystemTrayIcon::Warning);
 }

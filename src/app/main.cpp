@@ -126,9 +126,9 @@ void ChooseHeadlessPlatform(bool oneShot)
     }
     const std::string display = platform::XDisplayToProbe();
     if (!display.empty() && !platform::XDisplayAnswers(display)) {
-        std::cerr << "lumo: the display \"" << display
-                  << "\" cannot be opened (no X server answers there): Lumo runs without windows, "
-                     "as without a desktop\n";
+        std::cerr << "lumo: displej \"" << display
+                  << "\" nelze otevřít (neodpovídá na něm žádný X server): Lumo běží bez oken, jako bez "
+                     "pracovní plochy\n";
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 }
@@ -191,17 +191,17 @@ std::string RequestFileProblem(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT ? "no such file" : std::strerror(errno);
+        return errno == ENOENT ? "soubor neexistuje" : std::strerror(errno);
     if (S_ISDIR(info.st_mode))
-        return "is a folder, not a request file";
+        return "je to složka, ne soubor požadavku";
     if (!S_ISREG(info.st_mode))
-        return "is not a regular file";
+        return "není to obyčejný soubor";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::string("cannot be read: ") + std::strerror(errno);
+        return std::string("soubor nelze přečíst: ") + std::strerror(errno);
     ::close(fd);
     if (info.st_size == 0)
-        return "is empty";
+        return "soubor je prázdný";
     return {};
 }
 
@@ -220,7 +220,7 @@ int RunOneShot(TMainForm& form, const std::vector<std::string>& requestFiles)
         if (machine.ProcessFile(requestFile, &outcome) == 0) {
             // One line, with the real reason.
             const std::string why = outcome.noRequest || outcome.failure.empty()
-                                        ? std::string("not a POSA request document")
+                                        ? std::string("není to dokument požadavku POSA")
                                         : outcome.failure;
             std::cerr << "lumo: " << requestFile << ": " << why << '\n';
             exitCode = ExitFailure;
@@ -291,7 +291,7 @@ int main(int argc, char** argv)
         return ExitOk;
     }
     if (!line.badOption.empty()) {
-        std::cerr << "lumo: unknown option " << line.badOption << "\nTry 'lumo --help'.\n";
+        std::cerr << "lumo: neznámá volba " << line.badOption << "\nNápověda: lumo --help\n";
         return ExitUsage;
     }
     if (line.baseFolder) {

@@ -117,7 +117,7 @@ int TLumoMachine::ReadTick()
     std::string error;
     if (!AcquireLock(error)) {
         if (!error.empty())
-            Report("lock", error);
+            Report("zámek", error);
         return 0;
     }
     int count = 0;
@@ -125,9 +125,9 @@ int TLumoMachine::ReadTick()
         count = Collect();
         ProcessAll();
     } catch (const std::exception& e) {
-        Report("batch", e.what());
+        Report("dávka", e.what());
     } catch (...) {
-        Report("batch", "unknown failure");
+        Report("dávka", "neznámá chyba");
     }
     ReleaseLock();
     return count;
@@ -145,7 +145,7 @@ std::string TLumoMachine::DirRejected() const
 void TLumoMachine::ReportSkipped(const std::string& path, const std::string& what)
 {
     if (skipped_.insert(path).second) {
-        Report(path, what + ": skipped, only regular files are taken");
+        Report(path, what + ": přeskočen, Lumo bere jen obyčejné soubory");
         if (onFileRejected_)
             onFileRejected_(path, what);
     }
@@ -176,13 +176,13 @@ bool TLumoMachine::Reject(const std::string& path, const std::string& reason)
         // Another file system: a copy, then the original goes.
         std::error_code copyError;
         if (!fs::copy_file(path, target, copyError) || !fs::remove(path, copyError)) {
-            Report(path, "cannot be read (" + reason + ") and cannot be moved to " + folder + ": " + ec.message());
+            Report(path, "nelze přečíst (" + reason + ") a nelze ho přesunout do " + folder + ": " + ec.message());
             if (onFileRejected_)
                 onFileRejected_(path, reason);
             return false;
         }
     }
-    Report(path, "cannot be read (" + reason + "); moved to " + target);
+    Report(path, "nelze přečíst (" + reason + "); přesunut do " + target);
     if (onFileRejected_)
         onFileRejected_(target, reason);
     return true;
@@ -203,7 +203,7 @@ void TLumoMachine::NoteUnreadable(const std::string& path, const TLumoRequestFil
         ++entry.ticks;
     }
     if (entry.ticks >= rejectTicks_ && now - entry.sinceMs >= rejectMinimumMs_) {
-        if (Reject(path, info.failure.empty() ? "no POSA request" : info.failure))
+        if (Reject(path, info.failure.empty() ? "není to požadavek POSA" : info.failure))
             unreadable_.erase(path);
     }
 }
@@ -253,14 +253,14 @@ int TLumoMachine::AdoptLeftRequests()
                 // Another file under the same name (Ledra sent it again after
                 // the crash): a request of its own, collected from there. The
                 // one taken before is answered here.
-                Report(record.source, "a new request under the name of one taken before Lumo ended; each is "
-                                      "answered on its own");
+                Report(record.source, "nový požadavek pod jménem požadavku převzatého před ukončením Lumo; "
+                                      "každý dostane svou odpověď");
             }
         }
         std::string version;
         auto request = loader.LoadCopy(record.copy, version);
         if (!request) {
-            Reject(record.copy, "a working copy left by an interrupted run that is no request");
+            Reject(record.copy, "pracovní kopie po přerušeném běhu, která není požadavkem");
             LumoTakenRequests::Remove(record.copy);
             continue;
         }
@@ -271,9 +271,9 @@ int TLumoMachine::AdoptLeftRequests()
             workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
         item->SetOwner(record.owner);
         item->SetOutcomeUnknown(record.running);
-        Report(record.source, record.running ? "taken again; it was on the device when Lumo ended, so it is answered "
-                                               "as of unknown outcome and not sent to the device again"
-                                             : "taken again after Lumo ended before answering it");
+        Report(record.source, record.running ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
+                                               "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
+                                             : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
         ++adopted;
     }
     return adopted;
@@ -298,7 +298,7 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
         } catch (...) {
         }
     }
-    Report(record.source, "answered before Lumo ended; its archive copies are written now");
+    Report(record.source, "zodpovězen před ukončením Lumo; jeho kopie do archivu se zapisují teď");
     LumoTakenRequests::Remove(record.copy);
     RemoveQuietly(record.copy);
     RemoveQuietly(answered.answerCopy);
@@ -309,7 +309,7 @@ void TLumoMachine::RemoveLeftovers()
     const TLumoLeftovers left = LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds);
     for (const std::string& part : left.parts) {
         RemoveQuietly(part);
-        Report(part, "left by an interrupted write; removed");
+        Report(part, "zbytek přerušeného zápisu; odstraněn");
     }
     for (const std::string& copy : left.copies) {
         // Only Lumo's own documents: a request taken (its source was not
@@ -322,8 +322,8 @@ void TLumoMachine::RemoveLeftovers()
         if (!ours)
             continue;
         RemoveQuietly(copy);
-        Report(copy, "a working copy left by an interrupted run without a record; removed (a request is taken "
-                     "again from where it came, a TCP/IP client sends it again)");
+        Report(copy, "pracovní kopie po přerušeném běhu bez záznamu; odstraněna (požadavek se převezme znovu "
+                     "odtud, odkud přišel, klient TCP/IP ho pošle znovu)");
     }
 }
 
@@ -359,7 +359,7 @@ int TLumoMachine::Collect()
         const fs::file_status status = it->symlink_status(typeError);
         if (fs::is_symlink(status) || !fs::is_regular_file(status)) {
             skippedNow.insert(path);
-            ReportSkipped(path, fs::is_symlink(status) ? "a symbolic link" : "not a regular file");
+            ReportSkipped(path, fs::is_symlink(status) ? "je to symbolický odkaz" : "není to obyčejný soubor");
             continue;
         }
         files.push_back(path);
@@ -386,8 +386,8 @@ int TLumoMachine::Collect()
         } else if (info.storageFailure) {
             // A full disk: the file stays where it is, untouched, for a tick
             // that has room again; it is no unreadable file.
-            ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
-                                       "; they stay there until there is room again");
+            ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
+                                       "; zůstávají v ní, dokud nebude místo.");
         } else if (info.regular)
             failed.push_back(path);
         else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
@@ -407,8 +407,8 @@ int TLumoMachine::Collect()
             if (auto request = loader.Load(path, version, fileTime, info)) {
                 AddTaken(std::move(request), version, fileTime, path, info);
             } else if (info.storageFailure) {
-                ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
-                                           "; they stay there until there is room again");
+                ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
+                                           "; zůstávají v ní, dokud nebude místo.");
             } else if (info.regular) {
                 stillFailing.insert(path);
                 NoteUnreadable(path, info);
@@ -433,7 +433,7 @@ void TLumoMachine::ProcessAll()
             // folder and would be lost if the batch stopped here.
             Report(item->fileName(), e.what());
         } catch (...) {
-            Report(item->fileName(), "unknown failure");
+            Report(item->fileName(), "neznámá chyba");
         }
         workQueue_->Delete(i);
         // One request at a time, but the program stays responsive between
@@ -455,7 +455,7 @@ int TLumoMachine::ProcessFile(const std::string& path, TLumoRequestFileInfo* out
         if (auto request = loader.Load(path, version, fileTime, info)) {
             AddTaken(std::move(request), version, fileTime, path, info);
             if (!info.sourceKept.empty())
-                Report(path, info.sourceKept + "; it is answered all the same and stays where it is");
+                Report(path, info.sourceKept + "; přesto dostane odpověď a zůstává, kde je");
             if (outcome)
                 *outcome = info;
             break;
@@ -532,7 +532,7 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
             }
         }
     } catch (const std::exception& e) {
-        Report("TCP/IP request", e.what());
+        Report("požadavek TCP/IP", e.what());
     } catch (...) {
     }
     RemoveQuietly(stored);
@@ -542,8 +542,8 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
 
 void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& bytes, const std::string& failure)
 {
-    ReportTrouble("store", "requests received over TCP/IP cannot be stored: " + failure +
-                               "; each is answered -1000 on its connection");
+    ReportTrouble("store", "Požadavky přijaté přes TCP/IP nelze uložit: " + failure +
+                               "; každý dostane na svém spojení odpověď -1000.");
     try {
         auto request = std::make_unique<TPOSARequest>();
         const std::string text = JoinPosaLines(bytes);
@@ -560,8 +560,8 @@ void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& by
         }
         const std::string responseFileName =
             request->AuthorMessage ? request->AuthorMessage->ResponseFileName : std::string();
-        std::cerr << "lumo: TCP/IP request " << request->Id << ": cannot be stored (" << failure << ")"
-                  << (responseFileName.empty() ? "; it asks for no answer\n" : "; answered -1000\n");
+        std::cerr << "lumo: požadavek TCP/IP " << request->Id << " nelze uložit (" << failure << ")"
+                  << (responseFileName.empty() ? "; odpověď nežádá\n" : "; odpověď -1000\n");
         if (responseFileName.empty() || !clientSender_)
             return;
         TPOSAResponse response;
@@ -577,7 +577,7 @@ void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& by
         author.SetNow();
         clientSender_(mark, AnswerText(response, receivedVersion, request->Version));
     } catch (const std::exception& e) {
-        Report("TCP/IP request", e.what());
+        Report("požadavek TCP/IP", e.what());
     } catch (...) {
     }
 }

@@ -262,35 +262,35 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"Help", {"--help"}, {}, false, 0, "Usage: lumo [REQUEST-FILE...]", "", false},
         CommandLineCase{"ShortHelp", {"-h"}, {}, false, 0, "Exit status:", "", false},
         CommandLineCase{"Version", {"--version"}, {}, false, 0, "lumo 3.0.0.0\n", "", false},
-        CommandLineCase{"UnknownOption", {"--verbose"}, {}, false, 2, "", "unknown option --verbose", false},
+        CommandLineCase{"UnknownOption", {"--verbose"}, {}, false, 2, "", "neznámá volba --verbose", false},
         CommandLineCase{"BaseFolder", {"--base-folder"}, {}, false, 0, "/Lumo/\n", "", false},
-        CommandLineCase{"MissingFile", {"nothing.arq"}, {}, false, 1, "", "nothing.arq: no such file", false},
+        CommandLineCase{"MissingFile", {"nothing.arq"}, {}, false, 1, "", "nothing.arq: soubor neexistuje", false},
         CommandLineCase{"Folder",
                         {"in"},
                         [](CommandLineFixture& f) { QDir().mkpath(f.work + "/in"); },
-                        false, 1, "", "in: is a folder", false},
+                        false, 1, "", "in: je to složka", false},
         CommandLineCase{"EmptyFile",
                         {"empty.arq"},
                         [](CommandLineFixture& f) { WriteFile(f.WorkFile("empty.arq"), ""); },
-                        false, 1, "", "empty.arq: is empty", false},
+                        false, 1, "", "empty.arq: soubor je prázdný", false},
         CommandLineCase{"UnreadableFile",
                         {"secret.arq"},
                         [](CommandLineFixture& f) {
                             WriteFile(f.WorkFile("secret.arq"), MakeRequest({}));
                             ::chmod(f.WorkFile("secret.arq").c_str(), RunningAsRoot() ? 0600 : 0);
                         },
-                        true, 1, "", "secret.arq: cannot be read: Permission denied", false},
+                        true, 1, "", "secret.arq: soubor nelze přečíst: Permission denied", false},
         CommandLineCase{"NotAPosaDocument",
                         {"note.arq"},
                         [](CommandLineFixture& f) { WriteFile(f.WorkFile("note.arq"), "buy bread\n"); },
-                        false, 1, "", "note.arq: not a POSA request document", false},
+                        false, 1, "", "note.arq: není to dokument požadavku POSA", false},
         CommandLineCase{"AnsweredRequest", {"ping.arq"}, WritePing, false, 0, "", "", true},
         CommandLineCase{"FileAfterDoubleDash", {"--", "-ping.arq"},
                         [](CommandLineFixture& f) { WriteFile(f.WorkFile("-ping.arq"), MakeRequest({})); },
                         false, 0, "", "", true},
         CommandLineCase{"EveryFileIsAnsweredOrNamed",
                         {"nothing.arq", "ping.arq"},
-                        WritePing, false, 1, "", "nothing.arq: no such file", true}),
+                        WritePing, false, 1, "", "nothing.arq: soubor neexistuje", true}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 // A root run left the machine's Lumo folder behind: an ordinary user's
@@ -322,7 +322,7 @@ TEST_F(CommandLineFixture, ALockThatCannotBeTakenStopsLumoWithTheReason)
     const ProgramRun run = Run({});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("UniqLck.acc: Is a directory"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("lock:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("lumo: zámek:"), std::string::npos) << run.err;
 }
 
 // Copied over from Windows: folders like C:\ProgramData\... count as unset.
@@ -462,7 +462,7 @@ TEST_F(ProgramFixture, ADisplayNobodyAnswersLeavesLumoRunningWithoutWindows)
     EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(lumo.exitCode(), 0);
     const std::string err = lumo.readAllStandardError().toStdString();
-    const std::string said = "lumo: the display \"" + display.toStdString() + "\" cannot be opened";
+    const std::string said = "lumo: displej \"" + display.toStdString() + "\" nelze otevřít";
     const std::size_t at = err.find(said);
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(said, at + 1), std::string::npos) << "said twice: " << err;

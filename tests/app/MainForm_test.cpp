@@ -303,7 +303,9 @@ TEST_F(MainFormFixture, ARejectedFileIsNamedWithItsReasonForTheTray)
     for (int tick = 0; tick < 5 && form.LastRejectedNotice().empty(); ++tick)
         form.TimerReadTimer();
     form.Stop();
-    EXPECT_EQ(form.LastRejectedNotice().rfind("Soubor poznámka.arq nebyl zpracován: není to dokument XML", 0), 0u)
+    // The XML library's own words come after the Czech sentence.
+    EXPECT_EQ(form.LastRejectedNotice().rfind("Soubor poznámka.arq nebyl zpracován: není to dokument XML.\nDůvod: ", 0),
+              0u)
         << form.LastRejectedNotice();
     EXPECT_NE(form.LastRejectedNotice().find("/Data/Rejected"), std::string::npos) << form.LastRejectedNotice();
 }

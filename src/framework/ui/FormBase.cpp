@@ -101,7 +101,8 @@ void TBaseForm::ShowError(const std::string& detail)
     if (detail.empty())
         MessDlg(message, mtInformation, MsgDlgButtons({mbOK}), 0);
     else
-        MessDlgEx("", message, detail, mtInformation, MsgDlgButtons({mbOK}), 0);
+        // The reason in view, under a warning: the shop acts on it.
+        MessDlg(message + "\n" + detail, mtWarning, MsgDlgButtons({mbOK}), 0);
 }
 
 void TBaseForm::ShowSuccess()

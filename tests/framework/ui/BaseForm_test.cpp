@@ -207,7 +207,10 @@ TEST_F(BaseFormTest, ErrorAndSuccessBoxesCarryTheGivenDetail)
     ASSERT_EQ(messages.Requests().size(), 3u);
     EXPECT_EQ(messages.Requests()[0].Msg, "Komunikace proběhla neúspěšně.");
     EXPECT_EQ(messages.Requests()[0].DetailMsg, "");
-    EXPECT_EQ(messages.Requests()[1].DetailMsg, "Tiskárna neodpovídá.");
+    // A reason is in view, not behind "Další informace", under a warning.
+    EXPECT_EQ(messages.Requests()[1].Msg, "Komunikace proběhla neúspěšně.\nTiskárna neodpovídá.");
+    EXPECT_EQ(messages.Requests()[1].DetailMsg, "");
+    EXPECT_EQ(messages.Requests()[1].Type, mltWarning);
     EXPECT_EQ(messages.Requests()[2].Msg, "Komunikace proběhla úspěšně.");
 }
 
