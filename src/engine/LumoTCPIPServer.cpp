@@ -165,7 +165,7 @@ void TLumoTCPIPServer::CloseConnection(const std::string& mark, const std::strin
     if (found == connections_.end() || !found->second.closedFor.empty())
         return;
     found->second.closedFor = why;
-    Log("client " + found->second.client->Peer() + ": closed: " + why);
+    Log("klient " + found->second.client->Peer() + ": spojení uzavřeno: " + why);
     found->second.client->CloseWhenWritten();  // runs ServerClientDisconnect
 }
 
@@ -196,9 +196,8 @@ bool TLumoTCPIPServer::CloseLongestSilent()
     if (Answering(mark))
         return CloseLongestSilent();
     const std::int64_t silentSeconds = (clock_() - oldest) / 1000;
-    CloseConnection(mark, "to make room for a new client (" + std::to_string(MaxConnections) +
-                                               " connections at most; it was silent for " +
-                                               std::to_string(silentSeconds) + " s)");
+    CloseConnection(mark, "uvolňuje místo novému klientovi (nejvýš " + std::to_string(MaxConnections) +
+                                               " spojení; mlčelo " + std::to_string(silentSeconds) + " s)");
     return true;
 }
 
@@ -212,8 +211,8 @@ void TLumoTCPIPServer::DropSilentBuffers()
     for (auto& [mark, connection] : connections_) {
         marks.push_back(mark);
         if (connection.buffer.DropIfSilent(now))
-            Log("client " + connection.client->Peer() + ": an unfinished document was given up after " +
-                std::to_string(TLumoTCPIPDocumentBuffer::SilenceMs / 1000) + " s of silence");
+            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen po " +
+                std::to_string(TLumoTCPIPDocumentBuffer::SilenceMs / 1000) + " s ticha");
         if (Answering(mark) || !connection.closedFor.empty())
             continue;
         if (connection.client->InputEnded() && connection.buffer.IsEmpty())
@@ -225,7 +224,7 @@ void TLumoTCPIPServer::DropSilentBuffers()
         if (auto found = connections_.find(mark); found != connections_.end())
             found->second.client->CloseWhenWritten();
     for (const std::string& mark : idle)
-        CloseConnection(mark, "silent for " + std::to_string(IdleMs / 1000) + " s");
+        CloseConnection(mark, "mlčelo " + std::to_string(IdleMs / 1000) + " s");
     // Clients whose requests were answered without an answer to send.
     for (const std::string& mark : marks)
         HandOn(mark);
@@ -270,8 +269,8 @@ void TLumoTCPIPServer::AcceptWaiting()
         if (open >= MaxConnections && !CloseLongestSilent()) {
             // Every client waits for an answer: newcomers wait in the backlog.
             if (!acceptingPaused_)
-                Log("all " + std::to_string(MaxConnections) +
-                    " connections wait for their answers; new clients wait until one has ended");
+                Log("všech " + std::to_string(MaxConnections) +
+                    " spojení čeká na odpověď; noví klienti čekají, až jedno skončí");
             acceptingPaused_ = true;
             acceptNotifier_->setEnabled(false);
             return;
@@ -281,13 +280,13 @@ void TLumoTCPIPServer::AcceptWaiting()
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                Log(std::string("a connection could not be accepted: ") + std::strerror(errno));
+                Log(std::string("spojení nelze přijmout: ") + std::strerror(errno));
             break;
         }
         ServerClientConnect(fd);
     }
     if (acceptingPaused_)
-        Log("connections are accepted again");
+        Log("spojení se opět přijímají");
     acceptingPaused_ = false;
     acceptNotifier_->setEnabled(true);
 }
@@ -314,8 +313,8 @@ void TLumoTCPIPServer::ServerClientDisconnect(const std::string& mark)
         return;
     TConnection& connection = found->second;
     if (!connection.client->Failure().empty() && connection.closedFor.empty())
-        Log("client " + connection.client->Peer() + ": connection broken: " + connection.client->Failure() +
-            (connection.waiting.empty() ? std::string() : "; its requests not yet read are dropped"));
+        Log("klient " + connection.client->Peer() + ": spojení přerušeno: " + connection.client->Failure() +
+            (connection.waiting.empty() ? std::string() : "; jeho dosud nepřečtené požadavky se zahazují"));
     // Called from inside the client's own events: it is freed later.
     closed_.push_back(std::move(connection.client));
     connections_.erase(found);
@@ -348,14 +347,14 @@ void TLumoTCPIPServer::ServerClientRead(const std::string& mark, const std::stri
         // after its answers.
         connection.buffer.DropUnfinished();
         if (Answering(mark)) {
-            Log("client " + connection.client->Peer() + ": an unfinished document was given up: all clients "
-                "together may hold " + std::to_string(MaxBufferedBytes / (1024 * 1024)) + " MiB");
+            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen: všichni klienti "
+                "dohromady smějí držet " + std::to_string(MaxBufferedBytes / (1024 * 1024)) + " MiB");
             connection.client->SetReading(false);
             return;
         }
-        CloseConnection(mark, "its unfinished document took more than the " +
+        CloseConnection(mark, "jeho nedokončený dokument přesáhl " +
                                   std::to_string(MaxBufferedBytes / (1024 * 1024)) +
-                                  " MiB all clients together may hold");
+                                  " MiB, které smějí držet všichni klienti dohromady");
         return;
     }
     std::string document;

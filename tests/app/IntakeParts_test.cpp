@@ -511,7 +511,7 @@ TEST_F(ServerFixture, FullServerMakesRoomForANewClient)
     EXPECT_EQ(clients[1]->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
     // The closed one is named in the log with the reason.
-    EXPECT_NE(log.find("closed: to make room for a new client"), std::string::npos) << log;
+    EXPECT_NE(log.find("spojení uzavřeno: uvolňuje místo novému klientovi"), std::string::npos) << log;
 }
 
 // When every client waits for its answer, a new one is not accepted and
@@ -561,7 +561,7 @@ TEST_F(ServerFixture, FullServerLetsNewClientsWaitInTheBacklog)
         QTest::qWaitFor([&] { return documents.size() == clients.size() + late.size(); }, 10000);
     const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(allServed) << log;
-    EXPECT_NE(log.find("new clients wait until one has ended"), std::string::npos) << log;
+    EXPECT_NE(log.find("noví klienti čekají, až jedno skončí"), std::string::npos) << log;
     for (const auto& client : late)
         EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
 }
@@ -579,8 +579,8 @@ TEST_F(ServerFixture, ResetConnectionIsLoggedWithItsReason)
     client->abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == 0; }, 5000));
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("connection broken: Connection reset by peer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("connection broken"), log.rfind("connection broken")) << "once: " << log;
+    EXPECT_NE(log.find("spojení přerušeno: Connection reset by peer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("spojení přerušeno"), log.rfind("spojení přerušeno")) << "once: " << log;
 }
 
 TEST_F(ServerFixture, UnfinishedDocumentsTogetherAreBounded)

@@ -526,7 +526,7 @@ TEST_F(MachineFixture, TcpManyClientsConnectingTogetherAreAllAnswered)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answered(), Clients);
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(log.find("connection broken"), std::string::npos) << log;
+    EXPECT_EQ(log.find("spojení přerušeno"), std::string::npos) << log;
 }
 
 // A request that arrives while it cannot be stored (a full disk) gets a
