@@ -38,7 +38,7 @@ bool ReadIntText(std::string text, const std::string& where, std::int32_t& value
     std::int32_t parsed = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-        error = "'" + text + "' není platné celé číslo (" + where + ")";
+        error = "'" + text + "' is not a valid integer value (" + where + ")";
         return false;
     }
     value = parsed;
