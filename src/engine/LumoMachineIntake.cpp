@@ -119,7 +119,7 @@ int TLumoMachine::ReadTick()
     std::string error;
     if (!AcquireLock(error)) {
         if (!error.empty())
-            Report("lock", error);
+            Report("zámek", error);
         return 0;
     }
     int count = 0;
@@ -127,9 +127,9 @@ int TLumoMachine::ReadTick()
         count = Collect();
         ProcessAll();
     } catch (const std::exception& e) {
-        Report("batch", e.what());
+        Report("dávka", e.what());
     } catch (...) {
-        Report("batch", "unknown failure");
+        Report("dávka", "neznámá chyba");
     }
     ReleaseLock();
     return count;
@@ -147,7 +147,7 @@ std::string TLumoMachine::DirRejected() const
 void TLumoMachine::ReportSkipped(const std::string& path, const std::string& what)
 {
     if (skipped_.insert(path).second) {
-        Report(path, what + ": skipped, only regular files are taken");
+        Report(path, what + ": přeskočen, Lumo bere jen obyčejné soubory");
         if (onFileRejected_)
             onFileRejected_(path, what);
     }
@@ -178,13 +178,13 @@ bool TLumoMachine::Reject(const std::string& path, const std::string& reason)
         // Another file system: a copy, then the original goes.
         std::error_code copyError;
         if (!fs::copy_file(path, target, copyError) || !fs::remove(path, copyError)) {
-            Report(path, "cannot be read (" + reason + ") and cannot be moved to " + folder + ": " + ec.message());
+            Report(path, "nelze přečíst (" + reason + ") a nelze ho přesunout do " + folder + ": " + ec.message());
             if (onFileRejected_)
                 onFileRejected_(path, reason);
             return false;
         }
     }
-    Report(path, "cannot be read (" + reason + "); moved to " + target);
+    Report(path, "nelze přečíst (" + reason + "); přesunut do " + target);
     if (onFileRejected_)
         onFileRejected_(target, reason);
     return true;
@@ -205,7 +205,7 @@ void TLumoMachine::NoteUnreadable(const std::string& path, const TLumoRequestFil
         ++entry.ticks;
     }
     if (entry.ticks >= rejectTicks_ && now - entry.sinceMs >= rejectMinimumMs_) {
-        if (Reject(path, info.failure.empty() ? "no POSA request" : info.failure))
+        if (Reject(path, info.failure.empty() ? "není to požadavek POSA" : info.failure))
             unreadable_.erase(path);
     }
 }
@@ -285,12 +285,12 @@ int TLumoMachine::AdoptLeftRequests()
             } else {
                 // Another file under the same name, another request: it is
                 // collected from there. The one taken before is answered here.
-                Report(record.source, "a new request under the name of one taken before Lumo ended; each is "
-                                      "answered on its own");
+                Report(record.source, "nový požadavek pod jménem požadavku převzatého před ukončením Lumo; "
+                                      "každý dostane svou odpověď");
             }
         }
         if (!request) {
-            Reject(record.copy, "a working copy left by an interrupted run that is no request");
+            Reject(record.copy, "pracovní kopie po přerušeném běhu, která není požadavkem");
             LumoTakenRequests::Remove(record.copy);
             heldAnswers_.erase(record.copy);
             continue;
@@ -307,9 +307,9 @@ int TLumoMachine::AdoptLeftRequests()
         if (!own) {
             item->SetTakenAgain(true);
             Report(record.source, record.running
-                                      ? "taken again; it was on the device when Lumo ended, so it is answered "
-                                        "as of unknown outcome and not sent to the device again"
-                                      : "taken again after Lumo ended before answering it");
+                                      ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
+                                        "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
+                                      : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
         }
         ++adopted;
     }
@@ -402,7 +402,7 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
         } catch (...) {
         }
     }
-    Report(record.source, "answered before Lumo ended; its archive copies are written now");
+    Report(record.source, "zodpovězen před ukončením Lumo; jeho kopie do archivu se zapisují teď");
     LumoTakenRequests::Remove(record.copy);
     RemoveQuietly(record.copy);
     RemoveQuietly(answered.answerCopy);
@@ -413,7 +413,7 @@ void TLumoMachine::RemoveLeftovers()
     const TLumoLeftovers left = LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds);
     for (const std::string& part : left.parts) {
         RemoveQuietly(part);
-        Report(part, "left by an interrupted write; removed");
+        Report(part, "zbytek přerušeného zápisu; odstraněn");
     }
     for (const std::string& copy : left.copies) {
         // Only Lumo's own documents: a request taken (its source was not
@@ -426,8 +426,8 @@ void TLumoMachine::RemoveLeftovers()
         if (!ours)
             continue;
         RemoveQuietly(copy);
-        Report(copy, "a working copy left by an interrupted run without a record; removed (a request is taken "
-                     "again from where it came, a TCP/IP client sends it again)");
+        Report(copy, "pracovní kopie po přerušeném běhu bez záznamu; odstraněna (požadavek se převezme znovu "
+                     "odtud, odkud přišel, klient TCP/IP ho pošle znovu)");
     }
 }
 
@@ -463,7 +463,7 @@ int TLumoMachine::Collect()
         const fs::file_status status = it->symlink_status(typeError);
         if (fs::is_symlink(status) || !fs::is_regular_file(status)) {
             skippedNow.insert(path);
-            ReportSkipped(path, fs::is_symlink(status) ? "a symbolic link" : "not a regular file");
+            ReportSkipped(path, fs::is_symlink(status) ? "je to symbolický odkaz" : "není to obyčejný soubor");
             continue;
         }
         files.push_back(path);
@@ -490,8 +490,8 @@ int TLumoMachine::Collect()
         } else if (info.storageFailure) {
             // A full disk: the file stays where it is, untouched, for a tick
             // that has room again; it is no unreadable file.
-            ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
-                                       "; they stay there until there is room again");
+            ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
+                                       "; zůstávají v ní, dokud nebude místo.");
         } else if (info.regular)
             failed.push_back(path);
         else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
@@ -511,8 +511,8 @@ int TLumoMachine::Collect()
             if (auto request = loader.Load(path, version, fileTime, info)) {
                 AddTaken(std::move(request), version, fileTime, path, info);
             } else if (info.storageFailure) {
-                ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
-                                           "; they stay there until there is room again");
+                ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
+                                           "; zůstávají v ní, dokud nebude místo.");
             } else if (info.regular) {
                 stillFailing.insert(path);
                 NoteUnreadable(path, info);
@@ -550,7 +550,7 @@ void TLumoMachine::RunBatch()
             // folder and would be lost if the batch stopped here.
             Report(item->fileName(), e.what());
         } catch (...) {
-            Report(item->fileName(), "unknown failure");
+            Report(item->fileName(), "neznámá chyba");
         }
         workQueue_->Delete(i);
         // One request at a time, but the program stays responsive between
@@ -576,7 +576,7 @@ int TLumoMachine::ProcessFile(const std::string& path, TLumoRequestFileInfo* out
         if (auto request = loader.Load(path, version, fileTime, info)) {
             AddTaken(std::move(request), version, fileTime, path, info);
             if (!info.sourceKept.empty())
-                Report(path, info.sourceKept + "; it is answered all the same and stays where it is");
+                Report(path, info.sourceKept + "; přesto dostane odpověď a zůstává, kde je");
             if (outcome)
                 *outcome = info;
             break;
@@ -671,7 +671,7 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
             }
         }
     } catch (const std::exception& e) {
-        Report("TCP/IP request", e.what());
+        Report("požadavek TCP/IP", e.what());
     } catch (...) {
     }
     RemoveQuietly(stored);
@@ -683,11 +683,11 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
 
 void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& bytes, const std::string& failure)
 {
-    ReportTrouble("store", "requests received over TCP/IP cannot be stored: " + failure +
-                               "; each is answered -1000 on its connection");
+    ReportTrouble("store", "Požadavky přijaté přes TCP/IP nelze uložit: " + failure +
+                               "; každý dostane na svém spojení odpověď -1000.");
     AnswerUntaken(mark, JoinPosaLines(bytes), prcUnknownError,
                   LumoEngineResText(LumoEngineText::RequestNotStored) + " " + failure,
-                  "cannot be stored (" + failure + ")");
+                  "nelze uložit (" + failure + ")");
 }
 
 namespace {
@@ -740,14 +740,14 @@ void TLumoMachine::AnswerUnreadable(const std::string& mark, const std::string& 
 {
     AnswerUntaken(mark, WithoutInvalidReferences(JoinPosaLines(bytes)), prcInvalidRequestData,
                   LumoEngineResText(LumoEngineText::RequestUnreadable) + " " + reason,
-                  "cannot be read (" + reason + ")");
+                  "nelze přečíst (" + reason + ")");
 }
 
 void TLumoMachine::AnswerUntaken(const std::string& mark, const std::string& text, TPOSAResultCode code,
                                  const std::string& detail, const std::string& why)
 {
     const TLumoTCPIPClient* client = server_->ConnectedSocket(mark);
-    const std::string who = "TCP/IP client " + (client ? client->Peer() : std::string("(gone)"));
+    const std::string who = "klient TCP/IP " + (client ? client->Peer() : std::string("(odpojen)"));
     try {
         auto request = std::make_unique<TPOSARequest>();
         if (!request->LoadFromString(text)) {
@@ -765,9 +765,9 @@ void TLumoMachine::AnswerUntaken(const std::string& mark, const std::string& tex
         }
         const std::string responseFileName =
             request->AuthorMessage ? request->AuthorMessage->ResponseFileName : std::string();
-        std::cerr << "lumo: " << who << ": request " << request->Id << " " << why
-                  << (responseFileName.empty() ? "; it asks for no answer\n"
-                                               : "; answered " + std::to_string(code) + "\n");
+        std::cerr << "lumo: " << who << ": požadavek " << request->Id << " " << why
+                  << (responseFileName.empty() ? "; odpověď nežádá\n"
+                                               : "; odpověď " + std::to_string(code) + "\n");
         if (responseFileName.empty() || !clientSender_)
             return;
         TPOSAResponse response;
@@ -782,7 +782,7 @@ void TLumoMachine::AnswerUntaken(const std::string& mark, const std::string& tex
         author.SetNow();
         clientSender_(mark, AnswerText(response, receivedVersion, request->Version));
     } catch (const std::exception& e) {
-        Report("TCP/IP request", e.what());
+        Report("požadavek TCP/IP", e.what());
     } catch (...) {
     }
 }

@@ -188,7 +188,7 @@ void TLumoTCPIPServer::CloseConnection(const std::string& mark, const std::strin
     if (found == connections_.end() || !found->second.closedFor.empty())
         return;
     found->second.closedFor = why;
-    Log("client " + found->second.client->Peer() + ": closed: " + why);
+    Log("klient " + found->second.client->Peer() + ": spojení uzavřeno: " + why);
     found->second.client->CloseWhenWritten();  // runs ServerClientDisconnect
 }
 
@@ -222,11 +222,11 @@ bool TLumoTCPIPServer::CloseLongestHeld()
     const TConnection& connection = connections_[mark];
     const std::string held =
         connection.buffer.IsEmpty()
-            ? "it was silent for " + std::to_string((clock_() - connection.lastActivity) / 1000) + " s"
-            : "its unfinished document began " + std::to_string((clock_() - connection.buffer.StartedAt()) / 1000) +
-                  " s ago";
-    CloseConnection(mark, "to make room for a new client (" + std::to_string(MaxConnections) +
-                              " connections at most; " + held + ")");
+            ? "mlčelo " + std::to_string((clock_() - connection.lastActivity) / 1000) + " s"
+            : "jeho nedokončený dokument začal před " +
+                  std::to_string((clock_() - connection.buffer.StartedAt()) / 1000) + " s";
+    CloseConnection(mark, "uvolňuje místo novému klientovi (nejvýš " + std::to_string(MaxConnections) +
+                              " spojení; " + held + ")");
     return true;
 }
 
@@ -238,7 +238,7 @@ void TLumoTCPIPServer::DropSilentBuffers()
     std::vector<std::string> finished;
     std::vector<std::string> overdue;
     std::vector<std::string> marks;
-    const std::string late = std::to_string(TLumoTCPIPDocumentBuffer::MaxDocumentMs / 1000) + " s of its first byte";
+    const std::string late = std::to_string(TLumoTCPIPDocumentBuffer::MaxDocumentMs / 1000) + " s od svého prvního bajtu";
     for (auto& [mark, connection] : connections_) {
         marks.push_back(mark);
         // While Lumo reads nothing from the client, its document cannot go on.
@@ -249,7 +249,7 @@ void TLumoTCPIPServer::DropSilentBuffers()
                 overdue.push_back(mark);
                 continue;
             }
-            Log("client " + connection.client->Peer() + ": an unfinished document was given up: not whole within " +
+            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen: nebyl celý do " +
                 late);
         }
         if (Answering(mark) || !connection.closedFor.empty())
@@ -263,9 +263,9 @@ void TLumoTCPIPServer::DropSilentBuffers()
         if (auto found = connections_.find(mark); found != connections_.end())
             found->second.client->CloseWhenWritten();
     for (const std::string& mark : overdue)
-        CloseConnection(mark, "its document was not whole within " + late);
+        CloseConnection(mark, "jeho dokument nebyl celý do " + late);
     for (const std::string& mark : idle)
-        CloseConnection(mark, "silent for " + std::to_string(IdleMs / 1000) + " s");
+        CloseConnection(mark, "mlčelo " + std::to_string(IdleMs / 1000) + " s");
     // Clients whose requests were answered without an answer to send.
     for (const std::string& mark : marks)
         HandOn(mark);
@@ -317,9 +317,10 @@ void TLumoTCPIPServer::AcceptWaiting()
             if (!acceptingPaused_) {
                 const auto answering = std::count_if(connections_.begin(), connections_.end(),
                                                      [this](const auto& entry) { return Answering(entry.first); });
-                Log("all " + std::to_string(MaxConnections) + " connections wait for their answers (" +
-                    std::to_string(answering) + ") or came less than " + std::to_string(GraceToMakeRoomMs / 1000) +
-                    " s ago; new clients wait until one has ended or may make room");
+                Log("všech " + std::to_string(MaxConnections) + " spojení čeká na odpověď (" +
+                    std::to_string(answering) + ") nebo přišlo před méně než " +
+                    std::to_string(GraceToMakeRoomMs / 1000) + " s; noví klienti čekají, až jedno skončí nebo "
+                    "uvolní místo");
             }
             acceptingPaused_ = true;
             acceptNotifier_->setEnabled(false);
@@ -330,13 +331,13 @@ void TLumoTCPIPServer::AcceptWaiting()
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                Log(std::string("a connection could not be accepted: ") + std::strerror(errno));
+                Log(std::string("spojení nelze přijmout: ") + std::strerror(errno));
             break;
         }
         ServerClientConnect(fd);
     }
     if (acceptingPaused_)
-        Log("connections are accepted again");
+        Log("spojení se opět přijímají");
     acceptingPaused_ = false;
     acceptNotifier_->setEnabled(true);
 }
@@ -368,8 +369,8 @@ void TLumoTCPIPServer::ServerClientDisconnect(const std::string& mark)
         return;
     TConnection& connection = found->second;
     if (!connection.client->Failure().empty() && connection.closedFor.empty())
-        Log("client " + connection.client->Peer() + ": connection broken: " + connection.client->Failure() +
-            (connection.waiting.empty() ? std::string() : "; its requests not yet read are dropped"));
+        Log("klient " + connection.client->Peer() + ": spojení přerušeno: " + connection.client->Failure() +
+            (connection.waiting.empty() ? std::string() : "; jeho dosud nepřečtené požadavky se zahazují"));
     // Called from inside the client's own events: it is freed later.
     closed_.push_back(std::move(connection.client));
     connections_.erase(found);
@@ -402,14 +403,14 @@ void TLumoTCPIPServer::ServerClientRead(const std::string& mark, const std::stri
         // after its answers.
         connection.buffer.DropUnfinished();
         if (Answering(mark)) {
-            Log("client " + connection.client->Peer() + ": an unfinished document was given up: all clients "
-                "together may hold " + std::to_string(MaxBufferedBytes / (1024 * 1024)) + " MiB");
+            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen: všichni klienti "
+                "dohromady smějí držet " + std::to_string(MaxBufferedBytes / (1024 * 1024)) + " MiB");
             connection.client->SetReading(false);
             return;
         }
-        CloseConnection(mark, "its unfinished document took more than the " +
+        CloseConnection(mark, "jeho nedokončený dokument přesáhl " +
                                   std::to_string(MaxBufferedBytes / (1024 * 1024)) +
-                                  " MiB all clients together may hold");
+                                  " MiB, které smějí držet všichni klienti dohromady");
         return;
     }
     std::string document;

@@ -534,7 +534,7 @@ TEST_F(ServerFixture, FullServerMakesRoomForANewClient)
     EXPECT_EQ(clients[1]->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
     // The closed one is named in the log with the reason.
-    EXPECT_NE(log.find("closed: to make room for a new client"), std::string::npos) << log;
+    EXPECT_NE(log.find("spojení uzavřeno: uvolňuje místo novému klientovi"), std::string::npos) << log;
 }
 
 // Clients that keep adding bytes to a document they never finish hold no
@@ -574,8 +574,8 @@ TEST_F(ServerFixture, ClientsThatNeverFinishADocumentMakeRoom)
     const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(served) << log;
     EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
-    EXPECT_NE(log.find("closed: to make room for a new client (64 connections at most; its unfinished document "
-                       "began "),
+    EXPECT_NE(log.find("spojení uzavřeno: uvolňuje místo novému klientovi (nejvýš 64 spojení; jeho nedokončený "
+                       "dokument začal před "),
               std::string::npos)
         << log;
 }
@@ -619,11 +619,11 @@ TEST_F(ServerFixture, DocumentNotWholeInItsTimeIsGivenUp)
     EXPECT_TRUE(closed) << log;
     EXPECT_EQ(waiting->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server.Sockets().Count(), 1);
-    EXPECT_NE(log.find("closed: its document was not whole within 10 s of its first byte"), std::string::npos) << log;
-    EXPECT_NE(log.find("an unfinished document was given up: not whole within 10 s of its first byte"),
+    EXPECT_NE(log.find("spojení uzavřeno: jeho dokument nebyl celý do 10 s od svého prvního bajtu"), std::string::npos) << log;
+    EXPECT_NE(log.find("nedokončený dokument byl zahozen: nebyl celý do 10 s od svého prvního bajtu"),
               std::string::npos)
         << log;
-    EXPECT_EQ(log.find("closed:"), log.rfind("closed:")) << "once: " << log;
+    EXPECT_EQ(log.find("spojení uzavřeno:"), log.rfind("spojení uzavřeno:")) << "once: " << log;
 }
 
 // A client with as many requests queued as it may have is not read from:
@@ -664,7 +664,7 @@ TEST_F(ServerFixture, UnfinishedDocumentWaitsWhileItsClientIsNotReadFrom)
     const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(whole) << log;
     EXPECT_EQ(documents.back().second, last);
-    EXPECT_EQ(log.find("given up"), std::string::npos) << log;
+    EXPECT_EQ(log.find("zahozen"), std::string::npos) << log;
     EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
 }
 
@@ -715,8 +715,8 @@ TEST_F(ServerFixture, NewcomerBehindAnIdleFloodGetsAPlaceInOnePass)
     EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
     // Every connection let go is named once.
     int closed = 0;
-    for (std::size_t at = log.find("closed: to make room"); at != std::string::npos;
-         at = log.find("closed: to make room", at + 1))
+    for (std::size_t at = log.find("spojení uzavřeno: uvolňuje místo"); at != std::string::npos;
+         at = log.find("spojení uzavřeno: uvolňuje místo", at + 1))
         ++closed;
     EXPECT_EQ(closed, Waiting + 1);
 }
@@ -750,9 +750,9 @@ TEST_F(ServerFixture, FullServerLetsNewClientsWaitInTheBacklog)
         client->write(MakeRequest({}).c_str());
         late.push_back(std::move(client));
     }
-    QTest::qWait(300);
+    // The server pauses once it has seen the late ones, however busy the machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.AcceptingPaused(); }, 10000));
     EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
-    EXPECT_TRUE(server.AcceptingPaused());
     for (const auto& client : late)
         EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState) << "never reset";
 
@@ -768,7 +768,7 @@ TEST_F(ServerFixture, FullServerLetsNewClientsWaitInTheBacklog)
         QTest::qWaitFor([&] { return documents.size() == clients.size() + late.size(); }, 10000);
     const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(allServed) << log;
-    EXPECT_NE(log.find("new clients wait until one has ended"), std::string::npos) << log;
+    EXPECT_NE(log.find("noví klienti čekají, až jedno skončí"), std::string::npos) << log;
     for (const auto& client : late)
         EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
 }
@@ -786,8 +786,8 @@ TEST_F(ServerFixture, ResetConnectionIsLoggedWithItsReason)
     client->abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == 0; }, 5000));
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("connection broken: Connection reset by peer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("connection broken"), log.rfind("connection broken")) << "once: " << log;
+    EXPECT_NE(log.find("spojení přerušeno: Connection reset by peer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("spojení přerušeno"), log.rfind("spojení přerušeno")) << "once: " << log;
 }
 
 TEST_F(ServerFixture, UnfinishedDocumentsTogetherAreBounded)

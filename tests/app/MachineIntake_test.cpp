@@ -4,6 +4,7 @@
 // messages; what matters here is which requests are answered, in what
 // order, in what version, and where.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <algorithm>
 #include <QHostAddress>
@@ -474,7 +475,8 @@ TEST_F(MachineFixture, TcpPipeliningClientDoesNotStarveTheOthers)
 
     // And the busy client gets every answer in the end, in its order.
     std::string answers;
-    for (int tick = 0; tick < 10 * Pipelined && AnswersIn(answers) < Pipelined; ++tick) {
+    // Ticks until every answer is in (a minute at most): a busy machine only takes longer.
+    for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && AnswersIn(answers) < Pipelined;) {
         QCoreApplication::processEvents();
         QTest::qWait(machine->tcpQueue().Count() == 0 ? 20 : 0);
         EXPECT_LE(machine->tcpQueue().Count(), TLumoTCPIPServer::MaxQueuedPerClient);
@@ -520,14 +522,14 @@ TEST_F(MachineFixture, TcpManyClientsConnectingTogetherAreAllAnswered)
         return static_cast<int>(std::count_if(received.begin(), received.end(),
                                               [](const std::string& text) { return AnswersIn(text) == 1; }));
     };
-    for (int tick = 0; tick < 400 && answered() < Clients; ++tick) {
+    for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && answered() < Clients;) {
         QTest::qWait(10);
         machine->ReadTick();
     }
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answered(), Clients);
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(log.find("connection broken"), std::string::npos) << log;
+    EXPECT_EQ(log.find("spojení přerušeno"), std::string::npos) << log;
 }
 
 // A request that arrives while it cannot be stored (a full disk) gets a

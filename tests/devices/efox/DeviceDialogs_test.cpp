@@ -241,8 +241,8 @@ TEST_F(Dialogs, WritingRegistrationReadsTheRegisteredTenders)
     Steer("fail_FS_CMND_SET_PROPERTY", "7 Zapis odmietnuty");
     form->btnPaymentsRegistrationWriteClick();
     ASSERT_FALSE(messages.Requests().empty());
-    EXPECT_EQ(messages.Requests().back().Msg, "Komunikace proběhla neúspěšně.");
-    EXPECT_EQ(messages.Requests().back().DetailMsg, "Zapis odmietnuty");
+    EXPECT_EQ(messages.Requests().back().Msg, "Komunikace proběhla neúspěšně.\nZapis odmietnuty");
+    EXPECT_EQ(messages.Requests().back().Type, mltWarning);
 }
 
 TEST_F(Dialogs, ACorruptTenderCountIsShownAndCreatesNoTenders)
@@ -260,10 +260,10 @@ TEST_F(Dialogs, ACorruptTenderCountIsShownAndCreatesNoTenders)
         EXPECT_EQ(form->Copy()->regPaymentsMaxCount, 0);
         EXPECT_TRUE(form->Copy()->paymentsRegSetup.Empty());
         ASSERT_FALSE(messages.Requests().empty());
-        EXPECT_EQ(messages.Requests().back().Msg, "Komunikace proběhla neúspěšně.");
-        EXPECT_NE(messages.Requests().back().DetailMsg.find(corrupt + " (odpoveď tlačiarne NumPayments)"),
+        EXPECT_EQ(messages.Requests().back().Msg.rfind("Komunikace proběhla neúspěšně.\n", 0), 0u);
+        EXPECT_NE(messages.Requests().back().Msg.find(corrupt + " (odpoveď tlačiarne NumPayments)"),
                   std::string::npos)
-            << messages.Requests().back().DetailMsg;
+            << messages.Requests().back().Msg;
     }
 }
 

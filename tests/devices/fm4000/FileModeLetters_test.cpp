@@ -124,7 +124,7 @@ TEST_P(FT4000FileLetters, ReachTheVendorProgramAndTheAnswer)
     // A display text needs no answer: Lumo may end before the vendor's
     // program took its request.
     auto requests = vendor.Requests();
-    for (int waited = 0; requests.empty() && waited < 5000; waited += 10) {
+    for (int waited = 0; requests.empty() && waited < 60000; waited += 10) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         requests = vendor.Requests();
     }

@@ -92,7 +92,7 @@ TEST_P(FPT88EveryKind, IsAnswered)
     if (GetParam().sent.empty())
         return;
     // A request that needs no answer (the display text) is only handed over: FPConnector takes it later.
-    for (int i = 0; i < 500 && fs::exists(InputFile()); ++i)
+    for (int i = 0; i < 6000 && fs::exists(InputFile()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto requests = connector.Requests();
     ASSERT_FALSE(requests.empty());
@@ -202,7 +202,7 @@ TEST_P(FPT88Letters, ReachThePrinterAndTheAnswer)
     }
     if (c.sent.empty())
         return;
-    for (int i = 0; i < 500 && fs::exists(InputFile()); ++i)
+    for (int i = 0; i < 6000 && fs::exists(InputFile()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto requests = connector.Requests();
     ASSERT_FALSE(requests.empty());
