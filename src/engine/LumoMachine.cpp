@@ -370,7 +370,7 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         // before the answer must not send it to the device again.
         // Without that mark it does not go to the device at all.
         if (!request.FileName.empty() && !LumoTakenRequests::MarkRunning(request.FileName))
-            throw std::runtime_error("Cannot record that the request is on the device: " +
+            throw std::runtime_error("Nelze zaznamenat, že požadavek je na zařízení: " +
                                      LumoTakenRequests::RunningName(request.FileName));
         deviceResponse = TLumoHwInstance::Process(instance, request, deviceRequest);
         Stamp(response.SystemInfo.PossRsReceive);
@@ -421,7 +421,7 @@ std::string TLumoMachine::ResponseText(TPOSAResponse& response)
     response.Messages.Add(prcUnknownError)->DetailMessage.SetMessage(detail);
     if (response.SaveToString(text, error))
         return text;
-    throw std::runtime_error("the answer cannot be written: " + error);
+    throw std::runtime_error("Odpověď nelze zapsat: " + error);
 }
 
 bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response)

@@ -460,7 +460,7 @@ TEST_F(HostileTest, RequestThatCannotBeMarkedAsRunningNeverReachesTheDevice)
     EXPECT_EQ(fake::script().executeCalls, 0);
     const Read answer = Answer(answers_ + "a.ars");
     ASSERT_EQ(answer.codes, std::vector<int>{-1000});
-    EXPECT_NE(answer.details[0].find("on the device"), std::string::npos) << answer.details[0];
+    EXPECT_NE(answer.details[0].find("požadavek je na zařízení"), std::string::npos) << answer.details[0];
 }
 
 // Ledra sends a request again under the same name after Lumo died with the
