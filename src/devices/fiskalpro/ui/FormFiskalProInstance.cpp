@@ -336,7 +336,7 @@ void TFiskalProInstanceForm::ReadSettings()
     auto* copy = Copy();
     if (!copy || !Cfg())
         return;
-    TPOSSFiskalProRequest request(Cfg()->machine().dirTmp());
+    TPOSSFiskalProRequest request(copy->MachineTmpDir());
     TLumoFiskalProSupportedHw::BuildReadSettings(request);
     bool ok = false;
     const auto response = Communicate(&request, ok, TFiPUtils::Text(FiPText::ReadingSettings), false);
@@ -369,9 +369,10 @@ void TFiskalProInstanceForm::bbResetClick()
 {
     if (MessDlg(TFiPUtils::Text(FiPText::ResetQuestion), mtConfirmation, MsgDlgButtons({mbYes, mbNo}), 0) != mrYes)
         return;
-    if (!Cfg())
+    auto* copy = Copy();
+    if (!copy || !Cfg())
         return;
-    TPOSSFiskalProRequest request(Cfg()->machine().dirTmp());
+    TPOSSFiskalProRequest request(copy->MachineTmpDir());
     TLumoFiskalProSupportedHw::BuildReset(request);
     bool ok = false;
     const auto response = Communicate(&request, ok, {}, true);
@@ -386,9 +387,10 @@ void TFiskalProInstanceForm::bbResetClick()
 
 void TFiskalProInstanceForm::bbGetFTERRUIDClick()
 {
-    if (!Cfg())
+    auto* copy = Copy();
+    if (!copy || !Cfg())
         return;
-    TPOSSFiskalProRequest request(Cfg()->machine().dirTmp());
+    TPOSSFiskalProRequest request(copy->MachineTmpDir());
     TLumoFiskalProSupportedHw::BuildErrUid(request);
     bool ok = false;
     const auto response = Communicate(&request, ok, {}, true);
