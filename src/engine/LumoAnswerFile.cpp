@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Guid.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
     }
     bool ok = WriteAll(fd, bytes);
     int failure = ok ? 0 : errno;
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && !platform::SyncFileDescriptor(fd)) {
         ok = false;
         failure = errno;
     }
