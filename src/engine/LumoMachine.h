@@ -159,6 +159,10 @@ public:
     // Files in the temporary folder younger than this are never taken for
     // leftovers: they may be a running program's write in progress.
     static constexpr int LeftoverAgeSeconds = 60;
+    // Working copies and device exchange files ("<GUID>.tmp") that no record
+    // names: older than the longest a device's program may take over one
+    // (VeriFi: 2 minutes), also when a dialog runs it while requests go.
+    static constexpr int LeftoverCopyAgeSeconds = 600;
     // Where request files that can never be read are kept for the operator:
     // "Rejected" beside the input folder.
     std::string DirRejected() const;
@@ -196,6 +200,9 @@ private:
     // Archive copies of a request answered by a run that ended before them.
     void FinishAnswered(const TLumoTakenRequest& record);
     void RemoveLeftovers();
+    // The answer writer's temporary files in folder, and those of the
+    // replacement of the files named, left by a run that ended.
+    void RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames);
     // Says the text once on stderr and to onTrouble_ until Cleared(key).
     void ReportTrouble(const std::string& key, const std::string& text);
     void ClearTrouble(const std::string& key) { troubles_.erase(key); }
@@ -221,8 +228,15 @@ private:
     TFileRejectedEvent onFileRejected_;
     TVersionCtrl programVersion_;
     std::vector<std::string> protectedPaths_;
+    // Folders an answer was written to in this run (besides the output
+    // folder): the sweep looks there for the answer writer's leftovers.
+    std::set<std::string> answerFolders_;
 
     TLumoRequestFileLoader RequestFileLoader() const;
+    // After a batch was taken: the temporary folder flushed once, then the
+    // sources removed; a request whose source stays is given up.
+    void RemoveTakenSources(const TLumoRequestFileLoader& loader,
+                            const std::vector<std::pair<std::string, std::string>>& pending);
 
     // Freed before everything above: clients first, then the queues.
     std::unique_ptr<TLumoPOSARequestsContainer> tcpQueue_ = std::make_unique<TLumoPOSARequestsContainer>();

@@ -265,7 +265,8 @@ int TLumoMachine::AdoptLeftRequests()
             continue;
         }
         record.holder = platform::CurrentProcess();
-        if (!LumoTakenRequests::Write(record))
+        // Lost in a power cut, the old record says the same (a run that ended).
+        if (!LumoTakenRequests::Write(record, nullptr, platform::SafeSync::File))
             continue;
         TLumoPOSARequestContainerItem* item =
             workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
@@ -285,7 +286,7 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
     // Held while the copies are written: another instance leaves it alone.
     TLumoTakenRequest held = record;
     held.holder = platform::CurrentProcess();
-    if (!LumoTakenRequests::Write(held))
+    if (!LumoTakenRequests::Write(held, nullptr, platform::SafeSync::File))
         return;
     if (!answered.archiveFolder.empty()) {
         TPOSARequest request;
@@ -306,24 +307,38 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
 
 void TLumoMachine::RemoveLeftovers()
 {
-    const TLumoLeftovers left = LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds);
+    const TLumoLeftovers left = LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds, LeftoverCopyAgeSeconds);
     for (const std::string& part : left.parts) {
         RemoveQuietly(part);
         Report(part, "left by an interrupted write; removed");
     }
     for (const std::string& copy : left.copies) {
-        // Only Lumo's own documents: a request taken (its source was not
-        // yet removed, or its TCP/IP client went with the run that ended)
-        // or an answer already delivered. Anything else is not Lumo's.
-        TPOSARequest request;
-        TPOSAResponse response;
-        const bool ours = fs::path(copy).extension() == RequestExtension || request.LoadFromFile(copy) ||
-                          response.LoadFromFile(copy);
-        if (!ours)
-            continue;
+        // Named as only Lumo names its files: a request taken (its source
+        // was not yet removed, or its TCP/IP client went with the run that
+        // ended), an answer already delivered, a device exchange file.
         RemoveQuietly(copy);
         Report(copy, "a working copy left by an interrupted run without a record; removed (a request is taken "
                      "again from where it came, a TCP/IP client sends it again)");
+    }
+    // The answer writer's temporary files where answers go, and those of the
+    // configuration's replacement beside it.
+    std::set<std::string> folders(answerFolders_.begin(), answerFolders_.end());
+    folders.insert(platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()));
+    const fs::path cfgFile(cfgPath_);
+    const std::string cfgName = cfgFile.filename().string();
+    const std::string cfgFolder =
+        platform::IncludeTrailingPathDelimiter((cfgFile.has_parent_path() ? cfgFile.parent_path() : fs::path(".")).string());
+    folders.insert(cfgFolder);
+    for (const std::string& folder : folders)
+        RemoveForeignLeftovers(folder, folder == cfgFolder ? std::vector<std::string>{cfgName, cfgName + ".bak"}
+                                                           : std::vector<std::string>{});
+}
+
+void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames)
+{
+    for (const std::string& part : LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds)) {
+        RemoveQuietly(part);
+        Report(part, "left by an interrupted write; removed");
     }
 }
 
@@ -369,54 +384,110 @@ int TLumoMachine::Collect()
     // Each skipped name is reported again only after it was gone for a tick.
     std::erase_if(skipped_, [&](const std::string& path) { return !skippedNow.count(path); });
 
-    const TLumoRequestFileLoader loader = RequestFileLoader();
-    std::vector<std::string> failed;
-    for (const std::string& path : files) {
-        platform::Clock::pumpEvents();
-        if (stopRequested_)
-            break;
-        // One file never stops the others: the loader raises nothing and
-        // leaves a file it cannot read for a later tick.
-        std::string version;
-        std::optional<std::int64_t> fileTime;
-        TLumoRequestFileInfo info;
-        if (auto request = loader.Load(path, version, fileTime, info)) {
-            AddTaken(std::move(request), version, fileTime, path, info);
-            ClearTrouble("store");
-        } else if (info.storageFailure) {
-            // A full disk: the file stays where it is, untouched, for a tick
-            // that has room again; it is no unreadable file.
-            ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
-                                       "; they stay there until there is room again");
-        } else if (info.regular)
-            failed.push_back(path);
-        else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
-            ReportSkipped(path, info.failure);
-    }
-    // One short wait for all files that failed (their writers may just be
-    // finishing), not one per file.
+    TLumoRequestFileLoader loader = RequestFileLoader();
+    // The sources go once the whole batch is taken: one flush of the
+    // temporary folder for all records instead of one per file.
+    loader.SetSourceRemovalDeferred(true);
+    std::vector<std::pair<std::string, std::string>> pending;  // source, working copy
+    const auto taken = [&](TLumoPOSARequestContainerItem* item, const std::string& path,
+                           const TLumoRequestFileInfo& info) {
+        if (info.sourcePending)
+            pending.emplace_back(path, item->request()->FileName);
+    };
     std::set<std::string> stillFailing;
-    if (!failed.empty()) {
-        (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
-            platform::Clock::current().sleepMs(ms);
-        }))(TLumoRequestFileLoader::RetryWaitMs);
-        for (const std::string& path : failed) {
+    try {
+        std::vector<std::string> failed;
+        for (const std::string& path : files) {
+            platform::Clock::pumpEvents();
+            if (stopRequested_)
+                break;
+            // One file never stops the others: the loader raises nothing and
+            // leaves a file it cannot read for a later tick.
             std::string version;
             std::optional<std::int64_t> fileTime;
             TLumoRequestFileInfo info;
             if (auto request = loader.Load(path, version, fileTime, info)) {
-                AddTaken(std::move(request), version, fileTime, path, info);
+                taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
+                ClearTrouble("store");
             } else if (info.storageFailure) {
+                // A full disk: the file stays where it is, untouched, for a tick
+                // that has room again; it is no unreadable file.
                 ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
                                            "; they stay there until there is room again");
-            } else if (info.regular) {
-                stillFailing.insert(path);
-                NoteUnreadable(path, info);
+            } else if (info.regular)
+                failed.push_back(path);
+            else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
+                ReportSkipped(path, info.failure);
+        }
+        // One short wait for all files that failed (their writers may just be
+        // finishing), not one per file.
+        if (!failed.empty()) {
+            (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
+                platform::Clock::current().sleepMs(ms);
+            }))(TLumoRequestFileLoader::RetryWaitMs);
+            for (const std::string& path : failed) {
+                std::string version;
+                std::optional<std::int64_t> fileTime;
+                TLumoRequestFileInfo info;
+                if (auto request = loader.Load(path, version, fileTime, info)) {
+                    taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
+                } else if (info.storageFailure) {
+                    ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
+                                               "; they stay there until there is room again");
+                } else if (info.regular) {
+                    stillFailing.insert(path);
+                    NoteUnreadable(path, info);
+                }
             }
         }
+    } catch (...) {
+        // Their sources stay: a later tick takes them again.
+        std::set<std::string> dropped;
+        for (const auto& [source, copy] : pending) {
+            LumoTakenRequests::Remove(copy);
+            RemoveQuietly(copy);
+            dropped.insert(copy);
+        }
+        for (int i = workQueue_->Count() - 1; i >= 0; --i)
+            if (workQueue_->Items(i)->request() && dropped.count(workQueue_->Items(i)->request()->FileName))
+                workQueue_->Delete(i);
+        throw;
     }
     std::erase_if(unreadable_, [&](const auto& entry) { return !stillFailing.count(entry.first); });
+    RemoveTakenSources(loader, pending);
     return workQueue_->Count();
+}
+
+void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
+                                      const std::vector<std::pair<std::string, std::string>>& pending)
+{
+    std::vector<std::size_t> failed;
+    std::string error;
+    const bool flushed = loader.RemoveTakenSources(pending, failed, error);
+    std::set<std::string> dropped;
+    if (!flushed) {
+        // The records may not be on the disk: the files stay where they are
+        // and are taken by a later tick.
+        ReportTrouble("store", "requests cannot be taken from the input folder: " + error +
+                                   "; they stay there until there is room again");
+        for (const auto& [source, copy] : pending) {
+            LumoTakenRequests::Remove(copy);
+            RemoveQuietly(copy);
+            dropped.insert(copy);
+        }
+    } else {
+        // Each of these stays in the input folder (the reason was said);
+        // its record went with it, its working copy goes here.
+        for (std::size_t i : failed) {
+            RemoveQuietly(pending[i].second);
+            dropped.insert(pending[i].second);
+        }
+    }
+    for (int i = workQueue_->Count() - 1; i >= 0; --i) {
+        const TPOSARequest* request = workQueue_->Items(i)->request();
+        if (request && dropped.count(request->FileName))
+            workQueue_->Delete(i);
+    }
 }
 
 void TLumoMachine::ProcessAll()

@@ -526,8 +526,9 @@ TEST_F(CfgFileTest, MissingFileWithABackupLoadsTheBackupAndWritesItBack)
         std::string error;
         ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
         EXPECT_EQ(cfg->FindCaller("LEDRA01", true) != nullptr, c.caller != nullptr);
-        if (c.caller)
+        if (c.caller) {
             EXPECT_EQ(cfg->FindHwInstanceOfCaller(c.caller, true)->id(), "Pokladňa č. 1");
+        }
         EXPECT_NE(cfg->LoadNotice().find(c.notice), std::string::npos) << cfg->LoadNotice();
         EXPECT_NE(cfg->LoadNotice().find(path_ + ".bak"), std::string::npos) << cfg->LoadNotice();
         // Written back; the backup is left as it was.
