@@ -442,12 +442,13 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     const bool attempted = !target.empty() && (target == named || !namedFolderExists);
     if (attempted) {
         // A folder new to this run: what an earlier run's write left there goes now.
-        if (const std::string folder = fs::path(target).parent_path().string() + "/"; answerFolders_.insert(folder).second)
+        const std::string folder = fs::path(target).parent_path().string() + "/";
+        if (answerFolders_.insert(folder).second)
             RemoveForeignLeftovers(folder, {});
         result = LumoWriteAnswerFile(target, text, target == fallback ? std::nullopt : item.owner(), error);
-    }
-    else if (error.empty())
+    } else if (error.empty()) {
         error = "not a place for an answer";
+    }
     if (result == TLumoWriteResult::Failed) {
         std::cerr << "lumo: " << target << ": cannot write the answer: " << error
                   << "; the request stays for the next tick\n";
