@@ -237,6 +237,9 @@ private:
     // sources removed; a request whose source stays is given up.
     void RemoveTakenSources(const TLumoRequestFileLoader& loader,
                             const std::vector<std::pair<std::string, std::string>>& pending);
+    // Gives up requests taken in this batch (source, working copy): their
+    // records and copies go, they leave the work queue, the sources stay.
+    void GiveUpTaken(const std::vector<std::pair<std::string, std::string>>& taken);
 
     // Freed before everything above: clients first, then the queues.
     std::unique_ptr<TLumoPOSARequestsContainer> tcpQueue_ = std::make_unique<TLumoPOSARequestsContainer>();

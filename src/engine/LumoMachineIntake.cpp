@@ -3,6 +3,7 @@
 // the one-shot mode and the starter-service check.
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -62,6 +63,26 @@ void Report(const std::string& what, const std::string& detail)
 {
     std::cerr << "lumo: " << what << ": " << detail << '\n';
 }
+
+// Runs its function when the scope is left by an exception before Dismiss.
+template <class Function>
+class TOnUnwind {
+public:
+    explicit TOnUnwind(Function function) : function_(std::move(function)) {}
+    ~TOnUnwind()
+    {
+        if (armed_ && std::uncaught_exceptions() > exceptions_)
+            function_();
+    }
+    TOnUnwind(const TOnUnwind&) = delete;
+    TOnUnwind& operator=(const TOnUnwind&) = delete;
+    void Dismiss() { armed_ = false; }
+
+private:
+    Function function_;
+    int exceptions_ = std::uncaught_exceptions();
+    bool armed_ = true;
+};
 
 }  // namespace
 
@@ -307,7 +328,8 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
 
 void TLumoMachine::RemoveLeftovers()
 {
-    const TLumoLeftovers left = LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds, LeftoverCopyAgeSeconds);
+    const TLumoLeftovers left =
+        LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds, LeftoverCopyAgeSeconds);
     for (const std::string& part : left.parts) {
         RemoveQuietly(part);
         Report(part, "left by an interrupted write; removed");
@@ -394,66 +416,56 @@ int TLumoMachine::Collect()
         if (info.sourcePending)
             pending.emplace_back(path, item->request()->FileName);
     };
+    // A batch that breaks off gives up what it took: the sources stay for a later tick.
+    TOnUnwind giveUp([&] { GiveUpTaken(pending); });
+    std::vector<std::string> failed;
+    for (const std::string& path : files) {
+        platform::Clock::pumpEvents();
+        if (stopRequested_)
+            break;
+        // One file never stops the others: the loader raises nothing and
+        // leaves a file it cannot read for a later tick.
+        std::string version;
+        std::optional<std::int64_t> fileTime;
+        TLumoRequestFileInfo info;
+        if (auto request = loader.Load(path, version, fileTime, info)) {
+            taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
+            ClearTrouble("store");
+        } else if (info.storageFailure) {
+            // A full disk: the file stays where it is, untouched, for a tick
+            // that has room again; it is no unreadable file.
+            ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
+                                       "; they stay there until there is room again");
+        } else if (info.regular)
+            failed.push_back(path);
+        else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
+            ReportSkipped(path, info.failure);
+    }
+    // One short wait for all files that failed (their writers may just be
+    // finishing), not one per file.
     std::set<std::string> stillFailing;
-    try {
-        std::vector<std::string> failed;
-        for (const std::string& path : files) {
-            platform::Clock::pumpEvents();
-            if (stopRequested_)
-                break;
-            // One file never stops the others: the loader raises nothing and
-            // leaves a file it cannot read for a later tick.
+    if (!failed.empty()) {
+        (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
+            platform::Clock::current().sleepMs(ms);
+        }))(TLumoRequestFileLoader::RetryWaitMs);
+        for (const std::string& path : failed) {
             std::string version;
             std::optional<std::int64_t> fileTime;
             TLumoRequestFileInfo info;
             if (auto request = loader.Load(path, version, fileTime, info)) {
                 taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
-                ClearTrouble("store");
             } else if (info.storageFailure) {
-                // A full disk: the file stays where it is, untouched, for a tick
-                // that has room again; it is no unreadable file.
                 ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
                                            "; they stay there until there is room again");
-            } else if (info.regular)
-                failed.push_back(path);
-            else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
-                ReportSkipped(path, info.failure);
-        }
-        // One short wait for all files that failed (their writers may just be
-        // finishing), not one per file.
-        if (!failed.empty()) {
-            (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
-                platform::Clock::current().sleepMs(ms);
-            }))(TLumoRequestFileLoader::RetryWaitMs);
-            for (const std::string& path : failed) {
-                std::string version;
-                std::optional<std::int64_t> fileTime;
-                TLumoRequestFileInfo info;
-                if (auto request = loader.Load(path, version, fileTime, info)) {
-                    taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
-                } else if (info.storageFailure) {
-                    ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
-                                               "; they stay there until there is room again");
-                } else if (info.regular) {
-                    stillFailing.insert(path);
-                    NoteUnreadable(path, info);
-                }
+            } else if (info.regular) {
+                stillFailing.insert(path);
+                NoteUnreadable(path, info);
             }
         }
-    } catch (...) {
-        // Their sources stay: a later tick takes them again.
-        std::set<std::string> dropped;
-        for (const auto& [source, copy] : pending) {
-            LumoTakenRequests::Remove(copy);
-            RemoveQuietly(copy);
-            dropped.insert(copy);
-        }
-        for (int i = workQueue_->Count() - 1; i >= 0; --i)
-            if (workQueue_->Items(i)->request() && dropped.count(workQueue_->Items(i)->request()->FileName))
-                workQueue_->Delete(i);
-        throw;
     }
     std::erase_if(unreadable_, [&](const auto& entry) { return !stillFailing.count(entry.first); });
+    // From here on a source may be gone: its record must stay.
+    giveUp.Dismiss();
     RemoveTakenSources(loader, pending);
     return workQueue_->Count();
 }
@@ -463,29 +475,32 @@ void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
 {
     std::vector<std::size_t> failed;
     std::string error;
-    const bool flushed = loader.RemoveTakenSources(pending, failed, error);
-    std::set<std::string> dropped;
-    if (!flushed) {
+    if (!loader.RemoveTakenSources(pending, failed, error)) {
         // The records may not be on the disk: the files stay where they are
         // and are taken by a later tick.
         ReportTrouble("store", "requests cannot be taken from the input folder: " + error +
                                    "; they stay there until there is room again");
-        for (const auto& [source, copy] : pending) {
-            LumoTakenRequests::Remove(copy);
-            RemoveQuietly(copy);
-            dropped.insert(copy);
-        }
-    } else {
-        // Each of these stays in the input folder (the reason was said);
-        // its record went with it, its working copy goes here.
-        for (std::size_t i : failed) {
-            RemoveQuietly(pending[i].second);
-            dropped.insert(pending[i].second);
-        }
+        GiveUpTaken(pending);
+        return;
     }
-    for (int i = workQueue_->Count() - 1; i >= 0; --i) {
+    // Each of these stays in the input folder (the reason was said).
+    std::vector<std::pair<std::string, std::string>> stayed;
+    for (std::size_t i : failed)
+        stayed.push_back(pending[i]);
+    GiveUpTaken(stayed);
+}
+
+void TLumoMachine::GiveUpTaken(const std::vector<std::pair<std::string, std::string>>& taken)
+{
+    std::set<std::string> copies;
+    for (const auto& [source, copy] : taken) {
+        LumoTakenRequests::Remove(copy);
+        RemoveQuietly(copy);
+        copies.insert(copy);
+    }
+    for (int i = workQueue_->Count() - 1; i >= 0 && !copies.empty(); --i) {
         const TPOSARequest* request = workQueue_->Items(i)->request();
-        if (request && dropped.count(request->FileName))
+        if (request && copies.count(request->FileName))
             workQueue_->Delete(i);
     }
 }
