@@ -201,8 +201,10 @@ private:
     void FinishAnswered(const TLumoTakenRequest& record);
     void RemoveLeftovers();
     // The answer writer's temporary files in folder, and those of the
-    // replacement of the files named, left by a run that ended.
-    void RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames);
+    // replacement of the files named (of any file, with anyPart), left by
+    // a run that ended.
+    void RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
+                                bool anyPart = false);
     // Says the text once on stderr and to onTrouble_ until Cleared(key).
     void ReportTrouble(const std::string& key, const std::string& text);
     void ClearTrouble(const std::string& key) { troubles_.erase(key); }

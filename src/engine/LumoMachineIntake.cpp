@@ -354,11 +354,26 @@ void TLumoMachine::RemoveLeftovers()
     for (const std::string& folder : folders)
         RemoveForeignLeftovers(folder, folder == cfgFolder ? std::vector<std::string>{cfgName, cfgName + ".bak"}
                                                            : std::vector<std::string>{});
+    // The archive copies of this month and the last (a run killed while it
+    // wrote them leaves their partial files).
+    const std::string month = ArchiveMonthFolder(*cfg_, platform::Now());
+    const int year = std::stoi(month.substr(month.size() - 7, 4));
+    const int number = std::stoi(month.substr(month.size() - 2));
+    const int previousNumber = number == 1 ? 12 : number - 1;
+    const std::string previous = std::to_string(number == 1 ? year - 1 : year) + (previousNumber < 10 ? "_0" : "_") +
+                                 std::to_string(previousNumber);
+    for (const std::string& folder : {month, month.substr(0, month.size() - 7) + previous}) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec))
+            RemoveForeignLeftovers(folder, {}, true);
+    }
 }
 
-void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames)
+void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
+                                          bool anyPart)
 {
-    for (const std::string& part : LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds)) {
+    for (const std::string& part :
+         LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds, anyPart)) {
         RemoveQuietly(part);
         Report(part, "left by an interrupted write; removed");
     }

@@ -319,14 +319,14 @@ TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds, 
 }
 
 std::vector<std::string> ForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
-                                          std::int64_t minAgeSeconds)
+                                          std::int64_t minAgeSeconds, bool anyPart)
 {
     std::vector<std::string> found;
     const std::string prefix = platform::IncludeTrailingPathDelimiter(folder);
     std::error_code ec;
     for (fs::directory_iterator it(prefix, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        bool ours = IsAnswerTempName(name);
+        bool ours = IsAnswerTempName(name) || (anyPart && IsPartName(name));
         for (const std::string& file : fileNames)
             ours = ours || IsPartName(name, file);
         if (ours && OlderThan(prefix + name, minAgeSeconds))

@@ -97,9 +97,11 @@ TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds, 
 
 // The temporary files of Lumo's writes elsewhere, older than minAgeSeconds:
 // in folder, the answer writer's ".<GUID>.tmp" and, for each of the file
-// names given (the configuration file and its backup), "<name>.<GUID>.part".
+// names given (the configuration file and its backup), "<name>.<GUID>.part";
+// with anyPart (a folder only Lumo writes: the archive), every
+// "<name>.<GUID>.part".
 std::vector<std::string> ForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
-                                          std::int64_t minAgeSeconds);
+                                          std::int64_t minAgeSeconds, bool anyPart = false);
 
 // Records in the temporary folder that no running program holds: left by
 // a run that ended, or released.

@@ -21,7 +21,9 @@
 #include "framework/LumoAppServices.h"
 #include "framework/TestFolder.h"
 #include "platform/Clock.h"
+#include "platform/DateTime.h"
 #include "platform/SafeFile.h"
+#include "platform/SpecialFolders.h"
 #include "posa/POSAResponse.h"
 #include "posa/payloads/POSAPing.h"
 
@@ -524,6 +526,11 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
     const std::string backupPart = cfgPath_ + ".bak.{DDDDDDDD-2222-3333-4444-555555555555}.part";
     TestFolder::Write(cfgPart, "<lumo><cfg><machine><id>{Ž}</id>");
     TestFolder::Write(backupPart, "<lumo>");
+    // An archive copy of this month cut off by the kill.
+    const std::string month = platform::IncludeTrailingPathDelimiter(ArchiveMonthFolder(machine_->cfg(), platform::Now()));
+    fs::create_directories(month);
+    const std::string archivePart = month + "objednávka.arq.{ABABABAB-2222-3333-4444-555555555555}.part";
+    TestFolder::Write(archivePart, "<lumo><request");
     const std::string young =
         tmp_ + "{77777777-2222-3333-4444-555555555555}.taken.{88888888-2222-3333-4444-555555555555}.part";
     TestFolder::Write(young, "holder=13");
@@ -536,11 +543,12 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
     std::vector<std::string> foreign = {tmp_ + "poznámky.tmp", tmp_ + "{nie-je-guid}.tmp", tmp_ + ".skryté.tmp",
                                         tmp_ + "zaloha.part", tmp_ + "objednávka.arq",
                                         out_ + ".BBBBBBBB-2222-3333-4444-55555555555.tmp", out_ + "hotovo.tmp",
-                                        cfgPath_ + ".stará.part", cfgPath_ + ".ini.{CCCCCCCC-2222-3333-4444-555555555555}.part"};
+                                        cfgPath_ + ".stará.part", cfgPath_ + ".ini.{CCCCCCCC-2222-3333-4444-555555555555}.part",
+                                        month + "poznámka.part"};
     for (const std::string& path : foreign)
         TestFolder::Write(path, "čšž");
-    std::vector<std::string> gone = {orphanRequest, orphanAnswer, partialRecord, storedTcp, device,
-                                     appendix,      answerInTmp,  answerInOut,   cfgPart,   backupPart};
+    std::vector<std::string> gone = {orphanRequest, orphanAnswer, partialRecord, storedTcp, device,    appendix,
+                                     answerInTmp,   answerInOut,  cfgPart,       backupPart, archivePart};
     for (const std::string& path : gone)
         old(path);
     for (const std::string& path : foreign)
