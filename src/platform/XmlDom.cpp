@@ -58,6 +58,8 @@ std::string ErrorText(const xmlError* error)
 
 std::string XmlNode::name() const { return node_ ? FromXml(node_->name) : std::string(); }
 
+bool XmlNode::namespaced() const { return node_ && node_->ns; }
+
 std::string XmlNode::text() const
 {
     if (!node_) return {};
@@ -353,7 +355,7 @@ bool XmlDocument::saveToBytes(std::string& bytes, std::string* error) const
     // so that the failure can name the field.
     std::string where;
     if (const xmlNode* root = xmlDocGetRootElement(doc_); root && FindUnwritableText(root, where)) {
-        if (error) *error = "the text of " + where + " is no valid UTF-8 text";
+        if (error) *error = "the text of " + where + " is not XML text";
         return false;
     }
     xmlBufferPtr buffer = xmlBufferCreate();

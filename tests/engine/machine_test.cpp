@@ -449,7 +449,9 @@ TEST_F(MachineTest, OneFailingRequestDoesNotStopTheNext)
 
 TEST_F(MachineTest, ConfigurationThatCannotBeLoaded)
 {
-    TestFolder::Write(cfgPath_, "<lumo><cfg><machine><port>x</port></machine></cfg></lumo>");
+    TestFolder::Write(cfgPath_, "<lumo><cfg><machine><port>x</port><dirIn>" + in_ + "</dirIn><dirOut>" + out_ +
+                                    "</dirOut><dirTmp>" + tmp_ + "</dirTmp><dirArchive>" + archive_ +
+                                    "</dirArchive></machine></cfg></lumo>");
     std::string error;
     EXPECT_EQ(TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error), nullptr);
     EXPECT_FALSE(error.empty());
@@ -515,5 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
         TAnswerTextCase{"BillIdWithAControlByte", "B\x01" "7", TPOSOResult::Ok, "", {-1000}, "billId",
                         "code=\"-1000\""},
         TAnswerTextCase{"DeviceErrorTextWithABrokenSequence", "B-7", TPOSOResult::DeviceError, "Papier do\x9Aiel.",
-                        {-1000}, "message", "code=\"-1000\""}),
+                        {-1000}, "message", "code=\"-1000\""},
+        TAnswerTextCase{"ControlByteIsNoXmlText", "B-7", TPOSOResult::DeviceError, "Papier do\x15šiel.", {-1000},
+                        "is not XML text", "code=\"-1000\""}),
     [](const ::testing::TestParamInfo<TAnswerTextCase>& info) { return std::string(info.param.name); });
