@@ -479,7 +479,7 @@ void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::
     for (const std::string& part :
          LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds, anyPart)) {
         RemoveQuietly(part);
-        Report(part, "left by an interrupted write; removed");
+        Report(part, "zbytek přerušeného zápisu; odstraněn");
     }
 }
 
@@ -597,8 +597,8 @@ void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
     if (!loader.RemoveTakenSources(pending, failed, error)) {
         // The records may not be on the disk: the files stay where they are
         // and are taken by a later tick.
-        ReportTrouble("store", "requests cannot be taken from the input folder: " + error +
-                                   "; they stay there until there is room again");
+        ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + error +
+                                   "; zůstávají v ní, dokud nebude místo.");
         GiveUpTaken(pending);
         return;
     }
