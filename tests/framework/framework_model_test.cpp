@@ -1,6 +1,7 @@
 // The framework's tables, versions, lookups and shared services.
 #include <gtest/gtest.h>
 
+#include "common/AmountText.h"
 #include "framework/FakeModelFamily.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCaller.h"
@@ -19,20 +20,7 @@
 
 namespace {
 
-Currency C(const char* text)
-{
-    // "-0.70" -> raw ten-thousandths, for readable tables.
-    std::string s = text;
-    const bool negative = s[0] == '-';
-    if (negative)
-        s.erase(0, 1);
-    const auto dot = s.find('.');
-    std::string whole = s.substr(0, dot);
-    std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
-    frac.resize(4, '0');
-    const long long raw = std::stoll(whole) * 10000 + std::stoll(frac);
-    return Currency::fromRaw(negative ? -raw : raw);
-}
+using testamount::C;
 
 }  // namespace
 
@@ -214,8 +202,8 @@ TEST_F(FamilyTest, FactoriesGiveNothingForUnregisteredTypes)
 // uses the system's, never an empty folder (which would put request files in the working folder).
 TEST_F(FamilyTest, InstanceTmpDirIsTheMachinesOrTheSystems)
 {
-    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "/in/", "/out/", "/lumo/dočasné/", "/arch/");
-    EXPECT_EQ(fake::Instance(&cfg).MachineTmpDir(), "/lumo/dočasné/");
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "/in/", "/out/", "/lumo/do\xC4\x8D" "asn\xC3\xA9/", "/arch/");
+    EXPECT_EQ(fake::Instance(&cfg).MachineTmpDir(), "/lumo/do\xC4\x8D" "asn\xC3\xA9/");
     const std::string system = fake::Instance(nullptr).MachineTmpDir();
     EXPECT_FALSE(system.empty());
     EXPECT_EQ(system, QDir::tempPath().toStdString());
