@@ -14,7 +14,9 @@
 // answer (its first byte awaited for the full rsWait), stamps both ends with
 // the program clock and lets the command read the answer. A failure of the
 // line itself is recorded on the command talk and raised as the protocol's
-// exception E. An after-exchange handler runs once the answer was taken.
+// exception E. An after-exchange handler runs once the answer was taken; when
+// it fails, its item is failed too (unless a failure is recorded already) and
+// the failure is raised as E.
 #include "devices/common/SerialLine.h"
 #include "devices/common/Talk.h"
 
@@ -226,12 +228,23 @@ private:
         }
     }
 
-    // The node's after-exchange handler.
+    // The node's after-exchange handler; a failing one fails the node.
     template <class Node>
     void AfterExchange(Node& node)
     {
-        if (node.OnAfterExchange)
+        if (!node.OnAfterExchange)
+            return;
+        try {
             node.OnAfterExchange(node);
+        } catch (const std::exception& e) {
+            if (!Failed(node)) {
+                node.SetResult(Node::TResult::error);
+                node.SetReport(e.what());
+            }
+            if (dynamic_cast<const E*>(&e))
+                throw;
+            throw E(e.what());
+        }
     }
 
     TSerialLine& line_;
