@@ -133,10 +133,20 @@ struct AnswerCase {
 
 class ETAnswer : public testing::TestWithParam<AnswerCase> {};
 
+// A refusal is recorded in the command talk and raised; the ET runner keeps
+// the record and goes on with the talk.
+void Receive(TETCommandTalk& talk, const std::string& answer)
+{
+    try {
+        talk.SetReceived(answer);
+    } catch (const TEEException&) {
+    }
+}
+
 TEST_P(ETAnswer, IsJudgedInItsCommandTalk)
 {
     TETCommandTalk talk(std::make_unique<TETGetRecordCommand>());
-    talk.SetReceived(GetParam().answer);
+    Receive(talk, GetParam().answer);
     EXPECT_EQ(talk.result(), GetParam().result);
     EXPECT_EQ(talk.report(), GetParam().report);
 }
@@ -225,7 +235,7 @@ TEST(ETLog, ShowsEscapedLinesAndTheReturnCodeWithItsText)
     (void)report;
     talk.Items(0).SetRqAt(platform::Clock::localNow());
     talk.Items(0).SetRsAt(platform::Clock::localNow());
-    talk.Items(0).SetReceived("MAKEREPORT\tRSP\t-2147221423\n");
+    Receive(talk.Items(0), "MAKEREPORT\tRSP\t-2147221423\n");
     talk.SetResult(TTalkResult::error);
     const std::string log = talk.SaveToBytes();
     EXPECT_NE(log.find("<etCommunication><etTalk"), std::string::npos) << log;
