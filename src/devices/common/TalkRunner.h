@@ -113,7 +113,9 @@ public:
                 return false;
             }
         };
-        if (talk.Count() > 0 && (!talk.ConnectItem() || run(*talk.ConnectItem()))) {
+        // Nothing goes out after a CONNECT that failed, also where a refusal lets the talk go on.
+        const auto connected = [&](TItem& connect) { return run(connect) && !Failed(connect); };
+        if (talk.Count() > 0 && (!talk.ConnectItem() || connected(*talk.ConnectItem()))) {
             if (!options_.beforeItems || options_.beforeItems(talk, run)) {
                 for (int i = 0; i < talk.Count(); ++i) {
                     TItem& item = talk.Items(i);

@@ -7,6 +7,8 @@ devstack::TTalkRunOptions<TETTalk> RunOptions()
     devstack::TTalkRunOptions<TETTalk> options;
     // A refused answer line is recorded on its command talk; the talk goes on.
     options.refusalsGoOn = true;
+    // Without a CONNECT the register took, nothing was done: the talk failed.
+    options.connectCounts = true;
     return options;
 }
 
