@@ -675,9 +675,13 @@ void TMainForm::pmRestoreClick()
 
 void TMainForm::pmExit1Click()
 {
-    // A request being answered (its device wait lets events in) is finished first.
+    // No new request from here on; queued TCP/IP requests go (their clients
+    // send them again). A request being answered (its device wait lets
+    // events in) is finished first; the rest of the batch from files waits
+    // for the next start.
+    if (machine_)
+        machine_->RequestStop();
     if (machine_ && machine_->busy()) {
-        machine_->RequestStop();  // the rest of the batch waits for the next start
         QTimer::singleShot(ExitRetryMs, this, [this] { pmExit1Click(); });
         return;
     }

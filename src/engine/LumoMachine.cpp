@@ -1,6 +1,7 @@
 #include "engine/LumoMachine.h"
 
 #include <QCoreApplication>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -194,16 +195,45 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
     auto response = std::make_unique<TPOSAResponse>();
     response->SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
     response->SetData(CreatePOSAResponseData(POSARequestTypeToResponseType(request->GetRequestType())));
-    request->SetResponse(response.get());
 
     platform::TDateTime start = platform::Now();
     std::string requestGuid = platform::NewGuidText();
+    // An answer known from an earlier tick whose answer could not be written.
+    bool known = false;
+    if (auto held = heldAnswers_.find(request->FileName); held != heldAnswers_.end()) {
+        if (held->second.response) {
+            response = std::move(held->second.response);
+            start = held->second.start;
+            requestGuid = held->second.requestGuid;
+            known = true;
+        }
+        heldAnswers_.erase(held);
+    }
+    request->SetResponse(response.get());
     try {
         if (onProcessing_)
             onProcessing_(*this, *request);
-        start = platform::Now();
-        requestGuid = platform::NewGuidText();
-        if (item.outcomeUnknown()) {
+        // A request sent again under the id of one answered before, or of
+        // one that was on the device when Lumo ended.
+        std::optional<TLumoKeptAnswer> kept;
+        if (!known) {
+            start = platform::Now();
+            requestGuid = platform::NewGuidText();
+            kept = FindKeptAnswer(request->Id);
+        }
+        auto again = std::make_unique<TPOSAResponse>();
+        if (known) {
+            // Its result stands; only the delivery is still to do.
+        } else if (kept && !kept->outcomeUnknown && again->LoadFromString(kept->answer)) {
+            std::cerr << "lumo: " << item.fileName() << ": request " << request->Id
+                      << " sent again; it gets the answer it had and does not reach the device again\n";
+            response = std::move(again);
+            request->SetResponse(response.get());
+        } else if (item.outcomeUnknown() || kept) {
+            if (!item.outcomeUnknown())
+                std::cerr << "lumo: " << item.fileName() << ": request " << request->Id
+                          << " sent again; it was on the device when Lumo ended, so it is answered as of unknown "
+                             "outcome and does not reach the device again\n";
             // Lumo ended while the device had it: it may have been printed
             // or paid. Sending it again could do that twice.
             Stamp(response->SystemInfo.PosaRequestProcessStart);
@@ -240,10 +270,14 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
 
     if (!answered) {
         // Nothing was delivered: the request stays, with its working copy
-        // and (when the device had it) its running mark, for a later tick.
+        // and (when the device had it) its running mark, for a later tick,
+        // and its answer as it is now, to be written once there is room.
         LumoTakenRequests::Release(request->FileName);
         released_.insert(request->FileName);
         RemoveFile(response->FileName);
+        request->SetResponse(nullptr);
+        heldAnswers_[request->FileName] = THeldAnswer{std::move(response), start, requestGuid};
+        request->SetResponse(heldAnswers_[request->FileName].response.get());
         try {
             if (onProcessed_)
                 onProcessed_(*this, *request);
@@ -396,6 +430,10 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     auto render = [&] { return AnswerText(response, item.receivedVersion(), request.Version); };
     std::string text = render();
     std::string error;
+    // Kept before it goes out: a client that loses its connection (or a
+    // Lumo that ends) before the answer arrives sends the request again.
+    if (KeepsAnswer(item))
+        KeepAnswer(TLumoKeptAnswer{request.Id, false, ResponseText(response)});
     const bool kept = LumoWriteAnswerFile(response.FileName, text, std::nullopt, error) == TLumoWriteResult::Written;
 
     const std::string responseFileName =
@@ -418,12 +456,14 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         return true;
     }
     if (!kept) {
-        std::cerr << "lumo: " << response.FileName << ": cannot write the answer: " << error
-                  << "; the request stays for the next tick\n";
+        ReportTrouble("answer", "answers cannot be written (" + response.FileName + ": " + error +
+                                    "); their requests stay, with the answers known, until there is room");
         return false;
     }
-    if (responseFileName.empty())
+    if (responseFileName.empty()) {
+        ClearTrouble("answer");
         return true;
+    }
 
     const std::string target = ResolveResponsePath(responseFileName);
     const std::string fallback = OutputPath(responseFileName);
@@ -442,31 +482,39 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     else if (error.empty())
         error = "not a place for an answer";
     if (result == TLumoWriteResult::Failed) {
-        std::cerr << "lumo: " << target << ": cannot write the answer: " << error
-                  << "; the request stays for the next tick\n";
+        ReportTrouble("answer", "answers cannot be written (" + target + ": " + error +
+                                    "); their requests stay, with the answers known, until there is room");
         return false;
     }
-    if (result == TLumoWriteResult::Written)
+    if (result == TLumoWriteResult::Written) {
+        ClearTrouble("answer");
         return true;
+    }
 
     // The named place may not be written: the answer goes to the output
     // folder, saying so; when even that fails, the archive keeps why.
     std::cerr << "lumo: " << (attempted ? target : named) << ": the answer may not be written there"
               << (error.empty() ? std::string() : " (" + error + ")") << '\n';
-    response.Messages.Add(prcResponseSaveError);
+    bool saidSo = false;
+    for (const auto& message : response.Messages)
+        saidSo = saidSo || message->Code == prcResponseSaveError;
+    if (!saidSo)  // said already when an earlier tick got this far
+        response.Messages.Add(prcResponseSaveError);
     text = render();
     if (!response.SaveToFile(response.FileName)) {
-        std::cerr << "lumo: " << response.FileName << ": cannot write the answer; the request stays for the next tick\n";
+        ReportTrouble("answer", "answers cannot be written (" + response.FileName +
+                                    "); their requests stay, with the answers known, until there is room");
         return false;
     }
     if ((attempted && target == fallback) || fallback.empty())
         return true;
     result = LumoWriteAnswerFile(fallback, text, std::nullopt, error);
     if (result == TLumoWriteResult::Failed) {
-        std::cerr << "lumo: " << fallback << ": cannot write the answer: " << error
-                  << "; the request stays for the next tick\n";
+        ReportTrouble("answer", "answers cannot be written (" + fallback + ": " + error +
+                                    "); their requests stay, with the answers known, until there is room");
         return false;
     }
+    ClearTrouble("answer");
     if (result == TLumoWriteResult::Refused)
         std::cerr << "lumo: " << fallback << ": cannot write the answer: " << error << '\n';
     return true;
@@ -598,4 +646,48 @@ void TLumoMachine::DeleteTempFiles(const TPOSARequest& request, const TPOSARespo
 {
     RemoveFile(request.FileName);
     RemoveFile(response.FileName);
+}
+
+bool TLumoMachine::KeepsAnswer(const TLumoPOSARequestContainerItem& item) const
+{
+    const TPOSARequest* request = item.request();
+    if (!request || request->Id.empty() || !request->AuthorMessage ||
+        request->AuthorMessage->ResponseFileName.empty())
+        return false;
+    return !item.socketMark().empty() || item.takenAgain();
+}
+
+void TLumoMachine::KeepAnswer(const TLumoKeptAnswer& kept)
+{
+    if (kept.requestId.empty())
+        return;
+    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+    std::erase_if(keptInMemory_, [&](const auto& entry) {
+        return nowMs - entry.second.sinceMs >= LumoKeptAnswers::KeepSeconds * 1000;
+    });
+    std::string error;
+    if (LumoKeptAnswers::Keep(cfg_->machine().dirTmp(), kept, &error)) {
+        keptInMemory_.erase(kept.requestId);
+        ClearTrouble("kept");
+        return;
+    }
+    keptInMemory_[kept.requestId] = TKeptInMemory{kept, nowMs};
+    ReportTrouble("kept", "answers kept for requests sent again cannot be written (" + error +
+                              "); until Lumo ends they are kept in memory only");
+}
+
+std::optional<TLumoKeptAnswer> TLumoMachine::FindKeptAnswer(const std::string& requestId) const
+{
+    if (requestId.empty())
+        return std::nullopt;
+    if (auto found = keptInMemory_.find(requestId); found != keptInMemory_.end()) {
+        const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
+        if (nowMs - found->second.sinceMs < LumoKeptAnswers::KeepSeconds * 1000)
+            return found->second.kept;
+    }
+    return LumoKeptAnswers::Find(cfg_->machine().dirTmp(), requestId);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/LumoConvertor.h"
+#include "engine/LumoKeptAnswers.h"
 #include "engine/LumoLockFile.h"
 #include "engine/LumoPOSARequestContainerItem.h"
 #include "engine/LumoPOSARequestsContainer.h"
@@ -52,9 +53,11 @@ public:
     TLumoConvertor& convertor() { return *convertor_; }
     bool busy() const { return busy_; }
     void SetBusy(bool value) { busy_ = value; }
-    // The program is ending: a running batch stops after the request in
-    // hand. What it had not yet answered is taken again at the next start.
-    void RequestStop() { stopRequested_ = true; }
+    // The program is ending: no new request is taken, a running batch stops
+    // after the request in hand, and the queued TCP/IP requests are dropped
+    // (their clients lose the connection and send them again). Requests
+    // from files it had not yet answered are taken again at the next start.
+    void RequestStop();
     bool StopRequested() const { return stopRequested_; }
 
     void SetOnProcessing(TRequestEvent handler) { onProcessing_ = std::move(handler); }
@@ -62,6 +65,10 @@ public:
     // Right after the answer was delivered, before the archive copies.
     void SetOnAnswered(TRequestEvent handler) { onAnswered_ = std::move(handler); }
     void SetClientSender(TClientSender sender) { clientSender_ = std::move(sender); }
+    // True while the client connection of a mark is still there; without
+    // it every client counts as there. The TCP/IP intake installs it.
+    using TClientCheck = std::function<bool(const std::string& socketMark)>;
+    void SetClientCheck(TClientCheck check) { clientConnected_ = std::move(check); }
     // Called when a request received over TCP/IP joined the queue: the main
     // window runs a read tick at once instead of waiting for its timer.
     void SetOnRequestQueued(std::function<void()> handler) { onRequestQueued_ = std::move(handler); }
@@ -137,6 +144,8 @@ public:
     bool EnsureLockFile(std::string& error);
     std::string LockFileName() const;
     bool StartServer(std::string& error);
+    // Takes no new TCP/IP request and drops the queued ones; the request in
+    // hand is answered on its connection before the server closes.
     void StopServer();
     // A whole document received from a client: stored, read and queued for
     // the next tick, or dropped when it is no request. A request that
@@ -195,6 +204,26 @@ private:
     void AnswerUnstored(const std::string& socketMark, const std::string& bytes, const std::string& failure);
     // Archive copies of a request answered by a run that ended before them.
     void FinishAnswered(const TLumoTakenRequest& record);
+    // A TCP/IP request left by a run that ended: its client is gone with
+    // that run. Dropped when it never reached the device, else its id is
+    // kept as of unknown outcome for a resend.
+    void DropLeftTcpRequest(const TLumoTakenRequest& record, const TPOSARequest* request);
+    // A queued TCP/IP request that is not executed (Lumo stops, its client
+    // is gone): logged with its id and client, its copy and record go.
+    void DropTcpRequest(TLumoPOSARequestContainerItem& item, const std::string& why);
+    void DropQueuedTcpRequests(TLumoPOSARequestsContainer& queue, const std::string& why);
+    void RunBatch();
+    // The server stops once the batch that was running when it was asked to is done.
+    void FinishPendingServerStop();
+    // Keeps the answer (or the unknown outcome) of a request id in memory
+    // and in the temporary folder; a full disk keeps it in memory only.
+    void KeepAnswer(const TLumoKeptAnswer& kept);
+    std::optional<TLumoKeptAnswer> FindKeptAnswer(const std::string& requestId) const;
+    // Whether a resend of this request may come: its answer is kept.
+    bool KeepsAnswer(const TLumoPOSARequestContainerItem& item) const;
+    // "TCP/IP request <id> of client <address>", for the log.
+    static std::string TcpRequestText(const std::string& requestId, const TLumoTakenRequest* record,
+                                      const std::string& socketMark);
     void RemoveLeftovers();
     // Says the text once on stderr and to onTrouble_ until Cleared(key).
     void ReportTrouble(const std::string& key, const std::string& text);
@@ -214,6 +243,24 @@ private:
     TRequestEvent onProcessing_;
     TRequestEvent onAnswered_;
     TClientSender clientSender_;
+    TClientCheck clientConnected_;
+    // The TCP/IP intake takes nothing new (stopped, or the program ends).
+    bool tcpIntakeStopped_ = false;
+    bool serverStopPending_ = false;
+    // Known answers that could not be written (a full disk), by working
+    // copy: delivered as they are once there is room.
+    struct THeldAnswer {
+        std::unique_ptr<TPOSAResponse> response;
+        platform::TDateTime start = 0;
+        std::string requestGuid;
+    };
+    std::map<std::string, THeldAnswer> heldAnswers_;
+    // Kept answers that could not be written (a full disk), by request id.
+    struct TKeptInMemory {
+        TLumoKeptAnswer kept;
+        std::int64_t sinceMs = 0;
+    };
+    std::map<std::string, TKeptInMemory> keptInMemory_;
     std::function<void()> onRequestQueued_;
     std::function<void(const std::string&)> onTrouble_;
     std::map<std::string, std::string> troubles_;  // reported, by kind

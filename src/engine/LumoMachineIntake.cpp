@@ -10,6 +10,7 @@
 
 #include "engine/LumoMachine.h"
 #include "engine/LumoEngineTexts.h"
+#include "engine/LumoKeptAnswers.h"
 #include "engine/LumoTakenRequests.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoServiceState.h"
@@ -219,6 +220,7 @@ int TLumoMachine::AdoptLeftRequests()
     if (!leftoversCheckedMs_ || nowMs - *leftoversCheckedMs_ >= LeftoverAgeSeconds * 1000) {
         leftoversCheckedMs_ = nowMs;
         RemoveLeftovers();
+        LumoKeptAnswers::Expire(cfg_->machine().dirTmp());
     }
     std::vector<TLumoTakenRequest> records = LumoTakenRequests::Orphans(cfg_->machine().dirTmp());
     for (const std::string& copy : released_) {
@@ -227,18 +229,30 @@ int TLumoMachine::AdoptLeftRequests()
         if (auto record = LumoTakenRequests::Read(copy); record && !listed)
             records.push_back(std::move(*record));
     }
+    // Given up by this run (their answers could not be written): taken
+    // again quietly, each tick, until there is room.
+    const std::set<std::string> ours = std::move(released_);
     released_.clear();
     for (TLumoTakenRequest& record : records) {
+        const bool own = ours.count(record.copy) > 0;
         std::error_code ec;
         if (!fs::exists(record.copy, ec)) {
             LumoTakenRequests::Remove(record.copy);
+            heldAnswers_.erase(record.copy);
             continue;
         }
         if (record.answered) {
             FinishAnswered(record);
             continue;
         }
-        if (const auto identity = LumoTakenRequests::SourceIdentity(record.source)) {
+        std::string version;
+        auto request = loader.LoadCopy(record.copy, version);
+        if (!record.socketMark.empty() && !own) {
+            // Its client went with the run that ended.
+            DropLeftTcpRequest(record, request.get());
+            continue;
+        }
+        if (const auto identity = LumoTakenRequests::SourceIdentity(record.source); identity && !own) {
             // A record written before sources had their identity in it goes by the name.
             if (!record.sourceIdentity || *identity == *record.sourceIdentity) {
                 // The run ended before the request left its source. Still in the
@@ -249,34 +263,123 @@ int TLumoMachine::AdoptLeftRequests()
                     continue;
                 }
                 RemoveQuietly(record.source);
+            } else if (TPOSARequest resend; request && !request->Id.empty() &&
+                                              fs::is_regular_file(fs::symlink_status(record.source, ec)) &&
+                                              resend.LoadFromFile(record.source) && resend.Id == request->Id) {
+                // Ledra sent it again after the crash (the same request id):
+                // one request, answered once, to the file sent again. When
+                // the device had it, that answer is -1008 and it does not
+                // reach the device again.
+                if (record.running)
+                    KeepAnswer(TLumoKeptAnswer{request->Id, true, {}});
+                Report(record.source,
+                       "request " + request->Id + " sent again after Lumo ended with it in hand; " +
+                           (record.running ? "it was on the device then, so the request sent again is answered as "
+                                             "of unknown outcome and does not reach the device again"
+                                           : "it had not reached the device, so it is carried out once, as the "
+                                             "request sent again"));
+                RemoveQuietly(record.copy);
+                LumoTakenRequests::Remove(record.copy);
+                continue;
             } else {
-                // Another file under the same name (Ledra sent it again after
-                // the crash): a request of its own, collected from there. The
-                // one taken before is answered here.
+                // Another file under the same name, another request: it is
+                // collected from there. The one taken before is answered here.
                 Report(record.source, "a new request under the name of one taken before Lumo ended; each is "
                                       "answered on its own");
             }
         }
-        std::string version;
-        auto request = loader.LoadCopy(record.copy, version);
         if (!request) {
             Reject(record.copy, "a working copy left by an interrupted run that is no request");
             LumoTakenRequests::Remove(record.copy);
+            heldAnswers_.erase(record.copy);
             continue;
         }
         record.holder = platform::CurrentProcess();
-        if (!LumoTakenRequests::Write(record))
+        // This run's own request is in its hands even when the record
+        // cannot be written (the disk is still full).
+        if (!LumoTakenRequests::Write(record) && !own)
             continue;
         TLumoPOSARequestContainerItem* item =
             workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
         item->SetOwner(record.owner);
         item->SetOutcomeUnknown(record.running);
-        Report(record.source, record.running ? "taken again; it was on the device when Lumo ended, so it is answered "
-                                               "as of unknown outcome and not sent to the device again"
-                                             : "taken again after Lumo ended before answering it");
+        if (!own) {
+            item->SetTakenAgain(true);
+            Report(record.source, record.running
+                                      ? "taken again; it was on the device when Lumo ended, so it is answered "
+                                        "as of unknown outcome and not sent to the device again"
+                                      : "taken again after Lumo ended before answering it");
+        }
         ++adopted;
     }
     return adopted;
+}
+
+std::string TLumoMachine::TcpRequestText(const std::string& requestId, const TLumoTakenRequest* record,
+                                         const std::string& socketMark)
+{
+    const std::string client = record && !record->client.empty() ? record->client : socketMark;
+    return "TCP/IP request " + (requestId.empty() ? std::string("without id") : requestId) + " of client " + client;
+}
+
+void TLumoMachine::DropLeftTcpRequest(const TLumoTakenRequest& record, const TPOSARequest* request)
+{
+    const std::string id = request ? request->Id : std::string();
+    if (record.running) {
+        // It may have been printed: a resend must not print it again.
+        if (request && !id.empty() && !FindKeptAnswer(id))
+            KeepAnswer(TLumoKeptAnswer{id, true, {}});
+        Report(TcpRequestText(id, &record, record.socketMark),
+               "it was on the device when Lumo ended and its client is gone; its outcome is unknown, and the "
+               "request sent again under its id is answered -1008 and does not reach the device again");
+    } else {
+        Report(TcpRequestText(id, &record, record.socketMark),
+               "dropped: Lumo ended before it reached the device, and its client is gone with the connection (it "
+               "sends the request again)");
+    }
+    RemoveQuietly(record.copy);
+    RemoveQuietly(record.source);
+    LumoTakenRequests::Remove(record.copy);
+}
+
+void TLumoMachine::DropTcpRequest(TLumoPOSARequestContainerItem& item, const std::string& why)
+{
+    const TPOSARequest* request = item.request();
+    const std::string copy = request ? request->FileName : std::string();
+    const auto record = LumoTakenRequests::Read(copy);
+    Report(TcpRequestText(request ? request->Id : std::string(), record ? &*record : nullptr, item.socketMark()),
+           "dropped: " + why + "; it did not reach the device");
+    RemoveQuietly(copy);
+    RemoveQuietly(item.fileName());
+    LumoTakenRequests::Remove(copy);
+    heldAnswers_.erase(copy);
+}
+
+void TLumoMachine::DropQueuedTcpRequests(TLumoPOSARequestsContainer& queue, const std::string& why)
+{
+    for (int i = 0; i < queue.Count();) {
+        if (queue.Items(i)->socketMark().empty()) {
+            ++i;
+            continue;
+        }
+        DropTcpRequest(*queue.Items(i), why);
+        queue.Delete(i);
+    }
+}
+
+void TLumoMachine::RequestStop()
+{
+    stopRequested_ = true;
+    tcpIntakeStopped_ = true;
+    DropQueuedTcpRequests(*tcpQueue_, "Lumo ends");
+}
+
+void TLumoMachine::FinishPendingServerStop()
+{
+    if (!serverStopPending_ || busy_)
+        return;
+    serverStopPending_ = false;
+    server_->Stop();
 }
 
 void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
@@ -421,12 +524,25 @@ int TLumoMachine::Collect()
 
 void TLumoMachine::ProcessAll()
 {
+    RunBatch();
+    FinishPendingServerStop();
+}
+
+void TLumoMachine::RunBatch()
+{
     TBusyScope busy(*this);
     workQueue_->Sort(false);
     for (int i = workQueue_->Count() - 1; i >= 0 && !stopRequested_; --i) {
         TLumoPOSARequestContainerItem* item = workQueue_->Items(i);
         try {
-            ProcessRequest(*item);
+            // A TCP/IP request is carried out only while its client can
+            // receive the answer: one that is gone sends it again.
+            if (!item->socketMark().empty() && tcpIntakeStopped_)
+                DropTcpRequest(*item, stopRequested_ ? "Lumo ends" : "Lumo was stopped");
+            else if (!item->socketMark().empty() && clientConnected_ && !clientConnected_(item->socketMark()))
+                DropTcpRequest(*item, "its client is gone");
+            else
+                ProcessRequest(*item);
         } catch (const std::exception& e) {
             // Its answer and archive copies are as far as they got; the
             // other requests of the batch were already taken from the input
@@ -440,6 +556,10 @@ void TLumoMachine::ProcessAll()
         // them: the tray, new clients, the end of the program.
         platform::Clock::pumpEvents();
     }
+    // Lumo ends: the TCP/IP requests not yet carried out go (requests from
+    // files are taken again at the next start).
+    if (stopRequested_)
+        DropQueuedTcpRequests(*workQueue_, "Lumo ends");
 }
 
 int TLumoMachine::ProcessFile(const std::string& path, TLumoRequestFileInfo* outcome)
@@ -481,6 +601,9 @@ bool TLumoMachine::StartServer(std::string& error)
         ServerClientDocument(mark, bytes);
     });
     SetClientSender([this](const std::string& mark, const std::string& bytes) { return server_->Send(mark, bytes); });
+    SetClientCheck([this](const std::string& mark) { return server_->ConnectedSocket(mark) != nullptr; });
+    tcpIntakeStopped_ = false;
+    serverStopPending_ = false;
     server_->SetAnsweringCheck([this](const std::string& mark) { return HasRequestOf(mark); });
     server_->SetPendingCount([this](const std::string& mark) { return RequestsOf(mark); });
     return server_->Start(cfg_->machine().listenAddress(), cfg_->machine().port(), error);
@@ -488,11 +611,22 @@ bool TLumoMachine::StartServer(std::string& error)
 
 void TLumoMachine::StopServer()
 {
-    server_->Stop();
+    tcpIntakeStopped_ = true;
+    DropQueuedTcpRequests(*tcpQueue_, "Lumo was stopped");
+    // The request in hand is answered on its connection first.
+    serverStopPending_ = true;
+    FinishPendingServerStop();
 }
 
 void TLumoMachine::ServerClientDocument(const std::string& mark, const std::string& bytes)
 {
+    const TLumoTCPIPClient* sender = server_->ConnectedSocket(mark);
+    const std::string client = sender ? sender->Peer() : mark;
+    if (tcpIntakeStopped_) {
+        // Lumo stops: the connection closes unanswered, and the client sends it again.
+        Report("TCP/IP request of client " + client, "not taken: Lumo stops");
+        return;
+    }
     const std::string dirTmp = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirTmp());
     const std::string stored = dirTmp + platform::NewGuidText() + ".tmp";
     // Why a request could not be stored (the storage's fault, not the request's).
@@ -518,7 +652,7 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
                     std::string version;
                     std::optional<std::int64_t> fileTime;
                     TLumoRequestFileInfo info;
-                    if (auto request = RequestFileLoader().Load(arq, version, fileTime, info, mark)) {
+                    if (auto request = RequestFileLoader().Load(arq, version, fileTime, info, mark, client)) {
                         tcpQueue_->Add(std::move(request), version, mark, fileTime, arq);
                         ClearTrouble("store");
                         if (onRequestQueued_)

@@ -75,14 +75,15 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Load(const std::string& pa
 std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Load(const std::string& path, std::string& receivedVersion,
                                                            std::optional<TLumoFileTime>& fileTime,
                                                            TLumoRequestFileInfo& info,
-                                                           const std::string& socketMark) const
+                                                           const std::string& socketMark,
+                                                           const std::string& client) const
 {
     receivedVersion.clear();
     fileTime.reset();
     info = TLumoRequestFileInfo();
     const std::string copy = NewTempFileName();
     try {
-        auto request = Take(path, copy, receivedVersion, fileTime, info, socketMark);
+        auto request = Take(path, copy, receivedVersion, fileTime, info, socketMark, client);
         if (!request) {
             RemoveQuietly(copy);
             receivedVersion.clear();
@@ -178,7 +179,8 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
                                                            std::string& receivedVersion,
                                                            std::optional<TLumoFileTime>& fileTime,
                                                            TLumoRequestFileInfo& info,
-                                                           const std::string& socketMark) const
+                                                           const std::string& socketMark,
+                                                           const std::string& client) const
 {
     std::string bytes;
     if (!ReadRegularFile(path, MaxRequestBytes, bytes, info))
@@ -204,6 +206,7 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     record.holder = platform::CurrentProcess();
     record.source = path;
     record.socketMark = socketMark;
+    record.client = client;
     record.fileTime = sourceTime ? sourceTime : TLumoFileTime(0);
     record.owner = info.owner;
     record.sourceIdentity = TLumoSourceIdentity{info.device, info.inode, info.size, info.modified};

@@ -57,11 +57,11 @@ public:
                                        std::optional<TLumoFileTime>& fileTime) const;
     // The same, telling what it found. Only a regular file is read, never
     // one through a symbolic link. A request that is taken gets its record
-    // in the journal of taken requests (with the client's mark, if any)
-    // before its source is removed.
+    // in the journal of taken requests (with the client's mark and
+    // address, if any) before its source is removed.
     std::unique_ptr<TPOSARequest> Load(const std::string& path, std::string& receivedVersion,
                                        std::optional<TLumoFileTime>& fileTime, TLumoRequestFileInfo& info,
-                                       const std::string& socketMark = {}) const;
+                                       const std::string& socketMark = {}, const std::string& client = {}) const;
     // Reads a working copy left in the temporary folder again (raised to
     // the engine's version); nothing when it is no request.
     std::unique_ptr<TPOSARequest> LoadCopy(const std::string& copy, std::string& receivedVersion) const;
@@ -80,7 +80,7 @@ public:
 private:
     std::unique_ptr<TPOSARequest> Take(const std::string& path, const std::string& copy, std::string& receivedVersion,
                                        std::optional<TLumoFileTime>& fileTime, TLumoRequestFileInfo& info,
-                                       const std::string& socketMark) const;
+                                       const std::string& socketMark, const std::string& client) const;
     std::unique_ptr<TPOSARequest> Raise(std::unique_ptr<TPOSARequest> request, const std::string& text) const;
 
     std::string dirTmp_;  // with its trailing separator

@@ -88,6 +88,7 @@ bool Write(const TLumoTakenRequest& record, std::string* error)
     text << "holder=" << record.holder.ToText() << '\n'
          << "source=" << OneLine(record.source) << '\n'
          << "mark=" << OneLine(record.socketMark) << '\n'
+         << "client=" << OneLine(record.client) << '\n'
          << "time=" << (record.fileTime ? std::to_string(*record.fileTime) : std::string()) << '\n';
     if (record.owner)
         text << "owner=" << record.owner->uid << ' ' << record.owner->gid << '\n';
@@ -130,6 +131,8 @@ std::optional<TLumoTakenRequest> Read(const std::string& copy)
             record.source = value;
         } else if (key == "mark") {
             record.socketMark = value;
+        } else if (key == "client") {
+            record.client = value;
         } else if (key == "time" && !value.empty()) {
             try {
                 record.fileTime = std::stoll(value);

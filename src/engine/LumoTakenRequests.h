@@ -48,6 +48,7 @@ struct TLumoTakenRequest {
     platform::ProcessIdentity holder;  // pid 0: held by no run (to be taken again)
     std::string source;      // where the request came from
     std::string socketMark;  // the client of a TCP/IP request
+    std::string client;      // that client's address, for the log
     std::optional<std::int64_t> fileTime;
     std::optional<TLumoFileOwner> owner;
     std::optional<TLumoSourceIdentity> sourceIdentity;

@@ -352,12 +352,45 @@ TEST_F(HostileTest, AnswerThatCannotBeWrittenLeavesNoEmptyFileAndTheRequestStays
     }
     EXPECT_EQ(Records().size(), 1u);
 
-    // With room again, the next tick answers it, without a second trip to
-    // the device that already had it.
+    // With room again, the next tick answers it with the result Lumo held,
+    // without a second trip to the device that already had it.
     EXPECT_EQ(machine_->ReadTick(), 1);
-    EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{-1008});
+    EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_EQ(fake::script().executeCalls, 1);
     EXPECT_TRUE(Records().empty());
+}
+
+// The disk stays full for several ticks: the device's result is kept, the
+// trouble is said once (no "taken again" each tick), and the answer goes
+// out whole once there is room.
+TEST_F(HostileTest, KnownResultOutlastsAFullDiskAndIsSaidOnce)
+{
+    testfiles::FullDisk disk;
+    if (!disk.Available())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    machine_->cfg().machine().SetDirTmp(disk.Sub("Tmp"));
+    const std::string answers = disk.Sub("Odpovědi");
+    std::string error;
+    ASSERT_TRUE(machine_->EnsureLockFile(error)) << error;
+    Drop("a.arq", "{A}", 100, answers + "účtenka.ars");
+    fake::script().onExecute = [&] { ASSERT_TRUE(disk.Fill()); };  // the disk fills up meanwhile
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    fake::script().onExecute = nullptr;
+    for (int tick = 0; tick < 4; ++tick)
+        EXPECT_EQ(machine_->ReadTick(), 1) << "the request stays in hand";
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(answers + "účtenka.ars"));
+    EXPECT_EQ(log.find("taken again"), std::string::npos) << log;
+    const std::size_t said = log.find("answers cannot be written");
+    EXPECT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find("answers cannot be written", said + 1), std::string::npos) << "said once: " << log;
+
+    disk.Free();
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(CodesOf(Answer(answers + "účtenka.ars")), std::vector<int>{2001});
+    EXPECT_EQ(fake::script().executeCalls, 1);
+    EXPECT_EQ(machine_->ReadTick(), 0);
 }
 
 TEST_F(HostileTest, TcpClientGetsItsAnswerWhenItCannotBeKept)
@@ -457,6 +490,159 @@ TEST_F(HostileTest, ResendUnderTheSameNameIsANewRequestAndTheTakenOneIsStillAnsw
     EXPECT_EQ(CountEnding(archived, ".arq"), 2) << ::testing::PrintToString(archived);
     EXPECT_EQ(CountEnding(archived, ".ars"), 2) << ::testing::PrintToString(archived);
 }
+
+// Ledra's resend (the same request id) comes only after the next run had
+// answered the request the killed run took: it gets that answer again, in
+// its own answer file, and the device has the request once.
+TEST_F(HostileTest, ResendAfterTheTakenRequestWasAnsweredGetsThatAnswerAgain)
+{
+    Drop("a.arq", "{A}", 100, answers_ + "první.ars");
+    InARunThatDies([&] { machine_->Collect(); });
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(CodesOf(Answer(answers_ + "první.ars")), std::vector<int>{2001});
+    EXPECT_EQ(fake::script().executeCalls, 1);
+
+    Drop("a.arq", "{A}", 100, answers_ + "druhá.ars");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const Read again = Answer(answers_ + "druhá.ars");
+    EXPECT_EQ(again.codes, std::vector<int>{2001});
+    EXPECT_EQ(again.association, Answer(answers_ + "první.ars").association);
+    EXPECT_EQ(fake::script().executeCalls, 1) << "the device has it once";
+    EXPECT_NE(log.find("request {A} sent again"), std::string::npos) << log;
+    EXPECT_TRUE(Records().empty());
+}
+
+struct LeftTcpCase {
+    const char* name;
+    bool running;           // the device had it when the run ended
+    const char* said;       // in the log line naming its id and client
+    int resendCode;         // the answer to the client's resend
+    int resendExecutions;   // trips to the device of the resend
+};
+
+class LeftTcpRequest : public HostileTest, public ::testing::WithParamInterface<LeftTcpCase> {};
+
+// A run ended with a TCP/IP request in its journal: its client is gone with
+// it. The next run never carries it out; the client's resend (the same id)
+// is carried out once when the device never had it, else answered -1008.
+TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
+{
+    const LeftTcpCase& c = GetParam();
+    auto request = NewRequest(std::make_unique<TPOSAPing>());
+    request->SetId("{T-ŽLUŤOUČKÝ}");
+    request->AuthorMessage->SetResponseFileName("odpověď.ars");
+    const std::string copy = tmp_ + "{00000000-0000-0000-0000-0000000000A1}.tmp";
+    ASSERT_TRUE(request->SaveToFile(copy));
+    TLumoTakenRequest record;
+    record.copy = copy;
+    record.source = tmp_ + "Ledra_{G}.arq";
+    record.socketMark = "{MARK}";
+    record.client = "127.0.0.1:50312";
+    ASSERT_TRUE(LumoTakenRequests::Write(record));  // held by no run
+    if (c.running) {
+        ASSERT_TRUE(LumoTakenRequests::MarkRunning(copy));
+    }
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(machine_->ReadTick(), 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fake::script().executeCalls, 0);
+    EXPECT_TRUE(answered_.empty());
+    EXPECT_NE(log.find("TCP/IP request {T-ŽLUŤOUČKÝ} of client 127.0.0.1:50312: " + std::string(c.said)),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(Records().empty());
+    EXPECT_FALSE(fs::exists(copy));
+
+    // The client sends it again on a new connection; and once more.
+    std::vector<std::string> sent;
+    machine_->SetClientSender([&](const std::string&, const std::string& bytes) {
+        sent.push_back(bytes);
+        return true;
+    });
+    for (int resend = 0; resend < 2; ++resend) {
+        auto again = NewRequest(std::make_unique<TPOSAPing>());
+        again->SetId("{T-ŽLUŤOUČKÝ}");
+        again->AuthorMessage->SetResponseFileName("odpověď.ars");
+        const std::string againCopy = tmp_ + "{RESEND}.tmp";
+        again->SaveToFile(againCopy);
+        again->SetFileName(againCopy);
+        TLumoPOSARequestContainerItem item(std::move(again), "2.1", "{NEW-MARK}", std::nullopt, tmp_ + "Ledra_{H}.arq");
+        machine_->ProcessRequest(item);
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    for (const std::string& answer : sent) {
+        TPOSAResponse response;
+        ASSERT_TRUE(response.LoadFromString(answer)) << answer;
+        ASSERT_EQ(response.Messages.Count(), 1);
+        EXPECT_EQ(response.Messages.Items(0)->Code, c.resendCode) << answer;
+        EXPECT_EQ(response.RequestAssociation.Id, "{T-ŽLUŤOUČKÝ}");
+    }
+    EXPECT_EQ(fake::script().executeCalls, c.resendExecutions) << "the second resend gets the first one's answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, LeftTcpRequest,
+    ::testing::Values(LeftTcpCase{"NeverOnTheDevice", false, "dropped: Lumo ended before it reached the device", 2001, 1},
+                      LeftTcpCase{"OnTheDevice", true, "it was on the device when Lumo ended", -1008, 0}),
+    [](const ::testing::TestParamInfo<LeftTcpCase>& info) { return std::string(info.param.name); });
+
+struct QueuedTcpCase {
+    const char* name;
+    std::function<void(TLumoMachine&)> happen;  // while the request waits in the batch
+    const char* why;
+};
+
+class QueuedTcpRequest : public HostileTest, public ::testing::WithParamInterface<QueuedTcpCase> {};
+
+// A queued TCP/IP request is carried out only while its client can receive
+// the answer; otherwise it goes, logged with its id and client.
+TEST_P(QueuedTcpRequest, IsDroppedWhenItsAnswerCouldGoNowhere)
+{
+    const QueuedTcpCase& c = GetParam();
+    bool connected = true;
+    machine_->SetClientCheck([&](const std::string&) { return connected; });
+    // A file request first: the device has it when the TCP/IP client goes.
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    ASSERT_EQ(machine_->Collect(), 1);
+    auto request = NewRequest(std::make_unique<TPOSAPing>());
+    request->SetId("{T-ČAJ}");
+    request->AuthorMessage->SetTime(200);
+    request->AuthorMessage->SetResponseFileName("odpověď.ars");
+    const std::string copy = tmp_ + "{00000000-0000-0000-0000-0000000000B2}.tmp";
+    ASSERT_TRUE(request->SaveToFile(copy));
+    request->SetFileName(copy);
+    TLumoTakenRequest record;
+    record.copy = copy;
+    record.holder = platform::CurrentProcess();
+    record.socketMark = "{MARK}";
+    record.client = "127.0.0.1:50999";
+    ASSERT_TRUE(LumoTakenRequests::Write(record));
+    machine_->workQueue().Add(std::move(request), "2.1", "{MARK}", std::nullopt, tmp_ + "Ledra_{G}.arq");
+    fake::script().onExecute = [&] {
+        connected = false;
+        c.happen(*machine_);
+    };
+    ::testing::internal::CaptureStderr();
+    machine_->ProcessAll();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fake::script().executeCalls, 1) << "the request in hand is finished";
+    EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
+    EXPECT_NE(log.find("TCP/IP request {T-ČAJ} of client 127.0.0.1:50999: dropped: " + std::string(c.why)),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(Records().empty());
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, QueuedTcpRequest,
+    ::testing::Values(QueuedTcpCase{"ClientGone", [](TLumoMachine&) {}, "its client is gone"},
+                      QueuedTcpCase{"LumoStopped", [](TLumoMachine& m) { m.StopServer(); }, "Lumo was stopped"},
+                      QueuedTcpCase{"LumoEnds", [](TLumoMachine& m) { m.RequestStop(); }, "Lumo ends"}),
+    [](const ::testing::TestParamInfo<QueuedTcpCase>& info) { return std::string(info.param.name); });
 
 // A run that dies after delivering the answer but before its archive
 // copies: the next run writes the copies and never answers it again.
