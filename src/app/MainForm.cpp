@@ -22,7 +22,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
@@ -94,6 +93,25 @@ void ForceFolder(const std::string& folder)
         throw std::runtime_error("Složku \"" + folder + "\" nelze vytvořit.");
 }
 
+std::string WithoutTrailingSlash(std::string folder)
+{
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// `file` lies in `folder` or below it (links followed where they exist).
+bool LiesInside(const std::string& file, const std::string& folder)
+{
+    const auto real = [](const std::string& path) {
+        const QFileInfo info(Q(path));
+        const QString canonical = info.canonicalFilePath();
+        return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    };
+    const QString inside = real(folder) + QLatin1Char('/');
+    return real(file).startsWith(inside);
+}
+
 // Message boxes only where someone can see them: on a server or under the
 // offscreen platform a modal box would wait for ever.
 bool CanShowWindows()
@@ -123,8 +141,8 @@ TLumoFolders TMainForm::ResolveFolders(const std::string& programPath)
             f.base = platform::IncludeTrailingPathDelimiter(program.absolutePath().toStdString()) + "Lumo/";
         if (!configured.empty()) {
             // Requests put into the configured folder would wait there for ever.
-            f.notice = "Lumo cannot work in " + configured + " (" + why + "); it works in " + f.base +
-                       " instead, and requests put into " + configured + "Data/In/ are not read.";
+            f.notice = "Lumo nemůže pracovat ve složce " + configured + " (" + why + "); pracuje místo ní ve " +
+                       f.base + " a požadavky vložené do " + configured + "Data/In/ se nečtou.";
             struct stat info {};
             const std::string entry = configured.substr(0, configured.size() - 1);  // without its "/"
             f.noticeForTray = ::lstat(entry.c_str(), &info) == 0;
@@ -164,8 +182,6 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
 
 TMainForm::~TMainForm()
 {
-    if (instanceMark_ >= 0)
-        ::close(instanceMark_);
     WriteIni();
     ini_.reset();
     trayIcon_.reset();
@@ -297,6 +313,14 @@ void TMainForm::ReadIni()
         std::cerr << "lumo: " << iniNotice_ << '\n';
         cfgPath_ = folders_.cfgPath;
         rewriteIni_ = true;
+    } else if (!LiesInside(cfgPath_, folders_.base)) {
+        // A base folder copied elsewhere while the original stays: its ini
+        // still names the original's configuration, which this Lumo reads
+        // and its Konfigurace writes. Said on every start, since it lasts.
+        iniNotice_ = "Lumo používá soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
+                     "), který leží mimo základní složku " + WithoutTrailingSlash(folders_.base) +
+                     "; změny v Konfiguraci se zapíšou do něj.";
+        std::cerr << "lumo: " << iniNotice_ << '\n';
     }
     // Written by hand as 0 or 1; any other whole number reads as true.
     const QString ace = ini_->value(QStringLiteral("Lumo/ACE"), QStringLiteral("1")).toString().trimmed();
@@ -316,7 +340,7 @@ void TMainForm::WriteIni()
     ini_->setValue(QStringLiteral("Lumo/CfgFileName"), Q(cfgPath_));
     ini_->sync();
     if (ini_->status() != QSettings::NoError)
-        std::cerr << "lumo: cannot write " << folders_.iniPath << '\n';
+        std::cerr << "lumo: soubor " << folders_.iniPath << " nelze zapsat\n";
 }
 
 bool TMainForm::CheckLock(std::string& error)
@@ -375,42 +399,11 @@ std::string TMainForm::PortErrorText(const std::string& reason) const
     if (host.setAddress(Q(address)) && settings.port() > 0 && settings.port() <= 65535 &&
         !probe.listen(host, static_cast<quint16>(settings.port())) &&
         probe.serverError() == QAbstractSocket::AddressInUseError) {
-        text += AnotherLumoOnThisFolder()
-                    ? " Port používá jiný Lumo, který už běží nad touto složkou (" + folders_.base + ")."
-                    : " Port nejspíš používá jiný spuštěný Lumo (s jinou složkou) nebo jiný program: ukončete ho, "
-                      "nebo v Konfiguraci zvolte jiný port.";
+        // A Lumo on this base folder never gets here: the second one ends at start.
+        text += " Port nejspíš používá jiný spuštěný Lumo (s jinou složkou) nebo jiný program: ukončete ho, "
+                "nebo v Konfiguraci zvolte jiný port.";
     }
     return text;
-}
-
-bool TMainForm::HoldInstanceMark()
-{
-    if (instanceMark_ >= 0)
-        return true;
-    const std::string file = folders_.dirTmp + "LumoInstance.lck";
-    QDir().mkpath(Q(folders_.dirTmp));
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    instanceMark_ = fd;
-    return true;
-}
-
-bool TMainForm::AnotherLumoOnThisFolder() const
-{
-    if (instanceMark_ >= 0)
-        return false;
-    const std::string file = folders_.dirTmp + "LumoInstance.lck";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return taken;
 }
 
 void TMainForm::Stop()
@@ -514,12 +507,12 @@ void TMainForm::TrayHostChanged(bool available)
     if (available) {
         // A fresh icon docks into the new host.
         CreateTrayIcon();
-        std::cerr << "lumo: a system tray is there now: Lumo lives in its icon\n";
+        std::cerr << "lumo: oznamovací oblast je k dispozici: Lumo je teď v její ikoně\n";
         hide();
         return;
     }
-    std::cerr << "lumo: no system tray on this desktop: the main window offers Start, Stop, "
-                 "Konfigurace and Konec until one appears\n";
+    std::cerr << "lumo: na této ploše není oznamovací oblast: dokud se neobjeví, nabízí Start, Stop, "
+                 "Konfiguraci a Konec hlavní okno\n";
     // A position kept from a run in the tray (where the window never showed)
     // can lie off the screen: then it goes to the screen's corner.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -741,28 +734,20 @@ bool TMainForm::ShowTrayWarning(const std::string& text)
 
 namespace {
 
-// The engine's reasons in the shop's language, for the tray.
-std::string RejectReasonText(const std::string& reason)
+// The engine's reason as the tray shows it: its Czech sentence, and on a
+// line of its own what the XML library said (in its own English words).
+struct TRejectReason {
+    std::string sentence;
+    std::string libraryReason;
+};
+
+TRejectReason RejectReasonText(const std::string& reason)
 {
-    static const struct {
-        const char* engine;
-        const char* shop;
-    } reasons[] = {{"no POSA request", "není to požadavek POSA"},
-                   {"an empty file", "soubor je prázdný"},
-                   {"no XML document", "není to dokument XML"},
-                   {"a symbolic link", "je to symbolický odkaz"},
-                   {"not a regular file", "není to obyčejný soubor"},
-                   {"larger than ", "je větší než "}};
-    for (const auto& r : reasons) {
-        const std::string engine = r.engine;
-        if (reason.compare(0, engine.size(), engine) == 0) {
-            std::string rest = reason.substr(engine.size());
-            if (rest.size() > 6 && rest.compare(rest.size() - 6, 6, " bytes") == 0)
-                rest = rest.substr(0, rest.size() - 6) + " bajtů";
-            return r.shop + rest;
-        }
-    }
-    return reason;
+    static const std::string Because = ". Důvod: ";
+    const std::size_t at = reason.find(Because);
+    if (at == std::string::npos)
+        return {reason, {}};
+    return {reason.substr(0, at), reason.substr(at + Because.size())};
 }
 
 }  // namespace
@@ -773,8 +758,10 @@ void TMainForm::FileRejected(const std::string& path, const std::string& reason)
     if (!rejectedTold_.insert(path).second)
         return;
     const QFileInfo file(Q(path));
-    lastRejectedNotice_ = "Soubor " + file.fileName().toStdString() + " nebyl zpracován: " +
-                          RejectReasonText(reason) + ".\n" + file.absolutePath().toStdString();
+    const TRejectReason why = RejectReasonText(reason);
+    lastRejectedNotice_ = "Soubor " + file.fileName().toStdString() + " nebyl zpracován: " + why.sentence + ".\n" +
+                          (why.libraryReason.empty() ? std::string() : "Důvod: " + why.libraryReason + "\n") +
+                          file.absolutePath().toStdString();
     if (trayIcon_ && TrayShown() && QSystemTrayIcon::supportsMessages())
         trayIcon_->showMessage(QString::fromLatin1(Caption), Q(lastRejectedNotice_), QSystemTrayIcon::Warning);
 }

@@ -65,12 +65,6 @@ public:
     bool Start(std::string& error);
     void Stop();
     bool IsRunning() const;
-    // A Lumo running in the background marks its base folder for its whole
-    // life (a lock on Tmp/LumoInstance.lck). False when another Lumo holds
-    // the mark; a second Lumo may still work beside the first in file mode.
-    bool HoldInstanceMark();
-    // Another Lumo holds the mark of this base folder.
-    bool AnotherLumoOnThisFolder() const;
 
     void CreateTrayIcon();
     void SetTrayState(TLumoTrayState state);
@@ -161,7 +155,6 @@ private:
     std::string cfgNotice_;
     std::string iniNotice_;  // the ini named a configuration that is gone
     bool rewriteIni_ = false;
-    int instanceMark_ = -1;
     bool positionKept_ = false;  // the ini held the window's position
     std::set<std::string> rejectedTold_;
     std::string lastRejectedNotice_;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTranslator>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/LumoInstanceMark.h"
 #include "app/LumoModelFamilies.h"
 #include "app/LumoTrayIcons.h"
 #include "app/MainForm.h"
@@ -38,7 +40,8 @@ namespace {
 
 // Exit codes.
 constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;  // a request file not answered (or its result not written), or Lumo could not start
+constexpr int ExitFailure = 1;  // a request file not answered (or its result not written), Lumo could not start,
+                                // or another Lumo runs on the base folder
 constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
@@ -49,8 +52,10 @@ constexpr const char* Usage =
     "(in its main window while no tray is there), in the background elsewhere (also\n"
     "when DISPLAY names a display that no X server answers), where SIGTERM or Ctrl+C\n"
     "ends it. It answers the POSA requests (.arq, windows-1250) that arrive in its\n"
-    "input folder or over TCP/IP. A second Lumo on the same base folder whose TCP/IP\n"
-    "port the first one holds says so and ends.\n"
+    "input folder or over TCP/IP. One Lumo runs per base folder: a second one\n"
+    "started on the same base folder (file or TCP/IP mode alike) names the first\n"
+    "one's pid and ends with 1. Once Lumo takes requests it says so on its output:\n"
+    "\"Lumo běží, základní složka <folder>; Ctrl+C ukončí.\"\n"
     "\n"
     "With request files it answers each of them in turn (the answer goes where the\n"
     "request's responseFileName says, a bare name into Data/Out), archives them and ends.\n"
@@ -63,7 +68,8 @@ constexpr const char* Usage =
     "  --base-folder  the base folder this Lumo would work in (made when missing)\n"
     "\n"
     "Exit status: 0 every request was answered, or Lumo was ended; 1 a request file\n"
-    "could not be read or answered, or Lumo could not start; 2 wrong usage.\n";
+    "could not be read or answered, Lumo could not start, or another Lumo runs on\n"
+    "its base folder; 2 wrong usage.\n";
 
 int signalPipe[2] = {-1, -1};
 
@@ -120,9 +126,9 @@ void ChooseHeadlessPlatform(bool oneShot)
     }
     const std::string display = platform::XDisplayToProbe();
     if (!display.empty() && !platform::XDisplayAnswers(display)) {
-        std::cerr << "lumo: the display \"" << display
-                  << "\" cannot be opened (no X server answers there): Lumo runs without windows, "
-                     "as without a desktop\n";
+        std::cerr << "lumo: displej \"" << display
+                  << "\" nelze otevřít (neodpovídá na něm žádný X server): Lumo běží bez oken, jako bez "
+                     "pracovní plochy\n";
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
 }
@@ -185,17 +191,17 @@ std::string RequestFileProblem(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT ? "no such file" : std::strerror(errno);
+        return errno == ENOENT ? "soubor neexistuje" : std::strerror(errno);
     if (S_ISDIR(info.st_mode))
-        return "is a folder, not a request file";
+        return "je to složka, ne soubor požadavku";
     if (!S_ISREG(info.st_mode))
-        return "is not a regular file";
+        return "není to obyčejný soubor";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::string("cannot be read: ") + std::strerror(errno);
+        return std::string("soubor nelze přečíst: ") + std::strerror(errno);
     ::close(fd);
     if (info.st_size == 0)
-        return "is empty";
+        return "soubor je prázdný";
     return {};
 }
 
@@ -214,7 +220,7 @@ int RunOneShot(TMainForm& form, const std::vector<std::string>& requestFiles)
         if (machine.ProcessFile(requestFile, &outcome) == 0) {
             // One line, with the real reason.
             const std::string why = outcome.noRequest || outcome.failure.empty()
-                                        ? std::string("not a POSA request document")
+                                        ? std::string("není to dokument požadavku POSA")
                                         : outcome.failure;
             std::cerr << "lumo: " << requestFile << ": " << why << '\n';
             exitCode = ExitFailure;
@@ -230,21 +236,33 @@ int RunOneShot(TMainForm& form, const std::vector<std::string>& requestFiles)
     return exitCode;
 }
 
+// The first line of a Lumo running in a terminal.
+std::string LumoRunsText(std::string base)
+{
+    if (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return "Lumo běží, základní složka " + base + "; Ctrl+C ukončí.";
+}
+
+// Said before there is a main window: on the error output, and in a box
+// where a screen can show one.
+void SayAlone(const std::string& text)
+{
+    std::cerr << "lumo: " << text << '\n';
+    if (CanShowWindows())
+        QMessageBox::information(nullptr, QString::fromLatin1(TMainForm::Caption), QString::fromStdString(text));
+}
+
 int RunInBackground(QApplication& app, TMainForm& form)
 {
     const bool desktop = CanShowWindows();
     if (desktop)
         form.WatchTrayHost();
     std::string error;
-    form.HoldInstanceMark();
-    if (!form.Start(error)) {
-        // The same shop's Lumo runs already, on this folder and port: this
-        // second one says so and ends instead of staying as a stopped icon.
-        if (form.AnotherLumoOnThisFolder() && form.Machine() &&
-            form.Machine()->cfg().machine().communicationMode() == LumoCommMode::TCPIP) {
-            form.ShowMessage(error + " Tento druhý Lumo končí.");
-            return ExitFailure;
-        }
+    if (form.Start(error)) {
+        // Said only once Lumo really takes requests.
+        std::cout << LumoRunsText(form.Folders().base) << std::endl;
+    } else {
         if (!desktop) {
             // Without a screen nobody could start it again by hand.
             std::cerr << "lumo: " << error << '\n';
@@ -273,7 +291,7 @@ int main(int argc, char** argv)
         return ExitOk;
     }
     if (!line.badOption.empty()) {
-        std::cerr << "lumo: unknown option " << line.badOption << "\nTry 'lumo --help'.\n";
+        std::cerr << "lumo: neznámá volba " << line.badOption << "\nNápověda: lumo --help\n";
         return ExitUsage;
     }
     if (line.baseFolder) {
@@ -305,6 +323,16 @@ int main(int argc, char** argv)
     LoadQtTranslations(app);
     const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
     LoadLanguageModule(programPath);
+
+    // One Lumo in the background per base folder, in file and TCP/IP mode
+    // alike: a second one names the first and ends before it touches any
+    // file of the folder.
+    const TLumoFolders folders = TMainForm::ResolveFolders(programPath);
+    TLumoInstanceMark mark(folders.dirTmp);
+    if (!oneShot && mark.Take() == TLumoInstanceMark::TTake::HeldByAnother) {
+        SayAlone(TLumoInstanceMark::SecondLumoText(folders.base, mark.Holder()));
+        return ExitFailure;
+    }
 
     RegisterLumoModelFamilies();
     TMainForm form(programPath);

@@ -152,14 +152,14 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
     const std::size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (slash == std::string::npos || name.empty() || name == "." || name == "..") {
-        error = "no folder and file name";
+        error = "chybí složka a název souboru";
         return TLumoWriteResult::Refused;
     }
     const std::string folder = path.substr(0, slash + 1);
 
     TOwnerIdentity identity(owner);
     if (!identity.Ok()) {
-        error = "cannot take the identity of the request's owner";
+        error = "nelze převzít identitu vlastníka požadavku";
         return TLumoWriteResult::Refused;
     }
     // Every step below works inside the folder opened here, so a link
@@ -170,13 +170,13 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
                         : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0) {
         const int failure = errno;
-        error = failure == ELOOP ? "a link on the way to the folder" : std::strerror(failure);
+        error = failure == ELOOP ? "na cestě ke složce je odkaz" : std::strerror(failure);
         return failure == ELOOP ? TLumoWriteResult::Refused : FailureOf(failure);
     }
     struct stat st {};
     if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            error = "not a regular file";
+            error = "není to obyčejný soubor";
             return TLumoWriteResult::Refused;
         }
         // An existing answer is replaced only by whoever may write it.

@@ -212,7 +212,7 @@ public:
     }
 
 private:
-    std::string Device(const std::string& text) const { return ToDeviceCodePage(text, instance_.codePage()); }
+    std::string Device(const std::string& text) const { return devcommon::ToDeviceCodePage(text, instance_.codePage()); }
     // The document's currency as the device would print it, held again in the
     // page the tender symbols of the configuration are compared in: "Kč" of a
     // windows-1250 register finds the tender "Kč".
@@ -373,7 +373,7 @@ private:
     {
         auto operation = std::make_unique<TPOSODisplayText>();
         for (std::size_t i = 0; i < display.Lines.size() && i < DisplayLineLimit; ++i)
-            operation->lines.push_back(ToDeviceCodePage(display.Lines[i], instance_.dspCodePage()));
+            operation->lines.push_back(devcommon::ToDeviceCodePage(display.Lines[i], instance_.dspCodePage()));
         return operation;
     }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Texts of the request engine that reach the answers (details of -1012 and -1008).
+// Texts of the request engine that reach the answers (details of -1012, -1008, -1013 and -1000).
 #include <array>
 
 #include "platform/StringResources.h"
@@ -12,9 +12,10 @@ inline constexpr int BadGpsFormat = 65252;
 inline constexpr int OutcomeUnknown = 64640;
 inline constexpr int AnswerNotWritable = 64650;
 inline constexpr int RequestNotStored = 64641;
+inline constexpr int RequestUnreadable = 64642;
 }  // namespace LumoEngineText
 
-inline constexpr std::array<platform::ResString, 7> LumoEngineTexts = {{
+inline constexpr std::array<platform::ResString, 8> LumoEngineTexts = {{
     {LumoEngineText::CommandNotSupported, "Zařízení příkaz nepodporuje."},
     {LumoEngineText::EKasaDataNotSupported, "Zařízení nepodporuje zpracování dat specifických pro systém eKasa."},
     {LumoEngineText::VatRateMismatch, "Nezhoda v sazbách DPH požadavku a zařízení."},
@@ -25,6 +26,7 @@ inline constexpr std::array<platform::ResString, 7> LumoEngineTexts = {{
     {LumoEngineText::AnswerNotWritable, "Výsledek požadavku nelze zapsat do odpovědi:"},
     {LumoEngineText::RequestNotStored,
      "Lumo nemůže požadavek uložit, a proto jej nezpracovalo; pošlete jej znovu, až bude na disku místo."},
+    {LumoEngineText::RequestUnreadable, "Požadavek nelze přečíst, a proto nebyl zpracován:"},
 }};
 inline const bool LumoEngineTextsRegistered = platform::RegisterStringTable(LumoEngineTexts);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "devices/common/DeviceCodePage.h"
 #include "library/CZCnvStr.h"
 
 namespace {
@@ -35,21 +36,26 @@ constexpr std::array<unsigned char, 45> Fold852 = {
     0xB5, 0x90, 0xA7, 0xA6, 0x93, 0x94, 0xE0, 0x85, 0xE9, 0xEC, 0x99, 0xEB, 0xE6, 0x95, 0xED,
     0xFC, 0x9C, 0xA0, 0xA1, 0xA2, 0xA3, 0xE5, 0xD5, 0xDE, 0xE2, 0xE7, 0xFD, 0xEF, 0xE8, 0xF5};
 
-char FoldLiteral(char c, int codePage)
+// A literal character of a template in the formatter's code page: a letter
+// of the folding table as the table has it; any other character beyond ASCII
+// as ConvertCodePage gives it, so one the page lacks becomes a plain stand-in.
+std::string FoldLiteral(char c, int codePage)
 {
     if (codePage < 0 || codePage > 2)
-        return c;
+        return std::string(1, c);
     const auto byte = static_cast<unsigned char>(c);
     for (std::size_t i = 0; i < FoldSource.size(); ++i) {
         if (FoldSource[i] != byte)
             continue;
         switch (codePage) {
-        case 0: return FoldNone[i];
-        case 1: return static_cast<char>(FoldMJK[i]);
-        default: return static_cast<char>(Fold852[i]);
+        case 0: return std::string(1, FoldNone[i]);
+        case 1: return std::string(1, static_cast<char>(FoldMJK[i]));
+        default: return std::string(1, static_cast<char>(Fold852[i]));
         }
     }
-    return c;
+    if (byte < 0x80)
+        return std::string(1, c);
+    return ConvertCodePage(std::string(1, c), devcommon::CodePage::CP1250, static_cast<std::uint8_t>(codePage));
 }
 
 std::string Upper(std::string text)
@@ -392,7 +398,7 @@ std::string FormatTemplateValue(const TLumoTemplateValue& value, TLumoTemplateWi
     }
     if (text.size() > 255)
         text.resize(255);
-    return ConvertCodePage(text, 3, static_cast<std::uint8_t>(codePage));
+    return ConvertCodePage(text, devcommon::CodePage::CP1250, static_cast<std::uint8_t>(codePage));
 }
 
 std::string AlignTextLeft(const std::string& text, int width)

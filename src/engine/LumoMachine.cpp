@@ -405,7 +405,7 @@ std::string TLumoMachine::ResponseText(TPOSAResponse& response)
     // A text that is no UTF-8 is a fault on our side (a device text read
     // without its code page): an empty or partial answer would lose the
     // request, so the answer says which field could not be written instead.
-    std::cerr << "lumo: " << response.FileName << ": the answer cannot be written: " << error << '\n';
+    std::cerr << "lumo: " << response.FileName << ": odpověď nelze zapsat: " << error << '\n';
     ++unwritableAnswers_;
     response.SetData(CreatePOSAResponseData(response.GetResponseType()));
     // Without its result the answer is no success.
@@ -441,7 +441,7 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     if (!item.socketMark().empty()) {
         if (!kept) {
             // The client still gets its answer, saying that it was not kept.
-            std::cerr << "lumo: " << response.FileName << ": cannot write the answer: " << error << '\n';
+            std::cerr << "lumo: " << response.FileName << ": odpověď nelze zapsat: " << error << '\n';
             response.Messages.Add(prcResponseSaveError);
             text = render();
         }
@@ -456,8 +456,8 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         return true;
     }
     if (!kept) {
-        ReportTrouble("answer", "answers cannot be written (" + response.FileName + ": " + error +
-                                    "); their requests stay, with the answers known, until there is room");
+        ReportTrouble("answer", "odpovědi nelze zapsat (" + response.FileName + ": " + error +
+                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo");
         return false;
     }
     if (responseFileName.empty()) {
@@ -480,10 +480,10 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     if (attempted)
         result = LumoWriteAnswerFile(target, text, target == fallback ? std::nullopt : item.owner(), error);
     else if (error.empty())
-        error = "not a place for an answer";
+        error = "není to místo pro odpověď";
     if (result == TLumoWriteResult::Failed) {
-        ReportTrouble("answer", "answers cannot be written (" + target + ": " + error +
-                                    "); their requests stay, with the answers known, until there is room");
+        ReportTrouble("answer", "odpovědi nelze zapsat (" + target + ": " + error +
+                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo");
         return false;
     }
     if (result == TLumoWriteResult::Written) {
@@ -493,7 +493,7 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
 
     // The named place may not be written: the answer goes to the output
     // folder, saying so; when even that fails, the archive keeps why.
-    std::cerr << "lumo: " << (attempted ? target : named) << ": the answer may not be written there"
+    std::cerr << "lumo: " << (attempted ? target : named) << ": sem odpověď zapsat nelze"
               << (error.empty() ? std::string() : " (" + error + ")") << '\n';
     bool saidSo = false;
     for (const auto& message : response.Messages)
@@ -502,21 +502,21 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         response.Messages.Add(prcResponseSaveError);
     text = render();
     if (!response.SaveToFile(response.FileName)) {
-        ReportTrouble("answer", "answers cannot be written (" + response.FileName +
-                                    "); their requests stay, with the answers known, until there is room");
+        ReportTrouble("answer", "odpovědi nelze zapsat (" + response.FileName +
+                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo");
         return false;
     }
     if ((attempted && target == fallback) || fallback.empty())
         return true;
     result = LumoWriteAnswerFile(fallback, text, std::nullopt, error);
     if (result == TLumoWriteResult::Failed) {
-        ReportTrouble("answer", "answers cannot be written (" + fallback + ": " + error +
-                                    "); their requests stay, with the answers known, until there is room");
+        ReportTrouble("answer", "odpovědi nelze zapsat (" + fallback + ": " + error +
+                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo");
         return false;
     }
     ClearTrouble("answer");
     if (result == TLumoWriteResult::Refused)
-        std::cerr << "lumo: " << fallback << ": cannot write the answer: " << error << '\n';
+        std::cerr << "lumo: " << fallback << ": odpověď nelze zapsat: " << error << '\n';
     return true;
 }
 
@@ -638,8 +638,8 @@ void TLumoMachine::ArchiveRequestAndResponse(const std::string& folder, const st
         ClearTrouble("archive");
         return;
     }
-    ReportTrouble("archive", "the archive copies of requests and answers cannot be written into " + folder + " (" +
-                                 error + "); the requests are answered all the same");
+    ReportTrouble("archive", "Kopie požadavků a odpovědí nelze zapsat do archivu " + folder + " (" + error +
+                                 "); požadavky přesto dostávají odpovědi.");
 }
 
 void TLumoMachine::DeleteTempFiles(const TPOSARequest& request, const TPOSAResponse& response)

@@ -202,6 +202,14 @@ private:
                            const std::string& requestVersion);
     // Answers a TCP/IP request that could not be stored with -1000.
     void AnswerUnstored(const std::string& socketMark, const std::string& bytes, const std::string& failure);
+    // Answers a TCP/IP document that cannot be read (a character reference
+    // that is no XML character) with -1013 when a request can be made out
+    // of it; the log names the client either way.
+    void AnswerUnreadable(const std::string& socketMark, const std::string& bytes, const std::string& reason);
+    // Answers a request on its connection with the code and detail, taking
+    // it no further; the log names the request, its client and why.
+    void AnswerUntaken(const std::string& socketMark, const std::string& text, TPOSAResultCode code,
+                       const std::string& detail, const std::string& why);
     // Archive copies of a request answered by a run that ended before them.
     void FinishAnswered(const TLumoTakenRequest& record);
     // A TCP/IP request left by a run that ended: its client is gone with

@@ -20,6 +20,7 @@
 #include "platform/Guid.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
+#include "posa/POSAXml.h"
 #include "posa/POSARequest.h"
 #include "posa/POSAResponse.h"
 #include "posa/versions/POSAPackTransformer.h"
@@ -118,7 +119,7 @@ int TLumoMachine::ReadTick()
     std::string error;
     if (!AcquireLock(error)) {
         if (!error.empty())
-            Report("lock", error);
+            Report("zámek", error);
         return 0;
     }
     int count = 0;
@@ -126,9 +127,9 @@ int TLumoMachine::ReadTick()
         count = Collect();
         ProcessAll();
     } catch (const std::exception& e) {
-        Report("batch", e.what());
+        Report("dávka", e.what());
     } catch (...) {
-        Report("batch", "unknown failure");
+        Report("dávka", "neznámá chyba");
     }
     ReleaseLock();
     return count;
@@ -146,7 +147,7 @@ std::string TLumoMachine::DirRejected() const
 void TLumoMachine::ReportSkipped(const std::string& path, const std::string& what)
 {
     if (skipped_.insert(path).second) {
-        Report(path, what + ": skipped, only regular files are taken");
+        Report(path, what + ": přeskočen, Lumo bere jen obyčejné soubory");
         if (onFileRejected_)
             onFileRejected_(path, what);
     }
@@ -177,13 +178,13 @@ bool TLumoMachine::Reject(const std::string& path, const std::string& reason)
         // Another file system: a copy, then the original goes.
         std::error_code copyError;
         if (!fs::copy_file(path, target, copyError) || !fs::remove(path, copyError)) {
-            Report(path, "cannot be read (" + reason + ") and cannot be moved to " + folder + ": " + ec.message());
+            Report(path, "nelze přečíst (" + reason + ") a nelze ho přesunout do " + folder + ": " + ec.message());
             if (onFileRejected_)
                 onFileRejected_(path, reason);
             return false;
         }
     }
-    Report(path, "cannot be read (" + reason + "); moved to " + target);
+    Report(path, "nelze přečíst (" + reason + "); přesunut do " + target);
     if (onFileRejected_)
         onFileRejected_(target, reason);
     return true;
@@ -204,7 +205,7 @@ void TLumoMachine::NoteUnreadable(const std::string& path, const TLumoRequestFil
         ++entry.ticks;
     }
     if (entry.ticks >= rejectTicks_ && now - entry.sinceMs >= rejectMinimumMs_) {
-        if (Reject(path, info.failure.empty() ? "no POSA request" : info.failure))
+        if (Reject(path, info.failure.empty() ? "není to požadavek POSA" : info.failure))
             unreadable_.erase(path);
     }
 }
@@ -284,12 +285,12 @@ int TLumoMachine::AdoptLeftRequests()
             } else {
                 // Another file under the same name, another request: it is
                 // collected from there. The one taken before is answered here.
-                Report(record.source, "a new request under the name of one taken before Lumo ended; each is "
-                                      "answered on its own");
+                Report(record.source, "nový požadavek pod jménem požadavku převzatého před ukončením Lumo; "
+                                      "každý dostane svou odpověď");
             }
         }
         if (!request) {
-            Reject(record.copy, "a working copy left by an interrupted run that is no request");
+            Reject(record.copy, "pracovní kopie po přerušeném běhu, která není požadavkem");
             LumoTakenRequests::Remove(record.copy);
             heldAnswers_.erase(record.copy);
             continue;
@@ -306,9 +307,9 @@ int TLumoMachine::AdoptLeftRequests()
         if (!own) {
             item->SetTakenAgain(true);
             Report(record.source, record.running
-                                      ? "taken again; it was on the device when Lumo ended, so it is answered "
-                                        "as of unknown outcome and not sent to the device again"
-                                      : "taken again after Lumo ended before answering it");
+                                      ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
+                                        "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
+                                      : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
         }
         ++adopted;
     }
@@ -401,7 +402,7 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
         } catch (...) {
         }
     }
-    Report(record.source, "answered before Lumo ended; its archive copies are written now");
+    Report(record.source, "zodpovězen před ukončením Lumo; jeho kopie do archivu se zapisují teď");
     LumoTakenRequests::Remove(record.copy);
     RemoveQuietly(record.copy);
     RemoveQuietly(answered.answerCopy);
@@ -412,7 +413,7 @@ void TLumoMachine::RemoveLeftovers()
     const TLumoLeftovers left = LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds);
     for (const std::string& part : left.parts) {
         RemoveQuietly(part);
-        Report(part, "left by an interrupted write; removed");
+        Report(part, "zbytek přerušeného zápisu; odstraněn");
     }
     for (const std::string& copy : left.copies) {
         // Only Lumo's own documents: a request taken (its source was not
@@ -425,8 +426,8 @@ void TLumoMachine::RemoveLeftovers()
         if (!ours)
             continue;
         RemoveQuietly(copy);
-        Report(copy, "a working copy left by an interrupted run without a record; removed (a request is taken "
-                     "again from where it came, a TCP/IP client sends it again)");
+        Report(copy, "pracovní kopie po přerušeném běhu bez záznamu; odstraněna (požadavek se převezme znovu "
+                     "odtud, odkud přišel, klient TCP/IP ho pošle znovu)");
     }
 }
 
@@ -462,7 +463,7 @@ int TLumoMachine::Collect()
         const fs::file_status status = it->symlink_status(typeError);
         if (fs::is_symlink(status) || !fs::is_regular_file(status)) {
             skippedNow.insert(path);
-            ReportSkipped(path, fs::is_symlink(status) ? "a symbolic link" : "not a regular file");
+            ReportSkipped(path, fs::is_symlink(status) ? "je to symbolický odkaz" : "není to obyčejný soubor");
             continue;
         }
         files.push_back(path);
@@ -489,8 +490,8 @@ int TLumoMachine::Collect()
         } else if (info.storageFailure) {
             // A full disk: the file stays where it is, untouched, for a tick
             // that has room again; it is no unreadable file.
-            ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
-                                       "; they stay there until there is room again");
+            ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
+                                       "; zůstávají v ní, dokud nebude místo.");
         } else if (info.regular)
             failed.push_back(path);
         else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
@@ -510,8 +511,8 @@ int TLumoMachine::Collect()
             if (auto request = loader.Load(path, version, fileTime, info)) {
                 AddTaken(std::move(request), version, fileTime, path, info);
             } else if (info.storageFailure) {
-                ReportTrouble("store", "requests cannot be taken from the input folder: " + info.failure +
-                                           "; they stay there until there is room again");
+                ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
+                                           "; zůstávají v ní, dokud nebude místo.");
             } else if (info.regular) {
                 stillFailing.insert(path);
                 NoteUnreadable(path, info);
@@ -549,7 +550,7 @@ void TLumoMachine::RunBatch()
             // folder and would be lost if the batch stopped here.
             Report(item->fileName(), e.what());
         } catch (...) {
-            Report(item->fileName(), "unknown failure");
+            Report(item->fileName(), "neznámá chyba");
         }
         workQueue_->Delete(i);
         // One request at a time, but the program stays responsive between
@@ -575,7 +576,7 @@ int TLumoMachine::ProcessFile(const std::string& path, TLumoRequestFileInfo* out
         if (auto request = loader.Load(path, version, fileTime, info)) {
             AddTaken(std::move(request), version, fileTime, path, info);
             if (!info.sourceKept.empty())
-                Report(path, info.sourceKept + "; it is answered all the same and stays where it is");
+                Report(path, info.sourceKept + "; přesto dostane odpověď a zůstává, kde je");
             if (outcome)
                 *outcome = info;
             break;
@@ -631,11 +632,15 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
     const std::string stored = dirTmp + platform::NewGuidText() + ".tmp";
     // Why a request could not be stored (the storage's fault, not the request's).
     std::string failure;
+    // Why a document could not be read at all.
+    std::string unreadable;
     try {
         platform::XmlDocument document;
         std::string error;
-        if (!document.loadFromBytes(JoinPosaLines(bytes))) {
-            // No XML: nothing to answer.
+        // Read as a request file is read: the same code page, the same
+        // declarations honoured.
+        if (!posa::LoadDocumentText(document, JoinPosaLines(bytes), &error)) {
+            unreadable = error;
         } else if (!document.saveToFile(stored, &error)) {
             failure = error;
         } else {
@@ -666,23 +671,89 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
             }
         }
     } catch (const std::exception& e) {
-        Report("TCP/IP request", e.what());
+        Report("požadavek TCP/IP", e.what());
     } catch (...) {
     }
     RemoveQuietly(stored);
     if (!failure.empty())
         AnswerUnstored(mark, bytes, failure);
+    else if (!unreadable.empty())
+        AnswerUnreadable(mark, bytes, unreadable);
 }
 
 void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& bytes, const std::string& failure)
 {
-    ReportTrouble("store", "requests received over TCP/IP cannot be stored: " + failure +
-                               "; each is answered -1000 on its connection");
+    ReportTrouble("store", "Požadavky přijaté přes TCP/IP nelze uložit: " + failure +
+                               "; každý dostane na svém spojení odpověď -1000.");
+    AnswerUntaken(mark, JoinPosaLines(bytes), prcUnknownError,
+                  LumoEngineResText(LumoEngineText::RequestNotStored) + " " + failure,
+                  "nelze uložit (" + failure + ")");
+}
+
+namespace {
+
+bool IsXmlCharacter(unsigned long c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The text with each character reference that names no XML character
+// ("&#xD800;", "&#0;") put as "?": enough to make out which request it is.
+std::string WithoutInvalidReferences(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "&#") == 0) {
+            const std::size_t end = text.find(';', i + 2);
+            const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
+            const std::size_t digits = i + 2 + (hex ? 1 : 0);
+            if (end != std::string::npos && end > digits && end - digits <= 16) {
+                unsigned long value = 0;
+                bool number = true;
+                for (std::size_t k = digits; k < end && number; ++k) {
+                    const char c = text[k];
+                    const int digit = c >= '0' && c <= '9'                 ? c - '0'
+                                      : hex && c >= 'a' && c <= 'f'       ? c - 'a' + 10
+                                      : hex && c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                                                          : -1;
+                    number = digit >= 0;
+                    value = std::min<unsigned long>(value * (hex ? 16 : 10) + static_cast<unsigned long>(digit),
+                                                    0x7FFFFFFF);
+                }
+                if (number && !IsXmlCharacter(value)) {
+                    out += '?';
+                    i = end + 1;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+}  // namespace
+
+void TLumoMachine::AnswerUnreadable(const std::string& mark, const std::string& bytes, const std::string& reason)
+{
+    AnswerUntaken(mark, WithoutInvalidReferences(JoinPosaLines(bytes)), prcInvalidRequestData,
+                  LumoEngineResText(LumoEngineText::RequestUnreadable) + " " + reason,
+                  "nelze přečíst (" + reason + ")");
+}
+
+void TLumoMachine::AnswerUntaken(const std::string& mark, const std::string& text, TPOSAResultCode code,
+                                 const std::string& detail, const std::string& why)
+{
+    const TLumoTCPIPClient* client = server_->ConnectedSocket(mark);
+    const std::string who = "klient TCP/IP " + (client ? client->Peer() : std::string("(odpojen)"));
     try {
         auto request = std::make_unique<TPOSARequest>();
-        const std::string text = JoinPosaLines(bytes);
-        if (!request->LoadFromString(text))
+        if (!request->LoadFromString(text)) {
+            std::cerr << "lumo: " << who << ": a document that " << why << " and holds no request is dropped\n";
             return;
+        }
         const std::string receivedVersion = request->Version;
         if (receivedVersion != TLumoRequestFileLoader::EngineVersion) {
             std::string raised;
@@ -694,15 +765,15 @@ void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& by
         }
         const std::string responseFileName =
             request->AuthorMessage ? request->AuthorMessage->ResponseFileName : std::string();
-        std::cerr << "lumo: TCP/IP request " << request->Id << ": cannot be stored (" << failure << ")"
-                  << (responseFileName.empty() ? "; it asks for no answer\n" : "; answered -1000\n");
+        std::cerr << "lumo: " << who << ": požadavek " << request->Id << " " << why
+                  << (responseFileName.empty() ? "; odpověď nežádá\n"
+                                               : "; odpověď " + std::to_string(code) + "\n");
         if (responseFileName.empty() || !clientSender_)
             return;
         TPOSAResponse response;
         response.SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
         response.SetData(CreatePOSAResponseData(POSARequestTypeToResponseType(request->GetRequestType())));
-        response.Messages.Add(prcUnknownError)
-            ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::RequestNotStored) + " " + failure);
+        response.Messages.Add(code)->DetailMessage.SetMessage(detail);
         response.RequestAssociation.SetId(request->Id);
         Stamp(response.SystemInfo.PosaRsSend);
         TPOSAAuthorMessage& author = *response.AuthorMessage;
@@ -711,7 +782,7 @@ void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& by
         author.SetNow();
         clientSender_(mark, AnswerText(response, receivedVersion, request->Version));
     } catch (const std::exception& e) {
-        Report("TCP/IP request", e.what());
+        Report("požadavek TCP/IP", e.what());
     } catch (...) {
     }
 }

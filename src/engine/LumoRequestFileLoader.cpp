@@ -94,7 +94,7 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Load(const std::string& pa
         info.failure = e.what();
         std::cerr << "lumo: " << path << ": " << e.what() << '\n';
     } catch (...) {
-        info.failure = "unknown failure";
+        info.failure = "neznámá chyba";
     }
     // A file that broke the reader is tried again later, like one that
     // could not be read; it must not stop the other files of the batch.
@@ -113,13 +113,13 @@ bool ReadRegularFile(const std::string& path, std::int64_t limit, std::string& b
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        info.failure = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+        info.failure = errno == ELOOP ? "je to symbolický odkaz" : std::strerror(errno);
         return false;
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
     if (ok && !S_ISREG(st.st_mode)) {
-        info.failure = "not a regular file";
+        info.failure = "není to obyčejný soubor";
         ok = false;
     }
     if (ok) {
@@ -130,7 +130,7 @@ bool ReadRegularFile(const std::string& path, std::int64_t limit, std::string& b
         info.inode = static_cast<std::uint64_t>(st.st_ino);
         info.owner = TLumoFileOwner{st.st_uid, st.st_gid};
         if (st.st_size > limit) {
-            info.failure = "larger than " + std::to_string(limit) + " bytes";
+            info.failure = "je větší než " + std::to_string(limit) + " bajtů";
             ok = false;
         }
     }
@@ -149,7 +149,7 @@ bool ReadRegularFile(const std::string& path, std::int64_t limit, std::string& b
                 break;
             bytes.append(buffer, static_cast<std::size_t>(n));
             if (static_cast<std::int64_t>(bytes.size()) > limit) {
-                info.failure = "larger than " + std::to_string(limit) + " bytes";
+                info.failure = "je větší než " + std::to_string(limit) + " bajtů";
                 ok = false;
                 break;
             }
@@ -163,14 +163,15 @@ bool ReadRegularFile(const std::string& path, std::int64_t limit, std::string& b
 std::string WhyNoRequest(const std::string& bytes)
 {
     if (bytes.empty())
-        return "an empty file";
+        return "soubor je prázdný";
     platform::XmlDocument document;
     std::string error;
     if (!posa::LoadDocumentText(document, JoinPosaLines(bytes))) {
         document.loadFromBytes(JoinPosaLines(bytes), &error);
-        return "no XML document" + (error.empty() ? std::string() : ": " + error);
+        // The XML library's own (English) words come after the sentence.
+        return "není to dokument XML" + (error.empty() ? std::string() : ". Důvod: " + error);
     }
-    return "no POSA request";
+    return "není to požadavek POSA";
 }
 
 }  // namespace
@@ -187,7 +188,7 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
         return nullptr;
     std::string error;
     if (!platform::SafeWriteFile(copy, bytes, &error, 0600)) {
-        info.failure = "cannot write its working copy: " + error;
+        info.failure = "nelze zapsat jeho pracovní kopii: " + error;
         info.storageFailure = true;
         return nullptr;
     }
@@ -211,7 +212,7 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     record.owner = info.owner;
     record.sourceIdentity = TLumoSourceIdentity{info.device, info.inode, info.size, info.modified};
     if (!LumoTakenRequests::Write(record, &error)) {
-        info.failure = "cannot write its record: " + error;
+        info.failure = "nelze zapsat jeho záznam: " + error;
         info.storageFailure = true;
         return nullptr;
     }
@@ -222,7 +223,7 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     if (!fs::remove(path, removeError) && fs::exists(fs::symlink_status(path, statusError))) {
         // The reason is the removal's own (a folder that may not be written:
         // "Permission denied"), not that of the look that followed.
-        const std::string why = "cannot remove the request file: " + removeError.message();
+        const std::string why = "soubor požadavku nelze odstranit: " + removeError.message();
         if (sourceMayStay_) {
             info.sourceKept = why;
         } else {

@@ -139,6 +139,11 @@ void TLumoTCPIPClient::SetReading(bool reading)
         readNotifier_->setEnabled(reading);
 }
 
+bool TLumoTCPIPClient::Reading() const
+{
+    return fd_ >= 0 && !inputEnded_ && readNotifier_ && readNotifier_->isEnabled();
+}
+
 void TLumoTCPIPClient::CloseWhenWritten()
 {
     closeWhenWritten_ = true;

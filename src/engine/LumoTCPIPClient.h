@@ -37,6 +37,8 @@ public:
     // Stops (false) or resumes taking bytes from the client: what it sends
     // meanwhile waits in the system's buffers, and then the client's own.
     void SetReading(bool reading);
+    // True while bytes are taken from the client.
+    bool Reading() const;
     // Takes what the client sent so far, now (while reading is on).
     void ReadNow() { ReadReady(); }
     // Bytes written but not yet sent.

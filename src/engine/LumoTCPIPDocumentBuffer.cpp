@@ -165,8 +165,9 @@ TLumoTCPIPDocumentBuffer::TState TLumoTCPIPDocumentBuffer::Append(const std::str
                                                                    std::string& document)
 {
     document.clear();
+    if (bytes_.empty())
+        firstArrival_ = nowMs;
     bytes_ += bytes;
-    lastArrival_ = nowMs;
     bool dropped = false;
     for (;;) {
         if (!Scan()) {
@@ -184,7 +185,13 @@ TLumoTCPIPDocumentBuffer::TState TLumoTCPIPDocumentBuffer::Append(const std::str
         complete_.push_back(bytes_.substr(0, next));
         bytes_.erase(0, next);
         Reset();
+        // What follows came now.
+        firstArrival_ = nowMs;
     }
+    // Blanks between documents start none.
+    if (!bytes_.empty() && !rootStarted_ && state_ == TScan::Prolog &&
+        bytes_.find_first_not_of(" \t\r\n\0", 0, 5) == std::string::npos)
+        DropUnfinished();
     if (bytes_.size() > MaxBytes) {
         DropUnfinished();
         dropped = true;
@@ -210,9 +217,9 @@ void TLumoTCPIPDocumentBuffer::DropUnfinished()
     Reset();
 }
 
-bool TLumoTCPIPDocumentBuffer::DropIfSilent(std::int64_t nowMs)
+bool TLumoTCPIPDocumentBuffer::DropIfOverdue(std::int64_t nowMs)
 {
-    if (bytes_.empty() || nowMs - lastArrival_ < SilenceMs)
+    if (bytes_.empty() || nowMs - firstArrival_ < MaxDocumentMs)
         return false;
     DropUnfinished();
     return true;

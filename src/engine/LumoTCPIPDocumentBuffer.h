@@ -18,8 +18,9 @@ public:
     // A client that sends this much without ever closing its document is
     // not sending Lumo a request.
     static constexpr std::size_t MaxBytes = 10 * 1024 * 1024;
-    // Silence after which a started document is given up.
-    static constexpr std::int64_t SilenceMs = 30000;
+    // A document must be whole within this time of its first byte: one
+    // that keeps trickling in is not Ledra's.
+    static constexpr std::int64_t MaxDocumentMs = 10000;
 
     enum class TState { Incomplete, Complete, Dropped };
 
@@ -30,14 +31,19 @@ public:
     TState Append(const std::string& bytes, std::int64_t nowMs, std::string& document);
     // The next whole document that arrived with earlier bytes; false when none.
     bool TakeComplete(std::string& document);
-    // Gives up the unfinished document whose last bytes came at least
-    // SilenceMs ago; true when something was dropped.
-    bool DropIfSilent(std::int64_t nowMs);
+    // Gives up the unfinished document whose first byte came at least
+    // MaxDocumentMs ago; true when something was dropped.
+    bool DropIfOverdue(std::int64_t nowMs);
+    // The unfinished document's time starts again at nowMs: its client was
+    // not read from meanwhile, so the rest could not come.
+    void RestartTime(std::int64_t nowMs) { firstArrival_ = nowMs; }
     // Gives up the unfinished document (the client will send no more).
     void DropUnfinished();
     bool IsEmpty() const { return bytes_.empty(); }
     // Bytes of the unfinished document.
     std::size_t Size() const { return bytes_.size(); }
+    // When the unfinished document's first byte came.
+    std::int64_t StartedAt() const { return firstArrival_; }
 
     // A whole document: its root element is closed at the end of the text
     // (blanks after it allowed).
@@ -53,7 +59,7 @@ private:
 
     std::string bytes_;
     std::deque<std::string> complete_;
-    std::int64_t lastArrival_ = 0;
+    std::int64_t firstArrival_ = 0;
     // Scanner state over bytes_.
     std::size_t scanned_ = 0;
     std::size_t end_ = 0;

@@ -7,8 +7,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +23,19 @@ constexpr int SilenceCheckMs = 1000;
 std::int64_t SystemMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// How long the system has seen nothing come on the connection: for one
+// that never sent a byte, the time since it connected, its wait in the
+// listen backlog included.
+std::int64_t SystemSilenceMs(int fd)
+{
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv)
+        return 0;
+    return static_cast<std::int64_t>(info.tcpi_last_data_recv);
 }
 
 void Log(const std::string& text)
@@ -45,7 +61,8 @@ protected:
 }  // namespace
 
 TLumoTCPIPServer::TLumoTCPIPServer()
-    : server_(std::make_unique<TServerSocket>()), silenceTimer_(std::make_unique<QTimer>()), clock_(&SystemMs)
+    : server_(std::make_unique<TServerSocket>()), silenceTimer_(std::make_unique<QTimer>()),
+      silenceBeforeAccept_(&SystemSilenceMs), clock_(&SystemMs)
 {
     static_cast<TServerSocket*>(server_.get())->onConnection = [this](int fd) { ServerClientConnect(fd); };
     silenceTimer_->setInterval(SilenceCheckMs);
@@ -60,6 +77,11 @@ TLumoTCPIPServer::~TLumoTCPIPServer()
 void TLumoTCPIPServer::SetClock(Clock clock)
 {
     clock_ = clock ? std::move(clock) : Clock(&SystemMs);
+}
+
+void TLumoTCPIPServer::SetSilenceBeforeAccept(SilenceBeforeAccept silence)
+{
+    silenceBeforeAccept_ = silence ? std::move(silence) : SilenceBeforeAccept(&SystemSilenceMs);
 }
 
 bool TLumoTCPIPServer::Start(const std::string& address, int port, std::string& error)
@@ -127,6 +149,7 @@ bool TLumoTCPIPServer::Send(const std::string& mark, const std::string& bytes)
     auto found = connections_.find(mark);
     if (found != connections_.end()) {
         found->second.lastActivity = clock_();
+        found->second.heldSince = found->second.lastActivity;
         found->second.served = true;
     }
     // Once this request has left the queue the client may queue another.
@@ -165,11 +188,11 @@ void TLumoTCPIPServer::CloseConnection(const std::string& mark, const std::strin
     if (found == connections_.end() || !found->second.closedFor.empty())
         return;
     found->second.closedFor = why;
-    Log("client " + found->second.client->Peer() + ": closed: " + why);
+    Log("klient " + found->second.client->Peer() + ": spojení uzavřeno: " + why);
     found->second.client->CloseWhenWritten();  // runs ServerClientDisconnect
 }
 
-bool TLumoTCPIPServer::CloseLongestSilent()
+bool TLumoTCPIPServer::CloseLongestHeld()
 {
     const std::string* longest = nullptr;
     std::int64_t oldest = 0;
@@ -178,12 +201,13 @@ bool TLumoTCPIPServer::CloseLongestSilent()
         if (Answering(mark) || !connection.closedFor.empty())
             continue;
         // A client just come may have its request on the way: only one
-        // that was answered or stayed silent a while makes room.
-        if (!connection.served && now - connection.lastActivity < MinSilenceToMakeRoomMs)
+        // that was answered or held its place a while makes room. Bytes
+        // that make no whole request keep no place.
+        if (!connection.served && now - connection.heldSince < GraceToMakeRoomMs)
             continue;
-        if (!longest || connection.lastActivity < oldest) {
+        if (!longest || connection.heldSince < oldest) {
             longest = &mark;
-            oldest = connection.lastActivity;
+            oldest = connection.heldSince;
         }
     }
     if (!longest)
@@ -194,11 +218,15 @@ bool TLumoTCPIPServer::CloseLongestSilent()
     if (connections_.find(mark) == connections_.end())
         return true;  // it went by itself
     if (Answering(mark))
-        return CloseLongestSilent();
-    const std::int64_t silentSeconds = (clock_() - oldest) / 1000;
-    CloseConnection(mark, "to make room for a new client (" + std::to_string(MaxConnections) +
-                                               " connections at most; it was silent for " +
-                                               std::to_string(silentSeconds) + " s)");
+        return CloseLongestHeld();
+    const TConnection& connection = connections_[mark];
+    const std::string held =
+        connection.buffer.IsEmpty()
+            ? "mlčelo " + std::to_string((clock_() - connection.lastActivity) / 1000) + " s"
+            : "jeho nedokončený dokument začal před " +
+                  std::to_string((clock_() - connection.buffer.StartedAt()) / 1000) + " s";
+    CloseConnection(mark, "uvolňuje místo novému klientovi (nejvýš " + std::to_string(MaxConnections) +
+                              " spojení; " + held + ")");
     return true;
 }
 
@@ -208,12 +236,22 @@ void TLumoTCPIPServer::DropSilentBuffers()
     const std::int64_t now = clock_();
     std::vector<std::string> idle;
     std::vector<std::string> finished;
+    std::vector<std::string> overdue;
     std::vector<std::string> marks;
+    const std::string late = std::to_string(TLumoTCPIPDocumentBuffer::MaxDocumentMs / 1000) + " s od svého prvního bajtu";
     for (auto& [mark, connection] : connections_) {
         marks.push_back(mark);
-        if (connection.buffer.DropIfSilent(now))
-            Log("client " + connection.client->Peer() + ": an unfinished document was given up after " +
-                std::to_string(TLumoTCPIPDocumentBuffer::SilenceMs / 1000) + " s of silence");
+        // While Lumo reads nothing from the client, its document cannot go on.
+        if (connection.client->Reading() && connection.buffer.DropIfOverdue(now)) {
+            // A client waiting for its answer keeps its connection; any
+            // other goes: what it sends is no request.
+            if (!Answering(mark) && connection.closedFor.empty()) {
+                overdue.push_back(mark);
+                continue;
+            }
+            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen: nebyl celý do " +
+                late);
+        }
         if (Answering(mark) || !connection.closedFor.empty())
             continue;
         if (connection.client->InputEnded() && connection.buffer.IsEmpty())
@@ -224,8 +262,10 @@ void TLumoTCPIPServer::DropSilentBuffers()
     for (const std::string& mark : finished)
         if (auto found = connections_.find(mark); found != connections_.end())
             found->second.client->CloseWhenWritten();
+    for (const std::string& mark : overdue)
+        CloseConnection(mark, "jeho dokument nebyl celý do " + late);
     for (const std::string& mark : idle)
-        CloseConnection(mark, "silent for " + std::to_string(IdleMs / 1000) + " s");
+        CloseConnection(mark, "mlčelo " + std::to_string(IdleMs / 1000) + " s");
     // Clients whose requests were answered without an answer to send.
     for (const std::string& mark : marks)
         HandOn(mark);
@@ -241,8 +281,12 @@ void TLumoTCPIPServer::HandOn(const std::string& mark)
         TConnection& connection = found->second;
         const bool full = Pending(mark) >= MaxQueuedPerClient;
         if (connection.waiting.empty() || full) {
-            // It sends more only once it may queue more.
-            connection.client->SetReading(!full && connection.waiting.empty() && connection.closedFor.empty());
+            // It sends more only once it may queue more; the time of its
+            // unfinished document runs only while it is read from.
+            const bool read = !full && connection.waiting.empty() && connection.closedFor.empty();
+            if (read && !connection.client->Reading() && !connection.buffer.IsEmpty())
+                connection.buffer.RestartTime(clock_());
+            connection.client->SetReading(read);
             return;
         }
         const std::string document = std::move(connection.waiting.front());
@@ -267,11 +311,17 @@ void TLumoTCPIPServer::AcceptWaiting()
             if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN))
                 break;
         }
-        if (open >= MaxConnections && !CloseLongestSilent()) {
-            // Every client waits for an answer: newcomers wait in the backlog.
-            if (!acceptingPaused_)
-                Log("all " + std::to_string(MaxConnections) +
-                    " connections wait for their answers; new clients wait until one has ended");
+        if (open >= MaxConnections && !CloseLongestHeld()) {
+            // Every client waits for an answer or has only just come:
+            // newcomers wait in the backlog.
+            if (!acceptingPaused_) {
+                const auto answering = std::count_if(connections_.begin(), connections_.end(),
+                                                     [this](const auto& entry) { return Answering(entry.first); });
+                Log("všech " + std::to_string(MaxConnections) + " spojení čeká na odpověď (" +
+                    std::to_string(answering) + ") nebo přišlo před méně než " +
+                    std::to_string(GraceToMakeRoomMs / 1000) + " s; noví klienti čekají, až jedno skončí nebo "
+                    "uvolní místo");
+            }
             acceptingPaused_ = true;
             acceptNotifier_->setEnabled(false);
             return;
@@ -281,13 +331,13 @@ void TLumoTCPIPServer::AcceptWaiting()
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                Log(std::string("a connection could not be accepted: ") + std::strerror(errno));
+                Log(std::string("spojení nelze přijmout: ") + std::strerror(errno));
             break;
         }
         ServerClientConnect(fd);
     }
     if (acceptingPaused_)
-        Log("connections are accepted again");
+        Log("spojení se opět přijímají");
     acceptingPaused_ = false;
     acceptNotifier_->setEnabled(true);
 }
@@ -301,9 +351,14 @@ void TLumoTCPIPServer::ServerClientConnect(int fd)
     client->SetOnData([this, mark](const std::string& bytes) { ServerClientRead(mark, bytes); });
     client->SetOnInputEnded([this, mark] { ServerClientInputEnded(mark); });
     client->SetOnClosed([this, mark] { ServerClientDisconnect(mark); });
+    const std::int64_t silence = silenceBeforeAccept_ ? std::max<std::int64_t>(0, silenceBeforeAccept_(fd)) : 0;
     TConnection& connection = connections_[mark];
     connection.client = std::move(client);
-    connection.lastActivity = clock_();
+    connection.lastActivity = clock_() - silence;
+    connection.heldSince = connection.lastActivity;
+    // What it sent while it waited to be accepted is taken at once: a
+    // whole request keeps its place.
+    connection.client->ReadNow();
 }
 
 void TLumoTCPIPServer::ServerClientDisconnect(const std::string& mark)
@@ -314,8 +369,8 @@ void TLumoTCPIPServer::ServerClientDisconnect(const std::string& mark)
         return;
     TConnection& connection = found->second;
     if (!connection.client->Failure().empty() && connection.closedFor.empty())
-        Log("client " + connection.client->Peer() + ": connection broken: " + connection.client->Failure() +
-            (connection.waiting.empty() ? std::string() : "; its requests not yet read are dropped"));
+        Log("klient " + connection.client->Peer() + ": spojení přerušeno: " + connection.client->Failure() +
+            (connection.waiting.empty() ? std::string() : "; jeho dosud nepřečtené požadavky se zahazují"));
     // Called from inside the client's own events: it is freed later.
     closed_.push_back(std::move(connection.client));
     connections_.erase(found);
@@ -348,18 +403,19 @@ void TLumoTCPIPServer::ServerClientRead(const std::string& mark, const std::stri
         // after its answers.
         connection.buffer.DropUnfinished();
         if (Answering(mark)) {
-            Log("client " + connection.client->Peer() + ": an unfinished document was given up: all clients "
-                "together may hold " + std::to_string(MaxBufferedBytes / (1024 * 1024)) + " MiB");
+            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen: všichni klienti "
+                "dohromady smějí držet " + std::to_string(MaxBufferedBytes / (1024 * 1024)) + " MiB");
             connection.client->SetReading(false);
             return;
         }
-        CloseConnection(mark, "its unfinished document took more than the " +
+        CloseConnection(mark, "jeho nedokončený dokument přesáhl " +
                                   std::to_string(MaxBufferedBytes / (1024 * 1024)) +
-                                  " MiB all clients together may hold");
+                                  " MiB, které smějí držet všichni klienti dohromady");
         return;
     }
     std::string document;
     if (connection.buffer.Append(bytes, connection.lastActivity, document) == TLumoTCPIPDocumentBuffer::TState::Complete) {
+        connection.heldSince = connection.lastActivity;
         connection.waiting.push_back(std::move(document));
         while (connection.buffer.TakeComplete(document))
             connection.waiting.push_back(std::move(document));

@@ -26,9 +26,11 @@ class TLumoTCPIPServer {
 public:
     static constexpr const char* DefaultListenAddress = "127.0.0.1";
     // Open connections at most; a new client beyond that takes the place
-    // of the one silent longest that is not waiting for an answer. When
-    // every one waits for an answer, new clients wait in the system's
-    // listen backlog (they are not accepted yet) until one has gone.
+    // of the one that has held its place longest without bringing a whole
+    // request or being answered, among those not waiting for an answer.
+    // When every one waits for an answer (or has only just come), new
+    // clients wait in the system's listen backlog (they are not accepted
+    // yet) until one has gone or may make room.
     static constexpr int MaxConnections = 64;
     // Connections the system holds for Lumo before it accepts them.
     static constexpr int ListenBacklog = 1024;
@@ -36,8 +38,11 @@ public:
     // from a client stops until some of them are answered.
     static constexpr int MaxQueuedPerClient = 8;
     // A client that was never answered makes room for a new one only after
-    // this much silence (its request may still be on the way).
-    static constexpr std::int64_t MinSilenceToMakeRoomMs = 2000;
+    // it held its place this long without bringing a whole request (its
+    // request may still be on the way). The bytes of an unfinished document
+    // do not lengthen it, and the time a client waited in the listen
+    // backlog without sending anything counts.
+    static constexpr std::int64_t GraceToMakeRoomMs = 2000;
     // Unfinished documents of all clients together hold at most this much.
     static constexpr std::size_t MaxBufferedBytes = 32 * 1024 * 1024;
     // A connection silent this long, with no answer coming, is closed.
@@ -50,6 +55,10 @@ public:
     using AnsweringCheck = std::function<bool(const std::string& mark)>;
     // The number of the client's requests queued or being answered.
     using PendingCount = std::function<int(const std::string& mark)>;
+    // Milliseconds the client of a connection just accepted had sent
+    // nothing before (the system's view: it includes its wait in the
+    // listen backlog).
+    using SilenceBeforeAccept = std::function<std::int64_t(int fd)>;
 
     TLumoTCPIPServer();
     ~TLumoTCPIPServer();
@@ -60,6 +69,7 @@ public:
     void SetAnsweringCheck(AnsweringCheck check) { answering_ = std::move(check); }
     void SetPendingCount(PendingCount count) { pending_ = std::move(count); }
     void SetClock(Clock clock);
+    void SetSilenceBeforeAccept(SilenceBeforeAccept silence);
 
     // Listens on address:port (an empty address: the loopback address);
     // false with the socket's error text when the port is taken or the
@@ -76,9 +86,10 @@ public:
     // Writes the bytes to the client; false when it is gone.
     bool Send(const std::string& mark, const std::string& bytes);
 
-    // Gives up unfinished documents and closes connections that have been
-    // silent too long (run by a timer every second while listening); hands
-    // on the documents of clients that may queue again.
+    // Gives up documents not whole within their time and closes
+    // connections that have been silent too long (run by a timer every
+    // second while listening); hands on the documents of clients that may
+    // queue again and accepts waiting clients where there is room.
     void DropSilentBuffers();
     // Hands on the client's waiting documents while it may queue more, and
     // reads from it again once it may (after its answers, or by the timer).
@@ -98,6 +109,8 @@ private:
         TLumoTCPIPDocumentBuffer buffer;
         std::deque<std::string> waiting;  // whole documents not yet handed on
         std::int64_t lastActivity = 0;
+        // When it last brought a whole document or was answered (or came).
+        std::int64_t heldSince = 0;
         std::string closedFor;  // why Lumo closed it, for the log
         bool served = false;    // an answer was sent on it
     };
@@ -107,9 +120,10 @@ private:
     int Pending(const std::string& mark) const { return pending_ ? pending_(mark) : 0; }
     // Closes the connection (once its answers are out), saying why in the log.
     void CloseConnection(const std::string& mark, const std::string& why);
-    // Closes the connection that has been silent longest without an answer
-    // coming; false when every one waits for an answer.
-    bool CloseLongestSilent();
+    // Closes the connection that has held its place longest without a
+    // whole request and without an answer coming; false when every one
+    // waits for an answer or is still in its grace.
+    bool CloseLongestHeld();
     std::size_t BufferedBytes() const;
 
     // Accepts waiting connections while there is room (see MaxConnections).
@@ -125,6 +139,7 @@ private:
     DocumentEvent onDocument_;
     AnsweringCheck answering_;
     PendingCount pending_;
+    SilenceBeforeAccept silenceBeforeAccept_;
     bool acceptingPaused_ = false;
     Clock clock_;
 };

@@ -1,23 +1,18 @@
 #include "framework/LumoAppServices.h"
 
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "framework/LumoCfg.h"
 #include "framework/POSSRequest.h"
 #include "framework/VersionCtrl.h"
-#include "library/CZCnvStr.h"
 #include "library/POSAGlProcs.h"
 #include "library/PREVDtTm.h"
-#include "library/WordWrapManager.h"
 #include "platform/XmlDom.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t DeviceTextLimit = 255;
 
 // Position just after the folder part of a name written with "/" or "\".
 std::size_t FolderEnd(const std::string& fileName)
@@ -74,55 +69,6 @@ TLumoSupportedHw* CfgFindSupportedHw(const TLumoCfg* cfg, const TLumoHwInstance*
 }
 
 int CompareVersion(const TVersionCtrl& version, std::string_view text) { return version.Compare(TVersionCtrl(text)); }
-
-TLumoCodePage CodePageToConvertCode(TLumoCodePage codePage)
-{
-    return codePage <= LumoCodePage::CP1250 ? codePage : LumoCodePage::None;
-}
-
-std::string ToDeviceCodePage(const std::string& text, TLumoCodePage codePage)
-{
-    if (codePage == LumoCodePage::UTF8)
-        return text;
-    // Single-byte pages from here on: one byte is one character.
-    std::string bytes = platform::Utf8ToCp1250(text);
-    if (bytes.size() > DeviceTextLimit)
-        bytes.resize(DeviceTextLimit);
-    return ConvertCodePage(bytes, LumoCodePage::CP1250, CodePageToConvertCode(codePage));
-}
-
-Currency RoundAmount(Currency amount, Currency minimalStep, double upperBorder, bool inclusive)
-{
-    if (minimalStep.raw() == 0)
-        return amount;
-    // Steps are counted in 64 bits: a 32-bit count overflows on large
-    // amounts with small steps.
-    std::int64_t steps = amount.raw() / minimalStep.raw();
-    const std::int64_t remainder = amount.raw() - steps * minimalStep.raw();
-    long double border = std::fabs(static_cast<long double>(upperBorder)) * Currency::Scale;
-    // A border given in currency units is meant exactly (0.005 is 50 ten-thousandths).
-    if (std::fabs(border - std::roundl(border)) < 1e-6L)
-        border = std::roundl(border);
-    const long double rest = std::fabs(static_cast<long double>(remainder));
-    const bool away = inclusive ? rest >= border : rest > border;
-    if (away)
-        steps += amount.raw() >= 0 ? 1 : -1;
-    return Currency::fromRaw(steps * minimalStep.raw());
-}
-
-void WrapText(const std::string& text, int width, std::vector<std::string>& lines)
-{
-    TWordWrapManager manager(width);
-    manager.WrapText(text);
-    lines = manager.Lines;
-}
-
-void WrapLines(const std::vector<std::string>& source, int width, std::vector<std::string>& lines)
-{
-    TWordWrapManager manager(width);
-    manager.WrapLines(source);
-    lines = manager.Lines;
-}
 
 std::string StampText17(TLumoDateTime dateTime) { return DateTimeToStrMs(true, dateTime); }
 

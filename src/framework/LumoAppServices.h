@@ -1,8 +1,8 @@
 #pragma once
 // Services that the engine, the configuration, the dialogs and every model
-// family share: configuration lookups for objects that hold only their owner,
-// texts in a device's code page, amount rounding, word wrapping, and the
-// names of archive and exchange-log files.
+// family share: configuration lookups for objects that hold only their owner
+// and the names of archive and exchange-log files. What the device edge needs
+// (code pages, rounding, wrapping by letters) lives in devices/common.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,25 +35,6 @@ TLumoSupportedHw* CfgFindSupportedHw(const TLumoCfg* cfg, const TLumoHwInstance*
 // Compare of the version with the version read from text; a result below 1
 // reads as "the version is at most the given one".
 int CompareVersion(const TVersionCtrl& version, std::string_view text);
-
-// --- code pages ---
-// The program's text (UTF-8) as bytes of the device's code page: code page 4
-// gives the whole text in UTF-8; the others its first 255 characters with
-// the national letters converted (none drops their accents).
-std::string ToDeviceCodePage(const std::string& text, TLumoCodePage codePage);
-// 0 to 3 stay, anything else becomes 0 (none).
-TLumoCodePage CodePageToConvertCode(TLumoCodePage codePage);
-
-// --- amounts ---
-// Rounds to a multiple of the minimal step; the remainder moves the result
-// one step away from zero when it reaches (inclusive) or exceeds the upper
-// border (a value in currency units). A step of 0 leaves the amount.
-Currency RoundAmount(Currency amount, Currency minimalStep, double upperBorder, bool inclusive);
-
-// --- device lines ---
-// Replaces lines by the text split into its lines, each wrapped to width.
-void WrapText(const std::string& text, int width, std::vector<std::string>& lines);
-void WrapLines(const std::vector<std::string>& source, int width, std::vector<std::string>& lines);
 
 // --- archive and exchange-log names ---
 // folder + 17-digit stamp + "__" + base name + "__" + GUID + extension.

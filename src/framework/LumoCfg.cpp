@@ -219,16 +219,16 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
             else if (!HasContent(document))
                 // Well-formed, but no configuration of Lumo: nothing in it
                 // may take the place of the shop's callers and devices.
-                parseError = document.root().name() != "lumo" ? "its root element is not lumo"
-                                                               : "it has no cfg element";
+                parseError = document.root().name() != "lumo" ? "kořenový element není lumo"
+                                                               : "chybí element cfg";
             setAside = setAside || !HasContent(document);
             if (setAside) {
                 // Never replace a damaged file by defaults without keeping it.
                 const std::string aside = fileName + ".bad-" + StampText17(platform::Now());
                 fs::rename(fileName, aside, ec);
                 if (ec) {
-                    error = "Soubor konfigurace " + fileName + " nelze přečíst (" + parseError +
-                            ") ani odložit stranou: " + ec.message();
+                    error = "Soubor konfigurace " + fileName + " nelze přečíst ani odložit stranou: " +
+                            ec.message() + ". Důvod: " + parseError;
                     return false;
                 }
                 // The copy kept before the last automatic rewrite still holds
@@ -237,14 +237,15 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
                 XmlDocument previous;
                 if (fs::exists(backup, ec) && previous.loadFromFile(backup) && HasContent(previous)) {
                     document = std::move(previous);
-                    loadNotice_ = "Soubor konfigurace " + fileName + " nebylo možné přečíst (" + parseError +
-                                  "); byl uschován jako " + aside + " a konfigurace byla načtena ze zálohy " + backup +
-                                  ".";
+                    // The XML library's words (English) after the Czech sentence.
+                    loadNotice_ = "Soubor konfigurace " + fileName + " nebylo možné přečíst; byl uschován jako " +
+                                  aside + " a konfigurace byla načtena ze zálohy " + backup + ". Důvod: " +
+                                  parseError;
                 } else {
                     document = XmlDocument();
-                    loadNotice_ = "Soubor konfigurace " + fileName + " nebylo možné přečíst (" + parseError +
-                                  "); byl uschován jako " + aside +
-                                  " a byla zapsána nová konfigurace bez volajících a bez zařízení.";
+                    loadNotice_ = "Soubor konfigurace " + fileName + " nebylo možné přečíst; byl uschován jako " +
+                                  aside + " a byla zapsána nová konfigurace bez volajících a bez zařízení. Důvod: " +
+                                  parseError;
                 }
             }
         }
@@ -399,7 +400,10 @@ bool TLumoCfg::ReadInstances(const XmlNode& list, std::string& error)
         try {
             instance->LoadFromXml(element);
         } catch (const std::exception& e) {
-            error = std::string(e.what()) + " in the hardware instance \"" + instance->id() + "\"";
+            // The device is named, unless the reason names it already.
+            error = e.what();
+            if (error.find(instance->id()) == std::string::npos)
+                error = "Zařízení \"" + instance->id() + "\": " + error;
             return false;
         }
 

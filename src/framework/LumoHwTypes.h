@@ -1,8 +1,9 @@
 #pragma once
 // Codes that the configuration, the dialogs and every factory share: the
 // hardware types with their names and numeric codes, the device code pages,
-// the print modes of item texts, the machine's communication modes and the
-// serial speed names.
+// the print modes of item texts and the machine's communication modes.
+#include "devices/common/DeviceCodePage.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,14 +36,9 @@ const TLumoHwTypeInfo& HwTypeInfo(TLumoHwType type);
 TLumoHwType HwTypeByName(std::string_view name);
 std::string HwTypeName(TLumoHwType type);
 
-using TLumoCodePage = std::uint8_t;
-namespace LumoCodePage {
-inline constexpr TLumoCodePage None = 0;
-inline constexpr TLumoCodePage MJK = 1;
-inline constexpr TLumoCodePage CP852 = 2;
-inline constexpr TLumoCodePage CP1250 = 3;
-inline constexpr TLumoCodePage UTF8 = 4;
-}  // namespace LumoCodePage
+// The device code pages are those of the device edge (devices/common/DeviceCodePage.h).
+using TLumoCodePage = devcommon::TDeviceCodePage;
+namespace LumoCodePage = devcommon::CodePage;
 TLumoCodePage CodePageByName(std::string_view name);
 std::string CodePageName(TLumoCodePage codePage);
 
@@ -57,11 +53,6 @@ inline constexpr TLumoCommunicationMode TCPIP = 1;
 }  // namespace LumoCommMode
 std::string CommModeName(TLumoCommunicationMode mode);
 TLumoCommunicationMode CommModeByName(std::string_view name);
-
-// Speed names by the serial component's speed ordinal (0 "custom").
-inline constexpr std::string_view LumoSerialSpeedNames[16] = {
-    "custom", "110",   "300",   "600",   "1200",   "2400",   "4800",   "9600",
-    "14400",  "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
 
 // A text list of the dialogs: each entry a caption with a code or an object.
 struct TLumoListEntry {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +197,8 @@ void TPatcherMemory::AddDialogBuiltins()
         const std::string caption = s.GetArg(2, v) ? s.StrArg(2) : LoadResText(resInstallerCaption);
         const int type = s.GetArg(3, v) ? s.IntArg(3) : mbIconInformation;
         const std::string text = s.StrArg(1);
+        if ((type & mbIconMask) == mbIconError)
+            LastErrorBox = text;
         r = TScriptValue::Integer(FServices.Ui ? FServices.Ui->MessageBox(CurrentDialog, text, caption, type) : 0);
     }, 1, 3);
     AddFunction("LoadString", [](TScript& s, TScriptValue& r) {
@@ -241,8 +244,21 @@ void TPatcherMemory::AddDialogBuiltins()
         const int id = s.IntArg(1);
         const std::string text = s.StrArg(2);
         // String 2 is the result page's failure text.
-        if (text == LoadResText(resInstallFailed))
+        if (text == LoadResText(resInstallFailed)) {
             InstallFailed = true;
+            // Also on the error output, once, with the reason the script
+            // showed: a deployment script sees why the install failed.
+            if (!FailurePageSaid) {
+                FailurePageSaid = true;
+                std::string said = Cp1250ToUtf8(text + (LastErrorBox.empty() ? std::string() : "\n" + LastErrorBox));
+                for (std::size_t at = said.find_first_of("\r\n"); at != std::string::npos;
+                     at = said.find_first_of("\r\n", at)) {
+                    const std::size_t end = said.find_first_not_of("\r\n", at);
+                    said.replace(at, (end == std::string::npos ? said.size() : end) - at, " ");
+                }
+                std::cerr << "ravinst: " << said << '\n';
+            }
+        }
         r = TScriptValue::Boolean(CurrentDialog && CurrentDialog->SetItemText(id, text));
     }, 2, 2);
     AddFunction("GetDlgItemCheck", [this](TScript& s, TScriptValue& r) {

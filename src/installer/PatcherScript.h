@@ -46,6 +46,10 @@ public:
     // The install did not complete: the script failed, a page could not be
     // shown (no display), or the script showed its failure text (string 2).
     bool InstallFailed = false;
+    // The text of the last error box the script showed: the failure page
+    // names it on the error output as its reason.
+    std::string LastErrorBox;
+    bool FailurePageSaid = false;
     TInstallerDialog* CurrentDialog = nullptr;
     std::string ScriptText;
     std::vector<TInstallerDialog*> DialogStack;

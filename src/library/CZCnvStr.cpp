@@ -72,23 +72,44 @@ unsigned char Column(const Row& row, std::uint8_t codePage)
     }
 }
 
+// What stands for a windows-1250 character that has no place in the target page.
+const char* StandIn(unsigned char byte)
+{
+    switch (byte) {
+    case 0x80: return "EUR";
+    case 0x96:  // en dash
+    case 0x97:  // em dash
+    case 0xAD:  // soft hyphen
+        return "-";
+    default: return "?";
+    }
+}
+
 }  // namespace
 
 std::string ConvertCodePage(const std::string& text, std::uint8_t source, std::uint8_t target)
 {
     if (source == target || source < cpMJK || source > cp1250 || target > cp1250)
         return text;
-    std::string result = text.substr(0, MaxLength);
-    if (const auto zero = result.find('\0'); zero != std::string::npos)
-        result.resize(zero);
-    for (char& c : result) {
+    std::string cut = text.substr(0, MaxLength);
+    if (const auto zero = cut.find('\0'); zero != std::string::npos)
+        cut.resize(zero);
+    std::string result;
+    result.reserve(cut.size());
+    for (const char c : cut) {
         const auto byte = static_cast<unsigned char>(c);
-        for (const Row& row : kTable) {
+        const Row* found = nullptr;
+        for (const Row& row : kTable)
             if (Column(row, source) == byte) {
-                c = static_cast<char>(Column(row, target));
+                found = &row;
                 break;
             }
-        }
+        if (found)
+            result += static_cast<char>(Column(*found, target));
+        else if (source == cp1250 && byte >= 0x80)
+            result += StandIn(byte);
+        else
+            result += c;
     }
     return result;
 }

@@ -34,10 +34,12 @@ void SetSerialPortLinkFolder(const std::string& folder) { LinkFolder() = folder;
 
 std::string SerialPortLinkFolder() { return LinkFolder(); }
 
+std::string PortNameOfNumber(int portNumber) { return "COM" + std::to_string(portNumber); }
+
 std::string ResolveSerialPort(int portNumber)
 {
     if (portNumber <= 0) return {};
-    const std::string name = "COM" + std::to_string(portNumber);
+    const std::string name = PortNameOfNumber(portNumber);
     if (!LinkFolder().empty()) {
         const QFileInfo link(QDir(QString::fromStdString(LinkFolder())).filePath(QString::fromStdString(name)));
         if (link.isSymLink() || link.exists()) {
@@ -66,7 +68,7 @@ std::vector<std::string> GetSerialPortNames()
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     std::vector<std::string> names;
     for (int n : numbers)
-        if (QFileInfo::exists(QString::fromStdString(ResolveSerialPort(n)))) names.push_back("COM" + std::to_string(n));
+        if (QFileInfo::exists(QString::fromStdString(ResolveSerialPort(n)))) names.push_back(PortNameOfNumber(n));
     return names;
 }
 

@@ -12,9 +12,20 @@ namespace platform {
 void SetSerialPortLinkFolder(const std::string& folder);
 std::string SerialPortLinkFolder();
 
+// "COM" and the number: the name the configuration's port number stands for.
+std::string PortNameOfNumber(int portNumber);
+
 // "COM3" or "3" -> device path; empty for a name that is not COMN.
 std::string ResolveSerialPortName(const std::string& portName);
 std::string ResolveSerialPort(int portNumber);
+
+// The serial component's rate ordinals the device families offer.
+namespace SerialSpeed {
+inline constexpr std::uint8_t B9600 = 7;
+inline constexpr std::uint8_t B38400 = 10;
+inline constexpr std::uint8_t B57600 = 12;
+inline constexpr std::uint8_t B115200 = 13;
+}  // namespace SerialSpeed
 
 // Baud rate of the serial component's rate ordinal (0 custom, 1 110 ... 7 9600
 // ... 10 38400 ... 13 115200 ... 15 256000); 9600 for an ordinal outside the table.

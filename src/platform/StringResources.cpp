@@ -84,7 +84,7 @@ bool ParseModule(const std::string& content, const std::string& origin,
     if (rest.substr(0, 3) == "\xEF\xBB\xBF")
         rest.remove_prefix(3);
     if (!IsValidUtf8(rest)) {
-        error = origin + ": the resource module is not UTF-8 text";
+        error = origin + ": modul textů není text v UTF-8";
         return false;
     }
     int lineNo = 0;
@@ -97,31 +97,31 @@ bool ParseModule(const std::string& content, const std::string& origin,
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#' || line.front() == ';')
             continue;
-        const auto where = origin + ", line " + std::to_string(lineNo) + ": ";
+        const auto where = origin + ", řádek " + std::to_string(lineNo) + ": ";
         const auto eq = line.find('=');
         if (eq == std::string_view::npos || eq == 0 || eq > 5) {
-            error = where + "expected id=text";
+            error = where + "očekává se id=text";
             return false;
         }
         int id = 0;
         for (char c : line.substr(0, eq)) {
             if (c < '0' || c > '9') {
-                error = where + "the id is not a number";
+                error = where + "id není číslo";
                 return false;
             }
             id = id * 10 + (c - '0');
         }
         if (id > 65535) {
-            error = where + "the id is above 65535";
+            error = where + "id je větší než 65535";
             return false;
         }
         std::string text;
         if (!Unescape(line.substr(eq + 1), text)) {
-            error = where + "unknown escape after a backslash";
+            error = where + "neznámá sekvence za zpětným lomítkem";
             return false;
         }
         if (!texts.emplace(id, std::move(text)).second) {
-            error = where + "the id " + std::to_string(id) + " appears twice";
+            error = where + "id " + std::to_string(id) + " se opakuje";
             return false;
         }
     }
@@ -180,7 +180,7 @@ bool LoadResourceModule(const std::string& path, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": the resource module cannot be opened";
+        error = path + ": modul textů nelze otevřít";
         return false;
     }
     std::string content;
@@ -188,12 +188,12 @@ bool LoadResourceModule(const std::string& path, std::string& error)
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         content.append(buffer, static_cast<std::size_t>(in.gcount()));
         if (content.size() > MaxModuleBytes) {
-            error = path + ": the resource module is too large";
+            error = path + ": modul textů je příliš velký";
             return false;
         }
     }
     if (in.bad()) {
-        error = path + ": the resource module cannot be read";
+        error = path + ": modul textů nelze přečíst";
         return false;
     }
     return LoadResourceModuleFromText(content, path, error);

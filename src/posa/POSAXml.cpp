@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+
 #include "library/GlStrProc.h"
 #include "library/POSAGlProcs.h"
 #include "platform/ConvertError.h"
@@ -87,18 +88,77 @@ int StrToInt32(const std::string& text)
     return value;
 }
 
-bool LoadDocumentText(XmlDocument& document, const std::string& text)
+namespace {
+
+// The encoding a declaration names, in lower case; empty when it names none.
+std::string DeclaredEncoding(const std::string& declaration)
 {
-    // The bytes are read in the shop machine's code page, windows-1250,
-    // whatever encoding a declaration names: that is how callers write them.
+    const size_t at = declaration.find("encoding");
+    if (at == std::string::npos) return std::string();
+    size_t i = at + 8;
+    while (i < declaration.size() && std::isspace(static_cast<unsigned char>(declaration[i]))) ++i;
+    if (i >= declaration.size() || declaration[i] != '=') return std::string();
+    ++i;
+    while (i < declaration.size() && std::isspace(static_cast<unsigned char>(declaration[i]))) ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return std::string();
+    const size_t end = declaration.find(declaration[i], i + 1);
+    if (end == std::string::npos) return std::string();
+    std::string name = declaration.substr(i + 1, end - i - 1);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// True when the bytes are UTF-8 through and through.
+bool IsUtf8(const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        size_t len;
+        char32_t cp;
+        if (b < 0x80) { ++i; continue; }
+        if ((b & 0xE0) == 0xC0) { len = 2; cp = b & 0x1F; }
+        else if ((b & 0xF0) == 0xE0) { len = 3; cp = b & 0x0F; }
+        else if ((b & 0xF8) == 0xF0) { len = 4; cp = b & 0x07; }
+        else return false;
+        if (i + len > bytes.size()) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < Smallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadDocumentText(XmlDocument& document, const std::string& text, std::string* error)
+{
+    // The bytes are read in the shop machine's code page, windows-1250, as
+    // callers write them, unless the declaration names UTF-8 (or a UTF-8
+    // byte order mark opens the text) and they are UTF-8 indeed: a caller
+    // that declares UTF-8 but writes no UTF-8 wrote its code page.
     size_t start = 0;
+    bool utf8 = false;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        start = 3;
+        utf8 = true;
+    }
     while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
     if (text.compare(start, 5, "<?xml") == 0) {
         const size_t end = text.find("?>", start);
+        const std::string declaration = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string encoding = DeclaredEncoding(declaration);
+        if (encoding == "utf-8" || encoding == "utf8") utf8 = true;
         start = end == std::string::npos ? text.size() : end + 2;
     }
+    const std::string body = text.substr(start);
     return document.loadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
-                                  platform::Cp1250ToUtf8(text.substr(start)));
+                                      (utf8 && IsUtf8(body) ? body : platform::Cp1250ToUtf8(body)),
+                                  error);
 }
 
 std::string DocumentText(const XmlDocument& document)

@@ -36,10 +36,12 @@ int StrToInt32(const std::string& text);
 // The same without raising: false and `value` untouched when not an integer.
 bool TryStrToInt32(const std::string& text, int& value);
 
-// Parses a POSA document text: its bytes are windows-1250, whatever encoding
-// its declaration names. Gives false and an empty document when the text is
-// not well-formed.
-bool LoadDocumentText(XmlDocument& document, const std::string& text);
+// Parses a POSA document text: its bytes are windows-1250 unless its
+// declaration names UTF-8 (or a UTF-8 byte order mark opens it) and they are
+// UTF-8 through and through; a byte windows-1250 does not define is read as
+// U+FFFD. Gives false and an empty document when the text is not well-formed
+// (`error`, when given, says why).
+bool LoadDocumentText(XmlDocument& document, const std::string& text, std::string* error = nullptr);
 // The document serialised as the library writes every document of the system.
 std::string DocumentText(const XmlDocument& document);
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -277,22 +278,36 @@ TEST(TcpFraming, DocumentInPiecesIsCollected)
     TLumoTCPIPDocumentBuffer buffer;
     std::string document;
     EXPECT_EQ(buffer.Append(request.substr(0, 100), 0, document), TLumoTCPIPDocumentBuffer::TState::Incomplete);
-    EXPECT_EQ(buffer.Append(request.substr(100, 100), 20000, document),
+    EXPECT_EQ(buffer.Append(request.substr(100, 100), 5000, document),
               TLumoTCPIPDocumentBuffer::TState::Incomplete);
-    EXPECT_FALSE(buffer.DropIfSilent(49999));
-    EXPECT_EQ(buffer.Append(request.substr(200), 49999, document), TLumoTCPIPDocumentBuffer::TState::Complete);
+    EXPECT_FALSE(buffer.DropIfOverdue(TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1));
+    EXPECT_EQ(buffer.Append(request.substr(200), TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1, document),
+              TLumoTCPIPDocumentBuffer::TState::Complete);
     EXPECT_EQ(document, request);
     EXPECT_TRUE(buffer.IsEmpty());
 }
 
-TEST(TcpFraming, SilenceAndSizeDropTheBuffer)
+// A document must be whole within its time from its first byte, however
+// steadily its bytes come; blanks between documents start none.
+TEST(TcpFraming, TimeAndSizeDropTheBuffer)
 {
     TLumoTCPIPDocumentBuffer buffer;
     std::string document;
     buffer.Append("<lumo><request>", 1000, document);
-    EXPECT_FALSE(buffer.DropIfSilent(1000 + TLumoTCPIPDocumentBuffer::SilenceMs - 1));
-    EXPECT_TRUE(buffer.DropIfSilent(1000 + TLumoTCPIPDocumentBuffer::SilenceMs));
+    for (std::int64_t at = 1500; at < 1000 + TLumoTCPIPDocumentBuffer::MaxDocumentMs; at += 500) {
+        buffer.Append("x", at, document);
+        EXPECT_FALSE(buffer.DropIfOverdue(at)) << at;
+    }
+    EXPECT_FALSE(buffer.DropIfOverdue(1000 + TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1));
+    EXPECT_TRUE(buffer.DropIfOverdue(1000 + TLumoTCPIPDocumentBuffer::MaxDocumentMs));
     EXPECT_TRUE(buffer.IsEmpty());
+
+    // The time of the next document begins with its own first byte.
+    EXPECT_EQ(buffer.Append("<lumo/>\r\n<lu", 20000, document), TLumoTCPIPDocumentBuffer::TState::Complete);
+    EXPECT_EQ(buffer.StartedAt(), 20000);
+    EXPECT_EQ(buffer.Append("mo/>\r\n", 25000, document), TLumoTCPIPDocumentBuffer::TState::Complete);
+    EXPECT_EQ(buffer.Append("\r\n \r\n", 26000, document), TLumoTCPIPDocumentBuffer::TState::Incomplete);
+    EXPECT_TRUE(buffer.IsEmpty()) << "blanks after a document start no new one";
 
     std::string big = "<lumo>";
     big.resize(TLumoTCPIPDocumentBuffer::MaxBytes, 'x');
@@ -389,6 +404,14 @@ struct ServerFixture : ::testing::Test {
         ASSERT_TRUE(server.Start("", 0, error)) << error;
     }
 
+    // The server's time is the test's; a connection counts as having sent
+    // nothing for no time before it was accepted.
+    void UseClock(std::int64_t& now)
+    {
+        server.SetClock([&now] { return now; });
+        server.SetSilenceBeforeAccept([](int) { return std::int64_t(0); });
+    }
+
     std::unique_ptr<QTcpSocket> Connect()
     {
         auto client = std::make_unique<QTcpSocket>();
@@ -464,7 +487,7 @@ TEST_F(ServerFixture, ClientThatShutsItsSendingSideStillGetsItsAnswer)
 TEST_F(ServerFixture, SilentConnectionsAreClosedUnlessAnAnswerIsComing)
 {
     std::int64_t now = 1000;
-    server.SetClock([&] { return now; });
+    UseClock(now);
     std::set<std::string> answering;
     server.SetAnsweringCheck([&](const std::string& mark) { return answering.count(mark) > 0; });
     auto waiting = Connect();
@@ -489,7 +512,7 @@ TEST_F(ServerFixture, SilentConnectionsAreClosedUnlessAnAnswerIsComing)
 TEST_F(ServerFixture, FullServerMakesRoomForANewClient)
 {
     std::int64_t now = 0;
-    server.SetClock([&] { return now; });
+    UseClock(now);
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < TLumoTCPIPServer::MaxConnections; ++i) {
         now += 10;  // the first one is the one silent longest
@@ -499,7 +522,7 @@ TEST_F(ServerFixture, FullServerMakesRoomForANewClient)
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == i + 1; }, 5000));
         clients.push_back(std::move(client));
     }
-    now += TLumoTCPIPServer::MinSilenceToMakeRoomMs;  // silent long enough to make room
+    now += TLumoTCPIPServer::GraceToMakeRoomMs;  // silent long enough to make room
     auto late = std::make_unique<QTcpSocket>();
     late->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
     ASSERT_TRUE(late->waitForConnected(5000));
@@ -511,7 +534,191 @@ TEST_F(ServerFixture, FullServerMakesRoomForANewClient)
     EXPECT_EQ(clients[1]->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
     // The closed one is named in the log with the reason.
-    EXPECT_NE(log.find("closed: to make room for a new client"), std::string::npos) << log;
+    EXPECT_NE(log.find("spojení uzavřeno: uvolňuje místo novému klientovi"), std::string::npos) << log;
+}
+
+// Clients that keep adding bytes to a document they never finish hold no
+// place: once their grace has passed, a newcomer takes the place of the one
+// whose document began longest ago.
+TEST_F(ServerFixture, ClientsThatNeverFinishADocumentMakeRoom)
+{
+    std::int64_t now = 0;
+    UseClock(now);
+    std::vector<std::unique_ptr<QTcpSocket>> trickling;
+    for (int i = 0; i < TLumoTCPIPServer::MaxConnections; ++i) {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+        ASSERT_TRUE(client->waitForConnected(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == i + 1; }, 5000));
+        client->write("<lumo><request type=\"ping\"><data>");
+        client->flush();
+        trickling.push_back(std::move(client));
+    }
+    // One byte each every half second, past the grace.
+    for (std::int64_t step = 0; step < 2 * TLumoTCPIPServer::GraceToMakeRoomMs / 500; ++step) {
+        now += 500;
+        for (auto& client : trickling) {
+            client->write("x");
+            client->flush();
+        }
+        QTest::qWait(20);
+        server.DropSilentBuffers();
+    }
+    ASSERT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
+    ::testing::internal::CaptureStderr();
+    auto late = std::make_unique<QTcpSocket>();
+    late->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+    ASSERT_TRUE(late->waitForConnected(5000));
+    late->write(MakeRequest({}).c_str());
+    const bool served = QTest::qWaitFor([&] { return !documents.empty(); }, 10000);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(served) << log;
+    EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
+    EXPECT_NE(log.find("spojení uzavřeno: uvolňuje místo novému klientovi (nejvýš 64 spojení; jeho nedokončený "
+                       "dokument začal před "),
+              std::string::npos)
+        << log;
+}
+
+// A document must be whole within its time: a client that is not waiting
+// for an answer is closed; one that is keeps its connection and loses only
+// the unfinished document.
+TEST_F(ServerFixture, DocumentNotWholeInItsTimeIsGivenUp)
+{
+    std::int64_t now = 0;
+    UseClock(now);
+    std::set<std::string> answering;
+    server.SetAnsweringCheck([&](const std::string& mark) { return answering.count(mark) > 0; });
+    server.SetOnDocument([&](const std::string& mark, const std::string& bytes) {
+        documents.emplace_back(mark, bytes);
+        if (bytes.find("<request") != std::string::npos)
+            answering.insert(mark);
+    });
+    // Each sends a whole document and the start of another in one write: once
+    // the first is handed on, the start is known to have come at 0.
+    auto trickling = Connect();
+    trickling->write("<lumo/><lumo><request type=\"ping\"><data>");
+    auto waiting = Connect();
+    waiting->write((MakeRequest({}) + "<lumo><request type=\"ping\"><data>").c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 2; }, 5000));
+    ::testing::internal::CaptureStderr();
+    for (now = 500; now < TLumoTCPIPDocumentBuffer::MaxDocumentMs; now += 500) {
+        trickling->write("x");
+        trickling->flush();
+        QTest::qWait(10);
+        server.DropSilentBuffers();
+    }
+    now = TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1;
+    server.DropSilentBuffers();
+    EXPECT_EQ(server.Sockets().Count(), 2);
+    now = TLumoTCPIPDocumentBuffer::MaxDocumentMs;
+    server.DropSilentBuffers();
+    const bool closed =
+        QTest::qWaitFor([&] { return trickling->state() == QAbstractSocket::UnconnectedState; }, 5000);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(closed) << log;
+    EXPECT_EQ(waiting->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server.Sockets().Count(), 1);
+    EXPECT_NE(log.find("spojení uzavřeno: jeho dokument nebyl celý do 10 s od svého prvního bajtu"), std::string::npos) << log;
+    EXPECT_NE(log.find("nedokončený dokument byl zahozen: nebyl celý do 10 s od svého prvního bajtu"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("spojení uzavřeno:"), log.rfind("spojení uzavřeno:")) << "once: " << log;
+}
+
+// A client with as many requests queued as it may have is not read from:
+// the document it had begun meanwhile is not held against its time, which
+// starts again once Lumo reads from it again.
+TEST_F(ServerFixture, UnfinishedDocumentWaitsWhileItsClientIsNotReadFrom)
+{
+    std::int64_t now = 0;
+    UseClock(now);
+    std::map<std::string, int> pending;
+    server.SetPendingCount([&](const std::string& mark) { return pending[mark]; });
+    server.SetAnsweringCheck([&](const std::string& mark) { return pending[mark] > 0; });
+    server.SetOnDocument([&](const std::string& mark, const std::string& bytes) {
+        documents.emplace_back(mark, bytes);
+        ++pending[mark];
+    });
+    auto client = Connect();
+    std::string burst;
+    for (int n = 0; n < TLumoTCPIPServer::MaxQueuedPerClient; ++n)
+        burst += MakeRequest({});
+    const std::string last = MakeRequest({});
+    burst += last.substr(0, 60);
+    client->write(burst.data(), static_cast<qint64>(burst.size()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return documents.size() == static_cast<std::size_t>(TLumoTCPIPServer::MaxQueuedPerClient); }, 5000));
+    const std::string mark = documents[0].first;
+    ::testing::internal::CaptureStderr();
+    now = 3 * TLumoTCPIPDocumentBuffer::MaxDocumentMs;  // a slow device answers the first
+    server.DropSilentBuffers();
+    --pending[mark];
+    ASSERT_TRUE(server.Send(mark, "answer"));
+    QTest::qWait(50);
+    now += TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1;
+    server.DropSilentBuffers();
+    client->write(last.substr(60).c_str());
+    const bool whole = QTest::qWaitFor(
+        [&] { return documents.size() == static_cast<std::size_t>(TLumoTCPIPServer::MaxQueuedPerClient) + 1; }, 5000);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(whole) << log;
+    EXPECT_EQ(documents.back().second, last);
+    EXPECT_EQ(log.find("zahozen"), std::string::npos) << log;
+    EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
+}
+
+// Connections that send nothing stand in the listen backlog before a
+// newcomer. Those that waited there longer than the grace are let go as
+// soon as they are accepted: one pass reaches the newcomer, however many
+// stand before it.
+TEST_F(ServerFixture, NewcomerBehindAnIdleFloodGetsAPlaceInOnePass)
+{
+    std::int64_t now = 0;
+    std::int64_t waited = 0;  // what the system says each accepted one waited silently
+    server.SetClock([&] { return now; });
+    server.SetSilenceBeforeAccept([&](int) { return waited; });
+    std::set<std::string> answering;
+    server.SetAnsweringCheck([&](const std::string& mark) { return answering.count(mark) > 0; });
+    server.SetOnDocument([&](const std::string& mark, const std::string& bytes) {
+        documents.emplace_back(mark, bytes);
+        answering.insert(mark);
+    });
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    const auto connectIdle = [&] {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+        EXPECT_TRUE(client->waitForConnected(5000));
+        idle.push_back(std::move(client));
+    };
+    for (int i = 0; i < TLumoTCPIPServer::MaxConnections; ++i)
+        connectIdle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == TLumoTCPIPServer::MaxConnections; }, 5000));
+    constexpr int Waiting = 300;
+    for (int i = 0; i < Waiting; ++i)
+        connectIdle();
+    auto late = std::make_unique<QTcpSocket>();
+    late->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(server.ServerPort()));
+    ASSERT_TRUE(late->waitForConnected(5000));
+    late->write(MakeRequest({}).c_str());
+    ASSERT_TRUE(late->waitForBytesWritten(5000));
+    QTest::qWait(50);
+    EXPECT_TRUE(documents.empty()) << "none has held its place for the grace yet";
+
+    now += TLumoTCPIPServer::GraceToMakeRoomMs;
+    waited = TLumoTCPIPServer::GraceToMakeRoomMs;
+    ::testing::internal::CaptureStderr();
+    server.DropSilentBuffers();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(documents.size(), 1u) << "the newcomer is reached in one pass";
+    EXPECT_TRUE(server.ConnectedSocket(documents[0].first));
+    EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
+    // Every connection let go is named once.
+    int closed = 0;
+    for (std::size_t at = log.find("spojení uzavřeno: uvolňuje místo"); at != std::string::npos;
+         at = log.find("spojení uzavřeno: uvolňuje místo", at + 1))
+        ++closed;
+    EXPECT_EQ(closed, Waiting + 1);
 }
 
 // When every client waits for its answer, a new one is not accepted and
@@ -543,9 +750,9 @@ TEST_F(ServerFixture, FullServerLetsNewClientsWaitInTheBacklog)
         client->write(MakeRequest({}).c_str());
         late.push_back(std::move(client));
     }
-    QTest::qWait(300);
+    // The server pauses once it has seen the late ones, however busy the machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.AcceptingPaused(); }, 10000));
     EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
-    EXPECT_TRUE(server.AcceptingPaused());
     for (const auto& client : late)
         EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState) << "never reset";
 
@@ -561,7 +768,7 @@ TEST_F(ServerFixture, FullServerLetsNewClientsWaitInTheBacklog)
         QTest::qWaitFor([&] { return documents.size() == clients.size() + late.size(); }, 10000);
     const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(allServed) << log;
-    EXPECT_NE(log.find("new clients wait until one has ended"), std::string::npos) << log;
+    EXPECT_NE(log.find("noví klienti čekají, až jedno skončí"), std::string::npos) << log;
     for (const auto& client : late)
         EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
 }
@@ -579,8 +786,8 @@ TEST_F(ServerFixture, ResetConnectionIsLoggedWithItsReason)
     client->abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Sockets().Count() == 0; }, 5000));
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("connection broken: Connection reset by peer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("connection broken"), log.rfind("connection broken")) << "once: " << log;
+    EXPECT_NE(log.find("spojení přerušeno: Connection reset by peer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("spojení přerušeno"), log.rfind("spojení přerušeno")) << "once: " << log;
 }
 
 TEST_F(ServerFixture, UnfinishedDocumentsTogetherAreBounded)

@@ -1,18 +1,24 @@
 // The built program, run as Ledra's shop runs it: once per request file, or
 // in the background answering the input folder until it is told to stop.
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QDirIterator>
+#include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <functional>
-#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 #include "IntakeTestSupport.h"
 #include "common/LumoProgramRun.h"
@@ -261,35 +267,35 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"Help", {"--help"}, {}, false, 0, "Usage: lumo [REQUEST-FILE...]", "", false},
         CommandLineCase{"ShortHelp", {"-h"}, {}, false, 0, "Exit status:", "", false},
         CommandLineCase{"Version", {"--version"}, {}, false, 0, "lumo 3.0.0.0\n", "", false},
-        CommandLineCase{"UnknownOption", {"--verbose"}, {}, false, 2, "", "unknown option --verbose", false},
+        CommandLineCase{"UnknownOption", {"--verbose"}, {}, false, 2, "", "neznámá volba --verbose", false},
         CommandLineCase{"BaseFolder", {"--base-folder"}, {}, false, 0, "/Lumo/\n", "", false},
-        CommandLineCase{"MissingFile", {"nothing.arq"}, {}, false, 1, "", "nothing.arq: no such file", false},
+        CommandLineCase{"MissingFile", {"nothing.arq"}, {}, false, 1, "", "nothing.arq: soubor neexistuje", false},
         CommandLineCase{"Folder",
                         {"in"},
                         [](CommandLineFixture& f) { QDir().mkpath(f.work + "/in"); },
-                        false, 1, "", "in: is a folder", false},
+                        false, 1, "", "in: je to složka", false},
         CommandLineCase{"EmptyFile",
                         {"empty.arq"},
                         [](CommandLineFixture& f) { WriteFile(f.WorkFile("empty.arq"), ""); },
-                        false, 1, "", "empty.arq: is empty", false},
+                        false, 1, "", "empty.arq: soubor je prázdný", false},
         CommandLineCase{"UnreadableFile",
                         {"secret.arq"},
                         [](CommandLineFixture& f) {
                             WriteFile(f.WorkFile("secret.arq"), MakeRequest({}));
                             ::chmod(f.WorkFile("secret.arq").c_str(), RunningAsRoot() ? 0600 : 0);
                         },
-                        true, 1, "", "secret.arq: cannot be read: Permission denied", false},
+                        true, 1, "", "secret.arq: soubor nelze přečíst: Permission denied", false},
         CommandLineCase{"NotAPosaDocument",
                         {"note.arq"},
                         [](CommandLineFixture& f) { WriteFile(f.WorkFile("note.arq"), "buy bread\n"); },
-                        false, 1, "", "note.arq: not a POSA request document", false},
+                        false, 1, "", "note.arq: není to dokument požadavku POSA", false},
         CommandLineCase{"AnsweredRequest", {"ping.arq"}, WritePing, false, 0, "", "", true},
         CommandLineCase{"FileAfterDoubleDash", {"--", "-ping.arq"},
                         [](CommandLineFixture& f) { WriteFile(f.WorkFile("-ping.arq"), MakeRequest({})); },
                         false, 0, "", "", true},
         CommandLineCase{"EveryFileIsAnsweredOrNamed",
                         {"nothing.arq", "ping.arq"},
-                        WritePing, false, 1, "", "nothing.arq: no such file", true}),
+                        WritePing, false, 1, "", "nothing.arq: soubor neexistuje", true}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 // A root run left the machine's Lumo folder behind: an ordinary user's
@@ -321,7 +327,7 @@ TEST_F(CommandLineFixture, ALockThatCannotBeTakenStopsLumoWithTheReason)
     const ProgramRun run = Run({});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("UniqLck.acc: Is a directory"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("lock:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("lumo: zámek:"), std::string::npos) << run.err;
 }
 
 // Copied over from Windows: folders like C:\ProgramData\... count as unset.
@@ -461,7 +467,7 @@ TEST_F(ProgramFixture, ADisplayNobodyAnswersLeavesLumoRunningWithoutWindows)
     EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(lumo.exitCode(), 0);
     const std::string err = lumo.readAllStandardError().toStdString();
-    const std::string said = "lumo: the display \"" + display.toStdString() + "\" cannot be opened";
+    const std::string said = "lumo: displej \"" + display.toStdString() + "\" nelze otevřít";
     const std::size_t at = err.find(said);
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(said, at + 1), std::string::npos) << "said twice: " << err;
@@ -482,22 +488,21 @@ TEST_F(CommandLineFixture, ARequestInAFolderThatCannotBeWrittenIsAnsweredAndTheR
     ::chmod(folder.toLocal8Bit().constData(), 0755);
 
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::string line = "lumo: jen čtení/ping.arq: cannot remove the request file: Permission denied; "
-                             "it is answered all the same and stays where it is\n";
+    const std::string line = "lumo: jen čtení/ping.arq: soubor požadavku nelze odstranit: Permission denied; "
+                             "přesto dostane odpověď a zůstává, kde je\n";
     EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("ping.arq", run.err.find(line) + line.size()), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Success"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("not a POSA request"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("není to požadavek POSA"), std::string::npos) << run.err;
     // Run as "nobody" under root, Lumo works in the user's own folder.
     const QString answer = (RunningAsRoot() ? dir.path() + "/user/Lumo/" : base) + "Data/Out/answer.ars";
     EXPECT_NE(ReadFile(answer.toStdString()).find("<response "), std::string::npos) << run.err;
     EXPECT_TRUE(QFileInfo::exists(folder + "/ping.arq"));
 }
 
-// Two Lumos in TCP/IP mode on one port. A second one on the same base folder
-// says that Lumo runs there already and ends; one on another base folder is
-// told who likely holds the port.
-TEST_F(ProgramFixture, ASecondLumoOnTheSamePortSaysWhoHoldsItAndOnTheSameFolderEnds)
+// Two Lumos in TCP/IP mode on one port, on two base folders: the second
+// one is told who likely holds the port, and ends.
+TEST_F(ProgramFixture, ASecondLumoOnTheSamePortOfAnotherFolderIsToldWhoLikelyHoldsIt)
 {
     quint16 port = 0;
     {
@@ -522,27 +527,18 @@ TEST_F(ProgramFixture, ASecondLumoOnTheSamePortSaysWhoHoldsItAndOnTheSameFolderE
         20000))
         << lumo.readAllStandardError().toStdString();
 
-    struct Second {
-        const char* name;
-        QString root;  // PROGRAMDATA of the second Lumo
-        const char* said;
-    };
     const QString other = dir.path() + "/druhá";
     QDir().mkpath(other + "/Lumo");
     WriteFile((other + "/Lumo/lumo.cfg").toStdString(), cfg);
-    for (const Second& second :
-         {Second{"same folder", dir.path(), "Port používá jiný Lumo, který už běží nad touto složkou"},
-          Second{"other folder", other, "Port nejspíš používá jiný spuštěný Lumo"}}) {
-        QProcess again;
-        again.setProcessEnvironment(programtest::ProgramEnvironment(second.root));
-        again.start(LUMO_PROGRAM, QStringList{});
-        ASSERT_TRUE(again.waitForFinished(30000)) << second.name;
-        const std::string err = again.readAllStandardError().toStdString();
-        EXPECT_EQ(again.exitCode(), 1) << second.name << ": " << err;
-        EXPECT_NE(err.find("na adrese 127.0.0.1, portu " + std::to_string(port) + ": "), std::string::npos)
-            << second.name << ": " << err;
-        EXPECT_NE(err.find(second.said), std::string::npos) << second.name << ": " << err;
-    }
+    QProcess again;
+    again.setProcessEnvironment(programtest::ProgramEnvironment(other));
+    again.start(LUMO_PROGRAM, QStringList{});
+    ASSERT_TRUE(again.waitForFinished(30000));
+    const std::string err = again.readAllStandardError().toStdString();
+    EXPECT_EQ(again.exitCode(), 1) << err;
+    EXPECT_NE(err.find("na adrese 127.0.0.1, portu " + std::to_string(port) + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find("Port nejspíš používá jiný spuštěný Lumo"), std::string::npos) << err;
+    EXPECT_EQ(again.readAllStandardOutput().toStdString().find("Lumo běží"), std::string::npos);
     // The first one goes on.
     EXPECT_EQ(lumo.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
@@ -550,4 +546,320 @@ TEST_F(ProgramFixture, ASecondLumoOnTheSamePortSaysWhoHoldsItAndOnTheSameFolderE
     EXPECT_EQ(lumo.exitCode(), 0);
 }
 
+// One Lumo per base folder, in file and TCP/IP mode alike: a second one
+// started on the same folder says once that the first one (its pid) runs
+// there, ends with 1 before it touches a file of the folder, and never says
+// that it runs. The first one goes on answering.
+struct SecondLumoCase {
+    const char* name;
+    const char* mode;  // communicationMode
+};
+
+class SecondLumo : public ProgramFixture, public ::testing::WithParamInterface<SecondLumoCase> {};
+
+TEST_P(SecondLumo, OnTheSameBaseFolderNamesTheFirstAndEnds)
+{
+    quint16 port = 0;
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+        port = free.serverPort();
+    }
+    QDir().mkpath(base);
+    WriteFile(Path("lumo.cfg"),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>3.0.0.0</complex></version><communicationMode>" +
+                  std::string(GetParam().mode) + "</communicationMode><port>" + std::to_string(port) +
+                  "</port></machine></cfg></lumo>\r\n");
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    // It says that it runs once it takes requests, naming its base folder.
+    const std::string runs = "Lumo běží, základní složka " + dir.path().toStdString() + "/Lumo; Ctrl+C ukončí.\n";
+    std::string out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += lumo.readAllStandardOutput().toStdString();
+            return out.find('\n') != std::string::npos;
+        },
+        30000))
+        << lumo.readAllStandardError().toStdString();
+    EXPECT_EQ(out, runs);
+    const std::string ini = ReadFile(Path("lumo.ini"));
+    const std::string cfg = ReadFile(Path("lumo.cfg"));
+
+    QProcess again;
+    again.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
+    again.start(LUMO_PROGRAM, QStringList{});
+    ASSERT_TRUE(again.waitForFinished(30000));
+    const std::string err = again.readAllStandardError().toStdString();
+    EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(again.exitCode(), 1) << err;
+    EXPECT_EQ(err, "lumo: Nad základní složkou " + dir.path().toStdString() + "/Lumo už běží jiný Lumo (pid " +
+                       std::to_string(lumo.processId()) + "); tento druhý Lumo končí. Požadavky vyřizuje ten první.\n");
+    EXPECT_EQ(again.readAllStandardOutput().toStdString(), "");
+    EXPECT_EQ(ReadFile(Path("lumo.ini")), ini);
+    EXPECT_EQ(ReadFile(Path("lumo.cfg")), cfg);
+
+    // The first one still answers.
+    RequestText r;
+    r.responseFileName = "po druh&#xE9;m.ars";  // "po druhém.ars" in a windows-1250 document
+    if (std::string(GetParam().mode) == "TCPIP") {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(client.waitForConnected(10000));
+        client.write(MakeRequest(r).c_str());
+        std::string answer;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                client.waitForReadyRead(100);
+                answer += client.readAll().toStdString();
+                return answer.find("</lumo>") != std::string::npos;
+            },
+            30000));
+        EXPECT_NE(answer.find("<response "), std::string::npos) << answer;
+    } else {
+        WriteFile(Path("Data/In/po druhém.part"), MakeRequest(r));
+        QFile::rename(base + "Data/In/po druhém.part", base + "Data/In/po druhém.arq");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(base + "Data/Out/po druhém.ars"); }, 30000))
+            << lumo.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(lumo.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    EXPECT_EQ(lumo.exitCode(), 0);
+
+    // Once the first one has ended, the next one runs there.
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    out.clear();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += lumo.readAllStandardOutput().toStdString();
+            return out.find('\n') != std::string::npos;
+        },
+        30000))
+        << lumo.readAllStandardError().toStdString();
+    EXPECT_EQ(out, runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumo, SecondLumo,
+                         ::testing::Values(SecondLumoCase{"FileMode", "file"}, SecondLumoCase{"TcpIpMode", "TCPIP"}),
+                         [](const ::testing::TestParamInfo<SecondLumoCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Two Lumos on two base folders whose configurations name the same input,
+// output and temporary folders: the lock file in the shared temporary folder
+// lets one of them at a time take requests, so each request is answered
+// and archived once.
+// A folder name for a windows-1250 configuration: its letters as character references.
+std::string XmlFolder(const QString& folder)
+{
+    std::string text;
+    for (const char32_t letter : folder.toUcs4())
+        text += letter < 0x80 ? std::string(1, static_cast<char>(letter))
+                              : "&#x" + QString::number(static_cast<uint>(letter), 16).toStdString() + ";";
+    return text;
+}
+
+TEST_F(ProgramFixture, TwoLumosSharingTheirFoldersTakeEachRequestOnce)
+{
+    const QString shared = dir.path() + "/společné/";
+    for (const char* sub : {"In", "Out", "Tmp"})
+        QDir().mkpath(shared + sub);
+    std::vector<std::unique_ptr<QProcess>> lumos;
+    for (const char* name : {"první", "druhý"}) {
+        const QString root = dir.path() + "/" + name;
+        QDir().mkpath(root + "/Lumo");
+        WriteFile((root + "/Lumo/lumo.cfg").toStdString(),
+                  "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+                  "<complex>3.0.0.0</complex></version><dirIn>" + XmlFolder(shared + "In/") + "</dirIn><dirOut>" +
+                      XmlFolder(shared + "Out/") + "</dirOut><dirTmp>" + XmlFolder(shared + "Tmp/") +
+                      "</dirTmp><dirArchive>" + XmlFolder(root + "/archiv/") +
+                      "</dirArchive><POSAReadInterval>50</POSAReadInterval></machine></cfg></lumo>\r\n");
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(programtest::ProgramEnvironment(root));
+        process->start(LUMO_PROGRAM, QStringList{});
+        ASSERT_TRUE(process->waitForStarted(10000));
+        lumos.push_back(std::move(process));
+    }
+    for (auto& process : lumos)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return process->canReadLine(); }, 30000))
+            << process->readAllStandardError().toStdString();
+
+    constexpr int Count = 40;
+    for (int n = 0; n < Count; ++n) {
+        RequestText r;
+        r.responseFileName = "&#x10D;&#x17E;" + std::to_string(n) + ".ars";  // "čž<n>.ars"
+        WriteFile((shared + "In/" + QString::number(n) + ".part").toStdString(), MakeRequest(r));
+        QFile::rename(shared + "In/" + QString::number(n) + ".part", shared + "In/" + QString::number(n) + ".arq");
+    }
+    auto answered = [&] { return QDir(shared + "Out").entryList({QString::fromUtf8("čž*.ars")}, QDir::Files).size(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered() == Count; }, 60000)) << answered() << " of " << Count;
+    for (auto& process : lumos) {
+        ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+        ASSERT_TRUE(process->waitForFinished(20000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    // Every request was archived with its answer by exactly one of them.
+    int archivedAnswers = 0;
+    for (const char* name : {"první", "druhý"}) {
+        QDirIterator it(dir.path() + "/" + name + "/archiv", {"*.ars"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++archivedAnswers;
+        }
+    }
+    EXPECT_EQ(archivedAnswers, Count);
+    EXPECT_EQ(QDir(shared + "In").entryList(QDir::Files).size(), 0);
+}
+
+// A base folder copied elsewhere while the original stays: its ini still
+// names the original's configuration. Lumo uses it (the spec's CfgFileName),
+// and says on every start which file that is, since it lies outside.
+TEST_F(CommandLineFixture, AConfigurationOutsideTheBaseFolderIsNamedOnStart)
+{
+    const QString original = dir.path() + "/pôvodná pokladňa/Lumo/";
+    QDir().mkpath(original);
+    const std::string cfg =
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+        "<complex>3.0.0.0</complex></version><id>{0B5C8D2E-2222-4A2B-9C3D-4E5F6A7B8C9D}</id></machine></cfg></lumo>\r\n";
+    WriteFile((original + "lumo.cfg").toStdString(), cfg);
+    QDir().mkpath(base);
+    WriteFile(Path("lumo.cfg"), cfg);  // the copy's own, unused while the ini names the original
+    WriteFile(Path("lumo.ini"), "[Lumo]\nCfgFileName=" + (original + "lumo.cfg").toStdString() + "\n");
+    const std::string said = "lumo: Lumo používá soubor konfigurace " + (original + "lumo.cfg").toStdString() +
+                             " (CfgFileName v " + Path("lumo.ini") + "), který leží mimo základní složku " +
+                             dir.path().toStdString() + "/Lumo; změny v Konfiguraci se zapíšou do něj.\n";
+    for (int run = 0; run < 2; ++run) {
+        QFile::remove(base + "Data/Out/answer.ars");
+        WritePing(*this);
+        const ProgramRun result = Run({"ping.arq"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, said) << "run " << run;
+        EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos);
+    }
+    // The ini keeps naming the original: Lumo does not choose for the shop.
+    EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + (original + "lumo.cfg").toStdString()),
+              std::string::npos);
+}
+
 }  // namespace
+
+// Floods that once kept every other client out, against the built program
+// on the loopback: a newcomer's ping is answered beside connections that
+// send nothing, and beside connections that each add a byte to a document
+// every half second (reconnecting when they are closed). Each run is
+// bounded in connections and time and ends Lumo itself. The time the
+// newcomer waited is printed beside the figure asked of a quiet machine;
+// the wait allowed is a minute, for a busy one (the grace and the document
+// time themselves are held to their figures on a simulated clock in the
+// server's own tests).
+struct FloodCase {
+    const char* name;
+    int idle;
+    int trickling;
+    int askedMs;  // the newcomer is answered within this on a quiet machine
+};
+
+class TcpFlood : public ProgramFixture, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(TcpFlood, ANewcomerIsStillAnswered)
+{
+    const FloodCase& c = GetParam();
+    rlimit files {};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const rlim_t needed = static_cast<rlim_t>(c.idle + c.trickling + 200);
+    if (files.rlim_cur < needed) {
+        files.rlim_cur = std::min(files.rlim_max, needed);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < needed)
+        GTEST_SKIP() << "this process may open only " << files.rlim_cur << " files";
+    quint16 port = 0;
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+        port = free.serverPort();
+    }
+    QDir().mkpath(base);
+    WriteFile(Path("lumo.cfg"),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
+                  std::to_string(port) + "</port></machine></cfg></lumo>\r\n");
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        },
+        20000))
+        << lumo.readAllStandardError().toStdString();
+
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < c.idle; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> trickling;
+    const auto startTrickling = [port](QTcpSocket& socket) {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write("<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><request type=\"ping\"><data>");
+    };
+    for (int i = 0; i < c.trickling; ++i) {
+        trickling.push_back(std::make_unique<QTcpSocket>());
+        startTrickling(*trickling.back());
+    }
+    QTimer drip;
+    drip.setInterval(500);
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (auto& socket : trickling) {
+            if (socket->state() == QAbstractSocket::UnconnectedState)
+                startTrickling(*socket);  // closed by Lumo: it comes again
+            else
+                socket->write("x");
+        }
+    });
+    drip.start();
+    // Every flood connection has been made (the system holds those Lumo has
+    // not accepted), and the trickling ones have outlasted the grace.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(idle.begin(), idle.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        },
+        60000));
+    if (c.trickling > 0)
+        QTest::qWait(3000);
+
+    QElapsedTimer waited;
+    waited.start();
+    QTcpSocket newcomer;
+    std::string answer;
+    QObject::connect(&newcomer, &QTcpSocket::readyRead, [&] { answer += newcomer.readAll().toStdString(); });
+    newcomer.connectToHost(QHostAddress::LocalHost, port);
+    const std::string ping = MakeRequest({});
+    newcomer.write(ping.data(), static_cast<qint64>(ping.size()));
+    const bool answered =
+        QTest::qWaitFor([&] { return answer.find("</lumo>") != std::string::npos; }, 60000);
+    const qint64 ms = waited.elapsed();
+    drip.stop();
+    std::cout << "[ figure   ] " << c.name << ": the newcomer was answered after " << ms << " ms (asked: within "
+              << c.askedMs << " ms)\n";
+    RecordProperty("newcomerAnsweredMs", static_cast<int>(ms));
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(30000));
+    const std::string log = lumo.readAllStandardError().toStdString();
+    ASSERT_TRUE(answered) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_NE(answer.find("<response"), std::string::npos) << answer;
+    EXPECT_NE(log.find("spojení uzavřeno: uvolňuje místo novému klientovi"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumo, TcpFlood,
+                         ::testing::Values(FloodCase{"IdleConnections", 1000, 0, 5000},
+                                           FloodCase{"TricklingConnections", 0, 64, 10000}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 // messages; what matters here is which requests are answered, in what
 // order, in what version, and where.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <algorithm>
 #include <QHostAddress>
@@ -21,6 +22,7 @@
 #include "IntakeTestSupport.h"
 #include "common/FullDisk.h"
 #include "engine/LumoMachine.h"
+#include "platform/XmlDom.h"
 #include "posa/POSARequest.h"
 #include "posa/POSAResponse.h"
 
@@ -473,7 +475,8 @@ TEST_F(MachineFixture, TcpPipeliningClientDoesNotStarveTheOthers)
 
     // And the busy client gets every answer in the end, in its order.
     std::string answers;
-    for (int tick = 0; tick < 10 * Pipelined && AnswersIn(answers) < Pipelined; ++tick) {
+    // Ticks until every answer is in (a minute at most): a busy machine only takes longer.
+    for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && AnswersIn(answers) < Pipelined;) {
         QCoreApplication::processEvents();
         QTest::qWait(machine->tcpQueue().Count() == 0 ? 20 : 0);
         EXPECT_LE(machine->tcpQueue().Count(), TLumoTCPIPServer::MaxQueuedPerClient);
@@ -519,14 +522,14 @@ TEST_F(MachineFixture, TcpManyClientsConnectingTogetherAreAllAnswered)
         return static_cast<int>(std::count_if(received.begin(), received.end(),
                                               [](const std::string& text) { return AnswersIn(text) == 1; }));
     };
-    for (int tick = 0; tick < 400 && answered() < Clients; ++tick) {
+    for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && answered() < Clients;) {
         QTest::qWait(10);
         machine->ReadTick();
     }
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answered(), Clients);
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(log.find("connection broken"), std::string::npos) << log;
+    EXPECT_EQ(log.find("spojení přerušeno"), std::string::npos) << log;
 }
 
 // A request that arrives while it cannot be stored (a full disk) gets a
@@ -594,6 +597,168 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     "Not a directory"}),
     [](const ::testing::TestParamInfo<UnstorableTmp>& info) { return std::string(info.param.name); });
+
+// ---- how a document's bytes are read: in files and over TCP/IP alike ----
+
+const std::string kLetters = "Káva č ľ ř ž ô ů €";
+
+// The request text with another opening in place of its declaration.
+std::string WithOpening(const std::string& request, const std::string& opening)
+{
+    return opening + request.substr(request.find("<lumo>"));
+}
+
+struct EncodingCase {
+    const char* name;
+    std::string opening;   // what stands before <lumo>
+    std::string nameBytes;  // the author name as written
+};
+
+class RequestEncoding : public MachineFixture, public ::testing::WithParamInterface<EncodingCase> {
+protected:
+    std::string Text() const
+    {
+        RequestText r;
+        r.authorName = GetParam().nameBytes;
+        return WithOpening(MakeRequest(r), GetParam().opening);
+    }
+    std::vector<std::string> names;  // author names as the engine read them
+
+    void SetUp() override
+    {
+        MachineFixture::SetUp();
+        machine->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& r) {
+            names.push_back(r.AuthorMessage ? r.AuthorMessage->AuthorName : std::string());
+        });
+    }
+};
+
+TEST_P(RequestEncoding, FileAndTcpReadTheLettersAlike)
+{
+    WriteFile(in + "letters.arq", Text());
+    ASSERT_EQ(machine->ReadTick(), 1);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], kLetters) << "file";
+
+    UseTcp();
+    auto client = Connect();
+    const std::string text = Text();
+    client->write(text.data(), static_cast<qint64>(text.size()));
+    ASSERT_EQ(TickUntilQueued(), 1);
+    EXPECT_NE(ReadAnswer(*client).find("<response"), std::string::npos);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], kLetters) << "TCP/IP";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intake, RequestEncoding,
+    ::testing::Values(
+        EncodingCase{"DeclaredUtf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", kLetters},
+        EncodingCase{"DeclaredUtf8InLowerCase", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n", kLetters},
+        EncodingCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF", kLetters},
+        EncodingCase{"DeclaredWindows1250", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n",
+                     platform::Utf8ToCp1250(kLetters)},
+        EncodingCase{"NoDeclaration", "", platform::Utf8ToCp1250(kLetters)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A document with bytes its encoding does not define is read as a request
+// file is (the byte as U+FFFD, printed "?") and answered; one with a
+// character reference to no XML character cannot be read and is answered
+// -1013 on its connection, the log naming the client.
+struct UndecodableCase {
+    const char* name;
+    std::string opening;
+    std::string nameBytes;
+    bool readable;
+    std::string readName;  // the author name as read, when readable
+};
+
+const std::string kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+const std::string kCp1250Declaration = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n";
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+class TcpDocumentThatDoesNotDecode : public MachineFixture, public ::testing::WithParamInterface<UndecodableCase> {};
+
+TEST_P(TcpDocumentThatDoesNotDecode, IsAnsweredAndLoggedWithItsClient)
+{
+    const UndecodableCase& c = GetParam();
+    std::vector<std::string> names;
+    machine->SetOnProcessed([&](TLumoMachine&, const TPOSARequest& r) {
+        names.push_back(r.AuthorMessage ? r.AuthorMessage->AuthorName : std::string());
+    });
+    RequestText r;
+    r.id = "{0BADC0DE-0000-4000-8000-0000000000C5}";
+    r.type = "sale";
+    r.authorName = c.nameBytes;
+    const std::string text = WithOpening(MakeRequest(r), c.opening);
+
+    // As a file in the input folder.
+    WriteFile(in + "bytes.arq", text);
+    machine->ReadTick();
+    EXPECT_EQ(QFileInfo::exists(Q(out + "answer.ars")), c.readable) << "file";
+    if (c.readable) {
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0], c.readName);
+    }
+    names.clear();
+    QFile::remove(Q(in + "bytes.arq"));
+
+    // Over TCP/IP.
+    UseTcp();
+    auto client = Connect();
+    ::testing::internal::CaptureStderr();
+    client->write(text.data(), static_cast<qint64>(text.size()));
+    if (c.readable) {
+        EXPECT_EQ(TickUntilQueued(), 1);
+    }
+    const std::string answer = ReadAnswer(*client);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    TPOSAResponse response;
+    ASSERT_TRUE(response.LoadFromString(answer)) << "an answer comes: " << answer << log;
+    EXPECT_EQ(response.GetResponseType(), TPOSARequestType::Sale);
+    ASSERT_GE(response.Messages.Count(), 1);
+    if (c.readable) {
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0], c.readName);
+        EXPECT_NE(response.Messages.Items(0)->Code, -1013) << answer;
+    } else {
+        EXPECT_TRUE(names.empty()) << "never taken further";
+        ASSERT_EQ(response.Messages.Count(), 1);
+        EXPECT_EQ(response.Messages.Items(0)->Code, -1013);
+        const std::string detail = response.Messages.Items(0)->DetailMessage.Message;
+        EXPECT_NE(detail.find("Požadavek nelze přečíst"), std::string::npos) << detail;
+        EXPECT_EQ(response.RequestAssociation.Id, r.id);
+        EXPECT_NE(log.find("TCP/IP client 127.0.0.1:"), std::string::npos) << log;
+        EXPECT_NE(log.find(r.id + " cannot be read ("), std::string::npos) << log;
+        EXPECT_EQ(machine->tcpQueue().Count(), 0);
+        EXPECT_EQ(CountFiles(tmp), 1) << "the lock file only";
+    }
+}
+
+UndecodableCase UndefinedByte(const char* name, char byte)
+{
+    return UndecodableCase{name, kCp1250Declaration, std::string("K") + byte + "va " + platform::Utf8ToCp1250("čľřžôů€"),
+                           true, "K" + kReplacement + "va čľřžôů€"};
+}
+
+UndecodableCase BadReference(const char* name, const std::string& reference)
+{
+    return UndecodableCase{name, kCp1250Declaration, "K" + reference + "va " + platform::Utf8ToCp1250("čľřžôů€"), false,
+                           ""};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intake, TcpDocumentThatDoesNotDecode,
+    ::testing::Values(UndefinedByte("Byte81", '\x81'), UndefinedByte("Byte83", '\x83'),
+                      UndefinedByte("Byte88", '\x88'), UndefinedByte("Byte90", '\x90'),
+                      UndefinedByte("Byte98", '\x98'),
+                      // Declared UTF-8 but no UTF-8: its writer wrote its code page after all.
+                      UndecodableCase{"NoUtf8UnderAUtf8Declaration", kUtf8Declaration,
+                                      "K\x81va " + platform::Utf8ToCp1250("čľřžôů€"), true,
+                                      "K" + kReplacement + "va čľřžôů€"},
+                      BadReference("ReferenceToASurrogate", "&#xD800;"), BadReference("ReferenceToZero", "&#0;"),
+                      BadReference("ReferenceToAControl", "&#x1;"), BadReference("ReferenceToFFFF", "&#xFFFF;")),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MachineFixture, StarterServiceRefusesTheStart)
 {

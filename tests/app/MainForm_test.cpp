@@ -139,6 +139,12 @@ TEST_F(MainFormFixture, IniNamesTheConfigurationAndForbidsChanges)
         EXPECT_EQ(form.CfgPath(), other.toStdString());
         EXPECT_EQ(form.Machine()->cfgPath(), other.toStdString());
         EXPECT_FALSE(form.Ace());
+        // It lies outside the base folder: the shop is told which file it is.
+        EXPECT_NE(form.CfgNotice().find("Lumo používá soubor konfigurace " + other.toStdString() +
+                                        " (CfgFileName v " + (Base() + "lumo.ini").toStdString() +
+                                        "), který leží mimo základní složku"),
+                  std::string::npos)
+            << form.CfgNotice();
     }
     // Written back at exit; ACE is the shop's own switch and never written.
     QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
@@ -297,7 +303,9 @@ TEST_F(MainFormFixture, ARejectedFileIsNamedWithItsReasonForTheTray)
     for (int tick = 0; tick < 5 && form.LastRejectedNotice().empty(); ++tick)
         form.TimerReadTimer();
     form.Stop();
-    EXPECT_EQ(form.LastRejectedNotice().rfind("Soubor poznámka.arq nebyl zpracován: není to dokument XML", 0), 0u)
+    // The XML library's own words come after the Czech sentence.
+    EXPECT_EQ(form.LastRejectedNotice().rfind("Soubor poznámka.arq nebyl zpracován: není to dokument XML.\nDůvod: ", 0),
+              0u)
         << form.LastRejectedNotice();
     EXPECT_NE(form.LastRejectedNotice().find("/Data/Rejected"), std::string::npos) << form.LastRejectedNotice();
 }
@@ -585,14 +593,14 @@ TEST_F(BusyFormFixture, DuringADeviceWaitEventsRunButTheRequestInHandIsFinishedF
     bool exitAsked = false;
     fake::script().onExecute = [&] {
         // While the device works: the tray shows it, a tick finds the engine
-        // busy, a new client is taken in, the shop asks Lumo to end.
+        // busy, a new client is taken in, the shop asks Lumo to end. All of
+        // it at the first events the wait lets through, however busy the
+        // machine is.
         QTimer::singleShot(0, [&] {
             stateDuringWait = form->TrayState();
             form->TimerReadTimer();
             nestedProcessed = static_cast<int>(form->ProcessedCount());
             late = Send(*form, second);
-        });
-        QTimer::singleShot(50, [&] {
             form->pmExit1Click();
             exitAsked = true;
         });

@@ -21,11 +21,11 @@ inline const std::string Utf8 = Lower + " " + Upper + " € –";
 inline const std::string Lower1250 = "\xE1\xE8\xEF\xE9\xEC\xED\xBE\xF2\xF3\xF4\xF8\x9A\x9D\xFA\xF9\xFD\x9E";
 inline const std::string Upper1250 = "\xC1\xC8\xCF\xC9\xCC\xCD\xBC\xD2\xD3\xD4\xD8\x8A\x8D\xDA\xD9\xDD\x8E";
 inline const std::string Cp1250 = Lower1250 + " " + Upper1250 + " \x80 \x96";
-// The same in code page 852; the euro sign and the dash have no place there
-// and keep their windows-1250 bytes.
+// The same in code page 852, where the euro sign and the dash have no place:
+// a converted text carries plain stand-ins for them.
 inline const std::string Lower852 = "\xA0\x9F\xD4\x82\xD8\xA1\x96\xE5\xA2\x93\xFD\xE7\x9C\xA3\x85\xEC\xA7";
 inline const std::string Upper852 = "\xB5\xAC\xD2\x90\xB7\xD6\x95\xD5\xE0\xE2\xFC\xE6\x9B\xE9\xDE\xED\xA6";
-inline const std::string Cp852 = Lower852 + " " + Upper852 + " \x80 \x96";
+inline const std::string Cp852 = Lower852 + " " + Upper852 + " EUR -";
 // A Chinese letter and an emoji: no code page of a device holds them.
 inline const std::string NoCodePage = "中😀";
 // A Chinese letter and an emoji, as character references of a request: no

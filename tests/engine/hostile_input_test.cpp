@@ -381,10 +381,10 @@ TEST_F(HostileTest, KnownResultOutlastsAFullDiskAndIsSaidOnce)
         EXPECT_EQ(machine_->ReadTick(), 1) << "the request stays in hand";
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(answers + "účtenka.ars"));
-    EXPECT_EQ(log.find("taken again"), std::string::npos) << log;
-    const std::size_t said = log.find("answers cannot be written");
+    EXPECT_EQ(log.find("převzat znovu"), std::string::npos) << log;
+    const std::size_t said = log.find("odpovědi nelze zapsat");
     EXPECT_NE(said, std::string::npos) << log;
-    EXPECT_EQ(log.find("answers cannot be written", said + 1), std::string::npos) << "said once: " << log;
+    EXPECT_EQ(log.find("odpovědi nelze zapsat", said + 1), std::string::npos) << "said once: " << log;
 
     disk.Free();
     EXPECT_EQ(machine_->ReadTick(), 1);

@@ -121,6 +121,10 @@ TEST(PrintTemplate, LiteralLettersAreFoldedIntoTheDevicePage)
     EXPECT_EQ(Expand(literal, 3).text, literal);
     // The firmware's own codes for "Ü" and "ŕ" in 852.
     EXPECT_EQ(Expand("\xDC\xE0", 2).text, "\xEB\xEF");
+    // A character the page lacks is a plain stand-in, never another letter
+    // (96h, the en dash, is "ľ" on 852; 84h, the low quote, "ä").
+    for (const int page : {0, 1, 2})
+        EXPECT_EQ(Expand("5 \x80 \x96 \x84", page).text, "5 EUR - ?") << page;
     // A value is converted by the code-page routine, not the template table.
     EXPECT_EQ(Expand("#title#", 0).text, "Caj");
 }

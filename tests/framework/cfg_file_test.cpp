@@ -348,6 +348,8 @@ TEST_F(CfgFileTest, DamagedFileFallsBackToItsBackupAndSaysSo)
     // The notice names the kept damaged file and the backup it came from.
     EXPECT_NE(cfg->LoadNotice().find("lumo.cfg.bad-"), std::string::npos) << cfg->LoadNotice();
     EXPECT_NE(cfg->LoadNotice().find("lumo.cfg.bak"), std::string::npos) << cfg->LoadNotice();
+    // The XML library's own (English) words come last, after the Czech sentence.
+    EXPECT_NE(cfg->LoadNotice().find("ze zálohy " + path_ + ".bak. Důvod: "), std::string::npos) << cfg->LoadNotice();
     // The configuration file exists again, with the backup's content.
     const XmlDocument document = Saved();
     EXPECT_EQ(Machine(document).firstChild("id").text(), "{SHOP}");
@@ -414,9 +416,9 @@ TEST_P(CfgWithoutContentTest, IsSetAsideAndTheBackupLoaded)
 INSTANTIATE_TEST_SUITE_P(
     Files, CfgWithoutContentTest,
     ::testing::Values(
-        EmptyCfgCase{"OtherRoot", "<?xml version=\"1.0\"?><config><cfg/></config>", "root element is not lumo"},
-        EmptyCfgCase{"LumoWithoutCfg", "<?xml version=\"1.0\"?><lumo/>", "no cfg element"},
-        EmptyCfgCase{"LumoWithOtherChild", "<lumo><machine><id>{X}</id></machine></lumo>", "no cfg element"}),
+        EmptyCfgCase{"OtherRoot", "<?xml version=\"1.0\"?><config><cfg/></config>", ". Důvod: kořenový element není lumo"},
+        EmptyCfgCase{"LumoWithoutCfg", "<?xml version=\"1.0\"?><lumo/>", ". Důvod: chybí element cfg"},
+        EmptyCfgCase{"LumoWithOtherChild", "<lumo><machine><id>{X}</id></machine></lumo>", ". Důvod: chybí element cfg"}),
     [](const ::testing::TestParamInfo<EmptyCfgCase>& info) { return std::string(info.param.name); });
 
 // A full disk: the configuration Lumo would rewrite (an older version) and

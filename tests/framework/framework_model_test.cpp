@@ -117,53 +117,6 @@ TEST(MachinePOSARequestsCfg, HoldsKindsOneToSeventeen)
     EXPECT_EQ(cfg.list().Count(), 17);
 }
 
-TEST(RoundAmount, RoundsRemainderAwayFromZeroAtTheBorder)
-{
-    struct Case {
-        const char* amount;
-        const char* step;
-        double border;
-        bool inclusive;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"-0.70", "1.00", 0.50, true, "-1.00"}, {"0.70", "1.00", 0.50, true, "1.00"},
-        {"1.49", "1.00", 0.50, true, "1.00"},   {"1.50", "1.00", 0.50, false, "1.00"},
-        {"1.50", "1.00", 0.50, true, "2.00"},   {"2.50", "1.00", 0.50, true, "3.00"},
-        {"-2.50", "1.00", 0.50, true, "-3.00"}, {"2.00", "1.00", 0.0, true, "3.00"},
-        {"2.00", "1.00", 0.0, false, "2.00"},   {"1.005", "0.01", 0.005, true, "1.01"},
-        {"1.0049", "0.01", 0.005, true, "1.00"}, {"1.01", "0.05", 0.0, false, "1.05"},
-        {"7.77", "0", 0.5, true, "7.77"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(RoundAmount(C(c.amount), C(c.step), c.border, c.inclusive), C(c.expected))
-            << c.amount << " step " << c.step;
-}
-
-TEST(RoundAmount, CountsStepsBeyondThirtyTwoBits)
-{
-    // 900 million in steps of one hundredth: 9e10 steps.
-    const Currency amount = Currency::fromRaw(9'000'000'000'000LL + 60);
-    EXPECT_EQ(RoundAmount(amount, C("0.01"), 0.005, true), Currency::fromRaw(9'000'000'000'100LL));
-}
-
-TEST(DeviceCodePage, CutsSingleBytePagesAndKeepsUtf8Whole)
-{
-    const std::string longText(300, 'a');
-    EXPECT_EQ(ToDeviceCodePage(longText, LumoCodePage::CP1250).size(), 255u);
-    EXPECT_EQ(ToDeviceCodePage(longText, LumoCodePage::UTF8), longText);
-    EXPECT_EQ(ToDeviceCodePage("Čaj žltý", LumoCodePage::None), "Caj zlty");
-    EXPECT_EQ(ToDeviceCodePage("Čaj", LumoCodePage::CP1250), "\xC8" "aj");
-    EXPECT_EQ(ToDeviceCodePage("Čaj", LumoCodePage::UTF8), "Čaj");
-    // A code page outside the table is treated as none.
-    EXPECT_EQ(ToDeviceCodePage("Čaj", 9), "Caj");
-    // National letters count as one character each.
-    std::string national;
-    for (int i = 0; i < 300; ++i)
-        national += "č";
-    EXPECT_EQ(ToDeviceCodePage(national, LumoCodePage::CP1250).size(), 255u);
-}
-
 TEST(ArchiveNames, ExchangeFileNameAndMonthFolder)
 {
     const platform::TDateTime when = [] {

@@ -1,12 +1,20 @@
 // Vendor programs and the service manager, through fakes on the PATH.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "framework/LumoProcess.h"
 #include "framework/LumoServiceState.h"
 #include "framework/TestFolder.h"
+#include "platform/Clock.h"
+#include "platform/WaitCancel.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +62,85 @@ TEST(RunAndWait, HungProgramIsStoppedAfterTheTimeLimit)
     TestFolder folder;
     const std::string program = folder.file("hang.sh");
     WriteScript(program, "exec sleep 30");
-    EXPECT_EQ(RunAndWait(program, {}, true, 200), -1);
+    // The limit runs on the program clock: 120 s pass without being waited for.
+    platform::SimulatedClock clock;
+    const platform::ScopedClock use(clock);
+    EXPECT_EQ(RunAndWait(program, {}, true, 120000), -1);
+    EXPECT_GE(clock.monotonicMs(), 120000);
+}
+
+namespace {
+
+// The program's own messages (warnings of the process classes among them).
+std::vector<std::string> g_messages;
+void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_messages.push_back(text.toStdString());
+}
+
+// A GUI thread with event pumping on, as in the running Lumo.
+class PumpedWait : public ::testing::Test {
+protected:
+    PumpedWait()
+    {
+        platform::Clock::setEventPumping(true);
+        g_messages.clear();
+        previous_ = qInstallMessageHandler(KeepMessage);
+    }
+    ~PumpedWait() override
+    {
+        qInstallMessageHandler(previous_);
+        platform::Clock::setEventPumping(false);
+    }
+
+    int argc_ = 1;
+    char name_[16] = "framework_tests";
+    char* argv_[2] = {name_, nullptr};
+    QCoreApplication app_{argc_, argv_};
+    QtMessageHandler previous_ = nullptr;
+    TestFolder folder;
+};
+
+}  // namespace
+
+// The wait for a vendor's program lets the event loop run: here the program
+// ends only once an event of the loop (a timer, as a click on the tray
+// would be) has run, which it could not while the wait blocked.
+TEST_F(PumpedWait, TheEventLoopRunsWhileTheProgramRuns)
+{
+    const std::string go = folder.file("go ahead");
+    const std::string program = folder.file("waits.sh");
+    WriteScript(program, "while [ ! -e \"$1\" ]; do sleep 0.02; done; echo hotovo > \"$2\"");
+    QTimer::singleShot(0, [&] { std::ofstream(go) << "ďalej"; });
+    EXPECT_EQ(RunAndWait(program, {go, folder.file("výsledok.txt")}, true, 60000), 1);
+    EXPECT_EQ(TestFolder::Read(folder.file("výsledok.txt")), "hotovo\n");
+    // Sharing Lumo's channels is said to the process class once, consistently.
+    for (const std::string& message : g_messages)
+        EXPECT_EQ(message.find("QProcess"), std::string::npos) << message;
+}
+
+// "Přerušit" during a connection test ends the wait at once and stops the program.
+TEST_F(PumpedWait, AnInterruptedWaitStopsTheProgram)
+{
+    const std::string pidFile = folder.file("pid");
+    const std::string program = folder.file("hang.sh");
+    WriteScript(program, "echo $$ > \"$1\"; exec sleep 60");
+    QTimer interrupt;
+    interrupt.setInterval(10);
+    QObject::connect(&interrupt, &QTimer::timeout, [&] {
+        if (fs::exists(pidFile) && fs::file_size(pidFile) > 0)
+            platform::RequestWaitCancel();
+    });
+    interrupt.start();
+    const platform::WaitCancelScope cancellable;
+    EXPECT_THROW(RunAndWait(program, {pidFile}, true, 600000), platform::WaitCancelled);
+    const std::string pid = TestFolder::Read(pidFile).substr(0, TestFolder::Read(pidFile).find('\n'));
+    // Gone, or at most a zombie waiting to be reaped.
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string id, command, state;
+    if (stat >> id >> command >> state) {
+        EXPECT_TRUE(state == "Z" || state == "X") << state;
+    }
 }
 
 TEST(ServiceState, MapsSystemdStates)

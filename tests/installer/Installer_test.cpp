@@ -222,4 +222,24 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"PageThatCannotBeShown", "DialogBox(999);", {}, 1}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.Name); });
 
+// The failure page ends the installer with 1; a deployment script reads why
+// on the error output: the page's text and the error the script showed last.
+TEST_F(StartUp, TheFailurePageSaysItsReasonOnTheErrorOutput)
+{
+    const std::string script = Utf8ToCp1250(
+        "if (MESSAGE == INITAPP) { DialogBox(103); }\n"
+        "if (MESSAGE == INITDIALOG) { MessageBox(\"Súbor ľščťž.dll sa nepodarilo nainštalovať.\", "
+        "LoadString(65519), MB_ICONERROR); SetDlgItemText(232, LoadString(2)); "
+        "SetDlgItemText(232, LoadString(2)); }\n"
+        "if (MESSAGE == COMMAND) EndDialog(0);\n");
+    Ui.Visits.push_back({103, {{UiAction::Click, 280}}});
+    WriteFileBytes(Path("module.arc"), ArchiveBuilder().Add("setup.ini", script).EndHeader().Bytes());
+    testing::internal::CaptureStderr();
+    const int exitCode = Run({Path("module.arc")});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(err, "ravinst: Počas inštalácie sa vyskytli chyby. Ospravedlňujeme sa Vám za problémy. "
+                   "Súbor ľščťž.dll sa nepodarilo nainštalovať.\n");
+}
+
 } // namespace

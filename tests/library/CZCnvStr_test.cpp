@@ -55,15 +55,29 @@ TEST(ConvertCodePage, PlainLettersForDevicesWithoutCodePage)
 
 TEST(ConvertCodePage, OtherBytesPassAndEqualCodesCopy)
 {
-    // 84 is the low double quote in 1250; an MJK device shows its own letter there.
-    EXPECT_EQ(ConvertCodePage("\x84" "abc", cp1250, cpMJK), "\x84" "abc");
     EXPECT_EQ(ConvertCodePage("\x85", cp852, cp1250), "\xF9");
+    // Beyond the table, bytes of another source page pass unchanged.
+    EXPECT_EQ(ConvertCodePage("\xDB" "abc", cp852, cpMJK), "\xDB" "abc");
     const std::string text = "\xC8\x80\x01 x";
     EXPECT_EQ(ConvertCodePage(text, cp1250, cp1250), text);
     EXPECT_EQ(ConvertCodePage(text, cpNone, cpNone), text);
     EXPECT_EQ(ConvertCodePage("", cp1250, cp852), "");
     EXPECT_EQ(ConvertCodePage(std::string(255, '\xC8'), cp1250, cpMJK), std::string(255, '\x80'));
     EXPECT_EQ(ConvertCodePage(std::string("a\0\xC8", 3), cp1250, cpMJK), "a");
+}
+
+// A windows-1250 character the target page has no place for would print as
+// another letter there (84h, the low double quote, is "ä" on MJK and 852; 96h,
+// the en dash, is "ľ" on 852): it becomes a plain stand-in.
+TEST(ConvertCodePage, CharactersThePageLacksStandIn)
+{
+    for (const std::uint8_t target : {cpNone, cpMJK, cp852}) {
+        EXPECT_EQ(ConvertCodePage("\x84" "abc\x93", cp1250, target), "?abc?") << int(target);
+        EXPECT_EQ(ConvertCodePage("1\x96" "2", cp1250, target), "1-2") << int(target);
+        EXPECT_EQ(ConvertCodePage("5 \x80", cp1250, target), "5 EUR") << int(target);
+    }
+    // The table's letters keep their places.
+    EXPECT_EQ(ConvertCodePage("\xC8\x96", cp1250, cp852), "\xAC-");
 }
 
 TEST(ConvertCodePage, UnsupportedPairsLeaveTheText)

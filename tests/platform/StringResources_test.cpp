@@ -59,14 +59,14 @@ TEST_F(StringResourcesTest, BrokenModulesAreRefusedAsAWhole)
     ASSERT_TRUE(Load("61001=first module\n"));
     struct Case { const char* text; const char* reason; };
     const Case cases[] = {
-        {"61001=a\nplain line\n", "line 2: expected id=text"},
-        {"=no id\n", "line 1: expected id=text"},
-        {"6a=x\n", "line 1: the id is not a number"},
-        {"70000=x\n", "line 1: the id is above 65535"},
-        {"61001=a\n61001=b\n", "line 2: the id 61001 appears twice"},
-        {"61001=bad \\q escape\n", "line 1: unknown escape"},
-        {"61001=ends in a backslash\\\n", "line 1: unknown escape"},
-        {"61001=\xE8\x9A\n", "not UTF-8"},
+        {"61001=a\nplain line\n", "řádek 2: očekává se id=text"},
+        {"=no id\n", "řádek 1: očekává se id=text"},
+        {"6a=x\n", "řádek 1: id není číslo"},
+        {"70000=x\n", "řádek 1: id je větší než 65535"},
+        {"61001=a\n61001=b\n", "řádek 2: id 61001 se opakuje"},
+        {"61001=bad \\q escape\n", "řádek 1: neznámá sekvence"},
+        {"61001=ends in a backslash\\\n", "řádek 1: neznámá sekvence"},
+        {"61001=\xE8\x9A\n", "není text v UTF-8"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Load(c.text)) << c.text;
@@ -84,7 +84,7 @@ TEST_F(StringResourcesTest, ModuleFileIsReadAsText)
     EXPECT_EQ(platform::ResourceModulePath(), path.string());
     std::filesystem::remove(path);
     EXPECT_FALSE(platform::LoadResourceModule(path.string(), error));
-    EXPECT_NE(error.find("cannot be opened"), std::string::npos);
+    EXPECT_NE(error.find("nelze otevřít"), std::string::npos);
     EXPECT_EQ(platform::LoadResString(61001), "ze souboru");
 }
 

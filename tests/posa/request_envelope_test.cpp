@@ -255,14 +255,45 @@ TEST(RequestEnvelope, LongAuthorTextsKeepTheirFirst255Characters)
 
 namespace {
 
-TEST(RequestEnvelope, DeclaredEncodingPlaysNoPart)
+// The declaration's UTF-8 is honoured when the bytes are UTF-8; a caller that
+// declares it but writes its code page is read in windows-1250 as before.
+struct EncodingCase {
+    const char* name;
+    std::string opening;  // what stands before <lumo>
+    std::string nameBytes;
+    std::string expected;
+};
+
+class DeclaredEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(DeclaredEncoding, DecidesHowTheBytesAreRead)
 {
+    const EncodingCase& c = GetParam();
     TPOSARequest request;
-    ASSERT_TRUE(request.LoadFromString("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<lumo><request type=\"ping\">"
-                                       "<authorMessage><authorName>" +
-                                       posatest::Cp1250("Ďakujem, kôň") + "</authorName></authorMessage><data/>"
-                                       "</request></lumo>"));
-    EXPECT_EQ(request.AuthorMessage->AuthorName, "Ďakujem, kôň");
+    ASSERT_TRUE(request.LoadFromString(c.opening + "<lumo><request type=\"ping\"><authorMessage><authorName>" +
+                                       c.nameBytes + "</authorName></authorMessage><data/></request></lumo>"));
+    ASSERT_TRUE(request.AuthorMessage);
+    EXPECT_EQ(request.AuthorMessage->AuthorName, c.expected);
 }
+
+const std::string kLetters = "Káva č ľ ř ž ô ů €";
+
+INSTANTIATE_TEST_SUITE_P(
+    RequestEnvelope, DeclaredEncoding,
+    ::testing::Values(
+        EncodingCase{"Utf8Declared", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n", kLetters, kLetters},
+        EncodingCase{"Utf8DeclaredInCapitalsAndSingleQuotes", "<?xml version='1.0' encoding='UTF-8'?>", kLetters,
+                     kLetters},
+        EncodingCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF", kLetters, kLetters},
+        EncodingCase{"Windows1250Declared", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n",
+                     posatest::Cp1250(kLetters), kLetters},
+        EncodingCase{"NoDeclaration", "", posatest::Cp1250(kLetters), kLetters},
+        EncodingCase{"Utf8DeclaredButWrittenInWindows1250", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n",
+                     posatest::Cp1250("Ďakujem, kôň"), "Ďakujem, kôň"},
+        EncodingCase{"Utf8DeclaredWithAByteWindows1250LacksToo", "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+                     "K\x81va \xE8", "K\xEF\xBF\xBDva č"},
+        EncodingCase{"Windows1250ByteItDoesNotDefine", "<?xml version=\"1.0\" encoding=\"windows-1250\"?>",
+                     "K\x98va", "K\xEF\xBF\xBDva"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,7 +35,7 @@ namespace devstack {
 
 // The printers' texts in a log are read in windows-1250 unless the talk
 // names the printer's own code page.
-inline constexpr std::uint8_t DefaultLogCodePage = 3;
+inline constexpr std::uint8_t DefaultLogCodePage = devcommon::CodePage::CP1250;
 
 // Raw bytes as the family's log shows them.
 template <class F>

@@ -21,6 +21,11 @@ std::string EmptyFieldText(const std::string& caption)
     return "Položka „" + caption + "“ není vyplněna.";
 }
 
+std::string FolderNotFileText(const std::string& caption, const std::string& folder)
+{
+    return "Položka „" + caption + "“ uvádí složku " + folder + ", ne soubor.";
+}
+
 std::string MissingFolderText(const std::string& folder)
 {
     return "Složka " + folder + " neexistuje.";

@@ -11,6 +11,8 @@ namespace devcommon {
 std::string SerialConnectionText(const std::string& portName, std::uint8_t baudOrdinal);
 // "Položka „Cesta fpc_req.txt“ není vyplněna.": a path or folder field left empty.
 std::string EmptyFieldText(const std::string& caption);
+// "Položka „Cesta fpc_req.txt“ uvádí složku /x, ne soubor.": a file field naming a folder.
+std::string FolderNotFileText(const std::string& caption, const std::string& folder);
 // "Složka /x neexistuje." / "Soubor /x neexistuje.": a folder or file that is missing.
 std::string MissingFolderText(const std::string& folder);
 std::string MissingFileText(const std::string& file);
@@ -18,34 +20,47 @@ std::string MissingFileText(const std::string& file);
 std::string NoAnswerText(const std::string& who, std::int32_t waitMs);
 
 // Why a connection test's talk (on the shared talk layer) failed, from what
-// it recorded: a command sent and not answered is the device's `silence`;
-// else the first failed command's own report, the talk's, or `unusable`.
-// Empty when no command failed: the talk's report then says it.
+// it recorded: a command sent and not answered (CONNECT first, where the
+// protocol has one) is the device's `silence`; else the first failed
+// command's own report, the talk's, or `unusable`. Empty when no command
+// failed: the talk's report then says it.
 template <class Talk>
 std::string TalkFailureText(const Talk& talk, const std::string& silence, const std::string& unusable)
 {
-    for (int i = 0; i < talk.Count(); ++i) {
-        const auto& command = talk.Items(i);
+    std::string why;
+    const auto failed = [&](const auto& command) {
         using TResult = std::remove_cvref_t<decltype(command.Result)>;
         if (command.Result == TResult::ok)
-            continue;
+            return false;
         // Not sent: the port itself failed, which the reports say.
         if (command.Result != TResult::notSent && command.Received.empty())
-            return silence;
-        if (!command.Report.empty())
-            return command.Report;
-        return !talk.Report.empty() ? talk.Report : unusable;
+            why = silence;
+        else if (!command.Report.empty())
+            why = command.Report;
+        else
+            why = !talk.Report.empty() ? talk.Report : unusable;
+        return true;
+    };
+    if constexpr (requires { talk.ConnectItem(); }) {
+        const auto* connect = talk.ConnectItem();
+        using TResult = std::remove_cvref_t<decltype(connect->Result)>;
+        if (connect && connect->Result != TResult::notSent && failed(*connect))
+            return why;
     }
+    for (int i = 0; i < talk.Count(); ++i)
+        if (failed(talk.Items(i)))
+            return why;
     return talk.Report;
 }
 
-// A register's connection test that did not succeed: what its talk (if one
-// ran) recorded, else the register's silence within `waitMs`.
+// A register's (or a printer's: `device` "Tiskárna") connection test that
+// did not succeed: what its talk (if one ran) recorded, else the device's
+// silence within `waitMs`.
 template <class Talk>
-std::string RegisterTalkFailureText(const Talk* talk, std::int32_t waitMs)
+std::string RegisterTalkFailureText(const Talk* talk, std::int32_t waitMs, const std::string& device = "Pokladna")
 {
-    const std::string silence = "Pokladna neodpověděla do " + std::to_string(waitMs) + " ms.";
-    const std::string why = talk ? TalkFailureText(*talk, silence, "Pokladna nedala použitelnou odpověď.") : std::string();
+    const std::string silence = device + " neodpověděla do " + std::to_string(waitMs) + " ms.";
+    const std::string why = talk ? TalkFailureText(*talk, silence, device + " nedala použitelnou odpověď.") : std::string();
     return why.empty() ? silence : why;
 }
 

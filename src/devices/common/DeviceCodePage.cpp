@@ -1,26 +1,43 @@
 #include "devices/common/DeviceCodePage.h"
 
 #include "devices/common/StackTypes.h"
-#include "library/CZCnvStr.h"
 #include "platform/XmlDom.h"
 
 #include <QString>
 
 namespace devcommon {
 
-std::string NativeText(const std::string& utf8)
+namespace {
+
+// The longest text a single-byte device takes, in characters.
+constexpr std::size_t DeviceTextLimit = 255;
+
+}  // namespace
+
+TDeviceCodePage CodePageToConvertCode(TDeviceCodePage codePage)
 {
-    return platform::Utf8ToCp1250(utf8);
+    return codePage <= CodePage::CP1250 ? codePage : CodePage::None;
 }
 
-std::string NativeText(const std::string& utf8, std::uint8_t codePage)
+std::string ToDeviceCodePage(const std::string& text, TDeviceCodePage codePage)
 {
-    return codePage == Utf8CodePage ? utf8 : NativeText(utf8);
+    if (codePage == CodePage::UTF8)
+        return text;
+    // Single-byte pages from here on: one byte is one character.
+    std::string bytes = platform::Utf8ToCp1250(text);
+    if (bytes.size() > DeviceTextLimit)
+        bytes.resize(DeviceTextLimit);
+    return ConvertCodePage(bytes, CodePage::CP1250, CodePageToConvertCode(codePage));
+}
+
+std::string NativeText(const std::string& utf8, TDeviceCodePage codePage)
+{
+    return codePage == CodePage::UTF8 ? utf8 : platform::Utf8ToCp1250(utf8);
 }
 
 std::string DeviceTextToUtf8(const std::string& bytes, std::uint8_t codePage)
 {
-    if (codePage == Utf8CodePage)
+    if (codePage == CodePage::UTF8)
         return devstack::XmlSafeText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString());
     const std::string cp1250Bytes =
         codePage == cpMJK || codePage == cp852

@@ -1,23 +1,36 @@
 #pragma once
-// The one rule of the device edge for texts: what goes out unconverted and
-// how what comes back is read. Texts the model drivers convert go through
-// ToDeviceCodePage of the framework; these two serve the rest, for the
-// protocol stacks and file formats too.
+// The code pages of the device edge and the one rule for texts there: what
+// the drivers convert, what goes out unconverted and how what comes back is
+// read. The configuration, the convertor, the drivers, the protocol stacks
+// and the file formats all use these.
+#include "library/CZCnvStr.h"
+
 #include <cstdint>
 #include <string>
 
 namespace devcommon {
 
-// Code page 4 of an instance: the device reads UTF-8.
-inline constexpr std::uint8_t Utf8CodePage = 4;
+// A device's code page as the configuration numbers it.
+using TDeviceCodePage = std::uint8_t;
+namespace CodePage {
+inline constexpr TDeviceCodePage None = cpNone;  // national letters as plain letters
+inline constexpr TDeviceCodePage MJK = cpMJK;
+inline constexpr TDeviceCodePage CP852 = cp852;
+inline constexpr TDeviceCodePage CP1250 = cp1250;
+inline constexpr TDeviceCodePage UTF8 = 4;  // the device reads UTF-8
+}  // namespace CodePage
 
+// The page ConvertCodePage converts into: 0 to 3 stay, anything else is 0 (none).
+TDeviceCodePage CodePageToConvertCode(TDeviceCodePage codePage);
+// A text the program or the configuration holds (UTF-8) as the device's
+// bytes: the UTF-8 page gets the whole text; a single-byte page its first 255
+// characters with the national letters in that page, and a character the
+// page has no place for as a plain stand-in ("-", "EUR", "?").
+std::string ToDeviceCodePage(const std::string& text, TDeviceCodePage codePage);
 // Texts the convertor hands on as the request had them (notes, identifiers,
-// fixed texts of the program) reach the devices in windows-1250, the code
-// page of the request itself; no device ever gets UTF-8 bytes of them.
-std::string NativeText(const std::string& utf8);
-// The same for a device whose instance may be set to the UTF-8 page (4): that
-// device reads the text as it is; every other page gets windows-1250.
-std::string NativeText(const std::string& utf8, std::uint8_t codePage);
+// fixed texts of the program): a device on the UTF-8 page reads them as they
+// are, every other device in windows-1250, the code page of the request itself.
+std::string NativeText(const std::string& utf8, TDeviceCodePage codePage);
 // A text a device or vendor program sent back (serial number, bill id,
 // state or error text), read in the instance's code page as UTF-8 that a
 // result, a dialog or a log can carry: "none" and unknown codes read as

@@ -41,27 +41,45 @@ std::string PadLeft(const std::string& text, std::size_t width)
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string FirstChars(const std::string& text, std::size_t count, bool utf8)
+namespace {
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::size_t LetterCount(const std::string& text, TDeviceCodePage codePage)
 {
-    if (!utf8)
+    if (codePage != CodePage::UTF8)
+        return text.size();
+    std::size_t letters = 0;
+    for (unsigned char c : text)
+        letters += !IsContinuation(c);
+    return letters;
+}
+
+std::string FirstChars(const std::string& text, std::size_t count, TDeviceCodePage codePage)
+{
+    if (codePage != CodePage::UTF8)
         return text.substr(0, count);
     std::size_t at = 0, chars = 0;
     while (at < text.size() && chars < count) {
         ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        while (at < text.size() && IsContinuation(static_cast<unsigned char>(text[at])))
             ++at;
         ++chars;
     }
     return text.substr(0, at);
 }
 
-std::string CutPad(const std::string& text, std::size_t count, bool utf8)
+std::string CutPad(const std::string& text, std::size_t count, TDeviceCodePage codePage)
 {
-    std::string cut = FirstChars(text, count, utf8);
-    std::size_t chars = 0;
-    for (unsigned char c : cut)
-        chars += !utf8 || (c & 0xC0) != 0x80;
-    return cut + std::string(count > chars ? count - chars : 0, ' ');
+    return PadRight(FirstChars(text, count, codePage), count, codePage);
+}
+
+std::string PadRight(const std::string& text, std::size_t count, TDeviceCodePage codePage)
+{
+    const std::size_t letters = LetterCount(text, codePage);
+    return text + std::string(count > letters ? count - letters : 0, ' ');
 }
 
 namespace {
@@ -109,10 +127,11 @@ bool WrapUtf8Line(const TWordWrapManager& manager, const std::string& line, std:
 
 }  // namespace
 
-void WrapLetters(const std::vector<std::string>& source, int width, bool utf8, std::vector<std::string>& lines)
+void WrapLetters(const std::vector<std::string>& source, int width, TDeviceCodePage codePage,
+                 std::vector<std::string>& lines)
 {
     TWordWrapManager manager(width);
-    if (!utf8) {
+    if (codePage != CodePage::UTF8) {
         manager.WrapLines(source);
         lines = manager.Lines;
         return;

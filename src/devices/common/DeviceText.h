@@ -18,14 +18,26 @@ std::int32_t StrToInt(const std::string& text);
 std::int32_t TryStrToInt(const std::string& text);
 // Left padding with blanks; a longer text stays whole.
 std::string PadLeft(const std::string& text, std::size_t width);
-// The first `count` characters (whole UTF-8 characters when utf8).
-std::string FirstChars(const std::string& text, std::size_t count, bool utf8);
-// The first `count` characters, padded with blanks to `count`.
-std::string CutPad(const std::string& text, std::size_t count, bool utf8);
+// Cuts, pads and wraps of a device text count letters in the device's code
+// page: a byte on a single-byte page, a whole character on the UTF-8 page,
+// where a letter is never split. Every family cuts, pads and wraps with these.
+//
+// The letters of the text.
+std::size_t LetterCount(const std::string& text, TDeviceCodePage codePage);
+// The first `count` letters.
+std::string FirstChars(const std::string& text, std::size_t count, TDeviceCodePage codePage);
+// The first `count` letters, padded with blanks to `count`.
+std::string CutPad(const std::string& text, std::size_t count, TDeviceCodePage codePage);
+// Blanks after the text up to `count` letters; a longer text stays whole.
+std::string PadRight(const std::string& text, std::size_t count, TDeviceCodePage codePage);
 // Receipt lines word-wrapped to `width` letters (the word wrap of the
-// receipts); with utf8 a letter of several bytes counts once and is never
-// split.
-void WrapLetters(const std::vector<std::string>& source, int width, bool utf8, std::vector<std::string>& lines);
+// receipts; a line that is empty gives none).
+void WrapLetters(const std::vector<std::string>& source, int width, TDeviceCodePage codePage,
+                 std::vector<std::string>& lines);
+// A yes/no for the code page is a mistake: the page is passed as it is.
+std::string FirstChars(const std::string&, std::size_t, bool) = delete;
+std::string CutPad(const std::string&, std::size_t, bool) = delete;
+void WrapLetters(const std::vector<std::string>&, int, bool, std::vector<std::string>&) = delete;
 // Lines of a text file (a regular file, never a link): CR LF, LF or CR end a
 // line; no empty line after the last end.
 std::vector<std::string> LoadLines(const std::string& fileName, bool& opened);

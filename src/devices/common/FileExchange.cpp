@@ -33,9 +33,10 @@ bool FolderExists(const std::string& folder)
 
 void DeleteTempFile(const std::string& name)
 {
-    std::error_code ec;
+    // unlink, never remove: a path that names a folder (typed into a file
+    // field) leaves the folder as it is, empty or not.
     if (!name.empty())
-        std::filesystem::remove(name, ec);
+        ::unlink(name.c_str());
 }
 
 int OpenVendorFile(const std::string& name)

@@ -34,7 +34,8 @@ bool VendorFileExists(const std::string& name);
 bool CopyVendorFile(const std::string& source, const std::string& target);
 // A folder of that name exists (an empty name is none).
 bool FolderExists(const std::string& folder);
-// Deletes a temporary file; one that is already gone is fine.
+// Deletes a temporary file (or a link of that name); one that is already
+// gone is fine, and a folder of that name is never deleted.
 void DeleteTempFile(const std::string& name);
 // The folder part of a file name, up to and with its last separator.
 std::string FolderOf(const std::string& fileName);

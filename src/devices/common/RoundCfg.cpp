@@ -1,11 +1,29 @@
 #include "devices/common/RoundCfg.h"
 
 #include "devices/common/CfgXml.h"
-#include "framework/LumoAppServices.h"
 
 #include <cmath>
 
 namespace devcfg {
+
+Currency RoundAmount(Currency amount, Currency minimalStep, double upperBorder, bool inclusive)
+{
+    if (minimalStep.raw() == 0)
+        return amount;
+    // Steps are counted in 64 bits: a 32-bit count overflows on large
+    // amounts with small steps.
+    std::int64_t steps = amount.raw() / minimalStep.raw();
+    const std::int64_t remainder = amount.raw() - steps * minimalStep.raw();
+    long double border = std::fabs(static_cast<long double>(upperBorder)) * Currency::Scale;
+    // A border given in currency units is meant exactly (0.005 is 50 ten-thousandths).
+    if (std::fabs(border - std::roundl(border)) < 1e-6L)
+        border = std::roundl(border);
+    const long double rest = std::fabs(static_cast<long double>(remainder));
+    const bool away = inclusive ? rest >= border : rest > border;
+    if (away)
+        steps += amount.raw() >= 0 ? 1 : -1;
+    return Currency::fromRaw(steps * minimalStep.raw());
+}
 
 void TRoundCfg::SetDefaults()
 {

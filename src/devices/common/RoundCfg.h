@@ -9,6 +9,11 @@
 
 namespace devcfg {
 
+// Rounds to a multiple of the minimal step; the remainder moves the result
+// one step away from zero when it reaches (inclusive) or exceeds the upper
+// border (a value in currency units). A step of 0 leaves the amount.
+Currency RoundAmount(Currency amount, Currency minimalStep, double upperBorder, bool inclusive);
+
 class TRoundCfg {
 public:
     virtual ~TRoundCfg() = default;

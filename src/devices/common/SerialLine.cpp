@@ -13,13 +13,15 @@ namespace {
 // The input is looked at this often while an answer is awaited.
 constexpr int PollStepMs = 1;
 
-bool IsOffered(std::uint8_t ordinal, std::initializer_list<std::uint8_t> offered)
+bool IsOffered(std::uint8_t ordinal, TOfferedSpeeds offered)
 {
     for (auto o : offered)
         if (o == ordinal)
             return true;
     return false;
 }
+
+std::uint8_t Fallback(TOfferedSpeeds offered) { return offered.empty() ? SerialSpeed::B9600 : offered.front(); }
 
 }  // namespace
 
@@ -34,20 +36,15 @@ void SleepMs(std::int64_t ms)
         platform::Clock::current().sleepMs(ms);
 }
 
-std::int32_t OfferedBaudRate(std::uint8_t ordinal, std::initializer_list<std::uint8_t> offered, std::uint8_t fallback)
+std::int32_t OfferedBaudRate(std::uint8_t ordinal, TOfferedSpeeds offered)
 {
-    return BaudRateOfOrdinal(IsOffered(ordinal, offered) ? ordinal : fallback);
+    return BaudRateOfOrdinal(IsOffered(ordinal, offered) ? ordinal : Fallback(offered));
 }
 
-std::uint8_t OfferedOrdinal(std::int32_t baud, std::initializer_list<std::uint8_t> offered, std::uint8_t fallback)
+std::uint8_t OfferedOrdinal(std::int32_t baud, TOfferedSpeeds offered)
 {
     std::uint8_t ordinal = 0;
-    return OrdinalOfBaudRate(baud, ordinal) && IsOffered(ordinal, offered) ? ordinal : fallback;
-}
-
-std::string PortNameOfNumber(std::uint8_t portNumber)
-{
-    return "COM" + std::to_string(portNumber);
+    return OrdinalOfBaudRate(baud, ordinal) && IsOffered(ordinal, offered) ? ordinal : Fallback(offered);
 }
 
 std::int64_t LineTimeMs(std::int64_t bytes, std::int32_t baudRate, const TSerialLineSettings& settings)

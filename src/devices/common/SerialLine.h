@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -65,17 +66,18 @@ struct TBreakTiming {
     int AfterMs = 0;
 };
 
-// The one table of the serial component's rate ordinals (platform/SerialPortName.h).
+// The one table of the serial component's rate ordinals, their names and
+// the port names (platform/SerialPortName.h).
 using platform::BaudRateOfOrdinal;
 using platform::OrdinalOfBaudRate;
+using platform::PortNameOfNumber;
+namespace SerialSpeed = platform::SerialSpeed;
+// The speeds a family offers, the first its fallback; a dialog lists these.
+using TOfferedSpeeds = std::span<const std::uint8_t>;
 // A setting that offers only some speeds: the baud rate of `ordinal` when
-// it is one of `offered`, else that of `fallback` (and the other way round).
-std::int32_t OfferedBaudRate(std::uint8_t ordinal, std::initializer_list<std::uint8_t> offered,
-                             std::uint8_t fallback);
-std::uint8_t OfferedOrdinal(std::int32_t baud, std::initializer_list<std::uint8_t> offered, std::uint8_t fallback);
-
-// "COM" and the number: the name a port number stands for.
-std::string PortNameOfNumber(std::uint8_t portNumber);
+// it is one of `offered`, else that of the first offered (and the other way round).
+std::int32_t OfferedBaudRate(std::uint8_t ordinal, TOfferedSpeeds offered);
+std::uint8_t OfferedOrdinal(std::int32_t baud, TOfferedSpeeds offered);
 
 class TSerialLine {
 public:

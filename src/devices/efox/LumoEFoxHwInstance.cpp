@@ -52,13 +52,12 @@ std::unique_ptr<TLumoEFoxPaymentsSetupItem> CashTender(std::uint8_t id)
 
 std::int32_t EFoxSpeedToBaud(std::uint8_t ordinal)
 {
-    return devstack::OfferedBaudRate(ordinal, {EFoxSpeed::B9600, EFoxSpeed::B57600, EFoxSpeed::B115200},
-                                     EFoxSpeed::B9600);
+    return devstack::OfferedBaudRate(ordinal, EFoxOfferedSpeeds);
 }
 
 std::uint8_t EFoxBaudToSpeed(std::int32_t baud)
 {
-    return devstack::OfferedOrdinal(baud, {EFoxSpeed::B9600, EFoxSpeed::B57600, EFoxSpeed::B115200}, EFoxSpeed::B9600);
+    return devstack::OfferedOrdinal(baud, EFoxOfferedSpeeds);
 }
 
 TLumoEFoxHwInstance::TLumoEFoxHwInstance(TLumoCfg* owner)
@@ -81,7 +80,7 @@ void TLumoEFoxHwInstance::SetDefaults()
     comPortLifetime = EFoxHolderLifetimeMs;
     comPortLifetimeLogActive = false;
     comPort = 1;
-    comPortSpeed = EFoxSpeed::B9600;
+    comPortSpeed = devstack::SerialSpeed::B9600;
     comPortRsWait = EFoxRsWaitMs;
     SetDisplayLinesCount(2);
     SetDisplayLineCharsCount(16);
@@ -133,7 +132,7 @@ void TLumoEFoxHwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
     if (upTo("1.98")) {
         commMode = EFoxCommMode::VeriFi;
         comPort = 1;
-        comPortSpeed = EFoxSpeed::B9600;
+        comPortSpeed = devstack::SerialSpeed::B9600;
         comPortRsWait = EFoxRsWaitMs;
         comPortLifetime = EFoxHolderLifetimeMs;
         comPortLifetimeLogActive = false;
@@ -360,9 +359,15 @@ bool TLumoEFoxHwInstance::Identify()
         driver.BuildGetInfoRequest(request);
         auto response = Execute(request, true);
         auto* own = dynamic_cast<TPOSSEFoxResponse*>(response.get());
-        if (!own || !own->talk() || own->talk()->result() != TTalkResult::ok)
+        if (!own || !own->talk() || own->talk()->result() != TTalkResult::ok) {
+            // What the talk recorded: the port's own error, or the printer's silence.
+            identifyFailure_ = devcommon::RegisterTalkFailureText(
+                request.talk(), static_cast<std::int32_t>(devcfg::WaitMs(comPortRsWait)), "Tiskárna");
             return false;
+        }
         const auto result = driver.ReadSerialNumberResult(*own);
+        if (result.failed || !result.ready)
+            identifyFailure_ = result.failed ? "Stav tiskárny nelze přečíst." : "Tiskárna není připravena.";
         return !result.failed && result.ready;
     }
     // VeriFi: an empty or wrong path is said at once.
@@ -397,7 +402,7 @@ bool TLumoEFoxHwInstance::Identify()
 std::string TLumoEFoxHwInstance::ConnectionText() const
 {
     if (commMode == EFoxCommMode::ProFis)
-        return devcommon::SerialConnectionText("COM" + std::to_string(comPort), comPortSpeed);
+        return devcommon::SerialConnectionText(devstack::PortNameOfNumber(comPort), comPortSpeed);
     return verifiFileName.empty() ? std::string() : "Program VeriFi: " + verifiFileName;
 }
 

@@ -11,18 +11,16 @@
 #include "framework/LumoCommunicatorWeakHolder.h"
 #include "framework/LumoHwInstance.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class TPfCommunicator;
 
-// Serial speed ordinals the configuration stores as baud rates.
-namespace EFoxSpeed {
-inline constexpr std::uint8_t B9600 = 7;
-inline constexpr std::uint8_t B57600 = 12;
-inline constexpr std::uint8_t B115200 = 13;
-}  // namespace EFoxSpeed
+// The speeds the printers offer, stored as baud rates in the configuration.
+inline constexpr std::array<std::uint8_t, 3> EFoxOfferedSpeeds{
+    devstack::SerialSpeed::B9600, devstack::SerialSpeed::B57600, devstack::SerialSpeed::B115200};
 
 // The communicator holder keeps the port's communicator this long after its last use;
 // it is also the port idle time of an instance until the configuration sets another.

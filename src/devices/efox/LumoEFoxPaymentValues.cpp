@@ -1,12 +1,13 @@
 #include "devices/efox/LumoEFoxPaymentValues.h"
 
 #include "framework/LumoAppServices.h"
+#include "devices/common/RoundCfg.h"
 
 namespace {
 
 Currency Rounded(const TPOSOSalePayment& payment, const TLumoEFoxPaymentsSetupItem& tender)
 {
-    return RoundAmount(payment.amount, tender.Round.minimal,
+    return devcfg::RoundAmount(payment.amount, tender.Round.minimal,
                        static_cast<double>(tender.Round.upBorder.raw()) / Currency::Scale, tender.Round.upBorderIncl);
 }
 
@@ -23,7 +24,7 @@ std::string TLumoEFoxPaymentValuesCalculator::TenderText(const TLumoEFoxPayments
         return {};
     if (regMode_ == EFoxPaymentsRegMode::Reg)
         return std::to_string(tender->Code);
-    return ToDeviceCodePage(tender->Name, codePage_);
+    return devcommon::ToDeviceCodePage(tender->Name, codePage_);
 }
 
 void TLumoEFoxPaymentValuesCalculator::Calculate(const TPOSOSalePayments& payments, TLumoEFoxPaymentValues& values,

@@ -1,6 +1,7 @@
 // The two fiscal receipts of the EFox printers: a sale (or its refund) and
 // an invoice payment, as a ProFis talk or a FisRetail document.
 #include "devices/common/DeviceText.h"
+#include "devices/common/RoundCfg.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
 #include "framework/LumoAppServices.h"
@@ -10,7 +11,7 @@ namespace {
 
 Currency Round(Currency amount, const TLumoEFoxRoundCfg& round)
 {
-    return RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
+    return devcfg::RoundAmount(amount, round.minimal, static_cast<double>(round.upBorder.raw()) / Currency::Scale,
                        round.upBorderIncl);
 }
 
@@ -59,11 +60,11 @@ Currency ReceiptTotal(const TReceipt& receipt, const TLumoEFoxHwInstance& instan
     return total;
 }
 
-std::vector<std::string> TitleLines(const std::string& title, int width, TLumoCodePage codePage = LumoCodePage::CP1250)
+std::vector<std::string> TitleLines(const std::string& title, int width, TLumoCodePage codePage)
 {
     std::vector<std::string> lines;
     if (!title.empty())
-        devcommon::WrapLetters({title}, width, codePage == LumoCodePage::UTF8, lines);
+        devcommon::WrapLetters({title}, width, codePage, lines);
     return lines;
 }
 
@@ -95,7 +96,7 @@ void BuildTalk(TPOSSEFoxRequest& request, const TReceipt& receipt, const TLumoEF
             f.UnitName = line.unitName;
             f.PreLine = line.preLine;
             f.PostLine = line.postLine;
-            f.Utf8 = instance.codePage() == LumoCodePage::UTF8;
+            f.CodePage = instance.codePage();
         };
         if (line.kind == 0)
             talk->Add(MakePfCommand<TPfPrintRecItemCommand>(fillItem));
@@ -106,7 +107,7 @@ void BuildTalk(TPOSSEFoxRequest& request, const TReceipt& receipt, const TLumoEF
                 f.AdjustmentType = PfAdjustmentTypeDiscount;
                 f.Description = line.description;
                 // A discount goes out as its unit price to whole cents.
-                f.Amount = RoundAmount(line.unitPrice, Currency::fromRaw(100), 0.005, true);
+                f.Amount = devcfg::RoundAmount(line.unitPrice, Currency::fromRaw(100), 0.005, true);
                 f.VatID = line.vatId;
                 f.PreLine = line.preLine;
                 f.PostLine = line.postLine;
@@ -182,7 +183,7 @@ void BuildDocument(TPOSSEFoxRequest& request, const TReceipt& receipt, const TLu
         element.appendElement("Type", "FP_MT_FREE_TEXT2");
         element.appendElement("Text", FisRetailText(line, codePage));
     };
-    for (const auto& line : TitleLines(receipt.title, instance.nonFiscalLineLength))
+    for (const auto& line : TitleLines(receipt.title, instance.nonFiscalLineLength, codePage))
         message(line);
     for (const auto& line : receipt.description->headerLines)
         message(line);
@@ -208,7 +209,6 @@ void BuildDocument(TPOSSEFoxRequest& request, const TReceipt& receipt, const TLu
 void TLumoEFoxSupportedHw::AddNoteLines(const std::vector<std::string>& notes, TLumoItemTextPrintMode printMode,
                                         TPfTalk& talk, int lineLength, TLumoCodePage codePage)
 {
-    const bool utf8 = codePage == LumoCodePage::UTF8;
     std::vector<std::string> native;
     for (const auto& note : notes)
         native.push_back(devcommon::NativeText(note, codePage));
@@ -216,12 +216,12 @@ void TLumoEFoxSupportedHw::AddNoteLines(const std::vector<std::string>& notes, T
     if (printMode == 1)
         lines = native;
     else if (printMode == 2)
-        devcommon::WrapLetters(native, lineLength, utf8, lines);
+        devcommon::WrapLetters(native, lineLength, codePage, lines);
     else
         return;
     for (auto& line : lines) {
         if (lineLength > 0)
-            line = devcommon::FirstChars(line, static_cast<std::size_t>(lineLength), utf8);
+            line = devcommon::FirstChars(line, static_cast<std::size_t>(lineLength), codePage);
         talk.Add(Message(line));
     }
 }
@@ -269,7 +269,7 @@ void TLumoEFoxSupportedHw::BuildPaymentRequest(TPOSSEFoxRequest& request, const 
         TReceiptLine line;
         line.kind = item.isRefund ? 4 : 0;
         line.description = item.description.mainLine.empty()
-                               ? ToDeviceCodePage(SEFoxInvoicePayment, instance.codePage())
+                               ? devcommon::ToDeviceCodePage(SEFoxInvoicePayment, instance.codePage())
                                : item.description.mainLine;
         line.price = item.amount;
         line.quantity = Currency::fromInt(1);

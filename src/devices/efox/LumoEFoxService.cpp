@@ -130,7 +130,7 @@ void TLumoEFoxSupportedHw::BuildSetPaymentTypeRequest(const TLumoEFoxHwInstance&
         const std::int32_t id = TPfUtils::ParseInt(number);
         talk->Add(MakePfCommand<TPfSetPaymentTypeCommand>([&](auto& f) {
             f.PaymentID = id;
-            f.PaymentName = ToDeviceCodePage(name, instance.codePage());
+            f.PaymentName = devcommon::ToDeviceCodePage(name, instance.codePage());
         }));
         SetTalk(request, std::move(talk));
         return;

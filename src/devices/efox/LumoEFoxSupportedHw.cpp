@@ -3,6 +3,7 @@
 #include "devices/common/CfgXml.h"
 #include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
+#include "devices/common/RoundCfg.h"
 #include "devices/efox/FisRetail.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoRequestTarget.h"
@@ -159,14 +160,11 @@ void TLumoEFoxSupportedHw::SetTalk(TPOSSEFoxRequest& request, std::shared_ptr<TP
     request.SetTalk(std::move(talk));
 }
 
-std::string TLumoEFoxSupportedHw::PadDisplayLine(const std::string& text, bool utf8)
+std::string TLumoEFoxSupportedHw::PadDisplayLine(const std::string& text, TLumoCodePage codePage)
 {
-    std::size_t chars = 0;
-    for (unsigned char c : text)
-        chars += !utf8 || (c & 0xC0) != 0x80;
-    if (chars >= 30)
+    if (devcommon::LetterCount(text, codePage) >= 30)
         return text;
-    return text + std::string(29 - std::min<std::size_t>(chars, 29), ' ') + '.';
+    return devcommon::PadRight(text, 29, codePage) + '.';
 }
 
 // ---------------------------------------------------------------- requests
@@ -266,7 +264,7 @@ bool TLumoEFoxSupportedHw::BuildCash(TPOSSEFoxRequest& r, const TPOSORequest& o,
                 " nemá v nastavení zařízení žádné platidlo.";
             return false;
         }
-        lines.emplace_back(tender, RoundAmount(payment.amount, tender->Round.minimal,
+        lines.emplace_back(tender, devcfg::RoundAmount(payment.amount, tender->Round.minimal,
                                                static_cast<double>(tender->Round.upBorder.raw()) / Currency::Scale,
                                                tender->Round.upBorderIncl));
     }
@@ -385,9 +383,8 @@ bool TLumoEFoxSupportedHw::BuildDisplayText(TPOSSEFoxRequest& r, const TPOSORequ
                                             std::string&) const
 {
     const auto& lines = static_cast<const TPOSODisplayText&>(o).lines;
-    const bool utf8 = i.dspCodePage() == LumoCodePage::UTF8;
-    const std::string line1 = PadDisplayLine(lines.size() > 0 ? lines[0] : std::string(), utf8);
-    const std::string line2 = PadDisplayLine(lines.size() > 1 ? lines[1] : std::string(), utf8);
+    const std::string line1 = PadDisplayLine(lines.size() > 0 ? lines[0] : std::string(), i.dspCodePage());
+    const std::string line2 = PadDisplayLine(lines.size() > 1 ? lines[1] : std::string(), i.dspCodePage());
     if (r.commMode() == EFoxCommMode::ProFis) {
         auto talk = NewTalk("POSSDisplayText");
         int row = 1;

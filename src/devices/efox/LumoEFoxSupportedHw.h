@@ -75,9 +75,9 @@ public:
     static TPfCommandTalk& AddClearJournalCommand(TPfTalk& talk, int journal);
     static std::shared_ptr<TPfTalk> NewTalk(const std::string& name);
     static void SetTalk(TPOSSEFoxRequest& request, std::shared_ptr<TPfTalk> talk);
-    // The display line padded to 30 characters with a "." as the last one;
-    // a line in UTF-8 (display page 4) counts its characters, not its bytes.
-    static std::string PadDisplayLine(const std::string& text, bool utf8 = false);
+    // The display line padded to 30 letters of the display's code page with a
+    // "." as the last one.
+    static std::string PadDisplayLine(const std::string& text, TLumoCodePage codePage);
 
     void BuildSerialNumberRequest(TPOSSEFoxRequest& request, const std::string& talkName) const;
     void BuildPingRequest(TPOSSEFoxRequest& request) const { BuildSerialNumberRequest(request, "POSSPing"); }
@@ -93,7 +93,7 @@ public:
     // length. Notes reach the printer in windows-1250 (in UTF-8 when its code
     // page is 4); wrap and cut count letters.
     static void AddNoteLines(const std::vector<std::string>& notes, TLumoItemTextPrintMode printMode, TPfTalk& talk,
-                             int lineLength, TLumoCodePage codePage = LumoCodePage::CP1250);
+                             int lineLength, TLumoCodePage codePage);
 
     // --- service operations of the device dialog ---
     void BuildResetRequest(const TLumoEFoxHwInstance& instance, TPOSSEFoxRequest& request) const;

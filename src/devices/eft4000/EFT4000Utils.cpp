@@ -1,5 +1,7 @@
 #include "devices/eft4000/EFT4000Utils.h"
 
+#include "devices/common/DeviceText.h"
+
 #include <algorithm>
 
 namespace {
@@ -90,7 +92,8 @@ std::string TEFT4000Utils::GetAckNakRaw(TAckNakKind kind)
 void TEFT4000Utils::FormatReceiptLine(int lineLength, TEFT4000ItemKind kind, const std::string& extraText1,
                                       Currency quantity, const std::string& extraText2, Currency unitPrice,
                                       const std::string& unitText, Currency amount, const std::string& vatText,
-                                      const std::string& name, TEFT4000PolozkaPredajaDataStruct& line)
+                                      const std::string& name, std::uint8_t codePage,
+                                      TEFT4000PolozkaPredajaDataStruct& line)
 {
     for (auto& text : line.Texts)
         text.clear();
@@ -108,7 +111,8 @@ void TEFT4000Utils::FormatReceiptLine(int lineLength, TEFT4000ItemKind kind, con
     const std::string measured =
         "  " + quantityText + " " + unit + sign + unitPriceText + " " + "" + "" + "-20%" + " " + amountText + " " +
         vatText + "";
-    const int filling = std::max(0, lineLength - static_cast<int>(measured.size()));
-    line.Texts = {name.substr(0, 120), "  ", quantityText, " ", unit, sign, unitPriceText, extraText1,
+    // The filling counts letters in the printer's code page.
+    const int filling = std::max(0, lineLength - static_cast<int>(devcommon::LetterCount(measured, codePage)));
+    line.Texts = {devcommon::FirstChars(name, 120, codePage), "  ", quantityText, " ", unit, sign, unitPriceText, extraText1,
                   std::string(static_cast<std::size_t>(filling), ' '), extraText2, amountText, vatText};
 }

@@ -104,5 +104,6 @@ public:
     static void FormatReceiptLine(int lineLength, TEFT4000ItemKind kind, const std::string& extraText1,
                                   Currency quantity, const std::string& extraText2, Currency unitPrice,
                                   const std::string& unitText, Currency amount, const std::string& vatText,
-                                  const std::string& name, TEFT4000PolozkaPredajaDataStruct& line);
+                                  const std::string& name, std::uint8_t codePage,
+                                  TEFT4000PolozkaPredajaDataStruct& line);
 };

@@ -18,7 +18,7 @@ void TLumoeFT4000HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
     if (CompareVersion(fileVersion, "2.3.339.0") < 1) {
         commMode = FT4000CommMode::file;
         comPort = 1;
-        comPortSpeed = ft4000dev::Speed9600;
+        comPortSpeed = devstack::SerialSpeed::B9600;
         comPortRsWait = ft4000dev::DefaultRsWaitMs;
         comPortLifetime = EFT4000Family::HolderLifetimeMs;
         comPortLifetimeLogActive = false;

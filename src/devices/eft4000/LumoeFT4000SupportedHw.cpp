@@ -116,7 +116,7 @@ bool TLumoeFT4000SupportedHw::IsPriceNegated(TEFT4000ItemKind kind, bool correct
 
 // --- eKasa texts ---
 
-std::string TLumoeFT4000SupportedHw::GetParagonText(const TPOSOParagon& paragon)
+std::string TLumoeFT4000SupportedHw::GetParagonText(const TPOSOParagon& paragon, TLumoCodePage codePage)
 {
     std::uint16_t day = 0, month = 0, year = 0;
     DecodeDayNumber(paragon.issueDate, day, month, year);
@@ -125,31 +125,34 @@ std::string TLumoeFT4000SupportedHw::GetParagonText(const TPOSOParagon& paragon)
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04u%02u%02u%02u%02u%02u", unsigned(year), unsigned(month), unsigned(day),
                   unsigned(hours % 24), unsigned(minutes), unsigned(seconds));
-    return buffer + FieldText(NativeText(paragon.number));
+    return buffer + FieldText(NativeText(paragon.number, codePage));
 }
 
-std::string TLumoeFT4000SupportedHw::KeepIdCharacters(const std::string& text)
+std::string TLumoeFT4000SupportedHw::KeepIdCharacters(const std::string& text, TLumoCodePage codePage)
 {
-    std::string out = text;
-    for (char& c : out)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            c = ' ';
+    std::string out;
+    for (const char c : text) {
+        if (codePage == devcommon::CodePage::UTF8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80)
+            continue;
+        out += (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? c : ' ';
+    }
     return out;
 }
 
 std::string TLumoeFT4000SupportedHw::GetCustomerLineText(const std::string& registrationId,
-                                                         std::uint8_t registrationIdType)
+                                                         std::uint8_t registrationIdType, TLumoCodePage codePage)
 {
     const char* mark = registrationIdType < std::size(IdKindMarks) ? IdKindMarks[registrationIdType] : IdKindMarks[0];
-    return NativeText(platform::LoadResString(Texts, CustomerCaptionId)) + ": " + mark +
-           KeepIdCharacters(NativeText(registrationId)) + "^k" + CRLF;
+    return NativeText(platform::LoadResString(Texts, CustomerCaptionId), codePage) + ": " + mark +
+           KeepIdCharacters(NativeText(registrationId, codePage), codePage) + "^k" + CRLF;
 }
 
-void TLumoeFT4000SupportedHw::BuildLocationText(const TPOSORegisterLocation& location, std::string& text, char& kind)
+void TLumoeFT4000SupportedHw::BuildLocationText(const TPOSORegisterLocation& location, TLumoCodePage codePage,
+                                                std::string& text, char& kind)
 {
     const TPOSORegisterAddress& address = location.address;
-    auto part = [](char kindLetter, const std::string& partLetter, const std::string& value) {
-        return std::string("^") + kindLetter + partLetter + FieldText(NativeText(value)) + "^k";
+    auto part = [codePage](char kindLetter, const std::string& partLetter, const std::string& value) {
+        return std::string("^") + kindLetter + partLetter + FieldText(NativeText(value, codePage)) + "^k";
     };
     if (address.gps.present) {
         kind = 'G';
@@ -208,43 +211,44 @@ int TLumoeFT4000SupportedHw::CheckEKasaInfoFile(const std::string& fileName, TLu
 
 std::string TLumoeFT4000SupportedHw::ReceiptAndParagonText(std::uint8_t receiptRequestType,
                                                            const std::string& receiptRequest,
-                                                           const TPOSOParagon& paragon)
+                                                           const TPOSOParagon& paragon, TLumoCodePage codePage)
 {
-    std::string text = receiptRequestType == 1 ? "^e" + FieldText(NativeText(receiptRequest)) + "^k" : "^t";
+    std::string text = receiptRequestType == 1 ? "^e" + FieldText(NativeText(receiptRequest, codePage)) + "^k" : "^t";
     if (!paragon.number.empty())
-        text += "^P" + GetParagonText(paragon) + "^k";
+        text += "^P" + GetParagonText(paragon, codePage) + "^k";
     return text;
 }
 
 void TLumoeFT4000SupportedHw::AddReceiptAndParagon(TOut& out, std::uint8_t receiptRequestType,
-                                                   const std::string& receiptRequest, const TPOSOParagon& paragon)
+                                                   const std::string& receiptRequest, const TPOSOParagon& paragon,
+                                                   TLumoCodePage codePage)
 {
     if (!out.Com())
         return;
     if (receiptRequestType == 1)
-        Add<TEFT4000EmailReceiptRequestCommand>(*out.talk).ReceiptRequestAddress = NativeText(receiptRequest);
+        Add<TEFT4000EmailReceiptRequestCommand>(*out.talk).ReceiptRequestAddress = NativeText(receiptRequest, codePage);
     else
         Add<TEFT4000BillReceiptRequestCommand>(*out.talk);
     if (!paragon.number.empty()) {
         auto& rq = Add<TEFT4000ParagonCommand>(*out.talk);
         rq.IssueDate = paragon.issueDate;
         rq.IssueTime = paragon.issueTime;
-        rq.Number = NativeText(paragon.number);
+        rq.Number = NativeText(paragon.number, codePage);
     }
 }
 
 void TLumoeFT4000SupportedHw::AddCustomer(TOut& out, const std::string& registrationId,
-                                          std::uint8_t registrationIdType)
+                                          std::uint8_t registrationIdType, TLumoCodePage codePage)
 {
     if (registrationId.empty())
         return;
     if (!out.Com()) {
-        out.file += GetCustomerLineText(registrationId, registrationIdType);
+        out.file += GetCustomerLineText(registrationId, registrationIdType, codePage);
         return;
     }
-    AddRaw(out, NativeText(platform::LoadResString(Texts, CustomerCaptionId)) + ": ");
+    AddRaw(out, NativeText(platform::LoadResString(Texts, CustomerCaptionId), codePage) + ": ");
     auto& rq = Add<TEFT4000SaleOdberatelCommand>(*out.talk);
-    rq.OdberatelId = NativeText(registrationId);
+    rq.OdberatelId = NativeText(registrationId, codePage);
     rq.OdberatelIdType = static_cast<TPOSARegistrationIdType>(registrationIdType <= 3 ? registrationIdType : 0);
 }
 
@@ -263,15 +267,15 @@ void TLumoeFT4000SupportedHw::AddSaleItem(TOut& out, const TPOSOSaleItem& item,
     const Currency amount = devcfg::RoundBy(priceNegated ? -Abs(item.price) : Abs(item.price), instance.itemRound);
     total += amount;
     const std::string unitName = FieldText(item.unitName);
-    const std::string reference = FieldText(NativeText(item.referenceReceiptId));
-    const bool utf8 = instance.codePage() == LumoCodePage::UTF8;
+    const TLumoCodePage codePage = instance.codePage();
+    const std::string reference = FieldText(NativeText(item.referenceReceiptId, codePage));
     if (out.Com()) {
         TEFT4000PolozkaPredajaDataStruct line;
         TEFT4000Utils::FormatReceiptLine(instance.fiscalLineLength, kind, reference, quantity, itemCode, unitPrice,
-                                         unitName, amount, currencySymbol, item.description.mainLine, line);
+                                         unitName, amount, currencySymbol, item.description.mainLine, codePage, line);
         const auto& t = line.Texts;
         TEFT4000Talk& talk = *out.talk;
-        Add<TEFT4000PopisPolozkyCommand>(talk).Popis = FirstChars(item.description.mainLine, 120, utf8);
+        Add<TEFT4000PopisPolozkyCommand>(talk).Popis = FirstChars(item.description.mainLine, 120, codePage);
         Add<TEFT4000NefiskalnaTlacCommand>(talk).Text = t[1];
         Add<TEFT4000MnozstvoPolozkyCommand>(talk).MnozstvoStr = t[2];
         Add<TEFT4000NefiskalnaTlacCommand>(talk).Text = t[3];
@@ -291,7 +295,7 @@ void TLumoeFT4000SupportedHw::AddSaleItem(TOut& out, const TPOSOSaleItem& item,
         Add<TEFT4000NefiskalnaTlacCommand>(talk).Text = t[11];
         Add<TEFT4000NefiskalnaTlacCommand>(talk).Text = CRLF;
     } else {
-        const std::string description = FirstChars(FieldText(item.description.mainLine), 120, utf8);
+        const std::string description = FirstChars(FieldText(item.description.mainLine), 120, codePage);
         out.file += description.empty() ? std::string("^D^k") : "^D" + description + "^k" + CRLF;
         const bool adjust = kind == TEFT4000ItemKind::adjust;
         const std::string quantityText = adjust ? "1" : FormatDocumentAmount(quantity, 4);
@@ -302,7 +306,8 @@ void TLumoeFT4000SupportedHw::AddSaleItem(TOut& out, const TPOSOSaleItem& item,
         // "-20%" stands for the VAT mark the printer adds to the line.
         const std::string measured = "  " + quantityText + " " + unit + sign + unitPriceText + " " + "-20%" + " " +
                                      amountText + " " + currencySymbol;
-        const int padding = std::max(0, instance.fiscalLineLength - static_cast<int>(measured.size()));
+        const int padding =
+            std::max(0, instance.fiscalLineLength - static_cast<int>(devcommon::LetterCount(measured, codePage)));
         out.file += "  ^Q" + quantityText + "^k " + unit + sign +
                     (adjust ? std::string() : "^J" + unitPriceText + "^k") + " " +
                     (reference.empty() ? std::string() : "^R" + reference + "^k") +
@@ -310,7 +315,7 @@ void TLumoeFT4000SupportedHw::AddSaleItem(TOut& out, const TPOSOSaleItem& item,
                     currencySymbol + CRLF;
     }
     AddTextLines(out, item.description.postLines);
-    AddNoteLines(item.notes, instance.itemNotePrintMode, out, instance.fiscalLineLength - 4);
+    AddNoteLines(item.notes, instance.itemNotePrintMode, out, instance.fiscalLineLength - 4, codePage);
 }
 
 void TLumoeFT4000SupportedHw::BuildSaleRequest(TPOSSeFT4000Request& request, const TPOSOSale& sale,
@@ -318,11 +323,11 @@ void TLumoeFT4000SupportedHw::BuildSaleRequest(TPOSSeFT4000Request& request, con
 {
     const std::string currencySymbol = CurrencySymbolText(request, instance, sale.currencyPaymentId);
     const std::string begin =
-        ESC + "b" + ReceiptAndParagonText(sale.receiptRequestType, sale.receiptRequest, sale.paragon);
+        ESC + "b" + ReceiptAndParagonText(sale.receiptRequestType, sale.receiptRequest, sale.paragon, instance.codePage());
     BuildDocument<TEFT4000ZaciatokPokladnicnehoDokladuCommand>(
         request, "POSSSale", begin, true, instance, [&](TOut& out) {
-            AddReceiptAndParagon(out, sale.receiptRequestType, sale.receiptRequest, sale.paragon);
-            AddTitleLines(out, sale.title, instance.fiscalLineLength - 4);
+            AddReceiptAndParagon(out, sale.receiptRequestType, sale.receiptRequest, sale.paragon, instance.codePage());
+            AddTitleLines(out, sale.title, instance.fiscalLineLength - 4, instance.codePage());
             const Currency total = AddSaleLines(out, sale, instance, currencySymbol);
             if (out.Com()) {
                 auto& rq = Add<TEFT4000KonecnaSumaCommand>(*out.talk);
@@ -333,8 +338,8 @@ void TLumoeFT4000SupportedHw::BuildSaleRequest(TPOSSeFT4000Request& request, con
                 out.file += ESC + "k " + FormatDocumentAmount(total, 2) + CRLF;
             }
             AddTenderLines(out, total, sale.payments, instance);
-            AddCustomer(out, sale.registrationId, sale.registrationIdType);
-            AddNoteLines(sale.notes, instance.notePrintMode, out, instance.fiscalLineLength - 4);
+            AddCustomer(out, sale.registrationId, sale.registrationIdType, instance.codePage());
+            AddNoteLines(sale.notes, instance.notePrintMode, out, instance.fiscalLineLength - 4, instance.codePage());
         });
 }
 
@@ -343,11 +348,13 @@ void TLumoeFT4000SupportedHw::BuildPaymentRequest(TPOSSeFT4000Request& request, 
 {
     const std::string currencySymbol = CurrencySymbolText(request, instance, payment.currencyPaymentId);
     const std::string begin =
-        ESC + "B" + ReceiptAndParagonText(payment.receiptRequestType, payment.receiptRequest, payment.paragon);
-    const std::string invoiceNumber = NativeText(payment.number);
+        ESC + "B" +
+        ReceiptAndParagonText(payment.receiptRequestType, payment.receiptRequest, payment.paragon, instance.codePage());
+    const std::string invoiceNumber = NativeText(payment.number, instance.codePage());
     BuildDocument<TEFT4000ZaciatokUhradyFakturyCommand>(
         request, "POSSPayment", begin, false, instance, [&](TOut& out) {
-            AddReceiptAndParagon(out, payment.receiptRequestType, payment.receiptRequest, payment.paragon);
+            AddReceiptAndParagon(out, payment.receiptRequestType, payment.receiptRequest, payment.paragon,
+                                 instance.codePage());
             if (out.Com())
                 Add<TEFT4000CisloFakturyCommand>(*out.talk).CisloFaktury = invoiceNumber;
             else
@@ -361,7 +368,7 @@ void TLumoeFT4000SupportedHw::BuildPaymentRequest(TPOSSeFT4000Request& request, 
                 const Currency amount = item.isRefund ? -Abs(item.amount) : Abs(item.amount);
                 total += amount;
                 const std::string amountText = PadLeft(" " + FormatDocumentAmount(amount, 2), 10);
-                const std::string reference = FieldText(NativeText(item.referenceReceiptId));
+                const std::string reference = FieldText(NativeText(item.referenceReceiptId, instance.codePage()));
                 if (out.Com()) {
                     if (!reference.empty())
                         Add<TEFT4000ReferenceIdPolozkyCommand>(*out.talk).ReferenceId = reference;
@@ -388,7 +395,7 @@ void TLumoeFT4000SupportedHw::BuildPaymentRequest(TPOSSeFT4000Request& request, 
                 out.file += ESC + "k" + std::string(TextColumn, ' ') + total13 + " " + currencySymbol + CRLF;
             }
             AddTenderLines(out, total, payment.payments, instance);
-            AddCustomer(out, payment.registrationId, payment.registrationIdType);
+            AddCustomer(out, payment.registrationId, payment.registrationIdType, instance.codePage());
             if (out.Com()) {
                 auto& rq = Add<TEFT4000KonecnaSumaCommand>(*out.talk);
                 rq.PreText = std::string(TextColumn, ' ');
@@ -398,13 +405,14 @@ void TLumoeFT4000SupportedHw::BuildPaymentRequest(TPOSSeFT4000Request& request, 
         });
 }
 
-void TLumoeFT4000SupportedHw::BuildMoreRequest(TPOSSeFT4000Request& request, const TPOSORequest& operation)
+void TLumoeFT4000SupportedHw::BuildMoreRequest(TPOSSeFT4000Request& request, const TPOSORequest& operation,
+                                               TLumoCodePage codePage)
 {
     if (operation.GetOperationType() != TPOSOOperationType::RegisterLocation)
         return;
     std::string text;
     char kind = 'O';
-    BuildLocationText(static_cast<const TPOSORegisterLocation&>(operation), text, kind);
+    BuildLocationText(static_cast<const TPOSORegisterLocation&>(operation), codePage, text, kind);
     if (request.CommMode == FT4000CommMode::comPort) {
         auto& rq = Add<TEFT4000RegisterLocationCommand>(*NewTalk(request, "POSSRegisterLocation"));
         rq.AddressExpression = text;

@@ -59,12 +59,15 @@ public:
     static bool IsQuantityNegated(TEFT4000ItemKind kind, bool correction);
     static bool IsPriceNegated(TEFT4000ItemKind kind, bool correction);
     static std::string GetPaymentItemCode(bool isRefund) { return isRefund ? "\x1B" "9ANN" : "\x1B" "0NNN"; }
-    static std::string GetParagonText(const TPOSOParagon& paragon);
-    // Every character that is neither a digit nor an ASCII letter becomes a blank.
-    static std::string KeepIdCharacters(const std::string& text);
-    static std::string GetCustomerLineText(const std::string& registrationId, std::uint8_t registrationIdType);
+    static std::string GetParagonText(const TPOSOParagon& paragon, TLumoCodePage codePage);
+    // Every character that is neither a digit nor an ASCII letter becomes a
+    // blank (one a letter of the code page, a whole character on the UTF-8 page).
+    static std::string KeepIdCharacters(const std::string& text, TLumoCodePage codePage);
+    static std::string GetCustomerLineText(const std::string& registrationId, std::uint8_t registrationIdType,
+                                           TLumoCodePage codePage);
     // The location of the register as the printer takes it, and its kind letter (G, A or O).
-    static void BuildLocationText(const TPOSORegisterLocation& location, std::string& text, char& kind);
+    static void BuildLocationText(const TPOSORegisterLocation& location, TLumoCodePage codePage, std::string& text,
+                                  char& kind);
     // Receipt numbers: the same series (first 6 characters) goes on by one, a new series starts at 1.
     static bool IsNextBillNumber(const std::string& before, const std::string& after);
 
@@ -79,7 +82,7 @@ protected:
                           TLumoeFT4000HwInstance& instance) override;
     void BuildPaymentRequest(TPOSSeFT4000Request& request, const TPOSOPayment& payment, const TLumoCaller* caller,
                              TLumoeFT4000HwInstance& instance) override;
-    void BuildMoreRequest(TPOSSeFT4000Request& request, const TPOSORequest& operation) override;
+    void BuildMoreRequest(TPOSSeFT4000Request& request, const TPOSORequest& operation, TLumoCodePage codePage) override;
     void AddCashReceiptRequest(TOut& out) const override { Add<TEFT4000BillReceiptRequestCommand>(*out.talk); }
     std::string CashBeginSuffix() const override { return "^t"; }
     std::unique_ptr<TEFT4000CommandTalk> DocumentPreCheck(TEFT4000Talk& talk) const override;
@@ -99,10 +102,11 @@ protected:
 private:
     // The receipt request and the paragon: texts after the begin text, or commands after the begin command.
     static std::string ReceiptAndParagonText(std::uint8_t receiptRequestType, const std::string& receiptRequest,
-                                             const TPOSOParagon& paragon);
+                                             const TPOSOParagon& paragon, TLumoCodePage codePage);
     static void AddReceiptAndParagon(TOut& out, std::uint8_t receiptRequestType, const std::string& receiptRequest,
-                                     const TPOSOParagon& paragon);
-    static void AddCustomer(TOut& out, const std::string& registrationId, std::uint8_t registrationIdType);
+                                     const TPOSOParagon& paragon, TLumoCodePage codePage);
+    static void AddCustomer(TOut& out, const std::string& registrationId, std::uint8_t registrationIdType,
+                            TLumoCodePage codePage);
     void AddSaleItem(TOut& out, const TPOSOSaleItem& item, const TLumoeFT4000HwInstance& instance,
                      const std::string& currencySymbol, Currency& total) const override;
 };

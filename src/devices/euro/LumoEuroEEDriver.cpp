@@ -45,7 +45,7 @@ void AddText(TEETalk& talk, const TLumoEuroHwInstance& instance, const std::stri
 void AddWrapped(TEETalk& talk, const TLumoEuroHwInstance& instance, const std::string& text)
 {
     std::vector<std::string> lines;
-    WrapText(text, TextWidth(instance), lines);
+    devcommon::WrapLetters({text}, TextWidth(instance), TLumoEuroHwInstance::RegisterCodePage, lines);
     for (const auto& line : lines)
         AddText(talk, instance, line);
 }
@@ -59,12 +59,12 @@ void AddNotes(TEETalk& talk, const TLumoEuroHwInstance& instance, const TPOSOStr
 {
     TPOSOStrings native;
     for (const auto& note : notes)
-        native.push_back(devcommon::NativeText(note));
+        native.push_back(devcommon::NativeText(note, TLumoEuroHwInstance::RegisterCodePage));
     std::vector<std::string> lines;
     if (mode == 1)
         lines = native;
     else if (mode == 2)
-        WrapLines(native, TextWidth(instance), lines);
+        devcommon::WrapLetters(native, TextWidth(instance), TLumoEuroHwInstance::RegisterCodePage, lines);
     for (const auto& line : lines)
         AddText(talk, instance, line);
 }
@@ -184,7 +184,7 @@ void BuildPayment(TPOSSEuroEERequest& request, const TPOSOPayment& payment, TLum
     auto talk = NewTalk("POSSPayment");
     const auto invoiceText = [&](const TPOSOPaymentItem& item) {
         return item.description.mainLine.empty()
-                   ? ToDeviceCodePage(TLumoEuroSupportedHw::InvoicePaymentText, instance.codePage())
+                   ? devcommon::ToDeviceCodePage(TLumoEuroSupportedHw::InvoicePaymentText, instance.codePage())
                    : item.description.mainLine;
     };
     TEESystemFlagsCommand* flags = nullptr;
@@ -213,7 +213,7 @@ void BuildPayment(TPOSSEuroEERequest& request, const TPOSOPayment& payment, TLum
             sub->SetMnozstvo(Currency::fromInt(1));
             talk->Add(OnlineTalk(instance, std::move(sub)));
             AddWrapped(*talk, instance,
-                       ToDeviceCodePage(item->isRefund ? "VRÁCENÍ ÚHRADY FAKTURY" : "ÚHRADA FAKTURY",
+                       devcommon::ToDeviceCodePage(item->isRefund ? "VRÁCENÍ ÚHRADY FAKTURY" : "ÚHRADA FAKTURY",
                                         instance.codePage()));
         }
     }

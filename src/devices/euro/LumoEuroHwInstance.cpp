@@ -4,6 +4,7 @@
 #include "devices/euro/et/ETCommunicator.h"
 
 #include "devices/common/CfgXml.h"
+#include "devices/common/ConnectionText.h"
 #include "devices/euro/ee/EEInfoCommands.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
@@ -43,7 +44,7 @@ void TLumoEuroHwInstance::SetDefaults()
     etExtendedType = 0;
     eeNumber = 1;
     comPort = 1;
-    comPortSpeed = Speed9600;
+    comPortSpeed = devstack::SerialSpeed::B9600;
     zobrazovanieCenyADaneDecimals = 0;
     zobrazovanieJednCenyDecimals = 0;
     mnozstvoDecimals = 0;
@@ -101,7 +102,7 @@ void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "eeNumber", [&](const std::string& v) { eeNumber = ToByte(v); });
     IfChild(instance, "comPort", [&](const std::string& v) { comPort = ToByte(v); });
     IfChild(instance, "comPortSpeed",
-            [&](const std::string& v) { comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), {Speed9600, Speed38400}, Speed9600); });
+            [&](const std::string& v) { comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), OfferedSpeeds); });
     IfChild(instance, "zobrazovanieCenyADaneDecimals", [&](const std::string& v) { zobrazovanieCenyADaneDecimals = ToByte(v); });
     IfChild(instance, "zobrazovanieJednCenyDecimals", [&](const std::string& v) { zobrazovanieJednCenyDecimals = ToByte(v); });
     IfChild(instance, "mnozstvoDecimals", [&](const std::string& v) { mnozstvoDecimals = ToByte(v); });
@@ -186,22 +187,66 @@ void TLumoEuroHwInstance::GetPaymentName(std::uint8_t paymentId, std::string& na
     name = tender ? tender->Symbol() : std::string();
 }
 
+namespace {
+
+// Why an EE talk failed: a packet sent and not answered is the register's
+// silence, else the first failed packet's own report.
+std::string EETalkFailureText(const TEETalk* talk, std::int32_t waitMs)
+{
+    const std::string silence = "Pokladna neodpověděla do " + std::to_string(waitMs) + " ms.";
+    for (int i = 0; talk && i < talk->Count(); ++i) {
+        const TEECommandTalk& command = talk->Items(i);
+        for (int p = 0; p < command.GetPacketTalkCount(); ++p) {
+            const TEEPacketTalk& packet = command.GetPacketTalk(p);
+            if (packet.result() == TTalkResult::ok || packet.result() == TTalkResult::notSent)
+                continue;
+            if (packet.response() && packet.GetReceived().empty())
+                return silence;
+            return !packet.report().empty() ? packet.report() : std::string("Pokladna nedala použitelnou odpověď.");
+        }
+        if (command.result() == TTalkResult::error && !command.report().empty())
+            return command.report();
+    }
+    return silence;
+}
+
+// An ET register that did not answer CONNECT never got the question.
+bool ConnectAnswered(const TETTalk& talk)
+{
+    const auto* connect = talk.ConnectItem();
+    return !connect || connect->Result == TTalkResult::ok;
+}
+
+}  // namespace
+
 bool TLumoEuroHwInstance::Identify()
 {
-    std::unique_ptr<TPOSSRequest> request;
+    identifyFailure_.clear();
+    const auto waitMs = static_cast<std::int32_t>(AnswerWaitMs());
     if (isEEType) {
-        request = std::make_unique<TPOSSEuroEERequest>(MachineTmpDir());
-        TLumoEuroSupportedHw::BuildPingTalk(*this, *request);
-    } else {
-        request = std::make_unique<TPOSSEuroETRequest>(MachineTmpDir());
-        TLumoEuroSupportedHw::BuildGetInfoTalk(*this, *request);
+        TPOSSEuroEERequest request(MachineTmpDir());
+        TLumoEuroSupportedHw::BuildPingTalk(*this, request);
+        const auto response = Execute(request, true);
+        const auto* ee = dynamic_cast<const TPOSSEuroEEResponse*>(response.get());
+        if (ee && ee->Talk && ee->Talk->result() == TTalkResult::ok)
+            return true;
+        identifyFailure_ = EETalkFailureText(request.Talk.get(), waitMs);
+        return false;
     }
-    const auto response = Execute(*request, true);
-    if (const auto* ee = dynamic_cast<const TPOSSEuroEEResponse*>(response.get()))
-        return ee->Talk && ee->Talk->result() == TTalkResult::ok;
-    if (const auto* et = dynamic_cast<const TPOSSEuroETResponse*>(response.get()))
-        return et->Talk && et->Talk->result() == TTalkResult::ok;
+    TPOSSEuroETRequest request(MachineTmpDir());
+    TLumoEuroSupportedHw::BuildGetInfoTalk(*this, request);
+    const auto response = Execute(request, true);
+    const auto* et = dynamic_cast<const TPOSSEuroETResponse*>(response.get());
+    if (et && et->Talk && et->Talk->result() == TTalkResult::ok && ConnectAnswered(*et->Talk))
+        return true;
+    // What the talk recorded: the port's own error, or the register's silence.
+    identifyFailure_ = devcommon::RegisterTalkFailureText(request.Talk.get(), waitMs);
     return false;
+}
+
+std::string TLumoEuroHwInstance::ConnectionText() const
+{
+    return devcommon::SerialConnectionText("COM" + std::to_string(comPort), comPortSpeed);
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::Execute(TPOSSRequest& request, bool)

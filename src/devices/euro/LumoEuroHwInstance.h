@@ -11,6 +11,7 @@
 #include "framework/LumoHwInstance.h"
 #include "framework/LumoVisualStyle.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,9 +23,9 @@ public:
     // EE and ET registers read and write windows-1250 only, whatever a
     // configuration file says.
     static constexpr TLumoCodePage RegisterCodePage = LumoCodePage::CP1250;
-    // Serial speed ordinals of the port component; only these two exist.
-    static constexpr std::uint8_t Speed9600 = 7;
-    static constexpr std::uint8_t Speed38400 = 10;
+    // The speeds the registers offer; any other setting reads as 9600.
+    static constexpr std::array<std::uint8_t, 2> OfferedSpeeds{devstack::SerialSpeed::B9600,
+                                                               devstack::SerialSpeed::B38400};
     // How long the register may take to start its answer, when new.
     static constexpr std::int32_t DefaultRsWaitMs = 10000;
     // The pause after the register's system flags were written, when new.
@@ -45,6 +46,9 @@ public:
     bool IsVatSetupValid() override { return true; }
     // The register answers the model driver's ping (EE) or device information (ET) talk.
     bool Identify() override;
+    // The port and its speed; why the last Identify failed.
+    std::string ConnectionText() const override;
+    std::string IdentifyFailureText() const override { return identifyFailure_; }
     // Runs the request's talk on a communicator of its own; nothing when
     // there was no talk, or an EE register did not answer the first packet.
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override;
@@ -52,7 +56,7 @@ public:
     void SetDefaultPayments();
     // Level 4: reserved on the EE protocol.
     TLumoEuroVatLevel& GetReservedVatLevel() const { return *vatSetup.Level(TLumoEuroVatSetup::ReservedEELevel); }
-    std::int32_t BaudRate() const { return devstack::OfferedBaudRate(comPortSpeed, {Speed9600, Speed38400}, Speed9600); }
+    std::int32_t BaudRate() const { return devstack::OfferedBaudRate(comPortSpeed, OfferedSpeeds); }
 
     // --- settings ---
     bool isEEType = false;
@@ -99,6 +103,7 @@ public:
 
 
 private:
+    std::string identifyFailure_;
     std::unique_ptr<TPOSSResponse> ExecuteEE(TPOSSEuroEERequest& request);
     std::unique_ptr<TPOSSResponse> ExecuteET(TPOSSEuroETRequest& request);
     // A level may carry sale items: not reserved, or reserved levels are allowed.

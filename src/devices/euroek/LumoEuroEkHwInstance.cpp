@@ -37,7 +37,7 @@ void TLumoEuroEkHwInstance::SetDefaults()
     eketType = eketEuro50Mini;
     const auto ports = platform::GetSerialPortNames();
     comPort = ports.empty() ? std::string() : ports.front();
-    comPortSpeed = EkETSpeed9600;
+    comPortSpeed = devstack::SerialSpeed::B9600;
     rsWait = DefaultRsWaitMs;
     SetCodePage(RegisterCodePage);
     for (int level = 1; level <= TLumoEuroEkVatSetup::Count; ++level) {

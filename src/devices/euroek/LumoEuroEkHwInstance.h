@@ -46,7 +46,7 @@ public:
 
     std::uint8_t eketType = 0;        // TEkETModel
     std::string comPort;
-    std::uint8_t comPortSpeed = 0;    // EkETSpeed9600 or EkETSpeed38400
+    std::uint8_t comPortSpeed = 0;    // one of EkETOfferedSpeeds
     std::int32_t rsWait = 0;          // ms for the first byte of an answer
     std::int32_t writeSystemFlagsRecoveryInterval = 0;
     bool showVatOnSale = false;

@@ -48,7 +48,7 @@ std::string Safe(const std::string& text)
 // windows-1250 (the register's own page), never as UTF-8.
 std::string SafeNative(const std::string& text)
 {
-    return Safe(devcommon::NativeText(text));
+    return Safe(devcommon::NativeText(text, TLumoEuroEkHwInstance::RegisterCodePage));
 }
 
 // A text the register sent back, read in its code page.

@@ -22,7 +22,7 @@ void TLumoFiskalProHwInstance::SetDefaults()
 {
     const auto ports = platform::GetSerialPortNames();
     comPort = ports.empty() ? std::string() : ports.front();
-    comPortSpeed = Speed115200;
+    comPortSpeed = devstack::SerialSpeed::B115200;
     rsWait = DefaultRsWait;
     SetCodePage(RegisterCodePage);
     vatSetup.ClearRates();
@@ -54,7 +54,7 @@ devcfg::TSettingRows TLumoFiskalProHwInstance::Rows()
         TextRow(
             "comPortSpeed",
             [this](const std::string& v) {
-                comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), {Speed9600, Speed115200}, Speed9600);
+                comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), OfferedSpeeds);
             },
             [this] { return std::to_string(BaudRate()); }),
         IntRow("rsWait", rsWait),
@@ -157,13 +157,13 @@ bool TLumoFiskalProHwInstance::Identify()
 
 std::string TLumoFiskalProHwInstance::ConnectionText() const
 {
-    return devcommon::SerialConnectionText(comPort, comPortSpeed == Speed115200 ? Speed115200 : Speed9600);
+    return devcommon::SerialConnectionText(comPort, devstack::OfferedOrdinal(BaudRate(), OfferedSpeeds));
 }
 
 std::unique_ptr<TFiPCommunicator> TLumoFiskalProHwInstance::CreateCommunicator() const
 {
     // The line takes the speed's ordinal: the offered one the setting stands for.
-    const std::uint8_t speed = devstack::OfferedOrdinal(BaudRate(), {Speed9600, Speed115200}, Speed9600);
+    const std::uint8_t speed = devstack::OfferedOrdinal(BaudRate(), OfferedSpeeds);
     return std::make_unique<TFiPCommunicator>(comPort, speed, rsWait);
 }
 

@@ -10,6 +10,7 @@
 #include "devices/fiskalpro/fip/FiPCommunicator.h"
 #include "framework/LumoHwInstance.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,9 +20,9 @@ public:
     // The register reads and writes windows-1250 only, whatever a
     // configuration file says.
     static constexpr TLumoCodePage RegisterCodePage = LumoCodePage::CP1250;
-    // Speed ordinals of the serial component.
-    static inline constexpr std::uint8_t Speed9600 = 7;
-    static inline constexpr std::uint8_t Speed115200 = 13;
+    // The speeds the register offers; any other setting reads as 9600.
+    static constexpr std::array<std::uint8_t, 2> OfferedSpeeds{devstack::SerialSpeed::B9600,
+                                                               devstack::SerialSpeed::B115200};
     static inline constexpr std::int32_t DefaultRsWait = 15000;
     static inline constexpr std::uint8_t DefaultSignalType = 2;  // "0X02"
 
@@ -53,7 +54,7 @@ public:
     // The line's baud rate: 115200 when so set, 9600 for any other setting.
     std::int32_t BaudRate() const
     {
-        return devstack::OfferedBaudRate(comPortSpeed, {Speed9600, Speed115200}, Speed9600);
+        return devstack::OfferedBaudRate(comPortSpeed, OfferedSpeeds);
     }
     void SetRsWait(std::int32_t value) { rsWait = value; }
     void SetNotePrintMode(TLumoItemTextPrintMode value) { notePrintMode = value; }

@@ -26,7 +26,7 @@ constexpr platform::ResString Texts[] = {
 // the program's own fixed texts) reach the register in its code page.
 std::string Native(const std::string& utf8)
 {
-    return devcommon::NativeText(utf8);
+    return devcommon::NativeText(utf8, TLumoFiskalProHwInstance::RegisterCodePage);
 }
 
 // A text the register sent back, read in its code page.
@@ -155,15 +155,14 @@ void AppendNotes(TFiPTalk& talk, const TPOSOStrings& notes, TLumoItemTextPrintMo
     if (mode == 1)
         lines = native;
     else if (mode == 2)
-        WrapLines(native, TLumoFiskalProSupportedHw::NoteLineWidth, lines);
+        devcommon::WrapLetters(native, TLumoFiskalProSupportedHw::NoteLineWidth,
+                               TLumoFiskalProHwInstance::RegisterCodePage, lines);
     else
         return;
-    for (const auto& line : lines) {
-        std::string text = line;
-        if (text.size() > static_cast<std::size_t>(TLumoFiskalProSupportedHw::NoteLineWidth))
-            text.resize(TLumoFiskalProSupportedHw::NoteLineWidth);
-        TFiPCommandAssembler::AppendText(talk, text);
-    }
+    for (const auto& line : lines)
+        TFiPCommandAssembler::AppendText(
+            talk, devcommon::FirstChars(line, TLumoFiskalProSupportedHw::NoteLineWidth,
+                                        TLumoFiskalProHwInstance::RegisterCodePage));
 }
 
 void BuildSale(TBuildContext& c)
@@ -285,9 +284,9 @@ void BuildDisplayText(TBuildContext& c)
     rows = std::min(rows, TLumoFiskalProSupportedHw::MaxDisplayRows);
     const auto width = static_cast<std::size_t>(std::max(0, c.instance.displayLineCharsCount()));
     // A display in UTF-8 counts whole characters, never half of one.
-    const bool utf8 = c.instance.dspCodePage() == LumoCodePage::UTF8;
     for (int row = 1; row <= rows; ++row) {
-        const std::string line = devcommon::FirstChars(display.lines[static_cast<std::size_t>(row - 1)], width, utf8);
+        const std::string line =
+            devcommon::FirstChars(display.lines[static_cast<std::size_t>(row - 1)], width, c.instance.dspCodePage());
         TFiPCommandAssembler::AppendDisplayLine(talk, static_cast<std::uint8_t>(row), line);
     }
 }

@@ -145,7 +145,8 @@ void TLumoFiskalProFTOTACommandTalkPaymentsProcessor::Process(TFiPCommandTalk& c
     const std::uint8_t primaryId = TLumoFiskalProPaymentsSetup::PrimaryId;
     // The symbols of the configuration go out in windows-1250 like every
     // text the register is handed unconverted.
-    const std::string primarySymbol = primary ? devcommon::NativeText(primary->Name) : std::string();
+    const std::string primarySymbol =
+        primary ? devcommon::NativeText(primary->Name, TLumoFiskalProHwInstance::RegisterCodePage) : std::string();
     Currency paid;
     Currency cash;
     for (const auto& payment : payments_) {
@@ -155,7 +156,7 @@ void TLumoFiskalProFTOTACommandTalkPaymentsProcessor::Process(TFiPCommandTalk& c
             cash += payment.amount;
             continue;
         }
-        TFiPCommandAssembler::InsertPaymentGroup(talk_, ClosePosition(talk_), devcommon::NativeText(tender->Name),
+        TFiPCommandAssembler::InsertPaymentGroup(talk_, ClosePosition(talk_), devcommon::NativeText(tender->Name, TLumoFiskalProHwInstance::RegisterCodePage),
                                                  payment.amount, payment.paymentId);
     }
     const auto* totalCommand = commandTalk.CommandAs<TFiPFTOTACommand>();

@@ -4,6 +4,7 @@
 // program), a response refers to that talk or holds temporary copies of the
 // answer files. Both delete their temporary files when they are freed.
 #include "devices/common/CommandStack.h"
+#include "devices/common/DeviceCodePage.h"
 #include "devices/common/DeviceRequests.h"
 #include "devices/common/FileExchange.h"
 #include "devices/fm4000/FT4000CommMode.h"
@@ -75,9 +76,9 @@ public:
 
     std::string AnswerFileName;
     TFT4000CommMode CommMode = FT4000CommMode::file;
-    // The printer's code page (its instance's, windows-1250 = 3 unless set):
-    // the texts it sends are read in it.
-    std::uint8_t CodePage = 3;
+    // The printer's code page (its instance's, windows-1250 unless set): the
+    // texts it sends are read in it.
+    std::uint8_t CodePage = devcommon::CodePage::CP1250;
 };
 
 }  // namespace ft4000dev

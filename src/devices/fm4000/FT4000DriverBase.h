@@ -60,6 +60,7 @@ using devcommon::NativeText;
 using devcommon::PadLeft;
 using devcommon::ReadFirstWord;
 using devcommon::StrToInt;
+using devcommon::WrapLetters;
 
 // The clock request as request-file text (without the command's CR).
 std::string ClockText(const QDateTime& now);
@@ -142,7 +143,9 @@ public:
             if (instance)
                 BuildCashRequest(request, static_cast<const TPOSOCashOut&>(operation).payments, false, *instance);
             return;
-        default: BuildPlainRequest(request, operation); return;
+        default:
+            BuildPlainRequest(request, operation, instance ? instance->codePage() : devcommon::CodePage::CP1250);
+            return;
         }
     }
 
@@ -201,7 +204,7 @@ public:
     }
     // The talk's text holds the printer's own bytes: read in its code page.
     static void SetResultFromTalk(const TTalk& talk, TPOSOResponse& result,
-                                  std::uint8_t codePage = LumoCodePage::CP1250)
+                                  std::uint8_t codePage = devcommon::CodePage::CP1250)
     {
         bool failed = false;
         std::string text, returnText;
@@ -255,7 +258,7 @@ public:
         std::string name;
         if (named)
             if (const auto* tender = instance.paymentsSetup.FindById(code))
-                name = " " + ToDeviceCodePage(tender->Name, instance.codePage());
+                name = " " + devcommon::ToDeviceCodePage(tender->Name, instance.codePage());
         if (out.Com()) {
             auto& rq = Add<typename T::Tender>(*out.talk);
             rq.PaymentCode = GetTenderCodeText(code);
@@ -267,26 +270,23 @@ public:
     }
 
     // Note lines in the print mode; each line cut to the width and ended by CR LF.
-    static void AddNoteLines(const std::vector<std::string>& lines, TLumoItemTextPrintMode mode, TOut& out, int width)
+    static void AddNoteLines(const std::vector<std::string>& lines, TLumoItemTextPrintMode mode, TOut& out, int width,
+                             TLumoCodePage codePage)
     {
-        // Notes go on in windows-1250, encoded before they are wrapped and
-        // cut: one byte is one letter, and no letter is split.
+        // Notes go on unconverted (UTF-8 on the UTF-8 page, else windows-1250),
+        // encoded before they are wrapped and cut by letters.
         std::vector<std::string> native, printed;
         for (const auto& line : lines)
-            native.push_back(NativeText(line));
+            native.push_back(NativeText(line, codePage));
         if (mode == 1)
             printed = std::move(native);
         else if (mode == 2)
-            WrapLines(native, width, printed);
+            WrapLetters(native, width, codePage, printed);
         else
             return;
         const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 0;
-        for (const auto& line : printed) {
-            std::string text = T::RequestText(line);
-            if (text.size() > limit)
-                text.resize(limit);
-            AddRaw(out, text + CRLF);
-        }
+        for (const auto& line : printed)
+            AddRaw(out, FirstChars(T::RequestText(line), limit, codePage) + CRLF);
     }
     // A printed line as it stands (template lines of the administrator) and CR LF.
     static void AddTextLine(TOut& out, const std::string& line) { AddRaw(out, line + CRLF); }
@@ -305,12 +305,12 @@ public:
     }
     // The title wrapped to the print width; it comes from the request, so its
     // lines reach the printer without control bytes.
-    static void AddTitleLines(TOut& out, const std::string& title, int width)
+    static void AddTitleLines(TOut& out, const std::string& title, int width, TLumoCodePage codePage)
     {
         if (title.empty())
             return;
         std::vector<std::string> lines;
-        WrapText(title, width, lines);
+        WrapLetters({title}, width, codePage, lines);
         for (const auto& line : lines)
             AddTextLine(out, T::RequestText(line));
     }
@@ -445,7 +445,7 @@ protected:
     virtual void BuildPaymentRequest(TRequest& request, const TPOSOPayment& payment, const TLumoCaller* caller,
                                      TInstance& instance) = 0;
     // Kinds beyond the shared ones (the eFT4000's register location).
-    virtual void BuildMoreRequest(TRequest&, const TPOSORequest&) {}
+    virtual void BuildMoreRequest(TRequest&, const TPOSORequest&, TLumoCodePage) {}
     // The eFT4000 asks for the paper receipt of a cash document.
     virtual void AddCashReceiptRequest(TOut&) const {}
     virtual std::string CashBeginSuffix() const { return {}; }
@@ -525,7 +525,7 @@ protected:
             return {};
         std::string name;
         instance.GetPaymentName(currencyPaymentId, name);
-        return NativeText(name);
+        return NativeText(name, instance.codePage());
     }
 
     static TTalk* NewTalk(TRequest& request, const char* name)
@@ -566,7 +566,7 @@ private:
         OpenRequestFile(request.FileName, command->GetRequestText() + fileEnd);
     }
 
-    void BuildPlainRequest(TRequest& request, const TPOSORequest& operation)
+    void BuildPlainRequest(TRequest& request, const TPOSORequest& operation, TLumoCodePage codePage)
     {
         auto none = [](auto&) {};
         switch (operation.GetOperationType()) {
@@ -629,7 +629,7 @@ private:
                                                  [&](auto& rq) { rq.ReportZId = reportZId; });
             return;
         }
-        default: BuildMoreRequest(request, operation); return;
+        default: BuildMoreRequest(request, operation, codePage); return;
         }
     }
 

@@ -31,6 +31,7 @@
 
 #include <QDateTime>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -39,20 +40,13 @@
 
 namespace ft4000dev {
 
-// Serial speed ordinals the configuration stores as baud rates; any other
-// rate in the file reads as 9600 Bd.
-inline constexpr std::uint8_t Speed9600 = 7;
-inline constexpr std::uint8_t Speed57600 = 12;
-inline constexpr std::uint8_t Speed115200 = 13;
+// The speeds the printers offer, stored as baud rates in the configuration;
+// any other rate in the file reads as 9600 Bd.
+inline constexpr std::array<std::uint8_t, 3> OfferedSpeeds{devstack::SerialSpeed::B9600, devstack::SerialSpeed::B57600,
+                                                           devstack::SerialSpeed::B115200};
 
-inline std::int32_t SpeedOrdinalToBaud(std::uint8_t ordinal)
-{
-    return devstack::OfferedBaudRate(ordinal, {Speed9600, Speed57600, Speed115200}, Speed9600);
-}
-inline std::uint8_t BaudToSpeedOrdinal(std::int32_t baud)
-{
-    return devstack::OfferedOrdinal(baud, {Speed9600, Speed57600, Speed115200}, Speed9600);
-}
+inline std::int32_t SpeedOrdinalToBaud(std::uint8_t ordinal) { return devstack::OfferedBaudRate(ordinal, OfferedSpeeds); }
+inline std::uint8_t BaudToSpeedOrdinal(std::int32_t baud) { return devstack::OfferedOrdinal(baud, OfferedSpeeds); }
 using devcommon::CopySettledFile;
 using devcommon::FolderOf;
 
@@ -146,7 +140,7 @@ public:
         tmRsDataFileBeforePostCheckTimeout = DefaultBeforePostCheckMs;
         commMode = FT4000CommMode::file;
         comPort = 1;
-        comPortSpeed = Speed9600;
+        comPortSpeed = devstack::SerialSpeed::B9600;
         comPortRsWait = DefaultRsWaitMs;
         comPortLifetime = F::HolderLifetimeMs;
         comPortLifetimeLogActive = false;
@@ -265,10 +259,8 @@ public:
     std::string ConnectionText() const override
     {
         if (commMode == FT4000CommMode::comPort) {
-            const std::string port = "COM" + std::to_string(comPort);
-            const std::string device = platform::ResolveSerialPortName(port);
-            return "Port " + port + (device.empty() ? std::string() : " (" + device + ")") + ", " +
-                   std::to_string(SpeedOrdinalToBaud(comPortSpeed)) + " Bd";
+            return devcommon::SerialConnectionText(devstack::PortNameOfNumber(comPort),
+                                                   BaudToSpeedOrdinal(SpeedOrdinalToBaud(comPortSpeed)));
         }
         // A folder field left empty is the reason itself.
         if (fmCommRqDir.empty() || fmCommRsDir.empty())

@@ -47,7 +47,7 @@ void TLumoFM4000HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
     if (AtMost(fileVersion, "1.83.304.0")) {
         commMode = FT4000CommMode::file;
         comPort = 1;
-        comPortSpeed = ft4000dev::Speed9600;
+        comPortSpeed = devstack::SerialSpeed::B9600;
         comPortRsWait = ft4000dev::DefaultRsWaitMs;
     }
     if (AtMost(fileVersion, "1.84.310.0")) {

@@ -79,7 +79,7 @@ void TLumoFM4000SupportedHw::AddSaleItem(TOut& out, const TPOSOSaleItem& item,
     total += kind == TFT4000ItemKind::positive ? amount : -amount;
     // The item text is the fiscal text of the line: no control bytes inside it.
     const std::string text = CutPad(FT4000Family::RequestText(item.description.mainLine), TextColumn,
-                                    instance.codePage() == LumoCodePage::UTF8);
+                                    instance.codePage());
     const std::string amountText = PadLeft(GetAmountSign(kind) + FormatDocumentAmount(amount, 2), 10);
     if (out.Com()) {
         Add<TFT4000NefiskalnaTlacCommand>(*out.talk).Text = text;
@@ -92,7 +92,7 @@ void TLumoFM4000SupportedHw::AddSaleItem(TOut& out, const TPOSOSaleItem& item,
         out.file += text + GetItemCodeText(item.vatLevel, kind) + amountText + " " + currencySymbol + CRLF;
     }
     AddTextLines(out, item.description.postLines);
-    AddNoteLines(item.notes, instance.itemNotePrintMode, out, instance.nonFiscalLineLength);
+    AddNoteLines(item.notes, instance.itemNotePrintMode, out, instance.nonFiscalLineLength, instance.codePage());
 }
 
 void TLumoFM4000SupportedHw::BuildSaleRequest(TPOSSFM4000Request& request, const TPOSOSale& sale,
@@ -101,11 +101,11 @@ void TLumoFM4000SupportedHw::BuildSaleRequest(TPOSSFM4000Request& request, const
     const std::string currencySymbol = CurrencySymbolText(request, instance, sale.currencyPaymentId);
     BuildDocument<TFT4000ZaciatokPokladnicnehoDokladuCommand>(
         request, "POSSSale", ESC + "b", true, instance, [&](TOut& out) {
-            AddTitleLines(out, sale.title, instance.nonFiscalLineLength);
+            AddTitleLines(out, sale.title, instance.nonFiscalLineLength, instance.codePage());
             const Currency total = AddSaleLines(out, sale, instance, currencySymbol);
             AddTotalLine(out, total, 13, currencySymbol);
             AddTenderLines(out, total, sale.payments, instance);
-            AddNoteLines(sale.notes, instance.notePrintMode, out, instance.nonFiscalLineLength);
+            AddNoteLines(sale.notes, instance.notePrintMode, out, instance.nonFiscalLineLength, instance.codePage());
         });
 }
 
@@ -113,13 +113,12 @@ void TLumoFM4000SupportedHw::BuildPaymentRequest(TPOSSFM4000Request& request, co
                                                  const TLumoCaller*, TLumoFM4000HwInstance& instance)
 {
     const std::string currencySymbol = CurrencySymbolText(request, instance, payment.currencyPaymentId);
-    const bool utf8 = instance.codePage() == LumoCodePage::UTF8;
     BuildDocument<TFT4000ZaciatokUhradyFakturyCommand>(
         request, "POSSPayment", ESC + "B", false, instance, [&](TOut& out) {
             Currency total;
             for (int i = 0; i < payment.items.Count(); ++i) {
                 const TPOSOPaymentItem& item = *payment.items.Items(i);
-                AddTitleLines(out, payment.title, instance.nonFiscalLineLength);
+                AddTitleLines(out, payment.title, instance.nonFiscalLineLength, instance.codePage());
                 AddTextLines(out, payment.description.headerLines);
                 AddTextLines(out, item.description.preLines);
                 // The paid invoice is one line of the invoice-payment level (0), or of its refund twin (9).
@@ -128,9 +127,9 @@ void TLumoFM4000SupportedHw::BuildPaymentRequest(TPOSSFM4000Request& request, co
                 total += item.isRefund ? -item.amount : item.amount;
                 const std::string mainLine =
                     item.description.mainLine.empty()
-                        ? ToDeviceCodePage(platform::LoadResString(Texts, InvoicePaymentTextId), instance.codePage())
+                        ? devcommon::ToDeviceCodePage(platform::LoadResString(Texts, InvoicePaymentTextId), instance.codePage())
                         : FT4000Family::RequestText(item.description.mainLine);
-                const std::string text = CutPad(mainLine, TextColumn, utf8);
+                const std::string text = CutPad(mainLine, TextColumn, instance.codePage());
                 const std::string amountText = PadLeft(" " + FormatDocumentAmount(item.amount, 2), 10);
                 if (out.Com()) {
                     Add<TFT4000NefiskalnaTlacCommand>(*out.talk).Text = text;

@@ -322,10 +322,15 @@ std::string TLumoFPT88HwInstance::ExchangeProblem() const
         return devcommon::EmptyFieldText("Cesta fpc_req.txt");
     if (FPConnectorOutputFileName.empty())
         return devcommon::EmptyFieldText("Cesta fpc_resp.txt");
-    for (const std::string& file : {FPConnectorInputFileName, FPConnectorOutputFileName}) {
+    const std::pair<const char*, const std::string&> files[] = {{"Cesta fpc_req.txt", FPConnectorInputFileName},
+                                                                 {"Cesta fpc_resp.txt", FPConnectorOutputFileName}};
+    for (const auto& [caption, file] : files) {
         const std::string folder = std::filesystem::path(file).parent_path().string();
         if (!folder.empty() && !std::filesystem::is_directory(folder))
             return devcommon::MissingFolderText(folder);
+        // FPConnector's files are files: a folder there is never written to or deleted.
+        if (devcommon::FolderExists(file))
+            return devcommon::FolderNotFileText(caption, file);
     }
     return {};
 }
@@ -343,14 +348,31 @@ bool TLumoFPT88HwInstance::Identify()
     }
     DeleteConnectorOutput();
     bool ready = false;
+    bool placed = false;
     {
+        // Whatever ends the test, also "Přerušit" during the wait for the
+        // answer, a status request of ours that FPConnector has not taken is
+        // taken back, so that no stale request waits there for the next one.
+        // A request found there before ours is never touched.
+        struct TTakeBack {
+            const TLumoFPT88HwInstance& instance;
+            const bool& placed;
+            const bool& ready;
+            ~TTakeBack()
+            {
+                if (placed && !ready)
+                    instance.DeleteConnectorInput();
+                instance.DeleteConnectorOutput();
+            }
+        } takeBack{*this, placed, ready};
         const std::string tmpDir = MachineTmpDir();
         TPOSSFPT88Request request(tmpDir);
         const std::string requestId = platform::NewGuidText();
         request.SetFileName(devcommon::NewTempFileName(tmpDir));
         request.SetCommands(1);
         TLumoFPT88SupportedHw::WriteStatusRequest(request.FileName(), requestId);
-        if (!PutRequest(request)) {
+        placed = PutRequest(request);
+        if (!placed) {
             identifyFailure_ = "Požadavek nelze zapsat do " + FPConnectorInputFileName + ".";
         } else if (!WaitConnectorAnswer()) {
             identifyFailure_ = devcommon::NoAnswerText("FPConnector", responseWaitTime) + " (běží FPConnector?).";
@@ -362,9 +384,6 @@ bool TLumoFPT88HwInstance::Identify()
                                        ? "Tiskárna není připravena: " + result->deviceMessage
                                        : std::string("Tiskárna není připravena.");
         }
-        if (!ready)
-            DeleteConnectorInput();
     }
-    DeleteConnectorOutput();
     return ready;
 }

@@ -1,6 +1,7 @@
 #include "devices/fpt88/LumoFPT88Settings.h"
 
 #include "framework/LumoAppServices.h"
+#include "devices/common/RoundCfg.h"
 #include "platform/StringResources.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ std::string Text(int id)
 
 Currency TLumoFPT88RoundCfg::Round(Currency amount) const
 {
-    return RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
+    return devcfg::RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
 }
 
 TLumoFPT88VatSetup::TLumoFPT88VatSetup()

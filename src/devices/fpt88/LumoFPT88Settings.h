@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-// The arguments of RoundAmount.
+// The arguments of devcfg::RoundAmount.
 class TLumoFPT88RoundCfg {
 public:
     Currency Round(Currency amount) const;

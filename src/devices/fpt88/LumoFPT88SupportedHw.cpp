@@ -38,6 +38,14 @@ std::string Text(int id)
     return platform::LoadResString(Texts, id);
 }
 
+// The request id heads the request file in windows-1250, whatever the
+// printer's page, and FPConnector echoes it so in the answer file.
+constexpr TLumoCodePage RequestFileIdCodePage = devcommon::CodePage::CP1250;
+std::string RequestFileId(const std::string& requestId)
+{
+    return devcommon::NativeText(requestId, RequestFileIdCodePage);
+}
+
 // Every text goes to the printer without control bytes.
 std::string Hex(const std::string& text)
 {
@@ -96,7 +104,7 @@ int WritePayments(const TLumoFPT88HwInstance& instance, const TPOSOSalePayments&
         const bool last = paid + amount > total;
         if (last)
             amount = total - paid;
-        out.lines.push_back(TenderLine(tender->Code, ToDeviceCodePage(tender->Name, instance.codePage()), amount));
+        out.lines.push_back(TenderLine(tender->Code, devcommon::ToDeviceCodePage(tender->Name, instance.codePage()), amount));
         ++written;
         paid += amount;
         if (last)
@@ -104,7 +112,7 @@ int WritePayments(const TLumoFPT88HwInstance& instance, const TPOSOSalePayments&
     }
     const Currency primaryAmount = primaryPayment ? primaryPayment->amount + rest : rest;
     if (primaryAmount != Currency() && primary) {
-        out.lines.push_back(TenderLine(0, ToDeviceCodePage(primary->Name, instance.codePage()), primaryAmount));
+        out.lines.push_back(TenderLine(0, devcommon::ToDeviceCodePage(primary->Name, instance.codePage()), primaryAmount));
         ++written;
     }
     return written;
@@ -186,7 +194,7 @@ bool BuildSale(const TPOSORequest& operation, const TLumoFPT88HwInstance& instan
     out.lines.push_back(CommandLine("T", "", Hex("a" + Amount2(total))));
     std::vector<std::string> titleLines;
     if (!sale.title.empty())
-        WrapText(sale.title, instance.nonFiscalLineLength, titleLines);
+        devcommon::WrapLetters({sale.title}, instance.nonFiscalLineLength, instance.codePage(), titleLines);
     for (const auto& line : titleLines)
         out.lines.push_back(CommandLine("S", Hex(line)));
     const int footerRoom = 12 - static_cast<int>(titleLines.size());
@@ -212,11 +220,11 @@ bool BuildPayment(const TPOSORequest& operation, const TLumoFPT88HwInstance& ins
     for (int i = 0; i < payment.items.Count(); ++i) {
         const auto& item = *payment.items.Items(i);
         std::string text = item.description.mainLine;
-        // The invoice number goes on as the request had it: in windows-1250.
+        // The invoice number goes on as the request had it (in UTF-8 on the UTF-8 page).
         if (!payment.number.empty())
-            text += " " + devcommon::NativeText(payment.number);
+            text += " " + devcommon::NativeText(payment.number, instance.codePage());
         if (text.empty())
-            text = ToDeviceCodePage(Text(InvoicePaymentTextId), instance.codePage());
+            text = devcommon::ToDeviceCodePage(Text(InvoicePaymentTextId), instance.codePage());
         out.lines.push_back(CommandLine("V", Hex(text) + FieldPart + Hex(TLumoFPT88SupportedHw::FormatAmount(',', 2, item.amount)) +
                                                  FieldPart + Hex(item.isRefund ? "c" : "a")));
         if (item.isRefund)
@@ -364,9 +372,9 @@ std::unique_ptr<TPOSOResponse> JudgedResult(TPOSOOperationType kind, const std::
     }
     // FPConnector echoes the id as it was written: in windows-1250.
     if (kind != TPOSOOperationType::OpenDrawer && kind != TPOSOOperationType::LastBillCopy)
-        result->id = devcommon::DeviceTextToUtf8(echoedId, LumoCodePage::CP1250);
+        result->id = devcommon::DeviceTextToUtf8(echoedId, RequestFileIdCodePage);
     const auto judgement =
-        EvaluateAnswer(devcommon::NativeText(requestId), echoedId, lines, connectorResult, number, written);
+        EvaluateAnswer(RequestFileId(requestId), echoedId, lines, connectorResult, number, written);
     result->result = judgement.error ? TPOSOResult::DeviceError : TPOSOResult::Ok;
     result->detailMessage = judgement.detailMessage;
     result->deviceMessage = judgement.deviceMessage;
@@ -412,7 +420,7 @@ void TLumoFPT88SupportedHw::BuildRequest(const TPOSARequest& request, const TPOS
         return;
     const std::string fileName = devcommon::NewTempFileName(own->tmpDir());
     own->SetFileName(fileName);
-    if (!WriteRequestFile(fileName, devcommon::NativeText(operation.id), commands.lines))
+    if (!WriteRequestFile(fileName, RequestFileId(operation.id), commands.lines))
         return;
     own->SetNumber(commands.number);
     own->SetCommands(static_cast<std::int32_t>(commands.lines.size()));
@@ -469,7 +477,7 @@ void TLumoFPT88SupportedHw::CheckResetAnswer(const std::string& answerFile, cons
     int connectorResult = -1;
     if (!devcommon::VendorFileExists(answerFile) || !ReadAnswerFile(answerFile, echoedId, lines, connectorResult))
         return;
-    error = EvaluateAnswer(devcommon::NativeText(requestId), echoedId, lines, connectorResult, -1, 1).error;
+    error = EvaluateAnswer(RequestFileId(requestId), echoedId, lines, connectorResult, -1, 1).error;
 }
 
 std::string TLumoFPT88SupportedHw::DeviceCodeText(int tenderId)
@@ -526,7 +534,7 @@ bool TLumoFPT88SupportedHw::ItemTotal(Currency unitPrice, Currency quantity, Cur
     if (three > static_cast<__int128>(INT64_MAX / 10))
         return false;
     const std::int64_t raw = static_cast<std::int64_t>(three) * 10 * (product < 0 ? -1 : 1);
-    const Currency rounded = RoundAmount(Currency::fromRaw(raw), Currency::fromRaw(100), 0.005, true);
+    const Currency rounded = devcfg::RoundAmount(Currency::fromRaw(raw), Currency::fromRaw(100), 0.005, true);
     total = rounded < Currency() ? -rounded : rounded;
     return true;
 }

@@ -1,12 +1,13 @@
 #include "devices/pegasfm06/LumoPegasFM06Settings.h"
 
 #include "framework/LumoAppServices.h"
+#include "devices/common/RoundCfg.h"
 
 #include <algorithm>
 
 Currency TLumoPegasFM06RoundCfg::Round(Currency amount) const
 {
-    return RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
+    return devcfg::RoundAmount(amount, minimal, static_cast<double>(upBorder), upBorderIncl);
 }
 
 TLumoPegasFM06VatSetup::TLumoPegasFM06VatSetup()

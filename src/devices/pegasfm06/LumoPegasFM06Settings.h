@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// The arguments of RoundAmount.
+// The arguments of devcfg::RoundAmount.
 class TLumoPegasFM06RoundCfg {
 public:
     Currency Round(Currency amount) const;

@@ -45,26 +45,28 @@ using TInstance = TLumoPegasFM06HwInstance;
 // Texts of the program's own reach the printer in the instance's code page.
 std::string Native(const std::string& text, const TInstance& instance)
 {
-    return ToDeviceCodePage(text, instance.codePage());
+    return devcommon::ToDeviceCodePage(text, instance.codePage());
 }
 
-// Notes go on as the request had them, in windows-1250: encoded before they
-// are wrapped and cut, so that widths count letters and no letter is split.
-void WriteNoteLines(const TPOSOStrings& notes, TLumoItemTextPrintMode mode, int width, TPOSOStrings& out)
+// Notes go on as the request had them (in UTF-8 on the UTF-8 page, else in
+// windows-1250): encoded before they are wrapped and cut by letters.
+void WriteNoteLines(const TPOSOStrings& notes, TLumoItemTextPrintMode mode, int width, const TInstance& instance,
+                    TPOSOStrings& out)
 {
     out.clear();
     TPOSOStrings native;
     for (const auto& note : notes)
-        native.push_back(devcommon::NativeText(note));
+        native.push_back(devcommon::NativeText(note, instance.codePage()));
     if (mode == 1)
         out = std::move(native);
     else if (mode == 2)
-        WrapLines(native, width, out);
+        devcommon::WrapLetters(native, width, instance.codePage(), out);
 }
 
-std::string Cut(const std::string& text, int width)
+// The text cut to the line width in letters (a negative width cuts nothing).
+std::string Cut(const std::string& text, int width, const TInstance& instance)
 {
-    return width >= 0 && static_cast<int>(text.size()) > width ? text.substr(0, static_cast<std::size_t>(width)) : text;
+    return width >= 0 ? devcommon::FirstChars(text, static_cast<std::size_t>(width), instance.codePage()) : text;
 }
 
 void AddDrawerWhenAuto(const TInstance& instance, TPegasFM06Script& script)
@@ -142,20 +144,22 @@ bool Sale(const TPOSORequest& operation, const TInstance& instance, TPegasFM06Li
         const Currency price = instance.itemTotalRound.Round(item.price);
         if (!item.description.preLines.empty())
             script.Add(SetPrelineLine(item.description.preLines.front()));
-        WriteNoteLines(item.notes, instance.itemNotePrintMode, instance.nonFiscalLineLength, notes);
+        WriteNoteLines(item.notes, instance.itemNotePrintMode, instance.nonFiscalLineLength, instance, notes);
         if (!notes.empty())
-            script.Add(SetPostlineLine(Cut(notes.front(), instance.nonFiscalLineLength)));
+            script.Add(SetPostlineLine(Cut(notes.front(), instance.nonFiscalLineLength, instance)));
         if (!item.description.postLines.empty())
             script.Add(SetPostlineLine(item.description.postLines.front()));
         const auto& name = item.description.mainLine;
         switch (item.kind) {
         case TPOSOItemKind::Sale:
             total += price;
-            script.Add(ItemSaleLine(script.Next(), name, price, item.vatLevel, item.quantity, item.unitPrice, item.unitName));
+            script.Add(ItemSaleLine(script.Next(), name, price, item.vatLevel, item.quantity, item.unitPrice, item.unitName,
+                                    instance.codePage()));
             break;
         case TPOSOItemKind::Refund:
             total -= price;
-            script.Add(ItemReturnLine(script.Next(), name, price, item.vatLevel, item.quantity, item.unitPrice, item.unitName));
+            script.Add(ItemReturnLine(script.Next(), name, price, item.vatLevel, item.quantity, item.unitPrice,
+                                      item.unitName, instance.codePage()));
             break;
         case TPOSOItemKind::EmptyPackagesRefund:
             total -= price;
@@ -173,15 +177,15 @@ bool Sale(const TPOSORequest& operation, const TInstance& instance, TPegasFM06Li
     WritePaymentLines(instance, total, sale.payments, script);
     if (!sale.title.empty()) {
         TPOSOStrings title;
-        WrapText(sale.title, instance.nonFiscalLineLength, title);
+        devcommon::WrapLetters({sale.title}, instance.nonFiscalLineLength, instance.codePage(), title);
         for (const auto& line : title)
             script.Add(PrintAnnouncementLine(script.Next(), line));
     }
     for (const auto& line : sale.description.footerLines)
         script.Add(PrintAnnouncementLine(script.Next(), line));
-    WriteNoteLines(sale.notes, instance.notePrintMode, instance.nonFiscalLineLength, notes);
+    WriteNoteLines(sale.notes, instance.notePrintMode, instance.nonFiscalLineLength, instance, notes);
     for (const auto& line : notes)
-        script.Add(PrintAnnouncementLine(script.Next(), Cut(line, instance.nonFiscalLineLength)));
+        script.Add(PrintAnnouncementLine(script.Next(), Cut(line, instance.nonFiscalLineLength, instance)));
     AddDocumentEnd(instance, script);
     out.lines = std::move(script.lines);
     return true;
@@ -203,10 +207,10 @@ bool Payment(const TPOSORequest& operation, const TInstance& instance, TPegasFM0
             text = Native(Text(InvoicePaymentTextId), instance);
         if (item.isRefund) {
             total -= amount;
-            script.Add(ItemReturnLine(script.Next(), text, amount, 1, Currency::fromInt(1), amount, ""));
+            script.Add(ItemReturnLine(script.Next(), text, amount, 1, Currency::fromInt(1), amount, "", instance.codePage()));
         } else {
             total += amount;
-            script.Add(ItemSaleLine(script.Next(), text, amount, 1, Currency::fromInt(1), amount, ""));
+            script.Add(ItemSaleLine(script.Next(), text, amount, 1, Currency::fromInt(1), amount, "", instance.codePage()));
         }
     }
     WritePaymentLines(instance, total, payment.payments, script);
@@ -304,20 +308,22 @@ bool LastBillCopy(const TPOSORequest&, const TInstance&, TPegasFM06Lines& out, s
     return true;
 }
 
-bool BillCopy(const TPOSORequest& operation, const TInstance&, TPegasFM06Lines& out, std::string& error)
+bool BillCopy(const TPOSORequest& operation, const TInstance& instance, TPegasFM06Lines& out, std::string& error)
 {
     const auto& copy = static_cast<const TPOSOBillCopy&>(operation);
     if (copy.billType == 2) {
         error = Text(CommandNotSupportedId);
         return false;
     }
-    out.lines = {PrintJournalStructULine(devcommon::NativeText(copy.reportZId), devcommon::NativeText(copy.billId))};
+    out.lines = {PrintJournalStructULine(devcommon::NativeText(copy.reportZId, instance.codePage()),
+                                         devcommon::NativeText(copy.billId, instance.codePage()))};
     return true;
 }
 
-bool ReportZCopy(const TPOSORequest& operation, const TInstance&, TPegasFM06Lines& out, std::string&)
+bool ReportZCopy(const TPOSORequest& operation, const TInstance& instance, TPegasFM06Lines& out, std::string&)
 {
-    out.lines = {PrintJournalStructZLine(devcommon::NativeText(static_cast<const TPOSOReportZCopy&>(operation).reportZId))};
+    out.lines = {PrintJournalStructZLine(
+        devcommon::NativeText(static_cast<const TPOSOReportZCopy&>(operation).reportZId, instance.codePage()))};
     return true;
 }
 

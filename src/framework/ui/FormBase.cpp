@@ -101,7 +101,8 @@ void TBaseForm::ShowError(const std::string& detail)
     if (detail.empty())
         MessDlg(message, mtInformation, MsgDlgButtons({mbOK}), 0);
     else
-        MessDlgEx("", message, detail, mtInformation, MsgDlgButtons({mbOK}), 0);
+        // The reason in view, under a warning: the shop acts on it.
+        MessDlg(message + "\n" + detail, mtWarning, MsgDlgButtons({mbOK}), 0);
 }
 
 void TBaseForm::ShowSuccess()
@@ -120,10 +121,16 @@ bool TBaseForm::TestDevice(TLumoHwInstance& instance, bool identifyMode, bool sh
     {
         // "Přerušit" ends the test's waits (a silent device, a vendor
         // program that does not run).
-        const TWaitGuard wait(showWait, LumoUiText(running), true);
+        // The scope is open before the window shows: a click while the
+        // window appears already counts.
         const platform::WaitCancelScope cancellable;
+        const TWaitGuard wait(showWait, LumoUiText(running), true);
         try {
             ready = instance.Identify();
+            // A family may record the interrupted wait as its own failure
+            // (or a CONNECT that failed on it as no failure at all): once
+            // "Přerušit" was pressed, the test failed because of that.
+            platform::ThrowIfWaitCancelled();
         } catch (const std::exception& e) {
             ready = false;
             reason = e.what();

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,33 +18,25 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-std::string ComPortName(int port)
-{
-    return "COM" + std::to_string(port);
-}
-
-}  // namespace
 
 void FillComPorts(TLumoTextList& list, int count)
 {
     list.clear();
     for (int port = 1; port <= count; ++port)
-        list.push_back({ComPortName(port), port, nullptr});
+        list.push_back({platform::PortNameOfNumber(port), port, nullptr});
 }
 
 std::vector<std::string> ComPortNames(const std::string& current, int count)
 {
     std::vector<std::string> names;
     for (int port = 1; port <= count; ++port)
-        names.push_back(ComPortName(port));
+        names.push_back(platform::PortNameOfNumber(port));
     if (!current.empty() && std::find(names.begin(), names.end(), current) == names.end())
         names.insert(names.begin(), current);
     return names;
 }
 
-void FillComPortSpeeds(TLumoTextList& list, std::initializer_list<std::uint8_t> ordinals)
+void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordinals)
 {
     list.clear();
     for (const std::uint8_t ordinal : ordinals)
@@ -149,9 +142,11 @@ void OnRoundChange(const TRoundEdits& edits, QObject* context, std::function<voi
 
 TFolderChooser SystemFolderChooser(QWidget* parent)
 {
-    return [parent](const std::string& caption) {
+    return [parent](const std::string& caption, const std::string& startFolder) {
+        // A start that is no folder would stand in the browser's name field.
+        const QString start = QString::fromStdString(startFolder);
         return QFileDialog::getExistingDirectory(parent, QString::fromStdString(caption),
-                                                 QString::fromStdString(caption))
+                                                 QFileInfo(start).isDir() ? start : QString())
             .toStdString();
     };
 }
@@ -187,7 +182,8 @@ void OnDoubleClick(QWidget& widget, std::function<void()> action)
 
 void ChooseFolderInto(QLineEdit& field, const TFolderChooser& choose)
 {
-    std::string folder = choose(field.text().toStdString());
+    const std::string text = field.text().toStdString();
+    std::string folder = choose(text, text);
     if (folder.empty())
         return;
     if (folder.back() != '/')

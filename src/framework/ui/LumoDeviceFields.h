@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +35,7 @@ void FillComPorts(TLumoTextList& list, int count = OfferedComPortCount);
 // dialog never changes the port the configuration names.
 std::vector<std::string> ComPortNames(const std::string& current = {}, int count = OfferedComPortCount);
 // The speeds a device takes, as their baud rates, each holding its rate ordinal.
-void FillComPortSpeeds(TLumoTextList& list, std::initializer_list<std::uint8_t> ordinals);
+void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordinals);
 // The entry of the code, else the first entry (-1 for an empty list).
 int IndexOfCodeOrFirst(int code, const TLumoTextList& list);
 
@@ -105,11 +105,13 @@ void BindRound(const TRoundEdits& edits, QObject* context, std::function<Round*(
 }
 
 // The platform's folder choice (caption, start folder) -> folder or empty;
-// a dialog keeps one as a member that tests replace.
-using TFolderChooser = std::function<std::string(const std::string& caption)>;
+// a dialog keeps one as a member that tests replace. The browser opens on
+// the start folder when it exists, else where the system opens it; the
+// caption is only its title.
+using TFolderChooser = std::function<std::string(const std::string& caption, const std::string& startFolder)>;
 TFolderChooser SystemFolderChooser(QWidget* parent);
-// Asks for a folder (the field's text as the caption) and puts it, with a
-// trailing "/", into the field; nothing when none was chosen.
+// Asks for a folder (the field's text as the caption and the start) and
+// puts it, with a trailing "/", into the field; nothing when none was chosen.
 void ChooseFolderInto(QLineEdit& field, const TFolderChooser& choose);
 // Runs action on every double click on the widget (a path edit that opens
 // the folder browser like its "···" button); the widget keeps its own

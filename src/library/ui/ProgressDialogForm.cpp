@@ -248,8 +248,10 @@ void TProgressDlgForm::showEvent(QShowEvent* e)
 void TProgressDlgForm::ShowForm()
 {
     progressBar_->setValue(0);
-    ShowProgressForm(this, activeWindow_, disabledWindows_, hook_);
+    // Shown from the first moment it can be seen: a click on "Přerušit"
+    // while the window is still appearing counts.
     state_ = psShown;
+    ShowProgressForm(this, activeWindow_, disabledWindows_, hook_);
     QCoreApplication::processEvents();
 }
 

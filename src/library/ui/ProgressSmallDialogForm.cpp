@@ -74,8 +74,10 @@ void TProgressSmallDlgForm::Restack()
 
 void TProgressSmallDlgForm::ShowForm()
 {
-    ShowProgressForm(this, activeWindow_, disabledWindows_, hook_);
+    // Shown from the first moment it can be seen: a click on "Přerušit"
+    // while the window is still appearing counts.
     state_ = psShown;
+    ShowProgressForm(this, activeWindow_, disabledWindows_, hook_);
     animation_->Play();
     QCoreApplication::processEvents();
 }

@@ -41,12 +41,19 @@ TEST(DeviceText, ColumnsCountCharactersNotBytes)
 {
     EXPECT_EQ(devcommon::PadLeft("12.50", 8), "   12.50");
     EXPECT_EQ(devcommon::PadLeft("123456789", 4), "123456789");
-    EXPECT_EQ(devcommon::FirstChars("Čučoriedky", 3, true), "Čuč");
-    EXPECT_EQ(devcommon::FirstChars("abcdef", 3, false), "abc");
-    EXPECT_EQ(devcommon::CutPad("Šťava", 8, true), "Šťava   ");
-    EXPECT_EQ(devcommon::CutPad("Šťava", 2, true), "Šť");
-    EXPECT_EQ(devcommon::CutPad("ab", 4, false), "ab  ");
-    EXPECT_EQ(devcommon::NativeText("Šťava"), "\x8A\x9D" "ava");
+    EXPECT_EQ(devcommon::FirstChars("Čučoriedky", 3, devcommon::CodePage::UTF8), "Čuč");
+    EXPECT_EQ(devcommon::FirstChars("abcdef", 3, devcommon::CodePage::CP1250), "abc");
+    EXPECT_EQ(devcommon::FirstChars("\xC8u\xE8oriedky", 3, devcommon::CodePage::CP852), "\xC8u\xE8");
+    EXPECT_EQ(devcommon::CutPad("Šťava", 8, devcommon::CodePage::UTF8), "Šťava   ");
+    EXPECT_EQ(devcommon::CutPad("Šťava", 2, devcommon::CodePage::UTF8), "Šť");
+    EXPECT_EQ(devcommon::CutPad("ab", 4, devcommon::CodePage::CP1250), "ab  ");
+    EXPECT_EQ(devcommon::PadRight("ľŕ€", 5, devcommon::CodePage::UTF8), "ľŕ€  ");
+    EXPECT_EQ(devcommon::PadRight("\xBE\xE0\x80", 5, devcommon::CodePage::CP1250), "\xBE\xE0\x80  ");
+    EXPECT_EQ(devcommon::LetterCount("ľŕ€ 中😀", devcommon::CodePage::UTF8), 6u);
+    EXPECT_EQ(devcommon::LetterCount("\xBE\xE0\x80", devcommon::CodePage::CP852), 3u);
+    // A cut never leaves half a letter on the UTF-8 page: "ý" stays whole.
+    EXPECT_EQ(devcommon::FirstChars(std::string(39, 'a') + "ýb", 40, devcommon::CodePage::UTF8),
+              std::string(39, 'a') + "ý");
 }
 
 TEST(DeviceText, LinesOfAnAnswerFile)
@@ -108,7 +115,7 @@ struct WrapCase {
     const char* name;
     std::vector<std::string> source;
     int width;
-    bool utf8;
+    devcommon::TDeviceCodePage codePage;
     std::vector<std::string> lines;
 };
 
@@ -117,7 +124,7 @@ class DeviceTextWrap : public ::testing::TestWithParam<WrapCase> {};
 TEST_P(DeviceTextWrap, CountsLettersAndNeverSplitsOne)
 {
     std::vector<std::string> lines;
-    devcommon::WrapLetters(GetParam().source, GetParam().width, GetParam().utf8, lines);
+    devcommon::WrapLetters(GetParam().source, GetParam().width, GetParam().codePage, lines);
     EXPECT_EQ(lines, GetParam().lines);
 }
 
@@ -125,17 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
     Letters, DeviceTextWrap,
     ::testing::Values(
         // windows-1250: one byte is one letter.
-        WrapCase{"Cp1250Words", {"\x8Elt\xE1 \x9Aunka"}, 5, false, {"\x8Elt\xE1", "\x9Aunka"}},
+        WrapCase{"Cp1250Words", {"\x8Elt\xE1 \x9Aunka"}, 5, devcommon::CodePage::CP1250, {"\x8Elt\xE1", "\x9Aunka"}},
+        // 852 too.
+        WrapCase{"Cp852Words", {"\xA6lt\xA0 \xE7unka"}, 5, devcommon::CodePage::CP852, {"\xA6lt\xA0", "\xE7unka"}},
         // UTF-8 letters of two and three bytes count once: "žltá šunka €" in lines of 5 letters.
-        WrapCase{"Utf8Words", {"žltá šunka €"}, 5, true, {"žltá", "šunka", "€"}},
+        WrapCase{"Utf8Words", {"žltá šunka €"}, 5, devcommon::CodePage::UTF8, {"žltá", "šunka", "€"}},
         // A word longer than the line is cut between letters, never inside one.
-        WrapCase{"Utf8LongWord", {"ďďďďďďď"}, 3, true, {"ďďď", "ďďď", "ď"}},
-        WrapCase{"Utf8SeveralLines", {"čaj", "", "ôsmy ťah"}, 4, true, {"čaj", "ôsmy", "ťah"}}),
+        WrapCase{"Utf8LongWord", {"ďďďďďďď"}, 3, devcommon::CodePage::UTF8, {"ďďď", "ďďď", "ď"}},
+        WrapCase{"Utf8SeveralLines", {"čaj", "", "ôsmy ťah"}, 4, devcommon::CodePage::UTF8, {"čaj", "ôsmy", "ťah"}}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 TEST(DeviceText, UnconvertedTextsGoInWindows1250OrStayUtf8OnTheUtf8Page)
 {
-    EXPECT_EQ(devcommon::NativeText("Záruka € – 中"), "Z\xE1ruka \x80 \x96 ?");
+    EXPECT_EQ(devcommon::NativeText("Záruka € – 中", 3), "Z\xE1ruka \x80 \x96 ?");
     EXPECT_EQ(devcommon::NativeText("Záruka", 2), "Z\xE1ruka");
     EXPECT_EQ(devcommon::NativeText("Záruka", 0), "Z\xE1ruka");
     EXPECT_EQ(devcommon::NativeText("Záruka 中", 4), "Záruka 中");

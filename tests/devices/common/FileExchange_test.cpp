@@ -122,6 +122,17 @@ TEST_F(FileExchange, NamesAndSmallFiles)
     EXPECT_FALSE(devcommon::FileExists(request));
     EXPECT_NO_THROW(devcommon::DeleteTempFile(request));
     EXPECT_NO_THROW(devcommon::DeleteTempFile(""));
+
+    // A folder named where a file belongs stays, empty or not, with or without its slash.
+    for (const std::string& folder : {Path("prázdny priečinok"), Path("plný priečinok")}) {
+        fs::create_directories(folder);
+        if (folder == Path("plný priečinok"))
+            Append(folder + "/súbor.txt", "č");
+        devcommon::DeleteTempFile(folder);
+        devcommon::DeleteTempFile(folder + "/");
+        EXPECT_TRUE(devcommon::FolderExists(folder)) << folder;
+    }
+    EXPECT_TRUE(devcommon::FileExists(Path("plný priečinok/súbor.txt")));
 }
 
 TEST_F(FileExchange, AnAnswerIsCopiedToANewTemporaryNameOrNotAtAll)

@@ -309,10 +309,11 @@ TEST(BaudTable, OrdinalsAndOfferedSpeeds)
     std::uint8_t ordinal = 0;
     EXPECT_FALSE(devstack::OrdinalOfBaudRate(12345, ordinal));
     // A setting that offers 9600 and 38400 only: anything else is 9600.
-    EXPECT_EQ(devstack::OfferedOrdinal(38400, {7, 10}, 7), 10);
-    EXPECT_EQ(devstack::OfferedOrdinal(115200, {7, 10}, 7), 7);
-    EXPECT_EQ(devstack::OfferedBaudRate(13, {7, 10}, 7), 9600);
-    EXPECT_EQ(devstack::OfferedBaudRate(10, {7, 10}, 7), 38400);
+    const std::uint8_t offered[] = {7, 10};
+    EXPECT_EQ(devstack::OfferedOrdinal(38400, offered), 10);
+    EXPECT_EQ(devstack::OfferedOrdinal(115200, offered), 7);
+    EXPECT_EQ(devstack::OfferedBaudRate(13, offered), 9600);
+    EXPECT_EQ(devstack::OfferedBaudRate(10, offered), 38400);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ void Fill(TLumoEFoxHwInstance& i)
 {
     i.commMode = EFoxCommMode::ProFis;
     i.comPort = 7;
-    i.comPortSpeed = EFoxSpeed::B57600;
+    i.comPortSpeed = devstack::SerialSpeed::B57600;
     i.comPortRsWait = 1234;
     i.comPortLifetime = 4321;
     i.vatSetup.Level(3)->flag = EFoxVatFlag::NonTaxable;
@@ -241,8 +241,8 @@ TEST_F(Dialogs, WritingRegistrationReadsTheRegisteredTenders)
     Steer("fail_FS_CMND_SET_PROPERTY", "7 Zapis odmietnuty");
     form->btnPaymentsRegistrationWriteClick();
     ASSERT_FALSE(messages.Requests().empty());
-    EXPECT_EQ(messages.Requests().back().Msg, "Komunikace proběhla neúspěšně.");
-    EXPECT_EQ(messages.Requests().back().DetailMsg, "Zapis odmietnuty");
+    EXPECT_EQ(messages.Requests().back().Msg, "Komunikace proběhla neúspěšně.\nZapis odmietnuty");
+    EXPECT_EQ(messages.Requests().back().Type, mltWarning);
 }
 
 TEST_F(Dialogs, ACorruptTenderCountIsShownAndCreatesNoTenders)
@@ -260,10 +260,10 @@ TEST_F(Dialogs, ACorruptTenderCountIsShownAndCreatesNoTenders)
         EXPECT_EQ(form->Copy()->regPaymentsMaxCount, 0);
         EXPECT_TRUE(form->Copy()->paymentsRegSetup.Empty());
         ASSERT_FALSE(messages.Requests().empty());
-        EXPECT_EQ(messages.Requests().back().Msg, "Komunikace proběhla neúspěšně.");
-        EXPECT_NE(messages.Requests().back().DetailMsg.find(corrupt + " (odpoveď tlačiarne NumPayments)"),
+        EXPECT_EQ(messages.Requests().back().Msg.rfind("Komunikace proběhla neúspěšně.\n", 0), 0u);
+        EXPECT_NE(messages.Requests().back().Msg.find(corrupt + " (odpoveď tlačiarne NumPayments)"),
                   std::string::npos)
-            << messages.Requests().back().DetailMsg;
+            << messages.Requests().back().Msg;
     }
 }
 
@@ -298,6 +298,18 @@ TEST_F(Dialogs, TrainingModeIsReadThenWritten)
     form->bbWriteTrainingModeClick();
     EXPECT_EQ(Messages().back(), "Komunikace proběhla úspěšně.");
     EXPECT_TRUE(fs::exists(Path("verifi/training")));
+}
+
+// A printer that answers: the identification says so, then the
+// registration mode is read.
+TEST_F(Dialogs, IdentificationSaysItSucceededAndReadsTheRegistrationMode)
+{
+    auto& source = Add("PRN1");
+    auto form = Open(source);
+    form->bbTest->click();
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages()[0], "Identifikace proběhla úspěšně.");
+    EXPECT_TRUE(form->RegistrationModeKnown());
 }
 
 TEST_F(Dialogs, FailedConnectionTestStopsTheFunction)

@@ -360,7 +360,7 @@ TEST_F(SaleRequests, FisRetailTextsFollowTheInstanceCodePage)
 {
     for (std::uint8_t page : {LumoCodePage::MJK, LumoCodePage::CP852, LumoCodePage::UTF8}) {
         instance->SetCodePage(page);
-        sale.items.Items(0)->description.mainLine = ToDeviceCodePage("Čaj šípkový", page);
+        sale.items.Items(0)->description.mainLine = devcommon::ToDeviceCodePage("Čaj šípkový", page);
         const std::string document = ReadFile(Build(sale, EFoxCommMode::VeriFi)->fileName());
         EXPECT_NE(document.find("<Description>Čaj šípkový</Description>"), std::string::npos) << int(page);
         EXPECT_NE(document.find("<Description>Hotovosť</Description>"), std::string::npos) << int(page);

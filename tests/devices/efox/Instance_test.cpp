@@ -53,7 +53,7 @@ TEST_F(Instance, EverySettingSurvivesARoundTrip)
 {
     instance->commMode = EFoxCommMode::ProFis;
     instance->comPort = 9;
-    instance->comPortSpeed = EFoxSpeed::B115200;
+    instance->comPortSpeed = devstack::SerialSpeed::B115200;
     instance->comPortRsWait = 70000;
     instance->comPortLifetimeLogActive = true;
     instance->vatSetup.Level(6)->flag = EFoxVatFlag::ReturnablePackages;
@@ -101,7 +101,7 @@ TEST_F(Instance, OddValuesReadAsTheirDefaults)
         "<level id=\"0\" flag=\"2\" rate=\"5\"/><level id=\"8\" flag=\"2\" rate=\"5\"/><level id=\"2\" flag=\"2\"/>"
         "<level id=\"3\" flag=\"6\" rate=\"7.5\"/></vatSetup></instance>");
     fresh.LoadFromXml(document.root());
-    EXPECT_EQ(fresh.comPortSpeed, EFoxSpeed::B9600);
+    EXPECT_EQ(fresh.comPortSpeed, devstack::SerialSpeed::B9600);
     EXPECT_NE(Saved(fresh).find("<comPortSpeed>9600</comPortSpeed>"), std::string::npos);
     EXPECT_EQ(fresh.commMode, EFoxCommMode::VeriFi);
     EXPECT_EQ(fresh.defaultDrawer, 0);

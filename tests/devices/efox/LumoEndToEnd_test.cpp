@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                    SaleOnTheLine(letters::Cp1250, "N\xE1kup \x96 \xEF" "akujeme", "Hotovos\x9D"),
                    {"code=\"2001\""}},
         LetterCase{"SaleIn852", "sale", LetterSale(L), LumoCodePage::CP852, LumoCodePage::CP852, {},
-                   SaleOnTheLine(letters::Cp852, "N\xA0kup \x96 \xD4" "akujeme", "Hotovos\x9C"),
+                   SaleOnTheLine(letters::Cp852, "N\xA0kup - \xD4" "akujeme", "Hotovos\x9C"),
                    {"code=\"2001\""}},
         // A printer on the UTF-8 page gets UTF-8, its notes too; limits and cuts count letters.
         LetterCase{"SaleOnTheUtf8Page", "sale", LetterSale(L), LumoCodePage::UTF8, LumoCodePage::UTF8, {},
@@ -373,8 +373,11 @@ TEST_P(VeriFiLetters, ReachVeriFiAndTheAnswer)
     EXPECT_NE(document.find(c.sent), std::string::npos) << document;
 }
 
-// DOS Latin-2 has no euro sign and no en dash: the 852 cases keep to letters.
+// DOS Latin-2 has no euro sign and no en dash: the 852 cases keep to letters,
+// but for the stand-ins.
 const std::string Letters852Set = letters::Lower + " " + letters::Upper;
+// 42 letters, 53 bytes of UTF-8: a line of 37 letters ends after "kôň".
+const std::string LongTitle = "čučoriedky žltý čaj šťava ľadový kôň ďateľ";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, VeriFiLetters,
@@ -393,7 +396,17 @@ INSTANTIATE_TEST_SUITE_P(
                           "224 Treba dennú uzávierku – " + letters::Upper, "-1009",
                           "Treba denn\xFA uz\xE1vierku \x96 " + letters::Upper1250},
         TVeriFiLetterCase{"LettersNoCodePageHolds", "sale", LumoCodePage::CP1250,
-                          {{"Čokoláda hořká", "Čaj " + letters::NoCodePage}}, "Čaj ??", "", "2001", ""}),
+                          {{"Čokoláda hořká", "Čaj " + letters::NoCodePage}}, "Čaj ??", "", "2001", ""},
+        // The en dash and the euro sign have no place in 852: the printer gets
+        // "-" and "EUR", never "ľ" and "Ç".
+        TVeriFiLetterCase{"TitleStandInsIn852", "sale", LumoCodePage::CP852, {{"Predaj tovaru", "Nákup – 5 €"}},
+                          "<Text>Nákup - 5 EUR</Text>", "", "2001", ""},
+        // On the UTF-8 page the title wraps at 37 letters, never inside one.
+        TVeriFiLetterCase{"TitleWrappedByLettersOnTheUtf8Page", "sale", LumoCodePage::UTF8,
+                          {{"Predaj tovaru", LongTitle}}, "<Text>čučoriedky žltý čaj šťava ľadový kôň</Text>", "",
+                          "2001", ""},
+        TVeriFiLetterCase{"ItemTextOnTheUtf8Page", "sale", LumoCodePage::UTF8, {{"Čokoláda hořká", letters::Utf8}},
+                          letters::Utf8, "", "2001", ""}),
     [](const testing::TestParamInfo<TVeriFiLetterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

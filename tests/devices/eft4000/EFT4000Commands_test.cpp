@@ -339,13 +339,20 @@ TEST(EFT4000Utils, ReceiptLineFillsTheLineWidth)
     TEFT4000PolozkaPredajaDataStruct line;
     TEFT4000Utils::FormatReceiptLine(40, TEFT4000ItemKind::positive, "", Currency::fromRaw(20000), "",
                                      Currency::fromRaw(-16000), "ks", Currency::fromRaw(32000), " A", "Rohlik",
-                                     line);
+                                     devcommon::CodePage::CP1250, line);
     // "  2.0000 ks x 1.60 -20% 3.20  A" is 31 wide: 9 blanks fill the line.
     EXPECT_EQ(line.Joined(), "Rohlik  2.0000 ks x 1.60" + std::string(9, ' ') + "3.20 A");
 
+    // On the UTF-8 page the filling counts letters: the unit "ľŕ€" is three
+    // letters wide (seven bytes), one more than "ks", so one blank less fills.
+    TEFT4000Utils::FormatReceiptLine(40, TEFT4000ItemKind::positive, "", Currency::fromRaw(20000), "",
+                                     Currency::fromRaw(-16000), "ľŕ€", Currency::fromRaw(32000), " A", "Rohlík",
+                                     devcommon::CodePage::UTF8, line);
+    EXPECT_EQ(line.Joined(), "Rohlík  2.0000 ľŕ€ x 1.60" + std::string(8, ' ') + "3.20 A");
+
     TEFT4000Utils::FormatReceiptLine(10, TEFT4000ItemKind::adjust, "<", Currency::fromRaw(20000), ">",
                                      Currency::fromRaw(16000), "ks", Currency::fromRaw(-5000), "", std::string(130, 'n'),
-                                     line);
+                                     devcommon::CodePage::CP1250, line);
     EXPECT_EQ(line.Texts[0].size(), 120u);
     EXPECT_EQ(line.Joined().substr(120), "  1 <>-0.50");
 }

@@ -76,7 +76,7 @@ TEST_F(EuroDialogs, LoadsEverySettingAndStoresItBack)
     source.SetEtExtendedType(3);
     source.SetEENumber(7);
     source.SetComPort(9);
-    source.SetComPortSpeed(TLumoEuroHwInstance::Speed38400);
+    source.SetComPortSpeed(devstack::SerialSpeed::B38400);
     source.SetZobrazovanieCenyADaneDecimals(2);
     source.SetZobrazovanieJednCenyDecimals(3);
     source.SetMnozstvoDecimals(1);
@@ -114,7 +114,7 @@ TEST_F(EuroDialogs, LoadsEverySettingAndStoresItBack)
     EXPECT_EQ(target.etExtendedType, 3);
     EXPECT_EQ(target.eeNumber, 7);
     EXPECT_EQ(target.comPort, 9);
-    EXPECT_EQ(target.comPortSpeed, TLumoEuroHwInstance::Speed38400);
+    EXPECT_EQ(target.comPortSpeed, devstack::SerialSpeed::B38400);
     EXPECT_EQ(target.zobrazovanieCenyADaneDecimals, 2);
     EXPECT_EQ(target.zobrazovanieJednCenyDecimals, 3);
     EXPECT_EQ(target.mnozstvoDecimals, 1);
@@ -184,7 +184,7 @@ TEST_F(EuroDialogs, FieldRulesGoodsGroupPortSpeedRatesAndNonPayer)
     EXPECT_EQ(form.cbComPort->currentText(), "COM1");
     EXPECT_EQ(form.Copy()->comPort, 1);
     EXPECT_EQ(form.cbCPSpeed->currentText(), "9600");
-    EXPECT_EQ(form.Copy()->comPortSpeed, TLumoEuroHwInstance::Speed9600);
+    EXPECT_EQ(form.Copy()->comPortSpeed, devstack::SerialSpeed::B9600);
     EXPECT_EQ(form.vatRatePages[2]->currentIndex(), 0);  // 100 shows its rate
     EXPECT_EQ(form.vatRatePages[3]->currentIndex(), 1);  // above 100: "FA"
     EXPECT_EQ(NumEditValue(*form.enDPTNumber), 9);
@@ -270,7 +270,8 @@ TEST_F(EuroDialogs, IdentificationOfAnEERegisterReadsItsDecimalsAndRates)
     form.Init(nullptr, false, cfg.get());
     form.Load(&source, source);
     form.bbTest->click();
-    EXPECT_TRUE(messages.Requests().empty()) << messages.Requests()[0].Msg;
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
     EXPECT_EQ(NumEditValue(*form.enCenaDecimals), 2);
     EXPECT_EQ(form.Copy()->zobrazovanieCenyADaneDecimals, 2);
     EXPECT_EQ(form.enVatLevelRate[0]->GetValue(), 20.0L);
@@ -317,7 +318,8 @@ protected:
 TEST_F(EuroDialogsET, IdentificationReadsThePriceRoundingAndTheTaxGroups)
 {
     form.bbTest->click();
-    EXPECT_TRUE(messages.Requests().empty()) << messages.Requests()[0].Msg;
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
     EXPECT_EQ(NumEditValue(*form.enETRoundUnitPriceScale), 2);
     EXPECT_EQ(form.cbETRoundRoundType->currentText(), "od 5 nahoru");
     EXPECT_EQ(form.Copy()->etRoundCfg.priceRoundType(), 2);

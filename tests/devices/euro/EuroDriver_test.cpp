@@ -330,7 +330,7 @@ TEST_F(EuroDriverBuild, EEInvoicePaymentWithoutTextUsesTheDefaultText)
     EENames(6, payment);
     auto& online = static_cast<TEEOnlineCommCommand&>(ee->Talk->Items(1).command());
     EXPECT_EQ(static_cast<TEEUhradaFakturyOnlSubCommand&>(online.subCommand()).cisloFa(),
-              ToDeviceCodePage("Úhrada faktury", 3));
+              devcommon::ToDeviceCodePage("Úhrada faktury", 3));
 }
 
 struct ETSaleCase {

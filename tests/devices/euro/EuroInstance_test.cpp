@@ -75,7 +75,7 @@ TEST(EuroInstance, ConfigurationRoundTrip)
     instance.SetEtExtendedType(2);
     instance.SetEENumber(12);
     instance.SetComPort(4);
-    instance.SetComPortSpeed(TLumoEuroHwInstance::Speed38400);
+    instance.SetComPortSpeed(devstack::SerialSpeed::B38400);
     instance.SetZobrazovanieCenyADaneDecimals(2);
     instance.SetZobrazovanieJednCenyDecimals(3);
     instance.SetMnozstvoDecimals(3);

@@ -217,7 +217,8 @@ TEST_F(EuroEkDialog, IdentificationReadsTheRegistersRoundingAndVatLevels)
     EXPECT_EQ(1, form->vatLevelRatePages[3]->currentIndex());
     // The configured instance changes only through Store.
     EXPECT_EQ(Currency(), source.vatSetup.Level(1).rate);
-    EXPECT_TRUE(messages.Requests().empty());
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
 }
 
 TEST_F(EuroEkDialog, FailedSettingsReadLeavesTheRoundingAndStillReadsVat)
@@ -258,6 +259,22 @@ TEST_F(EuroEkDialog, ShortRecordChangesNothing)
     EXPECT_EQ(0, form->Copy()->eketRoundCfg.unitPriceScale);
     EXPECT_EQ(0, form->Copy()->eketRoundCfg.priceRoundType);
     ASSERT_FALSE(messages.Requests().empty());
+}
+
+// "Načíst" of the tax print with an answer that does not read: a warning
+// with the reason in view, not behind "Další informace".
+TEST_F(EuroEkDialog, AFailedTaxPrintReadShowsTheReasonWithAWarning)
+{
+    auto& source = Add("EK1");
+    auto form = Open(source);
+    register_.QueueReply("GETREC", TEkETReply::Bytes("GETREC\tRSP\t0\n"));  // no value at all
+    form->bbReadTaxPrintModeClick();
+    EXPECT_EQ(-1, form->cbTaxPrintMode->currentIndex());
+    ASSERT_EQ(1u, messages.Requests().size());
+    EXPECT_EQ(messages.Requests()[0].Msg,
+              "Komunikace proběhla neúspěšně.\nOdpověď zařízení neobsahuje všechny hodnoty záznamu TAXSETTING.");
+    EXPECT_EQ(messages.Requests()[0].DetailMsg, "");
+    EXPECT_EQ(messages.Requests()[0].Type, mltWarning);
 }
 
 TEST_F(EuroEkDialog, TaxPrintWriteWaitsForAValue)

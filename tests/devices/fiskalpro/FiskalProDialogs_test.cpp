@@ -125,11 +125,11 @@ TEST_F(FiskalProDialogs, LoadsAndStoresEveryField)
 TEST_F(FiskalProDialogs, StoredSlowSpeedBecomes115200)
 {
     auto& source = Add("KASA1");
-    source.comPortSpeed = TLumoFiskalProHwInstance::Speed9600;
+    source.comPortSpeed = devstack::SerialSpeed::B9600;
     TFiskalProInstanceForm form;
     Open(form, source);
     form.Store(source);
-    EXPECT_EQ(source.comPortSpeed, TLumoFiskalProHwInstance::Speed115200);
+    EXPECT_EQ(source.comPortSpeed, devstack::SerialSpeed::B115200);
 }
 
 // The dialog offers COM1 to COM255 whatever is plugged in (the test machine has no such ports at

@@ -33,7 +33,7 @@ TEST(FiskalProSettings, DefaultsOfANewDevice)
 {
     TLumoFiskalProHwInstance instance(nullptr);
     instance.SetDefaults();
-    EXPECT_EQ(instance.comPortSpeed, TLumoFiskalProHwInstance::Speed115200);
+    EXPECT_EQ(instance.comPortSpeed, devstack::SerialSpeed::B115200);
     EXPECT_EQ(instance.rsWait, 15000);
     EXPECT_EQ(instance.codePage(), LumoCodePage::CP1250);
     EXPECT_EQ(instance.ftsignalType, 2);

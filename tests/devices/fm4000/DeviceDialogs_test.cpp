@@ -69,7 +69,7 @@ void FillFM4000(TLumoFM4000HwInstance& i, const std::string& folder)
 {
     i.commMode = FT4000CommMode::comPort;
     i.comPort = 7;
-    i.comPortSpeed = ft4000dev::Speed115200;
+    i.comPortSpeed = devstack::SerialSpeed::B115200;
     i.comPortRsWait = 1234;
     i.comPortLifetime = 4321;
     i.fmCommRqDir = folder + "/rq/";
@@ -122,7 +122,7 @@ TEST_F(Dialogs, FM4000DialogLoadsEveryFieldAndStoresItBack)
     EXPECT_EQ(target.id(), "PRN1");
     EXPECT_EQ(target.commMode, FT4000CommMode::comPort);
     EXPECT_EQ(target.comPort, 7);
-    EXPECT_EQ(target.comPortSpeed, ft4000dev::Speed115200);
+    EXPECT_EQ(target.comPortSpeed, devstack::SerialSpeed::B115200);
     EXPECT_EQ(target.comPortRsWait, 1234);
     EXPECT_EQ(target.comPortLifetime, 4321);
     EXPECT_EQ(target.fmCommRqDir, source.fmCommRqDir);
@@ -170,7 +170,7 @@ TEST_F(Dialogs, ChangesOfTheControlsReachTheEditCopyAtOnce)
     form.cbComPort->setCurrentIndex(2);
     EXPECT_EQ(copy.comPort, 3);
     form.cbCPSpeed->setCurrentIndex(1);
-    EXPECT_EQ(copy.comPortSpeed, ft4000dev::Speed57600);
+    EXPECT_EQ(copy.comPortSpeed, devstack::SerialSpeed::B57600);
     form.ebCommRsDir->setText("/var/rs/");
     EXPECT_EQ(copy.fmCommRsDir, "/var/rs/");
     SetNumEditValue(*form.enResponseWait, 777);
@@ -189,7 +189,7 @@ TEST_F(Dialogs, ChangesOfTheControlsReachTheEditCopyAtOnce)
     EXPECT_EQ(source.itemNotePrintMode, 0);  // the configured instance waits for Store
 
     // The folder buttons take the chosen folder with its separator.
-    form.ChooseFolder = [](const std::string&) { return std::string("/srv/vendor"); };
+    form.ChooseFolder = [](const std::string&, const std::string&) { return std::string("/srv/vendor"); };
     form.btnCommRqDir->click();
     EXPECT_EQ(copy.fmCommRqDir, "/srv/vendor/");
 }
@@ -437,7 +437,8 @@ TEST_F(Dialogs, IdentificationOnTheLineReadsNothingMoreOnAnFM4000)
     form.Init(nullptr, false, cfg.get());
     form.Load(&source, source);
     form.bbTest->click();
-    EXPECT_TRUE(messages.Requests().empty()) << messages.Requests()[0].Msg;
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
     // Identification, then the connection test before the reading, which an FM4000 serial line skips.
     EXPECT_EQ(printer.Received(), "\x1B!I\x1B!I");
 }
@@ -455,7 +456,8 @@ TEST_F(Dialogs, IdentificationInFileModeReadsTheLastDocuments)
     form.Init(nullptr, false, cfg.get());
     form.Load(&source, source);
     form.bbTest->click();
-    EXPECT_TRUE(messages.Requests().empty()) << messages.Requests()[0].Msg;
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.");
     EXPECT_EQ(vendor.Requests(), (std::vector<std::string>{"\x1B!I\r\n", "\x1B!I\r\n", "\x1BI"}));
 
     // A printer that does not answer: the failure is shown and nothing more is sent.
@@ -466,10 +468,10 @@ TEST_F(Dialogs, IdentificationInFileModeReadsTheLastDocuments)
     source.quickCheckReadyWaitTime = 100;
     form.Load(&source, source);
     form.bbTest->click();
-    ASSERT_EQ(messages.Requests().size(), 1u);
+    ASSERT_EQ(messages.Requests().size(), 2u);
     // It names the folders and what went wrong.
-    EXPECT_EQ(messages.Requests()[0].Msg.rfind("Identifikace proběhla neúspěšně.\nSložky: ", 0), 0u)
-        << messages.Requests()[0].Msg;
-    EXPECT_NE(messages.Requests()[0].Msg.find("fm_sts.bin do 300 ms"), std::string::npos);
+    EXPECT_EQ(messages.Requests()[1].Msg.rfind("Identifikace proběhla neúspěšně.\nSložky: ", 0), 0u)
+        << messages.Requests()[1].Msg;
+    EXPECT_NE(messages.Requests()[1].Msg.find("fm_sts.bin do 300 ms"), std::string::npos);
     EXPECT_EQ(vendor.Requests().size(), 5u);
 }

@@ -281,11 +281,11 @@ TEST_F(Requests, LocationOfTheRegisterOnlyOnTheEFT4000)
     other.address.name = "not sent";
     std::string text;
     char kind = 0;
-    TLumoeFT4000SupportedHw::BuildLocationText(address, text, kind);
+    TLumoeFT4000SupportedHw::BuildLocationText(address, LumoCodePage::CP1250, text, kind);
     EXPECT_EQ(kind, 'A');
     EXPECT_EQ(text, CRLF + "^AMNitra^k" + CRLF + "^AB^k" + CRLF + "^AP94901^k" + CRLF + "^AN^k" + CRLF +
                         "^ASHlavn\xE1 1^k");
-    TLumoeFT4000SupportedHw::BuildLocationText(other, text, kind);
+    TLumoeFT4000SupportedHw::BuildLocationText(other, LumoCodePage::CP1250, text, kind);
     EXPECT_EQ(kind, 'O');
     EXPECT_EQ(text, CRLF + "^Ost\xE1nok pri vchode^k");
 }
@@ -523,7 +523,21 @@ TEST_F(Requests, NoteLinesByPrintMode)
     const Case cases[] = {{0, ""}, {1, std::string(40, 'n') + CRLF}, {2, std::string(40, 'n') + CRLF + std::string(10, 'n') + CRLF}};
     for (const auto& c : cases) {
         ft4000drv::TDocOut<FT4000Family> out;
-        TLumoFM4000SupportedHw::AddNoteLines(notes, c.mode, out, 40);
+        TLumoFM4000SupportedHw::AddNoteLines(notes, c.mode, out, 40, LumoCodePage::CP1250);
+        EXPECT_EQ(out.file, c.text) << int(c.mode);
+    }
+    // On the UTF-8 page a note is cut and wrapped by letters, never inside one.
+    std::string letters50;
+    for (int i = 0; i < 50; ++i)
+        letters50 += "ď";
+    std::string letters40, letters10;
+    for (int i = 0; i < 40; ++i)
+        letters40 += "ď";
+    for (int i = 0; i < 10; ++i)
+        letters10 += "ď";
+    for (const auto& c : {Case{1, letters40 + CRLF}, Case{2, letters40 + CRLF + letters10 + CRLF}}) {
+        ft4000drv::TDocOut<FT4000Family> out;
+        TLumoFM4000SupportedHw::AddNoteLines({letters50}, c.mode, out, 40, LumoCodePage::UTF8);
         EXPECT_EQ(out.file, c.text) << int(c.mode);
     }
     // The eFT4000 wraps and cuts its notes four characters inside its line.
@@ -622,6 +636,39 @@ TEST_F(Requests, EFT4000ReceiptRequestParagonCustomerAndRequestTexts)
     const std::string wire = Wire(talk);
     EXPECT_NE(wire.find("^e^kjan@example.sk^P^k2023070308050915^DKa\x9A" "a  ^k"), std::string::npos) << wire;
     EXPECT_NE(wire.find("Odb\xECratel: ^c2SK 2020/123" + ESC + "e"), std::string::npos) << wire;
+}
+
+// On the UTF-8 page the texts the request carries reach the printer in UTF-8,
+// letters no single-byte page holds included, on the line and in the file.
+TEST_F(Requests, EFT4000RequestTextsOnTheUtf8Page)
+{
+    eft.instance->SetCodePage(LumoCodePage::UTF8);
+    TPOSOSale sale;
+    sale.receiptRequestType = 1;
+    sale.receiptRequest = "ján@obchod.sk";
+    sale.paragon.number = "Pľ-中";
+    sale.paragon.issueDate = EncodeDayNumber(3, 7, 2023);
+    sale.paragon.issueTime = 8 * 3600 + 5 * 60 + 9;
+    sale.registrationId = "SK Ž2020/123";
+    sale.registrationIdType = 3;
+    AddItem(sale, "Káva", 1.00, 1);
+    const std::string text = FileText(eft, sale);
+    EXPECT_EQ(text.substr(0, 45), ESC + "b^eján@obchod.sk^k^P20230703080509Pľ-中^k") << text;
+    // One blank stands for the letter "Ž" of the customer id, as in windows-1250.
+    EXPECT_NE(text.find("Odběratel: ^c2SK  2020 123^k" + CRLF + ESC + "e"), std::string::npos) << text;
+
+    const std::string wire = Wire(*eft.Build(sale, FT4000CommMode::comPort, Tmp())->Talk);
+    EXPECT_NE(wire.find("^e^kján@obchod.sk^P^k20230703080509Pľ-中^DKáva"), std::string::npos) << wire;
+    EXPECT_NE(wire.find("Odběratel: ^c2SK Ž2020/123" + ESC + "e"), std::string::npos) << wire;
+
+    TPOSORegisterLocation location;
+    location.address.city = "Košice 中";
+    location.address.street.name = "Hlavná";
+    std::string locationText;
+    char kind = 0;
+    TLumoeFT4000SupportedHw::BuildLocationText(location, LumoCodePage::UTF8, locationText, kind);
+    EXPECT_EQ(locationText, CRLF + "^AMKošice 中^k" + CRLF + "^AB^k" + CRLF + "^AP^k" + CRLF + "^AN^k" + CRLF +
+                                "^ASHlavná^k");
 }
 
 TEST_F(Requests, EFT4000InvoicePaymentRefund)

@@ -1,7 +1,9 @@
 // Letters through the built program to the printer vendor's program in file
 // mode and back: texts the program converts reach blocek.txt in the printer's
-// code page, notes and identifiers in windows-1250, and what the vendor's
-// program writes back (the eKasa id of info.txt) reaches the answer.
+// code page (a character a single-byte page lacks as a plain stand-in), notes
+// and identifiers in windows-1250 or, on the UTF-8 page, in UTF-8 with every
+// letter; wraps, cuts and pads count letters. What the vendor's program writes
+// back (the eKasa id of info.txt) reaches the answer.
 #include "devices/eft4000/LumoeFT4000Family.h"
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
 #include "devices/fm4000/LumoFM4000Family.h"
@@ -122,7 +124,7 @@ TEST_P(FT4000FileLetters, ReachTheVendorProgramAndTheAnswer)
     // A display text needs no answer: Lumo may end before the vendor's
     // program took its request.
     auto requests = vendor.Requests();
-    for (int waited = 0; requests.empty() && waited < 5000; waited += 10) {
+    for (int waited = 0; requests.empty() && waited < 60000; waited += 10) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         requests = vendor.Requests();
     }
@@ -131,6 +133,13 @@ TEST_P(FT4000FileLetters, ReachTheVendorProgramAndTheAnswer)
 }
 
 const std::string SaleNote = "<notes><note>" + letters::Utf8 + "</note></notes></data>";
+const std::string Utf8SaleNote =
+    "<notes><note>" + letters::Utf8 + "</note><note>" + letters::ForeignRefs + "</note></notes></data>";
+// 49 letters: a line of 40 ends after "obchode", one of 36 after "v"; the
+// request carries the last two as character references.
+const std::string LongTitle = "Nákup – ďakujeme za návštevu v obchode Žltý kôň " + letters::ForeignRefs;
+// The first 22 letters of letters::Utf8.
+const std::string Utf8First22 = "áčďéěíľňóôřšťúůýž ÁČĎÉ";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FT4000FileLetters,
@@ -142,8 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "\r\n" + letters::Cp852.substr(0, 22) + ESC + "1", "", ""},
         TLetterCase{"FM4000TitleIn852", false, "sale", LumoCodePage::CP852, 0, 40, {{"Predaj", letters::Upper}},
                     letters::Upper852, "", ""},
+        // The euro sign and the en dash have no place in 852: plain stand-ins.
         TLetterCase{"FM4000TenderNameIn852", false, "sale", LumoCodePage::CP852, 0, 40, {},
-                    "Hotovos\x9C \x80 \x96", "", ""},
+                    "Hotovos\x9C EUR -", "", ""},
+        TLetterCase{"FM4000TitleStandInsIn852", false, "sale", LumoCodePage::CP852, 0, 40,
+                    {{"Predaj", "Nákup – 5 € " + letters::ForeignRefs}}, "N\xA0kup - 5 EUR ??\r\n", "", ""},
         TLetterCase{"FM4000NoteIn1250WhateverThePrintersPage", false, "sale", LumoCodePage::CP852, 1, 40,
                     {{"</data>", SaleNote}}, letters::Cp1250 + "\r\n", "", ""},
         TLetterCase{"FM4000NoteWrappedByLetters", false, "sale", LumoCodePage::CP852, 2, 20, {{"</data>", SaleNote}},
@@ -164,6 +176,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "<billId>OKP-" + letters::Lower1250 + "</billId>"},
         TLetterCase{"EFT4000LettersNoCodePageHolds", true, "payment", LumoCodePage::CP1250, 0, 40,
                     {{"FV-42", "FV-" + letters::NoCodePage + "ô"}}, "FV-??\xF4", "", ""}),
+    [](const testing::TestParamInfo<TLetterCase>& info) { return std::string(info.param.name); });
+
+// On the UTF-8 page (4) every text reaches blocek.txt in UTF-8, letters no
+// single-byte page holds included, and every wrap, cut and pad counts letters.
+INSTANTIATE_TEST_SUITE_P(
+    Utf8Page, FT4000FileLetters,
+    testing::Values(
+        TLetterCase{"FM4000ItemTextCutTo22Letters", false, "sale", LumoCodePage::UTF8, 0, 40,
+                    {{"Chlieb", letters::Utf8}}, "\r\n" + Utf8First22 + ESC + "1", "", ""},
+        // The currency text after each amount is the cash tender's name.
+        TLetterCase{"FM4000CurrencyAfterTheAmounts", false, "sale", LumoCodePage::UTF8, 0, 40, {},
+                    " 2.40 Hotovosť € –\r\n", "", ""},
+        TLetterCase{"FM4000TitleWrappedAt40Letters", false, "sale", LumoCodePage::UTF8, 0, 40,
+                    {{"Predaj", LongTitle}}, "Nákup – ďakujeme za návštevu v obchode\r\nŽltý kôň " + letters::NoCodePage + "\r\n",
+                    "", ""},
+        TLetterCase{"FM4000NoteAsItIs", false, "sale", LumoCodePage::UTF8, 1, 40,
+                    {{"</data>", Utf8SaleNote}}, "\r\n" + letters::Utf8 + "\r\n" + letters::NoCodePage + "\r\n", "", ""},
+        TLetterCase{"FM4000NoteWrappedByLetters", false, "sale", LumoCodePage::UTF8, 2, 20, {{"</data>", SaleNote}},
+                    "\r\n" + letters::Lower + "\r\n" + letters::Upper + " €\r\n–\r\n", "", ""},
+        TLetterCase{"EFT4000ItemText", true, "sale", LumoCodePage::UTF8, 0, 40, {{"Chlieb", letters::Utf8}},
+                    "^D" + letters::Utf8 + "^k", "", ""},
+        // "ľŕ€" is three letters: the line is padded to its 50 letters, not to 50 bytes.
+        TLetterCase{"EFT4000ItemLinePaddedByLetters", true, "sale", LumoCodePage::UTF8, 0, 50,
+                    {{"<unitName>ks</unitName>", "<unitName>ľŕ€</unitName>"}},
+                    " ľŕ€ x ^J1.20^k" + std::string(9, ' ') + ESC, "", ""},
+        TLetterCase{"EFT4000TitleWrappedAt36Letters", true, "sale", LumoCodePage::UTF8, 0, 40,
+                    {{"Predaj", LongTitle}}, "Nákup – ďakujeme za návštevu v\r\nobchode Žltý kôň " + letters::NoCodePage + "\r\n",
+                    "", ""},
+        TLetterCase{"EFT4000InvoiceNumber", true, "payment", LumoCodePage::UTF8, 0, 40,
+                    {{"FV-42", "FV-" + letters::Upper + letters::ForeignRefs}},
+                    "^IFV-" + letters::Upper + letters::NoCodePage + "^k", "", ""},
+        TLetterCase{"EFT4000ReferencedReceipt", true, "paymentRefund", LumoCodePage::UTF8, 0, 40,
+                    {{"R-9", "R-" + letters::Lower + letters::ForeignRefs}},
+                    "^RR-" + letters::Lower + letters::NoCodePage + "^k", "", ""}),
     [](const testing::TestParamInfo<TLetterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -163,10 +163,11 @@ void PrintTo(const LetterCase& c, std::ostream* os) { *os << c.name; }
 
 class FM4000Letters : public Program, public testing::WithParamInterface<LetterCase> {};
 
-// Notes reach the printer in windows-1250 whatever its code page, wrapped
-// and cut to the 40 letters of a line (not to 40 bytes of UTF-8); the title
-// goes in the printer's page.
-TEST_P(FM4000Letters, NotesReachTheSerialLineInWindows1250)
+// Notes reach the printer in windows-1250 on a single-byte page and in UTF-8
+// on the UTF-8 page, wrapped and cut to the 40 letters of a line (never to 40
+// bytes of UTF-8); the title goes in the printer's page, wrapped by letters,
+// with a plain stand-in for a character the page lacks.
+TEST_P(FM4000Letters, NotesAndTitleReachTheSerialLineInThePrintersPage)
 {
     const auto& c = GetParam();
     TFT4000PrinterSim printer;
@@ -182,7 +183,8 @@ TEST_P(FM4000Letters, NotesReachTheSerialLineInWindows1250)
     Save(*cfg);
     const std::string L = letters::Utf8;
     const std::string data =
-        "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455D1}\"><title>Nákup – ďakujeme</title><vat><level "
+        "<data documentId=\"{A1B2C3D4-0000-1111-2222-3333444455D1}\"><title>Nákup – ďakujeme za návštevu v "
+        "obchode Žltý kôň</title><vat><level "
         "id=\"0\">20</level><level id=\"1\">10</level><level id=\"2\">0</level><level id=\"3\">0</level><level "
         "id=\"4\">0</level></vat><currencySymbol>EUR</currencySymbol><items><item type=\"positive\"><id>1</id><price "
         "vatRate=\"20\" nullVatRateReason=\"\">1.2</price><unitPrice>1.2</unitPrice><unitName>ks</unitName><quantity>1"
@@ -206,11 +208,21 @@ INSTANTIATE_TEST_SUITE_P(
     Program, FM4000Letters,
     testing::Values(
         LetterCase{"AsTheyAreIn1250", LumoCodePage::CP1250, 1,
-                   {letters::Cp1250 + "\r\n", "\xCF" "akujeme ??\r\n", "N\xE1kup \x96 \xEF" "akujeme\r\n"}},
+                   {letters::Cp1250 + "\r\n", "\xCF" "akujeme ??\r\n",
+                    "N\xE1kup \x96 \xEF" "akujeme za n\xE1v\x9Atevu v obchode\r\n", "\x8Elt\xFD k\xF4\xF2\r\n"}},
         LetterCase{"WrappedByLettersIn1250", LumoCodePage::CP1250, 2,
                    {letters::Cp1250 + "\r\n", "\xCF" "akujeme ??\r\n"}},
+        // The en dash of the title has no place in 852: a plain "-".
         LetterCase{"WrappedByLettersOnAn852Printer", LumoCodePage::CP852, 2,
-                   {letters::Cp1250 + "\r\n", "N\xA0kup \x96 \xD4" "akujeme\r\n"}}),
+                   {letters::Cp1250 + "\r\n", "N\xA0kup - \xD4" "akujeme za n\xA0v\xE7tevu v obchode\r\n",
+                    "\xA6lt\xEC k\x93\xE5\r\n"}},
+        // On the UTF-8 page every letter goes in UTF-8, those no single-byte
+        // page holds included, and the title wraps at 40 letters.
+        LetterCase{"AsTheyAreOnTheUtf8Page", LumoCodePage::UTF8, 1,
+                   {letters::Utf8 + "\r\n", "Ďakujeme " + letters::NoCodePage + "\r\n",
+                    "Nákup – ďakujeme za návštevu v obchode\r\n", "Žltý kôň\r\n"}},
+        LetterCase{"WrappedByLettersOnTheUtf8Page", LumoCodePage::UTF8, 2,
+                   {letters::Utf8 + "\r\n", "Ďakujeme " + letters::NoCodePage + "\r\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EKasaIdCase {

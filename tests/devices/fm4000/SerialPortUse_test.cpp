@@ -134,7 +134,10 @@ TEST_F(PortIdleTime, TheRunningProgramClosesThePortAfterTheConfiguredIdleTime)
     const std::string log = base + "Tmp/PRN.log";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReadFile(log).find("free communicator") != std::string::npos; }, 30000))
         << ReadFile(log);
-    EXPECT_LT(sinceAnswer.elapsed(), 3000) << ReadFile(log);
+    // The default would keep the port for 5 s after the answer: freed
+    // before that, it followed the configured 200 ms (with all the room a
+    // busy machine needs to run the idle timer and this test's polling).
+    EXPECT_LT(sinceAnswer.elapsed(), 5000) << ReadFile(log);
 
     lumo.terminate();
     ASSERT_TRUE(lumo.waitForFinished(20000));

@@ -133,19 +133,27 @@ TEST_F(FPT88Dialogs, FolderButtonNamesTheFile)
 {
     auto form = Open();
     std::string asked;
-    form->ChooseFolder = [&](const std::string& caption) {
+    std::string start = "(none)";
+    form->ChooseFolder = [&](const std::string& caption, const std::string& startFolder) {
         asked = caption;
+        start = startFolder;
         return std::string("/srv/FPC");
     };
+    form->ebFpcReqTxt->clear();
     form->btnFpcReqTxt->click();
     EXPECT_EQ(asked, "Cesta fpc_req.txt");
+    EXPECT_EQ(start, "");  // the caption is the title only, never the folder it opens on
     EXPECT_EQ(form->ebFpcReqTxt->text(), "/srv/FPC/fpc_req.txt");
     EXPECT_EQ(form->EditCopyFPT88()->FPConnectorInputFileName, "/srv/FPC/fpc_req.txt");
+    // The next choice opens on the folder of the path the field holds.
+    form->ebFpcReqTxt->setText(QStringLiteral("/srv/Účtenky žlté/fpc_req.txt"));
+    form->btnFpcReqTxt->click();
+    EXPECT_EQ(start, "/srv/Účtenky žlté/");
     // A folder with its separator gets no second one.
-    form->ChooseFolder = [](const std::string&) { return std::string("/srv/FPC/"); };
+    form->ChooseFolder = [](const std::string&, const std::string&) { return std::string("/srv/FPC/"); };
     form->btnFpcRespTxt->click();
     EXPECT_EQ(form->ebFpcRespTxt->text(), "/srv/FPC/fpc_resp.txt");
-    form->ChooseFolder = [](const std::string&) { return std::string(); };
+    form->ChooseFolder = [](const std::string&, const std::string&) { return std::string(); };
     form->btnFpcRespTxt->click();
     EXPECT_EQ(form->ebFpcRespTxt->text(), "/srv/FPC/fpc_resp.txt");
 }
@@ -155,7 +163,7 @@ TEST_F(FPT88Dialogs, DoubleClickOnAPathChoosesItsFolder)
 {
     auto form = Open();
     std::vector<std::string> asked;
-    form->ChooseFolder = [&](const std::string& caption) {
+    form->ChooseFolder = [&](const std::string& caption, const std::string&) {
         asked.push_back(caption);
         return std::string("/srv/Účtenky žlté");
     };
@@ -260,6 +268,39 @@ TEST_F(FPT88Dialogs, IdentificationUsesTheEditedPaths)
     EXPECT_EQ(connector.Requests().size(), 1u);
     ASSERT_FALSE(messages.Requests().empty());
     EXPECT_EQ(messages.Requests().back().Msg, "Identifikace proběhla úspěšně.");
+}
+
+// A folder typed where FPConnector's file belongs is said at once and never
+// written to or deleted, whichever of the two fields names it.
+TEST_F(FPT88Dialogs, IdentificationNeverDeletesAFolderTypedIntoAPath)
+{
+    struct Case {
+        const char* request;
+        const char* answer;
+        const char* reason;
+    } cases[] = {
+        {"prázdna žiadosť/", "fpc/fpc_resp.txt",
+         "Položka „Cesta fpc_req.txt“ uvádí složku %s/prázdna žiadosť/, ne soubor."},
+        {"fpc/fpc_req.txt", "prázdna odpoveď", "Položka „Cesta fpc_resp.txt“ uvádí složku %s/prázdna odpoveď, ne soubor."},
+    };
+    fs::create_directories(Path("prázdna žiadosť"));
+    fs::create_directories(Path("prázdna odpoveď"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        TScriptedMessDlg shown;
+        auto form = Open();
+        form->ebFpcReqTxt->setText(QString::fromStdString(Path(c.request)));
+        form->ebFpcRespTxt->setText(QString::fromStdString(Path(c.answer)));
+        form->bbTest->click();
+        EXPECT_TRUE(fs::is_directory(Path("prázdna žiadosť")));
+        EXPECT_TRUE(fs::is_directory(Path("prázdna odpoveď")));
+        EXPECT_TRUE(fs::is_empty(Path("prázdna žiadosť")));
+        ASSERT_EQ(shown.Requests().size(), 1u);
+        std::string reason = c.reason;
+        reason.replace(reason.find("%s"), 2, dir.path().toStdString());
+        const std::string& text = shown.Requests()[0].Msg;
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), reason) << text;
+    }
 }
 
 TEST_F(FPT88Dialogs, ReadOnlyDialogOffersNoServiceButtons)

@@ -29,7 +29,7 @@ Currency Money(double value)
 // "Hotovosť" as the printer's code page 852 has it.
 std::string ToDeviceCodePageForTest()
 {
-    return ToDeviceCodePage("Hotovosť", LumoCodePage::CP852);
+    return devcommon::ToDeviceCodePage("Hotovosť", LumoCodePage::CP852);
 }
 
 std::string H(const std::string& text)
@@ -212,7 +212,7 @@ TEST_F(FPT88Driver, InvoicePayment)
     payment.items.Items(0)->description.mainLine.clear();
     payment.number.clear();
     lines = Build(payment);
-    EXPECT_EQ(lines[0], "1BB056" + H(ToDeviceCodePage("Úhrada faktury", LumoCodePage::CP852)) + "0A" + H("12,50") +
+    EXPECT_EQ(lines[0], "1BB056" + H(devcommon::ToDeviceCodePage("Úhrada faktury", LumoCodePage::CP852)) + "0A" + H("12,50") +
                             "0A" + H("a") + "1BB3");
 }
 

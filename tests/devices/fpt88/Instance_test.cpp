@@ -7,6 +7,7 @@
 #include "framework/VersionCtrl.h"
 #include "platform/Clock.h"
 #include "platform/ConvertError.h"
+#include "platform/WaitCancel.h"
 #include "platform/XmlDom.h"
 #include "sim/FakeFPConnector.h"
 #include "common/ConfiguredWaits.h"
@@ -342,6 +343,34 @@ TEST_F(FPT88Exchange, IdentifyAsksForTheStatus)
     wrong.failCommand = 0;
     connector.SetBehaviour(wrong);
     EXPECT_FALSE(instance.Identify());
+}
+
+// "Přerušit" during the test takes back the status request of the test that
+// FPConnector has not taken, so none waits there for the next exchange; a
+// request found there before it (a sale's) is never touched.
+TEST_F(FPT88Exchange, AnInterruptedTestTakesBackOnlyItsOwnRequest)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    const std::string& input = instance.FPConnectorInputFileName;
+    {
+        std::ofstream(input) << "{PREDAJ}\r\nčžľ\r\n";
+        const platform::WaitCancelScope test;
+        clock.At(clock.monotonicMs() + 300, [] { platform::RequestWaitCancel(); });
+        EXPECT_THROW(instance.Identify(), platform::WaitCancelled);
+        EXPECT_EQ(ReadFile(input), "{PREDAJ}\r\nčžľ\r\n");
+    }
+    fs::remove(input);
+    {
+        const platform::WaitCancelScope test;
+        clock.At(clock.monotonicMs() + 300, [&] {
+            EXPECT_TRUE(fs::exists(input));  // ours, waiting for FPConnector
+            platform::RequestWaitCancel();
+        });
+        EXPECT_THROW(instance.Identify(), platform::WaitCancelled);
+        EXPECT_FALSE(fs::exists(input));
+        EXPECT_TRUE(fs::is_empty(folder + "fpc"));
+    }
 }
 
 // A negative wait from a hand-edited lumo.cfg is no wait, never one of weeks;

@@ -92,7 +92,7 @@ TEST_P(FPT88EveryKind, IsAnswered)
     if (GetParam().sent.empty())
         return;
     // A request that needs no answer (the display text) is only handed over: FPConnector takes it later.
-    for (int i = 0; i < 500 && fs::exists(InputFile()); ++i)
+    for (int i = 0; i < 6000 && fs::exists(InputFile()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto requests = connector.Requests();
     ASSERT_FALSE(requests.empty());
@@ -164,9 +164,10 @@ TEST_F(FPT88Program, BusyConnectorIsNotReady)
     EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
 }
 
-// Letters reach the printer in its code page where the texts are converted,
-// in windows-1250 where they go on as the request had them (the invoice
-// number), and the serial number comes back into the answer in windows-1250.
+// Letters reach the printer in its code page where the texts are converted
+// (a character the page lacks as a plain stand-in), in windows-1250 where
+// they go on as the request had them (the invoice number) or in UTF-8 on the
+// UTF-8 page, and the serial number comes back into the answer in windows-1250.
 struct TLetterCase {
     const char* name;
     const char* request;
@@ -187,7 +188,7 @@ class FPT88Letters : public FPT88Program, public testing::WithParamInterface<TLe
 TEST_P(FPT88Letters, ReachThePrinterAndTheAnswer)
 {
     const TLetterCase& c = GetParam();
-    SaveCfg(c.codePage, c.codePage == LumoCodePage::CP852 ? "Hotovosť € –" : "");
+    SaveCfg(c.codePage, c.codePage != LumoCodePage::CP1250 ? "Hotovosť € –" : "");
     sim::TFakeFPConnectorBehaviour behaviour;
     if (!c.serial.empty())
         behaviour.serial = c.serial;
@@ -201,7 +202,7 @@ TEST_P(FPT88Letters, ReachThePrinterAndTheAnswer)
     }
     if (c.sent.empty())
         return;
-    for (int i = 0; i < 500 && fs::exists(InputFile()); ++i)
+    for (int i = 0; i < 6000 && fs::exists(InputFile()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto requests = connector.Requests();
     ASSERT_FALSE(requests.empty());
@@ -220,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         TLetterCase{"TitleIn852", "sale", LumoCodePage::CP852, {{"Predaj", letters::Upper}},
                     "1BB053" + TextToHex(letters::Upper852), "", ""},
         TLetterCase{"TenderNameIn852", "sale", LumoCodePage::CP852, {},
-                    TextToHex("1") + "0A" + TextToHex("Hotovos\x9C \x80 \x96"), "", ""},
+                    TextToHex("1") + "0A" + TextToHex("Hotovos\x9C EUR -"), "", ""},
+        TLetterCase{"TitleStandInsIn852", "sale", LumoCodePage::CP852, {{"Predaj", "Nákup – 5 € " + letters::ForeignRefs}},
+                    "1BB053" + TextToHex("N\xA0kup - 5 EUR ??") + "1BB3", "", ""},
         TLetterCase{"InvoiceTextIn852AndItsNumberIn1250", "payment", LumoCodePage::CP852,
                     {{"<description>Faktura", "<description>" + letters::Lower},
                      {"FV-42", letters::Upper + " € –"}},
@@ -236,6 +239,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"<description>Faktura", "<description>Čaj " + letters::NoCodePage},
                      {"FV-42", "FV-" + letters::NoCodePage}},
                     "1BB056" + TextToHex("\xC8" "aj ?? FV-??") + "0A", "", ""}),
+    [](const testing::TestParamInfo<TLetterCase>& info) { return std::string(info.param.name); });
+
+// On the UTF-8 page (4) every text reaches FPConnector in UTF-8, letters no
+// single-byte page holds included, and the title wraps at 40 letters.
+INSTANTIATE_TEST_SUITE_P(
+    Utf8Page, FPT88Letters,
+    testing::Values(
+        TLetterCase{"ItemText", "sale", LumoCodePage::UTF8, {{"Chlieb", letters::Utf8}},
+                    "1BB044" + TextToHex(letters::Utf8) + "0A", "", ""},
+        TLetterCase{"TitleWrappedAt40Letters", "sale", LumoCodePage::UTF8,
+                    {{"Predaj", "Nákup – ďakujeme za návštevu v obchode Žltý kôň " + letters::ForeignRefs}},
+                    "1BB053" + TextToHex("Nákup – ďakujeme za návštevu v obchode") + "1BB3", "", ""},
+        TLetterCase{"TenderName", "sale", LumoCodePage::UTF8, {}, TextToHex("1") + "0A" + TextToHex("Hotovosť € –"),
+                    "", ""},
+        TLetterCase{"InvoiceTextAndNumber", "payment", LumoCodePage::UTF8,
+                    {{"<description>Faktura", "<description>" + letters::Lower},
+                     {"FV-42", letters::Upper + " € – " + letters::ForeignRefs}},
+                    "1BB056" + TextToHex(letters::Lower + " " + letters::Upper + " € – " + letters::NoCodePage) + "0A",
+                    "", ""}),
     [](const testing::TestParamInfo<TLetterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST_F(PegasDialogs, ChosenFolderGetsOneTrailingSeparator)
 {
     auto form = Open();
     std::string caption;
-    form->ChooseFolder = [&](const std::string& c) {
+    form->ChooseFolder = [&](const std::string& c, const std::string&) {
         caption = c;
         return std::string("/srv/pegas/in");
     };
@@ -167,10 +167,10 @@ TEST_F(PegasDialogs, ChosenFolderGetsOneTrailingSeparator)
     EXPECT_EQ(caption, Path("in"));
     EXPECT_EQ(form->ebPgSrvReqTxt->text(), "/srv/pegas/in/");
     EXPECT_EQ(form->EditCopyPegas()->PegasServerInputFileDir, "/srv/pegas/in/");
-    form->ChooseFolder = [](const std::string&) { return std::string("/srv/pegas/out/"); };
+    form->ChooseFolder = [](const std::string&, const std::string&) { return std::string("/srv/pegas/out/"); };
     form->btnPgSrvRespTxt->click();
     EXPECT_EQ(form->ebPgSrvRespTxt->text(), "/srv/pegas/out/");
-    form->ChooseFolder = [](const std::string&) { return std::string(); };
+    form->ChooseFolder = [](const std::string&, const std::string&) { return std::string(); };
     form->btnPgSrvRespTxt->click();
     EXPECT_EQ(form->ebPgSrvRespTxt->text(), "/srv/pegas/out/");
 }
@@ -180,7 +180,7 @@ TEST_F(PegasDialogs, DoubleClickOnAFolderChoosesIt)
 {
     auto form = Open();
     std::vector<std::string> asked;
-    form->ChooseFolder = [&](const std::string& c) {
+    form->ChooseFolder = [&](const std::string& c, const std::string&) {
         asked.push_back(c);
         return std::string("/srv/pokladňa/" + std::to_string(asked.size()));
     };

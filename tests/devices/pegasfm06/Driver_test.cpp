@@ -112,7 +112,7 @@ TEST_F(PegasDriver, TrainingModeDrawerAndDocumentTypes)
     Pay(out.payments, 1, 20);
     Pay(out.payments, 40, 20);  // no such tender
     lines = Build(out);
-    EXPECT_EQ(lines[1], "depositeInDrawer:1," + ToDeviceCodePage("Výběr Karta", LumoCodePage::CP1250) + ",1,20,1");
+    EXPECT_EQ(lines[1], "depositeInDrawer:1," + devcommon::ToDeviceCodePage("Výběr Karta", LumoCodePage::CP1250) + ",1,20,1");
     EXPECT_EQ(lines.size(), 5u);
     // The drawer of its own always opens.
     EXPECT_EQ(Build(TPOSOOpenDrawer()), Lines{"setEscapeSequence:~1B~70~01~20~80"});
@@ -168,7 +168,7 @@ TEST_F(PegasDriver, InvoicePaymentTexts)
     refund->isRefund = true;
     payment.items.Add(std::move(refund));
     Pay(payment.payments, 0, 30);
-    const std::string prefix = ToDeviceCodePage("ÚHRADA FA", LumoCodePage::CP1250);
+    const std::string prefix = devcommon::ToDeviceCodePage("ÚHRADA FA", LumoCodePage::CP1250);
     auto lines = Build(payment);
     EXPECT_EQ(lines[0], "paragonBegin:0,9,0,0,0,0");
     EXPECT_EQ(lines[1], "itemSale:1," + prefix + " FV-42,30.5,A,1,30.5,");
@@ -176,7 +176,7 @@ TEST_F(PegasDriver, InvoicePaymentTexts)
     EXPECT_EQ(lines[3], "payment:3,16,30,30,0,Hotovost");
     instance.paymentItemPrefix.clear();
     lines = Build(payment);
-    EXPECT_EQ(lines[2], "itemReturn:2," + ToDeviceCodePage("Úhrada faktury", LumoCodePage::CP1250) + ",0.5,A,1,0.5,");
+    EXPECT_EQ(lines[2], "itemReturn:2," + devcommon::ToDeviceCodePage("Úhrada faktury", LumoCodePage::CP1250) + ",0.5,A,1,0.5,");
 }
 
 TEST_F(PegasDriver, ReportsDisplayAndCopies)

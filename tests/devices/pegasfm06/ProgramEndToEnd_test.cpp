@@ -161,8 +161,9 @@ TEST_F(PegasProgram, NoServerIsNotReady)
     EXPECT_TRUE(fs::is_empty(InputDir()));
 }
 
-// Letters reach the printer in its code page where the texts are converted,
-// notes and item notes in windows-1250 as the request had them, cut and
+// Letters reach the printer in its code page where the texts are converted
+// (a character the page lacks as a plain stand-in), notes and item notes in
+// windows-1250 as the request had them or in UTF-8 on the UTF-8 page, cut and
 // wrapped by letters; the serial number comes back into the answer.
 struct TLetterCase {
     const char* name;
@@ -226,11 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Chlieb", letters::Utf8}, {">ks<", ">" + letters::Lower.substr(0, 4) + "<"}},
                     "itemSale:1," + letters::Cp1250 + ",2.4,A,2,1.2," + letters::Lower1250.substr(0, 2), "", ""},
         TLetterCase{"ItemTextIn852", "sale", LumoCodePage::CP852, 40, 1, {{"Chlieb", letters::Utf8}},
-                    "itemSale:1," + letters::Cp852 + ",2.4,A,2,1.2,ks", "", ""},
+                    "itemSale:1," + letters::Cp852.substr(0, 40) + ",2.4,A,2,1.2,ks", "", ""},
         TLetterCase{"TitleIn852", "sale", LumoCodePage::CP852, 40, 1, {{"Predaj", letters::Upper}},
                     "printAnnouncement:3," + letters::Upper852, "", ""},
         TLetterCase{"TenderNameIn852", "sale", LumoCodePage::CP852, 40, 1, {},
-                    "payment:2,16,2.4,2.4,0,Hotovos\x9C \x80 \x96", "", ""},
+                    "payment:2,16,2.4,2.4,0,Hotovos\x9C EUR -", "", ""},
         TLetterCase{"NoteIn1250WhateverThePrintersPage", "sale", LumoCodePage::CP852, 40, 1, {{"</data>", NoteOfSale}},
                     "printAnnouncement:4," + letters::Cp1250, "", ""},
         TLetterCase{"NoteWrappedByLetters", "sale", LumoCodePage::CP852, 20, 2, {{"</data>", NoteOfSale}},
@@ -240,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLetterCase{"DisplayLineIn852", "displayText", LumoCodePage::CP852, 40, 1, {{"Spolu 2.40", letters::Lower}},
                     "printDisplay:0,," + letters::Lower852 + "...", "", ""},
         TLetterCase{"CashTextIn852", "cashIn", LumoCodePage::CP852, 40, 1, {},
-                    "depositeInDrawer:1,Vklad Hotovos\x9C \x80 \x96,0,100,16", "", ""},
+                    "depositeInDrawer:1,Vklad Hotovos\x9C EUR -,0,100,16", "", ""},
         TLetterCase{"SerialNumberIn852", "getInfo", LumoCodePage::CP852, 40, 1, {}, "",
                     "PG-" + letters::Upper852, "PG-" + letters::Upper1250},
         TLetterCase{"SerialNumberIn1250", "getInfo", LumoCodePage::CP1250, 40, 1, {}, "",
@@ -249,6 +250,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Chlieb", "Čaj " + letters::NoCodePage},
                      {"</data>", "<notes><note>" + letters::NoCodePage + " ô</note></notes></data>"}},
                     "printAnnouncement:4,?? \xF4", "", ""}),
+    [](const testing::TestParamInfo<TLetterCase>& info) { return std::string(info.param.name); });
+
+// On the UTF-8 page (4) every text reaches PegasServer in UTF-8, letters no
+// single-byte page holds included; cuts and wraps count letters and never
+// split one.
+INSTANTIATE_TEST_SUITE_P(
+    Utf8Page, PegasLetters,
+    testing::Values(
+        // 40 letters, 74 bytes: a cut at 40 bytes would have split "ý".
+        TLetterCase{"ItemTextCutTo40Letters", "sale", LumoCodePage::UTF8, 40, 1, {{"Chlieb", letters::Utf8 + "ýž"}},
+                    "itemSale:1," + letters::Utf8 + "ý,2.4,A,2,1.2,ks", "", ""},
+        TLetterCase{"TitleWrappedAt40Letters", "sale", LumoCodePage::UTF8, 40, 1,
+                    {{"Predaj", "Nákup – ďakujeme za návštevu v obchode Žltý kôň " + letters::ForeignRefs}},
+                    "printAnnouncement:3,Nákup – ďakujeme za návštevu v obchode", "", ""},
+        TLetterCase{"TenderName", "sale", LumoCodePage::UTF8, 40, 1, {}, "payment:2,16,2.4,2.4,0,Hotovosť € –", "", ""},
+        TLetterCase{"NoteCutTo40Letters", "sale", LumoCodePage::UTF8, 40, 1,
+                    {{"</data>", "<notes><note>" + letters::Utf8 + letters::ForeignRefs + "</note></notes></data>"}},
+                    "printAnnouncement:4," + letters::Utf8 + "中", "", ""},
+        TLetterCase{"NoteWrappedByLetters", "sale", LumoCodePage::UTF8, 20, 2, {{"</data>", NoteOfSale}},
+                    "printAnnouncement:5," + letters::Upper + " €", "", ""},
+        TLetterCase{"ItemNoteCutByLetters", "sale", LumoCodePage::UTF8, 20, 1, {{"</item>", NoteOfItem}},
+                    "setPostline:" + letters::Lower + " ÁČ", "", ""}),
     [](const testing::TestParamInfo<TLetterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // PegasFM06 command scripts and result files: parameter formats, the lines
 // of every command, the file as PegasServer reads it, and how a result is read
 // and judged, including results that stop before the script's end.
+#include "devices/common/DeviceCodePage.h"
 #include "devices/pegasfm06/script/PegasFM06Script.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
@@ -107,20 +108,27 @@ const std::string EscapedCommas40 = [] {
     return s;
 }();
 
+constexpr std::uint8_t Cp1250 = devcommon::CodePage::CP1250;
+constexpr std::uint8_t Utf8 = devcommon::CodePage::UTF8;
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, PegasLines,
     testing::Values(
         TLineCase{"GetVariable", GetVariableLine("E31"), "getVariable:E31"},
         TLineCase{"ParagonBegin", ParagonBeginLine(0, 4, 2), "paragonBegin:0,4,0,0,0,2"},
-        TLineCase{"ItemSale", ItemSaleLine(1, "Chlieb", Money(2.4), 2, Money(2), Money(1.2), "ks"),
+        TLineCase{"ItemSale", ItemSaleLine(1, "Chlieb", Money(2.4), 2, Money(2), Money(1.2), "ks", Cp1250),
                   "itemSale:1,Chlieb,2.4,B,2,1.2,ks"},
-        TLineCase{"ItemSaleCutTo40", ItemSaleLine(2, Text45, Money(1), 1, Money(1), Money(1), ""),
+        TLineCase{"ItemSaleCutTo40", ItemSaleLine(2, Text45, Money(1), 1, Money(1), Money(1), "", Cp1250),
                   "itemSale:2," + Text45.substr(0, 40) + ",1,A,1,1,"},
-        TLineCase{"ItemReturnCutTo40", ItemReturnLine(3, Text45, Money(1), 1, Money(1.5), Money(1), "kg"),
+        // On the UTF-8 page the cut counts letters and never splits one: the 40th is "ý".
+        TLineCase{"ItemSaleCutTo40LettersOnTheUtf8Page",
+                  ItemSaleLine(2, std::string(39, 'a') + "ýčž", Money(1), 1, Money(1), Money(1), "", Utf8),
+                  "itemSale:2," + std::string(39, 'a') + "ý,1,A,1,1,"},
+        TLineCase{"ItemReturnCutTo40", ItemReturnLine(3, Text45, Money(1), 1, Money(1.5), Money(1), "kg", Cp1250),
                   "itemReturn:3," + Text45.substr(0, 40) + ",1,A,1.5,1,kg"},
         TLineCase{"ItemNegativeWhole", ItemNegativeLine(4, Text45, Money(1), 1, Money(1), Money(1), ""),
                   "itemNegative:4," + Text45 + ",1,A,1,1,"},
-        TLineCase{"CommasEscapedAfterCut", ItemSaleLine(5, Commas40 + "xx", Money(1), 1, Money(1), Money(1), ""),
+        TLineCase{"CommasEscapedAfterCut", ItemSaleLine(5, Commas40 + "xx", Money(1), 1, Money(1), Money(1), "", Cp1250),
                   "itemSale:5," + EscapedCommas40 + ",1,A,1,1,"},
         TLineCase{"ItemDiscount", ItemDiscountLine(6, "Zlava", Money(0.5), 3), "itemDiscount:6,Zlava,0,0.5,C"},
         TLineCase{"Payment", PaymentLine(12, 0, Money(10), Money(4), "Hotovost"), "payment:2,16,10,4,0,Hotovost"},

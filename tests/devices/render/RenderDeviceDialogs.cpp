@@ -351,7 +351,7 @@ TEST_F(RenderDevices, EFox)
     filled.commMode = EFoxCommMode::ProFis;
     filled.verifiFileName = "/opt/pokladna/verifi/bin/VeriFi.exe";
     filled.comPort = 12;
-    filled.comPortSpeed = EFoxSpeed::B115200;
+    filled.comPortSpeed = devstack::SerialSpeed::B115200;
     filled.comPortRsWait = 2000000;
     filled.comPortLifetime = 2000000;
     filled.vatSetup.Level(1)->rate = Currency::fromInt(20);

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QApplication>
 
@@ -127,42 +126,78 @@ TEST_F(BaseFormTest, AFailedIdentificationNamesThePortAndTheReason)
     EXPECT_EQ(messages.Requests()[0].Type, mltWarning);
 }
 
-// "Přerušit" in the wait window ends a test that waits on a silent device,
-// and the message says so, instead of waiting out the whole time.
-TEST_F(BaseFormTest, InterruptInTheWaitWindowEndsTheWait)
+// Clicks "Přerušit" of the wait window that is on the screen; false when
+// there is none (yet).
+bool ClickInterrupt()
 {
-    Device().identifyWaitMs = 60000;
-    platform::Clock::setEventPumping(true);
-    bool clicked = false;
-    QTimer interrupt;
-    interrupt.setInterval(50);
-    QObject::connect(&interrupt, &QTimer::timeout, [&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            for (QPushButton* button : window->findChildren<QPushButton*>()) {
-                if (window->isVisible() && button->text() == QString::fromUtf8("Přerušit") && button->isEnabled()) {
-                    button->click();
-                    clicked = true;
-                    interrupt.stop();
-                    return;
-                }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->text().remove('&') == QString::fromUtf8("Přerušit") && button->isEnabled()) {
+                button->click();
+                return true;
             }
         }
+    }
+    return false;
+}
+
+// "Přerušit" in the wait window ends a test that waits on a silent device,
+// and the message says so, instead of waiting out the whole time: clicked as
+// soon as the window shows (the first events it lets through), or while the
+// device waits. The clicks come from the test's own steps, not from a timer
+// racing the machine, and the device waits on the simulated clock: a click
+// that were lost would let the minute run out at once and fail the test.
+struct InterruptCase {
+    const char* name;
+    bool whileTheWindowAppears;
+};
+
+class InterruptTest : public BaseFormTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptTest, EndsTheWholeWait)
+{
+    platform::SimulatedClock clock;
+    const platform::ScopedClock simulated(clock);
+    Device().identifyWaitMs = 60000;
+    bool clicked = false;
+    QTimer firstEvents;  // fires at the first events processed, whenever that is
+    firstEvents.setInterval(0);
+    QObject::connect(&firstEvents, &QTimer::timeout, [&] {
+        if (!clicked && ClickInterrupt()) {
+            clicked = true;
+            firstEvents.stop();
+        }
     });
-    interrupt.start();
-    QElapsedTimer took;
-    took.start();
+    if (GetParam().whileTheWindowAppears)
+        firstEvents.start();
+    else
+        Device().duringIdentifyWait = [&] {
+            if (!clicked)
+                clicked = ClickInterrupt();
+        };
     const bool ready = form.IdentifyWithMessages(device, true);
-    platform::Clock::setEventPumping(false);
-    EXPECT_FALSE(ready);
+    firstEvents.stop();
+    Device().duringIdentifyWait = nullptr;
     EXPECT_TRUE(clicked);
-    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_FALSE(ready);
+    EXPECT_LT(Device().identifyWaitedMs, Device().identifyWaitMs);
     EXPECT_EQ(Shown(), std::vector<std::string>{"Identifikace proběhla neúspěšně.\nPort COM1\nČekání bylo přerušeno."});
 
     // Waits outside the test are not cut short by the earlier click.
     Device().identifyWaitMs = 200;
     EXPECT_TRUE(form.IdentifyWithMessages(device, false));
+    EXPECT_EQ(Device().identifyWaitedMs, 200);
     EXPECT_EQ(messages.Requests().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Interrupt, InterruptTest,
+                         ::testing::Values(InterruptCase{"WhileTheWindowAppears", true},
+                                           InterruptCase{"WhileTheDeviceWaits", false}),
+                         [](const ::testing::TestParamInfo<InterruptCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(BaseFormTest, ErrorAndSuccessBoxesCarryTheGivenDetail)
 {
@@ -172,7 +207,10 @@ TEST_F(BaseFormTest, ErrorAndSuccessBoxesCarryTheGivenDetail)
     ASSERT_EQ(messages.Requests().size(), 3u);
     EXPECT_EQ(messages.Requests()[0].Msg, "Komunikace proběhla neúspěšně.");
     EXPECT_EQ(messages.Requests()[0].DetailMsg, "");
-    EXPECT_EQ(messages.Requests()[1].DetailMsg, "Tiskárna neodpovídá.");
+    // A reason is in view, not behind "Další informace", under a warning.
+    EXPECT_EQ(messages.Requests()[1].Msg, "Komunikace proběhla neúspěšně.\nTiskárna neodpovídá.");
+    EXPECT_EQ(messages.Requests()[1].DetailMsg, "");
+    EXPECT_EQ(messages.Requests()[1].Type, mltWarning);
     EXPECT_EQ(messages.Requests()[2].Msg, "Komunikace proběhla úspěšně.");
 }
 

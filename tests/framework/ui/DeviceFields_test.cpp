@@ -34,7 +34,8 @@ TEST(DeviceFields, PortAndSpeedLists)
     EXPECT_EQ(ports.size(), 4u);
 
     TLumoTextList speeds;
-    FillComPortSpeeds(speeds, {7, 10});
+    const std::uint8_t offered[] = {7, 10};
+    FillComPortSpeeds(speeds, offered);
     ASSERT_EQ(speeds.size(), 2u);
     EXPECT_EQ(speeds[1].text, "38400");
     EXPECT_EQ(speeds[1].code, 10);
@@ -90,13 +91,13 @@ TEST(DeviceFields, FolderChooserPutsTheChosenFolderWithItsSlash)
 {
     QLineEdit field("/old");
     std::string asked;
-    ChooseFolderInto(field, [&](const std::string& caption) {
+    ChooseFolderInto(field, [&](const std::string& caption, const std::string&) {
         asked = caption;
         return std::string("/srv/vendor");
     });
     EXPECT_EQ(asked, "/old");
     EXPECT_EQ(field.text(), "/srv/vendor/");
-    ChooseFolderInto(field, [](const std::string&) { return std::string(); });  // cancelled
+    ChooseFolderInto(field, [](const std::string&, const std::string&) { return std::string(); });  // cancelled
     EXPECT_EQ(field.text(), "/srv/vendor/");
 }
 

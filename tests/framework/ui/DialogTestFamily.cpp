@@ -29,8 +29,12 @@ bool Instance::Identify()
     ++Device().identifyCalls;
     if (Device().identifyThrows)
         throw std::runtime_error("port vanished");
-    for (int waited = 0; waited < Device().identifyWaitMs; waited += 100)
+    Device().identifyWaitedMs = 0;
+    for (; Device().identifyWaitedMs < Device().identifyWaitMs; Device().identifyWaitedMs += 100) {
+        if (Device().duringIdentifyWait)
+            Device().duringIdentifyWait();
         platform::Clock::current().sleepMs(100);
+    }
     return Device().ready;
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,8 @@ struct DeviceScript {
     bool identifyThrows = false;
     std::string identifyFailure;  // why a failed identification failed
     int identifyWaitMs = 0;       // waits on the device this long (100-ms steps) before it answers
+    int identifyWaitedMs = 0;     // how long the last identification waited
+    std::function<void()> duringIdentifyWait;  // runs before each 100-ms step of that wait
     bool answers = true;
     std::optional<std::string> executeThrows;
     int identifyCalls = 0;

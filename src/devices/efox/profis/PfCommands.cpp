@@ -13,9 +13,9 @@ void AddText(TPfCommandDataList& list, const char* name, const std::string& valu
     list.push_back({name, TPfUtils::TextField(value), {}});
 }
 void AddLimitedText(TPfCommandDataList& list, const char* name, const std::string& value, std::size_t limit,
-                    bool utf8)
+                    std::uint8_t codePage)
 {
-    list.push_back({name, devcommon::FirstChars(TPfUtils::TextField(value), limit, utf8), {}});
+    list.push_back({name, devcommon::FirstChars(TPfUtils::TextField(value), limit, codePage), {}});
 }
 void AddPrice(TPfCommandDataList& list, const char* name, Currency value)
 {
@@ -105,12 +105,12 @@ void TPfPrintRecCashRqData::GetRqFields(TPfCommandDataList& list) const
 
 void TPfPrintRecItemRqData::GetRqFields(TPfCommandDataList& list) const
 {
-    AddLimitedText(list, "Description", Description, DescriptionLimit, Utf8);
+    AddLimitedText(list, "Description", Description, DescriptionLimit, CodePage);
     AddPrice(list, "Price", Price);
     AddQuantity(list, "Quantity", Quantity);
     AddInt(list, "VatID", VatID);
     AddPrice(list, "UnitPrice", UnitPrice);
-    AddLimitedText(list, "UnitName", UnitName, UnitNameLimit, Utf8);
+    AddLimitedText(list, "UnitName", UnitName, UnitNameLimit, CodePage);
     AddText(list, "PreLine", PreLine);
     AddText(list, "PostLine", PostLine);
 }

@@ -92,9 +92,9 @@ struct TPfPrintRecItemRqData : TPfCommandRqData {
     std::string UnitName;
     std::string PreLine;
     std::string PostLine;
-    // The texts are UTF-8 (a printer set to the UTF-8 page): the limits count
-    // whole characters, never a part of one; else one byte is one letter.
-    bool Utf8 = false;
+    // The printer's code page: the limits count its letters (whole characters
+    // on the UTF-8 page, never a part of one).
+    std::uint8_t CodePage = devcommon::CodePage::CP1250;
     void GetRqFields(TPfCommandDataList& list) const override;
 };
 struct TPfPrintRecItemAdjustmentRqData : TPfCommandRqData {

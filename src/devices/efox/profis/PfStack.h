@@ -5,6 +5,7 @@
 // ordered list of command talks a request runs between CONNECT and
 // DISCONNECT; each command talk keeps what was sent and received for the
 // communication log.
+#include "devices/common/DeviceCodePage.h"
 #include "devices/common/StackTypes.h"
 #include "devices/common/Talk.h"
 #include "devices/efox/profis/PfConsts.h"
@@ -125,7 +126,7 @@ public:
     platform::XmlNode WriteXml(platform::XmlDocument& document, std::uint8_t logCodePage = DefaultCodePage) const;
 
     // windows-1250, the printer's page unless its instance says otherwise.
-    static constexpr std::uint8_t DefaultCodePage = 3;
+    static constexpr std::uint8_t DefaultCodePage = devcommon::CodePage::CP1250;
 
 private:
     std::unique_ptr<TPfCommandRqData> rqData_;

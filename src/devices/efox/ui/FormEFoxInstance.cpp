@@ -106,7 +106,7 @@ TEFoxInstanceForm::TEFoxInstanceForm(QWidget* parent) : TBaseInstanceForm(QStrin
     btnVisualStyles()->hide();
     FillEFoxCommModes(commModes_);
     FillComPorts(ports_);
-    FillComPortSpeeds(speeds_, {EFoxSpeed::B9600, EFoxSpeed::B57600, EFoxSpeed::B115200});
+    FillComPortSpeeds(speeds_, EFoxOfferedSpeeds);
     FillVatGroupKinds(flags_);
     FillEFoxPaymentsRegModes(regModes_);
     FillItemTextPrintModes(printModes_);
@@ -562,7 +562,7 @@ void TEFoxInstanceForm::bbTestClick()
 {
     bool identified = false;
     try {
-        identified = IdentifyDevice(false);
+        identified = IdentifyDevice(true);
     } catch (const std::exception& e) {
         ShowError(e.what());
         return;

@@ -1,7 +1,6 @@
 #include "devices/euro/et/ETCommand.h"
 
 #include "devices/common/DeviceText.h"
-#include "framework/LumoHwTypes.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -133,7 +132,7 @@ namespace {
 std::string LogText(const std::string& deviceBytes)
 {
     // An ET register writes windows-1250 only.
-    return devcommon::DeviceTextToUtf8(deviceBytes, LumoCodePage::CP1250);
+    return devcommon::DeviceTextToUtf8(deviceBytes, devcommon::CodePage::CP1250);
 }
 
 void AddProperties(platform::XmlNode parent, const TETCommandDataList& list)

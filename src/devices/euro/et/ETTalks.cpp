@@ -1,7 +1,6 @@
 #include "devices/euro/et/ETTalks.h"
 
 #include "devices/common/DeviceText.h"
-#include "framework/LumoHwTypes.h"
 
 void TETCommandTalk::SetReceived(const std::string& text)
 {
@@ -15,7 +14,7 @@ void TETCommandTalk::SetReceived(const std::string& text)
 std::string TETLog::BytesText(const std::string& bytes)
 {
     // An ET register writes windows-1250 only.
-    return devcommon::DeviceTextToUtf8(TETUtils::EscapeForLog(bytes), LumoCodePage::CP1250);
+    return devcommon::DeviceTextToUtf8(TETUtils::EscapeForLog(bytes), devcommon::CodePage::CP1250);
 }
 
 TETTalk::TETTalk()

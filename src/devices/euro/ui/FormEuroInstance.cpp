@@ -101,7 +101,7 @@ void TEuroInstanceForm::FormCreate()
     btnVisualStyles()->hide();
     FillDeviceTypes(models_);
     FillComPorts(ports_);
-    speeds_ = {{"9600", TLumoEuroHwInstance::Speed9600, nullptr}, {"38400", TLumoEuroHwInstance::Speed38400, nullptr}};
+    FillComPortSpeeds(speeds_, TLumoEuroHwInstance::OfferedSpeeds);
     TEuroETCodes::FillPriceRoundTypes(roundTypes_);
     TEuroETCodes::FillTaxGroupTypes(taxGroupTypes_);
     FillItemTextPrintModes(printModes_);
@@ -604,7 +604,7 @@ TEuroInstanceForm::TExchange TEuroInstanceForm::Run(const std::function<void(TPO
 
 void TEuroInstanceForm::bbTestClick()
 {
-    if (!IdentifyDevice(false))
+    if (!IdentifyDevice(true))
         return;
     btnReadSettingsClick();
     btnReadVatSettingsClick();

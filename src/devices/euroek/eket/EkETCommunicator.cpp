@@ -6,12 +6,12 @@
 std::int32_t EkETBaudRate(std::uint8_t speedCode)
 {
     // A configuration without a speed keeps the code 0: the register's usual 9600.
-    return devstack::OfferedBaudRate(speedCode, {EkETSpeed9600, EkETSpeed38400}, EkETSpeed9600);
+    return devstack::OfferedBaudRate(speedCode, EkETOfferedSpeeds);
 }
 
 std::uint8_t EkETSpeedOfBaudRate(std::int32_t baud)
 {
-    return devstack::OfferedOrdinal(baud, {EkETSpeed9600, EkETSpeed38400}, EkETSpeed9600);
+    return devstack::OfferedOrdinal(baud, EkETOfferedSpeeds);
 }
 
 // --- communicator ---

@@ -7,6 +7,7 @@
 #include "devices/common/TalkRunner.h"
 #include "devices/euroek/eket/EkETStack.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,8 +23,8 @@ using TEkETPortError = devstack::TSerialPortError;
 inline constexpr devstack::TSerialLineSettings EkETLineSettings{.LongestAnswer = 4096};
 
 // The speeds the register offers, as ordinals of the serial component.
-inline constexpr std::uint8_t EkETSpeed9600 = 7;
-inline constexpr std::uint8_t EkETSpeed38400 = 10;
+inline constexpr std::array<std::uint8_t, 2> EkETOfferedSpeeds{devstack::SerialSpeed::B9600,
+                                                               devstack::SerialSpeed::B38400};
 // Baud rate of a speed code of the configuration: 38400 for its code, every other code 9600.
 std::int32_t EkETBaudRate(std::uint8_t speedCode);
 // The speed code of a baud rate of the configuration file: 38400 or else 9600.

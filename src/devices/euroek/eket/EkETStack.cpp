@@ -2,7 +2,6 @@
 
 #include "devices/common/DeviceText.h"
 #include "devices/euroek/eket/EkETCommands.h"
-#include "framework/LumoHwTypes.h"
 
 #include <cstdio>
 
@@ -46,7 +45,7 @@ bool IsUtf8(const std::string& text)
 
 std::string EkETLogText(const std::string& deviceBytes)
 {
-    return devcommon::DeviceTextToUtf8(EscapeControlBytes(deviceBytes), LumoCodePage::CP1250);
+    return devcommon::DeviceTextToUtf8(EscapeControlBytes(deviceBytes), devcommon::CodePage::CP1250);
 }
 
 std::string EkETLogProgramText(const std::string& text)

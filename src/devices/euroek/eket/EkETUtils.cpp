@@ -3,7 +3,6 @@
 #include "devices/common/CodeTexts.h"
 #include "devices/common/RoundCfg.h"
 #include "devices/common/StackTypes.h"
-#include "framework/LumoAppServices.h"
 #include "library/POSAGlProcs.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"

@@ -2,6 +2,7 @@
 
 #include "devices/euroek/LumoEuroEkSupportedHw.h"
 #include "devices/euroek/POSSEuroEkETRequest.h"
+#include "devices/euroek/eket/EkETCommunicator.h"
 #include "devices/euroek/ui/FormEuroEkPayments.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
@@ -82,7 +83,7 @@ void TEuroEkInstanceForm::FormCreate()
     U::FillModels(models_);
     U::FillRoundTypes(roundTypes_);
     U::FillVatTypes(vatTypes_);
-    FillComPortSpeeds(speeds_, {7, 10});
+    FillComPortSpeeds(speeds_, EkETOfferedSpeeds);
     FillItemTextPrintModes(printModes_);
 
     // Connection.
@@ -517,7 +518,7 @@ void TEuroEkInstanceForm::Service(const char* caption, Build build, Use use)
 
 void TEuroEkInstanceForm::bbTestClick()
 {
-    if (!IdentifyDevice(false))
+    if (!IdentifyDevice(true))
         return;
     ReadSettings();
     ReadVatSettings();

@@ -2,14 +2,13 @@
 
 #include "devices/common/DeviceText.h"
 #include "devices/common/StackTypes.h"
-#include "framework/LumoHwTypes.h"
 
 namespace {
 
 std::string LogText(const std::string& deviceBytes)
 {
     // The register's page is windows-1250, whatever a configuration says.
-    return devcommon::DeviceTextToUtf8(deviceBytes, LumoCodePage::CP1250);
+    return devcommon::DeviceTextToUtf8(deviceBytes, devcommon::CodePage::CP1250);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ void TFiskalProInstanceForm::FormCreate()
     setMinimumSize(520, 260);
     lblVisualStyles()->hide();
     btnVisualStyles()->hide();
-    FillComPortSpeeds(speeds_, {TLumoFiskalProHwInstance::Speed115200});
+    static constexpr std::uint8_t DialogSpeeds[] = {devstack::SerialSpeed::B115200};
+    FillComPortSpeeds(speeds_, DialogSpeeds);
     for (int i = 0; i < 4; ++i)
         signals_.push_back({TFiPUtils::GetSignalName(i), i, nullptr});
     FillItemTextPrintModes(printModes_);

@@ -49,7 +49,7 @@ inline const char* ReadLastDocumentsCaption = "načtení informací o posledníc
 // The three speeds the printers take.
 inline void FillComPortSpeeds(TLumoTextList& list)
 {
-    ::FillComPortSpeeds(list, {ft4000dev::Speed9600, ft4000dev::Speed57600, ft4000dev::Speed115200});
+    ::FillComPortSpeeds(list, ft4000dev::OfferedSpeeds);
 }
 
 template <class T>
@@ -122,7 +122,7 @@ public:
     // Identification, then the reading of the last documents.
     void bbTestClick()
     {
-        if (!IdentifyDevice(false))
+        if (!IdentifyDevice(true))
             return;
         ReadLastDocuments();
     }

@@ -367,7 +367,9 @@ std::vector<std::string> TFPT88InstanceForm::ValidateModelLines() const
 
 void TFPT88InstanceForm::ChooseFileFor(QLineEdit* edit, const std::string& caption, const std::string& fileName)
 {
-    std::string folder = ChooseFolder ? ChooseFolder(caption) : std::string();
+    // The browser opens on the folder of the path the field holds.
+    const std::string start = devcommon::FolderOf(edit->text().toStdString());
+    std::string folder = ChooseFolder ? ChooseFolder(caption, start) : std::string();
     if (folder.empty())
         return;
     if (folder.back() != '\\' && folder.back() != '/')

@@ -2,6 +2,7 @@
 
 #include "devices/common/AmountText.h"
 #include "devices/common/CodeTexts.h"
+#include "devices/common/DeviceText.h"
 #include "devices/common/FileExchange.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
@@ -96,11 +97,10 @@ std::string Item(const char* keyword, int counter, const std::string& text, Curr
            "," + EscapeText(unitName);
 }
 
-// The first 40 characters of an item text (whole UTF-8 characters of a UTF-8 text are not split
-// here: the printer's code page is a one-byte one).
-std::string First40(const std::string& text)
+// The first 40 letters of an item text in the printer's code page.
+std::string First40(const std::string& text, std::uint8_t codePage)
 {
-    return text.substr(0, 40);
+    return devcommon::FirstChars(text, 40, codePage);
 }
 
 std::string FillId(const std::string& id)
@@ -177,15 +177,15 @@ std::string ParagonBeginLine(int counter, int documentType, int graphicHeader)
 }
 
 std::string ItemSaleLine(int counter, const std::string& text, Currency price, std::uint8_t vatLevel,
-                         Currency quantity, Currency unitPrice, const std::string& unitName)
+                         Currency quantity, Currency unitPrice, const std::string& unitName, std::uint8_t codePage)
 {
-    return Item("itemSale", counter, First40(text), price, vatLevel, quantity, unitPrice, unitName);
+    return Item("itemSale", counter, First40(text, codePage), price, vatLevel, quantity, unitPrice, unitName);
 }
 
 std::string ItemReturnLine(int counter, const std::string& text, Currency price, std::uint8_t vatLevel,
-                           Currency quantity, Currency unitPrice, const std::string& unitName)
+                           Currency quantity, Currency unitPrice, const std::string& unitName, std::uint8_t codePage)
 {
-    return Item("itemReturn", counter, First40(text), price, vatLevel, quantity, unitPrice, unitName);
+    return Item("itemReturn", counter, First40(text, codePage), price, vatLevel, quantity, unitPrice, unitName);
 }
 
 std::string ItemNegativeLine(int counter, const std::string& text, Currency price, std::uint8_t vatLevel,

@@ -40,10 +40,11 @@ public:
 // --- one builder per command (counter: the running line counter) ---
 std::string GetVariableLine(const std::string& name);
 std::string ParagonBeginLine(int counter, int documentType, int graphicHeader);
+// The item text of a sale or return is cut to 40 letters of the printer's code page.
 std::string ItemSaleLine(int counter, const std::string& text, Currency price, std::uint8_t vatLevel,
-                         Currency quantity, Currency unitPrice, const std::string& unitName);
+                         Currency quantity, Currency unitPrice, const std::string& unitName, std::uint8_t codePage);
 std::string ItemReturnLine(int counter, const std::string& text, Currency price, std::uint8_t vatLevel,
-                           Currency quantity, Currency unitPrice, const std::string& unitName);
+                           Currency quantity, Currency unitPrice, const std::string& unitName, std::uint8_t codePage);
 std::string ItemNegativeLine(int counter, const std::string& text, Currency price, std::uint8_t vatLevel,
                              Currency quantity, Currency unitPrice, const std::string& unitName);
 std::string ItemDiscountLine(int counter, const std::string& text, Currency amount, std::uint8_t vatLevel);
