@@ -214,8 +214,8 @@ TEST_F(FamilyTest, FactoriesGiveNothingForUnregisteredTypes)
 // uses the system's, never an empty folder (which would put request files in the working folder).
 TEST_F(FamilyTest, InstanceTmpDirIsTheMachinesOrTheSystems)
 {
-    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "/in/", "/out/", "/lumo/do\xC4\x8Dasn\xC3\xA9/", "/arch/");
-    EXPECT_EQ(fake::Instance(&cfg).MachineTmpDir(), "/lumo/do\xC4\x8Dasn\xC3\xA9/");
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "/in/", "/out/", "/lumo/do\xC4\x8D" "asn\xC3\xA9/", "/arch/");
+    EXPECT_EQ(fake::Instance(&cfg).MachineTmpDir(), "/lumo/do\xC4\x8D" "asn\xC3\xA9/");
     const std::string system = fake::Instance(nullptr).MachineTmpDir();
     EXPECT_FALSE(system.empty());
     EXPECT_EQ(system, QDir::tempPath().toStdString());
