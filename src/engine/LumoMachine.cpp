@@ -402,9 +402,10 @@ std::string TLumoMachine::ResponseText(TPOSAResponse& response)
     std::string text, error;
     if (response.SaveToString(text, error))
         return text;
-    // A text that is no UTF-8 is a fault on our side (a device text read
-    // without its code page): an empty or partial answer would lose the
-    // request, so the answer says which field could not be written instead.
+    // A text that is not XML text (no UTF-8, or a control byte) is a fault on
+    // our side (a device text read without its code page or not escaped): an
+    // empty or partial answer would lose the request, so the answer says which
+    // field could not be written instead.
     std::cerr << "lumo: " << response.FileName << ": odpověď nelze zapsat: " << error << '\n';
     ++unwritableAnswers_;
     response.SetData(CreatePOSAResponseData(response.GetResponseType()));

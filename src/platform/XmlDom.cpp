@@ -353,7 +353,7 @@ bool XmlDocument::saveToBytes(std::string& bytes, std::string* error) const
     // so that the failure can name the field.
     std::string where;
     if (const xmlNode* root = xmlDocGetRootElement(doc_); root && FindUnwritableText(root, where)) {
-        if (error) *error = "the text of " + where + " is no valid UTF-8 text";
+        if (error) *error = "the text of " + where + " is not XML text";
         return false;
     }
     xmlBufferPtr buffer = xmlBufferCreate();

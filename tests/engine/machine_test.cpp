@@ -515,5 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
         TAnswerTextCase{"BillIdWithAControlByte", "B\x01" "7", TPOSOResult::Ok, "", {-1000}, "billId",
                         "code=\"-1000\""},
         TAnswerTextCase{"DeviceErrorTextWithABrokenSequence", "B-7", TPOSOResult::DeviceError, "Papier do\x9Aiel.",
-                        {-1000}, "message", "code=\"-1000\""}),
+                        {-1000}, "message", "code=\"-1000\""},
+        TAnswerTextCase{"ControlByteIsNoXmlText", "B-7", TPOSOResult::DeviceError, "Papier do\x15šiel.", {-1000},
+                        "is not XML text", "code=\"-1000\""}),
     [](const ::testing::TestParamInfo<TAnswerTextCase>& info) { return std::string(info.param.name); });

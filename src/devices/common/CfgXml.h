@@ -2,6 +2,7 @@
 // Reading and writing the plain values of a model's configuration elements.
 // A value that does not convert raises platform::EConvertError, which the
 // configuration reader reports for the whole file.
+#include "devices/common/DeviceText.h"
 #include "platform/Currency.h"
 #include "platform/XmlDom.h"
 
@@ -27,12 +28,13 @@ void AppendBool(platform::XmlNode parent, const std::string& name, bool value);
 void AppendText(platform::XmlNode parent, const std::string& name, const std::string& value);
 void AppendCurr(platform::XmlNode parent, const std::string& name, Currency value);
 
-// Calls read(text) when the parent has a child of that name; otherwise the value stays.
+// Calls read(text) when the parent has a child of that name; otherwise the
+// value stays. A value that does not convert names the child.
 template <class Read>
 void IfChild(const platform::XmlNode& parent, const std::string& name, Read read)
 {
     if (const auto child = parent.firstChild(name))
-        read(child.text());
+        devcommon::NamingElement(name, [&] { read(child.text()); });
 }
 
 // The VAT rates of a printer as `level` children with `id` and `rate` (in

@@ -20,7 +20,10 @@ namespace devcommon {
 
 std::int32_t StrToInt(const std::string& text)
 {
-    const auto bad = [&] { return std::invalid_argument("'" + text + "' is not a valid integer value"); };
+    // The text may be a device's: its control bytes are quoted as "\xNN".
+    const auto bad = [&] {
+        return std::invalid_argument("'" + devstack::EscapeControlBytes(text) + "' is not a valid integer value");
+    };
     std::size_t at = 0;
     if (at < text.size() && (text[at] == '-' || text[at] == '+'))
         ++at;

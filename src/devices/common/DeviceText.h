@@ -3,6 +3,7 @@
 // from request fields, fixed-width columns of a receipt line, the code page
 // of the printers, and the lines of an answer file.
 #include "devices/common/DeviceCodePage.h"
+#include "platform/ConvertError.h"
 
 #include <cstdint>
 #include <string>
@@ -12,8 +13,22 @@ namespace devcommon {
 
 // A whole 32-bit number of a request field; anything else raises the
 // conversion error (std::invalid_argument "'<text>' is not a valid integer
-// value") that the engine answers with -1000.
+// value", a control byte of the text as "\xNN") that the engine answers with
+// -1000.
 std::int32_t StrToInt(const std::string& text);
+// Runs read(); a value that does not convert names the element it came from:
+// the conversion error travels on with " (<element>)" after its text.
+template <class Read>
+void NamingElement(const std::string& element, Read read)
+{
+    try {
+        read();
+    } catch (const platform::EConvertError& e) {
+        throw platform::EConvertError(std::string(e.what()) + " (" + element + ")");
+    } catch (const platform::EInvalidOp& e) {
+        throw platform::EInvalidOp(std::string(e.what()) + " (" + element + ")");
+    }
+}
 // The integer of the text, 0 when it is none.
 std::int32_t TryStrToInt(const std::string& text);
 // Left padding with blanks; a longer text stays whole.

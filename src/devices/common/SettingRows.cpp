@@ -1,6 +1,6 @@
 #include "devices/common/SettingRows.h"
 
-#include "platform/ConvertError.h"
+#include "devices/common/DeviceText.h"
 
 namespace devcfg {
 
@@ -10,14 +10,7 @@ void LoadSettings(const platform::XmlNode& instance, const TSettingRows& rows)
         const auto element = instance.firstChild(row.name);
         if (!element)
             continue;
-        // A value that does not convert names its element.
-        try {
-            row.read(element);
-        } catch (const platform::EConvertError& e) {
-            throw platform::EConvertError(std::string(e.what()) + " (" + row.name + ")");
-        } catch (const platform::EInvalidOp& e) {
-            throw platform::EInvalidOp(std::string(e.what()) + " (" + row.name + ")");
-        }
+        devcommon::NamingElement(row.name, [&] { row.read(element); });
     }
 }
 

@@ -80,6 +80,27 @@ std::string XmlSafeText(const std::string& utf8)
     return out;
 }
 
+std::string EscapeControlBytes(const std::string& text)
+{
+    std::string safe;
+    safe.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            safe += hex;
+        } else {
+            safe += static_cast<char>(c);
+        }
+    }
+    return safe;
+}
+
+std::string SilenceText(const std::string& command, std::uint32_t waitMs)
+{
+    return command + ": no answer within " + std::to_string(waitMs) + " ms";
+}
+
 std::string MarkSeparatorsForLog(const std::string& text, char mark)
 {
     std::string out;

@@ -42,6 +42,14 @@ QDateTime DeviceNow();
 // Drops characters an XML 1.0 document cannot carry (device control bytes in
 // a logged text), so that a communication log always loads again.
 std::string XmlSafeText(const std::string& utf8);
+// Every control byte an XML document cannot carry as "\xNN" (TAB, LF and CR
+// stay): a device's bytes quoted in a report or message keep what came and
+// can still be written into an answer or a log.
+std::string EscapeControlBytes(const std::string& text);
+
+// A device or vendor program that stayed silent, named as a silence with the
+// command it was given and the wait: "pRT: no answer within 2000 ms".
+std::string SilenceText(const std::string& command, std::uint32_t waitMs);
 
 // The separators of a line protocol made visible in its log: every TAB as
 // `mark` and 't', every LF as `mark` and 'n' ("/t", "/n" or "\t", "\n").

@@ -99,7 +99,9 @@ public:
     const std::string& report() const { return Report; }
     TResult result() const { return Result; }
     TData* data() const { return Data.get(); }
-    void SetReport(const std::string& report) { Report = report; }
+    // A report may quote what a device sent: its control bytes go in as
+    // "\xNN", so that a message or log made from it is always XML text.
+    void SetReport(const std::string& report) { Report = EscapeControlBytes(report); }
     void SetResult(TResult result) { Result = result; }
     void SetData(std::unique_ptr<TData> data) { Data = std::move(data); }
 
@@ -174,7 +176,7 @@ public:
             command_->ParseResponse(text);
         } catch (const std::exception& e) {
             this->Result = TResult::error;
-            this->Report = e.what();
+            this->SetReport(e.what());
             throw;
         }
     }
@@ -182,13 +184,13 @@ public:
     void SetMissing(const std::string& report)
     {
         this->Result = TResult::missingResponse;
-        this->Report = report;
+        this->SetReport(report);
     }
     // The exchange itself failed (the port, not the answer).
     void SetFailed(const std::string& report)
     {
         this->Result = TResult::error;
-        this->Report = report;
+        this->SetReport(report);
     }
 
     void SetRqAt(const platform::LocalDateTime& at) { RqAt = at; }

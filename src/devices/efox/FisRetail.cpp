@@ -300,6 +300,18 @@ TFisRetailAnswer ReadFisRetailResponse(const std::string& fileName)
     return answer;
 }
 
+std::string ReadFisRetailCommand(const std::string& fileName)
+{
+    std::string bytes;
+    platform::XmlDocument document;
+    if (!devcommon::ReadVendorFile(fileName, bytes) || !document.loadFromBytes(bytes))
+        return {};
+    const auto root = document.root();
+    if (root.isNull() || root.name() != "Request")
+        return {};
+    return root.firstChild("Command").text();
+}
+
 void ReadSimpleAnswer(const std::string& fileName, int& code, std::string& description)
 {
     const auto answer = ReadFisRetailResponse(fileName);

@@ -95,6 +95,9 @@ struct TFisRetailAnswer {
 // gives no Response; a missing Result or Code, or a Code that is not a
 // number, gives the code -1.
 TFisRetailAnswer ReadFisRetailResponse(const std::string& fileName);
+// The command a request document asks for ("FS_CMND_GET_PROPERTY"); empty
+// when the file holds no such document.
+std::string ReadFisRetailCommand(const std::string& fileName);
 void ReadSimpleAnswer(const std::string& fileName, int& code, std::string& description);
 void ReadSerialNumberAnswer(const std::string& fileName, int& code, std::string& description, std::string& detail,
                             bool& ready, std::string& serialNumber);

@@ -6,6 +6,7 @@
 #include "devices/common/DeviceRequests.h"
 #include "devices/common/FileExchange.h"
 #include "devices/common/SerialLine.h"
+#include "devices/common/StackTypes.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
 #include "devices/efox/profis/PfCommunicator.h"
@@ -334,7 +335,8 @@ std::string TLumoEFoxHwInstance::NewTmpFileName() const
     return WithSeparator(MachineTmpDir()) + platform::NewGuidText() + ".tmp";
 }
 
-std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile) const
+std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile,
+                                           std::string* silence) const
 {
     const int run = RunAndWait(verifiFileName, {requestFile, answerFile}, true, veriFiRunTimeoutMs);
     if (run == 1) {
@@ -346,6 +348,11 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
     }
     if (run == 0)
         return "VeriFi sa nepodarilo spustiť.";
+    if (silence) {
+        const std::string command = ReadFisRetailCommand(requestFile);
+        *silence = devstack::SilenceText("VeriFi" + (command.empty() ? std::string() : " " + command),
+                                         devcfg::WaitMs(veriFiRunTimeoutMs));
+    }
     return "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
 }
 
@@ -459,14 +466,16 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
                 if (code != 0)
                     continue;
             }
-            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName());
+            std::string silence;
+            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &silence);
             if (!failure.empty() && response->failure().empty())
-                response->SetFailure(failure);
+                response->SetFailure(failure, silence);
         }
     };
     runAppendices(request.beforeAppendices(), response->beforeAnswers());
-    if (const std::string failure = RunVeriFi(request.fileName(), response->fileName()); !failure.empty())
-        response->SetFailure(failure);
+    std::string silence;
+    if (const std::string failure = RunVeriFi(request.fileName(), response->fileName(), &silence); !failure.empty())
+        response->SetFailure(failure, silence);
     runAppendices(request.afterAppendices(), response->afterAnswers());
     // A VeriFi that could not run or hung is a device error, also where no answer is needed.
     if (!response->failure().empty())

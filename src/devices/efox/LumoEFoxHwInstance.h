@@ -121,7 +121,10 @@ private:
     std::unique_ptr<TPOSSResponse> ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded);
     // Runs VeriFi for one pair of files; empty when it ran to its end, else
     // why not (it could not be started, or it was stopped after its time).
-    std::string RunVeriFi(const std::string& requestFile, const std::string& answerFile) const;
+    // Why VeriFi did not run to its end (empty when it did); `silence` gets
+    // the command and the wait of a VeriFi that was stopped unanswered.
+    std::string RunVeriFi(const std::string& requestFile, const std::string& answerFile,
+                          std::string* silence = nullptr) const;
     std::string NewTmpFileName() const;
 
     using TPlumbing = devcommon::TCommunicatorHolderPlumbing<TPfTalk, TPfCommunicator, TPfException>;

@@ -517,7 +517,7 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
             texts.deviceText = SNoVeriFiAnswer;
         }
         if (!response->failure().empty())
-            texts = {true, response->failure(), {}};
+            texts = {true, response->failure(), response->failureDetail()};
     }
     auto result = CreatePOSOResponse(kind);
     SetResultTexts(texts, *result);

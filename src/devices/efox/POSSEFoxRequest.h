@@ -116,9 +116,15 @@ public:
     void SetCommMode(TEFoxCommMode value) { commMode_ = value; }
     TPfTalk* talk() const { return talk_.get(); }
     void SetTalk(std::shared_ptr<TPfTalk> value) { talk_ = std::move(value); }
-    // Why VeriFi did not run to its end; empty when it did.
+    // Why VeriFi did not run to its end; empty when it did. The detail names
+    // a silence: the document's command and the wait.
     const std::string& failure() const { return failure_; }
-    void SetFailure(const std::string& value) { failure_ = value; }
+    const std::string& failureDetail() const { return failureDetail_; }
+    void SetFailure(const std::string& value, const std::string& detail = {})
+    {
+        failure_ = value;
+        failureDetail_ = detail;
+    }
 
     TPOSSEFoxRequestAppendixList& beforeAnswers() { return before_; }
     const TPOSSEFoxRequestAppendixList& beforeAnswers() const { return before_; }
@@ -129,6 +135,7 @@ private:
     std::string fileName_;
     TEFoxCommMode commMode_ = EFoxCommMode::VeriFi;
     std::string failure_;
+    std::string failureDetail_;
     std::shared_ptr<TPfTalk> talk_;
     TPOSSEFoxRequestAppendixList after_;
     TPOSSEFoxRequestAppendixList before_;

@@ -172,77 +172,21 @@ public:
     TEFT4000Talk* Talk = nullptr;
 };
 
-using TEFT4000StavovaInfoICommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000StavovaInfoI>;
-using TEFT4000InfoFileICommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000FileInfoI>;
-using TEFT4000ReportXCommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000ReportX>;
-using TEFT4000ReportZCommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000ReportZ>;
-using TEFT4000ReportIDateDetailCommandRqData =
-    ft4000cmd::TReportIDateRqData<EFT4000Family, eft4000ReportIDateDetail>;
-using TEFT4000ReportIDateSummaryCommandRqData =
-    ft4000cmd::TReportIDateRqData<EFT4000Family, eft4000ReportIDateSummary>;
-using TEFT4000ReportINumberDetailCommandRqData =
-    ft4000cmd::TReportINumberRqData<EFT4000Family, eft4000ReportINumberDetail>;
-using TEFT4000ReportINumberSummaryCommandRqData =
-    ft4000cmd::TReportINumberRqData<EFT4000Family, eft4000ReportINumberSummary>;
-using TEFT4000KopiaPoslednehoDokladuCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000KopiaPoslednehoDokladu>;
-using TEFT4000KopiaDokladuCommandRqData = ft4000cmd::TKopiaDokladuRqData<EFT4000Family>;
-using TEFT4000KopiaDennejUzavierkyCommandRqData = ft4000cmd::TKopiaDennejUzavierkyRqData<EFT4000Family>;
-using TEFT4000ZaciatokPokladnicnehoDokladuCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000ZaciatokPokladnicnehoDokladu>;
-using TEFT4000ZaciatokUhradyFakturyCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000ZaciatokUhradyFaktury>;
-using TEFT4000VkladDoPokladneCommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000VkladDoPokladne>;
-using TEFT4000VyberZPokladneCommandRqData = ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000VyberZPokladne>;
-using TEFT4000KoniecPokladnicnehoDokladuCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000KoniecPokladnicnehoDokladu>;
-using TEFT4000UhradaPlatidlomCommandRqData = ft4000cmd::TUhradaPlatidlomRqData<EFT4000Family>;
-using TEFT4000NefiskalnaTlacCommandRqData = ft4000cmd::TNefiskalnaTlacRqData<EFT4000Family>;
-using TEFT4000KonecnaSumaCommandRqData = ft4000cmd::TKonecnaSumaRqData<EFT4000Family>;
-using TEFT4000TextNaDisplejCommandRqData = ft4000cmd::TTextNaDisplejRqData<EFT4000Family>;
-using TEFT4000NastavenieDatumuACasuVnutornehoCasovacaCommandRqData =
-    ft4000cmd::TNastavenieDatumuACasuRqData<EFT4000Family>;
-using TEFT4000OtvoreniePenaznejZasuvkyCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000OtvoreniePenaznejZasuvky>;
+FT4000_SHARED_RQ_DATA(EFT4000, EFT4000Family, eft4000)
 using TEFT4000BillReceiptRequestCommandRqData =
     ft4000cmd::TCodeOnlyRqData<EFT4000Family, eft4000BillReceiptRequest>;
 
-#define EFT4000_COMMAND(X, RsData) \
-    using TEFT4000##X##CommandRsData = RsData; \
-    using TEFT4000##X##Command = devstack::TCommandOf<EFT4000Family, TEFT4000##X##CommandRqData, RsData>;
-
-EFT4000_COMMAND(StavovaInfoI, TEFT4000StavovaInfoICommandRsData)
-EFT4000_COMMAND(InfoFileI, TEFT4000InfoFileICommandRsData)
-EFT4000_COMMAND(ReportX, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(ReportZ, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(ReportIDateDetail, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(ReportIDateSummary, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(ReportINumberDetail, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(ReportINumberSummary, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(KopiaPoslednehoDokladu, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(KopiaDokladu, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(KopiaDennejUzavierky, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(ZaciatokPokladnicnehoDokladu, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(ZaciatokUhradyFaktury, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(VkladDoPokladne, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(VyberZPokladne, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(KoniecPokladnicnehoDokladu, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(UhradaPlatidlom, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(NefiskalnaTlac, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(PopisPolozky, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(SumaPolozky, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(MnozstvoPolozky, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(JednotkovaCenaPolozky, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(ReferenceIdPolozky, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(KonecnaSuma, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(TextNaDisplej, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(NastavenieDatumuACasuVnutornehoCasovaca, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(OtvoreniePenaznejZasuvky, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(BillReceiptRequest, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(EmailReceiptRequest, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(Paragon, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(SaleOdberatel, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(CisloFaktury, TEFT4000NoneCommandRsData)
-EFT4000_COMMAND(RegisterLocation, TEFT4000NoneCommandRsData)
-
-#undef EFT4000_COMMAND
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, StavovaInfoI, TEFT4000StavovaInfoICommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, InfoFileI, TEFT4000InfoFileICommandRsData)
+FT4000_SHARED_NONE_COMMANDS(EFT4000, EFT4000Family)
+// The eKasa commands of this printer alone; their answers are not read either.
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, PopisPolozky, TEFT4000NoneCommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, MnozstvoPolozky, TEFT4000NoneCommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, JednotkovaCenaPolozky, TEFT4000NoneCommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, ReferenceIdPolozky, TEFT4000NoneCommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, BillReceiptRequest, TEFT4000NoneCommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, EmailReceiptRequest, TEFT4000NoneCommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, Paragon, TEFT4000NoneCommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, SaleOdberatel, TEFT4000NoneCommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, CisloFaktury, TEFT4000NoneCommandRsData)
+FT4000_COMMAND_OF(EFT4000, EFT4000Family, RegisterLocation, TEFT4000NoneCommandRsData)

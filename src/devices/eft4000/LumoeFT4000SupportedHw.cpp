@@ -419,7 +419,7 @@ void TLumoeFT4000SupportedHw::BuildMoreRequest(TPOSSeFT4000Request& request, con
         rq.LocationKind = kind;
         return;
     }
-    OpenRequestFile(request.FileName, ESC + "G" + text + ESC + "e" + ESC + "I");
+    devcommon::WriteRequestFile(request.FileName, ESC + "G" + text + ESC + "e" + ESC + "I");
 }
 
 // --- state checks ---

@@ -75,7 +75,8 @@ int CustomerIdTypeOf(std::uint8_t registrationIdType)
     return indexes[registrationIdType];
 }
 
-// A paragon number as the register takes it: an unsigned 32-bit number.
+// A paragon number as the register takes it: an unsigned 32-bit number;
+// anything else is refused naming the request's element.
 std::uint32_t ParagonNumber(const std::string& text)
 {
     std::int64_t value = -1;
@@ -84,7 +85,7 @@ std::uint32_t ParagonNumber(const std::string& text)
     } catch (const platform::EConvertError&) {
     }
     if (value < 0 || value > 0xFFFFFFFFLL)
-        platform::RaiseInvalidInteger(text);
+        devcommon::NamingElement("paragon/number", [&] { platform::RaiseInvalidInteger(text); });
     return static_cast<std::uint32_t>(value);
 }
 

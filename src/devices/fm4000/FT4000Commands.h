@@ -74,64 +74,8 @@ public:
     TFT4000Talk* Talk = nullptr;
 };
 
-using TFT4000StavovaInfoICommandRqData = ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000StavovaInfoI>;
-using TFT4000InfoFileICommandRqData = ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000FileInfoI>;
-using TFT4000ReportXCommandRqData = ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000ReportX>;
-using TFT4000ReportZCommandRqData = ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000ReportZ>;
-using TFT4000ReportIDateDetailCommandRqData = ft4000cmd::TReportIDateRqData<FT4000Family, ft4000ReportIDateDetail>;
-using TFT4000ReportIDateSummaryCommandRqData = ft4000cmd::TReportIDateRqData<FT4000Family, ft4000ReportIDateSummary>;
-using TFT4000ReportINumberDetailCommandRqData =
-    ft4000cmd::TReportINumberRqData<FT4000Family, ft4000ReportINumberDetail>;
-using TFT4000ReportINumberSummaryCommandRqData =
-    ft4000cmd::TReportINumberRqData<FT4000Family, ft4000ReportINumberSummary>;
-using TFT4000KopiaPoslednehoDokladuCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000KopiaPoslednehoDokladu>;
-using TFT4000KopiaDokladuCommandRqData = ft4000cmd::TKopiaDokladuRqData<FT4000Family>;
-using TFT4000KopiaDennejUzavierkyCommandRqData = ft4000cmd::TKopiaDennejUzavierkyRqData<FT4000Family>;
-using TFT4000ZaciatokPokladnicnehoDokladuCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000ZaciatokPokladnicnehoDokladu>;
-using TFT4000ZaciatokUhradyFakturyCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000ZaciatokUhradyFaktury>;
-using TFT4000VkladDoPokladneCommandRqData = ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000VkladDoPokladne>;
-using TFT4000VyberZPokladneCommandRqData = ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000VyberZPokladne>;
-using TFT4000KoniecPokladnicnehoDokladuCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000KoniecPokladnicnehoDokladu>;
-using TFT4000UhradaPlatidlomCommandRqData = ft4000cmd::TUhradaPlatidlomRqData<FT4000Family>;
-using TFT4000NefiskalnaTlacCommandRqData = ft4000cmd::TNefiskalnaTlacRqData<FT4000Family>;
-using TFT4000KonecnaSumaCommandRqData = ft4000cmd::TKonecnaSumaRqData<FT4000Family>;
-using TFT4000TextNaDisplejCommandRqData = ft4000cmd::TTextNaDisplejRqData<FT4000Family>;
-using TFT4000NastavenieDatumuACasuVnutornehoCasovacaCommandRqData =
-    ft4000cmd::TNastavenieDatumuACasuRqData<FT4000Family>;
-using TFT4000OtvoreniePenaznejZasuvkyCommandRqData =
-    ft4000cmd::TCodeOnlyRqData<FT4000Family, ft4000OtvoreniePenaznejZasuvky>;
+FT4000_SHARED_RQ_DATA(FT4000, FT4000Family, ft4000)
 
-// The commands without an answer keep the plain none response data.
-#define FT4000_COMMAND(X, RsData) \
-    using TFT4000##X##CommandRsData = RsData; \
-    using TFT4000##X##Command = devstack::TCommandOf<FT4000Family, TFT4000##X##CommandRqData, RsData>;
-
-FT4000_COMMAND(StavovaInfoI, TFT4000StavovaInfoICommandRsData)
-FT4000_COMMAND(InfoFileI, TFT4000InfoFileICommandRsData)
-FT4000_COMMAND(ReportX, TFT4000NoneCommandRsData)
-FT4000_COMMAND(ReportZ, TFT4000NoneCommandRsData)
-FT4000_COMMAND(ReportIDateDetail, TFT4000NoneCommandRsData)
-FT4000_COMMAND(ReportIDateSummary, TFT4000NoneCommandRsData)
-FT4000_COMMAND(ReportINumberDetail, TFT4000NoneCommandRsData)
-FT4000_COMMAND(ReportINumberSummary, TFT4000NoneCommandRsData)
-FT4000_COMMAND(KopiaPoslednehoDokladu, TFT4000NoneCommandRsData)
-FT4000_COMMAND(KopiaDokladu, TFT4000NoneCommandRsData)
-FT4000_COMMAND(KopiaDennejUzavierky, TFT4000NoneCommandRsData)
-FT4000_COMMAND(ZaciatokPokladnicnehoDokladu, TFT4000NoneCommandRsData)
-FT4000_COMMAND(ZaciatokUhradyFaktury, TFT4000NoneCommandRsData)
-FT4000_COMMAND(VkladDoPokladne, TFT4000NoneCommandRsData)
-FT4000_COMMAND(VyberZPokladne, TFT4000NoneCommandRsData)
-FT4000_COMMAND(KoniecPokladnicnehoDokladu, TFT4000NoneCommandRsData)
-FT4000_COMMAND(UhradaPlatidlom, TFT4000NoneCommandRsData)
-FT4000_COMMAND(NefiskalnaTlac, TFT4000NoneCommandRsData)
-FT4000_COMMAND(SumaPolozky, TFT4000NoneCommandRsData)
-FT4000_COMMAND(KonecnaSuma, TFT4000NoneCommandRsData)
-FT4000_COMMAND(TextNaDisplej, TFT4000NoneCommandRsData)
-FT4000_COMMAND(NastavenieDatumuACasuVnutornehoCasovaca, TFT4000NoneCommandRsData)
-FT4000_COMMAND(OtvoreniePenaznejZasuvky, TFT4000NoneCommandRsData)
-
-#undef FT4000_COMMAND
+FT4000_COMMAND_OF(FT4000, FT4000Family, StavovaInfoI, TFT4000StavovaInfoICommandRsData)
+FT4000_COMMAND_OF(FT4000, FT4000Family, InfoFileI, TFT4000InfoFileICommandRsData)
+FT4000_SHARED_NONE_COMMANDS(FT4000, FT4000Family)

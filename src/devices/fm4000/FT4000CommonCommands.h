@@ -165,3 +165,62 @@ private:
 };
 
 }  // namespace ft4000cmd
+
+// The request data of the commands both printers know, named with the family's
+// class prefix P (T<P><Name>CommandRqData), on its traits F and its command
+// kinds k<Name>.
+#define FT4000_SHARED_RQ_DATA(P, F, k) \
+    using T##P##StavovaInfoICommandRqData = ft4000cmd::TCodeOnlyRqData<F, k##StavovaInfoI>; \
+    using T##P##InfoFileICommandRqData = ft4000cmd::TCodeOnlyRqData<F, k##FileInfoI>; \
+    using T##P##ReportXCommandRqData = ft4000cmd::TCodeOnlyRqData<F, k##ReportX>; \
+    using T##P##ReportZCommandRqData = ft4000cmd::TCodeOnlyRqData<F, k##ReportZ>; \
+    using T##P##ReportIDateDetailCommandRqData = ft4000cmd::TReportIDateRqData<F, k##ReportIDateDetail>; \
+    using T##P##ReportIDateSummaryCommandRqData = ft4000cmd::TReportIDateRqData<F, k##ReportIDateSummary>; \
+    using T##P##ReportINumberDetailCommandRqData = ft4000cmd::TReportINumberRqData<F, k##ReportINumberDetail>; \
+    using T##P##ReportINumberSummaryCommandRqData = ft4000cmd::TReportINumberRqData<F, k##ReportINumberSummary>; \
+    using T##P##KopiaPoslednehoDokladuCommandRqData = ft4000cmd::TCodeOnlyRqData<F, k##KopiaPoslednehoDokladu>; \
+    using T##P##KopiaDokladuCommandRqData = ft4000cmd::TKopiaDokladuRqData<F>; \
+    using T##P##KopiaDennejUzavierkyCommandRqData = ft4000cmd::TKopiaDennejUzavierkyRqData<F>; \
+    using T##P##ZaciatokPokladnicnehoDokladuCommandRqData = \
+        ft4000cmd::TCodeOnlyRqData<F, k##ZaciatokPokladnicnehoDokladu>; \
+    using T##P##ZaciatokUhradyFakturyCommandRqData = ft4000cmd::TCodeOnlyRqData<F, k##ZaciatokUhradyFaktury>; \
+    using T##P##VkladDoPokladneCommandRqData = ft4000cmd::TCodeOnlyRqData<F, k##VkladDoPokladne>; \
+    using T##P##VyberZPokladneCommandRqData = ft4000cmd::TCodeOnlyRqData<F, k##VyberZPokladne>; \
+    using T##P##KoniecPokladnicnehoDokladuCommandRqData = \
+        ft4000cmd::TCodeOnlyRqData<F, k##KoniecPokladnicnehoDokladu>; \
+    using T##P##UhradaPlatidlomCommandRqData = ft4000cmd::TUhradaPlatidlomRqData<F>; \
+    using T##P##NefiskalnaTlacCommandRqData = ft4000cmd::TNefiskalnaTlacRqData<F>; \
+    using T##P##KonecnaSumaCommandRqData = ft4000cmd::TKonecnaSumaRqData<F>; \
+    using T##P##TextNaDisplejCommandRqData = ft4000cmd::TTextNaDisplejRqData<F>; \
+    using T##P##NastavenieDatumuACasuVnutornehoCasovacaCommandRqData = ft4000cmd::TNastavenieDatumuACasuRqData<F>; \
+    using T##P##OtvoreniePenaznejZasuvkyCommandRqData = ft4000cmd::TCodeOnlyRqData<F, k##OtvoreniePenaznejZasuvky>;
+
+// One command class of a family: T<P><X>Command on its request data and the
+// answer data RsData (also named T<P><X>CommandRsData).
+#define FT4000_COMMAND_OF(P, F, X, RsData) \
+    using T##P##X##CommandRsData = RsData; \
+    using T##P##X##Command = devstack::TCommandOf<F, T##P##X##CommandRqData, RsData>;
+
+// The shared commands whose answer is not read (T<P>NoneCommandRsData).
+#define FT4000_SHARED_NONE_COMMANDS(P, F) \
+    FT4000_COMMAND_OF(P, F, ReportX, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, ReportZ, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, ReportIDateDetail, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, ReportIDateSummary, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, ReportINumberDetail, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, ReportINumberSummary, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, KopiaPoslednehoDokladu, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, KopiaDokladu, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, KopiaDennejUzavierky, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, ZaciatokPokladnicnehoDokladu, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, ZaciatokUhradyFaktury, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, VkladDoPokladne, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, VyberZPokladne, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, KoniecPokladnicnehoDokladu, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, UhradaPlatidlom, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, NefiskalnaTlac, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, SumaPolozky, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, KonecnaSuma, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, TextNaDisplej, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, NastavenieDatumuACasuVnutornehoCasovaca, T##P##NoneCommandRsData) \
+    FT4000_COMMAND_OF(P, F, OtvoreniePenaznejZasuvky, T##P##NoneCommandRsData)

@@ -64,12 +64,10 @@ using devcommon::WrapLetters;
 
 // The clock request as request-file text (without the command's CR).
 std::string ClockText(const QDateTime& now);
-// The request file of a device request, written whole, and its name (a new
-// GUID name in the request's temporary folder).
-inline bool OpenRequestFile(const std::string& fileName, const std::string& text)
-{
-    return devcommon::WriteRequestFile(fileName, text);
-}
+// The name of a device request's file (a new GUID name in the request's
+// temporary folder). The builders write it with devcommon::WriteRequestFile;
+// a file the system refuses leaves the request empty (no file), which the
+// engine answers without executing it.
 inline std::string NewRequestFileName(const std::string& tmpDir)
 {
     return devcommon::NewTempFileName(tmpDir);
@@ -174,7 +172,7 @@ public:
     // The document-state request of the device dialogs' reading of the last documents.
     virtual void BuildInfoFileRequest(TRequest& request) const
     {
-        OpenRequestFile(request.FileName, typename T::InfoFileCommand().GetRequestText());
+        devcommon::WriteRequestFile(request.FileName, typename T::InfoFileCommand().GetRequestText());
     }
 
     // --- talk results ---
@@ -492,7 +490,7 @@ protected:
             out.file += GetClockText();
         if (instance.openDrawerAfterReceipt)
             out.file += GetDrawerText();
-        OpenRequestFile(request.FileName, out.file);
+        devcommon::WriteRequestFile(request.FileName, out.file);
     }
 
     // Cash in and cash out: one tender line per known tender with an amount,
@@ -550,7 +548,7 @@ private:
                 talk->Add(std::make_unique<TCommandTalk>(std::make_unique<typename T::StatusCommand>())));
             return;
         }
-        OpenRequestFile(request.FileName, ft4000dev::StatusFileRequestText);
+        devcommon::WriteRequestFile(request.FileName, ft4000dev::StatusFileRequestText);
     }
 
     // One command, or its text in the request file.
@@ -563,7 +561,7 @@ private:
             NewTalk(request, talkName)->Add(std::make_unique<TCommandTalk>(std::move(command)));
             return;
         }
-        OpenRequestFile(request.FileName, command->GetRequestText() + fileEnd);
+        devcommon::WriteRequestFile(request.FileName, command->GetRequestText() + fileEnd);
     }
 
     void BuildPlainRequest(TRequest& request, const TPOSORequest& operation, TLumoCodePage codePage)
@@ -604,7 +602,7 @@ private:
             if (request.CommMode == FT4000CommMode::comPort)
                 BuildSingle<typename T::Display>(request, "DisplayText", [&](auto& rq) { rq.Text = line; });
             else
-                OpenRequestFile(request.FileName, ESC + ">" + T::RequestText(line) + ETX);
+                devcommon::WriteRequestFile(request.FileName, ESC + ">" + T::RequestText(line) + ETX);
             return;
         }
         case TPOSOOperationType::OpenDrawer:
@@ -636,7 +634,7 @@ private:
     void BuildReportZ(TRequest& request)
     {
         if (request.CommMode != FT4000CommMode::comPort) {
-            OpenRequestFile(request.FileName, typename T::ReportZ().GetRequestText());
+            devcommon::WriteRequestFile(request.FileName, typename T::ReportZ().GetRequestText());
             return;
         }
         TTalk* talk = NewTalk(request, "ReportZ");

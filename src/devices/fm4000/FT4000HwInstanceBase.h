@@ -438,7 +438,10 @@ private:
         TRequest request(tmpDir);
         request.SetCommMode(FT4000CommMode::file);
         request.SetFileName(NewTempCopyName(tmpDir));
-        BuildGetInfoRequest<typename T::StatusCommand>(request);
+        if (!BuildGetInfoRequest<typename T::StatusCommand>(request)) {
+            identifyFailure_ = "Stavový požadavek nelze zapsat do " + request.FileName + ".";
+            return false;
+        }
         bool result = false;
         try {
             PutRequestFile(request);

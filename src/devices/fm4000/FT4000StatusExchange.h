@@ -15,9 +15,11 @@ namespace ft4000dev {
 
 inline const std::string StatusFileRequestText = "\x1B!I\r\n";
 
-// StatusCommand: the family's StavovaInfoI command class.
+// StatusCommand: the family's StavovaInfoI command class. False when the
+// status request file could not be written (nothing was made): there is then
+// nothing to put and no answer to wait for.
 template <class StatusCommand, class Request>
-void BuildGetInfoRequest(Request& request)
+bool BuildGetInfoRequest(Request& request)
 {
     using F = typename Request::TFamily;
     request.SetStatusFileAnswer(true);
@@ -28,9 +30,9 @@ void BuildGetInfoRequest(Request& request)
             talk->Add(std::make_unique<devstack::TCommandTalk<F>>(std::make_unique<StatusCommand>()));
         talk->SetPostCheckCommandTalk(status);
         request.SetTalk(std::move(talk));
-        return;
+        return true;
     }
-    devcommon::WriteRequestFile(request.FileName, StatusFileRequestText);
+    return devcommon::WriteRequestFile(request.FileName, StatusFileRequestText);
 }
 
 // failed, the fiscal memory's serial and ready, from a status exchange.

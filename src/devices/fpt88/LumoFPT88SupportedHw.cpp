@@ -420,7 +420,7 @@ void TLumoFPT88SupportedHw::BuildRequest(const TPOSARequest& request, const TPOS
         return;
     const std::string fileName = devcommon::NewTempFileName(own->tmpDir());
     own->SetFileName(fileName);
-    if (!WriteRequestFile(fileName, RequestFileId(operation.id), commands.lines))
+    if (!devcommon::WriteRequestFile(fileName, RequestFileText(RequestFileId(operation.id), commands.lines)))
         return;
     own->SetNumber(commands.number);
     own->SetCommands(static_cast<std::int32_t>(commands.lines.size()));
@@ -446,7 +446,7 @@ std::unique_ptr<TPOSOResponse> TLumoFPT88SupportedHw::BuildResponse(const TPOSAR
 
 bool TLumoFPT88SupportedHw::WriteStatusRequest(const std::string& fileName, const std::string& requestId)
 {
-    return WriteRequestFile(fileName, requestId, {CommandLine("LP", "")});
+    return devcommon::WriteRequestFile(fileName, RequestFileText(requestId, {CommandLine("LP", "")}));
 }
 
 std::unique_ptr<TPOSORsGetInfo> TLumoFPT88SupportedHw::BuildGetInfoResult(const std::string& answerFile,
@@ -466,7 +466,7 @@ std::unique_ptr<TPOSORsGetInfo> TLumoFPT88SupportedHw::BuildGetInfoResult(const 
 
 bool TLumoFPT88SupportedHw::WriteResetRequest(const std::string& fileName, const std::string& requestId)
 {
-    return WriteRequestFile(fileName, requestId, {CommandLine("T", "", Hex("c"))});
+    return devcommon::WriteRequestFile(fileName, RequestFileText(requestId, {CommandLine("T", "", Hex("c"))}));
 }
 
 void TLumoFPT88SupportedHw::CheckResetAnswer(const std::string& answerFile, const std::string& requestId, bool& error)

@@ -391,7 +391,7 @@ void TLumoPegasFM06SupportedHw::BuildRequest(const TPOSARequest& request, const 
     if (!BuildScript(operation, *instance, script, error))
         return;
     own->SetFileName(devcommon::NewTempFileName(own->tmpDir()));
-    if (WriteScript(own->FileName(), script.lines, script.lastLineEnded))
+    if (devcommon::WriteRequestFile(own->FileName(), ScriptText(script.lines, script.lastLineEnded)))
         own->SetCommands(static_cast<std::int32_t>(script.lines.size()));
 }
 
@@ -440,7 +440,7 @@ std::string TLumoPegasFM06SupportedHw::DeviceCodeText(int tenderId)
 
 bool TLumoPegasFM06SupportedHw::WriteStatusScript(const std::string& fileName)
 {
-    return WriteScript(fileName, {GetVariableLine("E31")}, false);
+    return devcommon::WriteRequestFile(fileName, ScriptText({GetVariableLine("E31")}, false));
 }
 
 std::unique_ptr<TPOSORsGetInfo> TLumoPegasFM06SupportedHw::BuildGetInfoResult(const std::string& resultFile,
@@ -454,7 +454,7 @@ std::unique_ptr<TPOSORsGetInfo> TLumoPegasFM06SupportedHw::BuildGetInfoResult(co
 
 bool TLumoPegasFM06SupportedHw::WriteResetScript(const std::string& fileName)
 {
-    return WriteScript(fileName, {DestroyParagonLine()}, false);
+    return devcommon::WriteRequestFile(fileName, ScriptText({DestroyParagonLine()}, false));
 }
 
 std::vector<std::string> TLumoPegasFM06SupportedHw::LoadResultLines(const std::string& fileName)

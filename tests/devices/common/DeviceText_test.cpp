@@ -37,6 +37,18 @@ TEST(DeviceText, StrToIntTakesWholeNumbersOnly)
     }
 }
 
+// A device's control byte in a text that is no number is quoted, never
+// carried into the message as it came.
+TEST(DeviceText, StrToIntQuotesControlBytes)
+{
+    try {
+        devcommon::StrToInt("1\x15\x01ž");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), "'1\\x15\\x01ž' is not a valid integer value");
+    }
+}
+
 TEST(DeviceText, ColumnsCountCharactersNotBytes)
 {
     EXPECT_EQ(devcommon::PadLeft("12.50", 8), "   12.50");

@@ -57,9 +57,9 @@ std::string FisRetailBytes()
 
 const TWriterCase WriterCases[] = {
     {"SharedWriter", [](const std::string& f) { devcommon::WriteRequestFile(f, Cp1250Text); }, Cp1250Text},
-    {"FPT88RequestFile", [](const std::string& f) { fpt88::WriteRequestFile(f, "{ID}", {Cp1250Text}); },
+    {"FPT88RequestFile", [](const std::string& f) { devcommon::WriteRequestFile(f, fpt88::RequestFileText("{ID}", {Cp1250Text})); },
      fpt88::RequestFileText("{ID}", {Cp1250Text})},
-    {"PegasFM06Script", [](const std::string& f) { pegasfm06::WriteScript(f, {Cp1250Text, Cp1250Text}, true); },
+    {"PegasFM06Script", [](const std::string& f) { devcommon::WriteRequestFile(f, pegasfm06::ScriptText({Cp1250Text, Cp1250Text}, true)); },
      pegasfm06::ScriptText({Cp1250Text, Cp1250Text}, true)},
     {"EFoxFisRetailDocument",
      [](const std::string& f) {
@@ -133,8 +133,8 @@ TEST(RequestFileWriterRules, AFolderThatIsMissingGivesNoFile)
     const std::string file = dir.path().toStdString() + "/ch\xC3\xBD" "ba/r.tmp";
     // The builders' rule: a refused file is no request, nothing is written.
     EXPECT_FALSE(devcommon::WriteRequestFile(file, Cp1250Text));
-    EXPECT_FALSE(fpt88::WriteRequestFile(file, "{ID}", {"A"}));
-    EXPECT_FALSE(pegasfm06::WriteScript(file, {"a"}, false));
+    EXPECT_FALSE(devcommon::WriteRequestFile(file, fpt88::RequestFileText("{ID}", {"A"})));
+    EXPECT_FALSE(devcommon::WriteRequestFile(file, pegasfm06::ScriptText({"a"}, false)));
     // A document that must exist raises, naming the file.
     try {
         devcommon::WriteRequiredRequestFile(file, Cp1250Text);

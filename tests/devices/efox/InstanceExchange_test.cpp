@@ -120,6 +120,35 @@ TEST_F(ProFisExchange, SilentPrinterGivesNoResponse)
     EXPECT_FALSE(instance->Execute(*request, true));
 }
 
+// A printer that falls silent in the middle of a receipt is named as silent,
+// with the command and the wait, not as a garbled answer.
+TEST_F(ProFisExchange, SilenceInTheMiddleOfAReceiptNamesTheCommandAndTheWait)
+{
+    instance->comPortRsWait = 300;
+    printer.QueueReply("pRT", sim::TProFisReply::Silent());
+    TPOSOSale sale;
+    auto item = std::make_unique<TPOSOSaleItem>();
+    item->kind = TPOSOItemKind::Sale;
+    item->description.mainLine = "Čaj ľadový";
+    item->price = Money(1.2);
+    item->quantity = Money(1);
+    item->unitPrice = Money(1.2);
+    item->unitName = "ks";
+    item->vatLevel = 1;
+    sale.items.Add(std::move(item));
+    auto payment = std::make_unique<TPOSOSalePayment>();
+    payment->amount = Money(1.2);
+    sale.payments.Add(std::move(payment));
+    auto request = Build(sale, EFoxCommMode::ProFis);
+    auto response = instance->Execute(*request, true);
+    ASSERT_TRUE(response);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::Sale, "id");
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(result->detailMessage, "pRT: no answer within 300 ms");
+    EXPECT_NE(result->deviceMessage.find("):pRT=error(pRT: no answer within 300 ms)"), std::string::npos)
+        << result->deviceMessage;
+}
+
 TEST_F(ProFisExchange, SilentPrinterIsNoSuccessWhereNoAnswerIsNeeded)
 {
     instance->comPortRsWait = 300;
@@ -312,6 +341,7 @@ TEST_F(VeriFiExchange, HungVeriFiIsStopped)
     auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::ReportX, "id");
     EXPECT_EQ(result->result, TPOSOResult::DeviceError);
     EXPECT_EQ(result->deviceMessage, "VeriFi neskončil do 1 s a bol zastavený.");
+    EXPECT_EQ(result->detailMessage, "VeriFi FS_CMND_PRINT_XREPORT: no answer within 1500 ms");
 }
 
 // Also where the request kind needs no answer, a hung VeriFi is no success.

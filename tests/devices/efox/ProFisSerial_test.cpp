@@ -87,7 +87,7 @@ TEST_F(ProFisSerial, SilentPrinterFailsAfterTheWait)
     auto& gp = talk.Add(GetProperty(11));
     EXPECT_THROW(quick.Execute(talk), TPfException);
     EXPECT_EQ(gp.result(), TTalkResult::error);
-    EXPECT_EQ(gp.report(), SPfCommandParseError);
+    EXPECT_EQ(gp.report(), "gP: no answer within 300 ms");
     EXPECT_EQ(printer.Mnemonics(), (std::vector<std::string>{"CONNECT", "gP", "DISCONNECT"}));
 }
 

@@ -145,6 +145,44 @@ TEST(EuroInstance, ANonNumberFailsTheReading)
     EXPECT_THROW(instance.LoadFromXml(document.root()), platform::EConvertError);
 }
 
+// A value of lumo.cfg that does not convert names its element, so that the
+// reason of a configuration that cannot be loaded says where to look.
+struct UnreadableValueCase {
+    const char* name;
+    const char* element;
+    const char* stored;
+};
+
+inline void PrintTo(const UnreadableValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EuroUnreadableValue : public testing::TestWithParam<UnreadableValueCase> {};
+
+TEST_P(EuroUnreadableValue, NamesItsElement)
+{
+    const auto& c = GetParam();
+    TLumoEuroHwInstance instance(nullptr);
+    platform::XmlDocument document;
+    ASSERT_TRUE(document.loadFromBytes(std::string("<instance><") + c.element + ">" + c.stored + "</" + c.element +
+                                       "></instance>"));
+    try {
+        instance.LoadFromXml(document.root());
+        FAIL() << "read as a number";
+    } catch (const platform::EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'" + std::string(c.stored) + "' is not a valid integer value (" + c.element + ")");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroInstance, EuroUnreadableValue,
+                         testing::Values(UnreadableValueCase{"PortLetter", "comPort", "x"},
+                                         UnreadableValueCase{"PortLetterWithHook", "comPort", "č"},
+                                         UnreadableValueCase{"RegisterNumber", "eeNumber", "ľ1"},
+                                         UnreadableValueCase{"Speed", "comPortSpeed", "rýchlo"},
+                                         UnreadableValueCase{"AnswerWait", "rsWait", "soon"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct AnswerWaitCase {
     const char* name;
     const char* stored;  // rsWait as a hand-edited lumo.cfg holds it

@@ -367,7 +367,7 @@ TEST_F(FiskalProDriver, RequestsTheRegisterCannotTakeAreRefusedBeforeSending)
         Build(*sale);
         FAIL();
     } catch (const platform::EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'12x' is not a valid integer value");
+        EXPECT_STREQ(e.what(), "'12x' is not a valid integer value (paragon/number)");
     }
     sale->paragon.number = "-1";
     EXPECT_THROW(Build(*sale), platform::EConvertError);

@@ -289,6 +289,45 @@ TEST_F(FiskalProProgram, RefusedItemAnswers1009)
     EXPECT_FALSE(Has(answer, "<billId>O-")) << answer;
 }
 
+// A control byte the register sends where a number belongs is quoted in the
+// message as "\xNN": the answer keeps the device's code and names the
+// command instead of turning into -1000 because the text could not be written.
+struct TControlByteCase {
+    const char* name;
+    std::string word;
+    std::string body;
+    std::string command;  // "<word>=<code>" in the device message
+};
+
+inline void PrintTo(const TControlByteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FiskalProControlByte : public FiskalProProgram, public testing::WithParamInterface<TControlByteCase> {};
+
+TEST_P(FiskalProControlByte, IsEscapedInTheMessage)
+{
+    const auto& c = GetParam();
+    reg.QueueReply(c.word, {.body = c.body});
+    const std::string answer = Run(letters::RequestBytes(Request("sale", SaleData("{CTRL-1}", "Čaj ľadový"))));
+    EXPECT_TRUE(Has(answer, "code=\"-1009\"")) << answer;
+    EXPECT_FALSE(Has(answer, "code=\"-1000\"")) << answer;
+    EXPECT_TRUE(Has(answer, c.command)) << answer;
+    EXPECT_TRUE(Has(answer, "'\\x15' is not a valid integer value")) << answer;
+    EXPECT_FALSE(Has(answer, "\x15")) << answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, FiskalProControlByte,
+    testing::Values(
+        // After FTCLOSE: the sale is printed, the document's numbers do not read.
+        TControlByteCase{"DocInfoAfterThePrintedSale", "FTDOCINFO", "\x15\n5\n20240131\n1\nOKP-1\nO-{CTRL-1}",
+                         "FTDOCINFO=6"},
+        TControlByteCase{"EKasaStateBeforeTheDocument", "FTEKASASTATE",
+                         "\x15\\365\\202612312359\\SK2020000000\\STANDARD\\0\\1000", "FTEKASASTATE=6"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- letters on the line and in the answer ---
 
 const std::string L = letters::Utf8;

@@ -226,7 +226,7 @@ TEST(CommunicationLog, EFT4000NamesAndAnEmptyTalk)
     EXPECT_EQ(document.root().name(), "eFt4000Communication");
     const auto node = document.root().firstChild("eFt4000Talk");
     EXPECT_EQ(node.attribute("result"), "notSent");
-    EXPECT_EQ(node.attribute("report"), "portgone");
+    EXPECT_EQ(node.attribute("report"), "port\\x01gone");  // the control byte quoted, the log still loads
     EXPECT_TRUE(node.children().empty());
 }
 

@@ -509,6 +509,26 @@ protected:
     platform::ScopedClock use{clock};
 };
 
+// A status request that cannot be written (the temporary folder is gone) is
+// said at once: nothing is put for the vendor's program and no answer awaited.
+TEST_F(SlowFileInstance, StatusRequestThatCannotBeWrittenIsNotWaitedFor)
+{
+    auto& fm = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+    fs::remove_all(Path("tmp"));
+    const auto before = clock.monotonicMs();
+    EXPECT_FALSE(fm.Identify());
+    EXPECT_EQ(clock.monotonicMs(), before);
+    EXPECT_NE(fm.IdentifyFailureText().find("nelze zapsat do " + Path("tmp") + "/"), std::string::npos)
+        << fm.IdentifyFailureText();
+    EXPECT_FALSE(fs::exists(fm.RequestFilePath()));
+
+    TPOSSeFT4000Request request(Path("tmp"));
+    request.SetCommMode(FT4000CommMode::file);
+    request.SetFileName(Path("tmp") + "/status.tmp");
+    EXPECT_FALSE(ft4000dev::BuildGetInfoRequest<TEFT4000StavovaInfoICommand>(request));
+    EXPECT_TRUE(request.IsEmpty());
+}
+
 TEST_F(SlowFileInstance, SlowlyWrittenAnswerIsCopiedWhole)
 {
     auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);

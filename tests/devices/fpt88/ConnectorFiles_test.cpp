@@ -1,6 +1,7 @@
 // FPConnector's request and answer files: hexadecimal command lines, the
 // request file as FPConnector reads it, the answer's lines and how an answer
 // is judged, including answers that stop before every command was answered.
+#include "devices/common/FileExchange.h"
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 
 #include <gtest/gtest.h>
@@ -80,17 +81,17 @@ TEST(FPT88RequestFile, HoldsTheIdAndEveryCommandWithItsStatusQuery)
 {
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/rq.tmp";
-    ASSERT_TRUE(WriteRequestFile(file, "{ID}", {CommandLine("B", "")}));
+    ASSERT_TRUE(devcommon::WriteRequestFile(file, RequestFileText("{ID}", {CommandLine("B", "")})));
     EXPECT_EQ(ReadFile(file), "{ID}\r\n1BB0421BB3\r\n1B2B09\r\n");
     // A second request replaces the first.
-    ASSERT_TRUE(WriteRequestFile(file, "{ID2}", {"A", "B"}));
+    ASSERT_TRUE(devcommon::WriteRequestFile(file, RequestFileText("{ID2}", {"A", "B"})));
     EXPECT_EQ(ReadFile(file), "{ID2}\r\nA\r\n1B2B09\r\nB\r\n1B2B09\r\n");
 }
 
 TEST(FPT88RequestFile, MissingFolderWritesNothing)
 {
     QTemporaryDir dir;
-    EXPECT_FALSE(WriteRequestFile(dir.path().toStdString() + "/no/such/rq.tmp", "{ID}", {"A"}));
+    EXPECT_FALSE(devcommon::WriteRequestFile(dir.path().toStdString() + "/no/such/rq.tmp", RequestFileText("{ID}", {"A"})));
 }
 
 struct TSplitCase {

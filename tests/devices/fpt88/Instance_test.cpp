@@ -246,7 +246,7 @@ protected:
     {
         auto request = std::make_unique<TPOSSFPT88Request>(folder + "tmp");
         request->SetFileName(devcommon::NewTempFileName(folder + "tmp"));
-        EXPECT_TRUE(fpt88::WriteRequestFile(request->FileName(), "{REQ}", commands));
+        EXPECT_TRUE(devcommon::WriteRequestFile(request->FileName(), fpt88::RequestFileText("{REQ}", commands)));
         request->SetNumber(number);
         request->SetCommands(static_cast<int>(commands.size()));
         return request;

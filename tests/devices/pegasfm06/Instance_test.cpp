@@ -214,7 +214,7 @@ protected:
     {
         auto request = std::make_unique<TPOSSPegasFM06Request>(folder + "tmp");
         request->SetFileName(devcommon::NewTempFileName(folder + "tmp"));
-        EXPECT_TRUE(pegasfm06::WriteScript(request->FileName(), lines, false));
+        EXPECT_TRUE(devcommon::WriteRequestFile(request->FileName(), pegasfm06::ScriptText(lines, false)));
         request->SetCommands(static_cast<int>(lines.size()));
         return request;
     }

@@ -2,6 +2,7 @@
 // of every command, the file as PegasServer reads it, and how a result is read
 // and judged, including results that stop before the script's end.
 #include "devices/common/DeviceCodePage.h"
+#include "devices/common/FileExchange.h"
 #include "devices/pegasfm06/script/PegasFM06Script.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
@@ -157,11 +158,11 @@ TEST(PegasScriptFile, LastLineWithoutLineEndUnlessAsked)
 {
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/s.tmp";
-    ASSERT_TRUE(WriteScript(file, {"a", "b"}, false));
+    ASSERT_TRUE(devcommon::WriteRequestFile(file, ScriptText({"a", "b"}, false)));
     EXPECT_EQ(ReadFile(file), "a\r\nb");
-    ASSERT_TRUE(WriteScript(file, {"clearDisplay:0", "printDisplay:0,,x"}, true));
+    ASSERT_TRUE(devcommon::WriteRequestFile(file, ScriptText({"clearDisplay:0", "printDisplay:0,,x"}, true)));
     EXPECT_EQ(ReadFile(file), "clearDisplay:0\r\nprintDisplay:0,,x\r\n");
-    EXPECT_FALSE(WriteScript(dir.path().toStdString() + "/none/s.tmp", {"a"}, false));
+    EXPECT_FALSE(devcommon::WriteRequestFile(dir.path().toStdString() + "/none/s.tmp", ScriptText({"a"}, false)));
 }
 
 TEST(PegasResult, LinesAndCodes)

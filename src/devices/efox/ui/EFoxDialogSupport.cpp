@@ -5,8 +5,6 @@
 #include "framework/ui/LumoDeviceFields.h"
 #include "platform/Guid.h"
 
-#include <QDir>
-
 
 namespace efoxui {
 
@@ -24,7 +22,7 @@ TServiceOutcome RunService(TBaseForm& form, TLumoEFoxHwInstance& instance, const
                            const TServiceBuild& build, const TServiceRead& read)
 {
     TServiceOutcome outcome;
-    const std::string tmpDir = form.Cfg() ? form.Cfg()->machine().dirTmp() : QDir::tempPath().toStdString();
+    const std::string tmpDir = instance.MachineTmpDir();
     try {
         TLumoEFoxSupportedHw driver(form.Cfg());
         TPOSSEFoxRequest request(tmpDir);

@@ -1,5 +1,6 @@
 #include "devices/euro/ee/EEUtils.h"
 
+#include "devices/common/DeviceCodePage.h"
 #include "library/GlStrProc.h"
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
@@ -259,7 +260,7 @@ std::string TEEUtils::LogText(const std::string& bytes)
         else
             plain += static_cast<char>(b);
     }
-    return platform::Cp1250ToUtf8(plain);
+    return devcommon::Cp1250DeviceTextToUtf8(plain);
 }
 
 std::uint8_t TEEUtils::GetModelTypeByte(TEEModel model)

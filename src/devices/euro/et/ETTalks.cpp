@@ -14,7 +14,7 @@ void TETCommandTalk::SetReceived(const std::string& text)
 std::string TETLog::BytesText(const std::string& bytes)
 {
     // An ET register writes windows-1250 only.
-    return devcommon::DeviceTextToUtf8(TETUtils::EscapeForLog(bytes), devcommon::CodePage::CP1250);
+    return devcommon::Cp1250DeviceTextToUtf8(TETUtils::EscapeForLog(bytes));
 }
 
 TETTalk::TETTalk()

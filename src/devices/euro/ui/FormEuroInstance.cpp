@@ -581,7 +581,7 @@ TEuroInstanceForm::TExchange TEuroInstanceForm::Run(const std::function<void(TPO
     TLumoEuroHwInstance* copy = Copy();
     if (!copy || !Cfg())
         return exchange;
-    const std::string tmpDir = Cfg()->machine().dirTmp();
+    const std::string tmpDir = copy->MachineTmpDir();
     if (copy->isEEType)
         exchange.request = std::make_unique<TPOSSEuroEERequest>(tmpDir);
     else

@@ -9,23 +9,6 @@
 
 namespace {
 
-// Every control byte an XML document cannot carry as "\xNN".
-std::string EscapeControlBytes(const std::string& text)
-{
-    std::string safe;
-    safe.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            safe += hex;
-        } else {
-            safe += static_cast<char>(c);
-        }
-    }
-    return safe;
-}
-
 bool IsUtf8(const std::string& text)
 {
     for (std::size_t i = 0; i < text.size();) {
@@ -45,12 +28,12 @@ bool IsUtf8(const std::string& text)
 
 std::string EkETLogText(const std::string& deviceBytes)
 {
-    return devcommon::DeviceTextToUtf8(EscapeControlBytes(deviceBytes), devcommon::CodePage::CP1250);
+    return devcommon::Cp1250DeviceTextToUtf8(devstack::EscapeControlBytes(deviceBytes));
 }
 
 std::string EkETLogProgramText(const std::string& text)
 {
-    return IsUtf8(text) ? EscapeControlBytes(text) : EkETLogText(text);
+    return IsUtf8(text) ? devstack::EscapeControlBytes(text) : EkETLogText(text);
 }
 
 void TEkETCommandData::WriteXml(platform::XmlNode parent) const

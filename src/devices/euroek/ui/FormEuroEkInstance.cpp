@@ -500,7 +500,7 @@ void TEuroEkInstanceForm::Service(const char* caption, Build build, Use use)
     const TLumoCfg* cfg = AsCfg(copy);
     if (!copy || !cfg)
         return;
-    TPOSSEuroEkETRequest request(cfg->machine().dirTmp());
+    TPOSSEuroEkETRequest request(copy->MachineTmpDir());
     build(request);
     // Nothing escapes a button: a port that cannot be opened or an answer
     // that does not read is shown, and the controls stay as they were.

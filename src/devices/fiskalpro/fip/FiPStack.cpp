@@ -3,16 +3,6 @@
 #include "devices/common/DeviceText.h"
 #include "devices/common/StackTypes.h"
 
-namespace {
-
-std::string LogText(const std::string& deviceBytes)
-{
-    // The register's page is windows-1250, whatever a configuration says.
-    return devcommon::DeviceTextToUtf8(deviceBytes, devcommon::CodePage::CP1250);
-}
-
-}  // namespace
-
 int TFiPCommandDataList::Add(const std::string& name, const std::string& value, const std::string& text)
 {
     items_.push_back({name, value, text});
@@ -25,7 +15,7 @@ void TFiPCommandData::WriteXml(platform::XmlNode parent) const
     GetFields(list);
     for (int i = 0; i < list.Count(); ++i) {
         const auto& item = list.Items(i);
-        std::string text = LogText(item.Value);
+        std::string text = devcommon::Cp1250DeviceTextToUtf8(item.Value);
         if (!item.Text.empty())
             text += " (" + devstack::XmlSafeText(item.Text) + ")";
         auto property = parent.appendElement("property", text);

@@ -196,7 +196,7 @@ struct TFiPLog {
 // The node's result is its State, its report its Message.
 class TFiPBaseTalk : public devstack::TTalkNode<TFiPLog> {
 public:
-    void SetMessage(const std::string& message) { Report = message; }
+    void SetMessage(const std::string& message) { SetReport(message); }
     void SetState(TFiPTalkState state) { Result = state; }
 
     TFiPTalkState& State{Result};

@@ -337,7 +337,7 @@ void TFiskalProInstanceForm::ReadSettings()
     auto* copy = Copy();
     if (!copy || !Cfg())
         return;
-    TPOSSFiskalProRequest request(Cfg()->machine().dirTmp());
+    TPOSSFiskalProRequest request(copy->MachineTmpDir());
     TLumoFiskalProSupportedHw::BuildReadSettings(request);
     bool ok = false;
     const auto response = Communicate(&request, ok, TFiPUtils::Text(FiPText::ReadingSettings), false);
@@ -370,9 +370,10 @@ void TFiskalProInstanceForm::bbResetClick()
 {
     if (MessDlg(TFiPUtils::Text(FiPText::ResetQuestion), mtConfirmation, MsgDlgButtons({mbYes, mbNo}), 0) != mrYes)
         return;
-    if (!Cfg())
+    auto* copy = Copy();
+    if (!copy || !Cfg())
         return;
-    TPOSSFiskalProRequest request(Cfg()->machine().dirTmp());
+    TPOSSFiskalProRequest request(copy->MachineTmpDir());
     TLumoFiskalProSupportedHw::BuildReset(request);
     bool ok = false;
     const auto response = Communicate(&request, ok, {}, true);
@@ -387,9 +388,10 @@ void TFiskalProInstanceForm::bbResetClick()
 
 void TFiskalProInstanceForm::bbGetFTERRUIDClick()
 {
-    if (!Cfg())
+    auto* copy = Copy();
+    if (!copy || !Cfg())
         return;
-    TPOSSFiskalProRequest request(Cfg()->machine().dirTmp());
+    TPOSSFiskalProRequest request(copy->MachineTmpDir());
     TLumoFiskalProSupportedHw::BuildErrUid(request);
     bool ok = false;
     const auto response = Communicate(&request, ok, {}, true);

@@ -132,7 +132,7 @@ public:
         TInstance* copy = Copy();
         if (!copy || !Cfg())
             return;
-        const std::string tmpDir = Cfg()->machine().dirTmp();
+        const std::string tmpDir = copy->MachineTmpDir();
         typename T::Request request(tmpDir);
         request.SetCommMode(copy->commMode);
         request.SetFileName(ft4000drv::NewRequestFileName(tmpDir));

@@ -172,12 +172,6 @@ std::string RequestFileText(const std::string& requestId, const std::vector<std:
     return text;
 }
 
-bool WriteRequestFile(const std::string& fileName, const std::string& requestId,
-                      const std::vector<std::string>& commands)
-{
-    return devcommon::WriteRequestFile(fileName, RequestFileText(requestId, commands));
-}
-
 std::vector<std::string> SplitAnswerText(const std::string& bytes)
 {
     std::string_view text(bytes);

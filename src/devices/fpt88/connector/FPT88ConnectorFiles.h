@@ -35,13 +35,8 @@ std::string CommandLine(const std::string& letters, const std::string& firstHex,
                         const std::string& thirdHex);
 
 // The whole request file: the id, then each command line and the status
-// query line, every line ended by CR LF.
+// query line, every line ended by CR LF; devcommon::WriteRequestFile writes it.
 std::string RequestFileText(const std::string& requestId, const std::vector<std::string>& commands);
-// Creates (replaces) the request file with that text through the shared
-// request-file writer: false when the file cannot be created; a write that
-// fails half-way removes the file and raises devcommon::TRequestFileError.
-bool WriteRequestFile(const std::string& fileName, const std::string& requestId,
-                      const std::vector<std::string>& commands);
 
 // The answer text up to its first CR or byte 26, cut at every LF; text after
 // the last LF is one more line when it is not empty.

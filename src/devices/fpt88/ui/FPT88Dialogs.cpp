@@ -51,26 +51,9 @@ void ShowValue(TEdNum& edit, long double value)
     edit.SetValue(value);
 }
 
-void ShowInteger(TEdNum& edit, std::int32_t value)
-{
-    const QSignalBlocker block(&edit);
-    edit.SetAsInteger(value);
-}
-
-void ShowAmount(TEdNum& edit, std::int64_t raw)
-{
-    const QSignalBlocker block(&edit);
-    ShowScaled(edit, raw);
-}
-
-QPushButton* Button(const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    // A button keeps its own width; it does not grow with its column.
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
-}
+using filedeviceui::Button;
+using filedeviceui::ShowAmount;
+using filedeviceui::ShowInteger;
 
 }  // namespace
 
@@ -81,13 +64,8 @@ void RegisterFPT88Dialogs()
 
 // --- the device dialog ---
 
-TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm")
+TFPT88InstanceForm::TFPT88InstanceForm() : TFileDeviceInstanceForm("FPT88InstanceForm")
 {
-    // All seven pages' tabs are seen, and a whole path fits its field.
-    setMinimumSize(650, 390);
-    ChooseFolder = SystemFolderChooser(this);
-    lblVisualStyles()->hide();
-    btnVisualStyles()->hide();
     FillFPT88VatGroupKinds(flags_);
     FillFPT88Drawers(drawers_);
 
@@ -95,27 +73,15 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
     auto* connection = new QWidget;
     connection->setObjectName("tsConnection");
     auto* grid = new QGridLayout(connection);
-    ebFpcReqTxt = new QLineEdit;
-    ebFpcReqTxt->setObjectName("ebFpcReqTxt");
-    btnFpcReqTxt = Button("btnFpcReqTxt", QStringLiteral("···"));
-    ebFpcRespTxt = new QLineEdit;
-    ebFpcRespTxt->setObjectName("ebFpcRespTxt");
-    btnFpcRespTxt = Button("btnFpcRespTxt", QStringLiteral("···"));
     enResponseWait = WaitEdit("enResponseWait");
     enTestWait = WaitEdit("enTestWait");
     bbTest = Button("bbTest", QStringLiteral("Identifikace HW"));
-    grid->addWidget(new QLabel(QStringLiteral("Cesta fpc_req.txt")), 0, 0);
-    grid->addWidget(ebFpcReqTxt, 0, 1);
-    grid->addWidget(btnFpcReqTxt, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Cesta fpc_resp.txt")), 1, 0);
-    grid->addWidget(ebFpcRespTxt, 1, 1);
-    grid->addWidget(btnFpcRespTxt, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Na odpověď čekat max.")), 2, 0);
-    grid->addWidget(enResponseWait, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("ms")), 2, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Na test spojení čekat max.")), 3, 0);
-    grid->addWidget(enTestWait, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("ms")), 3, 2);
+    filedeviceui::AddPathRow(*grid, 0, QStringLiteral("Cesta fpc_req.txt"), ebFpcReqTxt, "ebFpcReqTxt", btnFpcReqTxt,
+                             "btnFpcReqTxt");
+    filedeviceui::AddPathRow(*grid, 1, QStringLiteral("Cesta fpc_resp.txt"), ebFpcRespTxt, "ebFpcRespTxt",
+                             btnFpcRespTxt, "btnFpcRespTxt");
+    filedeviceui::AddWaitRow(*grid, 2, QStringLiteral("Na odpověď čekat max."), enResponseWait);
+    filedeviceui::AddWaitRow(*grid, 3, QStringLiteral("Na test spojení čekat max."), enTestWait);
     grid->addWidget(bbTest, 4, 1);
     grid->setRowStretch(5, 1);
     PageControlMain()->addTab(connection, QStringLiteral("Připojení"));
@@ -129,14 +95,9 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
     vatGrid->addWidget(new QLabel(QStringLiteral("Sazba hladiny v %")), 0, 1);
     vatGrid->addWidget(new QLabel(QStringLiteral("Příznak")), 0, 2);
     for (int i = 0; i < 5; ++i) {
-        auto* code = new QLineEdit(QString(QChar('A' + i)));
-        // The level codes and the shown "=" or "-" are never typed: they
-        // look read-only and the tab key goes past them.
-        SetEditReadOnly(*code, true);
-        code->setObjectName(QString("ebVatLevel%1Id").arg(i + 1));
-        // A one-letter code needs no more room than its heading.
-        code->setMaximumWidth(codeHeading->sizeHint().width());
+        auto* code = filedeviceui::VatLevelCode(i, *codeHeading);
         enVatLevelRate[i] = DecimalEdit(QString("enVatLevel%1Rate").arg(i + 1), 2);
+        // The shown "=" or "-" is never typed either.
         ebVatLevelRateText[i] = new QLineEdit;
         SetEditReadOnly(*ebVatLevelRateText[i], true);
         ebVatLevelRateText[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -151,10 +112,7 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
         vatGrid->addWidget(stVatLevelRate[i], i + 1, 1);
         vatGrid->addWidget(cbVatLevelFlag[i], i + 1, 2);
         const int id = i + 1;
-        OnNumEditChange(*enVatLevelRate[i], this, [this, id, i] {
-            if (auto* copy = EditCopyFPT88())
-                copy->vatSetup.Level(id).rate = Currency::fromRaw(ScaledValue(*enVatLevelRate[i]));
-        });
+        BindVatRate(id);
         connect(cbVatLevelFlag[i], qOverload<int>(&QComboBox::activated), this, [this, id, i] {
             if (auto* copy = EditCopyFPT88())
                 copy->vatSetup.Level(id).flag = ListFPT88VatGroupKindAt(cbVatLevelFlag[i]->currentIndex(), flags_);
@@ -166,15 +124,7 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
     vatGrid->setColumnStretch(3, 1);
     PageControlMain()->addTab(vat, QStringLiteral("DPH"));
 
-    // Platidla
-    auto* payments = new QWidget;
-    payments->setObjectName("tsPayments");
-    auto* paymentsLayout = new QHBoxLayout(payments);
-    btnPayments = Button("btnPayments", QStringLiteral("···"));
-    paymentsLayout->addWidget(new QLabel(QStringLiteral("Platidla")));
-    paymentsLayout->addWidget(btnPayments);
-    paymentsLayout->addStretch();
-    PageControlMain()->addTab(payments, QStringLiteral("Platidla"));
+    PageControlMain()->addTab(filedeviceui::NewPaymentsPage(btnPayments), QStringLiteral("Platidla"));
 
     // Zaokrouhlování
     auto* rounding = new QWidget;
@@ -282,39 +232,6 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TBaseInstanceForm("FPT88InstanceForm"
     connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
 }
 
-void TFPT88InstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
-{
-    TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
-    bbTest->setEnabled(!readOnly);
-    bbReset->setEnabled(!readOnly);
-}
-
-std::unique_ptr<TLumoHwInstance> TFPT88InstanceForm::CreateEditCopy()
-{
-    return std::make_unique<TLumoFPT88HwInstance>(Cfg());
-}
-
-void TFPT88InstanceForm::AssignModelFields(const TLumoHwInstance& source, TLumoHwInstance& target)
-{
-    const auto* from = dynamic_cast<const TLumoFPT88HwInstance*>(&source);
-    auto* to = dynamic_cast<TLumoFPT88HwInstance*>(&target);
-    if (from && to)
-        to->AssignModel(*from);
-}
-
-TLumoFPT88HwInstance* TFPT88InstanceForm::EditCopyFPT88() const
-{
-    return dynamic_cast<TLumoFPT88HwInstance*>(EditCopy());
-}
-
-void TFPT88InstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& source)
-{
-    TBaseInstanceForm::Load(edited, source);
-    if (const auto* copy = EditCopyFPT88())
-        FillControls(*copy);
-    AfterChange();
-}
-
 void TFPT88InstanceForm::FillControls(const TLumoFPT88HwInstance& instance)
 {
     {
@@ -360,11 +277,6 @@ void TFPT88InstanceForm::AfterChange()
     }
 }
 
-std::vector<std::string> TFPT88InstanceForm::ValidateModelLines() const
-{
-    return {"- korektně zadefinovány cesty ke komunikačním souborům", "- zadefinováno primární platidlo."};
-}
-
 void TFPT88InstanceForm::ChooseFileFor(QLineEdit* edit, const std::string& caption, const std::string& fileName)
 {
     // The browser opens on the folder of the path the field holds.
@@ -377,41 +289,17 @@ void TFPT88InstanceForm::ChooseFileFor(QLineEdit* edit, const std::string& capti
     edit->setText(QString::fromStdString(folder + fileName));
 }
 
-void TFPT88InstanceForm::bbTestClick()
-{
-    IdentifyDevice(true);
-}
-
 void TFPT88InstanceForm::bbResetClick()
 {
-    if (MessDlgEx("", "Skutečne si přejete vykonat RESET zařízení?", "Reset zařízení odblokuje zablokovaný prodej.",
-                  mtConfirmation, MsgDlgButtons({mbYes, mbNo}), 0, 0, mbNo) != mrYes)
-        return;
-    auto* copy = EditCopyFPT88();
-    if (!copy)
-        return;
-    const std::string tmpDir = copy->MachineTmpDir();
-    TPOSSFPT88Request request(tmpDir);
+    // The connector echoes the request's id in its answer.
     const std::string requestId = platform::NewGuidText();
-    request.SetFileName(devcommon::NewTempFileName(tmpDir));
-    request.SetCommands(1);
-    try {
-        TLumoFPT88SupportedHw::WriteResetRequest(request.FileName(), requestId);
-    } catch (const devcommon::TRequestFileError& e) {
-        MessDlg(e.what(), mtError, MsgDlgButtons({mbOK}), 0);
-        return;
-    }
-    bool ok = false;
-    auto response = Communicate(&request, ok, "", true);
-    auto* own = dynamic_cast<TPOSSFPT88Response*>(response.get());
-    if (!ok || !own)
-        return;
-    bool error = true;
-    TLumoFPT88SupportedHw::CheckResetAnswer(own->AnswerFileName(), requestId, error);
-    if (error)
-        MessDlg("Zařízení nebylo resetováno. Volejte servisního technika.", mtError, MsgDlgButtons({mbOK}), 0);
-    else
-        MessDlg("Zařízení bylo resetováno.", mtInformation, MsgDlgButtons({mbOK}), 0);
+    RunReset<TPOSSFPT88Request, TPOSSFPT88Response>(
+        [&](const std::string& fileName) { TLumoFPT88SupportedHw::WriteResetRequest(fileName, requestId); },
+        [&](const std::string& answerFile) {
+            bool error = true;
+            TLumoFPT88SupportedHw::CheckResetAnswer(answerFile, requestId, error);
+            return error;
+        });
 }
 
 void TFPT88InstanceForm::btnPaymentsClick()

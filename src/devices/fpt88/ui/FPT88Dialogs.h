@@ -2,9 +2,9 @@
 // The FPT88 device dialog (FPConnector's files and waits, VAT levels,
 // tenders, rounding, drawer and invoice payment options, identification
 // and reset), its tender list and the dialog of one tender.
+#include "devices/common/ui/FileDeviceForm.h"
 #include "devices/fpt88/LumoFPT88HwInstance.h"
 #include "framework/ui/FormBase.h"
-#include "framework/ui/FormBaseInstance.h"
 #include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoTenderForms.h"
 
@@ -35,51 +35,37 @@ public:
     TFPT88PaymentsForm() : TTenderListForm("FPT88PaymentsForm") {}
 };
 
-class TFPT88InstanceForm : public TBaseInstanceForm {
+class TFPT88InstanceForm : public TFileDeviceInstanceForm<TLumoFPT88HwInstance> {
 public:
     TFPT88InstanceForm();
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
-    void Load(TLumoHwInstance* edited, const TLumoHwInstance& source) override;
-    std::vector<std::string> ValidateModelLines() const override;
     void AfterChange() override;
 
-    TLumoFPT88HwInstance* EditCopyFPT88() const;
+    TLumoFPT88HwInstance* EditCopyFPT88() const { return EditCopyOf(); }
 
-    void bbTestClick();
     void bbResetClick();
     void btnPaymentsClick();
     void ChooseFileFor(QLineEdit* edit, const std::string& caption, const std::string& fileName);
-    // The system's folder browser; tests answer it. Empty when cancelled.
-    TFolderChooser ChooseFolder;
 
     // --- controls ---
     QLineEdit* ebFpcReqTxt = nullptr;
     QPushButton* btnFpcReqTxt = nullptr;
     QLineEdit* ebFpcRespTxt = nullptr;
     QPushButton* btnFpcRespTxt = nullptr;
-    TEdNum* enResponseWait = nullptr;
-    TEdNum* enTestWait = nullptr;
-    QPushButton* bbTest = nullptr;
-    std::array<TEdNum*, 5> enVatLevelRate{};
     std::array<QLineEdit*, 5> ebVatLevelRateText{};
     std::array<QStackedWidget*, 5> stVatLevelRate{};
     std::array<QComboBox*, 5> cbVatLevelFlag{};
-    QPushButton* btnPayments = nullptr;
     TRoundEdits unitPriceRound;
     TRoundEdits quantityRound;
     TRoundEdits totalRound;
     QComboBox* cbADrO = nullptr;
     QCheckBox* chbAutoDrawerOpening = nullptr;
     QCheckBox* chbSingleCommandInvoicePayment = nullptr;
-    QPushButton* bbReset = nullptr;
 
 protected:
-    std::unique_ptr<TLumoHwInstance> CreateEditCopy() override;
-    void AssignModelFields(const TLumoHwInstance& source, TLumoHwInstance& target) override;
+    void FillControls(const TLumoFPT88HwInstance& instance) override;
 
 private:
-    void FillControls(const TLumoFPT88HwInstance& instance);
     TLumoTextList flags_;
     TLumoTextList drawers_;
 };

@@ -294,11 +294,6 @@ std::string ScriptText(const std::vector<std::string>& lines, bool lastLineEnded
     return text;
 }
 
-bool WriteScript(const std::string& fileName, const std::vector<std::string>& lines, bool lastLineEnded)
-{
-    return devcommon::WriteRequestFile(fileName, ScriptText(lines, lastLineEnded));
-}
-
 int ResultLineCode(const std::string& line)
 {
     const auto slash = line.find('/');

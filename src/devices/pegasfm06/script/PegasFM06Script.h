@@ -67,12 +67,9 @@ std::string PrintJournalStructZLine(const std::string& reportZId);
 std::string RepeatParagonLine();
 std::string DestroyParagonLine();
 
-// The script's file text: lines joined by CR LF, the last one ended only when asked.
+// The script's file text: lines joined by CR LF, the last one ended only when
+// asked; devcommon::WriteRequestFile writes it.
 std::string ScriptText(const std::vector<std::string>& lines, bool lastLineEnded);
-// Creates (empties) the file and writes the script through the shared
-// request-file writer: false when the file cannot be created; a write that
-// fails removes the file and raises devcommon::TRequestFileError.
-bool WriteScript(const std::string& fileName, const std::vector<std::string>& lines, bool lastLineEnded);
 
 // --- result files ---
 // The code before the first "/"; -1 without "/" or when it is no integer.

@@ -51,32 +51,15 @@ TEdNum* IntegerEdit(const char* name, std::int32_t minimum, std::int32_t maximum
     return edit;
 }
 
-void ShowAmount(TEdNum& edit, std::int64_t raw)
-{
-    const QSignalBlocker block(&edit);
-    ShowScaled(edit, raw);
-}
-
-void ShowInteger(TEdNum& edit, std::int32_t value)
-{
-    const QSignalBlocker block(&edit);
-    edit.SetAsInteger(value);
-}
-
 void Select(QComboBox& box, int index)
 {
     const QSignalBlocker block(&box);
     box.setCurrentIndex(index);
 }
 
-QPushButton* Button(const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    // A button keeps its own width; it does not grow with its column.
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
-}
+using filedeviceui::Button;
+using filedeviceui::ShowAmount;
+using filedeviceui::ShowInteger;
 
 QComboBox* Combo(const char* name, const TLumoTextList& list)
 {
@@ -116,12 +99,8 @@ TPegasFM06PaymentForm::TPegasFM06PaymentForm()
 
 // --- the device dialog ---
 
-TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06InstanceForm")
+TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TFileDeviceInstanceForm("PegasFM06InstanceForm")
 {
-    setMinimumSize(650, 390);
-    ChooseFolder = SystemFolderChooser(this);
-    lblVisualStyles()->hide();
-    btnVisualStyles()->hide();
     U::FillZXReportSubTypes(zxTypes_);
     U::FillDisplayTypes(displayTypes_);
     U::FillDrawers(drawers_);
@@ -138,29 +117,17 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
     connection->setObjectName("tsConnection");
     auto* grid = new QGridLayout(connection);
     enDeviceNo = IntegerEdit("enDeviceNo", 1, 99, 1);
-    ebPgSrvReqTxt = new QLineEdit;
-    ebPgSrvReqTxt->setObjectName("ebPgSrvReqTxt");
-    btnPgSrvReqTxt = Button("btnPgSrvReqTxt", QStringLiteral("···"));
-    ebPgSrvRespTxt = new QLineEdit;
-    ebPgSrvRespTxt->setObjectName("ebPgSrvRespTxt");
-    btnPgSrvRespTxt = Button("btnPgSrvRespTxt", QStringLiteral("···"));
     enTestWait = IntegerEdit("enTestWait", 0, INT32_MAX, pegasfm06::DefaultWaitMs);
     enResponseWait = IntegerEdit("enResponseWait", 0, INT32_MAX, pegasfm06::DefaultWaitMs);
     bbTest = Button("bbTest", QStringLiteral("Identifikace HW"));
     grid->addWidget(new QLabel(QStringLiteral("Id zařízení")), 0, 0);
     grid->addWidget(enDeviceNo, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Vstupní adresář")), 1, 0);
-    grid->addWidget(ebPgSrvReqTxt, 1, 1);
-    grid->addWidget(btnPgSrvReqTxt, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Výstupní adresář")), 2, 0);
-    grid->addWidget(ebPgSrvRespTxt, 2, 1);
-    grid->addWidget(btnPgSrvRespTxt, 2, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Na test spojení čekat max.")), 3, 0);
-    grid->addWidget(enTestWait, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("ms")), 3, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Na odpověď čekat max.")), 4, 0);
-    grid->addWidget(enResponseWait, 4, 1);
-    grid->addWidget(new QLabel(QStringLiteral("ms")), 4, 2);
+    filedeviceui::AddPathRow(*grid, 1, QStringLiteral("Vstupní adresář"), ebPgSrvReqTxt, "ebPgSrvReqTxt",
+                             btnPgSrvReqTxt, "btnPgSrvReqTxt");
+    filedeviceui::AddPathRow(*grid, 2, QStringLiteral("Výstupní adresář"), ebPgSrvRespTxt, "ebPgSrvRespTxt",
+                             btnPgSrvRespTxt, "btnPgSrvRespTxt");
+    filedeviceui::AddWaitRow(*grid, 3, QStringLiteral("Na test spojení čekat max."), enTestWait);
+    filedeviceui::AddWaitRow(*grid, 4, QStringLiteral("Na odpověď čekat max."), enResponseWait);
     grid->addWidget(bbTest, 5, 1);
     grid->setRowStretch(6, 1);
 
@@ -172,13 +139,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
     vatGrid->addWidget(codeHeading, 0, 0);
     vatGrid->addWidget(new QLabel(QStringLiteral("Sazba hladiny v %")), 0, 1);
     for (int i = 0; i < 5; ++i) {
-        auto* code = new QLineEdit(QString(QChar('A' + i)));
-        // The level codes are never typed: they look read-only and the tab
-        // key goes past them.
-        SetEditReadOnly(*code, true);
-        code->setObjectName(QString("ebVatLevel%1Id").arg(i + 1));
-        // A one-letter code needs no more room than its heading.
-        code->setMaximumWidth(codeHeading->sizeHint().width());
+        auto* code = filedeviceui::VatLevelCode(i, *codeHeading);
         enVatLevelRate[i] = DecimalEdit(QString("enVatLevel%1Rate").arg(i + 1), 2, false);
         chbVatLevelActive[i] = new QCheckBox;
         chbVatLevelActive[i]->setObjectName(QString("chbVatLevel%1Active").arg(i + 1));
@@ -186,10 +147,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
         vatGrid->addWidget(enVatLevelRate[i], i + 1, 1);
         vatGrid->addWidget(chbVatLevelActive[i], i + 1, 2);
         const int id = i + 1;
-        OnNumEditChange(*enVatLevelRate[i], this, [this, id, i] {
-            if (auto* copy = EditCopyPegas())
-                copy->vatSetup.Level(id).rate = Currency::fromRaw(ScaledValue(*enVatLevelRate[i]));
-        });
+        BindVatRate(id);
         connect(chbVatLevelActive[i], &QCheckBox::clicked, this, [this, id, i] {
             if (auto* copy = EditCopyPegas())
                 copy->vatSetup.Level(id).flag =
@@ -202,13 +160,7 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
     vatGrid->setColumnStretch(3, 1);
 
     // Platidla
-    auto* payments = new QWidget;
-    payments->setObjectName("tsPayments");
-    auto* paymentsLayout = new QHBoxLayout(payments);
-    btnPayments = Button("btnPayments", QStringLiteral("···"));
-    paymentsLayout->addWidget(new QLabel(QStringLiteral("Platidla")));
-    paymentsLayout->addWidget(btnPayments);
-    paymentsLayout->addStretch();
+    auto* payments = filedeviceui::NewPaymentsPage(btnPayments);
 
     // Zaokrouhlování
     auto* rounding = new QWidget;
@@ -336,39 +288,6 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TBaseInstanceForm("PegasFM06I
     connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
 }
 
-void TPegasFM06InstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
-{
-    TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
-    bbTest->setEnabled(!readOnly);
-    bbReset->setEnabled(!readOnly);
-}
-
-std::unique_ptr<TLumoHwInstance> TPegasFM06InstanceForm::CreateEditCopy()
-{
-    return std::make_unique<TLumoPegasFM06HwInstance>(Cfg());
-}
-
-void TPegasFM06InstanceForm::AssignModelFields(const TLumoHwInstance& source, TLumoHwInstance& target)
-{
-    const auto* from = dynamic_cast<const TLumoPegasFM06HwInstance*>(&source);
-    auto* to = dynamic_cast<TLumoPegasFM06HwInstance*>(&target);
-    if (from && to)
-        to->AssignModel(*from);
-}
-
-TLumoPegasFM06HwInstance* TPegasFM06InstanceForm::EditCopyPegas() const
-{
-    return dynamic_cast<TLumoPegasFM06HwInstance*>(EditCopy());
-}
-
-void TPegasFM06InstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& source)
-{
-    TBaseInstanceForm::Load(edited, source);
-    if (const auto* copy = EditCopyPegas())
-        FillControls(*copy);
-    AfterChange();
-}
-
 // The controls show the copy's values; a value a list has no entry for (a
 // note mode the list does not offer) selects nothing and stays in the copy.
 void TPegasFM06InstanceForm::FillControls(const TLumoPegasFM06HwInstance& instance)
@@ -412,48 +331,16 @@ void TPegasFM06InstanceForm::AfterChange()
         enVatLevelRate[i]->setEnabled(chbVatLevelActive[i]->isChecked());
 }
 
-std::vector<std::string> TPegasFM06InstanceForm::ValidateModelLines() const
-{
-    return {"- korektně zadefinovány cesty ke komunikačním souborům", "- zadefinováno primární platidlo."};
-}
-
 void TPegasFM06InstanceForm::ChooseFolderFor(QLineEdit* edit)
 {
     ChooseFolderInto(*edit, ChooseFolder);
 }
 
-void TPegasFM06InstanceForm::bbTestClick()
-{
-    IdentifyDevice(true);
-}
-
 void TPegasFM06InstanceForm::bbResetClick()
 {
-    if (MessDlgEx("", "Skutečne si přejete vykonat RESET zařízení?", "Reset zařízení odblokuje zablokovaný prodej.",
-                  mtConfirmation, MsgDlgButtons({mbYes, mbNo}), 0, 0, mbNo) != mrYes)
-        return;
-    auto* copy = EditCopyPegas();
-    if (!copy)
-        return;
-    const std::string tmpDir = copy->MachineTmpDir();
-    TPOSSPegasFM06Request request(tmpDir);
-    request.SetFileName(devcommon::NewTempFileName(tmpDir));
-    request.SetCommands(1);
-    try {
-        TLumoPegasFM06SupportedHw::WriteResetScript(request.FileName());
-    } catch (const devcommon::TRequestFileError& e) {
-        MessDlg(e.what(), mtError, MsgDlgButtons({mbOK}), 0);
-        return;
-    }
-    bool ok = false;
-    auto response = Communicate(&request, ok, "", true);
-    auto* own = dynamic_cast<TPOSSPegasFM06Response*>(response.get());
-    if (!ok || !own)
-        return;
-    if (TLumoPegasFM06SupportedHw::ResultFailed(own->AnswerFileName()))
-        MessDlg("Zařízení nebylo resetováno. Volejte servisního technika.", mtError, MsgDlgButtons({mbOK}), 0);
-    else
-        MessDlg("Zařízení bylo resetováno.", mtInformation, MsgDlgButtons({mbOK}), 0);
+    RunReset<TPOSSPegasFM06Request, TPOSSPegasFM06Response>(
+        [](const std::string& fileName) { TLumoPegasFM06SupportedHw::WriteResetScript(fileName); },
+        [](const std::string& answerFile) { return TLumoPegasFM06SupportedHw::ResultFailed(answerFile); });
 }
 
 void TPegasFM06InstanceForm::btnPaymentsClick()

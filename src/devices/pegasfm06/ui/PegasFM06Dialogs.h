@@ -2,9 +2,9 @@
 // The PegasFM06 device dialog (PegasServer's folders, device number and
 // waits, VAT levels, tenders, rounding, display type, print options,
 // identification and reset), its tender list and the dialog of one tender.
+#include "devices/common/ui/FileDeviceForm.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "framework/ui/FormBase.h"
-#include "framework/ui/FormBaseInstance.h"
 #include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoTenderForms.h"
 
@@ -38,23 +38,17 @@ public:
     }
 };
 
-class TPegasFM06InstanceForm : public TBaseInstanceForm {
+class TPegasFM06InstanceForm : public TFileDeviceInstanceForm<TLumoPegasFM06HwInstance> {
 public:
     TPegasFM06InstanceForm();
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
-    void Load(TLumoHwInstance* edited, const TLumoHwInstance& source) override;
-    std::vector<std::string> ValidateModelLines() const override;
     void AfterChange() override;
 
-    TLumoPegasFM06HwInstance* EditCopyPegas() const;
+    TLumoPegasFM06HwInstance* EditCopyPegas() const { return EditCopyOf(); }
 
-    void bbTestClick();
     void bbResetClick();
     void btnPaymentsClick();
     void ChooseFolderFor(QLineEdit* edit);
-    // The system's folder browser; tests answer it. Empty when cancelled.
-    TFolderChooser ChooseFolder;
 
     // --- controls ---
     TEdNum* enDeviceNo = nullptr;
@@ -62,12 +56,7 @@ public:
     QPushButton* btnPgSrvReqTxt = nullptr;
     QLineEdit* ebPgSrvRespTxt = nullptr;
     QPushButton* btnPgSrvRespTxt = nullptr;
-    TEdNum* enTestWait = nullptr;
-    TEdNum* enResponseWait = nullptr;
-    QPushButton* bbTest = nullptr;
-    std::array<TEdNum*, 5> enVatLevelRate{};
     std::array<QCheckBox*, 5> chbVatLevelActive{};
-    QPushButton* btnPayments = nullptr;
     TEdNum* enItemTotalPriceRoundMinimal = nullptr;
     TEdNum* enItemTotalPriceRoundUpBorder = nullptr;
     QCheckBox* chbItemTotalPriceRoundUpBorderInclude = nullptr;
@@ -79,17 +68,14 @@ public:
     QCheckBox* chbAutoDrawerOpening = nullptr;
     QComboBox* cbGrafickaHlavicka = nullptr;
     QComboBox* cbGrafickaPaticka = nullptr;
-    QPushButton* bbReset = nullptr;
     TEdNum* EdnNonFiscalLineLength = nullptr;
     QComboBox* CbNotePrintMode = nullptr;
     QComboBox* CbItemNotePrintMode = nullptr;
 
 protected:
-    std::unique_ptr<TLumoHwInstance> CreateEditCopy() override;
-    void AssignModelFields(const TLumoHwInstance& source, TLumoHwInstance& target) override;
+    void FillControls(const TLumoPegasFM06HwInstance& instance) override;
 
 private:
-    void FillControls(const TLumoPegasFM06HwInstance& instance);
     TLumoTextList zxTypes_;
     TLumoTextList displayTypes_;
     TLumoTextList drawers_;
