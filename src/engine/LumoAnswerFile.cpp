@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Guid.h"
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -146,7 +147,8 @@ bool WriteAll(int fd, const std::string& bytes)
 }  // namespace
 
 TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string& bytes,
-                                     const std::optional<TLumoFileOwner>& owner, std::string& error)
+                                     const std::optional<TLumoFileOwner>& owner, std::string& error,
+                                     platform::SafeSync sync)
 {
     error.clear();
     const std::size_t slash = path.find_last_of('/');
@@ -201,7 +203,7 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
     }
     bool ok = WriteAll(fd, bytes);
     int failure = ok ? 0 : errno;
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && sync != platform::SafeSync::Nothing && !platform::SyncFileDescriptor(fd)) {
         ok = false;
         failure = errno;
     }
@@ -213,8 +215,19 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
         ok = false;
         failure = errno;
     }
-    if (ok)
+    if (ok) {
+        // The answer's name reaches the disk before the journal says that
+        // the request was answered. (A folder the owner may write but not
+        // read cannot be flushed; the answer is there all the same.)
+        if (sync == platform::SafeSync::FileAndFolder) {
+            const int flush = ::openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (flush >= 0) {
+                (void)platform::SyncFileDescriptor(flush);
+                ::close(flush);
+            }
+        }
         return TLumoWriteResult::Written;
+    }
     ::unlinkat(dir.Get(), temporary.c_str(), 0);
     error = std::strerror(failure ? failure : EIO);
     // A write that broke off half-way is the storage's fault whatever errno says.

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/SafeFile.h"
+
 // Who wrote a request file; its answer is written with this identity when
 // Lumo runs as root.
 struct TLumoFileOwner {
@@ -29,6 +31,9 @@ enum class TLumoWriteResult {
 // With an owner (the answer goes where the request named), a link in any
 // component of the folder refuses the place; with an owner and Lumo running
 // as root, every check and write is made with the owner's identity. error
-// says what went wrong.
+// says what went wrong. sync: what reaches the disk before Written is
+// reported (an answer delivered: its content and its name; a copy that only
+// the archive reads: nothing).
 TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string& bytes,
-                                     const std::optional<TLumoFileOwner>& owner, std::string& error);
+                                     const std::optional<TLumoFileOwner>& owner, std::string& error,
+                                     platform::SafeSync sync = platform::SafeSync::FileAndFolder);

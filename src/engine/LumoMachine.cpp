@@ -435,7 +435,10 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     // Lumo that ends) before the answer arrives sends the request again.
     if (KeepsAnswer(item))
         KeepAnswer(TLumoKeptAnswer{request.Id, false, ResponseText(response)});
-    const bool kept = LumoWriteAnswerFile(response.FileName, text, std::nullopt, error) == TLumoWriteResult::Written;
+    // The copy in the temporary folder is read again only for the archive:
+    // it is not worth a flush of its own.
+    const bool kept = LumoWriteAnswerFile(response.FileName, text, std::nullopt, error, platform::SafeSync::Nothing) ==
+                      TLumoWriteResult::Written;
 
     const std::string responseFileName =
         request.AuthorMessage ? request.AuthorMessage->ResponseFileName : std::string();
@@ -478,10 +481,15 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     const bool namedFolderExists = fs::is_directory(fs::path(named).parent_path(), ec);
     TLumoWriteResult result = TLumoWriteResult::Refused;
     const bool attempted = !target.empty() && (target == named || !namedFolderExists);
-    if (attempted)
+    if (attempted) {
+        // A folder new to this run: what an earlier run's write left there goes now.
+        const std::string folder = fs::path(target).parent_path().string() + "/";
+        if (answerFolders_.insert(folder).second)
+            RemoveForeignLeftovers(folder, {});
         result = LumoWriteAnswerFile(target, text, target == fallback ? std::nullopt : item.owner(), error);
-    else if (error.empty())
+    } else if (error.empty()) {
         error = "není to místo pro odpověď";
+    }
     if (result == TLumoWriteResult::Failed) {
         ReportTrouble("answer", "odpovědi nelze zapsat (" + target + ": " + error +
                                     "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo");
@@ -631,10 +639,13 @@ void TLumoMachine::ArchiveRequestAndResponse(const std::string& folder, const st
     const std::string base = WithTrailingSeparator(folder) + FileNamePart(WithSlashes(sourceFileName));
     std::string error;
     bool ok = ec ? (error = folder + ": " + ec.message(), false)
-                 : SafeCopyFile(request.FileName, ExchangeFileName(base, requestGuid, start), &error);
+                 : SafeCopyFile(request.FileName, ExchangeFileName(base, requestGuid, start), &error,
+                                platform::SafeSync::Nothing);
+    // No recovery reads the archive: its copies are whole when renamed into
+    // place, and not flushed each on its own.
     if (ok && FileExists(response.FileName))
         ok = SafeCopyFile(response.FileName, ExchangeFileName(ReplaceExtension(base, ".ars"), requestGuid, start),
-                          &error);
+                          &error, platform::SafeSync::Nothing);
     if (ok) {
         ClearTrouble("archive");
         return;

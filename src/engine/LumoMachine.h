@@ -168,6 +168,10 @@ public:
     // Files in the temporary folder younger than this are never taken for
     // leftovers: they may be a running program's write in progress.
     static constexpr int LeftoverAgeSeconds = 60;
+    // Working copies and device exchange files ("<GUID>.tmp") that no record
+    // names: older than the longest a device's program may take over one
+    // (VeriFi: 2 minutes), also when a dialog runs it while requests go.
+    static constexpr int LeftoverCopyAgeSeconds = 600;
     // Where request files that can never be read are kept for the operator:
     // "Rejected" beside the input folder.
     std::string DirRejected() const;
@@ -233,6 +237,11 @@ private:
     static std::string TcpRequestText(const std::string& requestId, const TLumoTakenRequest* record,
                                       const std::string& socketMark);
     void RemoveLeftovers();
+    // The answer writer's temporary files in folder, and those of the
+    // replacement of the files named (of any file, with anyPart), left by
+    // a run that ended.
+    void RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
+                                bool anyPart = false);
     // Says the text once on stderr and to onTrouble_ until Cleared(key).
     void ReportTrouble(const std::string& key, const std::string& text);
     void ClearTrouble(const std::string& key) { troubles_.erase(key); }
@@ -276,8 +285,18 @@ private:
     TFileRejectedEvent onFileRejected_;
     TVersionCtrl programVersion_;
     std::vector<std::string> protectedPaths_;
+    // Folders an answer was written to in this run (besides the output
+    // folder): the sweep looks there for the answer writer's leftovers.
+    std::set<std::string> answerFolders_;
 
     TLumoRequestFileLoader RequestFileLoader() const;
+    // After a batch was taken: the temporary folder flushed once, then the
+    // sources removed; a request whose source stays is given up.
+    void RemoveTakenSources(const TLumoRequestFileLoader& loader,
+                            const std::vector<std::pair<std::string, std::string>>& pending);
+    // Gives up requests taken in this batch (source, working copy): their
+    // records and copies go, they leave the work queue, the sources stay.
+    void GiveUpTaken(const std::vector<std::pair<std::string, std::string>>& taken);
 
     // Freed before everything above: clients first, then the queues.
     std::unique_ptr<TLumoPOSARequestsContainer> tcpQueue_ = std::make_unique<TLumoPOSARequestsContainer>();

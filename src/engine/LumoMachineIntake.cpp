@@ -3,6 +3,7 @@
 // the one-shot mode and the starter-service check.
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -64,6 +65,26 @@ void Report(const std::string& what, const std::string& detail)
 {
     std::cerr << "lumo: " << what << ": " << detail << '\n';
 }
+
+// Runs its function when the scope is left by an exception before Dismiss.
+template <class Function>
+class TOnUnwind {
+public:
+    explicit TOnUnwind(Function function) : function_(std::move(function)) {}
+    ~TOnUnwind()
+    {
+        if (armed_ && std::uncaught_exceptions() > exceptions_)
+            function_();
+    }
+    TOnUnwind(const TOnUnwind&) = delete;
+    TOnUnwind& operator=(const TOnUnwind&) = delete;
+    void Dismiss() { armed_ = false; }
+
+private:
+    Function function_;
+    int exceptions_ = std::uncaught_exceptions();
+    bool armed_ = true;
+};
 
 }  // namespace
 
@@ -297,8 +318,9 @@ int TLumoMachine::AdoptLeftRequests()
         }
         record.holder = platform::CurrentProcess();
         // This run's own request is in its hands even when the record
-        // cannot be written (the disk is still full).
-        if (!LumoTakenRequests::Write(record) && !own)
+        // cannot be written (the disk is still full). Lost in a power cut,
+        // the old record says the same (a run that ended).
+        if (!LumoTakenRequests::Write(record, nullptr, platform::SafeSync::File) && !own)
             continue;
         TLumoPOSARequestContainerItem* item =
             workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
@@ -389,7 +411,7 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
     // Held while the copies are written: another instance leaves it alone.
     TLumoTakenRequest held = record;
     held.holder = platform::CurrentProcess();
-    if (!LumoTakenRequests::Write(held))
+    if (!LumoTakenRequests::Write(held, nullptr, platform::SafeSync::File))
         return;
     if (!answered.archiveFolder.empty()) {
         TPOSARequest request;
@@ -410,24 +432,54 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
 
 void TLumoMachine::RemoveLeftovers()
 {
-    const TLumoLeftovers left = LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds);
+    const TLumoLeftovers left =
+        LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds, LeftoverCopyAgeSeconds);
     for (const std::string& part : left.parts) {
         RemoveQuietly(part);
         Report(part, "zbytek přerušeného zápisu; odstraněn");
     }
     for (const std::string& copy : left.copies) {
-        // Only Lumo's own documents: a request taken (its source was not
-        // yet removed, or its TCP/IP client went with the run that ended)
-        // or an answer already delivered. Anything else is not Lumo's.
-        TPOSARequest request;
-        TPOSAResponse response;
-        const bool ours = fs::path(copy).extension() == RequestExtension || request.LoadFromFile(copy) ||
-                          response.LoadFromFile(copy);
-        if (!ours)
-            continue;
+        // Named as only Lumo names its files: a request taken (its source
+        // was not yet removed, or its TCP/IP client went with the run that
+        // ended), an answer already delivered, a device exchange file.
         RemoveQuietly(copy);
         Report(copy, "pracovní kopie po přerušeném běhu bez záznamu; odstraněna (požadavek se převezme znovu "
                      "odtud, odkud přišel, klient TCP/IP ho pošle znovu)");
+    }
+    // The answer writer's temporary files where answers go, and those of the
+    // configuration's replacement beside it.
+    std::set<std::string> folders(answerFolders_.begin(), answerFolders_.end());
+    folders.insert(platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()));
+    const fs::path cfgFile(cfgPath_);
+    const std::string cfgName = cfgFile.filename().string();
+    const std::string cfgFolder =
+        platform::IncludeTrailingPathDelimiter((cfgFile.has_parent_path() ? cfgFile.parent_path() : fs::path(".")).string());
+    folders.insert(cfgFolder);
+    for (const std::string& folder : folders)
+        RemoveForeignLeftovers(folder, folder == cfgFolder ? std::vector<std::string>{cfgName, cfgName + ".bak"}
+                                                           : std::vector<std::string>{});
+    // The archive copies of this month and the last (a run killed while it
+    // wrote them leaves their partial files).
+    const std::string month = ArchiveMonthFolder(*cfg_, platform::Now());
+    const int year = std::stoi(month.substr(month.size() - 7, 4));
+    const int number = std::stoi(month.substr(month.size() - 2));
+    const int previousNumber = number == 1 ? 12 : number - 1;
+    const std::string previous = std::to_string(number == 1 ? year - 1 : year) + (previousNumber < 10 ? "_0" : "_") +
+                                 std::to_string(previousNumber);
+    for (const std::string& folder : {month, month.substr(0, month.size() - 7) + previous}) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec))
+            RemoveForeignLeftovers(folder, {}, true);
+    }
+}
+
+void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
+                                          bool anyPart)
+{
+    for (const std::string& part :
+         LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds, anyPart)) {
+        RemoveQuietly(part);
+        Report(part, "left by an interrupted write; removed");
     }
 }
 
@@ -473,7 +525,18 @@ int TLumoMachine::Collect()
     // Each skipped name is reported again only after it was gone for a tick.
     std::erase_if(skipped_, [&](const std::string& path) { return !skippedNow.count(path); });
 
-    const TLumoRequestFileLoader loader = RequestFileLoader();
+    TLumoRequestFileLoader loader = RequestFileLoader();
+    // The sources go once the whole batch is taken: one flush of the
+    // temporary folder for all records instead of one per file.
+    loader.SetSourceRemovalDeferred(true);
+    std::vector<std::pair<std::string, std::string>> pending;  // source, working copy
+    const auto taken = [&](TLumoPOSARequestContainerItem* item, const std::string& path,
+                           const TLumoRequestFileInfo& info) {
+        if (info.sourcePending)
+            pending.emplace_back(path, item->request()->FileName);
+    };
+    // A batch that breaks off gives up what it took: the sources stay for a later tick.
+    TOnUnwind giveUp([&] { GiveUpTaken(pending); });
     std::vector<std::string> failed;
     for (const std::string& path : files) {
         platform::Clock::pumpEvents();
@@ -485,7 +548,7 @@ int TLumoMachine::Collect()
         std::optional<std::int64_t> fileTime;
         TLumoRequestFileInfo info;
         if (auto request = loader.Load(path, version, fileTime, info)) {
-            AddTaken(std::move(request), version, fileTime, path, info);
+            taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
             ClearTrouble("store");
         } else if (info.storageFailure) {
             // A full disk: the file stays where it is, untouched, for a tick
@@ -509,7 +572,7 @@ int TLumoMachine::Collect()
             std::optional<std::int64_t> fileTime;
             TLumoRequestFileInfo info;
             if (auto request = loader.Load(path, version, fileTime, info)) {
-                AddTaken(std::move(request), version, fileTime, path, info);
+                taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
             } else if (info.storageFailure) {
                 ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
                                            "; zůstávají v ní, dokud nebude místo.");
@@ -520,7 +583,45 @@ int TLumoMachine::Collect()
         }
     }
     std::erase_if(unreadable_, [&](const auto& entry) { return !stillFailing.count(entry.first); });
+    // From here on a source may be gone: its record must stay.
+    giveUp.Dismiss();
+    RemoveTakenSources(loader, pending);
     return workQueue_->Count();
+}
+
+void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
+                                      const std::vector<std::pair<std::string, std::string>>& pending)
+{
+    std::vector<std::size_t> failed;
+    std::string error;
+    if (!loader.RemoveTakenSources(pending, failed, error)) {
+        // The records may not be on the disk: the files stay where they are
+        // and are taken by a later tick.
+        ReportTrouble("store", "requests cannot be taken from the input folder: " + error +
+                                   "; they stay there until there is room again");
+        GiveUpTaken(pending);
+        return;
+    }
+    // Each of these stays in the input folder (the reason was said).
+    std::vector<std::pair<std::string, std::string>> stayed;
+    for (std::size_t i : failed)
+        stayed.push_back(pending[i]);
+    GiveUpTaken(stayed);
+}
+
+void TLumoMachine::GiveUpTaken(const std::vector<std::pair<std::string, std::string>>& taken)
+{
+    std::set<std::string> copies;
+    for (const auto& [source, copy] : taken) {
+        LumoTakenRequests::Remove(copy);
+        RemoveQuietly(copy);
+        copies.insert(copy);
+    }
+    for (int i = workQueue_->Count() - 1; i >= 0 && !copies.empty(); --i) {
+        const TPOSARequest* request = workQueue_->Items(i)->request();
+        if (request && copies.count(request->FileName))
+            workQueue_->Delete(i);
+    }
 }
 
 void TLumoMachine::ProcessAll()

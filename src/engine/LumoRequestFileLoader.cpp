@@ -187,7 +187,8 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     if (!ReadRegularFile(path, MaxRequestBytes, bytes, info))
         return nullptr;
     std::string error;
-    if (!platform::SafeWriteFile(copy, bytes, &error, 0600)) {
+    // Contents only: the folder is flushed once, before the source goes.
+    if (!platform::SafeWriteFile(copy, bytes, &error, 0600, platform::SafeSync::File)) {
         info.failure = "nelze zapsat jeho pracovní kopii: " + error;
         info.storageFailure = true;
         return nullptr;
@@ -211,11 +212,38 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     record.fileTime = sourceTime ? sourceTime : TLumoFileTime(0);
     record.owner = info.owner;
     record.sourceIdentity = TLumoSourceIdentity{info.device, info.inode, info.size, info.modified};
-    if (!LumoTakenRequests::Write(record, &error)) {
+    if (!LumoTakenRequests::Write(record, &error, platform::SafeSync::File)) {
         info.failure = "nelze zapsat jeho záznam: " + error;
         info.storageFailure = true;
         return nullptr;
     }
+    fileTime = record.fileTime;
+    if (sourceRemovalDeferred_) {
+        info.sourcePending = true;
+        receivedVersion = request->Version;
+        if (receivedVersion != EngineVersion)
+            request = Raise(std::move(request), text);
+        return request;
+    }
+    // The working copy and the record reach the disk by name before the
+    // source is gone.
+    if (!platform::SyncFolder(dirTmp_, &error)) {
+        info.failure = "cannot write its record: " + error;
+        info.storageFailure = true;
+        LumoTakenRequests::Remove(copy);
+        return nullptr;
+    }
+    if (!RemoveSource(path, copy, info))
+        return nullptr;
+    receivedVersion = request->Version;
+    if (receivedVersion != EngineVersion)
+        request = Raise(std::move(request), text);
+    return request;
+}
+
+bool TLumoRequestFileLoader::RemoveSource(const std::string& path, const std::string& copy,
+                                          TLumoRequestFileInfo& info) const
+{
     // Only a request that has left the input folder may be answered: one
     // that stayed would be read and printed again on the next tick.
     std::error_code removeError;
@@ -230,14 +258,26 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
             info.failure = why;
             std::cerr << "lumo: " << path << ": " << info.failure << '\n';
             LumoTakenRequests::Remove(copy);
-            return nullptr;
+            return false;
         }
     }
-    fileTime = record.fileTime;
-    receivedVersion = request->Version;
-    if (receivedVersion != EngineVersion)
-        request = Raise(std::move(request), text);
-    return request;
+    return true;
+}
+
+bool TLumoRequestFileLoader::RemoveTakenSources(const std::vector<std::pair<std::string, std::string>>& taken,
+                                                std::vector<std::size_t>& failed, std::string& error) const
+{
+    failed.clear();
+    if (taken.empty())
+        return true;
+    if (!platform::SyncFolder(dirTmp_, &error))
+        return false;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        TLumoRequestFileInfo info;
+        if (!RemoveSource(taken[i].first, taken[i].second, info))
+            failed.push_back(i);
+    }
+    return true;
 }
 
 std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::LoadCopy(const std::string& copy,

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/LumoAnswerFile.h"
 #include "engine/LumoPOSARequestsContainer.h"
@@ -30,6 +32,8 @@ struct TLumoRequestFileInfo {
     // A request file named on the command line that could not be removed
     // (its folder may be read but not written): why; it was taken anyway.
     std::string sourceKept;
+    // Taken with its source left for RemoveTakenSources (a batch).
+    bool sourcePending = false;
 };
 
 class TLumoRequestFileLoader {
@@ -48,6 +52,17 @@ public:
     // A request named on the command line is answered even when its file
     // cannot be removed: no read tick will find it again.
     void SetSourceMayStay(bool mayStay) { sourceMayStay_ = mayStay; }
+    // A batch: the sources of the requests taken stay where they are until
+    // RemoveTakenSources, which flushes the temporary folder once for all
+    // of them first (instead of once per file).
+    void SetSourceRemovalDeferred(bool deferred) { sourceRemovalDeferred_ = deferred; }
+    // Flushes the names of the working copies and records written since the
+    // last call, then removes the source of every (path, working copy)
+    // given. False for the whole batch when the flush fails; else the
+    // requests whose source could not be removed are given up (record and
+    // copy gone, the file stays) and their positions returned in failed.
+    bool RemoveTakenSources(const std::vector<std::pair<std::string, std::string>>& taken,
+                            std::vector<std::size_t>& failed, std::string& error) const;
 
     // The request, or nothing when the file is missing, cannot be copied,
     // is no POSA request yet (its writer may still be writing) or cannot be
@@ -78,6 +93,10 @@ public:
     static std::optional<TLumoFileTime> FileCreationTime(const std::string& path);
 
 private:
+    // Removes the source of a taken request; false (the request given up:
+    // its record and copy gone) when it stays and may not.
+    bool RemoveSource(const std::string& path, const std::string& copy, TLumoRequestFileInfo& info) const;
+
     std::unique_ptr<TPOSARequest> Take(const std::string& path, const std::string& copy, std::string& receivedVersion,
                                        std::optional<TLumoFileTime>& fileTime, TLumoRequestFileInfo& info,
                                        const std::string& socketMark, const std::string& client) const;
@@ -87,4 +106,5 @@ private:
     const TPOSAPackTransformer* transformer_;
     Wait wait_;
     bool sourceMayStay_ = false;
+    bool sourceRemovalDeferred_ = false;
 };

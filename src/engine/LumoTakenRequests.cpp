@@ -43,9 +43,10 @@ std::string OneLine(const std::string& value)
 }
 
 // Whole or not at all ("<record>.<GUID>.part" until it is complete).
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error = nullptr)
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error = nullptr,
+                platform::SafeSync sync = platform::SafeSync::FileAndFolder)
 {
-    return platform::SafeWriteFile(path, bytes, error, 0600);
+    return platform::SafeWriteFile(path, bytes, error, 0600, sync);
 }
 
 std::string DoubleText(double value)
@@ -75,6 +76,69 @@ bool IsGuidName(const std::string& name)
     return true;
 }
 
+// "8-4-4-4-12" hexadecimal digits without braces at text[at].
+bool IsBareGuidAt(const std::string& text, std::size_t at)
+{
+    if (text.size() < at + 36)
+        return false;
+    for (std::size_t i = 0; i < 36; ++i) {
+        const char c = text[at + i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// "<name>.{GUID}.part": a replacement's temporary file (of name, when given).
+bool IsPartName(const std::string& file, const std::string& name = {})
+{
+    const std::string part = platform::SafeWritePartExtension;
+    if (!EndsWith(file, part) || file.size() < part.size() + 39)
+        return false;
+    const std::size_t guid = file.size() - part.size() - 38;
+    if (file[guid - 1] != '.' || !IsGuidName(file.substr(guid, 38)))
+        return false;
+    return name.empty() ? guid > 1 : file.compare(0, guid - 1, name) == 0 && guid - 1 == name.size();
+}
+
+// ".<GUID>.tmp" without braces: the answer writer's temporary file.
+bool IsAnswerTempName(const std::string& file)
+{
+    return file.size() == 41 && file.front() == '.' && IsBareGuidAt(file, 1) && EndsWith(file, ".tmp");
+}
+
+// "{GUID}.tmp", or "{GUID}_{GUID}.tmp" (an exchange file's appendix).
+bool IsCopyName(const std::string& file)
+{
+    if (!EndsWith(file, ".tmp"))
+        return false;
+    const std::string stem = file.substr(0, file.size() - 4);
+    return IsGuidName(stem) ||
+           (stem.size() == 77 && stem[38] == '_' && IsGuidName(stem.substr(0, 38)) && IsGuidName(stem.substr(39)));
+}
+
+// "<author>_{GUID}.arq": a request received over TCP/IP, stored.
+bool IsStoredRequestName(const std::string& file)
+{
+    return file.size() >= 43 && EndsWith(file, ".arq") && file[file.size() - 43] == '_' &&
+           IsGuidName(file.substr(file.size() - 42, 38));
+}
+
+bool OlderThan(const std::string& path, std::int64_t minAgeSeconds)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    return age >= std::chrono::seconds(minAgeSeconds);
+}
+
 }  // namespace
 
 namespace LumoTakenRequests {
@@ -82,7 +146,7 @@ namespace LumoTakenRequests {
 std::string RecordName(const std::string& copy) { return WithExtension(copy, RecordExtension); }
 std::string RunningName(const std::string& copy) { return WithExtension(copy, RunningExtension); }
 
-bool Write(const TLumoTakenRequest& record, std::string* error)
+bool Write(const TLumoTakenRequest& record, std::string* error, platform::SafeSync sync)
 {
     std::ostringstream text;
     text << "holder=" << record.holder.ToText() << '\n'
@@ -99,7 +163,7 @@ bool Write(const TLumoTakenRequest& record, std::string* error)
              << "archive=" << OneLine(answered->archiveFolder) << '\n'
              << "guid=" << OneLine(answered->requestGuid) << '\n'
              << "start=" << DoubleText(answered->start) << '\n';
-    return WriteWhole(RecordName(record.copy), text.str(), error);
+    return WriteWhole(RecordName(record.copy), text.str(), error, sync);
 }
 
 std::optional<TLumoTakenRequest> Read(const std::string& copy)
@@ -179,8 +243,9 @@ void Release(const std::string& copy)
     if (copy.empty())
         return;
     if (auto record = Read(copy)) {
+        // Lost in a power cut, the record still names a run that has ended.
         record->holder = platform::ProcessIdentity();
-        Write(*record);
+        Write(*record, nullptr, platform::SafeSync::File);
     }
 }
 
@@ -213,7 +278,7 @@ std::optional<TLumoSourceIdentity> SourceIdentity(const std::string& path)
     return id;
 }
 
-TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds)
+TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds, std::int64_t copyMinAgeSeconds)
 {
     TLumoLeftovers leftovers;
     const std::string folder = platform::IncludeTrailingPathDelimiter(dirTmp);
@@ -236,29 +301,41 @@ TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds)
                 named.insert(record->answered->answerCopy);
         }
     }
-    const auto now = std::chrono::system_clock::now();
     for (const fs::path& path : files) {
         const std::string name = path.filename().string();
         const std::string full = folder + name;
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) != 0)
-            continue;
-        const auto age = now - std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
-        if (age < std::chrono::seconds(minAgeSeconds))
+        if (!OlderThan(full, minAgeSeconds))
             continue;
         const std::string extension = path.extension().string();
-        if (extension == platform::SafeWritePartExtension) {
+        if (IsPartName(name) || IsAnswerTempName(name)) {
             leftovers.parts.push_back(full);
-        } else if (extension == RunningExtension) {
+        } else if (extension == RunningExtension && IsGuidName(path.stem().string())) {
             // A mark whose record went (the request was answered).
             if (!fs::exists(RecordName(full), ec))
                 leftovers.parts.push_back(full);
-        } else if ((extension == CopyExtension && IsGuidName(path.stem().string())) || extension == ".arq") {
+        } else if (IsStoredRequestName(name) || (IsCopyName(name) && OlderThan(full, copyMinAgeSeconds))) {
             if (!named.count(full))
                 leftovers.copies.push_back(full);
         }
     }
     return leftovers;
+}
+
+std::vector<std::string> ForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
+                                          std::int64_t minAgeSeconds, bool anyPart)
+{
+    std::vector<std::string> found;
+    const std::string prefix = platform::IncludeTrailingPathDelimiter(folder);
+    std::error_code ec;
+    for (fs::directory_iterator it(prefix, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        bool ours = IsAnswerTempName(name) || (anyPart && IsPartName(name));
+        for (const std::string& file : fileNames)
+            ours = ours || IsPartName(name, file);
+        if (ours && OlderThan(prefix + name, minAgeSeconds))
+            found.push_back(prefix + name);
+    }
+    return found;
 }
 
 std::vector<TLumoTakenRequest> Orphans(const std::string& dirTmp)

@@ -18,6 +18,7 @@
 
 #include "engine/LumoAnswerFile.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/SafeFile.h"
 
 // Which file a request was taken from: a new file dropped under the same
 // name (a resend after a crash) is another request.
@@ -62,8 +63,12 @@ std::string RecordName(const std::string& copy);
 std::string RunningName(const std::string& copy);
 
 // Writes the record (whole or not at all), held by this run; error (when
-// given) names the file and the reason.
-bool Write(const TLumoTakenRequest& record, std::string* error = nullptr);
+// given) names the file and the reason. With SafeSync::File only its content
+// is flushed: a record new to the folder then needs the folder flushed before
+// anything relies on it; a record that replaces one is as good lost as
+// kept (the old one says the same to a recovery).
+bool Write(const TLumoTakenRequest& record, std::string* error = nullptr,
+           platform::SafeSync sync = platform::SafeSync::FileAndFolder);
 // Reads the record of a working copy (and whether its request is running).
 std::optional<TLumoTakenRequest> Read(const std::string& copy);
 // The request is answered: the record goes, then the running mark.
@@ -82,10 +87,22 @@ std::optional<TLumoSourceIdentity> SourceIdentity(const std::string& path);
 
 // What a killed run leaves in the temporary folder besides its records,
 // once it is older than minAgeSeconds (younger ones may belong to a running
-// program's write in progress): partial files of a write ("*.part"),
-// working copies "<GUID>.tmp" and stored TCP/IP requests "*.arq" that no
-// record names.
-TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds);
+// program's write in progress), by the names Lumo itself gives, never
+// another's file: partial files of a replacement ("<name>.<GUID>.part"),
+// the answer writer's "<.GUID>.tmp", running marks without a record, and,
+// when no record names them, working copies and device exchange files
+// "<GUID>.tmp" (and "<GUID>_<GUID>.tmp") and stored TCP/IP requests
+// "<author>_<GUID>.arq". Working copies and exchange files must be older
+// than copyMinAgeSeconds: a device's program may read its file that long.
+TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds, std::int64_t copyMinAgeSeconds);
+
+// The temporary files of Lumo's writes elsewhere, older than minAgeSeconds:
+// in folder, the answer writer's ".<GUID>.tmp" and, for each of the file
+// names given (the configuration file and its backup), "<name>.<GUID>.part";
+// with anyPart (a folder only Lumo writes: the archive), every
+// "<name>.<GUID>.part".
+std::vector<std::string> ForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
+                                          std::int64_t minAgeSeconds, bool anyPart = false);
 
 // Records in the temporary folder that no running program holds: left by
 // a run that ended, or released.

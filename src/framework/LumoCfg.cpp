@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 
 #include "framework/LumoAppServices.h"
 #include "platform/DateTime.h"
@@ -120,11 +121,43 @@ bool KeepBackup(const std::string& fileName, std::string& error)
     return !fs::exists(fileName, ec) || SafeCopyFile(fileName, fileName + ".bak", &error);
 }
 
-// A document of Lumo's configuration: the root lumo with its cfg element.
-bool HasContent(const XmlDocument& document)
+// What a configuration written by Lumo always holds: the root lumo (in no
+// namespace) with its cfg element, the machine element and the machine's
+// folders. Empty when the document holds all of it, else what it lacks.
+std::string MissingContent(const XmlDocument& document)
 {
-    return !document.isEmpty() && document.root() && document.root().name() == "lumo" &&
-           document.root().firstChild("cfg");
+    const XmlNode root = document.isEmpty() ? XmlNode() : document.root();
+    if (!root || root.name() != "lumo" || root.namespaced())
+        return "kořenový element není lumo";
+    const XmlNode cfg = root.firstChild("cfg");
+    if (!cfg || cfg.namespaced())
+        return "chybí element cfg";
+    const XmlNode machine = cfg.firstChild("machine");
+    if (!machine || machine.namespaced())
+        return "chybí element machine";
+    for (const char* folder : {"dirIn", "dirOut", "dirTmp", "dirArchive"})
+        if (!machine.firstChild(folder))
+            return std::string("element machine nemá ") + folder;
+    return {};
+}
+
+bool HasContent(const XmlDocument& document) { return MissingContent(document).empty(); }
+
+// Keeps the damaged file under the name aside while it still stands as the
+// configuration: a second name for the same file needs no room on a full
+// disk. Only where the file system has no such names is it copied.
+bool KeepAside(const std::string& fileName, const std::string& aside, std::string& error)
+{
+    if (::link(fileName.c_str(), aside.c_str()) == 0)
+        return true;
+    return SafeCopyFile(fileName, aside, &error);
+}
+
+// The backup when it holds a whole configuration.
+bool LoadBackup(const std::string& backup, XmlDocument& document)
+{
+    std::error_code ec;
+    return fs::exists(backup, ec) && document.loadFromFile(backup) && HasContent(document);
 }
 
 }  // namespace
@@ -208,34 +241,36 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
 
     TVersionCtrl fileVersion;
     bool versionsEqual = false;
-    bool setAside = false;
+    // The file is written anew (from the backup or with the defaults); the
+    // backup is then left as it is: only a file that loaded whole refreshes it.
+    bool writtenAnew = false;
     {
         XmlDocument document;
         std::error_code ec;
+        const std::string backup = fileName + ".bak";
         if (fs::exists(fileName, ec)) {
             std::string parseError;
-            if (!document.loadFromFile(fileName, &parseError))
-                setAside = true;
-            else if (!HasContent(document))
-                // Well-formed, but no configuration of Lumo: nothing in it
-                // may take the place of the shop's callers and devices.
-                parseError = document.root().name() != "lumo" ? "kořenový element není lumo"
-                                                               : "chybí element cfg";
-            setAside = setAside || !HasContent(document);
-            if (setAside) {
-                // Never replace a damaged file by defaults without keeping it.
+            if (document.loadFromFile(fileName, &parseError))
+                // Well-formed, but not what Lumo writes: nothing in it may
+                // take the place of the shop's callers and devices.
+                parseError = MissingContent(document);
+            if (!parseError.empty()) {
+                writtenAnew = true;
+                // Never replace a damaged file by anything without keeping it.
+                // It stays the configuration file until the good content
+                // replaces it whole: a full disk or a kill in between leaves
+                // the damaged file, never no file.
                 const std::string aside = fileName + ".bad-" + StampText17(platform::Now());
-                fs::rename(fileName, aside, ec);
-                if (ec) {
-                    error = "Soubor konfigurace " + fileName + " nelze přečíst ani odložit stranou: " +
-                            ec.message() + ". Důvod: " + parseError;
+                std::string keepError;
+                if (!KeepAside(fileName, aside, keepError)) {
+                    error = "Soubor konfigurace " + fileName + " nelze přečíst ani odložit stranou: " + keepError +
+                            ". Důvod: " + parseError;
                     return false;
                 }
                 // The copy kept before the last automatic rewrite still holds
                 // the shop's callers and devices.
-                const std::string backup = fileName + ".bak";
                 XmlDocument previous;
-                if (fs::exists(backup, ec) && previous.loadFromFile(backup) && HasContent(previous)) {
+                if (LoadBackup(backup, previous)) {
                     document = std::move(previous);
                     // The XML library's words (English) after the Czech sentence.
                     loadNotice_ = "Soubor konfigurace " + fileName + " nebylo možné přečíst; byl uschován jako " +
@@ -248,6 +283,16 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
                                   parseError;
                 }
             }
+        } else if (fs::exists(backup, ec)) {
+            // The file went (a run ended while replacing it) but its backup
+            // is there: that is the shop's configuration, not a new installation.
+            writtenAnew = true;
+            if (LoadBackup(backup, document))
+                loadNotice_ = "Soubor konfigurace " + fileName + " chyběl; konfigurace byla načtena ze zálohy " +
+                              backup + ".";
+            else
+                loadNotice_ = "Soubor konfigurace " + fileName + " chyběl a jeho zálohu " + backup +
+                              " nebylo možné přečíst; byla zapsána nová konfigurace bez volajících a bez zařízení.";
         }
         if (HasContent(document)) {
             if (!ReadDocument(document.root(), fileVersion, versionsEqual, error)) {
@@ -267,13 +312,13 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     const bool deactivated = DeactivateDuplicates();
     if (!versionsEqual)
         UpgradeEntities(fileVersion);
-    if (deactivated || !versionsEqual || setAside) {
+    if (deactivated || !versionsEqual || writtenAnew) {
         // Only a file that loaded becomes the backup (a file set aside is
         // kept under its own name and the backup stays as it was). Without
         // room for the backup the file is not rewritten either: the old one
         // is then the only copy of the shop's configuration.
         std::string saveError;
-        const bool kept = setAside || KeepBackup(fileName, saveError);
+        const bool kept = writtenAnew || KeepBackup(fileName, saveError);
         if (!kept || !SaveToFile(fileName, saveError)) {
             if (!loadNotice_.empty())
                 loadNotice_ += '\n';

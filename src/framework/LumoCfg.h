@@ -34,14 +34,17 @@ public:
     TLumoMachineCfg& machine() { return *machine_; }
     const TLumoMachineCfg& machine() const { return *machine_; }
 
-    // Reads the file. A missing file gives the defaults (and writes them).
-    // A file that exists but is no configuration (it does not parse, its
-    // root is not `lumo`, it has no `cfg`) is set aside as
-    // "<name>.bad-<stamp>" and the backup "<name>.bak" is loaded when it is
-    // one, else the defaults are written (see LoadNotice). Only a file that
-    // loaded is ever copied to the backup. False, with the file, the element
-    // and the value, when a value cannot be converted; a file that cannot be
-    // written back (a full disk) stays as it was and LoadNotice says why.
+    // Reads the file. A missing file gives the defaults (and writes them),
+    // unless its backup "<name>.bak" is there: that is loaded and written
+    // back. A file that exists but lacks what Lumo always writes (it does
+    // not parse, its root is not `lumo`, it has no `cfg`, no `machine` or
+    // not the machine's four folders) is kept as "<name>.bad-<stamp>" and
+    // the backup is loaded when it is whole, else the defaults are; either
+    // replaces the damaged file whole, so that a full disk or a kill never
+    // leaves no file (see LoadNotice). Only a file that loaded whole is ever
+    // copied to the backup. False, with the file, the element and the value,
+    // when a value cannot be converted; a file that cannot be written back
+    // (a full disk) stays as it was and LoadNotice says why.
     bool LoadFromFile(const std::string& fileName, std::string& error);
     // Writes the whole configuration through a temporary file and a rename.
     // The autostart entry is not touched: the configuration dialog applies

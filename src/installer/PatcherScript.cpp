@@ -447,8 +447,17 @@ void TPatcherMemory::ArchiveFileCopy(TScript& s, TScriptValue& r)
         return;
     std::string temp;
     const int fd = CreateTempBeside(dir, name, temp, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        // Someone holds every name the entry could be unpacked under: the
+        // module is not installed whole, and the user must know it.
+        if (errno == EEXIST) {
+            InstallFailed = true;
+            if (FServices.Ui)
+                FServices.Ui->MessageBox(CurrentDialog, LoadResText(resEntryNoTempName) + entry.Name,
+                                         LoadResText(resInstallerCaption), mbIconError);
+        }
         return;
+    }
     int code = aeUncompress;
     try {
         THandleStream out(fd);

@@ -17,6 +17,7 @@ constexpr std::array kStrings = {
     TStringEntry{2, "Počas inštalácie sa vyskytli chyby.\nOspravedlňujeme sa Vám za problémy."},
     TStringEntry{3, "Zadajte prosím adresár, do ktorého má byť nainštalovaná aplikácia Ostrelan."},
     TStringEntry{4, " "},
+    TStringEntry{65487, "Súbor z archívu sa nezapíše, lebo všetky dočasné názvy vedľa neho sú obsadené: "},
     TStringEntry{65488, "Inštalačný skript programu generoval chybu. Za nepríjemnosti sa Vám ospravedlňujeme."},
     TStringEntry{65489, "Riadiaci súbor inštalácie sa nepodarilo dekomprimovať: "},
     TStringEntry{65490, "Riadiaci súbor inštalácie v archíve chýba: "},

@@ -11,6 +11,7 @@ enum TResString : int {
     resInstallFailed = 2,
     resChooseFolder = 3,
     resBlank = 4,
+    resEntryNoTempName = 65487,
     resScriptFailed = 65488,
     resScriptNotUnpacked = 65489,
     resScriptMissing = 65490,

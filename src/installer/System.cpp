@@ -225,7 +225,17 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsi
     const int fd = CreateTempBeside(AT_FDCWD, path, temp, mode);
     if (fd < 0)
         return false;
-    bool ok = WriteAllAndSync(fd, bytes);
+    bool ok = true;
+    // The new file keeps who may read the old one: a private ini of another
+    // user stays private and (when Ravinst runs as root) stays that user's.
+    struct stat old;
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::geteuid() == 0)
+            ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+        // After the owner: a change of owner clears the set-id bits.
+        ok = ok && ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAllAndSync(fd, bytes);
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
         return true;

@@ -95,7 +95,8 @@ int CreateTempBeside(int folderFd, const std::string& name, std::string& temp, u
 // Writes every byte and flushes them to the disk; false at the first failure.
 bool WriteAllAndSync(int fd, const std::string& bytes);
 // Replaces the file with these bytes through a temporary file beside it and a
-// rename. When any write, the flush or the rename fails, the old file stays
+// rename. The new file gets the old one's mode (and, when run as root, its
+// owner). When any write, the flush or the rename fails, the old file stays
 // as it was, the temporary file is gone and the result is false.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsigned mode = 0666);
 // Opens the folder (O_PATH) one component at a time without following any

@@ -30,8 +30,9 @@ constexpr const char* Usage =
     "\n"
     "Exit status: 0 when the install went through (or the user ended it on a page);\n"
     "1 when it did not complete: the archive or its script could not be read, the\n"
-    "script failed, the script showed its failure page, or there was no display to\n"
-    "show the pages on (DISPLAY unset, or naming a display no X server answers).\n"
+    "script failed, the script showed its failure page, an archive entry found every\n"
+    "temporary name beside it taken, or there was no display to show the pages on\n"
+    "(DISPLAY unset, or naming a display no X server answers).\n"
     "The reason is shown and written to the error output.\n";
 
 bool AskedForHelp(int argc, char** argv)

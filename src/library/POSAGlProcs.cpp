@@ -368,7 +368,7 @@ std::string GetSpecialDir(std::uint8_t number)
 
 // ---------------------------------------------------------------- safe copy
 
-bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error)
+bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error, platform::SafeSync sync)
 {
-    return platform::SafeCopyFileContent(source, target, error);
+    return platform::SafeCopyFileContent(source, target, error, sync);
 }

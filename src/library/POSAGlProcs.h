@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/SafeFile.h"
 // The fixed, locale-independent texts of the system's files and protocols:
 // Booleans as 0 and 1, amounts and floats with "." as decimal separator,
 // date-time stamps; the XML helpers of the POSA documents; the data folders;
@@ -11,6 +12,7 @@
 #include "library/PREVDtTm.h"
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
+#include "platform/SafeFile.h"
 #include "platform/XmlDom.h"
 
 #include <cstdint>
@@ -77,4 +79,5 @@ std::string GetSpecialDir(std::uint8_t number);
 // failure the old target is kept and no temporary file is left.
 // error (when given) names the file and the reason ("No space left on device").
 // Content given as bytes goes through platform::SafeWriteFile the same way.
-bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error = nullptr);
+bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error = nullptr,
+                  platform::SafeSync sync = platform::SafeSync::FileAndFolder);

@@ -1,5 +1,6 @@
 #include "platform/SafeFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 namespace platform {
 
 namespace {
+
+std::atomic<std::uint64_t> syncCount{0};
 
 std::string FolderOf(const std::string& target)
 {
@@ -49,7 +52,7 @@ int WriteAll(int fd, const char* data, std::size_t size)
 
 // The content source of one replacement: writes into fd, returns errno or 0.
 template <class Fill>
-bool Replace(const std::string& target, std::string* error, unsigned newMode, Fill fill)
+bool Replace(const std::string& target, std::string* error, unsigned newMode, SafeSync sync, Fill fill)
 {
     if (target.empty())
         return Fail(error, "(no file name)", ENOENT);
@@ -73,7 +76,7 @@ bool Replace(const std::string& target, std::string* error, unsigned newMode, Fi
     if (!failure)
         failure = fill(fd);
     // A full disk often shows only here, when the data reach it.
-    if (!failure && ::fsync(fd) != 0)
+    if (!failure && sync != SafeSync::Nothing && !SyncFileDescriptor(fd))
         failure = errno;
     if (::close(fd) != 0 && !failure)
         failure = errno;
@@ -84,22 +87,40 @@ bool Replace(const std::string& target, std::string* error, unsigned newMode, Fi
         return Fail(error, target, failure);
     }
     // The new name itself reaches the disk with the folder.
-    const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
+    if (sync == SafeSync::FileAndFolder)
+        (void)SyncFolder(FolderOf(target));
     return true;
 }
 
 }  // namespace
 
-bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error, unsigned newMode)
+bool SyncFileDescriptor(int fd)
 {
-    return Replace(target, error, newMode, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+    syncCount.fetch_add(1, std::memory_order_relaxed);
+    return ::fsync(fd) == 0;
 }
 
-bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error)
+bool SyncFolder(const std::string& folder, std::string* error)
+{
+    const std::string name = folder.empty() ? std::string(".") : folder;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(error, name, errno);
+    const bool ok = SyncFileDescriptor(fd);
+    const int code = errno;
+    ::close(fd);
+    return ok || Fail(error, name, code);
+}
+
+std::uint64_t FileSyncCount() { return syncCount.load(std::memory_order_relaxed); }
+
+bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error, unsigned newMode,
+                   SafeSync sync)
+{
+    return Replace(target, error, newMode, sync, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
+bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error, SafeSync sync)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -111,7 +132,7 @@ bool SafeCopyFileContent(const std::string& source, const std::string& target, s
         return Fail(error, source, code);
     }
     int readFailure = 0;
-    const bool ok = Replace(target, error, 0666, [&](int fd) {
+    const bool ok = Replace(target, error, 0666, sync, [&](int fd) {
         char buffer[65536];
         for (;;) {
             const ssize_t got = ::read(in, buffer, sizeof buffer);

@@ -5,19 +5,41 @@
 // On any failure (a full disk, a folder that may not be written) the old
 // file stays as it was, no temporary file is left, and the error names the
 // file and the system's reason ("No space left on device").
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
+// What a replacement makes durable before it reports success.
+enum class SafeSync {
+    // The content and the new name: both survive a power cut.
+    FileAndFolder,
+    // The content only: after a power cut the name may still be the old
+    // file's; the caller syncs the folder once for a whole batch of files.
+    File,
+    // Neither: for copies that nothing reads back after a power cut.
+    Nothing,
+};
+
 // Writes bytes as the new content of target. A file that exists keeps its
 // permissions (and its owner, when this program may give it away); a new
 // one is made with newMode (less the process's umask).
 bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error = nullptr,
-                   unsigned newMode = 0666);
+                   unsigned newMode = 0666, SafeSync sync = SafeSync::FileAndFolder);
 
 // Copies the content of source over target in the same safe way.
-bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error = nullptr);
+bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error = nullptr,
+                         SafeSync sync = SafeSync::FileAndFolder);
+
+// Flushes an open file to the disk (fsync); every flush of Lumo's own files
+// goes through here, so that it can be counted.
+bool SyncFileDescriptor(int fd);
+// Flushes a folder's entries (names made, replaced or removed) to the disk;
+// false (with the reason) when the folder cannot be opened or flushed.
+bool SyncFolder(const std::string& folder, std::string* error = nullptr);
+// How many flushes this process asked for so far (what durability costs).
+std::uint64_t FileSyncCount();
 
 // The temporary file of a replacement is named "<target>.<GUID>.part"; a
 // program killed in the middle of one leaves it behind.

@@ -58,6 +58,8 @@ std::string ErrorText(const xmlError* error)
 
 std::string XmlNode::name() const { return node_ ? FromXml(node_->name) : std::string(); }
 
+bool XmlNode::namespaced() const { return node_ && node_->ns; }
+
 std::string XmlNode::text() const
 {
     if (!node_) return {};

@@ -24,6 +24,8 @@ public:
     bool operator==(const XmlNode& other) const { return node_ == other.node_; }
 
     std::string name() const;
+    // True when the element is in a namespace (a prefix or a default xmlns).
+    bool namespaced() const;
     // Concatenated text of the element (nodeTypedValue), UTF-8.
     std::string text() const;
     // Replaces all content of the element by one text node.

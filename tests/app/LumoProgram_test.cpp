@@ -141,7 +141,7 @@ TEST_F(ProgramFixture, BrokenConfigurationFolderEndsTheProgram)
     QDir().mkpath(base);
     WriteFile(Path("lumo.cfg"),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-              "<complex>3.0.0.0</complex></version><dirIn></dirIn></machine></cfg></lumo>\r\n");
+              "<complex>3.0.0.0</complex></version><dirIn></dirIn>" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n");
     lumo.start();
     ASSERT_TRUE(lumo.waitForFinished(30000));
     EXPECT_NE(lumo.exitCode(), 0);
@@ -157,7 +157,7 @@ TEST_F(ProgramFixture, TakenPortWithoutATrayEndsTheProgramWithTheReason)
     WriteFile(Path("lumo.cfg"),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
               "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
-                  std::to_string(taken.serverPort()) + "</port></machine></cfg></lumo>\r\n");
+                  std::to_string(taken.serverPort()) + "</port>" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n");
     lumo.start();
     ASSERT_TRUE(lumo.waitForFinished(30000));
     EXPECT_EQ(lumo.exitCode(), 1);
@@ -339,7 +339,7 @@ TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
               "<complex>3.0.0.0</complex></version>"
               "<dirIn>C:\\ProgramData\\Lumo\\Data\\In\\</dirIn><dirOut>C:\\ProgramData\\Lumo\\Data\\Out\\</dirOut>"
               "<dirTmp>D:Tmp</dirTmp><dirArchive>\\\\server\\archive</dirArchive>"
-              "</machine></cfg></lumo>\r\n");
+              "" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n");
     WriteFile(Path("lumo.ini"), "[Lumo]\nCfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg\n");
     WritePing(*this);
 
@@ -388,7 +388,7 @@ TEST_F(CommandLineFixture, RunningLumoLeavesTheAutostartEntriesAlone)
 
     WriteFile(Path("lumo.cfg"),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-              "<complex>3.0.0.0</complex></version><launchOnStartUp>1</launchOnStartUp></machine></cfg></lumo>\r\n");
+              "<complex>3.0.0.0</complex></version><launchOnStartUp>1</launchOnStartUp>" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n");
     WritePing(*this);
     run = Run({"ping.arq"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -406,7 +406,7 @@ TEST_F(CommandLineFixture, AMovedBaseFolderUsesTheConfigurationItCarries)
 {
     const std::string cfg =
         "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-        "<complex>3.0.0.0</complex></version><id>{0B5C8D2E-1111-4A2B-9C3D-4E5F6A7B8C9D}</id></machine></cfg></lumo>\r\n";
+        "<complex>3.0.0.0</complex></version><id>{0B5C8D2E-1111-4A2B-9C3D-4E5F6A7B8C9D}</id>" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n";
     QDir().mkpath(base);
     WriteFile(Path("lumo.cfg"), cfg);
     const std::string old = dir.path().toStdString() + "/stará pokladňa/Lumo/lumo.cfg";
@@ -514,7 +514,7 @@ TEST_F(ProgramFixture, ASecondLumoOnTheSamePortOfAnotherFolderIsToldWhoLikelyHol
     const std::string cfg =
         "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
         "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
-        std::to_string(port) + "</port></machine></cfg></lumo>\r\n";
+        std::to_string(port) + "</port>" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n";
     WriteFile(Path("lumo.cfg"), cfg);
     lumo.start();
     ASSERT_TRUE(lumo.waitForStarted(10000));

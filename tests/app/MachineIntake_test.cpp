@@ -138,6 +138,31 @@ TEST_F(MachineFixture, FilesAreAnsweredInTheDocumentedOrder)
     EXPECT_NE(ReadFile(out + "1.ars").find("<response "), std::string::npos);
 }
 
+// A batch takes its files first and removes them together: a file that may
+// not leave the input folder is given up (answering it would print it again
+// on every tick), and nothing of it stays in the temporary folder.
+TEST_F(MachineFixture, BatchWhoseFilesCannotLeaveTheInputFolderTakesNone)
+{
+    for (int n : {1, 2}) {
+        RequestText r;
+        r.id = Id(n);
+        r.authorName = "Pokladňa č. " + std::to_string(n);
+        Drop("objednávka-" + std::to_string(n) + ".arq", r);
+    }
+    // Root may remove files from a read-only folder: the tick runs as an
+    // unprivileged user in a child process.
+    ASSERT_EQ(chmod(in.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(tmp.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
+    const int taken = RunUnprivileged([&] { return machine->ReadTick(); });
+    chmod(in.c_str(), 0755);
+    EXPECT_EQ(taken, 0);
+    EXPECT_EQ(CountFiles(in), 2);
+    EXPECT_TRUE(QDir(Q(tmp)).entryList({"*.taken", "*.tmp"}, QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(Q(tmp)).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    EXPECT_EQ(CountFiles(out), 0);
+}
+
 TEST_F(MachineFixture, RequestOfAnOlderVersionIsAnsweredInItsVersion)
 {
     RequestText r;

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "IntakeTestSupport.h"
+#include "common/LumoProgramRun.h"
 #include "app/MainForm.h"
 #include "app/dialogs/FormCfg.h"
 #include "engine/LumoMachine.h"
@@ -157,7 +158,8 @@ TEST_F(MainFormFixture, ConfigurationThatCannotBeUsedLeavesNoEngine)
     QDir().mkpath(Base());
     WriteFile((Base() + "lumo.cfg").toStdString(),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-              "<complex>3.0.0.0</complex></version><dirTmp></dirTmp></machine></cfg></lumo>\r\n");
+              "<complex>3.0.0.0</complex></version><dirTmp></dirTmp>" +
+                  programtest::CfgFolders(Base().toStdString()) + "</machine></cfg></lumo>\r\n");
     TMainForm form(Program());
     EXPECT_FALSE(form.Machine());
 }

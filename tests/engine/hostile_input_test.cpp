@@ -21,6 +21,9 @@
 #include "framework/LumoAppServices.h"
 #include "framework/TestFolder.h"
 #include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/SafeFile.h"
+#include "platform/SpecialFolders.h"
 #include "posa/POSAResponse.h"
 #include "posa/payloads/POSAPing.h"
 
@@ -693,22 +696,122 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
     TestFolder::Write(partialRecord, "holder=12");
     const std::string storedTcp = tmp_ + "Pokladna_{55555555-2222-3333-4444-555555555555}.arq";
     TestFolder::Write(storedTcp, TestFolder::Read(in_ + "a.arq"));
+    // A device's exchange files (VeriFi's request holds a whole receipt), by Lumo's own names.
     const std::string device = tmp_ + "{66666666-2222-3333-4444-555555555555}.tmp";
     TestFolder::Write(device, "FS_CMND_PRINT_ZREPORT čšž");
+    const std::string appendix =
+        tmp_ + "{66666666-2222-3333-4444-555555555555}_{99999999-2222-3333-4444-555555555555}.tmp";
+    TestFolder::Write(appendix, "Účtenka č. 7: 12,50 €");
+    // The answer writer's temporary files, in the temporary and the output folder.
+    const std::string answerInTmp = tmp_ + ".AAAAAAAA-2222-3333-4444-555555555555.tmp";
+    const std::string answerInOut = out_ + ".BBBBBBBB-2222-3333-4444-555555555555.tmp";
+    TestFolder::Write(answerInTmp, "<lumo><response/>");
+    TestFolder::Write(answerInOut, "<lumo><response/>");
+    // The configuration's replacement, and its backup's, beside it.
+    const std::string cfgPart = cfgPath_ + ".{CCCCCCCC-2222-3333-4444-555555555555}.part";
+    const std::string backupPart = cfgPath_ + ".bak.{DDDDDDDD-2222-3333-4444-555555555555}.part";
+    TestFolder::Write(cfgPart, "<lumo><cfg><machine><id>{Ž}</id>");
+    TestFolder::Write(backupPart, "<lumo>");
+    // An archive copy of this month cut off by the kill.
+    const std::string month = platform::IncludeTrailingPathDelimiter(ArchiveMonthFolder(machine_->cfg(), platform::Now()));
+    fs::create_directories(month);
+    const std::string archivePart = month + "objednávka.arq.{ABABABAB-2222-3333-4444-555555555555}.part";
+    TestFolder::Write(archivePart, "<lumo><request");
     const std::string young =
         tmp_ + "{77777777-2222-3333-4444-555555555555}.taken.{88888888-2222-3333-4444-555555555555}.part";
     TestFolder::Write(young, "holder=13");
-    for (const std::string& path : {orphanRequest, orphanAnswer, partialRecord, storedTcp, device})
+    // An exchange file two minutes old: VeriFi may still be working on it.
+    const std::string exchanging = tmp_ + "{12121212-2222-3333-4444-555555555555}.tmp";
+    TestFolder::Write(exchanging, "FS_CMND_PRINT_XREPORT");
+    const timeval twoMinutes[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimes(exchanging.c_str(), twoMinutes), 0);
+    // Files of the shop, named like Lumo's but not by Lumo's rule: never touched.
+    std::vector<std::string> foreign = {tmp_ + "poznámky.tmp", tmp_ + "{nie-je-guid}.tmp", tmp_ + ".skryté.tmp",
+                                        tmp_ + "zaloha.part", tmp_ + "objednávka.arq",
+                                        out_ + ".BBBBBBBB-2222-3333-4444-55555555555.tmp", out_ + "hotovo.tmp",
+                                        cfgPath_ + ".stará.part", cfgPath_ + ".ini.{CCCCCCCC-2222-3333-4444-555555555555}.part",
+                                        month + "poznámka.part"};
+    for (const std::string& path : foreign)
+        TestFolder::Write(path, "čšž");
+    std::vector<std::string> gone = {orphanRequest, orphanAnswer, partialRecord, storedTcp, device,    appendix,
+                                     answerInTmp,   answerInOut,  cfgPart,       backupPart, archivePart};
+    for (const std::string& path : gone)
+        old(path);
+    for (const std::string& path : foreign)
         old(path);
 
     machine_ = NewMachine();  // a new start
     EXPECT_EQ(machine_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_EQ(answered_.size(), 1u) << "the request is answered once, from its source";
-    for (const std::string& gone : {orphanRequest, orphanAnswer, partialRecord, storedTcp})
-        EXPECT_FALSE(fs::exists(gone)) << gone;
-    for (const std::string& kept : {device, young})
+    for (const std::string& path : gone)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    foreign.push_back(young);
+    foreign.push_back(exchanging);
+    for (const std::string& kept : foreign)
         EXPECT_TRUE(fs::exists(kept)) << kept;
+}
+
+// A folder a request named for its answer: the answer writer's leftovers of
+// an earlier run go when this run first writes an answer there.
+TEST_F(HostileTest, AnswerWriterLeftoversGoFromTheFoldersAnswersWentTo)
+{
+    const std::string left = answers_ + ".EEEEEEEE-2222-3333-4444-555555555555.tmp";
+    const std::string young = answers_ + ".FFFFFFFF-2222-3333-4444-555555555555.tmp";
+    const std::string shops = answers_ + ".objednávka.tmp";
+    for (const std::string& path : {left, young, shops})
+        TestFolder::Write(path, "<lumo><response/>");
+    const timeval times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const std::string& path : {left, shops})
+        ASSERT_EQ(::utimes(path.c_str(), times), 0) << path;
+    Drop("a.arq", "{A}", 100, answers_ + "a.ars");
+    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(young));
+    EXPECT_TRUE(fs::exists(shops));
+}
+
+// What durability costs: a file request that reaches no device (its caller
+// is not configured) is taken, answered, recorded and archived with at most
+// seven flushes, alone or in a batch, and when a later run recovers it.
+TEST_F(HostileTest, FileRequestCostsAtMostSevenFlushes)
+{
+    const auto drop = [&](int n) {
+        auto request = NewRequest(std::make_unique<TPOSAPing>(), "NEZNÁMY");
+        request->SetId("{R-" + std::to_string(n) + "}");
+        request->AuthorMessage->SetResponseFileName(answers_ + "r" + std::to_string(n) + ".ars");
+        ASSERT_TRUE(request->SaveToFile(in_ + "r" + std::to_string(n) + ".arq"));
+    };
+    struct Case {
+        const char* name;
+        int files;
+        bool recovered;  // taken by a run that died, answered by the next
+    };
+    const Case cases[] = {{"one file", 1, false}, {"a batch", 40, false}, {"a recovered batch", 40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(answers_))
+            fs::remove(entry.path());
+        for (int n = 0; n < c.files; ++n)
+            drop(n);
+        if (c.recovered) {
+            InARunThatDies([&] {
+                machine_->SetOnProcessing([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
+                machine_->ReadTick();
+            });
+            ASSERT_EQ(Records().size(), static_cast<std::size_t>(c.files));
+            machine_ = NewMachine();
+        }
+        const std::uint64_t before = platform::FileSyncCount();
+        EXPECT_EQ(machine_->ReadTick(), c.files);
+        const std::uint64_t flushes = platform::FileSyncCount() - before;
+        EXPECT_LE(flushes, 7u * static_cast<std::uint64_t>(c.files)) << flushes << " flushes";
+        for (int n = 0; n < c.files; ++n)
+            EXPECT_EQ(CodesOf(Answer(answers_ + "r" + std::to_string(n) + ".ars")).at(0), -1003);
+        EXPECT_TRUE(Records().empty());
+        EXPECT_TRUE(TestFolder::List(in_).empty());
+    }
 }
 
 // Archive copies that cannot be written are said once, naming the folder and

@@ -449,7 +449,9 @@ TEST_F(MachineTest, OneFailingRequestDoesNotStopTheNext)
 
 TEST_F(MachineTest, ConfigurationThatCannotBeLoaded)
 {
-    TestFolder::Write(cfgPath_, "<lumo><cfg><machine><port>x</port></machine></cfg></lumo>");
+    TestFolder::Write(cfgPath_, "<lumo><cfg><machine><port>x</port><dirIn>" + in_ + "</dirIn><dirOut>" + out_ +
+                                    "</dirOut><dirTmp>" + tmp_ + "</dirTmp><dirArchive>" + archive_ +
+                                    "</dirArchive></machine></cfg></lumo>");
     std::string error;
     EXPECT_EQ(TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error), nullptr);
     EXPECT_FALSE(error.empty());

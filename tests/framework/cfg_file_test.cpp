@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/FullDisk.h"
 #include "framework/FakeModelFamily.h"
@@ -19,11 +22,15 @@ namespace {
 
 const TVersionCtrl ProgramVersion("3.0.0.0");
 
+// The machine's folders: a configuration Lumo wrote always has them.
+const std::string Folders = "<dirIn>/data/In/</dirIn><dirOut>/data/Out/</dirOut><dirTmp>/data/Tmp/</dirTmp>"
+                            "<dirArchive>/data/Archive/</dirArchive>";
+
 std::string Doc(const std::string& version, const std::string& machine, const std::string& rest = {})
 {
     std::string versionElement = version.empty() ? "" : "<version static=\"1\"><complex>" + version + "</complex></version>";
-    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><cfg><machine>" + versionElement + machine +
-           "</machine>" + rest + "</cfg></lumo>";
+    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><cfg><machine>" + versionElement + Folders +
+           machine + "</machine>" + rest + "</cfg></lumo>";
 }
 
 class CfgFileTest : public ::testing::Test {
@@ -126,11 +133,11 @@ TEST_F(CfgFileTest, SameVersionIsNotRewrittenOtherVersionsAreWithABackup)
 
 TEST_F(CfgFileTest, VersionReadFromMainWhenComplexIsMissing)
 {
-    Load("<lumo><cfg><machine><version><main>3.0.0.0</main></version><id>{X}</id></machine></cfg></lumo>");
+    Load("<lumo><cfg><machine><version><main>3.0.0.0</main></version><id>{X}</id>" + Folders + "</machine></cfg></lumo>");
     // Equal version: not rewritten.
     EXPECT_TRUE(TestFolder::Read(path_).find("<main>") != std::string::npos);
 
-    Load("<lumo><cfg><machine><version><main>1.0</main></version></machine></cfg></lumo>");
+    Load("<lumo><cfg><machine><version><main>1.0</main></version>" + Folders + "</machine></cfg></lumo>");
     const XmlDocument document = Saved();
     const XmlNode version = Machine(document).firstChild("version");
     EXPECT_FALSE(version.firstChild("main"));
@@ -418,7 +425,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EmptyCfgCase{"OtherRoot", "<?xml version=\"1.0\"?><config><cfg/></config>", ". Důvod: kořenový element není lumo"},
         EmptyCfgCase{"LumoWithoutCfg", "<?xml version=\"1.0\"?><lumo/>", ". Důvod: chybí element cfg"},
-        EmptyCfgCase{"LumoWithOtherChild", "<lumo><machine><id>{X}</id></machine></lumo>", ". Důvod: chybí element cfg"}),
+        EmptyCfgCase{"LumoWithOtherChild", "<lumo><machine><id>{X}</id></machine></lumo>", ". Důvod: chybí element cfg"},
+        EmptyCfgCase{"EmptyCfg", "<lumo><cfg/></lumo>", ". Důvod: chybí element machine"},
+        EmptyCfgCase{"CfgWithText", "<lumo><cfg>x</cfg></lumo>", ". Důvod: chybí element machine"},
+        EmptyCfgCase{"EmptyMachine", "<lumo><cfg><machine/></cfg></lumo>", ". Důvod: element machine nemá dirIn"},
+        EmptyCfgCase{"ListsWithoutMachine", "<lumo><cfg><callers/><hwInstances/></cfg></lumo>", ". Důvod: chybí element machine"},
+        EmptyCfgCase{"NamespacedCfg", "<x:lumo xmlns:x=\"urn:x\"><x:cfg/></x:lumo>", ". Důvod: kořenový element není lumo"},
+        EmptyCfgCase{"NamespacedWhole",
+                     "<x:lumo xmlns:x=\"urn:x\"><x:cfg><x:machine><x:dirIn>/a/</x:dirIn><x:dirOut>/b/</x:dirOut>"
+                     "<x:dirTmp>/c/</x:dirTmp><x:dirArchive>/d/</x:dirArchive></x:machine></x:cfg></x:lumo>",
+                     ". Důvod: kořenový element není lumo"},
+        EmptyCfgCase{"MachineWithoutArchiveFolder",
+                     "<lumo><cfg><machine><id>{Č}</id><dirIn>/a/</dirIn><dirOut>/b/</dirOut><dirTmp>/c/</dirTmp>"
+                     "</machine></cfg></lumo>",
+                     ". Důvod: element machine nemá dirArchive"}),
     [](const ::testing::TestParamInfo<EmptyCfgCase>& info) { return std::string(info.param.name); });
 
 // A full disk: the configuration Lumo would rewrite (an older version) and
@@ -466,6 +486,136 @@ TEST_F(CfgFileTest, FullDiskKeepsTheFileAndItsBackup)
     EXPECT_TRUE(cfg->LoadNotice().empty()) << cfg->LoadNotice();
     EXPECT_EQ(TestFolder::Read(path + ".bak"), shop);
     EXPECT_EQ(Machine(Saved(path)).firstChild("version").firstChild("complex").text(), "3.0.0.0");
+}
+
+// A start that finds no configuration but its backup (a run ended while
+// replacing the file) loads the backup, says so once and writes it back;
+// a backup that is no configuration gives the defaults, said as well.
+TEST_F(CfgFileTest, MissingFileWithABackupLoadsTheBackupAndWritesItBack)
+{
+    const std::string shop =
+        Doc("3.0.0.0", "<id>{SHOP}</id>",
+            "<hwInstances><instance active=\"1\" id=\"Pokladňa č. 1\" hwId=\"FT4000\"/></hwInstances>"
+            "<callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>Pokladňa č. 1</hwInstance></caller></callers>");
+    struct Case {
+        const char* name;
+        std::string backup;
+        const char* caller;  // nullptr: the defaults
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"WholeBackup", shop, "LEDRA01", "chyběl; konfigurace byla načtena ze zálohy"},
+        {"BackupWithoutMachine", "<lumo><cfg><callers/><hwInstances/></cfg></lumo>", nullptr,
+         "nebylo možné přečíst; byla zapsána nová konfigurace bez volajících a bez zařízení"},
+        {"BackupNoXml", "žádné XML", nullptr, "nebylo možné přečíst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(path_, ec);
+        {
+            XmlDocument backup;
+            std::string utf8 = c.backup;
+            if (utf8.find("windows-1250") != std::string::npos)
+                utf8.replace(utf8.find("windows-1250"), 12, "UTF-8");
+            if (backup.loadFromBytes(utf8))
+                ASSERT_TRUE(backup.saveToFile(path_ + ".bak"));
+            else
+                TestFolder::Write(path_ + ".bak", c.backup);
+        }
+        const std::string backupBytes = TestFolder::Read(path_ + ".bak");
+        auto cfg = NewCfg();
+        std::string error;
+        ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+        EXPECT_EQ(cfg->FindCaller("LEDRA01", true) != nullptr, c.caller != nullptr);
+        if (c.caller) {
+            EXPECT_EQ(cfg->FindHwInstanceOfCaller(c.caller, true)->id(), "Pokladňa č. 1");
+        }
+        EXPECT_NE(cfg->LoadNotice().find(c.notice), std::string::npos) << cfg->LoadNotice();
+        EXPECT_NE(cfg->LoadNotice().find(path_ + ".bak"), std::string::npos) << cfg->LoadNotice();
+        // Written back; the backup is left as it was.
+        ASSERT_TRUE(fs::exists(path_));
+        EXPECT_EQ(TestFolder::Read(path_ + ".bak"), backupBytes);
+        // Said once: the next start finds the file and says nothing.
+        auto again = NewCfg();
+        ASSERT_TRUE(again->LoadFromFile(path_, error)) << error;
+        EXPECT_TRUE(again->LoadNotice().empty()) << again->LoadNotice();
+        EXPECT_EQ(again->machine().id(), cfg->machine().id());
+        EXPECT_EQ(TestFolder::Read(path_ + ".bak"), backupBytes);
+    }
+}
+
+// A damaged file on a full disk: the backup's configuration is used, the
+// damaged file is kept aside, and the configuration file never goes
+// missing; once there is room again, the backup's content replaces it.
+TEST_F(CfgFileTest, DamagedFileOnAFullDiskNeverLeavesNoFile)
+{
+    testfiles::FullDisk disk;
+    if (!disk.Available())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string path = disk.Sub("Lumo") + "lumo.cfg";
+    const std::string shop =
+        Doc("3.0.0.0", "<id>{SHOP}</id>",
+            "<hwInstances><instance active=\"1\" id=\"FM1\" hwId=\"FT4000\"/></hwInstances>"
+            "<callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>FM1</hwInstance></caller></callers>");
+    const std::string damaged = "<lumo><cfg><machine><id>{Ž}</id>";
+    TestFolder::Write(path + ".bak", shop);
+    TestFolder::Write(path, damaged);
+    ASSERT_TRUE(disk.Fill());
+    {
+        auto cfg = NewCfg();
+        std::string error;
+        ASSERT_TRUE(cfg->LoadFromFile(path, error)) << error;
+        EXPECT_NE(cfg->FindCaller("LEDRA01", true), nullptr);
+        EXPECT_NE(cfg->LoadNotice().find("No space left on device"), std::string::npos) << cfg->LoadNotice();
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(TestFolder::Read(path), damaged);
+        EXPECT_EQ(TestFolder::Read(path + ".bak"), shop);
+    }
+    const auto asides = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : TestFolder::List(disk.Path() + "/Lumo"))
+            if (name.rfind("lumo.cfg.bad-", 0) == 0)
+                found.push_back(name);
+        return found;
+    };
+    ASSERT_FALSE(asides().empty());
+    EXPECT_EQ(TestFolder::Read(disk.Path() + "/Lumo/" + asides().front()), damaged);
+    disk.Free();
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path, error)) << error;
+    EXPECT_NE(cfg->FindCaller("LEDRA01", true), nullptr);
+    EXPECT_EQ(Machine(Saved(path)).firstChild("id").text(), "{SHOP}");
+    EXPECT_EQ(TestFolder::Read(path + ".bak"), shop);
+}
+
+// A run killed at any moment of replacing a damaged file leaves a
+// configuration file: the damaged one or the backup's content, never none.
+TEST_F(CfgFileTest, KilledWhileReplacingADamagedFileLeavesAFile)
+{
+    const std::string shop = Doc("3.0.0.0", "<id>{SHOP}</id>");
+    const std::string damaged = "<lumo><cfg><machine><id>{Ř}</id>";
+    TestFolder::Write(path_ + ".bak", shop);
+    for (int round = 0; round < 40; ++round) {
+        TestFolder::Write(path_, damaged);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto cfg = NewCfg();
+            std::string error;
+            cfg->LoadFromFile(path_, error);
+            ::_exit(0);
+        }
+        // Anywhere from before the load began to after it ended.
+        ::usleep(static_cast<useconds_t>((round * 97) % 2000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(fs::exists(path_)) << "round " << round;
+        const std::string now = TestFolder::Read(path_);
+        EXPECT_TRUE(now == damaged || Machine(Saved()).firstChild("id").text() == "{SHOP}") << now;
+    }
 }
 
 TEST_F(CfgFileTest, ValueThatIsNoNumberNamesItsElementAndValue)

@@ -347,6 +347,32 @@ TEST_F(Host, LinksInTheInstallFolderAreNeverFollowed)
     EXPECT_NE(::lstat(Path("inst/old.txt").c_str(), &st), 0);
 }
 
+// Someone holds every temporary name beside an entry: the entry is not
+// skipped in silence; the user is told which one, and the install fails.
+TEST_F(Host, EntryWithEveryTemporaryNameTakenIsReportedAndFailsTheInstall)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath("inst")));
+    WriteFileBytes(Path("victim.txt"), "cudzí súbor");
+    std::string probe;
+    const int fd = CreateTempBeside(AT_FDCWD, Path("inst/probe"), probe, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    const int last = std::stoi(probe.substr(probe.rfind('_') + 1));
+    // Every name the next attempt could take (and a few beyond).
+    for (int n = last + 1; n <= last + 1010; ++n)
+        ASSERT_EQ(::symlink(Path("victim.txt").c_str(),
+                            (Path("inst/žltý.bin") + ".~" + std::to_string(::getpid()) + "_" + std::to_string(n)).c_str()),
+                  0);
+    UseArchive(ArchiveBuilder().Add("setup.ini", "x;").Add(Utf8ToCp1250("žltý.bin"), "údaje").EndHeader().Bytes());
+    TPatcherScript& script = Install("SetCurrentDirectory(\"inst\"); assert(ArchiveFileCopy(1), FALSE);");
+    ASSERT_EQ(Ui.Boxes.size(), 1u) << BoxTexts();
+    EXPECT_EQ(Ui.Boxes[0].Text, Utf8Res(resEntryNoTempName) + "žltý.bin");
+    EXPECT_TRUE(script.Memory().InstallFailed);
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("inst/žltý.bin")));
+    EXPECT_EQ(ReadFileBytes(Path("victim.txt")), "cudzí súbor");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenlessBuiltins, ::testing::Values(
     BuiltinScript{"folders",
         "assert(CreateDirectory(\"d1\\d2\"), TRUE); assert(DirectoryExists(\"d1/d2\"), TRUE);"

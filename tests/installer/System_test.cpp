@@ -172,6 +172,41 @@ TEST_F(InFolder, TemporaryFilesAreNewFilesNeverLinks)
     }
 }
 
+// Rewriting an ini or the registry store keeps who may read the file: its
+// mode, and (Ravinst runs as root) its owner.
+TEST_F(InFolder, RewrittenFilesKeepTheirModeAndOwner)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::function<bool(const std::string& target)> write;
+    } cases[] = {
+        {"private ini of another user", 0600,
+         [](const std::string& t) { return WriteIniString(t, "Sekcia", "Kľúč", "žltý kôň"); }},
+        {"ini readable by the group", 0640,
+         [](const std::string& t) { return WriteIniString(t, "Sekcia", "Kľúč", "čerešňa"); }},
+        {"private file replaced whole", 0600, [](const std::string& t) { return ReplaceFileContents(t, "nový obsah"); }},
+        {"program replaced whole", 0750, [](const std::string& t) { return ReplaceFileContents(t, "#!/bin/sh\n"); }},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = Path(std::string("target-") + c.name);
+        WriteFileBytes(target, "[Sekcia]\r\nStarý=áno\r\n");
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        if (root)
+            ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+        EXPECT_TRUE(c.write(target));
+        struct stat st;
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4321u);
+            EXPECT_EQ(st.st_gid, 4322u);
+        }
+    }
+}
+
 TEST_F(InFolder, IniReadingFollowsTheProfileRules)
 {
     WriteFileBytes(Path("a.ini"),

@@ -351,7 +351,9 @@ TEST_P(EuroCfgFile, OlderFilesAreUpgradedWhenRead)
     std::ofstream(path, std::ios::binary)
         << "<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><cfg><machine><version static=\"1\"><complex>"
         << GetParam().version
-        << "</complex></version></machine><hwInstances><instance active=\"1\" id=\"E1\" hwId=\"Euro\">"
+        << "</complex></version><dirIn>" << folder << "/In/</dirIn><dirOut>" << folder << "/Out/</dirOut><dirTmp>" << folder
+        << "/Tmp/</dirTmp><dirArchive>" << folder << "/Archive/</dirArchive></machine>"
+           "<hwInstances><instance active=\"1\" id=\"E1\" hwId=\"Euro\">"
            "<codePage>852</codePage><eeType>78</eeType><eeNumber>2</eeNumber><comPort>3</comPort>"
            "<paymentsSetup><unit id=\"0\" symbol=\"Hotovos\x9D\"><posaSymbols><posaSymbol>EUR</posaSymbol>"
            "</posaSymbols></unit></paymentsSetup></instance></hwInstances></cfg></lumo>";

@@ -119,7 +119,8 @@ TEST(InstanceReading, ValueThatIsNoNumberNamesTheFileInstanceElementAndValue)
     const std::string path = folder.path().toStdString() + "/lumo.cfg";
     const std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lumo><cfg><machine><version><complex>3.0.0.0"
-        "</complex></version></machine><hwInstances><instance active=\"1\" id=\"Pokladňa č. 2\" hwId=\"FT4000\">"
+        "</complex></version><dirIn>/lumo/in/</dirIn><dirOut>/lumo/out/</dirOut><dirTmp>/lumo/tmp/</dirTmp>"
+        "<dirArchive>/lumo/archive/</dirArchive></machine><hwInstances><instance active=\"1\" id=\"Pokladňa č. 2\" hwId=\"FT4000\">"
         "<comPort>x</comPort></instance></hwInstances></cfg></lumo>";
     {
         platform::XmlDocument document;
