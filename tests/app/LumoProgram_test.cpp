@@ -569,8 +569,8 @@ TEST_P(SecondLumo, OnTheSameBaseFolderNamesTheFirstAndEnds)
     WriteFile(Path("lumo.cfg"),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
               "<complex>3.0.0.0</complex></version><communicationMode>" +
-                  std::string(GetParam().mode) + "</communicationMode><port>" + std::to_string(port) +
-                  "</port></machine></cfg></lumo>\r\n");
+                  std::string(GetParam().mode) + "</communicationMode><port>" + std::to_string(port) + "</port>" +
+                  programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n");
     lumo.start();
     ASSERT_TRUE(lumo.waitForStarted(10000));
     // It says that it runs once it takes requests, naming its base folder.
@@ -723,7 +723,8 @@ TEST_F(CommandLineFixture, AConfigurationOutsideTheBaseFolderIsNamedOnStart)
     QDir().mkpath(original);
     const std::string cfg =
         "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-        "<complex>3.0.0.0</complex></version><id>{0B5C8D2E-2222-4A2B-9C3D-4E5F6A7B8C9D}</id></machine></cfg></lumo>\r\n";
+        "<complex>3.0.0.0</complex></version><id>{0B5C8D2E-2222-4A2B-9C3D-4E5F6A7B8C9D}</id>" +
+        programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n";
     WriteFile((original + "lumo.cfg").toStdString(), cfg);
     QDir().mkpath(base);
     WriteFile(Path("lumo.cfg"), cfg);  // the copy's own, unused while the ini names the original
@@ -786,7 +787,8 @@ TEST_P(TcpFlood, ANewcomerIsStillAnswered)
     WriteFile(Path("lumo.cfg"),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
               "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
-                  std::to_string(port) + "</port></machine></cfg></lumo>\r\n");
+                  std::to_string(port) + "</port>" + programtest::CfgFolders(base.toStdString()) +
+                  "</machine></cfg></lumo>\r\n");
     lumo.start();
     ASSERT_TRUE(lumo.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor(

@@ -753,8 +753,8 @@ TEST_P(TcpDocumentThatDoesNotDecode, IsAnsweredAndLoggedWithItsClient)
         const std::string detail = response.Messages.Items(0)->DetailMessage.Message;
         EXPECT_NE(detail.find("Požadavek nelze přečíst"), std::string::npos) << detail;
         EXPECT_EQ(response.RequestAssociation.Id, r.id);
-        EXPECT_NE(log.find("TCP/IP client 127.0.0.1:"), std::string::npos) << log;
-        EXPECT_NE(log.find(r.id + " cannot be read ("), std::string::npos) << log;
+        EXPECT_NE(log.find("klient TCP/IP 127.0.0.1:"), std::string::npos) << log;
+        EXPECT_NE(log.find(r.id + " nelze přečíst ("), std::string::npos) << log;
         EXPECT_EQ(machine->tcpQueue().Count(), 0);
         EXPECT_EQ(CountFiles(tmp), 1) << "the lock file only";
     }

@@ -1,6 +1,7 @@
 // The framework's tables, versions, lookups and shared services.
 #include <gtest/gtest.h>
 
+#include "common/AmountText.h"
 #include "framework/FakeModelFamily.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCaller.h"
@@ -19,20 +20,7 @@
 
 namespace {
 
-Currency C(const char* text)
-{
-    // "-0.70" -> raw ten-thousandths, for readable tables.
-    std::string s = text;
-    const bool negative = s[0] == '-';
-    if (negative)
-        s.erase(0, 1);
-    const auto dot = s.find('.');
-    std::string whole = s.substr(0, dot);
-    std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
-    frac.resize(4, '0');
-    const long long raw = std::stoll(whole) * 10000 + std::stoll(frac);
-    return Currency::fromRaw(negative ? -raw : raw);
-}
+using testamount::C;
 
 }  // namespace
 

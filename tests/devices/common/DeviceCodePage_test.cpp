@@ -5,6 +5,7 @@
 #include "devices/common/RoundCfg.h"
 #include "library/CZCnvStr.h"
 
+#include "common/AmountText.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,20 +18,7 @@ using devcommon::CodePage::MJK;
 using devcommon::CodePage::None;
 using devcommon::CodePage::UTF8;
 
-Currency C(const char* text)
-{
-    // "-0.70" -> raw ten-thousandths, for readable tables.
-    std::string s = text;
-    const bool negative = s[0] == '-';
-    if (negative)
-        s.erase(0, 1);
-    const auto dot = s.find('.');
-    std::string whole = s.substr(0, dot);
-    std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
-    frac.resize(4, '0');
-    const long long raw = std::stoll(whole) * 10000 + std::stoll(frac);
-    return Currency::fromRaw(negative ? -raw : raw);
-}
+using testamount::C;
 
 }  // namespace
 
