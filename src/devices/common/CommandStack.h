@@ -12,9 +12,7 @@
 //   static std::string BadSuccessText();
 // and may provide:
 //   static std::string FormatLogBytes(const std::string&)  (how the log shows
-//     raw bytes; "#1B#6F" hex when absent);
-//   static constexpr bool ResponseLoggedOnlyWhenAnswered = true;  (a command
-//     whose answer never came has no `response` element in the log).
+//     raw bytes; "#1B#6F" hex when absent).
 // The answer rules of a family (a leading ACK or NAK, an expected length, a
 // result code inside the answer) belong to the family's own response data
 // base; this layer knows only request texts, answer parsing and a return-code text.
@@ -265,6 +263,7 @@ public:
     std::string GetName() const { return rqData_->GetCommandName(); }
     std::string GetRequestText() const { return rqData_->GetRequestText(); }
     std::string GetResponseText() const { return rsData_->GetResponseText(); }
+    bool ExpectsAnswer() const { return rsData_->ExpectsAnswer(); }
     void ParseResponse(const std::string& received) { rsData_->ParseResponse(received); }
 
     void SetCheckEvent(TCheckEvent event) { checkEvent_ = std::move(event); }
@@ -276,18 +275,14 @@ public:
         return [this](bool& success) { checkEvent_(*this, success); };
     }
 
-    // withResponse false: the log shows no `response` element (an answer that never came).
     // The fields' texts are read in `codePage`, the printer's.
-    platform::XmlNode WriteXml(platform::XmlDocument& document, bool withResponse = true,
-                               std::uint8_t codePage = DefaultLogCodePage) const
+    platform::XmlNode WriteXml(platform::XmlDocument& document, std::uint8_t codePage = DefaultLogCodePage) const
     {
         auto element = document.createElement(F::CommandElement);
         element.setAttribute("name", DeviceBytesToUtf8(GetName()));
         auto request = element.appendElement("request");
         request.setAttribute("raw", LogBytes<F>(GetRequestText()));
         rqData_->WriteXml(request, codePage);
-        if (!withResponse)
-            return element;
         auto response = element.appendElement("response");
         response.setAttribute("raw", LogBytes<F>(GetResponseText()));
         rsData_->WriteXml(response, codePage);
@@ -361,23 +356,13 @@ public:
 
     std::string GetSentText() const { return this->GetRequestText(); }
 
-    // The command's log shows its answer: always, or with the family's
-    // ResponseLoggedOnlyWhenAnswered only when an answer came.
-    bool LogsResponse() const
-    {
-        if constexpr (requires { F::ResponseLoggedOnlyWhenAnswered; })
-            return !F::ResponseLoggedOnlyWhenAnswered || !this->Received.empty();
-        else
-            return true;
-    }
-
     // The printer's code page, in which the log reads the command's texts.
     void SetLogCodePage(std::uint8_t codePage) { logCodePage_ = codePage; }
 
 protected:
     platform::XmlNode WriteCommandXml(platform::XmlDocument& document) const override
     {
-        return this->Command()->WriteXml(document, LogsResponse(), logCodePage_);
+        return this->Command()->WriteXml(document, logCodePage_);
     }
 
 private:
@@ -410,16 +395,11 @@ private:
     std::uint8_t codePage_ = DefaultLogCodePage;
 };
 
-// notSent without command talks, error when one failed or got no answer, else ok.
+// The talk's result by the one rule of the talk layer (ResultOfItems).
 template <class F>
 TTalkResult GetTalkResult(const TTalk<F>& talk)
 {
-    if (talk.Count() == 0)
-        return TTalkResult::notSent;
-    for (int i = 0; i < talk.Count(); ++i)
-        if (talk.Items(i).Result == TTalkResult::error || talk.Items(i).Result == TTalkResult::missingResponse)
-            return TTalkResult::error;
-    return TTalkResult::ok;
+    return ResultOfItems(talk);
 }
 
 }  // namespace devstack

@@ -4,8 +4,7 @@
 // and its port log. The instance names how a communicator is made; a use
 // runs one talk on it. The port log, when on, notes each creation, use and
 // freeing of the communicator with a time stamp.
-#include "devices/common/CommandStack.h"
-#include "devices/common/SerialCommunicator.h"
+#include "devices/common/Talk.h"
 #include "framework/LumoCommunicatorWeakHolder.h"
 
 #include <functional>
@@ -103,10 +102,5 @@ private:
     std::int32_t defaultLifetimeMs_;
     std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
 };
-
-// The plumbing of a family on the command stack templates.
-template <class F>
-using TStackHolderPlumbing =
-    TCommunicatorHolderPlumbing<devstack::TTalk<F>, devstack::TSerialCommunicator<F>, devstack::TStackException<F>>;
 
 }  // namespace devcommon

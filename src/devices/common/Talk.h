@@ -17,6 +17,8 @@
 //   using TData = <what a driver hangs on a node>;             (TTalkData)
 //   static std::string NameText(const std::string& name);      (a talk name as it stands)
 //   static std::string ReportText(const std::string& report);  (a report as it stands)
+//   static constexpr bool StampsAwaitedAnswers = true;        (rsAt shows for every command
+//     that expects an answer, also when none came; else only when one came)
 #include "devices/common/StackTypes.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
@@ -76,6 +78,13 @@ struct TLogTraits {
             return L::ReportText(report);
         else
             return report;
+    }
+    static constexpr bool StampsAwaitedAnswers()
+    {
+        if constexpr (requires { L::StampsAwaitedAnswers; })
+            return L::StampsAwaitedAnswers;
+        else
+            return false;
     }
 };
 
@@ -163,17 +172,28 @@ public:
     C* Command() const { return command_.get(); }
     std::string GetRequestText() const { return command_ ? command_->GetRequestText() : std::string(); }
     const std::string& GetReceived() const { return Received; }
+    // Whether the command gets an answer; a command that does not say is answered.
+    bool ExpectsAnswer() const
+    {
+        if constexpr (requires(const C& c) { c.ExpectsAnswer(); })
+            return command_ && command_->ExpectsAnswer();
+        else
+            return true;
+    }
 
-    // The answer arrived: ok, then the command reads it; a failed reading is
-    // error with its text as report, and the failure travels on.
+    // The answer arrived: ok, OnReceived may look at or change it, then it is
+    // kept and the command reads it; a failed reading is error with its text
+    // as report, and the failure travels on.
     void SetReceived(const std::string& text)
     {
         this->Result = TResult::ok;
         Received = text;
+        if (OnReceived)
+            OnReceived(Received);
         if (!command_)
             return;
         try {
-            command_->ParseResponse(text);
+            command_->ParseResponse(Received);
         } catch (const std::exception& e) {
             this->Result = TResult::error;
             this->SetReport(e.what());
@@ -199,6 +219,7 @@ public:
     const platform::LocalDateTime& rsAt() const { return RsAt; }
     void SetOnBeforeExchange(TExchangeEvent event) { OnBeforeExchange = std::move(event); }
     void SetOnAfterExchange(TExchangeEvent event) { OnAfterExchange = std::move(event); }
+    void SetOnReceived(std::function<void(std::string& text)> event) { OnReceived = std::move(event); }
 
     // What was sent once it was, what came back and when, then the command.
     platform::XmlNode WriteXml(platform::XmlDocument& document) const override
@@ -211,10 +232,10 @@ public:
                 element.setAttribute("received", BytesLogText(Received));
         }
         element.setAttribute("rqAt", L::StampText(RqAt));
-        if (!Received.empty())
+        if (!Received.empty() || (TLogTraits<L>::StampsAwaitedAnswers() && ExpectsAnswer()))
             element.setAttribute("rsAt", L::StampText(RsAt));
         if (command_)
-            element.appendChild(WriteCommandXml(document));
+            AppendCommandXml(element, document);
         return element;
     }
 
@@ -222,7 +243,8 @@ public:
     // when the answer was taken without failure.
     TExchangeEvent OnBeforeExchange;
     TExchangeEvent OnAfterExchange;
-    platform::LocalDateTime RqAt;  // year 0 until set: the log shows 30.12.1899
+    std::function<void(std::string& text)> OnReceived;
+    platform::LocalDateTime RqAt;  // year 0 until set (the protocol's stamp text shows its own zero)
     platform::LocalDateTime RsAt;
     std::string Received;
 
@@ -231,7 +253,16 @@ protected:
     virtual std::string BytesLogText(const std::string& bytes) const { return Node::TLog::BytesText(bytes); }
     virtual platform::XmlNode WriteCommandXml(platform::XmlDocument& document) const
     {
-        return command_->WriteXml(document);
+        if constexpr (requires { command_->WriteXml(document); })
+            return command_->WriteXml(document);
+        else
+            return {};
+    }
+    // The command's elements inside the command talk's: its one element, unless the protocol logs more.
+    virtual void AppendCommandXml(platform::XmlNode element, platform::XmlDocument& document) const
+    {
+        if (auto node = WriteCommandXml(document))
+            element.appendChild(node);
     }
 
 private:

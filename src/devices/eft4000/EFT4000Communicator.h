@@ -1,7 +1,7 @@
 #pragma once
-// The eFT4000 printers' serial communicator and its use ticket.
-#include "devices/common/SerialCommunicator.h"
+// The eFT4000 printers' communicator (the FT4000 one on their traits) and its use ticket.
 #include "devices/eft4000/EFT4000Stack.h"
+#include "devices/fm4000/FT4000Communicator.h"
 
-using TEFT4000Communicator = devstack::TSerialCommunicator<EFT4000Family>;
-using TEFT4000CommunicatorUseTicketData = devstack::TCommunicatorUseTicketData<EFT4000Family>;
+using TEFT4000Communicator = TFT4000CommunicatorOf<EFT4000Family>;
+using TEFT4000CommunicatorUseTicketData = devstack::TTalkUseTicket<TEFT4000Talk>;

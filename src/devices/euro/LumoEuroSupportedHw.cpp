@@ -44,6 +44,18 @@ int FirstFailed(const TETTalk& talk)
     return -1;
 }
 
+// The command talk of an ET talk that failed first, null when none did. A
+// failed CONNECT (index -1) comes first: nothing was done after it.
+const TETCommandTalk* FirstFailedCommandTalk(const TETTalk& talk, int& index)
+{
+    index = -1;
+    const auto connect = talk.ConnectTalk().result();
+    if (connect == TTalkResult::error || connect == TTalkResult::missingResponse)
+        return &talk.ConnectTalk();
+    index = FirstFailed(talk);
+    return index >= 0 ? &talk.Items(index) : nullptr;
+}
+
 int FirstFailedPacket(const TEECommandTalk& command)
 {
     for (int i = 0; i < command.GetPacketTalkCount(); ++i)
@@ -205,13 +217,14 @@ void TLumoEuroSupportedHw::FillResultFromEETalk(const TEETalk& talk, TPOSORespon
 
 void TLumoEuroSupportedHw::FillResultFromETTalk(const TETTalk& talk, TPOSOResponse& result)
 {
-    const int failed = FirstFailed(talk);
-    result.result = failed >= 0 ? TPOSOResult::DeviceError : TPOSOResult::Ok;
+    int failed = -1;
+    const TETCommandTalk* failedTalk = FirstFailedCommandTalk(talk, failed);
+    result.result = failedTalk ? TPOSOResult::DeviceError : TPOSOResult::Ok;
     result.deviceMessage = GetETTalkErrorText(talk);
     result.detailMessage.clear();
-    if (failed < 0)
+    if (!failedTalk)
         return;
-    const TETCommand* command = talk.Items(failed).command();
+    const TETCommand* command = failedTalk->command();
     if (command && command->RsData().ReturnCodeIndex() == ETReturnCodeClosingDue)
         result.detailMessage = ClosingDueText;
 }
@@ -253,10 +266,11 @@ std::string TLumoEuroSupportedHw::GetEETalkErrorText(const TEETalk& talk)
 
 std::string TLumoEuroSupportedHw::GetETTalkErrorText(const TETTalk& talk)
 {
-    const int failed = FirstFailed(talk);
+    int failed = -1;
+    const TETCommandTalk* failedTalk = FirstFailedCommandTalk(talk, failed);
     std::string word, result, text;
-    if (failed >= 0) {
-        const auto& commandTalk = talk.Items(failed);
+    if (failedTalk) {
+        const auto& commandTalk = *failedTalk;
         word = commandTalk.GetTalkName();
         result = TETUtils::GetTalkResultName(commandTalk.result());
         const TETCommand* command = commandTalk.command();

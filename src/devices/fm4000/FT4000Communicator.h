@@ -1,8 +1,46 @@
 #pragma once
-// The FM4000 printers' serial communicator and the ticket that carries a
-// talk to it through the instance's communicator holder.
-#include "devices/common/SerialCommunicator.h"
+// Runs a talk of the FT4000 pair (FM4000 and eFT4000) on the shared runner:
+// the talks have no CONNECT or DISCONNECT, the port is opened by the first
+// talk and stays open for the next one as long as the communicator lives
+// (its holder keeps it for the port's idle time), and an answer is read only
+// after a command that gets one; the others take the empty answer.
+#include "devices/common/CommandStack.h"
+#include "devices/common/TalkRunner.h"
 #include "devices/fm4000/FT4000Stack.h"
 
-using TFT4000Communicator = devstack::TSerialCommunicator<FT4000Family>;
-using TFT4000CommunicatorUseTicketData = devstack::TCommunicatorUseTicketData<FT4000Family>;
+#include <cstdint>
+
+template <class F>
+class TFT4000CommunicatorOf {
+public:
+    using TTalkType = devstack::TTalk<F>;
+
+    // Port "COM" + number, speed as the serial component's ordinal, answer wait in ms (used in full).
+    TFT4000CommunicatorOf(std::uint8_t portNumber, std::uint8_t baudOrdinal, std::uint32_t rsWait)
+        : RsWait(rsWait), line_(portNumber, baudOrdinal, F::LineSettings), runner_(line_, RunOptions())
+    {
+    }
+
+    // Raises devstack::TSerialPortError when the port cannot be opened (the
+    // talk stays notSent) and the family's exception when a command talk fails.
+    void Execute(TTalkType& talk) { runner_.Execute(talk, RsWait); }
+
+    devstack::TSerialLine& Line() { return line_; }
+
+    std::uint32_t RsWait;
+
+private:
+    static devstack::TTalkRunOptions<TTalkType> RunOptions()
+    {
+        devstack::TTalkRunOptions<TTalkType> options;
+        options.keepsPortOpen = true;
+        options.unanswered = devstack::TUnansweredRule::takeEmpty;
+        return options;
+    }
+
+    devstack::TSerialLine line_;
+    devstack::TTalkRunner<devstack::TStackException<F>, TTalkType> runner_;
+};
+
+using TFT4000Communicator = TFT4000CommunicatorOf<FT4000Family>;
+using TFT4000CommunicatorUseTicketData = devstack::TTalkUseTicket<TFT4000Talk>;

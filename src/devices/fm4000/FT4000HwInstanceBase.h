@@ -14,8 +14,8 @@
 #include "devices/common/ConnectionText.h"
 #include "devices/common/FileExchange.h"
 #include "devices/common/SettingRows.h"
-#include "devices/common/SerialCommunicator.h"
 #include "devices/fm4000/FT4000CommMode.h"
+#include "devices/fm4000/FT4000Communicator.h"
 #include "devices/fm4000/FT4000DefaultTenders.h"
 #include "devices/fm4000/FT4000DeviceRequestBase.h"
 #include "devices/fm4000/FT4000StatusExchange.h"
@@ -65,8 +65,9 @@ public:
     using F = typename T::Family;
     using TRequest = typename T::Request;
     using TResponse = typename T::Response;
-    using TCommunicator = devstack::TSerialCommunicator<F>;
-    using TPlumbing = devcommon::TStackHolderPlumbing<F>;
+    using TCommunicator = TFT4000CommunicatorOf<F>;
+    using TPlumbing =
+        devcommon::TCommunicatorHolderPlumbing<devstack::TTalk<F>, TCommunicator, devstack::TStackException<F>>;
     using TPayments = typename T::PaymentsSetup;
     using TRound = typename T::RoundCfg;
 

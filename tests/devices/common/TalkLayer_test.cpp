@@ -1,9 +1,11 @@
-// The shared talk layer and serial communicator with a small line family of
-// the tests' own (one request line, one answer line): missing answers, the
-// family's log byte form, the open-per-talk policy, exchange events and
-// command talks added while a talk runs, and stamps from the program clock.
+// The shared talk layer and runner with a small line family of the tests'
+// own (one request line, one answer line): missing answers, the family's log
+// byte form, the port opened per talk or kept open, commands that get no
+// answer, exchange events and command talks added while a talk runs, the
+// holder plumbing, and stamps from the program clock.
 #include "devices/common/CommunicatorHolder.h"
-#include "devices/common/SerialCommunicator.h"
+#include "devices/common/CommandStack.h"
+#include "devices/common/TalkRunner.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
 #include "platform/XmlDom.h"
@@ -21,18 +23,16 @@ namespace {
 
 using devstack::TTalkResult;
 
-// Lines "WORD<TAB>REQ<LF>" answered by "WORD<TAB>RSP<TAB>code<LF>"; code 0 is success.
+// Lines "WORD<TAB>REQ<LF>" answered by "WORD<TAB>RSP<TAB>code<LF>"; code 0 is
+// success. NOTE lines get no answer.
 struct LineFamily {
     static constexpr const char* RootElement = "lineCommunication";
     static constexpr const char* TalkElement = "lineTalk";
     static constexpr const char* CommandElement = "lineCommand";
     static constexpr devstack::TSerialLineSettings LineSettings{};
-    static constexpr bool ReopenPerTalk = true;
-    static constexpr bool ResponseLoggedOnlyWhenAnswered = true;
-    static std::string CommandCode(std::uint8_t kind) { return kind == 0 ? "PING" : "PRINT"; }
+    static std::string CommandCode(std::uint8_t kind) { return kind == 0 ? "PING" : kind == 1 ? "PRINT" : "NOTE"; }
     static std::string CommandName(std::uint8_t kind) { return CommandCode(kind); }
     static std::string BadSuccessText() { return "line command result bad success"; }
-    static std::string MissingResponseText() { return "missing answer"; }
     // Tabs and line feeds readable in the log.
     static std::string FormatLogBytes(const std::string& bytes)
     {
@@ -42,18 +42,43 @@ struct LineFamily {
         return out;
     }
 };
+using TLineTalk = devstack::TTalk<LineFamily>;
+using TLineFailure = devstack::TStackException<LineFamily>;
+using TLineOptions = devstack::TTalkRunOptions<TLineTalk>;
 
-// The same lines, but an empty answer is parsed (and fails) like any other,
-// and the port stays open between talks.
-struct KeepOpenFamily {
-    static constexpr const char* RootElement = "lineCommunication";
-    static constexpr const char* TalkElement = "lineTalk";
-    static constexpr const char* CommandElement = "lineCommand";
-    static constexpr devstack::TSerialLineSettings LineSettings{};
-    static std::string CommandCode(std::uint8_t kind) { return LineFamily::CommandCode(kind); }
-    static std::string CommandName(std::uint8_t kind) { return LineFamily::CommandName(kind); }
-    static std::string BadSuccessText() { return LineFamily::BadSuccessText(); }
+// A communicator as a family writes one: its line and the shared runner with the family's options.
+class TLineCommunicator {
+public:
+    TLineCommunicator(std::uint8_t portNumber, std::uint32_t rsWait, TLineOptions options = {})
+        : line_(portNumber, 7, LineFamily::LineSettings), runner_(line_, std::move(options)), rsWait_(rsWait)
+    {
+    }
+    TLineCommunicator(const std::string& portName, std::uint32_t rsWait, TLineOptions options = {})
+        : line_(portName, 9600, LineFamily::LineSettings), runner_(line_, std::move(options)), rsWait_(rsWait)
+    {
+    }
+    void Execute(TLineTalk& talk) { runner_.Execute(talk, rsWait_); }
+    devstack::TSerialLine& Line() { return line_; }
+
+private:
+    devstack::TSerialLine line_;
+    devstack::TTalkRunner<TLineFailure, TLineTalk> runner_;
+    std::uint32_t rsWait_;
 };
+
+TLineOptions MissingAnswerOptions()
+{
+    TLineOptions options;
+    options.missingResponseText = "missing answer";
+    return options;
+}
+
+TLineOptions KeepOpenOptions()
+{
+    TLineOptions options;
+    options.keepsPortOpen = true;
+    return options;
+}
 
 template <class F, std::uint8_t Kind>
 class TLineRq : public devstack::TCommandRqData<F> {
@@ -86,7 +111,10 @@ std::unique_ptr<devstack::TCommandTalk<F>> CommandTalk(std::uint8_t kind)
 {
     if (kind == 0)
         return std::make_unique<devstack::TCommandTalk<F>>(std::make_unique<TLineCommand<F, 0>>());
-    return std::make_unique<devstack::TCommandTalk<F>>(std::make_unique<TLineCommand<F, 1>>());
+    if (kind == 1)
+        return std::make_unique<devstack::TCommandTalk<F>>(std::make_unique<TLineCommand<F, 1>>());
+    return std::make_unique<devstack::TCommandTalk<F>>(
+        std::make_unique<devstack::TCommandOf<F, TLineRq<F, 2>, devstack::TNoneCommandRsData<F>>>());
 }
 
 constexpr int PortNumber = 4;
@@ -98,6 +126,8 @@ protected:
     {
         device.LinkAsPort(dir.path().toStdString() + "/ports", PortNumber);
         device.SetResponder([](const std::string& key, const std::string&, sim::TSimReply& reply) {
+            if (key == "NOTE")
+                return false;
             reply.bytes = key + "\tRSP\t0\n";
             return true;
         });
@@ -113,8 +143,8 @@ TEST_F(TalkLayer, AnAnswerThatNeverComesIsMissingAndEndsTheTalk)
     platform::SimulatedClock clock;
     platform::ScopedClock installed(clock);
     device.QueueReply("PING", {"", 0, 0, 0, true});
-    devstack::TSerialCommunicator<LineFamily> communicator(PortNumber, 7, RsWait);
-    devstack::TTalk<LineFamily> talk;
+    TLineCommunicator communicator(PortNumber, RsWait, MissingAnswerOptions());
+    TLineTalk talk;
     auto* ping = talk.Add(CommandTalk<LineFamily>(0));
     auto* print = talk.Add(CommandTalk<LineFamily>(1));
     try {
@@ -134,28 +164,72 @@ TEST_F(TalkLayer, AnAnswerThatNeverComesIsMissingAndEndsTheTalk)
     EXPECT_EQ(element.attribute("result"), "missingResponse");
     EXPECT_EQ(element.attribute("sent"), "PING/tREQ/n");  // the family's log form
     EXPECT_FALSE(element.hasAttribute("received"));
+    EXPECT_FALSE(element.hasAttribute("rsAt"));
     const auto command = element.firstChild("lineCommand");
     ASSERT_FALSE(command.isNull());
     EXPECT_FALSE(command.firstChild("request").isNull());
-    EXPECT_TRUE(command.firstChild("response").isNull());  // no answer, no response element
 }
 
 TEST_F(TalkLayer, WithoutAMissingStateAnEmptyAnswerFailsInTheParse)
 {
     device.QueueReply("PING", {"", 0, 0, 0, true});
-    devstack::TSerialCommunicator<KeepOpenFamily> communicator(PortNumber, 7, 300);
-    devstack::TTalk<KeepOpenFamily> talk;
-    auto* ping = talk.Add(CommandTalk<KeepOpenFamily>(0));
-    EXPECT_THROW(communicator.Execute(talk), devstack::TStackException<KeepOpenFamily>);
+    TLineCommunicator communicator(PortNumber, 300, KeepOpenOptions());
+    TLineTalk talk;
+    auto* ping = talk.Add(CommandTalk<LineFamily>(0));
+    EXPECT_THROW(communicator.Execute(talk), TLineFailure);
     EXPECT_EQ(ping->Result, TTalkResult::error);
     EXPECT_EQ(ping->Report, "line command result bad success");
     EXPECT_TRUE(communicator.Line().IsOpen());  // this family keeps the port
+
+    TLineTalk next;
+    auto* again = next.Add(CommandTalk<LineFamily>(0));
+    communicator.Execute(next);
+    EXPECT_EQ(again->Result, TTalkResult::ok);
+    EXPECT_TRUE(communicator.Line().IsOpen());
+}
+
+// A command that gets no answer: read anyway (the default), nothing read and
+// the empty answer taken (FT4000), or nothing read and the exchange left
+// notSent (EE's closing packet). The next command's answer is its own.
+TEST_F(TalkLayer, ACommandWithoutAnswerIsReadAsTheProtocolSays)
+{
+    struct Case {
+        const char* what;
+        devstack::TUnansweredRule rule;
+        TTalkResult note;
+        bool stamped;
+    } cases[] = {
+        {"takes the empty answer", devstack::TUnansweredRule::takeEmpty, TTalkResult::ok, true},
+        {"stays notSent", devstack::TUnansweredRule::notSent, TTalkResult::notSent, false},
+    };
+    platform::ScopedFixedClock fixed({2026, 3, 4, 5, 6, 7, 89});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.ClearReceived();
+        TLineOptions options;
+        options.unanswered = c.rule;
+        TLineCommunicator communicator(PortNumber, RsWait, options);
+        TLineTalk talk;
+        auto* note = talk.Add(CommandTalk<LineFamily>(2));
+        auto* ping = talk.Add(CommandTalk<LineFamily>(0));
+        EXPECT_FALSE(note->ExpectsAnswer());
+        EXPECT_TRUE(ping->ExpectsAnswer());
+        communicator.Execute(talk);
+        EXPECT_EQ(note->Result, c.note);
+        EXPECT_EQ(note->GetReceived(), "");
+        EXPECT_EQ(note->rqAt().year, 2026);  // written in any case
+        EXPECT_EQ(note->rsAt().year, c.stamped ? 2026 : 0);
+        EXPECT_EQ(ping->Result, TTalkResult::ok);
+        EXPECT_EQ(ping->GetReceived(), "PING\tRSP\t0\n");
+        EXPECT_EQ(talk.Result, TTalkResult::ok);
+        EXPECT_EQ(device.Requests(), (std::vector<std::string>{"NOTE\tREQ\n", "PING\tREQ\n"}));
+    }
 }
 
 TEST_F(TalkLayer, EventsAroundAnExchangeAndCommandTalksAddedWhileTheTalkRuns)
 {
-    devstack::TSerialCommunicator<LineFamily> communicator(PortNumber, 7, RsWait);
-    devstack::TTalk<LineFamily> talk;
+    TLineCommunicator communicator(PortNumber, RsWait);
+    TLineTalk talk;
     std::string order;
     auto* ping = talk.Add(CommandTalk<LineFamily>(0));
     auto* last = talk.Add(CommandTalk<LineFamily>(0));
@@ -177,10 +251,10 @@ TEST_F(TalkLayer, EventsAroundAnExchangeAndCommandTalksAddedWhileTheTalkRuns)
 
 TEST_F(TalkLayer, TheSameCommunicatorRunsOneTalkAfterAnother)
 {
-    devstack::TSerialCommunicator<LineFamily> communicator("COM4", 7, RsWait);
+    TLineCommunicator communicator("COM4", RsWait);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        devstack::TTalk<LineFamily> talk;
+        TLineTalk talk;
         talk.Add(CommandTalk<LineFamily>(0));
         communicator.Execute(talk);
         EXPECT_EQ(talk.Result, TTalkResult::ok);
@@ -193,8 +267,8 @@ TEST_F(TalkLayer, StampsComeFromTheProgramClockSoALogReadsTheSameEveryTime)
 {
     platform::ScopedFixedClock fixed({2026, 3, 4, 5, 6, 7, 89});
     auto runOnce = [&] {
-        devstack::TSerialCommunicator<LineFamily> communicator(PortNumber, 7, RsWait);
-        devstack::TTalk<LineFamily> talk;
+        TLineCommunicator communicator(PortNumber, RsWait);
+        TLineTalk talk;
         talk.Add(CommandTalk<LineFamily>(0));
         talk.Id = "{TALK}";
         talk.Items(0).Id = "{COMMAND}";
@@ -210,7 +284,7 @@ TEST_F(TalkLayer, StampsComeFromTheProgramClockSoALogReadsTheSameEveryTime)
     EXPECT_EQ(runOnce(), first);
 }
 
-// The configured answer wait of a communicator is used in full: 70000 ms
+// The configured answer wait of a runner is used in full: 70000 ms
 // waits 70 s for the first byte, not 4464 ms (its low 16 bits).
 TEST(TalkLayerWait, AnAnswerWaitAbove65535MsIsUsedInFull)
 {
@@ -219,8 +293,8 @@ TEST(TalkLayerWait, AnAnswerWaitAbove65535MsIsUsedInFull)
     pty.LinkAsPort(dir.path().toStdString() + "/ports", 5);
     platform::SimulatedClock clock;
     platform::ScopedClock installed(clock);
-    devstack::TSerialCommunicator<LineFamily> communicator(5, 7, 70000);
-    devstack::TTalk<LineFamily> talk;
+    TLineCommunicator communicator(5, 70000);
+    TLineTalk talk;
     auto* ping = talk.Add(CommandTalk<LineFamily>(0));
     const std::int64_t start = clock.monotonicMs();
     clock.At(start + 20000, [&] { pty.WriteDelivered("PING\tRSP\t0\n"); });
@@ -232,76 +306,6 @@ TEST(TalkLayerWait, AnAnswerWaitAbove65535MsIsUsedInFull)
     platform::SetSerialPortLinkFolder({});
 }
 
-// A family whose talks frame the list with a connect and a disconnect
-// command talk of their own: the disconnect also runs after a failure in
-// the list, never after a failed connect; a failed connect fails the talk.
-class TFramedCommunicator : public devstack::TSerialCommunicator<LineFamily> {
-public:
-    using TSerialCommunicator::TSerialCommunicator;
-
-    std::unique_ptr<devstack::TCommandTalk<LineFamily>> connect = CommandTalk<LineFamily>(0);
-    std::unique_ptr<devstack::TCommandTalk<LineFamily>> disconnect = CommandTalk<LineFamily>(0);
-
-    void RunCommandTalks(devstack::TTalk<LineFamily>& talk) override
-    {
-        if (talk.Count() == 0)
-            return;
-        ExecuteCommandTalk(*connect);
-        try {
-            TSerialCommunicator::RunCommandTalks(talk);
-        } catch (...) {
-            ExecuteCommandTalk(*disconnect);
-            throw;
-        }
-        ExecuteCommandTalk(*disconnect);
-    }
-    // A failed connect fails the talk; the disconnect does not count.
-    TTalkResult ResultOf(const devstack::TTalk<LineFamily>& talk) const override
-    {
-        if (talk.Count() > 0 && connect->Result == TTalkResult::error)
-            return TTalkResult::error;
-        return TSerialCommunicator::ResultOf(talk);
-    }
-};
-
-TEST_F(TalkLayer, AFamilyFramesTheListWithItsOwnCommandTalks)
-{
-    struct Case {
-        const char* what;
-        bool connectRefused;
-        bool printRefused;
-        TTalkResult connect, print, disconnect, talk;
-        std::size_t requests;
-    } cases[] = {
-        {"all answered", false, false, TTalkResult::ok, TTalkResult::ok, TTalkResult::ok, TTalkResult::ok, 3},
-        {"print refused", false, true, TTalkResult::ok, TTalkResult::error, TTalkResult::ok, TTalkResult::error, 3},
-        {"connect refused", true, false, TTalkResult::error, TTalkResult::notSent, TTalkResult::notSent,
-         TTalkResult::error, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        device.ClearReceived();
-        if (c.connectRefused)
-            device.QueueReply("PING", {"PING\tRSP\t9\n"});
-        if (c.printRefused)
-            device.QueueReply("PRINT", {"PRINT\tRSP\t9\n"});
-        TFramedCommunicator communicator(PortNumber, 7, RsWait);
-        devstack::TTalk<LineFamily> talk;
-        auto* print = talk.Add(CommandTalk<LineFamily>(1));
-        const bool failed = c.connectRefused || c.printRefused;
-        if (failed)
-            EXPECT_THROW(communicator.Execute(talk), devstack::TStackException<LineFamily>);
-        else
-            EXPECT_NO_THROW(communicator.Execute(talk));
-        EXPECT_EQ(communicator.connect->Result, c.connect);
-        EXPECT_EQ(print->Result, c.print);
-        EXPECT_EQ(communicator.disconnect->Result, c.disconnect);
-        EXPECT_EQ(talk.Result, c.talk);
-        EXPECT_EQ(device.Requests().size(), c.requests);
-        EXPECT_FALSE(communicator.Line().IsOpen());
-    }
-}
-
 // The holder plumbing keeps one communicator for several talks, writes the
 // port log only while it is on, and tells a talk the device answered from
 // one it did not.
@@ -310,35 +314,35 @@ TEST_F(TalkLayer, HolderPlumbingRunsTalksOnOneCommunicatorAndLogsIt)
     const std::string log = dir.path().toStdString() + "/PRN1.log";
     bool logOn = false;
     int created = 0;
-    devcommon::TStackHolderPlumbing<KeepOpenFamily> plumbing(
+    devcommon::TCommunicatorHolderPlumbing<TLineTalk, TLineCommunicator, TLineFailure> plumbing(
         5000,
         [&] {
             ++created;
-            return std::make_unique<devstack::TSerialCommunicator<KeepOpenFamily>>(PortNumber, 7, RsWait);
+            return std::make_unique<TLineCommunicator>(PortNumber, RsWait, KeepOpenOptions());
         },
         [&] { return logOn ? log : std::string(); });
     using TPlumbing = decltype(plumbing);
 
-    devstack::TTalk<KeepOpenFamily> first;
-    first.Add(CommandTalk<KeepOpenFamily>(0));
+    TLineTalk first;
+    first.Add(CommandTalk<LineFamily>(0));
     EXPECT_TRUE(plumbing.Run(first));
     EXPECT_TRUE(TPlumbing::FirstCommandAnswered(first));
     logOn = true;
-    devstack::TTalk<KeepOpenFamily> second;
-    second.Add(CommandTalk<KeepOpenFamily>(1));
+    TLineTalk second;
+    second.Add(CommandTalk<LineFamily>(1));
     EXPECT_TRUE(plumbing.Run(second));
     EXPECT_EQ(created, 1);
     EXPECT_TRUE(plumbing.Holder().HasCommunicator());
 
     // A refused answer (code 5) still counts as used: the talk holds the failure.
     device.QueueReply("PING", {"PING\tRSP\t5\n"});
-    devstack::TTalk<KeepOpenFamily> refused;
-    refused.Add(CommandTalk<KeepOpenFamily>(0));
+    TLineTalk refused;
+    refused.Add(CommandTalk<LineFamily>(0));
     EXPECT_TRUE(plumbing.Run(refused));
     EXPECT_EQ(refused.Result, TTalkResult::error);
     EXPECT_FALSE(TPlumbing::FirstCommandAnswered(refused));
 
-    devstack::TTalk<KeepOpenFamily> empty;
+    TLineTalk empty;
     EXPECT_FALSE(TPlumbing::FirstCommandAnswered(empty));
 
     std::ifstream in(log, std::ios::binary);
@@ -349,7 +353,7 @@ TEST_F(TalkLayer, HolderPlumbingRunsTalksOnOneCommunicatorAndLogsIt)
 
 TEST(TalkResult, MissingCountsAsFailedAndNamesItself)
 {
-    devstack::TTalk<LineFamily> talk;
+    TLineTalk talk;
     EXPECT_EQ(devstack::GetTalkResult(talk), TTalkResult::notSent);
     talk.Add(CommandTalk<LineFamily>(0))->SetResult(TTalkResult::ok);
     EXPECT_EQ(devstack::GetTalkResult(talk), TTalkResult::ok);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -162,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"RefusedItemStopsTheListButDisconnects", 3, {{"ITEM", 7}}, -1, -1, false,
                 {"CONNECT", "ITEM", "DISCONNECT"}, "refused", {ok, error, notSent, notSent, ok}, error},
         RunCase{"TheFirstFailureWinsOverAFailedDisconnect", 2, {{"DISCONNECT", 9}}, 0, -1, false,
-                {"CONNECT", "ITEM", "DISCONNECT"}, "the item's check failed", {ok, ok, notSent, error}, ok},
+                {"CONNECT", "ITEM", "DISCONNECT"}, "the item's check failed", {ok, error, notSent, error}, error},
         RunCase{"AFailedDisconnectAloneIsRaised", 1, {{"DISCONNECT", 9}}, -1, -1, false,
                 {"CONNECT", "ITEM", "DISCONNECT"}, "refused", {ok, ok, error}, ok},
         RunCase{"RefusedConnectSendsNothingMore", 2, {{"CONNECT", 3}}, -1, -1, false,
@@ -173,5 +175,46 @@ INSTANTIATE_TEST_SUITE_P(
                 {"CONNECT", "ITEM", "DISCONNECT"}, "", {ok, ok, notSent, notSent, ok}, ok},
         RunCase{"AnEmptyListSendsNothing", 0, {}, -1, -1, false, {}, "", {notSent, notSent}, notSent}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// An after-exchange handler that fails fails its command talk (the talk's
+// result follows) and the run raises the protocol's failure, whatever the
+// handler threw; a failure the handler recorded itself stays as it is.
+TEST_F(TalkRunner, AFailingAfterExchangeHandlerFailsItsCommandTalk)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TItem&)> handler;
+        std::string report;
+    } cases[] = {
+        {"the protocol's failure", [](TItem&) { throw TFailure("platba č. 2 nesedí"); }, "platba č. 2 nesedí"},
+        {"any other failure", [](TItem&) { throw std::runtime_error("chýba ľavý údaj"); }, "chýba ľavý údaj"},
+        {"a failure recorded first",
+         [](TItem& item) {
+             item.SetFailed("úhrada nezapísaná");
+             throw std::runtime_error("druhá chyba");
+         },
+         "úhrada nezapísaná"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.ClearReceived();
+        TFramedTalk talk(2);
+        talk.Items(0).SetOnAfterExchange(c.handler);
+        devstack::TSerialLine line(PortNumber, 7, devstack::TSerialLineSettings{});
+        devstack::TTalkRunner<TFailure, TFramedTalk> runner(line);
+        std::string raised;
+        try {
+            runner.Execute(talk, RsWait);
+        } catch (const TFailure& e) {
+            raised = e.what();
+        }
+        EXPECT_FALSE(raised.empty());
+        EXPECT_EQ(talk.Items(0).Result, error);
+        EXPECT_EQ(talk.Items(0).Report, c.report);
+        EXPECT_EQ(talk.Items(1).Result, notSent);
+        EXPECT_EQ(talk.DisconnectItem()->Result, ok);
+        EXPECT_EQ(talk.Result, error);
+    }
+}
 
 }  // namespace

@@ -133,10 +133,20 @@ struct AnswerCase {
 
 class ETAnswer : public testing::TestWithParam<AnswerCase> {};
 
+// A refusal is recorded in the command talk and raised; the ET runner keeps
+// the record and goes on with the talk.
+void Receive(TETCommandTalk& talk, const std::string& answer)
+{
+    try {
+        talk.SetReceived(answer);
+    } catch (const TEEException&) {
+    }
+}
+
 TEST_P(ETAnswer, IsJudgedInItsCommandTalk)
 {
     TETCommandTalk talk(std::make_unique<TETGetRecordCommand>());
-    talk.SetReceived(GetParam().answer);
+    Receive(talk, GetParam().answer);
     EXPECT_EQ(talk.result(), GetParam().result);
     EXPECT_EQ(talk.report(), GetParam().report);
 }
@@ -225,7 +235,7 @@ TEST(ETLog, ShowsEscapedLinesAndTheReturnCodeWithItsText)
     (void)report;
     talk.Items(0).SetRqAt(platform::Clock::localNow());
     talk.Items(0).SetRsAt(platform::Clock::localNow());
-    talk.Items(0).SetReceived("MAKEREPORT\tRSP\t-2147221423\n");
+    Receive(talk.Items(0), "MAKEREPORT\tRSP\t-2147221423\n");
     talk.SetResult(TTalkResult::error);
     const std::string log = talk.SaveToBytes();
     EXPECT_NE(log.find("<etCommunication><etTalk"), std::string::npos) << log;
@@ -277,25 +287,30 @@ TEST_F(ETExchange, RunsTheCommandsBetweenConnectAndDisconnect)
     EXPECT_EQ(info.Response().receiptNum, "122");
 }
 
-TEST_F(ETExchange, ARefusedAnswerDoesNotStopTheTalkAndAFailedConnectDoesNotCount)
+TEST_F(ETExchange, ARefusedAnswerDoesNotStopTheTalkButARefusedConnectEndsIt)
 {
-    sim_.QueueReturnCode("CONNECT", -2147024886);
     sim_.QueueReturnCode("GETDEVSTATE", -2130640693);
     TETTalk talk;
     talk.AddCommand<TETGetDeviceStateCommand>();
     talk.AddCommand<TETGetFiscalInfoCommand>();
     EXPECT_EQ(Run(talk), "ok");
     EXPECT_EQ(sim_.Words().size(), 4u);
-    EXPECT_EQ(talk.ConnectTalk().result(), TTalkResult::error);
+    EXPECT_EQ(talk.ConnectTalk().result(), TTalkResult::ok);
     EXPECT_EQ(talk.Items(0).result(), TTalkResult::error);
     EXPECT_EQ(talk.Items(1).result(), TTalkResult::ok);
     EXPECT_EQ(talk.result(), TTalkResult::error);
 
+    // The register refused the connection: nothing more goes out and the talk failed.
+    sim_.ClearReceived();
     TETTalk second;
     sim_.QueueReturnCode("CONNECT", -2147024886);
     second.AddCommand<TETGetDeviceStateCommand>();
     EXPECT_EQ(Run(second), "ok");
-    EXPECT_EQ(second.result(), TTalkResult::ok);
+    EXPECT_EQ(sim_.Words(), (std::vector<std::string>{"CONNECT"}));
+    EXPECT_EQ(second.ConnectTalk().result(), TTalkResult::error);
+    EXPECT_EQ(second.Items(0).result(), TTalkResult::notSent);
+    EXPECT_EQ(second.DisconnectTalk().result(), TTalkResult::notSent);
+    EXPECT_EQ(second.result(), TTalkResult::error);
 }
 
 TEST_F(ETExchange, CommandTalksInsertedByAnEventRunBeforeTheRest)

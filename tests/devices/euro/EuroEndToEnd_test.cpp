@@ -199,6 +199,34 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ETRegisterLocation", "registerLocation", LocationData, false, -1012, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A CONNECT the ET register answers with a flood (more than any answer line
+// holds) or refuses fails the talk: the readiness test says not ready, and a
+// request whose own CONNECT fails is a device error naming CONNECT. Nothing
+// goes out after it.
+sim::TSimReply Flood()
+{
+    return {std::string(6000, 'x')};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FailedConnect, EuroProgram,
+    testing::Values(
+        KindCase{"ETPingWhoseReadinessConnectFloods", "ping", "<data/>", false, -1007, {}, {"CONNECT"},
+                 [](sim::TETRegisterSim& reg) { reg.QueueReply("CONNECT", Flood()); }},
+        KindCase{"ETGetInfoWhoseConnectFloods", "getInfo", "<data/>", false, -1009,
+                 {"ETCommand(0/1):CONNECT=error"}, Then(ETIdentify, {"CONNECT"}),
+                 [](sim::TETRegisterSim& reg) {
+                     reg.QueueReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", 0)});
+                     reg.QueueReply("CONNECT", Flood());
+                 }},
+        KindCase{"ETSaleWhoseConnectIsRefused", "sale", SaleData, false, -1009, {"ETCommand(0/3):CONNECT=error"},
+                 Then(ETIdentify, {"CONNECT"}),
+                 [](sim::TETRegisterSim& reg) {
+                     reg.QueueReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", 0)});
+                     reg.QueueReturnCode("CONNECT", -2147024886);
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- letters on the line and in the answer ---
 
 const std::string L = letters::Utf8;

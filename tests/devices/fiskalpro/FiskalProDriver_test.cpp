@@ -471,6 +471,36 @@ INSTANTIATE_TEST_SUITE_P(
         TPaymentCase{"Refund", -100, {{1, -80}}, {"FTOTA-100.00", "FPAYR", "FPAYI1", "FPAYA-100.00", "FPAYE"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The payments are worked out after the total; when that handler fails, the
+// total's command talk fails with its reason, nothing more of the document
+// goes out and the sale is no success.
+TEST_F(FiskalProDriver, FailingPaymentsHandlerIsNoSuccess)
+{
+    reg = std::make_unique<TFiPRegisterSim>();
+    reg->LinkAsPort(dir.path().toStdString() + "/ports", Port);
+    auto sale = Sale(100);
+    AddPayment(sale->payments, 2, 30);
+    request = Build(*sale);
+    TFiPCommandTalk* total = request->Talk->TotalTalk;
+    ASSERT_NE(total, nullptr);
+    total->SetOnAfterExchange(
+        [](TFiPCommandTalk&) { throw std::runtime_error("platba „Karta“ sa nedá zapísať: ľ č ô"); });
+    auto response = instance.Execute(*request, true);
+    ASSERT_TRUE(response);
+    TLumoFiskalProSupportedHw driver(nullptr);
+    TPOSARequest posa;
+    auto result = driver.BuildResponse(posa, *response, K::Sale, {});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->result, TPOSOResult::DeviceError);
+    EXPECT_EQ(total->State, TFiPTalkState::error);
+    EXPECT_EQ(total->Message, "platba „Karta“ sa nedá zapísať: ľ č ô");
+    EXPECT_NE(result->deviceMessage.find("FTOTA"), std::string::npos) << result->deviceMessage;
+    const auto words = reg->Words();
+    EXPECT_TRUE(Contains(words, "FTOTA"));
+    EXPECT_FALSE(Contains(words, "FTCLOSE"));
+    EXPECT_FALSE(Contains(words, "FPAYE"));
+}
+
 TEST_F(FiskalProDriver, TotalIsTheRegistersOwnSum)
 {
     // The request says 99 but the register summed 100 and 20 on two VAT indexes.

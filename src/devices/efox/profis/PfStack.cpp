@@ -281,10 +281,3 @@ TPfCommandTalk& TPfTalk::Insert(int index, std::unique_ptr<TPfCommandTalk> comma
     commandTalk->SetDeviceCodePage(DeviceCodePage());
     return *TTalkOf::Insert(index, std::move(commandTalk));
 }
-
-TPfCommandTalk& TPfTalk::Items(int index) const
-{
-    if (index < 0 || index >= Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    return TTalkOf::Items(index);
-}

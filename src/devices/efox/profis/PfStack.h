@@ -197,8 +197,6 @@ public:
     TPfCommandTalk& Add(std::unique_ptr<TPfCommand> command);
     // Raises std::out_of_range for an index outside 0..Count().
     TPfCommandTalk& Insert(int index, std::unique_ptr<TPfCommandTalk> commandTalk);
-    // Raises std::out_of_range for an index outside the list.
-    TPfCommandTalk& Items(int index) const;
 
     TPfCommandTalk& ConnectTalk() const { return *ConnectItem(); }
     TPfCommandTalk& DisconnectTalk() const { return *DisconnectItem(); }

@@ -1,9 +1,12 @@
 #pragma once
-// Runs an EE talk on a serial port: 8 data bits, 1 stop bit, no parity, no
-// flow control, one attempt to open. The port is opened for the talk and
-// closed after it; models 0 to 5 get a BREAK before each command; every
-// packet is written, the answer waited for and handed to its packet talk.
+// Runs an EE talk on a serial port with the shared runner: 8 data bits, 1
+// stop bit, no parity, no flow control, one attempt to open. The port is
+// opened for the talk and closed after it; models 0 to 5 get a BREAK before
+// each command; every packet is written, and when it expects an answer the
+// answer is waited for and handed to its packet talk. An acknowledgement
+// check may stop a command after its packet.
 #include "devices/common/SerialLine.h"
+#include "devices/common/TalkRunner.h"
 #include "devices/euro/ee/EETalks.h"
 
 #include <cstdint>
@@ -23,6 +26,8 @@ class TEECommunicator {
 public:
     // Port "COM" + number, speed as the serial component's ordinal, answer wait in ms (used in full).
     TEECommunicator(std::uint8_t portNumber, std::uint8_t baudOrdinal, std::uint32_t rsWait);
+    TEECommunicator(const TEECommunicator&) = delete;
+    TEECommunicator& operator=(const TEECommunicator&) = delete;
 
     devstack::TSerialLine& Line() { return line_; }
     std::uint32_t rsWait() const { return rsWait_; }
@@ -34,9 +39,7 @@ public:
     void Execute(TEETalk& talk);
 
 private:
-    void ExecuteCommandTalk(TEECommandTalk& commandTalk);
-    void ExecutePacketTalk(TEEPacketTalk& packetTalk);
-
     devstack::TSerialLine line_;
     std::uint32_t rsWait_;
+    devstack::TTalkRunner<TEEException, TEETalk> runner_;
 };

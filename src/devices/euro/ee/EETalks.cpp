@@ -2,7 +2,7 @@
 
 // --- packet talk ---
 
-std::string TEEPacketTalk::GetTalkName() const
+std::string TEEPacketExchange::GetName() const
 {
     std::string name = TEEUtils::GetPacketTypeName(request_.GetPacketType());
     if (response_)
@@ -10,39 +10,11 @@ std::string TEEPacketTalk::GetTalkName() const
     return name;
 }
 
-void TEEPacketTalk::SetReceived(const std::string& text)
+void TEEPacketTalk::AppendCommandXml(platform::XmlNode element, platform::XmlDocument& document) const
 {
-    SetResult(TTalkResult::ok);
-    std::string answer = text;
-    if (onReceived_)
-        onReceived_(answer);
-    received_ = answer;
-    if (!response_)
-        return;
-    try {
-        response_->ParseFrame(answer);
-    } catch (const std::exception& e) {
-        SetResult(TTalkResult::error);
-        SetReport(e.what());
-        throw;
-    }
-}
-
-platform::XmlNode TEEPacketTalk::WriteXml(platform::XmlDocument& document) const
-{
-    auto element = WriteTalkElement(document);
-    if (result() != TTalkResult::notSent) {
-        element.setAttribute("sent", TEEUtils::TextToLogText(GetSentFrame()));
-        if (!received_.empty())
-            element.setAttribute("received", TEEUtils::TextToLogText(received_));
-    }
-    element.setAttribute("rqAt", TEEUtils::FormatDateTime(rqAt_));
-    if (response_)
-        element.setAttribute("rsAt", TEEUtils::FormatDateTime(rsAt_));
-    element.appendElement("request").appendChild(request_.WriteXml(document));
-    if (response_)
-        element.appendElement("response").appendChild(response_->WriteXml(document));
-    return element;
+    element.appendElement("request").appendChild(request().WriteXml(document));
+    if (response())
+        element.appendElement("response").appendChild(response()->WriteXml(document));
 }
 
 // --- command talks ---
@@ -59,7 +31,7 @@ TEEPacketTalk& TEECommandTalk::GetPacketTalk(int index) const
 {
     if (index < 0 || index >= GetPacketTalkCount())
         throw TEEException::Of(EEMsg::TalkItemRange);
-    return *packetTalks_[static_cast<std::size_t>(index)];
+    return Items(index);
 }
 
 std::unique_ptr<TEERegnumPacket> TEECommandTalk::NewRegnum() const
@@ -88,18 +60,10 @@ std::unique_ptr<TEEAckPacket> TEECommandTalk::NewAck()
 
 void TEECommandTalk::AddStep(std::unique_ptr<TEEPacket> request, std::unique_ptr<TEEPacket> response)
 {
-    packetTalks_.push_back(std::make_unique<TEEPacketTalk>(*request, response.get()));
+    Add(std::make_unique<TEEPacketTalk>(*request, response.get(), this));
     packets_.push_back(std::move(request));
     if (response)
         packets_.push_back(std::move(response));
-}
-
-platform::XmlNode TEECommandTalk::WriteXml(platform::XmlDocument& document) const
-{
-    auto element = WriteTalkElement(document);
-    for (const auto& packetTalk : packetTalks_)
-        element.appendChild(packetTalk->WriteXml(document));
-    return element;
 }
 
 namespace {

@@ -3,7 +3,8 @@
 // flow control, a second attempt to open the port. The port is opened for
 // the talk and closed after it; CONNECT, every command line in order (also
 // those inserted while the talk runs) and DISCONNECT, each answered by one
-// line. A refused answer does not stop the talk; a failing port does.
+// line. A refused answer does not stop the talk; a failing port does. A
+// CONNECT that failed or was refused sends nothing more and fails the talk.
 #include "devices/common/SerialLine.h"
 #include "devices/common/TalkRunner.h"
 #include "devices/euro/et/ETTalks.h"

@@ -2,15 +2,6 @@
 
 #include "devices/common/DeviceText.h"
 
-void TETCommandTalk::SetReceived(const std::string& text)
-{
-    try {
-        TCommandTalkOf::SetReceived(text);
-    } catch (const std::exception&) {
-        // The talk goes on; the result and report tell the failure.
-    }
-}
-
 std::string TETLog::BytesText(const std::string& bytes)
 {
     // An ET register writes windows-1250 only.

@@ -36,9 +36,6 @@ public:
     using TCommandTalkOf::TCommandTalkOf;
 
     TETCommand* command() const { return Command(); }
-    // Stores the answer and parses it; a failed check makes the result an
-    // error with the check's message as report (never raised from here).
-    void SetReceived(const std::string& text);
 };
 
 // The command talks of one request between CONNECT and DISCONNECT.
