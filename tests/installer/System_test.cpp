@@ -194,8 +194,9 @@ TEST_F(InFolder, RewrittenFilesKeepTheirModeAndOwner)
         const std::string target = Path(std::string("target-") + c.name);
         WriteFileBytes(target, "[Sekcia]\r\nStarý=áno\r\n");
         ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
-        if (root)
+        if (root) {
             ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+        }
         EXPECT_TRUE(c.write(target));
         struct stat st;
         ASSERT_EQ(::lstat(target.c_str(), &st), 0);
