@@ -27,15 +27,19 @@ TDeviceCodePage CodePageToConvertCode(TDeviceCodePage codePage);
 // characters with the national letters in that page, and a character the
 // page has no place for as a plain stand-in ("-", "EUR", "?").
 std::string ToDeviceCodePage(const std::string& text, TDeviceCodePage codePage);
-// Texts the convertor hands on as the request had them (notes, identifiers,
-// fixed texts of the program): a device on the UTF-8 page reads them as they
-// are, every other device in windows-1250, the code page of the request itself.
+// Texts the convertor or a driver hands on as the request had them (notes,
+// identifiers, and the fixed texts a driver does not convert, such as the
+// eFT4000's "Odběratel"; the fixed texts it prints as its own, such as
+// "Úhrada faktury", go through ToDeviceCodePage): a device on the UTF-8 page
+// reads them as they are, every other device in windows-1250, the code page
+// of the request itself.
 std::string NativeText(const std::string& utf8, TDeviceCodePage codePage);
 // A text a device or vendor program sent back (serial number, bill id,
 // state or error text), read in the instance's code page as UTF-8 that a
 // result, a dialog or a log can carry: "none" and unknown codes read as
 // windows-1250, MJK and 852 letters are mapped, the UTF-8 page is checked
-// (a broken sequence becomes U+FFFD), and control bytes are dropped.
+// (a broken sequence becomes U+FFFD), and control bytes other than TAB, CR
+// and LF are dropped.
 std::string DeviceTextToUtf8(const std::string& bytes, std::uint8_t codePage);
 // The same for a register that writes windows-1250 only, whatever its
 // instance says (the ET, EkET and FiP registers, the EE printers' texts):

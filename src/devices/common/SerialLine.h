@@ -31,7 +31,8 @@ public:
     using TSerialPortError::TSerialPortError;
 };
 
-// The pauses of one exchange on the line; every family keeps its values in one place.
+// The pauses of one exchange on the line. These are the usual ones; a family's
+// line settings name only the pause its device needs otherwise.
 struct TSerialTimeouts {
     int WriteSettleMs = 50;  // after a request is written
     int QuietMs = 100;       // an answer ends after this long without a new byte

@@ -1,6 +1,7 @@
 #pragma once
-// The talk layer every framed line protocol shares: the node of every level
-// of a talk (an id, a result, a report, what the model driver hangs on it
+// The talk layer every serial protocol shares (the framed line protocols and
+// the FT4000 pair's command stack, which has no framing): the node of every
+// level of a talk (an id, a result, a report, what the model driver hangs on it
 // and its element in the communication log), the command talk (one command
 // sent and its answer taken, with the events around the exchange and its two
 // stamps), and the talk (the owned command talks of one request, optionally
@@ -8,9 +9,9 @@
 //
 // A protocol names its log in a small traits struct L:
 //   static constexpr const char* RootElement, TalkElement;
-// with command talks also
 //   static std::string BytesText(const std::string& bytes);    // sent and received bytes in the log
-//   static std::string StampText(const platform::LocalDateTime& at);
+//   static std::string StampText(const platform::LocalDateTime& at);  // rqAt and rsAt; a stamp never
+//     set shows the protocol's zero (30.12.1899 00:00:00.000, ET and EE 00.00.0000 00:00:00.000)
 // and where it differs from the usual
 //   using TResult = <an enum with notSent, ok, error, missingResponse>;  (TTalkResult)
 //   static std::string ResultName(TResult);                    ("notSent", "ok", "error", "missingResponse")

@@ -78,11 +78,11 @@ TLumoEFoxHwInstance::~TLumoEFoxHwInstance()
 void TLumoEFoxHwInstance::SetDefaults()
 {
     commMode = EFoxCommMode::VeriFi;
-    comPortLifetime = 5000;
+    comPortLifetime = EFoxHolderLifetimeMs;
     comPortLifetimeLogActive = false;
     comPort = 1;
     comPortSpeed = devstack::SerialSpeed::B9600;
-    comPortRsWait = 10000;
+    comPortRsWait = EFoxRsWaitMs;
     SetDisplayLinesCount(2);
     SetDisplayLineCharsCount(16);
     vatSetup.Reset();
@@ -134,8 +134,8 @@ void TLumoEFoxHwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
         commMode = EFoxCommMode::VeriFi;
         comPort = 1;
         comPortSpeed = devstack::SerialSpeed::B9600;
-        comPortRsWait = 10000;
-        comPortLifetime = 5000;
+        comPortRsWait = EFoxRsWaitMs;
+        comPortLifetime = EFoxHolderLifetimeMs;
         comPortLifetimeLogActive = false;
         notePrintMode = 0;
         itemNotePrintMode = 0;

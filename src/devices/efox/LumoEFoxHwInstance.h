@@ -22,8 +22,11 @@ class TPfCommunicator;
 inline constexpr std::array<std::uint8_t, 3> EFoxOfferedSpeeds{
     devstack::SerialSpeed::B9600, devstack::SerialSpeed::B57600, devstack::SerialSpeed::B115200};
 
-// The communicator holder keeps the port's communicator this long after its last use.
+// The communicator holder keeps the port's communicator this long after its last use;
+// it is also the port idle time of an instance until the configuration sets another.
 inline constexpr std::int32_t EFoxHolderLifetimeMs = 5000;
+// The printer's first-byte wait on the line until the configuration sets another.
+inline constexpr std::int32_t EFoxRsWaitMs = 10000;
 // VeriFi is stopped when it has not ended within this time.
 inline constexpr int EFoxVeriFiRunTimeoutMs = 120000;
 // Polls of the answer file until its size settled.

@@ -19,8 +19,8 @@ void TLumoeFT4000HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
         commMode = FT4000CommMode::file;
         comPort = 1;
         comPortSpeed = devstack::SerialSpeed::B9600;
-        comPortRsWait = 10000;
-        comPortLifetime = 5000;
+        comPortRsWait = ft4000dev::DefaultRsWaitMs;
+        comPortLifetime = EFT4000Family::HolderLifetimeMs;
         comPortLifetimeLogActive = false;
     }
 }

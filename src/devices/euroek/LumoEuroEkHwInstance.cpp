@@ -38,13 +38,13 @@ void TLumoEuroEkHwInstance::SetDefaults()
     const auto ports = platform::GetSerialPortNames();
     comPort = ports.empty() ? std::string() : ports.front();
     comPortSpeed = devstack::SerialSpeed::B9600;
-    rsWait = 10000;
+    rsWait = DefaultRsWaitMs;
     SetCodePage(RegisterCodePage);
     for (int level = 1; level <= TLumoEuroEkVatSetup::Count; ++level) {
         vatSetup.Level(level).SetRate(Currency());
         vatSetup.Level(level).SetEketType(0);
     }
-    writeSystemFlagsRecoveryInterval = 2500;
+    writeSystemFlagsRecoveryInterval = DefaultWriteSystemFlagsRecoveryMs;
     showVatOnSale = true;
     allowSaleOnReservedVatLevel = false;
     trainingMode = false;

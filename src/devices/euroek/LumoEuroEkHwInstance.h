@@ -16,6 +16,9 @@ public:
     // The register reads and writes windows-1250 only, whatever a
     // configuration file says.
     static constexpr TLumoCodePage RegisterCodePage = LumoCodePage::CP1250;
+    // The waits of a new instance, in ms.
+    static constexpr std::int32_t DefaultRsWaitMs = 10000;
+    static constexpr std::int32_t DefaultWriteSystemFlagsRecoveryMs = 2500;
 
     explicit TLumoEuroEkHwInstance(TLumoCfg* owner);
 

@@ -50,6 +50,15 @@ inline std::uint8_t BaudToSpeedOrdinal(std::int32_t baud) { return devstack::Off
 using devcommon::CopySettledFile;
 using devcommon::FolderOf;
 
+// The waits of an instance until the configuration sets others, in ms (the
+// port's idle time is the family's HolderLifetimeMs).
+inline constexpr std::int32_t DefaultResponseWaitMs = 20000;
+inline constexpr std::int32_t DefaultQuickCheckReadyWaitMs = 1000;
+inline constexpr std::int32_t DefaultCheckReadyWaitMs = 20000;
+inline constexpr std::int32_t DefaultCheckReadyRecoveryMs = 600;
+inline constexpr std::int32_t DefaultBeforePostCheckMs = 200;
+inline constexpr std::int32_t DefaultRsWaitMs = 10000;
+
 template <class T>
 class TFT4000HwInstanceBase : public TLumoHwInstance {
 public:
@@ -125,16 +134,16 @@ public:
         totalRound.SetDefaults();
         itemRound.SetDefaults();
         SetDefaultLineLength();
-        responseWaitTime = 20000;
-        quickCheckReadyWaitTime = 1000;
-        checkReadyWaitTime = 20000;
-        checkReadyRecoveryTimeout = 600;
-        tmRsDataFileBeforePostCheckTimeout = 200;
+        responseWaitTime = DefaultResponseWaitMs;
+        quickCheckReadyWaitTime = DefaultQuickCheckReadyWaitMs;
+        checkReadyWaitTime = DefaultCheckReadyWaitMs;
+        checkReadyRecoveryTimeout = DefaultCheckReadyRecoveryMs;
+        tmRsDataFileBeforePostCheckTimeout = DefaultBeforePostCheckMs;
         commMode = FT4000CommMode::file;
         comPort = 1;
         comPortSpeed = devstack::SerialSpeed::B9600;
-        comPortRsWait = 10000;
-        comPortLifetime = 5000;
+        comPortRsWait = DefaultRsWaitMs;
+        comPortLifetime = F::HolderLifetimeMs;
         comPortLifetimeLogActive = false;
         SystemTimeToInternalClockAfterReceipt = false;
         openDrawerAfterReceipt = false;

@@ -23,7 +23,7 @@ void TLumoFM4000HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
         nonFiscalLineLength = 40;
     if (AtMost(fileVersion, "1.23")) {
         SetDspCodePage(LumoCodePage::None);
-        quickCheckReadyWaitTime = 1000;
+        quickCheckReadyWaitTime = ft4000dev::DefaultQuickCheckReadyWaitMs;
     }
     if (AtMost(fileVersion, "1.50")) {
         SetDisplayLinesCount(1);
@@ -48,18 +48,18 @@ void TLumoFM4000HwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
         commMode = FT4000CommMode::file;
         comPort = 1;
         comPortSpeed = devstack::SerialSpeed::B9600;
-        comPortRsWait = 10000;
+        comPortRsWait = ft4000dev::DefaultRsWaitMs;
     }
     if (AtMost(fileVersion, "1.84.310.0")) {
-        comPortLifetime = 5000;
+        comPortLifetime = FT4000Family::HolderLifetimeMs;
         comPortLifetimeLogActive = false;
     }
     if (AtMost(fileVersion, "1.91.321.0")) {
         notePrintMode = 1;
         itemNotePrintMode = 1;
     }
-    if (AtMost(fileVersion, "1.96.329.0") && tmRsDataFileBeforePostCheckTimeout < 200)
-        tmRsDataFileBeforePostCheckTimeout = 200;
+    if (AtMost(fileVersion, "1.96.329.0") && tmRsDataFileBeforePostCheckTimeout < ft4000dev::DefaultBeforePostCheckMs)
+        tmRsDataFileBeforePostCheckTimeout = ft4000dev::DefaultBeforePostCheckMs;
 }
 
 bool TLumoFM4000HwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate,

@@ -15,9 +15,7 @@
 // ends after 100 ms without a new byte, 10 ms after reading. An answer line
 // (mnemonic, direction, result code, a field or two) has no length of its
 // own; 4096 bytes is far beyond the longest the printer sends.
-inline constexpr devstack::TSerialLineSettings PfLineSettings{
-    QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2, {50, 100, 10, 100},
-    4096};
+inline constexpr devstack::TSerialLineSettings PfLineSettings{.LongestAnswer = 4096};
 
 class TPfCommunicator {
 public:

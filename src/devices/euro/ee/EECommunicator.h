@@ -17,8 +17,7 @@ struct EELine {
     // Lead byte, type, a two-byte payload length, the payload, the checksum.
     static constexpr std::int64_t LongestPacket = 1 + 1 + 2 + 65535 + 2;
     static constexpr devstack::TSerialLineSettings Settings{
-        QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 1,
-        devstack::TSerialTimeouts{50, 100, 10, 0}, LongestPacket};
+        .OpenAttempts = 1, .Timeouts = {.OpenRetryMs = 0}, .LongestAnswer = LongestPacket};
     // 50 ms, break on for 15 ms, 30 ms after it.
     static constexpr devstack::TBreakTiming Break{50, 15, 30};
 };

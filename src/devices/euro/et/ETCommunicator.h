@@ -14,9 +14,7 @@
 // An answer line (command word, result code, its fields) has no length of its
 // own; 4096 bytes is far beyond the longest the register sends.
 struct ETLine {
-    static constexpr devstack::TSerialLineSettings Settings{
-        QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2,
-        devstack::TSerialTimeouts{50, 100, 10, 100}, 4096};
+    static constexpr devstack::TSerialLineSettings Settings{.LongestAnswer = 4096};
 };
 
 class TETCommunicator {

@@ -19,9 +19,8 @@ public:
     // after 100 ms without a new byte and is taken as it stands. The longest
     // answer frame: two length bytes, a body of at most 65535 bytes, the
     // check byte.
-    static inline constexpr devstack::TSerialLineSettings LineSettings{
-        QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 2,
-        devstack::TSerialTimeouts{50, 100, 0, 100}, 2 + 65535 + 1};
+    static inline constexpr devstack::TSerialLineSettings LineSettings{.Timeouts = {.ReadSettleMs = 0},
+                                                                       .LongestAnswer = 2 + 65535 + 1};
 
     // Port name as configured ("COM3"), speed as the serial component's
     // rate ordinal, the wait for the first answer byte in ms (used in full).
