@@ -63,7 +63,7 @@ bool FolderExists(const std::string& folder)
 std::string WhyNoWorkIn(const std::string& base)
 {
     if (base.empty())
-        return "no folder";
+        return "složka není zadána";
     const auto failed = [](const std::string& folder) { return folder + ": " + std::strerror(errno); };
     struct stat info {};
     if (::stat(base.c_str(), &info) != 0)

@@ -225,15 +225,15 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
         if (known) {
             // Its result stands; only the delivery is still to do.
         } else if (kept && !kept->outcomeUnknown && again->LoadFromString(kept->answer)) {
-            std::cerr << "lumo: " << item.fileName() << ": request " << request->Id
-                      << " sent again; it gets the answer it had and does not reach the device again\n";
+            std::cerr << "lumo: " << item.fileName() << ": požadavek " << request->Id
+                      << " poslán znovu; dostane odpověď, kterou už měl, a na zařízení se znovu neposílá\n";
             response = std::move(again);
             request->SetResponse(response.get());
         } else if (item.outcomeUnknown() || kept) {
             if (!item.outcomeUnknown())
-                std::cerr << "lumo: " << item.fileName() << ": request " << request->Id
-                          << " sent again; it was on the device when Lumo ended, so it is answered as of unknown "
-                             "outcome and does not reach the device again\n";
+                std::cerr << "lumo: " << item.fileName() << ": požadavek " << request->Id
+                          << " poslán znovu; při ukončení Lumo byl na zařízení, proto dostane odpověď s neznámým "
+                             "výsledkem a na zařízení se znovu neposílá\n";
             // Lumo ended while the device had it: it may have been printed
             // or paid. Sending it again could do that twice.
             Stamp(response->SystemInfo.PosaRequestProcessStart);
@@ -370,7 +370,7 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         // before the answer must not send it to the device again.
         // Without that mark it does not go to the device at all.
         if (!request.FileName.empty() && !LumoTakenRequests::MarkRunning(request.FileName))
-            throw std::runtime_error("Cannot record that the request is on the device: " +
+            throw std::runtime_error("Nelze zaznamenat, že požadavek je na zařízení: " +
                                      LumoTakenRequests::RunningName(request.FileName));
         deviceResponse = TLumoHwInstance::Process(instance, request, deviceRequest);
         Stamp(response.SystemInfo.PossRsReceive);
@@ -422,7 +422,7 @@ std::string TLumoMachine::ResponseText(TPOSAResponse& response)
     response.Messages.Add(prcUnknownError)->DetailMessage.SetMessage(detail);
     if (response.SaveToString(text, error))
         return text;
-    throw std::runtime_error("the answer cannot be written: " + error);
+    throw std::runtime_error("Odpověď nelze zapsat: " + error);
 }
 
 bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSAResponse& response)
@@ -460,8 +460,8 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         return true;
     }
     if (!kept) {
-        ReportTrouble("answer", "odpovědi nelze zapsat (" + response.FileName + ": " + error +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo");
+        ReportTrouble("answer", "Odpovědi nelze zapsat (" + response.FileName + ": " + error +
+                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
         return false;
     }
     if (responseFileName.empty()) {
@@ -491,8 +491,8 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         error = "není to místo pro odpověď";
     }
     if (result == TLumoWriteResult::Failed) {
-        ReportTrouble("answer", "odpovědi nelze zapsat (" + target + ": " + error +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo");
+        ReportTrouble("answer", "Odpovědi nelze zapsat (" + target + ": " + error +
+                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
         return false;
     }
     if (result == TLumoWriteResult::Written) {
@@ -511,16 +511,16 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         response.Messages.Add(prcResponseSaveError);
     text = render();
     if (!response.SaveToFile(response.FileName)) {
-        ReportTrouble("answer", "odpovědi nelze zapsat (" + response.FileName +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo");
+        ReportTrouble("answer", "Odpovědi nelze zapsat (" + response.FileName +
+                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
         return false;
     }
     if ((attempted && target == fallback) || fallback.empty())
         return true;
     result = LumoWriteAnswerFile(fallback, text, std::nullopt, error);
     if (result == TLumoWriteResult::Failed) {
-        ReportTrouble("answer", "odpovědi nelze zapsat (" + fallback + ": " + error +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo");
+        ReportTrouble("answer", "Odpovědi nelze zapsat (" + fallback + ": " + error +
+                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
         return false;
     }
     ClearTrouble("answer");
@@ -686,8 +686,8 @@ void TLumoMachine::KeepAnswer(const TLumoKeptAnswer& kept)
         return;
     }
     keptInMemory_[kept.requestId] = TKeptInMemory{kept, nowMs};
-    ReportTrouble("kept", "answers kept for requests sent again cannot be written (" + error +
-                              "); until Lumo ends they are kept in memory only");
+    ReportTrouble("kept", "Odpovědi uschované pro znovu poslané požadavky nelze zapsat (" + error +
+                              "); do ukončení Lumo zůstávají jen v paměti.");
 }
 
 std::optional<TLumoKeptAnswer> TLumoMachine::FindKeptAnswer(const std::string& requestId) const

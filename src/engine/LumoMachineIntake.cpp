@@ -295,11 +295,11 @@ int TLumoMachine::AdoptLeftRequests()
                 if (record.running)
                     KeepAnswer(TLumoKeptAnswer{request->Id, true, {}});
                 Report(record.source,
-                       "request " + request->Id + " sent again after Lumo ended with it in hand; " +
-                           (record.running ? "it was on the device then, so the request sent again is answered as "
-                                             "of unknown outcome and does not reach the device again"
-                                           : "it had not reached the device, so it is carried out once, as the "
-                                             "request sent again"));
+                       "požadavek " + request->Id + " poslán znovu poté, co Lumo skončilo během jeho zpracování; " +
+                           (record.running ? "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď "
+                                             "s neznámým výsledkem a na zařízení se znovu neposílá"
+                                           : "na zařízení se tehdy nedostal, proto se provede jednou, jako znovu "
+                                             "poslaný požadavek"));
                 RemoveQuietly(record.copy);
                 LumoTakenRequests::Remove(record.copy);
                 continue;
@@ -342,7 +342,7 @@ std::string TLumoMachine::TcpRequestText(const std::string& requestId, const TLu
                                          const std::string& socketMark)
 {
     const std::string client = record && !record->client.empty() ? record->client : socketMark;
-    return "TCP/IP request " + (requestId.empty() ? std::string("without id") : requestId) + " of client " + client;
+    return "požadavek TCP/IP " + (requestId.empty() ? std::string("bez id") : requestId) + " klienta " + client;
 }
 
 void TLumoMachine::DropLeftTcpRequest(const TLumoTakenRequest& record, const TPOSARequest* request)
@@ -353,12 +353,12 @@ void TLumoMachine::DropLeftTcpRequest(const TLumoTakenRequest& record, const TPO
         if (request && !id.empty() && !FindKeptAnswer(id))
             KeepAnswer(TLumoKeptAnswer{id, true, {}});
         Report(TcpRequestText(id, &record, record.socketMark),
-               "it was on the device when Lumo ended and its client is gone; its outcome is unknown, and the "
-               "request sent again under its id is answered -1008 and does not reach the device again");
+               "při ukončení Lumo byl na zařízení a jeho klient už není připojen; výsledek není znám, požadavek "
+               "poslaný znovu pod jeho id dostane odpověď -1008 a na zařízení se znovu neposílá");
     } else {
         Report(TcpRequestText(id, &record, record.socketMark),
-               "dropped: Lumo ended before it reached the device, and its client is gone with the connection (it "
-               "sends the request again)");
+               "zahozen: Lumo skončilo dřív, než se dostal na zařízení, a spojení s jeho klientem zaniklo (klient "
+               "požadavek pošle znovu)");
     }
     RemoveQuietly(record.copy);
     RemoveQuietly(record.source);
@@ -371,7 +371,7 @@ void TLumoMachine::DropTcpRequest(TLumoPOSARequestContainerItem& item, const std
     const std::string copy = request ? request->FileName : std::string();
     const auto record = LumoTakenRequests::Read(copy);
     Report(TcpRequestText(request ? request->Id : std::string(), record ? &*record : nullptr, item.socketMark()),
-           "dropped: " + why + "; it did not reach the device");
+           "zahozen: " + why + "; na zařízení se nedostal");
     RemoveQuietly(copy);
     RemoveQuietly(item.fileName());
     LumoTakenRequests::Remove(copy);
@@ -394,7 +394,7 @@ void TLumoMachine::RequestStop()
 {
     stopRequested_ = true;
     tcpIntakeStopped_ = true;
-    DropQueuedTcpRequests(*tcpQueue_, "Lumo ends");
+    DropQueuedTcpRequests(*tcpQueue_, "Lumo končí");
 }
 
 void TLumoMachine::FinishPendingServerStop()
@@ -479,7 +479,7 @@ void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::
     for (const std::string& part :
          LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds, anyPart)) {
         RemoveQuietly(part);
-        Report(part, "left by an interrupted write; removed");
+        Report(part, "zbytek přerušeného zápisu; odstraněn");
     }
 }
 
@@ -597,8 +597,8 @@ void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
     if (!loader.RemoveTakenSources(pending, failed, error)) {
         // The records may not be on the disk: the files stay where they are
         // and are taken by a later tick.
-        ReportTrouble("store", "requests cannot be taken from the input folder: " + error +
-                                   "; they stay there until there is room again");
+        ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + error +
+                                   "; zůstávají v ní, dokud nebude místo.");
         GiveUpTaken(pending);
         return;
     }
@@ -640,9 +640,9 @@ void TLumoMachine::RunBatch()
             // A TCP/IP request is carried out only while its client can
             // receive the answer: one that is gone sends it again.
             if (!item->socketMark().empty() && tcpIntakeStopped_)
-                DropTcpRequest(*item, stopRequested_ ? "Lumo ends" : "Lumo was stopped");
+                DropTcpRequest(*item, stopRequested_ ? "Lumo končí" : "Lumo bylo zastaveno");
             else if (!item->socketMark().empty() && clientConnected_ && !clientConnected_(item->socketMark()))
-                DropTcpRequest(*item, "its client is gone");
+                DropTcpRequest(*item, "jeho klient už není připojen");
             else
                 ProcessRequest(*item);
         } catch (const std::exception& e) {
@@ -661,7 +661,7 @@ void TLumoMachine::RunBatch()
     // Lumo ends: the TCP/IP requests not yet carried out go (requests from
     // files are taken again at the next start).
     if (stopRequested_)
-        DropQueuedTcpRequests(*workQueue_, "Lumo ends");
+        DropQueuedTcpRequests(*workQueue_, "Lumo končí");
 }
 
 int TLumoMachine::ProcessFile(const std::string& path, TLumoRequestFileInfo* outcome)
@@ -714,7 +714,7 @@ bool TLumoMachine::StartServer(std::string& error)
 void TLumoMachine::StopServer()
 {
     tcpIntakeStopped_ = true;
-    DropQueuedTcpRequests(*tcpQueue_, "Lumo was stopped");
+    DropQueuedTcpRequests(*tcpQueue_, "Lumo bylo zastaveno");
     // The request in hand is answered on its connection first.
     serverStopPending_ = true;
     FinishPendingServerStop();
@@ -726,7 +726,7 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
     const std::string client = sender ? sender->Peer() : mark;
     if (tcpIntakeStopped_) {
         // Lumo stops: the connection closes unanswered, and the client sends it again.
-        Report("TCP/IP request of client " + client, "not taken: Lumo stops");
+        Report("požadavek TCP/IP klienta " + client, "nepřevzat: Lumo se zastavuje");
         return;
     }
     const std::string dirTmp = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirTmp());
@@ -852,7 +852,8 @@ void TLumoMachine::AnswerUntaken(const std::string& mark, const std::string& tex
     try {
         auto request = std::make_unique<TPOSARequest>();
         if (!request->LoadFromString(text)) {
-            std::cerr << "lumo: " << who << ": a document that " << why << " and holds no request is dropped\n";
+            std::cerr << "lumo: " << who << ": dokument, který " << why
+                      << " a který neobsahuje žádný požadavek, se zahazuje\n";
             return;
         }
         const std::string receivedVersion = request->Version;

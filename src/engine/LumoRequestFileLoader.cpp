@@ -228,7 +228,7 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     // The working copy and the record reach the disk by name before the
     // source is gone.
     if (!platform::SyncFolder(dirTmp_, &error)) {
-        info.failure = "cannot write its record: " + error;
+        info.failure = "nelze zapsat jeho záznam: " + error;
         info.storageFailure = true;
         LumoTakenRequests::Remove(copy);
         return nullptr;

@@ -90,12 +90,12 @@ bool TLumoTCPIPServer::Start(const std::string& address, int port, std::string& 
     QHostAddress host;
     const std::string text = address.empty() ? DefaultListenAddress : address;
     if (!host.setAddress(QString::fromStdString(text))) {
-        error = "Invalid listen address: " + text;
+        error = "neplatná adresa " + text;
         return false;
     }
     server_->setListenBacklogSize(ListenBacklog);
     if (port < 0 || port > 65535 || !server_->listen(host, static_cast<quint16>(port))) {
-        error = port < 0 || port > 65535 ? "Invalid port: " + std::to_string(port)
+        error = port < 0 || port > 65535 ? "neplatný port " + std::to_string(port)
                                          : server_->errorString().toStdString();
         return false;
     }

@@ -463,8 +463,8 @@ bool TLumoCfg::ReadInstances(const XmlNode& list, std::string& error)
                 try {
                     style->LoadFromXml(styleElement);
                 } catch (const std::exception& e) {
-                    error = std::string(e.what()) + " in the visual style \"" + style->name() +
-                            "\" of the hardware instance \"" + instance->id() + "\"";
+                    error = "Zařízení \"" + instance->id() + "\", vizuální styl \"" + style->name() + "\": " +
+                            e.what();
                     return false;
                 }
                 instance->visualStyles().Add(std::move(style));

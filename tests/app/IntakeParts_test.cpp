@@ -452,13 +452,16 @@ TEST_F(ServerFixture, ClientThatLeftCannotBeAnsweredAndLosesItsMark)
     EXPECT_FALSE(server.Send(documents[0].first, "answer"));
 }
 
-TEST_F(ServerFixture, RefusesATakenPortAndAnAddressThatIsNone)
+TEST_F(ServerFixture, RefusesATakenPortAndAnAddressOrPortThatIsNone)
 {
     TLumoTCPIPServer second;
     std::string error;
     EXPECT_FALSE(second.Start("127.0.0.1", server.ServerPort(), error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(second.Start("no address", 0, error));
+    EXPECT_FALSE(second.Start("adresa čaj", 0, error));
+    EXPECT_EQ(error, "neplatná adresa adresa čaj");
+    EXPECT_FALSE(second.Start("127.0.0.1", 70000, error));
+    EXPECT_EQ(error, "neplatný port 70000");
 }
 
 TEST_F(ServerFixture, ClientThatShutsItsSendingSideStillGetsItsAnswer)

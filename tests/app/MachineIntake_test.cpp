@@ -785,6 +785,33 @@ INSTANTIATE_TEST_SUITE_P(
                       BadReference("ReferenceToAControl", "&#x1;"), BadReference("ReferenceToFFFF", "&#xFFFF;")),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A document that cannot be read and holds no request either gets no answer
+// (there is nothing to answer to); the log names its client and the reason.
+TEST_F(MachineFixture, TcpDocumentThatCannotBeReadAndHoldsNoRequestIsDroppedAndLogged)
+{
+    UseTcp();
+    auto client = Connect();
+    RequestText r;
+    r.id = "{0BADC0DE-0000-4000-8000-0000000000D6}";
+    const std::string broken =
+        kCp1250Declaration + "<poznamka>&#0;" + platform::Utf8ToCp1250("čľřžôů€") + "</poznamka>";
+    ::testing::internal::CaptureStderr();
+    client->write(broken.data(), static_cast<qint64>(broken.size()));
+    // A request after it: once that is answered, the document before it was handled.
+    client->write(MakeRequest(r).c_str());
+    EXPECT_EQ(TickUntilQueued(), 1);
+    const std::string answers = ReadAnswer(*client);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(AnswersIn(answers), 1) << answers;
+    EXPECT_EQ(processed, std::vector<std::string>{r.id});
+    const std::size_t said = log.find("lumo: klient TCP/IP 127.0.0.1:");
+    ASSERT_NE(said, std::string::npos) << log;
+    const std::string line = log.substr(said, log.find('\n', said) - said);
+    EXPECT_NE(line.find(": dokument, který nelze přečíst ("), std::string::npos) << line;
+    EXPECT_NE(line.find(") a který neobsahuje žádný požadavek, se zahazuje"), std::string::npos) << line;
+    EXPECT_EQ(CountFiles(tmp), 1) << "the lock file only";
+}
+
 TEST_F(MachineFixture, StarterServiceRefusesTheStart)
 {
     // A stand-in for the service manager that reports the services named

@@ -364,7 +364,7 @@ TEST_F(HostileTest, AnswerThatCannotBeWrittenLeavesNoEmptyFileAndTheRequestStays
 }
 
 // The disk stays full for several ticks: the device's result is kept, the
-// trouble is said once (no "taken again" each tick), and the answer goes
+// trouble is said once (no "převzat znovu" each tick), and the answer goes
 // out whole once there is room.
 TEST_F(HostileTest, KnownResultOutlastsAFullDiskAndIsSaidOnce)
 {
@@ -385,9 +385,9 @@ TEST_F(HostileTest, KnownResultOutlastsAFullDiskAndIsSaidOnce)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(answers + "účtenka.ars"));
     EXPECT_EQ(log.find("převzat znovu"), std::string::npos) << log;
-    const std::size_t said = log.find("odpovědi nelze zapsat");
+    const std::size_t said = log.find("Odpovědi nelze zapsat");
     EXPECT_NE(said, std::string::npos) << log;
-    EXPECT_EQ(log.find("odpovědi nelze zapsat", said + 1), std::string::npos) << "said once: " << log;
+    EXPECT_EQ(log.find("Odpovědi nelze zapsat", said + 1), std::string::npos) << "said once: " << log;
 
     disk.Free();
     EXPECT_EQ(machine_->ReadTick(), 1);
@@ -463,7 +463,7 @@ TEST_F(HostileTest, RequestThatCannotBeMarkedAsRunningNeverReachesTheDevice)
     EXPECT_EQ(fake::script().executeCalls, 0);
     const Read answer = Answer(answers_ + "a.ars");
     ASSERT_EQ(answer.codes, std::vector<int>{-1000});
-    EXPECT_NE(answer.details[0].find("on the device"), std::string::npos) << answer.details[0];
+    EXPECT_NE(answer.details[0].find("požadavek je na zařízení"), std::string::npos) << answer.details[0];
 }
 
 // Ledra sends a request again under the same name after Lumo died with the
@@ -513,7 +513,7 @@ TEST_F(HostileTest, ResendAfterTheTakenRequestWasAnsweredGetsThatAnswerAgain)
     EXPECT_EQ(again.codes, std::vector<int>{2001});
     EXPECT_EQ(again.association, Answer(answers_ + "první.ars").association);
     EXPECT_EQ(fake::script().executeCalls, 1) << "the device has it once";
-    EXPECT_NE(log.find("request {A} sent again"), std::string::npos) << log;
+    EXPECT_NE(log.find("požadavek {A} poslán znovu"), std::string::npos) << log;
     EXPECT_TRUE(Records().empty());
 }
 
@@ -553,7 +553,7 @@ TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(fake::script().executeCalls, 0);
     EXPECT_TRUE(answered_.empty());
-    EXPECT_NE(log.find("TCP/IP request {T-ŽLUŤOUČKÝ} of client 127.0.0.1:50312: " + std::string(c.said)),
+    EXPECT_NE(log.find("požadavek TCP/IP {T-ŽLUŤOUČKÝ} klienta 127.0.0.1:50312: " + std::string(c.said)),
               std::string::npos)
         << log;
     EXPECT_TRUE(Records().empty());
@@ -588,8 +588,8 @@ TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, LeftTcpRequest,
-    ::testing::Values(LeftTcpCase{"NeverOnTheDevice", false, "dropped: Lumo ended before it reached the device", 2001, 1},
-                      LeftTcpCase{"OnTheDevice", true, "it was on the device when Lumo ended", -1008, 0}),
+    ::testing::Values(LeftTcpCase{"NeverOnTheDevice", false, "zahozen: Lumo skončilo dřív, než se dostal na zařízení", 2001, 1},
+                      LeftTcpCase{"OnTheDevice", true, "při ukončení Lumo byl na zařízení", -1008, 0}),
     [](const ::testing::TestParamInfo<LeftTcpCase>& info) { return std::string(info.param.name); });
 
 struct QueuedTcpCase {
@@ -633,7 +633,7 @@ TEST_P(QueuedTcpRequest, IsDroppedWhenItsAnswerCouldGoNowhere)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(fake::script().executeCalls, 1) << "the request in hand is finished";
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
-    EXPECT_NE(log.find("TCP/IP request {T-ČAJ} of client 127.0.0.1:50999: dropped: " + std::string(c.why)),
+    EXPECT_NE(log.find("požadavek TCP/IP {T-ČAJ} klienta 127.0.0.1:50999: zahozen: " + std::string(c.why)),
               std::string::npos)
         << log;
     EXPECT_TRUE(Records().empty());
@@ -642,9 +642,9 @@ TEST_P(QueuedTcpRequest, IsDroppedWhenItsAnswerCouldGoNowhere)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, QueuedTcpRequest,
-    ::testing::Values(QueuedTcpCase{"ClientGone", [](TLumoMachine&) {}, "its client is gone"},
-                      QueuedTcpCase{"LumoStopped", [](TLumoMachine& m) { m.StopServer(); }, "Lumo was stopped"},
-                      QueuedTcpCase{"LumoEnds", [](TLumoMachine& m) { m.RequestStop(); }, "Lumo ends"}),
+    ::testing::Values(QueuedTcpCase{"ClientGone", [](TLumoMachine&) {}, "jeho klient už není připojen"},
+                      QueuedTcpCase{"LumoStopped", [](TLumoMachine& m) { m.StopServer(); }, "Lumo bylo zastaveno"},
+                      QueuedTcpCase{"LumoEnds", [](TLumoMachine& m) { m.RequestStop(); }, "Lumo končí"}),
     [](const ::testing::TestParamInfo<QueuedTcpCase>& info) { return std::string(info.param.name); });
 
 // A run that dies after delivering the answer but before its archive

@@ -15,6 +15,7 @@
 #include "framework/LumoVisualStyle.h"
 #include "framework/POSOResponse.h"
 #include "framework/POSSRequest.h"
+#include "platform/ConvertError.h"
 #include "platform/XmlDom.h"
 
 namespace fake {
@@ -89,7 +90,13 @@ public:
 class Style : public TLumoVisualStyle {
 public:
     void SetDefaults() override { bold = false; }
-    void LoadFromXml(const platform::XmlNode& style) override { bold = style.attribute("bold") == "1"; }
+    void LoadFromXml(const platform::XmlNode& style) override
+    {
+        const std::string value = style.attribute("bold");
+        if (!value.empty() && value != "0" && value != "1")
+            platform::RaiseInvalidInteger(value);  // as a real style's number would
+        bold = value == "1";
+    }
     void SaveToXml(platform::XmlDocument&, platform::XmlNode& style) const override
     {
         style.setAttribute("bold", bold ? "1" : "0");

@@ -639,6 +639,22 @@ TEST_F(CfgFileTest, ValueThatIsNoNumberNamesItsElementAndValue)
     }
 }
 
+// A style that cannot be read names its device and itself in Czech; the
+// conversion's own text follows.
+TEST_F(CfgFileTest, StyleThatCannotBeReadNamesItsDeviceAndItself)
+{
+    TestFolder::Write(path_, platform::Utf8ToCp1250(Doc(
+                                 "3.0.0.0", "",
+                                 "<hwInstances><instance active=\"1\" id=\"Pokladna č. 1\" hwId=\"FT4000\">"
+                                 "<visualStyles><style id=\"hrubé\" bold=\"tučně\"/></visualStyles></instance>"
+                                 "</hwInstances>")));
+    auto cfg = NewCfg();
+    std::string error;
+    EXPECT_FALSE(cfg->LoadFromFile(path_, error));
+    EXPECT_EQ(error, "Soubor konfigurace " + path_ +
+                         ": Zařízení \"Pokladna č. 1\", vizuální styl \"hrubé\": 'tučně' is not a valid integer value");
+}
+
 TEST_F(CfgFileTest, DamagedFileIsSetAsideNotReplacedSilently)
 {
     TestFolder::Write(path_, "<lumo><cfg><machine><id>{X}</id>");

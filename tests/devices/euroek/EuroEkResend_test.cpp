@@ -218,9 +218,9 @@ TEST_F(ResendFixture, TcpRequestsOfAKilledRunAreNeverCarriedOutForAGoneClient)
 
     Start();
     // Its first tick goes through the journal.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('A'), "outcome is unknown"); }, 30000)) << Log();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('B'), "dropped"); }, 30000)) << Log();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('C'), "dropped"); }, 30000)) << Log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('A'), "výsledek není znám"); }, 30000)) << Log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('B'), "zahozen"); }, 30000)) << Log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('C'), "zahozen"); }, 30000)) << Log();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Records() == 0; }, 30000)) << Log();
     EXPECT_EQ(Sent("BEGINRECEIPT"), 1);
 
@@ -256,8 +256,8 @@ TEST_F(ResendFixture, SigtermFinishesTheSaleInHandAndDropsTheQueuedOnes)
     auto c = Send(Sale(Id('C'), "c.ars"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 3; }, 30000)) << Log();
     ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('B'), "dropped"); }, 30000)) << Log();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('C'), "dropped"); }, 30000)) << Log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('B'), "zahozen"); }, 30000)) << Log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('C'), "zahozen"); }, 30000)) << Log();
     EXPECT_EQ(lumo.state(), QProcess::Running) << "the sale in hand is finished first";
 
     device.SendNow("BEGINRECEIPT\tRSP\t0\n");  // the register goes on with the sale in hand
@@ -314,7 +314,7 @@ TEST_P(FileResend, IsAnsweredOnceToTheResendsFile)
     const std::string answer = programtest::ReadFile(resendAnswer);
     EXPECT_NE(answer.find(std::string("code=\"") + c.code + "\""), std::string::npos) << answer;
     EXPECT_NE(answer.find("<requestAssociation id=\"" + Id('F') + "\""), std::string::npos) << answer;
-    EXPECT_TRUE(Said(Log(), Id('F'), "sent again")) << Log();
+    EXPECT_TRUE(Said(Log(), Id('F'), "poslán znovu")) << Log();
     End(SIGTERM);
     EXPECT_FALSE(fs::exists(base + "Data/Out/prvá.ars")) << "answered once";
     EXPECT_EQ(Sent("BEGINRECEIPT") - salesBefore, c.salesAfterRestart);
