@@ -25,9 +25,14 @@ void ParseAnswer(const std::string& line)
     }
     (void)command.GetResponseText();
     (void)command.RsData().ReturnCodeText();
-    // The talk the program uses, which keeps any failure as its report, and its log.
+    // The talk the program uses, which keeps any failure as its report (and
+    // raises it for the runner, like every protocol), and its log.
     TETCommandTalk talk(std::make_unique<Command>());
-    talk.SetReceived(line);
+    try {
+        talk.SetReceived(line);
+    } catch (const TEEException&) {
+    } catch (const platform::EConvertError&) {
+    }
     (void)talk.SaveToBytes();
 }
 
