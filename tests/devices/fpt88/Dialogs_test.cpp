@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 
 #include <filesystem>
@@ -149,6 +151,13 @@ TEST_F(FPT88Dialogs, FolderButtonNamesTheFile)
     form->ebFpcReqTxt->setText(QStringLiteral("/srv/Účtenky žlté/fpc_req.txt"));
     form->btnFpcReqTxt->click();
     EXPECT_EQ(start, "/srv/Účtenky žlté/");
+    // A folder typed into the field (without a file name) is where it opens.
+    const QString typed = QDir::tempPath() + QStringLiteral("/fpc žlté ř");
+    ASSERT_TRUE(QDir().mkpath(typed));
+    form->ebFpcReqTxt->setText(typed);
+    form->btnFpcReqTxt->click();
+    EXPECT_EQ(start, typed.toStdString());
+    QDir(typed).removeRecursively();
     // A folder with its separator gets no second one.
     form->ChooseFolder = [](const std::string&, const std::string&) { return std::string("/srv/FPC/"); };
     form->btnFpcRespTxt->click();

@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -279,8 +281,11 @@ void TFPT88InstanceForm::AfterChange()
 
 void TFPT88InstanceForm::ChooseFileFor(QLineEdit* edit, const std::string& caption, const std::string& fileName)
 {
-    // The browser opens on the folder of the path the field holds.
-    const std::string start = devcommon::FolderOf(edit->text().toStdString());
+    // The browser opens on the folder the field names, or on the folder of
+    // the file path it holds.
+    const std::string text = edit->text().toStdString();
+    std::error_code ec;
+    const std::string start = !text.empty() && std::filesystem::is_directory(text, ec) ? text : devcommon::FolderOf(text);
     std::string folder = ChooseFolder ? ChooseFolder(caption, start) : std::string();
     if (folder.empty())
         return;
