@@ -62,7 +62,7 @@ std::string TLumoInstanceMark::SecondLumoText(const std::string& baseFolder, pid
     std::string folder = baseFolder;
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    return "Nad základní složkou " + folder + " už běží jiný Lumo (" +
+    return "V základní složce " + folder + " už běží jiný Lumo (" +
            (holder > 0 ? "pid " + std::to_string(holder) : std::string("pid neznámý")) +
            "); tento druhý Lumo končí. Požadavky vyřizuje ten první.";
 }

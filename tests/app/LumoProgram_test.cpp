@@ -594,7 +594,7 @@ TEST_P(SecondLumo, OnTheSameBaseFolderNamesTheFirstAndEnds)
     const std::string err = again.readAllStandardError().toStdString();
     EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(again.exitCode(), 1) << err;
-    EXPECT_EQ(err, "lumo: Nad základní složkou " + dir.path().toStdString() + "/Lumo už běží jiný Lumo (pid " +
+    EXPECT_EQ(err, "lumo: V základní složce " + dir.path().toStdString() + "/Lumo už běží jiný Lumo (pid " +
                        std::to_string(lumo.processId()) + "); tento druhý Lumo končí. Požadavky vyřizuje ten první.\n");
     EXPECT_EQ(again.readAllStandardOutput().toStdString(), "");
     EXPECT_EQ(ReadFile(Path("lumo.ini")), ini);
