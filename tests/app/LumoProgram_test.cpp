@@ -51,6 +51,21 @@ struct ProgramFixture : ::testing::Test {
     std::string Path(const QString& relative) const { return (base + relative).toStdString(); }
     // Started without arguments: answers a dropped file, then ends on the signal.
     void RunInBackgroundUntil(int signal);
+
+    // A loopback port nobody listens on (0 when none could be found).
+    static quint16 FreePort()
+    {
+        QTcpServer free;
+        return free.listen(QHostAddress::LocalHost, 0) ? free.serverPort() : 0;
+    }
+    // The configuration of a Lumo in the given communication mode on the given port.
+    std::string ModeCfg(const std::string& mode, quint16 port) const
+    {
+        return "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+               "<complex>3.0.0.0</complex></version><communicationMode>" +
+               mode + "</communicationMode><port>" + std::to_string(port) + "</port>" +
+               programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n";
+    }
 };
 
 TEST_F(ProgramFixture, RequestFileOnTheCommandLineIsAnsweredAndTheProgramEnds)
@@ -504,17 +519,10 @@ TEST_F(CommandLineFixture, ARequestInAFolderThatCannotBeWrittenIsAnsweredAndTheR
 // one is told who likely holds the port, and ends.
 TEST_F(ProgramFixture, ASecondLumoOnTheSamePortOfAnotherFolderIsToldWhoLikelyHoldsIt)
 {
-    quint16 port = 0;
-    {
-        QTcpServer free;
-        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
-        port = free.serverPort();
-    }
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
     QDir().mkpath(base);
-    const std::string cfg =
-        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-        "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
-        std::to_string(port) + "</port>" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n";
+    const std::string cfg = ModeCfg("TCPIP", port);
     WriteFile(Path("lumo.cfg"), cfg);
     lumo.start();
     ASSERT_TRUE(lumo.waitForStarted(10000));
@@ -559,18 +567,10 @@ class SecondLumo : public ProgramFixture, public ::testing::WithParamInterface<S
 
 TEST_P(SecondLumo, OnTheSameBaseFolderNamesTheFirstAndEnds)
 {
-    quint16 port = 0;
-    {
-        QTcpServer free;
-        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
-        port = free.serverPort();
-    }
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
     QDir().mkpath(base);
-    WriteFile(Path("lumo.cfg"),
-              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-              "<complex>3.0.0.0</complex></version><communicationMode>" +
-                  std::string(GetParam().mode) + "</communicationMode><port>" + std::to_string(port) + "</port>" +
-                  programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n");
+    WriteFile(Path("lumo.cfg"), ModeCfg(GetParam().mode, port));
     lumo.start();
     ASSERT_TRUE(lumo.waitForStarted(10000));
     // It says that it runs once it takes requests, naming its base folder.
@@ -777,18 +777,10 @@ TEST_P(TcpFlood, ANewcomerIsStillAnswered)
     }
     if (files.rlim_cur < needed)
         GTEST_SKIP() << "this process may open only " << files.rlim_cur << " files";
-    quint16 port = 0;
-    {
-        QTcpServer free;
-        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
-        port = free.serverPort();
-    }
+    const quint16 port = FreePort();
+    ASSERT_NE(port, 0);
     QDir().mkpath(base);
-    WriteFile(Path("lumo.cfg"),
-              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-              "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
-                  std::to_string(port) + "</port>" + programtest::CfgFolders(base.toStdString()) +
-                  "</machine></cfg></lumo>\r\n");
+    WriteFile(Path("lumo.cfg"), ModeCfg("TCPIP", port));
     lumo.start();
     ASSERT_TRUE(lumo.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor(
