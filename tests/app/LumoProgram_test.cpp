@@ -715,7 +715,7 @@ TEST_F(ProgramFixture, TwoLumosSharingTheirFoldersTakeEachRequestOnce)
 }
 
 // A base folder copied elsewhere while the original stays: its ini still
-// names the original's configuration. Lumo uses it (the spec's CfgFileName),
+// names the original's configuration. Lumo uses it (as CfgFileName says),
 // and says on every start which file that is, since it lies outside.
 TEST_F(CommandLineFixture, AConfigurationOutsideTheBaseFolderIsNamedOnStart)
 {
