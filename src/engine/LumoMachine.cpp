@@ -1,7 +1,6 @@
 #include "engine/LumoMachine.h"
 
 #include <QCoreApplication>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -673,9 +672,7 @@ void TLumoMachine::KeepAnswer(const TLumoKeptAnswer& kept)
 {
     if (kept.requestId.empty())
         return;
-    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count();
+    const std::int64_t nowMs = platform::Clock::current().monotonicMs();
     std::erase_if(keptInMemory_, [&](const auto& entry) {
         return nowMs - entry.second.sinceMs >= LumoKeptAnswers::KeepSeconds * 1000;
     });
@@ -695,10 +692,8 @@ std::optional<TLumoKeptAnswer> TLumoMachine::FindKeptAnswer(const std::string& r
     if (requestId.empty())
         return std::nullopt;
     if (auto found = keptInMemory_.find(requestId); found != keptInMemory_.end()) {
-        const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now().time_since_epoch())
-                                       .count();
-        if (nowMs - found->second.sinceMs < LumoKeptAnswers::KeepSeconds * 1000)
+        const std::int64_t ageMs = platform::Clock::current().monotonicMs() - found->second.sinceMs;
+        if (ageMs < LumoKeptAnswers::KeepSeconds * 1000)
             return found->second.kept;
     }
     return LumoKeptAnswers::Find(cfg_->machine().dirTmp(), requestId);

@@ -2,7 +2,6 @@
 // collecting request files or the requests received over TCP/IP, the batch,
 // the one-shot mode and the starter-service check.
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -213,9 +212,7 @@ bool TLumoMachine::Reject(const std::string& path, const std::string& reason)
 
 void TLumoMachine::NoteUnreadable(const std::string& path, const TLumoRequestFileInfo& info)
 {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now = platform::Clock::current().monotonicMs();
     TUnreadable& entry = unreadable_[path];
     if (entry.size != info.size || entry.modified != info.modified) {
         // Still being written, or written anew: it may yet become a request.
@@ -236,9 +233,7 @@ int TLumoMachine::AdoptLeftRequests()
     int adopted = 0;
     const TLumoRequestFileLoader loader = RequestFileLoader();
     const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
-    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count();
+    const std::int64_t nowMs = platform::Clock::current().monotonicMs();
     if (!leftoversCheckedMs_ || nowMs - *leftoversCheckedMs_ >= LeftoverAgeSeconds * 1000) {
         leftoversCheckedMs_ = nowMs;
         RemoveLeftovers();
