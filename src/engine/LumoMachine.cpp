@@ -112,6 +112,13 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
     return name.substr(0, dot) + extension;
 }
 
+// Said while answers cannot be written; `where` names the file (and why).
+std::string AnswerTroubleText(const std::string& where)
+{
+    return "Odpovědi nelze zapsat (" + where +
+           "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.";
+}
+
 }  // namespace
 
 std::unique_ptr<TLumoMachine> TLumoMachine::Create(const std::string& cfgPath, const std::string& dirIn,
@@ -459,8 +466,7 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         return true;
     }
     if (!kept) {
-        ReportTrouble("answer", "Odpovědi nelze zapsat (" + response.FileName + ": " + error +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
+        ReportTrouble("answer", AnswerTroubleText(response.FileName + ": " + error));
         return false;
     }
     if (responseFileName.empty()) {
@@ -490,8 +496,7 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         error = "není to místo pro odpověď";
     }
     if (result == TLumoWriteResult::Failed) {
-        ReportTrouble("answer", "Odpovědi nelze zapsat (" + target + ": " + error +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
+        ReportTrouble("answer", AnswerTroubleText(target + ": " + error));
         return false;
     }
     if (result == TLumoWriteResult::Written) {
@@ -510,16 +515,14 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         response.Messages.Add(prcResponseSaveError);
     text = render();
     if (!response.SaveToFile(response.FileName)) {
-        ReportTrouble("answer", "Odpovědi nelze zapsat (" + response.FileName +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
+        ReportTrouble("answer", AnswerTroubleText(response.FileName));
         return false;
     }
     if ((attempted && target == fallback) || fallback.empty())
         return true;
     result = LumoWriteAnswerFile(fallback, text, std::nullopt, error);
     if (result == TLumoWriteResult::Failed) {
-        ReportTrouble("answer", "Odpovědi nelze zapsat (" + fallback + ": " + error +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
+        ReportTrouble("answer", AnswerTroubleText(fallback + ": " + error));
         return false;
     }
     ClearTrouble("answer");

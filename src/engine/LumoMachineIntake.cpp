@@ -85,6 +85,12 @@ private:
     bool armed_ = true;
 };
 
+// Said while requests cannot be taken for want of room; `failure` says why.
+std::string StoreTroubleText(const std::string& failure)
+{
+    return "Požadavky nelze převzít ze vstupní složky: " + failure + "; zůstávají v ní, dokud nebude místo.";
+}
+
 }  // namespace
 
 TLumoRequestFileLoader TLumoMachine::RequestFileLoader() const
@@ -548,8 +554,7 @@ int TLumoMachine::Collect()
         } else if (info.storageFailure) {
             // A full disk: the file stays where it is, untouched, for a tick
             // that has room again; it is no unreadable file.
-            ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
-                                       "; zůstávají v ní, dokud nebude místo.");
+            ReportTrouble("store", StoreTroubleText(info.failure));
         } else if (info.regular)
             failed.push_back(path);
         else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
@@ -569,8 +574,7 @@ int TLumoMachine::Collect()
             if (auto request = loader.Load(path, version, fileTime, info)) {
                 taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
             } else if (info.storageFailure) {
-                ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
-                                           "; zůstávají v ní, dokud nebude místo.");
+                ReportTrouble("store", StoreTroubleText(info.failure));
             } else if (info.regular) {
                 stillFailing.insert(path);
                 NoteUnreadable(path, info);
@@ -592,8 +596,7 @@ void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
     if (!loader.RemoveTakenSources(pending, failed, error)) {
         // The records may not be on the disk: the files stay where they are
         // and are taken by a later tick.
-        ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + error +
-                                   "; zůstávají v ní, dokud nebude místo.");
+        ReportTrouble("store", StoreTroubleText(error));
         GiveUpTaken(pending);
         return;
     }
