@@ -1,7 +1,6 @@
 #include "engine/LumoMachine.h"
 
 #include <QCoreApplication>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +110,13 @@ std::string ReplaceExtension(const std::string& name, const std::string& extensi
     if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
         return name + extension;
     return name.substr(0, dot) + extension;
+}
+
+// Said while answers cannot be written; `where` names the file (and why).
+std::string AnswerTroubleText(const std::string& where)
+{
+    return "Odpovědi nelze zapsat (" + where +
+           "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.";
 }
 
 }  // namespace
@@ -460,8 +466,7 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         return true;
     }
     if (!kept) {
-        ReportTrouble("answer", "Odpovědi nelze zapsat (" + response.FileName + ": " + error +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
+        ReportTrouble("answer", AnswerTroubleText(response.FileName + ": " + error));
         return false;
     }
     if (responseFileName.empty()) {
@@ -491,8 +496,7 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         error = "není to místo pro odpověď";
     }
     if (result == TLumoWriteResult::Failed) {
-        ReportTrouble("answer", "Odpovědi nelze zapsat (" + target + ": " + error +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
+        ReportTrouble("answer", AnswerTroubleText(target + ": " + error));
         return false;
     }
     if (result == TLumoWriteResult::Written) {
@@ -511,16 +515,14 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         response.Messages.Add(prcResponseSaveError);
     text = render();
     if (!response.SaveToFile(response.FileName)) {
-        ReportTrouble("answer", "Odpovědi nelze zapsat (" + response.FileName +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
+        ReportTrouble("answer", AnswerTroubleText(response.FileName));
         return false;
     }
     if ((attempted && target == fallback) || fallback.empty())
         return true;
     result = LumoWriteAnswerFile(fallback, text, std::nullopt, error);
     if (result == TLumoWriteResult::Failed) {
-        ReportTrouble("answer", "Odpovědi nelze zapsat (" + fallback + ": " + error +
-                                    "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.");
+        ReportTrouble("answer", AnswerTroubleText(fallback + ": " + error));
         return false;
     }
     ClearTrouble("answer");
@@ -673,9 +675,7 @@ void TLumoMachine::KeepAnswer(const TLumoKeptAnswer& kept)
 {
     if (kept.requestId.empty())
         return;
-    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count();
+    const std::int64_t nowMs = platform::Clock::current().monotonicMs();
     std::erase_if(keptInMemory_, [&](const auto& entry) {
         return nowMs - entry.second.sinceMs >= LumoKeptAnswers::KeepSeconds * 1000;
     });
@@ -695,10 +695,8 @@ std::optional<TLumoKeptAnswer> TLumoMachine::FindKeptAnswer(const std::string& r
     if (requestId.empty())
         return std::nullopt;
     if (auto found = keptInMemory_.find(requestId); found != keptInMemory_.end()) {
-        const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now().time_since_epoch())
-                                       .count();
-        if (nowMs - found->second.sinceMs < LumoKeptAnswers::KeepSeconds * 1000)
+        const std::int64_t ageMs = platform::Clock::current().monotonicMs() - found->second.sinceMs;
+        if (ageMs < LumoKeptAnswers::KeepSeconds * 1000)
             return found->second.kept;
     }
     return LumoKeptAnswers::Find(cfg_->machine().dirTmp(), requestId);

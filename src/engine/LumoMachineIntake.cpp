@@ -2,7 +2,6 @@
 // collecting request files or the requests received over TCP/IP, the batch,
 // the one-shot mode and the starter-service check.
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -85,6 +84,12 @@ private:
     int exceptions_ = std::uncaught_exceptions();
     bool armed_ = true;
 };
+
+// Said while requests cannot be taken for want of room; `failure` says why.
+std::string StoreTroubleText(const std::string& failure)
+{
+    return "Požadavky nelze převzít ze vstupní složky: " + failure + "; zůstávají v ní, dokud nebude místo.";
+}
 
 }  // namespace
 
@@ -213,9 +218,7 @@ bool TLumoMachine::Reject(const std::string& path, const std::string& reason)
 
 void TLumoMachine::NoteUnreadable(const std::string& path, const TLumoRequestFileInfo& info)
 {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now = platform::Clock::current().monotonicMs();
     TUnreadable& entry = unreadable_[path];
     if (entry.size != info.size || entry.modified != info.modified) {
         // Still being written, or written anew: it may yet become a request.
@@ -236,9 +239,7 @@ int TLumoMachine::AdoptLeftRequests()
     int adopted = 0;
     const TLumoRequestFileLoader loader = RequestFileLoader();
     const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
-    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count();
+    const std::int64_t nowMs = platform::Clock::current().monotonicMs();
     if (!leftoversCheckedMs_ || nowMs - *leftoversCheckedMs_ >= LeftoverAgeSeconds * 1000) {
         leftoversCheckedMs_ = nowMs;
         RemoveLeftovers();
@@ -553,8 +554,7 @@ int TLumoMachine::Collect()
         } else if (info.storageFailure) {
             // A full disk: the file stays where it is, untouched, for a tick
             // that has room again; it is no unreadable file.
-            ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
-                                       "; zůstávají v ní, dokud nebude místo.");
+            ReportTrouble("store", StoreTroubleText(info.failure));
         } else if (info.regular)
             failed.push_back(path);
         else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
@@ -574,8 +574,7 @@ int TLumoMachine::Collect()
             if (auto request = loader.Load(path, version, fileTime, info)) {
                 taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
             } else if (info.storageFailure) {
-                ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + info.failure +
-                                           "; zůstávají v ní, dokud nebude místo.");
+                ReportTrouble("store", StoreTroubleText(info.failure));
             } else if (info.regular) {
                 stillFailing.insert(path);
                 NoteUnreadable(path, info);
@@ -597,8 +596,7 @@ void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
     if (!loader.RemoveTakenSources(pending, failed, error)) {
         // The records may not be on the disk: the files stay where they are
         // and are taken by a later tick.
-        ReportTrouble("store", "Požadavky nelze převzít ze vstupní složky: " + error +
-                                   "; zůstávají v ní, dokud nebude místo.");
+        ReportTrouble("store", StoreTroubleText(error));
         GiveUpTaken(pending);
         return;
     }
