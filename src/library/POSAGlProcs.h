@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/SafeFile.h"
 // The fixed, locale-independent texts of the system's files and protocols:
 // Booleans as 0 and 1, amounts and floats with "." as decimal separator,
 // date-time stamps; the XML helpers of the POSA documents; the data folders;

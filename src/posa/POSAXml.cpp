@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-
 #include "library/GlStrProc.h"
 #include "library/POSAGlProcs.h"
 #include "platform/ConvertError.h"
+#include "platform/Utf8Text.h"
 
 namespace posa {
 
@@ -108,31 +108,6 @@ std::string DeclaredEncoding(const std::string& declaration)
     return name;
 }
 
-// True when the bytes are UTF-8 through and through.
-bool IsUtf8(const std::string& bytes)
-{
-    for (size_t i = 0; i < bytes.size();) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        size_t len;
-        char32_t cp;
-        if (b < 0x80) { ++i; continue; }
-        if ((b & 0xE0) == 0xC0) { len = 2; cp = b & 0x1F; }
-        else if ((b & 0xF0) == 0xE0) { len = 3; cp = b & 0x0F; }
-        else if ((b & 0xF8) == 0xF0) { len = 4; cp = b & 0x07; }
-        else return false;
-        if (i + len > bytes.size()) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned char c = static_cast<unsigned char>(bytes[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < Smallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool LoadDocumentText(XmlDocument& document, const std::string& text, std::string* error)
@@ -157,7 +132,7 @@ bool LoadDocumentText(XmlDocument& document, const std::string& text, std::strin
     }
     const std::string body = text.substr(start);
     return document.loadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
-                                      (utf8 && IsUtf8(body) ? body : platform::Cp1250ToUtf8(body)),
+                                      (utf8 && platform::IsUtf8Text(body) ? body : platform::Cp1250ToUtf8(body)),
                                   error);
 }
 

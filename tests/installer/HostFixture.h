@@ -38,14 +38,14 @@ protected:
     }
 
     // Runs the script (UTF-8 here, windows-1250 for the host) from INITAPP.
-    TPatcherScript& Install(const std::string& scriptUtf8)
+    TPatcherScript& Install(const std::string& scriptUtf8) { return Run(Utf8ToCp1250(scriptUtf8)); }
+
+    // Runs the archive's own setup.ini (windows-1250 as packed) from INITAPP.
+    void RunArchivedScript()
     {
-        Script = std::make_unique<TPatcherScript>(TInstallerServices{&Ui, &Launcher, Registry.get()});
-        CurrentScript = Script.get();
-        Script->Memory().Unpacker = &Unpacker;
-        Script->Memory().ScriptText = Utf8ToCp1250(scriptUtf8);
-        Script->Memory().Dispatch(evInitApp, 0, 0);
-        return *Script;
+        TStringStream text;
+        ASSERT_EQ(Unpacker.FindFile("setup.ini")->Extract(&text), aeOk);
+        Run(text.DataString());
     }
 
     TScriptValue Var(const std::string& name) const
@@ -70,6 +70,17 @@ protected:
     std::unique_ptr<TStringStream> Archive;
     TZLibUnpacker Unpacker;
     std::unique_ptr<TPatcherScript> Script;
+
+private:
+    TPatcherScript& Run(const std::string& scriptCp1250)
+    {
+        Script = std::make_unique<TPatcherScript>(TInstallerServices{&Ui, &Launcher, Registry.get()});
+        CurrentScript = Script.get();
+        Script->Memory().Unpacker = &Unpacker;
+        Script->Memory().ScriptText = scriptCp1250;
+        Script->Memory().Dispatch(evInitApp, 0, 0);
+        return *Script;
+    }
 };
 
 } // namespace installer::test

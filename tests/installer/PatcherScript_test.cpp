@@ -39,16 +39,6 @@ protected:
             b.Add(extraName, "stray");
         UseArchive(b.EndHeader().Bytes());
     }
-    void RunSampleScript()
-    {
-        Script = std::make_unique<TPatcherScript>(TInstallerServices{&Ui, &Launcher, Registry.get()});
-        CurrentScript = Script.get();
-        Script->Memory().Unpacker = &Unpacker;
-        TStringStream text;
-        ASSERT_EQ(Unpacker.FindFile("setup.ini")->Extract(&text), aeOk);
-        Script->Memory().ScriptText = text.DataString();
-        Script->Memory().Dispatch(evInitApp, 0, 0);
-    }
     TRegValue Stored(const char* name)
     {
         TRegistryStore reread(Dir.filePath("config/registry.json"));
@@ -74,7 +64,7 @@ TEST_F(WholeInstall, PagesFolderFilesRegistryAndProgram)
     Ui.Visits = {{101, {{UiAction::Click, 282}}},
                  {102, {{UiAction::Click, 222}, {UiAction::Click, 283}}},
                  {103, {{UiAction::Click, 280}}}};
-    RunSampleScript();
+    RunArchivedScript();
 
     EXPECT_EQ(BoxTexts(), "");
     EXPECT_EQ(Ui.PagesShown, (std::vector<int>{101, 102, 103}));
@@ -107,7 +97,7 @@ TEST_F(WholeInstall, TheStoredFolderIsOfferedNextTime)
     const std::int32_t key = Registry->OpenKey(HKEY_CURRENT_USER_, "Software\\Ledra\\Ostrelan", true);
     Registry->SetValue(key, "InstallDir", {regSz, QString::fromStdString(Path("old place")), 0});
     Ui.Visits = {{101, {{UiAction::Click, 282}}}, {102, {{UiAction::Click, 280}}}};
-    RunSampleScript();
+    RunArchivedScript();
     EXPECT_EQ(Shown(1, 221).Text, Path("old place"));
     EXPECT_TRUE(Launcher.Calls.empty());
 }
@@ -120,7 +110,7 @@ TEST_F(WholeInstall, TypedFolderWithBackslashesAndGoingBack)
                  {101, {{UiAction::Click, 282}}},
                  {102, {{UiAction::Type, 221, "typed\\sub"}, {UiAction::Click, 283}}},
                  {103, {{UiAction::Close}}}};
-    RunSampleScript();
+    RunArchivedScript();
     EXPECT_EQ(BoxTexts(), "");
     EXPECT_EQ(Ui.PagesShown, (std::vector<int>{101, 102, 101, 102, 103}));
     EXPECT_TRUE(ReadFileBytes(Path("typed/sub/helper.dll")) == Library);
@@ -131,7 +121,7 @@ TEST_F(WholeInstall, CancelOnTheFirstPageInstallsNothing)
 {
     UseModule();
     Ui.Visits = {{101, {{UiAction::Click, 280}}}};
-    RunSampleScript();
+    RunArchivedScript();
     EXPECT_EQ(Ui.PagesShown, std::vector<int>{101});
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Target)));
     EXPECT_EQ(Stored("Installed").Dword, 0u);
@@ -143,7 +133,7 @@ TEST_F(WholeInstall, AnUnknownEntryFailsTheInstallationWithAMessage)
     Ui.Visits = {{101, {{UiAction::Click, 282}}},
                  {102, {{UiAction::Click, 222}, {UiAction::Click, 283}}},
                  {103, {{UiAction::Click, 280}}}};
-    RunSampleScript();
+    RunArchivedScript();
     ASSERT_EQ(Ui.Boxes.size(), 1u);
     EXPECT_EQ(Ui.Boxes[0].Text, "Neznámy súbor v archíve: readme.txt");
     EXPECT_EQ(Ui.Boxes[0].Caption, "Inštalácia Ostrelan");

@@ -29,16 +29,6 @@ protected:
         errors = QString::fromUtf8(python.readAllStandardError());
         return ended && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
     }
-    void RunScript()
-    {
-        Script = std::make_unique<TPatcherScript>(TInstallerServices{&Ui, &Launcher, Registry.get()});
-        CurrentScript = Script.get();
-        Script->Memory().Unpacker = &Unpacker;
-        TStringStream text;
-        ASSERT_EQ(Unpacker.FindFile("setup.ini")->Extract(&text), aeOk);
-        Script->Memory().ScriptText = text.DataString();
-        Script->Memory().Dispatch(evInitApp, 0, 0);
-    }
 
     QString Python = QStandardPaths::findExecutable("python3");
 };
@@ -72,7 +62,7 @@ TEST_F(ShippedExample, PackPyPacksTheModuleAndTheSampleScriptInstallsIt)
     EXPECT_EQ(Unpacker.File(5).Size, 0u);
 
     Ui.Visits = {{101, {{UiAction::Click, 282}}}, {102, {{UiAction::Click, 283}}}, {103, {{UiAction::Click, 280}}}};
-    RunScript();
+    RunArchivedScript();
 
     const std::string folder = Path("ostrelan");
     EXPECT_EQ(BoxTexts(), "");
