@@ -12,12 +12,13 @@ namespace {
 // The longest text a single-byte device takes, in characters.
 constexpr std::size_t DeviceTextLimit = 255;
 
-}  // namespace
-
+// The page ConvertCodePage converts into: 0 to 3 stay, anything else is 0 (none).
 TDeviceCodePage CodePageToConvertCode(TDeviceCodePage codePage)
 {
     return codePage <= CodePage::CP1250 ? codePage : CodePage::None;
 }
+
+}  // namespace
 
 std::string ToDeviceCodePage(const std::string& text, TDeviceCodePage codePage)
 {

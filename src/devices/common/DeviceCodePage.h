@@ -20,8 +20,6 @@ inline constexpr TDeviceCodePage CP1250 = cp1250;
 inline constexpr TDeviceCodePage UTF8 = 4;  // the device reads UTF-8
 }  // namespace CodePage
 
-// The page ConvertCodePage converts into: 0 to 3 stay, anything else is 0 (none).
-TDeviceCodePage CodePageToConvertCode(TDeviceCodePage codePage);
 // A text the program or the configuration holds (UTF-8) as the device's
 // bytes: the UTF-8 page gets the whole text; a single-byte page its first 255
 // characters with the national letters in that page, and a character the

@@ -246,7 +246,7 @@ bool TLumoEuroHwInstance::Identify()
 
 std::string TLumoEuroHwInstance::ConnectionText() const
 {
-    return devcommon::SerialConnectionText("COM" + std::to_string(comPort), comPortSpeed);
+    return devcommon::SerialConnectionText(devstack::PortNameOfNumber(comPort), comPortSpeed);
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::Execute(TPOSSRequest& request, bool)
