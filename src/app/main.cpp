@@ -114,9 +114,9 @@ TCommandLine ParseCommandLine(int argc, char** argv)
 }
 
 // A shop server has no desktop: without one (DISPLAY unset or empty) Lumo
-// runs offscreen. So it does
-// when DISPLAY names a display that no X server answers (a desktop session
-// that ended, a wrong number): said once, and Lumo runs in the background.
+// runs offscreen. So it does when DISPLAY names a display that no X server
+// answers (a desktop session that ended, a wrong number): said once, and
+// Lumo runs in the background.
 void ChooseHeadlessPlatform(bool oneShot)
 {
     if (platform::QtPlatformChosen())
