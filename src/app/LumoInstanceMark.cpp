@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,14 +22,33 @@ pid_t ReadPid(int fd)
     return pid > 0 && end != text ? static_cast<pid_t>(pid) : 0;
 }
 
+// The open file is still the one under the name: an ending Lumo removes
+// the name while it holds the lock, so a lock taken on a file without it
+// (or under a newer file of that name) marks nothing.
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// Attempts before a start gives up on a name that keeps changing under it.
+constexpr int TakeAttempts = 10;
+
 }  // namespace
 
 TLumoInstanceMark::TLumoInstanceMark(std::string tmpFolder) : path_(std::move(tmpFolder) + FileName) {}
 
 TLumoInstanceMark::~TLumoInstanceMark()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ < 0)
+        return;
+    // A clean end leaves no pid behind: the name goes while the lock is
+    // still held, so a Lumo starting now either finds this one's pid or
+    // (after the lock) sees the name gone and makes a fresh mark.
+    ::unlink(path_.c_str());
+    ::close(fd_);
 }
 
 TLumoInstanceMark::TTake TLumoInstanceMark::Take()
@@ -38,23 +58,30 @@ TLumoInstanceMark::TTake TLumoInstanceMark::Take()
     holder_ = 0;
     const QString folder = QString::fromStdString(path_).section('/', 0, -2);
     QDir().mkpath(folder);
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return TTake::Failed;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool taken = errno == EWOULDBLOCK;
-        if (taken)
-            holder_ = ReadPid(fd);
-        ::close(fd);
-        return taken ? TTake::HeldByAnother : TTake::Failed;
+    for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
+        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return TTake::Failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool taken = errno == EWOULDBLOCK;
+            if (taken)
+                holder_ = ReadPid(fd);
+            ::close(fd);
+            return taken ? TTake::HeldByAnother : TTake::Failed;
+        }
+        if (!StillNamed(fd, path_)) {
+            // The Lumo before this one ended between the open and the lock.
+            ::close(fd);
+            continue;
+        }
+        // The pid, for a second Lumo to name.
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd, 0) == 0)
+            (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+        fd_ = fd;
+        return TTake::Taken;
     }
-    // The pid, for a second Lumo to name; a pid left by an ended Lumo is
-    // never read, the lock went with it.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0)
-        (void)!::pwrite(fd, pid.data(), pid.size(), 0);
-    fd_ = fd;
-    return TTake::Taken;
+    return TTake::Failed;
 }
 
 std::string TLumoInstanceMark::SecondLumoText(const std::string& baseFolder, pid_t holder)

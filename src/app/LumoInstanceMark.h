@@ -1,7 +1,8 @@
 #pragma once
 // One Lumo runs in the background per base folder. It marks the folder for
 // its whole life with a lock on Tmp/LumoInstance.lck, whose text is its pid,
-// so that a second one started on the same folder can name it and end.
+// so that a second one started on the same folder can name it and end. The
+// file goes when that Lumo ends cleanly.
 // Request files given on the command line are answered beside it (the lock
 // file of the read tick keeps the two from processing at the same time).
 #include <string>

@@ -224,6 +224,12 @@ void TMainForm::BuildWindow()
     layout->addWidget(labelProgressMark_, 0, 2);
     layout->addWidget(buttonStart_, 1, 0);
     layout->addWidget(buttonStop_, 1, 1);
+    labelCfgNotice_ = new QLabel(this);
+    labelCfgNotice_->setWordWrap(true);
+    labelCfgNotice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labelCfgNotice_->setMinimumWidth(420);
+    labelCfgNotice_->hide();
+    layout->addWidget(labelCfgNotice_, 2, 0, 1, 3);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     BuildTrayMenu();
@@ -268,6 +274,9 @@ void TMainForm::CreateMachine()
         if (!iniNotice_.empty())
             cfgNotice_ = cfgNotice_.empty() ? iniNotice_ : iniNotice_ + "\n" + cfgNotice_;
         if (!cfgNotice_.empty()) {
+            labelCfgNotice_->setText(Q(cfgNotice_));
+            labelCfgNotice_->show();
+            keepInView_ = machine_->cfg().FileReplaced();
             QTimer::singleShot(0, this, [this] { ShowCfgNotice(); });
         }
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
@@ -580,15 +589,18 @@ void TMainForm::ScheduleReadTick()
     });
 }
 
+// A request in hand after Stop (its device wait lets the tray in) is
+// finished, but the intake stays stopped: the icon, the tooltip and the
+// menu all say so, before and after that request ends.
 void TMainForm::Processing()
 {
-    SetTrayState(TLumoTrayState::Processing);
+    SetTrayState(IsRunning() ? TLumoTrayState::Processing : TLumoTrayState::Stopped);
 }
 
 void TMainForm::Processed()
 {
     ++processed_;
-    SetTrayState(TLumoTrayState::Running);
+    SetTrayState(IsRunning() ? TLumoTrayState::Running : TLumoTrayState::Stopped);
 }
 
 void TMainForm::MenuItemStartStopClick()
@@ -688,8 +700,10 @@ void TMainForm::changeEvent(QEvent* event)
 {
     // Minimised, the window leaves the task bar: Lumo lives in the tray.
     // Without a tray host the window is all there is, so it stays.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayShown())
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayShown()) {
+        keepInView_ = false;  // seen: the shop put it away
         QTimer::singleShot(0, this, [this] { hide(); });
+    }
     QWidget::changeEvent(event);
 }
 
@@ -708,7 +722,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (TrayShown())
+    if (TrayShown() && !keepInView_)
         QTimer::singleShot(0, this, [this] { showMinimized(); });
     UpdateMenus();
 }
@@ -717,6 +731,12 @@ void TMainForm::ShowCfgNotice()
 {
     if (cfgNotice_.empty())
         return;
+    // A balloon goes after a few seconds: what became of the shop's
+    // configuration stays in the window.
+    if (keepInView_ && CanShowWindows()) {
+        showNormal();
+        raise();
+    }
     if (trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::supportsMessages())
         trayIcon_->showMessage(QString::fromLatin1(Caption), Q(cfgNotice_), QSystemTrayIcon::Warning);
     else if (CanShowWindows())

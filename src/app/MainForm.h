@@ -95,9 +95,11 @@ public:
     // the error output in any case.
     void ShowMessage(const std::string& text);
     // What loading the configuration did that the shop must know (a damaged
-    // file set aside, a backup loaded); empty when nothing. Shown once the
-    // program runs: as a tray message, else in a box where a screen can show
-    // one; it goes to the error output at once.
+    // file set aside, a backup loaded); empty when nothing. It goes to the
+    // error output at once and stays in the main window; once the program
+    // runs it is shown as a tray message, else in a box where a screen can
+    // show one, and a file set aside or replaced by its backup brings the
+    // main window up.
     const std::string& CfgNotice() const { return cfgNotice_; }
     // A warning in the tray's balloon; false when there is no tray to show it.
     bool ShowTrayWarning(const std::string& text);
@@ -112,6 +114,8 @@ public:
     void ScheduleReadTick();
 
     QLabel* LabelCount() const { return labelCount_; }
+    // The configuration notice, in the window for as long as Lumo runs.
+    QLabel* LabelCfgNotice() const { return labelCfgNotice_; }
     QLabel* LabelProgressMark() const { return labelProgressMark_; }
     QAction* MenuItemStartStop() const { return menuItemStartStop_; }
     QAction* MenuItemCfg() const { return menuItemCfg_; }
@@ -167,6 +171,10 @@ private:
     QLabel* labelProcessed_ = nullptr;
     QLabel* labelCount_ = nullptr;
     QLabel* labelProgressMark_ = nullptr;
+    QLabel* labelCfgNotice_ = nullptr;
+    // The window stays open (not minimised into the tray) until the shop
+    // has seen what became of its configuration file.
+    bool keepInView_ = false;
     QPushButton* buttonStart_ = nullptr;
     QPushButton* buttonStop_ = nullptr;
     QMenu* pmTray_ = nullptr;

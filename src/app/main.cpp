@@ -50,11 +50,12 @@ constexpr const char* Usage =
     "\n"
     "Without a file Lumo runs until it is ended: in the tray icon's menu on a desktop\n"
     "(in its main window while no tray is there), in the background elsewhere (also\n"
-    "when DISPLAY names a display that no X server answers), where SIGTERM or Ctrl+C\n"
-    "ends it. It answers the POSA requests (.arq, windows-1250) that arrive in its\n"
-    "input folder or over TCP/IP. One Lumo runs per base folder: a second one\n"
-    "started on the same base folder (file or TCP/IP mode alike) names the first\n"
-    "one's pid and ends with 1. Once Lumo takes requests it says so on its output:\n"
+    "when DISPLAY is empty or names a display that no X server answers), where\n"
+    "SIGTERM or Ctrl+C ends it. It answers the POSA requests (.arq, windows-1250)\n"
+    "that arrive in its input folder or over TCP/IP. One Lumo runs per base folder:\n"
+    "a second one started on the same base folder (file or TCP/IP mode alike) names\n"
+    "the first one's pid and ends with 1. Once Lumo takes requests it says so on its\n"
+    "output:\n"
     "\"Lumo běží, základní složka <folder>; Ctrl+C ukončí.\"\n"
     "\n"
     "With request files it answers each of them in turn (the answer goes where the\n"
@@ -112,15 +113,16 @@ TCommandLine ParseCommandLine(int argc, char** argv)
     return line;
 }
 
-// A shop server has no desktop: without one Lumo runs offscreen. So it does
-// when DISPLAY names a display that no X server answers (a desktop session
-// that ended, a wrong number): said once, and Lumo runs in the background.
+// A shop server has no desktop: without one (DISPLAY unset or empty) Lumo
+// runs offscreen. So it does when DISPLAY names a display that no X server
+// answers (a desktop session that ended, a wrong number): said once, and
+// Lumo runs in the background.
 void ChooseHeadlessPlatform(bool oneShot)
 {
-    if (std::getenv("QT_QPA_PLATFORM"))
+    if (platform::QtPlatformChosen())
         return;
-    const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-    if (oneShot || noDisplay) {
+    // DISPLAY set but empty names no display either.
+    if (oneShot || platform::NoDisplayNamed()) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return;
     }

@@ -113,18 +113,11 @@ std::string Lower(std::string text)
     return text;
 }
 
-// Keeps the file as it was before an automatic rewrite; false (with the
-// reason) when it exists and cannot be copied.
-bool KeepBackup(const std::string& fileName, std::string& error)
-{
-    std::error_code ec;
-    return !fs::exists(fileName, ec) || SafeCopyFile(fileName, fileName + ".bak", &error);
-}
-
-// What a configuration written by Lumo always holds: the root lumo (in no
-// namespace) with its cfg element, the machine element and the machine's
-// folders. Empty when the document holds all of it, else what it lacks.
-std::string MissingContent(const XmlDocument& document)
+// Why the document cannot be read as a configuration; empty when it can.
+// Only the frame counts: the root lumo (in no namespace), its cfg and the
+// machine element. Every setting below them is read when present and keeps
+// its default otherwise, so a file written by hand or by an older tool loads.
+std::string WhyNoConfiguration(const XmlDocument& document)
 {
     const XmlNode root = document.isEmpty() ? XmlNode() : document.root();
     if (!root || root.name() != "lumo" || root.namespaced())
@@ -135,13 +128,32 @@ std::string MissingContent(const XmlDocument& document)
     const XmlNode machine = cfg.firstChild("machine");
     if (!machine || machine.namespaced())
         return "chybí element machine";
-    for (const char* folder : {"dirIn", "dirOut", "dirTmp", "dirArchive"})
-        if (!machine.firstChild(folder))
-            return std::string("element machine nemá ") + folder;
     return {};
 }
 
-bool HasContent(const XmlDocument& document) { return MissingContent(document).empty(); }
+bool IsConfiguration(const XmlDocument& document) { return WhyNoConfiguration(document).empty(); }
+
+// A file that holds what Lumo always writes (the machine's version). Only
+// such a file becomes the backup: a minimal file written by hand loads, but
+// never takes the place of a fuller backup.
+bool IsWrittenByLumo(const std::string& fileName)
+{
+    XmlDocument document;
+    if (!document.loadFromFile(fileName) || !IsConfiguration(document))
+        return false;
+    const XmlNode version = document.root().firstChild("cfg").firstChild("machine").firstChild("version");
+    return version && !version.namespaced();
+}
+
+// Keeps the file about to be replaced as the backup, when it is one Lumo
+// wrote; false (with the reason) when it is and cannot be copied.
+bool KeepBackup(const std::string& fileName, std::string& error)
+{
+    std::error_code ec;
+    if (!fs::exists(fileName, ec) || !IsWrittenByLumo(fileName))
+        return true;
+    return SafeCopyFile(fileName, fileName + ".bak", &error);
+}
 
 // Keeps the damaged file under the name aside while it still stands as the
 // configuration: a second name for the same file needs no room on a full
@@ -153,11 +165,11 @@ bool KeepAside(const std::string& fileName, const std::string& aside, std::strin
     return SafeCopyFile(fileName, aside, &error);
 }
 
-// The backup when it holds a whole configuration.
+// The backup when it can be read as a configuration.
 bool LoadBackup(const std::string& backup, XmlDocument& document)
 {
     std::error_code ec;
-    return fs::exists(backup, ec) && document.loadFromFile(backup) && HasContent(document);
+    return fs::exists(backup, ec) && document.loadFromFile(backup) && IsConfiguration(document);
 }
 
 }  // namespace
@@ -236,6 +248,8 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
 {
     error.clear();
     loadNotice_.clear();
+    fileReplaced_ = false;
+    folderDefaulted_ = false;
     callers_->Clear();
     hwInstances_->Clear();
 
@@ -251,11 +265,12 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
         if (fs::exists(fileName, ec)) {
             std::string parseError;
             if (document.loadFromFile(fileName, &parseError))
-                // Well-formed, but not what Lumo writes: nothing in it may
-                // take the place of the shop's callers and devices.
-                parseError = MissingContent(document);
+                // Well-formed, but no configuration: nothing in it may take
+                // the place of the shop's callers and devices.
+                parseError = WhyNoConfiguration(document);
             if (!parseError.empty()) {
                 writtenAnew = true;
+                fileReplaced_ = true;
                 // Never replace a damaged file by anything without keeping it.
                 // It stays the configuration file until the good content
                 // replaces it whole: a full disk or a kill in between leaves
@@ -287,6 +302,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
             // The file went (a run ended while replacing it) but its backup
             // is there: that is the shop's configuration, not a new installation.
             writtenAnew = true;
+            fileReplaced_ = true;
             if (LoadBackup(backup, document))
                 loadNotice_ = "Soubor konfigurace " + fileName + " chyběl; konfigurace byla načtena ze zálohy " +
                               backup + ".";
@@ -294,7 +310,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
                 loadNotice_ = "Soubor konfigurace " + fileName + " chyběl a jeho zálohu " + backup +
                               " nebylo možné přečíst; byla zapsána nová konfigurace bez volajících a bez zařízení.";
         }
-        if (HasContent(document)) {
+        if (IsConfiguration(document)) {
             if (!ReadDocument(document.root(), fileVersion, versionsEqual, error)) {
                 error = "Soubor konfigurace " + fileName + ": " + error;
                 return false;
@@ -312,19 +328,19 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     const bool deactivated = DeactivateDuplicates();
     if (!versionsEqual)
         UpgradeEntities(fileVersion);
-    if (deactivated || !versionsEqual || writtenAnew) {
-        // Only a file that loaded becomes the backup (a file set aside is
-        // kept under its own name and the backup stays as it was). Without
-        // room for the backup the file is not rewritten either: the old one
-        // is then the only copy of the shop's configuration.
+    // An empty folder element is written back with the folder used, so that
+    // it is said once, not on every start.
+    if (deactivated || !versionsEqual || writtenAnew || folderDefaulted_) {
+        // Saving keeps the file it replaces as the backup only when Lumo
+        // wrote it (a file set aside is kept under its own name, a file
+        // written by hand leaves the backup as it was). Without room for
+        // the backup the file is not rewritten either: the old one is then
+        // the only copy of the shop's configuration.
         std::string saveError;
-        const bool kept = writtenAnew || KeepBackup(fileName, saveError);
-        if (!kept || !SaveToFile(fileName, saveError)) {
+        if (!SaveToFile(fileName, saveError)) {
             if (!loadNotice_.empty())
                 loadNotice_ += '\n';
-            loadNotice_ += (kept ? "Konfiguraci nebylo možné zapsat zpět: "
-                                 : "Konfigurace nebyla přepsána, protože nešlo uschovat zálohu (") +
-                           saveError + (kept ? "." : ").");
+            loadNotice_ += saveError + (saveError.empty() || saveError.back() == '.' ? "" : ".");
         }
     }
     return true;
@@ -364,23 +380,32 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
     ReadOptionalText(machine, "communicationMode",
                      [&](const std::string& v) { m.SetCommunicationMode(CommModeByName(v)); });
     // A configuration copied from Windows names folders like C:\ProgramData\...:
-    // such a folder counts as unset and the default folder is used.
-    const auto folder = [&](const char* name, void (TLumoMachineCfg::*set)(const std::string&)) {
+    // such a folder counts as unset and the default folder is used. So does
+    // an empty one (an empty name is no folder Lumo could work in).
+    const auto folder = [&](const char* name, const std::string& (TLumoMachineCfg::*get)() const,
+                            void (TLumoMachineCfg::*set)(const std::string&)) {
         ReadOptionalText(machine, name, [&](const std::string& v) {
-            if (!platform::IsWindowsPathName(v)) {
+            const bool empty = v.find_first_not_of(" \t\r\n") == std::string::npos;
+            if (!empty && !platform::IsWindowsPathName(v)) {
                 (m.*set)(v);
                 return;
             }
             if (!loadNotice_.empty())
                 loadNotice_ += '\n';
+            if (empty) {
+                folderDefaulted_ = true;
+                loadNotice_ += std::string("Složka ") + name + " je v konfiguraci prázdná; použije se výchozí složka " +
+                               (m.*get)() + ".";
+                return;
+            }
             loadNotice_ += std::string("Složka ") + name + " \"" + v +
                            "\" v konfiguraci je složka z Windows; použije se výchozí složka.";
         });
     };
-    folder("dirIn", &TLumoMachineCfg::SetDirIn);
-    folder("dirOut", &TLumoMachineCfg::SetDirOut);
-    folder("dirTmp", &TLumoMachineCfg::SetDirTmp);
-    folder("dirArchive", &TLumoMachineCfg::SetDirArchive);
+    folder("dirIn", &TLumoMachineCfg::dirIn, &TLumoMachineCfg::SetDirIn);
+    folder("dirOut", &TLumoMachineCfg::dirOut, &TLumoMachineCfg::SetDirOut);
+    folder("dirTmp", &TLumoMachineCfg::dirTmp, &TLumoMachineCfg::SetDirTmp);
+    folder("dirArchive", &TLumoMachineCfg::dirArchive, &TLumoMachineCfg::SetDirArchive);
     ReadOptionalText(machine, "listenAddress", [&](const std::string& v) {
         if (!v.empty())
             m.SetListenAddress(v);
@@ -517,6 +542,13 @@ bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
     WriteCallers(cfg);
     WriteSupportedHw(cfg);
     WriteInstances(document, cfg);
+    // The file it replaces stays as the backup: a file cut or damaged later
+    // still finds the shop's callers and devices there.
+    std::string keepError;
+    if (!KeepBackup(fileName, keepError)) {
+        error = "Soubor konfigurace " + fileName + " nebyl přepsán, protože nešlo uschovat jeho zálohu: " + keepError;
+        return false;
+    }
     std::string saveError;
     if (!document.saveToFile(fileName, &saveError)) {
         error = "Konfiguraci nelze zapsat do souboru " + fileName + ": " + saveError;

@@ -36,23 +36,31 @@ public:
 
     // Reads the file. A missing file gives the defaults (and writes them),
     // unless its backup "<name>.bak" is there: that is loaded and written
-    // back. A file that exists but lacks what Lumo always writes (it does
-    // not parse, its root is not `lumo`, it has no `cfg`, no `machine` or
-    // not the machine's four folders) is kept as "<name>.bad-<stamp>" and
-    // the backup is loaded when it is whole, else the defaults are; either
-    // replaces the damaged file whole, so that a full disk or a kill never
-    // leaves no file (see LoadNotice). Only a file that loaded whole is ever
-    // copied to the backup. False, with the file, the element and the value,
+    // back. Every machine setting is read when present and keeps its
+    // default otherwise (an empty folder element too, which is said once).
+    // A file that cannot be read as a configuration (it does not parse, its
+    // root is not `lumo` or lies in a namespace, it has no `cfg` or no
+    // `machine`) is kept as "<name>.bad-<stamp>" and the backup is loaded
+    // when it can be read, else the defaults are; either replaces the
+    // damaged file whole, so that a full disk or a kill never leaves no file
+    // (see LoadNotice). False, with the file, the element and the value,
     // when a value cannot be converted; a file that cannot be written back
     // (a full disk) stays as it was and LoadNotice says why.
     bool LoadFromFile(const std::string& fileName, std::string& error);
     // Writes the whole configuration through a temporary file and a rename.
-    // The autostart entry is not touched: the configuration dialog applies
-    // launchOnStartUp when the shop changes it there.
+    // The file it replaces becomes "<name>.bak" when Lumo wrote it (it holds
+    // the machine's version): a minimal file written by hand never takes the
+    // place of a fuller backup. When that copy cannot be made, the file is
+    // not replaced. The autostart entry is not touched: the configuration
+    // dialog applies launchOnStartUp when the shop changes it there.
     bool SaveToFile(const std::string& fileName, std::string& error);
     // What the last load did to the file that the administrator should know
     // (a damaged file set aside, a Windows folder left unused); empty when nothing.
     const std::string& LoadNotice() const { return loadNotice_; }
+    // The last load could not use the file as it was (damaged and set aside,
+    // or missing beside its backup): what was loaded came from the backup
+    // or the defaults.
+    bool FileReplaced() const { return fileReplaced_; }
 
     TLumoCaller* FindCaller(const std::string& callerId, bool activeOnly) const;
     TLumoHwInstance* FindHwInstanceOfCaller(const std::string& callerId, bool activeOnly) const;
@@ -81,6 +89,8 @@ private:
     std::unique_ptr<TLumoSupportedHws> supportedHws_;
     std::unique_ptr<TLumoMachineCfg> machine_;
     std::string loadNotice_;
+    bool fileReplaced_ = false;
+    bool folderDefaulted_ = false;  // an empty folder element took the default
 };
 
 // Sets the attribute static="1" on the elements the program writes for information only.

@@ -6,6 +6,11 @@
 
 namespace installer {
 
+// A platform chosen with QT_QPA_PLATFORM (set and not empty).
+bool QtPlatformChosen();
+// Neither DISPLAY nor WAYLAND_DISPLAY names a display: unset, or set but
+// empty (Qt would end the program trying to open "no" display).
+bool NoDisplayNamed();
 // The display named by DISPLAY, when Qt would go to an X server for its
 // windows (no Wayland session and no platform chosen by QT_QPA_PLATFORM);
 // empty otherwise.

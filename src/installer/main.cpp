@@ -19,21 +19,25 @@
 
 namespace {
 
+// In Slovak, like the installer's pages.
 constexpr const char* Usage =
-    "Usage: ravinst [ARCHIVE]\n"
-    "       ravinst --help\n"
+    "Použitie: ravinst [ARCHÍV]\n"
+    "          ravinst --help\n"
     "\n"
-    "Installs a module of Ledra. Without ARCHIVE the installer reads the archive\n"
-    "appended to its own program file; with it, that archive file (when several\n"
-    "parameters are given, the last one). The install script in the archive leads\n"
-    "through the installer's pages, which need a graphical display.\n"
+    "Nainštaluje modul programu Ledra. Bez ARCHÍVU inštalátor číta archív pripojený\n"
+    "k vlastnému súboru programu; s ním daný súbor archívu (ak je zadaných viac\n"
+    "parametrov, posledný z nich). Inštalačný skript v archíve vedie cez stránky\n"
+    "inštalátora, ktoré potrebujú grafický displej.\n"
     "\n"
-    "Exit status: 0 when the install went through (or the user ended it on a page);\n"
-    "1 when it did not complete: the archive or its script could not be read, the\n"
-    "script failed, the script showed its failure page, an archive entry found every\n"
-    "temporary name beside it taken, or there was no display to show the pages on\n"
-    "(DISPLAY unset, or naming a display no X server answers).\n"
-    "The reason is shown and written to the error output.\n";
+    "  -h, --help  tento text\n"
+    "\n"
+    "Návratový kód: 0, keď inštalácia prebehla (alebo ju používateľ ukončil na\n"
+    "niektorej stránke); 1, keď sa nedokončila: archív alebo jeho skript sa nedal\n"
+    "prečítať, skript zlyhal, skript zobrazil stránku o neúspechu, pre niektorý súbor\n"
+    "archívu boli obsadené všetky dočasné názvy vedľa neho, alebo nebol displej,\n"
+    "na ktorom by sa dali zobraziť stránky (DISPLAY nie je nastavený alebo je\n"
+    "prázdny, alebo na ňom neodpovedá žiadny X server).\n"
+    "Dôvod sa zobrazí a zapíše na chybový výstup.\n";
 
 bool AskedForHelp(int argc, char** argv)
 {
@@ -48,9 +52,10 @@ bool AskedForHelp(int argc, char** argv)
 // no X server answers would end it inside Qt: it says so and ends with 1.
 bool ChooseHeadlessPlatform()
 {
-    if (std::getenv("QT_QPA_PLATFORM"))
+    if (installer::QtPlatformChosen())
         return true;
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    // DISPLAY set but empty names no display either.
+    if (installer::NoDisplayNamed()) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return true;
     }

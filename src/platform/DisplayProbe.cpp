@@ -5,6 +5,26 @@
 
 namespace platform {
 
+namespace {
+
+bool Named(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+}  // namespace
+
+bool QtPlatformChosen()
+{
+    return Named("QT_QPA_PLATFORM");
+}
+
+bool NoDisplayNamed()
+{
+    return !Named("DISPLAY") && !Named("WAYLAND_DISPLAY");
+}
+
 std::string XDisplayToProbe()
 {
     const char* platform = std::getenv("QT_QPA_PLATFORM");

@@ -112,11 +112,14 @@ void ProgramFixture::RunInBackgroundUntil(int signal)
     EXPECT_NE(ReadFile(Path("Data/Out/first.ars")).find("<response "), std::string::npos);
     EXPECT_EQ(QDir(base + "Data/In").entryList(QDir::Files).size(), 0);
 
+    // Its mark holds its pid while it runs, and goes with a clean end.
+    EXPECT_EQ(ReadFile(Path("Tmp/LumoInstance.lck")), std::to_string(lumo.processId()) + "\n");
     ::kill(static_cast<pid_t>(lumo.processId()), signal);
     ASSERT_TRUE(lumo.waitForFinished(20000));
     EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(lumo.exitCode(), 0);
     EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName="), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(base + "Tmp/LumoInstance.lck"));
 }
 
 TEST_F(ProgramFixture, KilledInTheMiddleOfABatchItLosesNoRequest)
@@ -150,18 +153,50 @@ TEST_F(ProgramFixture, KilledInTheMiddleOfABatchItLosesNoRequest)
     EXPECT_EQ(QDir(base + "Tmp").entryList({"*.taken", "*.running"}, QDir::Files).size(), 0);
 }
 
-TEST_F(ProgramFixture, BrokenConfigurationFolderEndsTheProgram)
+TEST_F(ProgramFixture, BrokenConfigurationEndsTheProgram)
 {
-    // A configuration whose input folder is empty cannot run.
+    // A configuration whose port is no number cannot run.
     QDir().mkpath(base);
     WriteFile(Path("lumo.cfg"),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-              "<complex>3.0.0.0</complex></version><dirIn></dirIn>" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n");
+              "<complex>3.0.0.0</complex></version><port>x4</port>" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n");
     lumo.start();
     ASSERT_TRUE(lumo.waitForFinished(30000));
     EXPECT_NE(lumo.exitCode(), 0);
     EXPECT_NE(lumo.readAllStandardError().toStdString().find("Chyba při načítání konfigurace Lumo."),
               std::string::npos);
+}
+
+// An empty input folder element takes the default folder: Lumo runs,
+// answers what arrives there, and says once which folder it took.
+TEST_F(ProgramFixture, AnEmptyFolderElementTakesTheDefaultFolder)
+{
+    QDir().mkpath(base);
+    WriteFile(Path("lumo.cfg"),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>3.0.0.0</complex></version><dirIn></dirIn>" + programtest::CfgFolders(base.toStdString()) +
+                  "</machine></cfg></lumo>\r\n");
+    const std::string said = "Složka dirIn je v konfiguraci prázdná; použije se výchozí složka " + Path("Data/In/") + ".";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        lumo.start();
+        ASSERT_TRUE(lumo.waitForStarted(10000));
+        RequestText r;
+        r.responseFileName = "po " + std::to_string(run) + ".ars";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(base + "Data/In").isDir(); }, 20000))
+            << lumo.readAllStandardError().toStdString();
+        WriteFile(Path("Data/In/čítaj.part"), MakeRequest(r));
+        QFile::rename(base + "Data/In/čítaj.part", base + "Data/In/čítaj.arq");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QFileInfo::exists(base + "Data/Out/po " + QString::number(run) + ".ars"); }, 20000))
+            << lumo.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+        ASSERT_TRUE(lumo.waitForFinished(20000));
+        EXPECT_EQ(lumo.exitCode(), 0);
+        const std::string err = lumo.readAllStandardError().toStdString();
+        // Said at the first start only: the file names the folder from then on.
+        EXPECT_EQ(err.find(said) != std::string::npos, run == 0) << err;
+    }
 }
 
 TEST_F(ProgramFixture, TakenPortWithoutATrayEndsTheProgramWithTheReason)
@@ -489,6 +524,34 @@ TEST_F(ProgramFixture, ADisplayNobodyAnswersLeavesLumoRunningWithoutWindows)
     EXPECT_EQ(err.find("QStandardPaths"), std::string::npos) << err;
 }
 
+// DISPLAY set but empty names no display: Lumo runs in the background as
+// without a desktop, instead of ending inside Qt.
+TEST_F(ProgramFixture, AnEmptyDisplayLeavesLumoRunningWithoutWindows)
+{
+    QProcessEnvironment env = lumo.processEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", "");
+    lumo.setProcessEnvironment(env);
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(base + "Data/In").isDir(); }, 20000))
+        << lumo.readAllStandardError().toStdString();
+    RequestText r;
+    r.responseFileName = "bez displeja.ars";
+    WriteFile(Path("Data/In/prvý.part"), MakeRequest(r));
+    QFile::rename(base + "Data/In/prvý.part", base + "Data/In/prvý.arq");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(base + "Data/Out/bez displeja.ars"); }, 20000))
+        << lumo.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lumo.exitCode(), 0);
+    const std::string err = lumo.readAllStandardError().toStdString();
+    EXPECT_EQ(err.find("qt.qpa"), std::string::npos) << err;
+    EXPECT_EQ(err.find("platform plugin"), std::string::npos) << err;
+}
+
 // A request in a folder the user may read but not write (a share, another
 // user's folder): it cannot be removed, and is answered all the same; one
 // line says why, with the system's own reason.
@@ -627,8 +690,11 @@ TEST_P(SecondLumo, OnTheSameBaseFolderNamesTheFirstAndEnds)
     ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
     ASSERT_TRUE(lumo.waitForFinished(20000));
     EXPECT_EQ(lumo.exitCode(), 0);
+    // No pid of an ended Lumo is left behind.
+    EXPECT_FALSE(QFileInfo::exists(base + "Tmp/LumoInstance.lck"));
 
-    // Once the first one has ended, the next one runs there.
+    // Once the first one has ended, the next one runs there, and a second
+    // one started beside it names the new one.
     lumo.start();
     ASSERT_TRUE(lumo.waitForStarted(10000));
     out.clear();
@@ -640,6 +706,13 @@ TEST_P(SecondLumo, OnTheSameBaseFolderNamesTheFirstAndEnds)
         30000))
         << lumo.readAllStandardError().toStdString();
     EXPECT_EQ(out, runs);
+    QProcess third;
+    third.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
+    third.start(LUMO_PROGRAM, QStringList{});
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_EQ(third.exitCode(), 1);
+    EXPECT_NE(third.readAllStandardError().toStdString().find("(pid " + std::to_string(lumo.processId()) + ")"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo, SecondLumo,

@@ -158,10 +158,32 @@ TEST_F(MainFormFixture, ConfigurationThatCannotBeUsedLeavesNoEngine)
     QDir().mkpath(Base());
     WriteFile((Base() + "lumo.cfg").toStdString(),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-              "<complex>3.0.0.0</complex></version><dirTmp></dirTmp>" +
+              "<complex>3.0.0.0</complex></version><port>x4</port>" +
                   programtest::CfgFolders(Base().toStdString()) + "</machine></cfg></lumo>\r\n");
     TMainForm form(Program());
     EXPECT_FALSE(form.Machine());
+}
+
+// An empty folder element is no reason to end Lumo: the default folder is
+// made and used, and the shop is told once.
+TEST_F(MainFormFixture, AnEmptyFolderElementTakesTheDefaultFolder)
+{
+    QDir().mkpath(Base());
+    WriteFile((Base() + "lumo.cfg").toStdString(),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>3.0.0.0</complex></version><dirTmp></dirTmp>" +
+                  programtest::CfgFolders(Base().toStdString()) + "</machine></cfg></lumo>\r\n");
+    {
+        TMainForm form(Program());
+        ASSERT_TRUE(form.Machine());
+        EXPECT_EQ(form.Machine()->cfg().machine().dirTmp(), (Base() + "Tmp/").toStdString());
+        EXPECT_TRUE(QFileInfo(Base() + "Tmp").isDir());
+        EXPECT_NE(form.CfgNotice().find("Složka dirTmp je v konfiguraci prázdná"), std::string::npos)
+            << form.CfgNotice();
+    }
+    TMainForm again(Program());
+    ASSERT_TRUE(again.Machine());
+    EXPECT_EQ(again.CfgNotice(), "");
 }
 
 TEST_F(MainFormFixture, StartAndStopSwitchTimerMenuAndTrayState)
@@ -209,6 +231,8 @@ TEST_F(MainFormFixture, TickCountsAnsweredRequestsAndTurnsTheSpinner)
     form.Machine()->SetRetryWait([](int) {});
     WriteFile((Base() + "Data/In/a.arq").toStdString(), MakeRequest({}));
     WriteFile((Base() + "Data/In/b.arq").toStdString(), MakeRequest({}));
+    std::string error;
+    ASSERT_TRUE(form.Start(error)) << error;
     form.TimerReadTimer();
     EXPECT_EQ(form.ProcessedCount(), 2u);
     EXPECT_EQ(form.LabelCount()->text(), "2");
@@ -498,6 +522,40 @@ TEST_F(MainFormFixture, DamagedConfigurationIsReportedNamingTheKeptFile)
     form.ShowCfgNotice();  // offscreen: no box that would wait for a click
 }
 
+// A configuration set aside and loaded from its backup is said in the main
+// window, where it stays, not only in a balloon that goes after seconds.
+TEST_F(MainFormFixture, TheMainWindowShowsAConfigurationLoadedFromItsBackup)
+{
+    QDir().mkpath(Base());
+    // The shop's caller on its register ("Pokladňa č. 1"), as a file of an older Lumo.
+    WriteFile((Base() + "lumo.cfg").toStdString(),
+              "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+              "<complex>2.4.360.0</complex></version></machine>"
+              "<hwInstances><instance active=\"1\" id=\"Pokladn&#x148; &#x10D;. 1\" hwId=\"FT4000\"/></hwInstances>"
+              "<callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>Pokladn&#x148; &#x10D;. 1</hwInstance>"
+              "</caller></callers></cfg></lumo>\r\n");
+    {
+        TMainForm first(Program());
+        ASSERT_TRUE(first.Machine());
+        EXPECT_FALSE(first.LabelCfgNotice()->isVisibleTo(&first)) << "nothing to say";
+        ASSERT_NE(first.Machine()->cfg().FindCaller("LEDRA01", false), nullptr);
+        // Saved as the configuration dialog saves it.
+        std::string error;
+        ASSERT_TRUE(first.Machine()->cfg().SaveToFile(first.CfgPath(), error)) << error;
+    }
+    const std::string whole = ReadFile((Base() + "lumo.cfg").toStdString());
+    WriteFile((Base() + "lumo.cfg").toStdString(), whole.substr(0, whole.size() / 3));
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    EXPECT_NE(form.Machine()->cfg().FindCaller("LEDRA01", false), nullptr);
+    const QString shown = form.LabelCfgNotice()->text();
+    EXPECT_TRUE(form.LabelCfgNotice()->isVisibleTo(&form));
+    EXPECT_TRUE(shown.contains("lumo.cfg.bad-")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString("ze zálohy " + (Base() + "lumo.cfg.bak").toStdString())))
+        << shown.toStdString();
+    EXPECT_EQ(shown.toStdString(), form.CfgNotice());
+}
+
 }  // namespace
 
 #include <QHostAddress>
@@ -579,6 +637,42 @@ TEST_F(BusyFormFixture, TcpRequestIsAnsweredWithoutWaitingForTheReadTimer)
         },
         10000));
     EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+}
+
+// Stop while a request is on the device: that request is finished, and
+// the icon, the tooltip, the buttons and the menu all say stopped, during
+// the wait and after it.
+TEST_F(BusyFormFixture, StopDuringADeviceWaitLeavesEverythingSayingStopped)
+{
+    auto form = TcpForm();
+    RequestText sale;
+    sale.authorId = "LEDRA";
+    TLumoTrayState stateAfterStop = TLumoTrayState::Running;
+    fake::script().onExecute = [&] {
+        QTimer::singleShot(0, [&] {
+            form->MenuItemStartStopClick();
+            stateAfterStop = form->TrayState();
+        });
+        platform::Clock::current().sleepMs(400);
+    };
+    auto client = Send(*form, sale);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake::script().executeCalls == 1 && !form->Machine()->busy(); },
+                                10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stateAfterStop, TLumoTrayState::Stopped);
+    EXPECT_FALSE(form->IsRunning());
+    EXPECT_EQ(form->TrayState(), TLumoTrayState::Stopped);
+    EXPECT_TRUE(form->TrayToolTip().startsWith("Lumo: zastaveno")) << form->TrayToolTip().toStdString();
+    EXPECT_EQ(form->MenuItemStartStop()->text(), "Start");
+    const auto icon = [](const QIcon& i) { return i.pixmap(16, 16).toImage(); };
+    EXPECT_EQ(icon(form->windowIcon()), icon(LumoTrayIcon(TLumoTrayState::Stopped)));
+    EXPECT_EQ(form->ProcessedCount(), 1u);
+
+    // Started again, it shows running and takes requests.
+    std::string error;
+    ASSERT_TRUE(form->Start(error)) << error;
+    EXPECT_EQ(form->TrayState(), TLumoTrayState::Running);
+    EXPECT_EQ(form->MenuItemStartStop()->text(), "Stop");
 }
 
 TEST_F(BusyFormFixture, DuringADeviceWaitEventsRunButTheRequestInHandIsFinishedFirst)

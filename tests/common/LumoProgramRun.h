@@ -40,9 +40,9 @@ std::string RunOnRequestFile(const std::string& program, const std::string& root
                              const std::string& answerFile, const TRunOptions& options = {});
 
 // The machine's four folders of a configuration written by hand, as Lumo
-// writes them for the base folder `base` ("<root>/Lumo/"): a configuration
-// without them is no configuration Lumo wrote, and is set aside as damaged.
-// A folder given before these counts (the first of a name is read).
+// writes them for the base folder `base` ("<root>/Lumo/"); without them the
+// folders take these same defaults. A folder given before these counts (the
+// first of a name is read).
 inline std::string CfgFolders(const std::string& base)
 {
     return "<dirIn>" + base + "Data/In/</dirIn><dirOut>" + base + "Data/Out/</dirOut><dirTmp>" + base +

@@ -428,18 +428,198 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyCfgCase{"LumoWithOtherChild", "<lumo><machine><id>{X}</id></machine></lumo>", ". Důvod: chybí element cfg"},
         EmptyCfgCase{"EmptyCfg", "<lumo><cfg/></lumo>", ". Důvod: chybí element machine"},
         EmptyCfgCase{"CfgWithText", "<lumo><cfg>x</cfg></lumo>", ". Důvod: chybí element machine"},
-        EmptyCfgCase{"EmptyMachine", "<lumo><cfg><machine/></cfg></lumo>", ". Důvod: element machine nemá dirIn"},
         EmptyCfgCase{"ListsWithoutMachine", "<lumo><cfg><callers/><hwInstances/></cfg></lumo>", ". Důvod: chybí element machine"},
         EmptyCfgCase{"NamespacedCfg", "<x:lumo xmlns:x=\"urn:x\"><x:cfg/></x:lumo>", ". Důvod: kořenový element není lumo"},
         EmptyCfgCase{"NamespacedWhole",
                      "<x:lumo xmlns:x=\"urn:x\"><x:cfg><x:machine><x:dirIn>/a/</x:dirIn><x:dirOut>/b/</x:dirOut>"
                      "<x:dirTmp>/c/</x:dirTmp><x:dirArchive>/d/</x:dirArchive></x:machine></x:cfg></x:lumo>",
                      ". Důvod: kořenový element není lumo"},
-        EmptyCfgCase{"MachineWithoutArchiveFolder",
-                     "<lumo><cfg><machine><id>{Č}</id><dirIn>/a/</dirIn><dirOut>/b/</dirOut><dirTmp>/c/</dirTmp>"
-                     "</machine></cfg></lumo>",
-                     ". Důvod: element machine nemá dirArchive"}),
+        EmptyCfgCase{"MachineInANamespace",
+                     "<lumo xmlns:x=\"urn:x\"><cfg><x:machine><dirIn>/a/</dirIn></x:machine></cfg></lumo>",
+                     ". Důvod: chybí element machine"}),
     [](const ::testing::TestParamInfo<EmptyCfgCase>& info) { return std::string(info.param.name); });
+
+// A file that can be read as a configuration is used, whatever it leaves
+// out: written by hand, by an older tool, or without the machine's folders.
+// What it lacks takes its default; its callers and devices stay; nothing is
+// set aside; and a file without the machine's version (not one Lumo wrote)
+// never takes the place of a fuller backup.
+struct ReadableCfgCase {
+    const char* name;
+    std::string text;
+    const char* caller;  // the caller that must be found; nullptr: none
+    const char* dirIn;   // the input folder used
+    bool keptAsBackup;   // it holds the machine's version and is rewritten (another version)
+};
+
+class ReadableCfgTest : public CfgFileTest, public ::testing::WithParamInterface<ReadableCfgCase> {};
+
+namespace {
+
+const std::string ShopDevices =
+    "<hwInstances><instance active=\"1\" id=\"Pokladňa č. 1\" hwId=\"FT4000\"/></hwInstances>"
+    "<callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>Pokladňa č. 1</hwInstance></caller></callers>";
+
+std::string Cp1250Doc(const std::string& utf8)
+{
+    return platform::Utf8ToCp1250(utf8);
+}
+
+std::string SeedCfg(const char* name)
+{
+    return TestFolder::Read(std::string(LUMO_SEED_CFG_DIR) + "/" + name);
+}
+
+}  // namespace
+
+TEST_P(ReadableCfgTest, IsUsedWithItsCallersAndLeavesAFullerBackupAlone)
+{
+    const ReadableCfgCase& c = GetParam();
+    // A fuller backup: another caller and device, as Lumo wrote them.
+    const std::string backup = Cp1250Doc(
+        Doc("3.0.0.0", "<id>{ZÁLOHA}</id>",
+            "<hwInstances><instance active=\"1\" id=\"Záloha\" hwId=\"FT4000\"/></hwInstances>"
+            "<callers><caller active=\"1\" id=\"ZALOHA\"><hwInstance>Záloha</hwInstance></caller></callers>"));
+    TestFolder::Write(path_ + ".bak", backup);
+    TestFolder::Write(path_, c.text);
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+    EXPECT_FALSE(cfg->FileReplaced());
+    EXPECT_EQ(cfg->LoadNotice(), "");
+    EXPECT_EQ(cfg->machine().dirIn(), c.dirIn);
+    if (c.caller) {
+        ASSERT_NE(cfg->FindHwInstanceOfCaller(c.caller, true), nullptr) << c.caller;
+        EXPECT_NE(cfg->FindSupportedHwOfCaller(c.caller, true), nullptr);
+    } else {
+        EXPECT_EQ(cfg->callers().Count(), 0);
+    }
+    EXPECT_EQ(cfg->FindCaller("ZALOHA", false), nullptr) << "the backup stays unused";
+    for (const std::string& name : TestFolder::List(folder_.path()))
+        EXPECT_NE(name.rfind("lumo.cfg.bad-", 0), 0u) << name;
+    EXPECT_EQ(TestFolder::Read(path_ + ".bak"), c.keptAsBackup ? c.text : backup);
+
+    // Read again (as written back, when it was): the same callers, the same backup.
+    auto again = NewCfg();
+    ASSERT_TRUE(again->LoadFromFile(path_, error)) << error;
+    EXPECT_EQ(again->callers().Count(), cfg->callers().Count());
+    EXPECT_EQ(again->machine().dirIn(), c.dirIn);
+    EXPECT_EQ(again->machine().id(), cfg->machine().id());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadableCfgTest,
+    ::testing::Values(
+        ReadableCfgCase{"WithoutTheFolders",
+                        Cp1250Doc("<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><cfg><machine>"
+                                  "<version static=\"1\"><complex>3.0.0.0</complex></version><id>{OBCHOD}</id>"
+                                  "</machine>" + ShopDevices + "</cfg></lumo>"),
+                        "LEDRA01", "/data/In/", false},
+        ReadableCfgCase{"OfAnOlderToolWithoutTheFolders",
+                        Cp1250Doc("<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><cfg><machine>"
+                                  "<version><main>1.52</main></version><port>0</port></machine>" +
+                                  ShopDevices + "</cfg></lumo>"),
+                        "LEDRA01", "/data/In/", true},
+        ReadableCfgCase{"WrittenByHandWithOneFolder",
+                        // No declaration: UTF-8, as an editor writes it.
+                        "<lumo><cfg><machine><dirIn>/obchod/vstup/</dirIn></machine>" + ShopDevices + "</cfg></lumo>",
+                        "LEDRA01", "/obchod/vstup/", false},
+        ReadableCfgCase{"EmptyMachine", "<lumo><cfg><machine/></cfg></lumo>", nullptr, "/data/In/", false},
+        ReadableCfgCase{"OldSeed", SeedCfg("old.cfg"), nullptr, "/data/In/", true}),
+    [](const ::testing::TestParamInfo<ReadableCfgCase>& info) { return std::string(info.param.name); });
+
+// An empty folder element is no folder Lumo could work in: the default is
+// used and said, and the file is written back with it, so it is said once.
+TEST_F(CfgFileTest, EmptyFolderElementTakesTheDefaultAndSaysSoOnce)
+{
+    const struct {
+        const char* element;
+        std::string (*folder)(const TLumoMachineCfg&);
+        const char* expected;
+    } cases[] = {
+        {"dirIn", [](const TLumoMachineCfg& m) { return m.dirIn(); }, "/data/In/"},
+        {"dirOut", [](const TLumoMachineCfg& m) { return m.dirOut(); }, "/data/Out/"},
+        {"dirTmp", [](const TLumoMachineCfg& m) { return m.dirTmp(); }, "/data/Tmp/"},
+        {"dirArchive", [](const TLumoMachineCfg& m) { return m.dirArchive(); }, "/data/Archive/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        std::error_code ec;
+        fs::remove(path_ + ".bak", ec);
+        // The first element of a name counts: the empty one.
+        const std::string text = Cp1250Doc(Doc("3.0.0.0", "", ShopDevices));
+        std::string withEmpty = text;
+        withEmpty.insert(withEmpty.find("<dirIn>"), std::string("<") + c.element + "></" + c.element + ">");
+        TestFolder::Write(path_, withEmpty);
+        auto cfg = NewCfg();
+        std::string error;
+        ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+        EXPECT_EQ(c.folder(cfg->machine()), c.expected);
+        EXPECT_EQ(cfg->LoadNotice(), std::string("Složka ") + c.element +
+                                         " je v konfiguraci prázdná; použije se výchozí složka " + c.expected + ".");
+        EXPECT_NE(cfg->FindHwInstanceOfCaller("LEDRA01", true), nullptr);
+        // The file Lumo wrote is the backup; the new one names the folder.
+        EXPECT_EQ(TestFolder::Read(path_ + ".bak"), withEmpty);
+        EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), c.expected);
+
+        auto again = NewCfg();
+        ASSERT_TRUE(again->LoadFromFile(path_, error)) << error;
+        EXPECT_EQ(again->LoadNotice(), "");
+        EXPECT_EQ(c.folder(again->machine()), c.expected);
+    }
+}
+
+// Every save (the configuration dialog's too) keeps the file it replaces as
+// the backup when Lumo wrote it; a cut file or one written by hand leaves
+// the backup as it was.
+TEST_F(CfgFileTest, SaveKeepsThePreviousFileAsTheBackup)
+{
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+    EXPECT_FALSE(fs::exists(path_ + ".bak")) << "nothing was there to keep";
+    const std::string empty = TestFolder::Read(path_);
+
+    auto instance = std::make_unique<fake::Instance>(cfg.get());
+    instance->SetId("Pokladňa č. 1");
+    instance->SetActive(true);
+    cfg->hwInstances().Add(std::move(instance));
+    auto caller = std::make_unique<TLumoCaller>(cfg.get());
+    caller->SetId("LEDRA01");
+    caller->SetHwInstance("Pokladňa č. 1");
+    cfg->callers().Add(std::move(caller));
+    ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+    EXPECT_EQ(TestFolder::Read(path_ + ".bak"), empty);
+    const std::string shop = TestFolder::Read(path_);
+
+    cfg->machine().SetPort(4711);
+    ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+    EXPECT_EQ(TestFolder::Read(path_ + ".bak"), shop);
+    const std::string withPort = TestFolder::Read(path_);
+
+    const struct {
+        const char* name;
+        std::string file;
+    } leaveTheBackup[] = {
+        {"CutFile", withPort.substr(0, withPort.size() / 2)},
+        {"WrittenByHand", "<lumo><cfg><machine><dirIn>/ručne/</dirIn></machine></cfg></lumo>"},
+    };
+    for (const auto& c : leaveTheBackup) {
+        SCOPED_TRACE(c.name);
+        TestFolder::Write(path_ + ".bak", shop);
+        TestFolder::Write(path_, c.file);
+        ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+        EXPECT_EQ(TestFolder::Read(path_ + ".bak"), shop);
+    }
+
+    // A file cut after a save loads the backup with its callers and devices.
+    TestFolder::Write(path_, withPort.substr(0, withPort.size() / 2));
+    auto cut = NewCfg();
+    ASSERT_TRUE(cut->LoadFromFile(path_, error)) << error;
+    EXPECT_TRUE(cut->FileReplaced());
+    EXPECT_NE(cut->FindHwInstanceOfCaller("LEDRA01", true), nullptr);
+    EXPECT_NE(cut->LoadNotice().find("ze zálohy " + path_ + ".bak"), std::string::npos) << cut->LoadNotice();
+}
 
 // A full disk: the configuration Lumo would rewrite (an older version) and
 // its backup stay as they were; the load goes on and says why nothing was written.

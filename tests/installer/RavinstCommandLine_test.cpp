@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,15 +53,16 @@ public:
 
     // Started as from a terminal without a desktop: no display and no Qt
     // platform chosen.
+    // `display` is DISPLAY's value; unset when none is given.
     RavinstRun Run(const std::string& program, const QStringList& arguments, bool ordinaryUser = false,
-                   const QString& display = {})
+                   const std::optional<QString>& display = std::nullopt)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
             env.remove(name);
-        if (!display.isEmpty())
-            env.insert("DISPLAY", display);
+        if (display)
+            env.insert("DISPLAY", *display);
         env.insert("XDG_CONFIG_HOME", Dir.filePath("config"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(Dir.path());
@@ -112,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ravinst, RavinstArchives,
     ::testing::Values(
         ArchiveCase{"Help", [](RavinstProgram&) { return QStringList{"--help"}; }, false, 0,
-                    "Usage: ravinst [ARCHIVE]"},
+                    "Použitie: ravinst [ARCHÍV]"},
         ArchiveCase{"MissingArchive", [](RavinstProgram&) { return QStringList{"module.arc"}; }, false, 1,
                     "Archív modulu nie je k dispozícii: module.arc (súbor neexistuje)"},
         ArchiveCase{"ArchiveIsAFolder",
@@ -157,6 +159,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "k inštalátoru nie je pripojený žiadny archív"}),
     [](const ::testing::TestParamInfo<ArchiveCase>& info) { return std::string(info.param.name); });
 
+// The usage is Slovak, like the installer's pages, and names the same exit codes.
+TEST_F(RavinstProgram, HelpIsInSlovak)
+{
+    const RavinstRun run = Run(RAVINST_PROGRAM, {"--help"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* text : {"Použitie: ravinst [ARCHÍV]\n", "Nainštaluje modul programu Ledra.",
+                             "Návratový kód: 0, keď inštalácia prebehla", "DISPLAY nie je nastavený alebo je\nprázdny",
+                             "Dôvod sa zobrazí a zapíše na chybový výstup.\n"})
+        EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
+    for (const char* english : {"Usage", "Installs", "Exit status", "archive", "display"})
+        EXPECT_EQ(run.err.find(english), std::string::npos) << english << "\n" << run.err;
+}
+
 // Without a display the pages cannot be shown and message boxes go to the
 // error output: the script runs to its end instead of waiting for a click.
 TEST_F(RavinstProgram, WithoutADisplayNothingWaitsForAClick)
@@ -192,10 +207,16 @@ QString DeadDisplay()
     return QStringLiteral(":97");
 }
 
+enum class TDisplay {
+    Unset,  // no DISPLAY at all
+    Empty,  // DISPLAY set but empty: no display either
+    Dead,   // DISPLAY names a display nobody answers
+};
+
 struct ExitCodeCase {
     const char* name;
     const char* script;
-    bool deadDisplay;  // DISPLAY names a display nobody answers; else none at all
+    TDisplay display;
     int exitCode;
     const char* stderrHas;
 };
@@ -208,9 +229,17 @@ TEST_P(RavinstExitCode, OneWhereverTheInstallDidNotComplete)
 {
     const ExitCodeCase& c = GetParam();
     WriteFileBytes(Path("module.arc"), ArchiveBuilder().Add("setup.ini", c.script).EndHeader().Bytes());
-    const RavinstRun run = Run(RAVINST_PROGRAM, {"module.arc"}, false, c.deadDisplay ? DeadDisplay() : QString());
+    std::optional<QString> display;
+    if (c.display == TDisplay::Empty)
+        display = QString();
+    else if (c.display == TDisplay::Dead)
+        display = DeadDisplay();
+    const RavinstRun run = Run(RAVINST_PROGRAM, {"module.arc"}, false, display);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+    // Never Qt's own (English) words about a platform it could not start.
+    EXPECT_EQ(run.err.find("qt.qpa"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("platform plugin"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("QStandardPaths"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
 }
@@ -218,11 +247,15 @@ TEST_P(RavinstExitCode, OneWhereverTheInstallDidNotComplete)
 INSTANTIATE_TEST_SUITE_P(
     Ravinst, RavinstExitCode,
     ::testing::Values(
-        ExitCodeCase{"ScriptWithoutPages", "WriteIni(\"done.ini\", \"Run\", \"Done\", 1);", false, 0, ""},
-        ExitCodeCase{"ScriptError", "x = ;", false, 1, "Inštalačný skript programu generoval chybu."},
-        ExitCodeCase{"NoDisplayForThePages", "DialogBox(101);", false, 1, "nie je displej"},
-        ExitCodeCase{"DisplayNobodyAnswers", "DialogBox(101);", true, 1, "sa nedá otvoriť"},
-        ExitCodeCase{"DisplayNobodyAnswersEvenWithoutPages", "x = 1;", true, 1, "modul nebol nainštalovaný"}),
+        ExitCodeCase{"ScriptWithoutPages", "WriteIni(\"done.ini\", \"Run\", \"Done\", 1);", TDisplay::Unset, 0,
+                     ""},
+        ExitCodeCase{"ScriptError", "x = ;", TDisplay::Unset, 1, "Inštalačný skript programu generoval chybu."},
+        ExitCodeCase{"NoDisplayForThePages", "DialogBox(101);", TDisplay::Unset, 1, "nie je displej"},
+        ExitCodeCase{"EmptyDisplayForThePages", "DialogBox(101);", TDisplay::Empty, 1,
+                     "nie je displej, na ktorom by sa dali zobraziť stránky inštalácie"},
+        ExitCodeCase{"DisplayNobodyAnswers", "DialogBox(101);", TDisplay::Dead, 1, "sa nedá otvoriť"},
+        ExitCodeCase{"DisplayNobodyAnswersEvenWithoutPages", "x = 1;", TDisplay::Dead, 1,
+                     "modul nebol nainštalovaný"}),
     [](const ::testing::TestParamInfo<ExitCodeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

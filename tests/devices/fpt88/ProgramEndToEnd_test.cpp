@@ -154,6 +154,30 @@ TEST_F(FPT88Program, AnswerThatStopsEarlyIsADeviceError)
     EXPECT_NE(answer.find("Cmd(2/1)="), std::string::npos) << answer;
 }
 
+// A configuration written by hand or by an older tool names no folders:
+// the folders take their defaults and the caller and its printer stay, so
+// the caller's requests are answered (never "unknown caller").
+TEST_F(FPT88Program, ACallerOfAConfigurationWithoutFoldersIsAnswered)
+{
+    std::string cfg = testfiles::ReadFile(base + "lumo.cfg");
+    for (const char* folder : {"dirIn", "dirOut", "dirTmp", "dirArchive"}) {
+        const std::string open = std::string("<") + folder + ">";
+        const std::string close = std::string("</") + folder + ">";
+        const auto from = cfg.find(open);
+        ASSERT_NE(from, std::string::npos) << folder;
+        cfg.erase(from, cfg.find(close, from) + close.size() - from);
+    }
+    testfiles::WriteFile(base + "lumo.cfg", cfg);
+    sim::TFakeFPConnector connector(InputFile(), OutputFile());
+    const std::string answer = Run("ping");
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("-1003"), std::string::npos) << answer;
+    // Nothing was set aside: the file stays the shop's configuration.
+    for (const auto& entry : fs::directory_iterator(base))
+        EXPECT_EQ(entry.path().filename().string().rfind("lumo.cfg.bad-", 0), std::string::npos)
+            << entry.path();
+}
+
 TEST_F(FPT88Program, BusyConnectorIsNotReady)
 {
     sim::TFakeFPConnectorBehaviour deaf;
