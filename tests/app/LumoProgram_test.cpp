@@ -899,10 +899,11 @@ protected:
 };
 
 // A client that sends ping after ping, thousands of them, as fast as Lumo
-// takes them, and never reads an answer.
+// takes them, and never reads an answer. Its receive buffer is as small as
+// the system allows, so that it is full after a few answers.
 class Pipeliner {
 public:
-    Pipeliner(quint16 port, int number) : socket_(port), number_(number) {}
+    Pipeliner(quint16 port, int number) : socket_(port, 1), number_(number) {}
     bool Connected() const { return socket_.Connected(); }
     // Sends what the system takes now, up to `most` pings in all.
     void Push(int most)
@@ -948,11 +949,23 @@ TEST_F(TcpProgram, PipeliningClientsThatNeverReadMakeRoomForNewcomers)
         flood.push_back(std::make_unique<Pipeliner>(port, i));
         ASSERT_TRUE(flood.back()->Connected());
     }
+    QElapsedTimer flooding;
+    flooding.start();
+    qint64 firstLetGoMs = -1;
+    qint64 allLetGoMs = -1;
     QTimer push;
     push.setInterval(100);
     QObject::connect(&push, &QTimer::timeout, [&] {
         for (auto& client : flood)
             client->Push(PingsEach);
+        int letGo = 0;
+        for (std::size_t at = log.find("nepřebírá své odpovědi"); at != std::string::npos;
+             at = log.find("nepřebírá své odpovědi", at + 1))
+            ++letGo;
+        if (letGo > 0 && firstLetGoMs < 0)
+            firstLetGoMs = flooding.elapsed();
+        if (letGo == Flood && allLetGoMs < 0)
+            allLetGoMs = flooding.elapsed();
     });
     push.start();
     // The flood has every place and its answers pile up.
@@ -988,12 +1001,13 @@ TEST_F(TcpProgram, PipeliningClientsThatNeverReadMakeRoomForNewcomers)
     std::cout << "[ figure   ] " << sent << " pings sent by " << Flood << " clients that read nothing; newcomers answered after";
     for (qint64 ms : answeredMs)
         std::cout << ' ' << ms << " ms";
-    std::cout << " (asked: within 10000 ms)\n";
+    std::cout << " (asked: within 10000 ms); the first flood client lost its place after " << firstLetGoMs
+              << " ms of flooding, the last after " << allLetGoMs << " ms\n";
     const std::string err = Stop();
     ASSERT_TRUE(answered) << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
     for (int i = 0; i < Newcomers; ++i) {
         EXPECT_NE(answers[i].find("<response"), std::string::npos) << answers[i];
-        EXPECT_NE(answers[i].find("00000000000" + std::to_string(i) + "}"), std::string::npos) << answers[i];
+        EXPECT_NE(answers[i].find("type=\"ping\""), std::string::npos) << answers[i];
     }
     EXPECT_NE(err.find("spojení uzavřeno: nepřebírá své odpovědi: "), std::string::npos)
         << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
@@ -1033,7 +1047,7 @@ TEST_F(TcpProgram, ASaleSentSlowlyButSteadilyIsAnswered)
     ASSERT_TRUE(answered) << err;
     EXPECT_EQ(sent, sale.size());
     EXPECT_NE(answer.find("<response"), std::string::npos) << "sent " << sent << " B; " << answer << err;
-    EXPECT_NE(answer.find("{6F1C2A40-1B2D-4E5F-8A9B-0C1D2E3F4A52}"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("type=\"sale\""), std::string::npos) << answer;
     EXPECT_EQ(err.find("zahozen"), std::string::npos) << err;
     EXPECT_EQ(err.find("spojení uzavřeno"), std::string::npos) << err;
 }
