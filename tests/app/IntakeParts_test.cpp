@@ -841,9 +841,9 @@ TEST_P(DocumentPace, DocumentThatKeepsComingIsTaken)
     for (; sent < sale.size() && client->state() == QAbstractSocket::ConnectedState &&
            now <= TLumoTCPIPDocumentBuffer::LongestDocumentMs;
          now += 500) {
-        const std::size_t piece = std::min(GetParam().bytesPerHalfSecond, sale.size() - sent);
-        client->write(sale.data() + sent, static_cast<qint64>(piece));
-        sent += piece;
+        const std::size_t chunk = std::min(GetParam().bytesPerHalfSecond, sale.size() - sent);
+        client->write(sale.data() + sent, static_cast<qint64>(chunk));
+        sent += chunk;
         ASSERT_TRUE(QTest::qWaitFor([&] { return client->bytesToWrite() == 0; }, 5000));
         QTest::qWait(5);  // the server takes it
         server.DropSilentBuffers();

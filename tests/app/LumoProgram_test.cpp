@@ -1032,9 +1032,9 @@ TEST_F(TcpProgram, ASaleSentSlowlyButSteadilyIsAnswered)
     QTimer drip;
     drip.setInterval(500);
     QObject::connect(&drip, &QTimer::timeout, [&] {
-        const std::size_t piece = std::min<std::size_t>(1000, sale.size() - sent);
-        client.write(sale.data() + sent, static_cast<qint64>(piece));
-        sent += piece;
+        const std::size_t chunk = std::min<std::size_t>(1000, sale.size() - sent);
+        client.write(sale.data() + sent, static_cast<qint64>(chunk));
+        sent += chunk;
         if (sent == sale.size())
             drip.stop();
     });
