@@ -6,6 +6,8 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,6 +132,7 @@ bool TLumoTCPIPClient::Write(const std::string& bytes)
     if (fd_ < 0)
         return false;
     pending_ += bytes;
+    written_ += bytes.size();
     return Flush();
 }
 
@@ -148,6 +151,23 @@ void TLumoTCPIPClient::CloseWhenWritten()
 {
     closeWhenWritten_ = true;
     Flush();
+}
+
+std::size_t TLumoTCPIPClient::BytesToWrite() const
+{
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued < 0)
+        queued = 0;
+    return pending_.size() + static_cast<std::size_t>(queued);
+}
+
+void TLumoTCPIPClient::Abort()
+{
+    if (fd_ >= 0) {
+        const linger reset{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    Close();
 }
 
 void TLumoTCPIPClient::Close()

@@ -43,10 +43,19 @@ public:
     void ReadNow() { ReadReady(); }
     // Bytes written but not yet sent.
     bool Writing() const { return !pending_.empty(); }
+    // Bytes written that the client has not yet taken: those Lumo still
+    // holds and those in the system's send queue.
+    std::size_t BytesToWrite() const;
+    // Bytes written that the client has taken, since the connection began;
+    // it grows only while the client reads.
+    std::uint64_t BytesDelivered() const { return written_ - BytesToWrite(); }
     // Queues bytes for the client; false when the connection is gone.
     bool Write(const std::string& bytes);
     // Closes at once; what was not yet written is lost.
     void Close();
+    // Closes at once with a reset, so that the system does not go on
+    // holding what the client never took.
+    void Abort();
     // Closes once everything written has gone out.
     void CloseWhenWritten();
 
@@ -59,6 +68,7 @@ private:
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     std::string pending_;
+    std::uint64_t written_ = 0;  // bytes given to Write
     std::string peer_;
     std::string failure_;
     bool inputEnded_ = false;

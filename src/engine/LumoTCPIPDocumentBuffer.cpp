@@ -1,5 +1,6 @@
 #include "engine/LumoTCPIPDocumentBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -149,6 +150,12 @@ bool TLumoTCPIPDocumentBuffer::Scan()
     return true;
 }
 
+std::int64_t TLumoTCPIPDocumentBuffer::AllowedMs(std::size_t bytes)
+{
+    const auto received = static_cast<std::int64_t>(std::min<std::size_t>(bytes, MaxBytes));
+    return std::min(LongestDocumentMs, BaseDocumentMs + received * DocumentMsPerKiB / 1024);
+}
+
 bool TLumoTCPIPDocumentBuffer::IsWholeDocument(const std::string& bytes)
 {
     TLumoTCPIPDocumentBuffer buffer;
@@ -165,12 +172,14 @@ TLumoTCPIPDocumentBuffer::TState TLumoTCPIPDocumentBuffer::Append(const std::str
                                                                    std::string& document)
 {
     document.clear();
+    droppedBytes_ = 0;
     if (bytes_.empty())
         firstArrival_ = nowMs;
     bytes_ += bytes;
     bool dropped = false;
     for (;;) {
         if (!Scan()) {
+            droppedBytes_ = bytes_.size();
             DropUnfinished();
             dropped = true;
             break;
@@ -193,6 +202,7 @@ TLumoTCPIPDocumentBuffer::TState TLumoTCPIPDocumentBuffer::Append(const std::str
         bytes_.find_first_not_of(" \t\r\n\0", 0, 5) == std::string::npos)
         DropUnfinished();
     if (bytes_.size() > MaxBytes) {
+        droppedBytes_ = bytes_.size();
         DropUnfinished();
         dropped = true;
     }
@@ -219,7 +229,7 @@ void TLumoTCPIPDocumentBuffer::DropUnfinished()
 
 bool TLumoTCPIPDocumentBuffer::DropIfOverdue(std::int64_t nowMs)
 {
-    if (bytes_.empty() || nowMs - firstArrival_ < MaxDocumentMs)
+    if (bytes_.empty() || nowMs - firstArrival_ < AllowedMs(bytes_.size()))
         return false;
     DropUnfinished();
     return true;

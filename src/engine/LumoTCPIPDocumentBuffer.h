@@ -18,9 +18,18 @@ public:
     // A client that sends this much without ever closing its document is
     // not sending Lumo a request.
     static constexpr std::size_t MaxBytes = 10 * 1024 * 1024;
-    // A document must be whole within this time of its first byte: one
-    // that keeps trickling in is not Ledra's.
-    static constexpr std::int64_t MaxDocumentMs = 10000;
+    // A document must be whole within a time of its first byte that grows
+    // with what has come of it: BaseDocumentMs, and DocumentMsPerKiB more
+    // for each KiB received, LongestDocumentMs at most. A document that keeps
+    // coming at 1 KiB/s or faster is taken (a 40 kB sale sent at 2 kB/s
+    // needs 20 s and is given 49 s by the time it is whole); one that trickles
+    // in a few bytes at a time is given up after little more than
+    // BaseDocumentMs.
+    static constexpr std::int64_t BaseDocumentMs = 10000;
+    static constexpr std::int64_t DocumentMsPerKiB = 1000;
+    static constexpr std::int64_t LongestDocumentMs = 120000;
+    // The time a document of which `bytes` have come is given from its first byte.
+    static std::int64_t AllowedMs(std::size_t bytes);
 
     enum class TState { Incomplete, Complete, Dropped };
 
@@ -31,9 +40,12 @@ public:
     TState Append(const std::string& bytes, std::int64_t nowMs, std::string& document);
     // The next whole document that arrived with earlier bytes; false when none.
     bool TakeComplete(std::string& document);
-    // Gives up the unfinished document whose first byte came at least
-    // MaxDocumentMs ago; true when something was dropped.
+    // Gives up the unfinished document whose first byte came at least its
+    // AllowedMs ago; true when something was dropped.
     bool DropIfOverdue(std::int64_t nowMs);
+    // The bytes of the unfinished document the last Append gave up (as
+    // markup that can be no document, or too large); 0 when it gave up none.
+    std::size_t DroppedBytes() const { return droppedBytes_; }
     // The unfinished document's time starts again at nowMs: its client was
     // not read from meanwhile, so the rest could not come.
     void RestartTime(std::int64_t nowMs) { firstArrival_ = nowMs; }
@@ -60,6 +72,7 @@ private:
     std::string bytes_;
     std::deque<std::string> complete_;
     std::int64_t firstArrival_ = 0;
+    std::size_t droppedBytes_ = 0;
     // Scanner state over bytes_.
     std::size_t scanned_ = 0;
     std::size_t end_ = 0;

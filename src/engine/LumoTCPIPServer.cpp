@@ -1,6 +1,5 @@
 #include "engine/LumoTCPIPServer.h"
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -16,13 +15,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/Clock.h"
+
 namespace {
 
 constexpr int SilenceCheckMs = 1000;
 
 std::int64_t SystemMs()
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    return platform::Clock::current().monotonicMs();
 }
 
 // How long the system has seen nothing come on the connection: for one
@@ -41,6 +42,18 @@ std::int64_t SystemSilenceMs(int fd)
 void Log(const std::string& text)
 {
     std::cerr << "lumo: TCP/IP " << text << '\n';
+}
+
+std::string Bytes(std::size_t count)
+{
+    return std::to_string(count) + " B";
+}
+
+// The time an unfinished document of `bytes` was given, for the log.
+std::string DocumentTime(std::size_t bytes)
+{
+    return "do " + std::to_string(TLumoTCPIPDocumentBuffer::AllowedMs(bytes) / 1000) +
+           " s od svého prvního bajtu (přišlo " + Bytes(bytes) + ")";
 }
 
 // Hands each accepted socket over as it is, without a Qt socket around it.
@@ -144,9 +157,18 @@ TLumoTCPIPClient* TLumoTCPIPServer::ConnectedSocket(const std::string& mark) con
 bool TLumoTCPIPServer::Send(const std::string& mark, const std::string& bytes)
 {
     TLumoTCPIPClient* client = ConnectedSocket(mark);
-    if (!client || !client->Write(bytes))
+    if (!client)
         return false;
     auto found = connections_.find(mark);
+    if (found != connections_.end() && client->BytesToWrite() == 0) {
+        // Nothing was waiting for the client: its time to take answers
+        // starts now.
+        found->second.delivered = client->BytesDelivered();
+        found->second.deliveredAt = clock_();
+    }
+    if (!client->Write(bytes))
+        return false;
+    found = connections_.find(mark);
     if (found != connections_.end()) {
         found->second.lastActivity = clock_();
         found->second.heldSince = found->second.lastActivity;
@@ -224,7 +246,8 @@ bool TLumoTCPIPServer::CloseLongestHeld()
         connection.buffer.IsEmpty()
             ? "mlčelo " + std::to_string((clock_() - connection.lastActivity) / 1000) + " s"
             : "jeho nedokončený dokument začal před " +
-                  std::to_string((clock_() - connection.buffer.StartedAt()) / 1000) + " s";
+                  std::to_string((clock_() - connection.buffer.StartedAt()) / 1000) + " s, přišlo " +
+                  Bytes(connection.buffer.Size());
     CloseConnection(mark, "uvolňuje místo novému klientovi (nejvýš " + std::to_string(MaxConnections) +
                               " spojení; " + held + ")");
     return true;
@@ -236,21 +259,26 @@ void TLumoTCPIPServer::DropSilentBuffers()
     const std::int64_t now = clock_();
     std::vector<std::string> idle;
     std::vector<std::string> finished;
-    std::vector<std::string> overdue;
+    std::vector<std::pair<std::string, std::size_t>> overdue;
+    std::vector<std::string> unreading;
     std::vector<std::string> marks;
-    const std::string late = std::to_string(TLumoTCPIPDocumentBuffer::MaxDocumentMs / 1000) + " s od svého prvního bajtu";
     for (auto& [mark, connection] : connections_) {
+        if (LeavesAnswersUnread(connection, now)) {
+            unreading.push_back(mark);
+            continue;
+        }
         marks.push_back(mark);
         // While Lumo reads nothing from the client, its document cannot go on.
+        const std::size_t received = connection.buffer.Size();
         if (connection.client->Reading() && connection.buffer.DropIfOverdue(now)) {
             // A client waiting for its answer keeps its connection; any
             // other goes: what it sends is no request.
             if (!Answering(mark) && connection.closedFor.empty()) {
-                overdue.push_back(mark);
+                overdue.emplace_back(mark, received);
                 continue;
             }
-            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen: nebyl celý do " +
-                late);
+            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen: nebyl celý " +
+                DocumentTime(received));
         }
         if (Answering(mark) || !connection.closedFor.empty())
             continue;
@@ -262,14 +290,47 @@ void TLumoTCPIPServer::DropSilentBuffers()
     for (const std::string& mark : finished)
         if (auto found = connections_.find(mark); found != connections_.end())
             found->second.client->CloseWhenWritten();
-    for (const std::string& mark : overdue)
-        CloseConnection(mark, "jeho dokument nebyl celý do " + late);
+    CloseUnreading(unreading);
+    for (const auto& [mark, received] : overdue)
+        CloseConnection(mark, "jeho dokument nebyl celý " + DocumentTime(received));
     for (const std::string& mark : idle)
         CloseConnection(mark, "mlčelo " + std::to_string(IdleMs / 1000) + " s");
     // Clients whose requests were answered without an answer to send.
     for (const std::string& mark : marks)
         HandOn(mark);
     AcceptWaiting();
+}
+
+bool TLumoTCPIPServer::LeavesAnswersUnread(TConnection& connection, std::int64_t now)
+{
+    const TLumoTCPIPClient& client = *connection.client;
+    const std::uint64_t delivered = client.BytesDelivered();
+    if (!client.IsOpen() || client.BytesToWrite() == 0 || delivered != connection.delivered) {
+        connection.delivered = delivered;
+        connection.deliveredAt = now;
+        return false;
+    }
+    return now - connection.deliveredAt >= UnreadAnswersMs;
+}
+
+void TLumoTCPIPServer::CloseUnreading(const std::vector<std::string>& marks)
+{
+    for (const std::string& mark : marks) {
+        auto found = connections_.find(mark);
+        if (found == connections_.end())
+            continue;
+        TConnection& connection = found->second;
+        std::string why = "nepřebírá své odpovědi: " + Bytes(connection.client->BytesToWrite()) +
+                          " čeká na odeslání a za " + std::to_string(UnreadAnswersMs / 1000) +
+                          " s z nich nic neubylo; jeho převzaté požadavky se přesto vyřídí";
+        if (!connection.waiting.empty())
+            why += ", " + std::to_string(connection.waiting.size()) +
+                   " přijatých a dosud nezařazených požadavků se zahazuje";
+        if (connection.closedFor.empty())
+            Log("klient " + connection.client->Peer() + ": spojení uzavřeno: " + why);
+        connection.closedFor = why;
+        connection.client->Abort();  // runs ServerClientDisconnect
+    }
 }
 
 void TLumoTCPIPServer::HandOn(const std::string& mark)
@@ -384,6 +445,9 @@ void TLumoTCPIPServer::ServerClientInputEnded(const std::string& mark)
     if (found == connections_.end())
         return;
     // What is unfinished now stays unfinished.
+    if (!found->second.buffer.IsEmpty())
+        Log("klient " + found->second.client->Peer() + ": nedokončený dokument byl zahozen: klient ukončil "
+            "odesílání po " + Bytes(found->second.buffer.Size()));
     found->second.buffer.DropUnfinished();
     if (!Answering(mark))
         found->second.client->CloseWhenWritten();
@@ -401,20 +465,30 @@ void TLumoTCPIPServer::ServerClientRead(const std::string& mark, const std::stri
         // client that adds to them is given up; one that waits for an
         // answer only loses the unfinished document and is read again
         // after its answers.
+        const std::size_t received = connection.buffer.Size() + bytes.size();
         connection.buffer.DropUnfinished();
         if (Answering(mark)) {
-            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen: všichni klienti "
-                "dohromady smějí držet " + std::to_string(MaxBufferedBytes / (1024 * 1024)) + " MiB");
+            Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen po " + Bytes(received) +
+                ": všichni klienti dohromady smějí držet " + std::to_string(MaxBufferedBytes / (1024 * 1024)) +
+                " MiB");
             connection.client->SetReading(false);
             return;
         }
-        CloseConnection(mark, "jeho nedokončený dokument přesáhl " +
+        CloseConnection(mark, "jeho nedokončený dokument (přišlo " + Bytes(received) + ") přesáhl " +
                                   std::to_string(MaxBufferedBytes / (1024 * 1024)) +
                                   " MiB, které smějí držet všichni klienti dohromady");
         return;
     }
     std::string document;
-    if (connection.buffer.Append(bytes, connection.lastActivity, document) == TLumoTCPIPDocumentBuffer::TState::Complete) {
+    const auto state = connection.buffer.Append(bytes, connection.lastActivity, document);
+    if (const std::size_t dropped = connection.buffer.DroppedBytes(); dropped > 0) {
+        Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen po " + Bytes(dropped) +
+            (dropped > TLumoTCPIPDocumentBuffer::MaxBytes
+                 ? ": dokument smí mít nejvýš " + std::to_string(TLumoTCPIPDocumentBuffer::MaxBytes / (1024 * 1024)) +
+                       " MiB"
+                 : ": není to XML dokument"));
+    }
+    if (state == TLumoTCPIPDocumentBuffer::TState::Complete) {
         connection.heldSince = connection.lastActivity;
         connection.waiting.push_back(std::move(document));
         while (connection.buffer.TakeComplete(document))

@@ -47,10 +47,17 @@ public:
     static constexpr std::size_t MaxBufferedBytes = 32 * 1024 * 1024;
     // A connection silent this long, with no answer coming, is closed.
     static constexpr std::int64_t IdleMs = 30000;
+    // A client that takes nothing of the answers waiting for it this long
+    // (the bytes not yet sent to it do not decrease) loses its place at
+    // once, answers or not: a client that sends request after request and
+    // never reads would otherwise hold it for ever. Its requests taken so
+    // far are still carried out; what it never took is not sent.
+    static constexpr std::int64_t UnreadAnswersMs = 5000;
 
     // Called with the client's mark and the bytes of one whole document.
     using DocumentEvent = std::function<void(const std::string& mark, const std::string& bytes)>;
-    using Clock = std::function<std::int64_t()>;  // milliseconds
+    // Milliseconds; the program's monotonic clock unless set.
+    using Clock = std::function<std::int64_t()>;
     // True while a request of the client is queued or being answered.
     using AnsweringCheck = std::function<bool(const std::string& mark)>;
     // The number of the client's requests queued or being answered.
@@ -86,10 +93,11 @@ public:
     // Writes the bytes to the client; false when it is gone.
     bool Send(const std::string& mark, const std::string& bytes);
 
-    // Gives up documents not whole within their time and closes
-    // connections that have been silent too long (run by a timer every
-    // second while listening); hands on the documents of clients that may
-    // queue again and accepts waiting clients where there is room.
+    // Gives up documents not whole within their time, closes connections
+    // that have been silent too long and those whose client takes none of
+    // its answers (run by a timer every second while listening); hands on
+    // the documents of clients that may queue again and accepts waiting
+    // clients where there is room.
     void DropSilentBuffers();
     // Hands on the client's waiting documents while it may queue more, and
     // reads from it again once it may (after its answers, or by the timer).
@@ -113,6 +121,10 @@ private:
         std::int64_t heldSince = 0;
         std::string closedFor;  // why Lumo closed it, for the log
         bool served = false;    // an answer was sent on it
+        // What the client had taken of its answers when last looked at, and
+        // since when it has taken nothing more while answers waited.
+        std::uint64_t delivered = 0;
+        std::int64_t deliveredAt = 0;
     };
     // A request of the client is queued, being answered, waiting to be
     // handed on, or its answer is still being written: it is never closed.
@@ -125,6 +137,11 @@ private:
     // waits for an answer or is still in its grace.
     bool CloseLongestHeld();
     std::size_t BufferedBytes() const;
+    // True when the client has taken nothing of the answers waiting for it
+    // for UnreadAnswersMs (it notes the progress of any other).
+    bool LeavesAnswersUnread(TConnection& connection, std::int64_t now);
+    // Closes the connections that leave their answers unread.
+    void CloseUnreading(const std::vector<std::string>& marks);
 
     // Accepts waiting connections while there is room (see MaxConnections).
     void AcceptWaiting();

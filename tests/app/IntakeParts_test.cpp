@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sys/file.h>
@@ -280,26 +281,29 @@ TEST(TcpFraming, DocumentInPiecesIsCollected)
     EXPECT_EQ(buffer.Append(request.substr(0, 100), 0, document), TLumoTCPIPDocumentBuffer::TState::Incomplete);
     EXPECT_EQ(buffer.Append(request.substr(100, 100), 5000, document),
               TLumoTCPIPDocumentBuffer::TState::Incomplete);
-    EXPECT_FALSE(buffer.DropIfOverdue(TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1));
-    EXPECT_EQ(buffer.Append(request.substr(200), TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1, document),
+    EXPECT_FALSE(buffer.DropIfOverdue(TLumoTCPIPDocumentBuffer::BaseDocumentMs - 1));
+    EXPECT_EQ(buffer.Append(request.substr(200), TLumoTCPIPDocumentBuffer::BaseDocumentMs - 1, document),
               TLumoTCPIPDocumentBuffer::TState::Complete);
     EXPECT_EQ(document, request);
     EXPECT_TRUE(buffer.IsEmpty());
 }
 
-// A document must be whole within its time from its first byte, however
-// steadily its bytes come; blanks between documents start none.
+// A document must be whole within its time from its first byte, which a
+// byte now and then lengthens by next to nothing; blanks between documents
+// start none.
 TEST(TcpFraming, TimeAndSizeDropTheBuffer)
 {
     TLumoTCPIPDocumentBuffer buffer;
     std::string document;
     buffer.Append("<lumo><request>", 1000, document);
-    for (std::int64_t at = 1500; at < 1000 + TLumoTCPIPDocumentBuffer::MaxDocumentMs; at += 500) {
+    for (std::int64_t at = 1500; at < 1000 + TLumoTCPIPDocumentBuffer::BaseDocumentMs; at += 500) {
         buffer.Append("x", at, document);
         EXPECT_FALSE(buffer.DropIfOverdue(at)) << at;
     }
-    EXPECT_FALSE(buffer.DropIfOverdue(1000 + TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1));
-    EXPECT_TRUE(buffer.DropIfOverdue(1000 + TLumoTCPIPDocumentBuffer::MaxDocumentMs));
+    const std::int64_t allowed = TLumoTCPIPDocumentBuffer::AllowedMs(buffer.Size());
+    EXPECT_LT(allowed, TLumoTCPIPDocumentBuffer::BaseDocumentMs + 100);
+    EXPECT_FALSE(buffer.DropIfOverdue(1000 + allowed - 1));
+    EXPECT_TRUE(buffer.DropIfOverdue(1000 + allowed));
     EXPECT_TRUE(buffer.IsEmpty());
 
     // The time of the next document begins with its own first byte.
@@ -605,16 +609,21 @@ TEST_F(ServerFixture, DocumentNotWholeInItsTimeIsGivenUp)
     waiting->write((MakeRequest({}) + "<lumo><request type=\"ping\"><data>").c_str());
     ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == 2; }, 5000));
     ::testing::internal::CaptureStderr();
-    for (now = 500; now < TLumoTCPIPDocumentBuffer::MaxDocumentMs; now += 500) {
+    std::size_t sent = std::strlen("<lumo><request type=\"ping\"><data>");
+    for (now = 500; now < TLumoTCPIPDocumentBuffer::BaseDocumentMs; now += 500) {
         trickling->write("x");
         trickling->flush();
+        ++sent;
         QTest::qWait(10);
         server.DropSilentBuffers();
     }
-    now = TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1;
+    // Its bytes lengthened its time by next to nothing.
+    const std::int64_t allowed = TLumoTCPIPDocumentBuffer::AllowedMs(sent);
+    ASSERT_LT(allowed, TLumoTCPIPDocumentBuffer::BaseDocumentMs + 100);
+    now = allowed - 1;
     server.DropSilentBuffers();
     EXPECT_EQ(server.Sockets().Count(), 2);
-    now = TLumoTCPIPDocumentBuffer::MaxDocumentMs;
+    now = allowed;
     server.DropSilentBuffers();
     const bool closed =
         QTest::qWaitFor([&] { return trickling->state() == QAbstractSocket::UnconnectedState; }, 5000);
@@ -622,7 +631,10 @@ TEST_F(ServerFixture, DocumentNotWholeInItsTimeIsGivenUp)
     EXPECT_TRUE(closed) << log;
     EXPECT_EQ(waiting->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(server.Sockets().Count(), 1);
-    EXPECT_NE(log.find("spojení uzavřeno: jeho dokument nebyl celý do 10 s od svého prvního bajtu"), std::string::npos) << log;
+    EXPECT_NE(log.find("spojení uzavřeno: jeho dokument nebyl celý do 10 s od svého prvního bajtu (přišlo " +
+                       std::to_string(sent) + " B)"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("nedokončený dokument byl zahozen: nebyl celý do 10 s od svého prvního bajtu"),
               std::string::npos)
         << log;
@@ -654,12 +666,12 @@ TEST_F(ServerFixture, UnfinishedDocumentWaitsWhileItsClientIsNotReadFrom)
         [&] { return documents.size() == static_cast<std::size_t>(TLumoTCPIPServer::MaxQueuedPerClient); }, 5000));
     const std::string mark = documents[0].first;
     ::testing::internal::CaptureStderr();
-    now = 3 * TLumoTCPIPDocumentBuffer::MaxDocumentMs;  // a slow device answers the first
+    now = 3 * TLumoTCPIPDocumentBuffer::LongestDocumentMs;  // a slow device answers the first
     server.DropSilentBuffers();
     --pending[mark];
     ASSERT_TRUE(server.Send(mark, "answer"));
     QTest::qWait(50);
-    now += TLumoTCPIPDocumentBuffer::MaxDocumentMs - 1;
+    now += TLumoTCPIPDocumentBuffer::BaseDocumentMs - 1;
     server.DropSilentBuffers();
     client->write(last.substr(60).c_str());
     const bool whole = QTest::qWaitFor(
@@ -723,6 +735,146 @@ TEST_F(ServerFixture, NewcomerBehindAnIdleFloodGetsAPlaceInOnePass)
         ++closed;
     EXPECT_EQ(closed, Waiting + 1);
 }
+
+// Clients that send request after request and read none of their answers
+// do not keep every place: one that has taken nothing of the answers
+// waiting for it for UnreadAnswersMs loses its place, and a newcomer gets
+// one in the same pass. A client that reads slowly, and one that reads all
+// at once, keep theirs though their requests keep coming.
+TEST_F(ServerFixture, ClientsThatReadNoneOfTheirAnswersLoseTheirPlaces)
+{
+    std::int64_t now = 0;
+    UseClock(now);
+    std::set<std::string> answering;  // each has requests queued, for ever
+    std::map<std::string, std::string> markOf;  // by request id
+    server.SetAnsweringCheck([&](const std::string& mark) { return answering.count(mark) > 0; });
+    server.SetOnDocument([&](const std::string& mark, const std::string& bytes) {
+        documents.emplace_back(mark, bytes);
+        answering.insert(mark);
+        const std::size_t at = bytes.find("id=\"") + 4;
+        markOf[bytes.substr(at, bytes.find('"', at) - at)] = mark;
+    });
+    const auto request = [](const std::string& id) {
+        RequestText r;
+        r.id = id;
+        return MakeRequest(r);
+    };
+    const int port = server.ServerPort();
+    constexpr int Unreading = TLumoTCPIPServer::MaxConnections - 2;
+    std::vector<std::unique_ptr<UnreadingClient>> unreading;
+    for (int i = 0; i < Unreading; ++i) {
+        unreading.push_back(std::make_unique<UnreadingClient>(port));
+        ASSERT_TRUE(unreading.back()->Connected());
+        ASSERT_TRUE(unreading.back()->Send(request("{NEČTE-" + std::to_string(i) + "}")));
+    }
+    UnreadingClient slow(port);
+    ASSERT_TRUE(slow.Send(request("{POMALÝ}")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == Unreading + 1u; }, 10000));
+    auto reader = Connect();
+    reader->write(request("{ČTE}").c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.size() == Unreading + 2u; }, 5000));
+
+    // Every one is answered more than its receive buffer holds.
+    const std::string answer(256 * 1024, 'a');
+    for (const auto& [mark, bytes] : documents)
+        ASSERT_TRUE(server.Send(mark, answer));
+    auto late = std::make_unique<QTcpSocket>();
+    late->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    ASSERT_TRUE(late->waitForConnected(5000));
+    late->write(request("{NOVÝ}").c_str());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.AcceptingPaused(); }, 10000));
+    QTest::qWait(100);  // what the system sends meanwhile has gone
+
+    ::testing::internal::CaptureStderr();
+    for (now = 0; now < TLumoTCPIPServer::UnreadAnswersMs; now += 1000) {
+        slow.Read(1 << 20);
+        QTest::qWait(20);
+        server.DropSilentBuffers();
+    }
+    now = TLumoTCPIPServer::UnreadAnswersMs - 1;
+    server.DropSilentBuffers();
+    EXPECT_EQ(server.Sockets().Count(), TLumoTCPIPServer::MaxConnections);
+    EXPECT_EQ(markOf.count("{NOVÝ}"), 0u);
+    now = TLumoTCPIPServer::UnreadAnswersMs;
+    slow.Read(1 << 20);
+    QTest::qWait(20);
+    server.DropSilentBuffers();
+    const bool served = QTest::qWaitFor([&] { return markOf.count("{NOVÝ}") > 0; }, 5000);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(served) << log.substr(0, 2000);
+    EXPECT_TRUE(server.ConnectedSocket(markOf["{NOVÝ}"]));
+    EXPECT_TRUE(server.ConnectedSocket(markOf["{POMALÝ}"])) << "it reads, however slowly";
+    EXPECT_TRUE(server.ConnectedSocket(markOf["{ČTE}"]));
+    EXPECT_EQ(server.Sockets().Count(), 3);
+    EXPECT_GE(reader->bytesAvailable(), static_cast<qint64>(answer.size()));
+    // Every one let go is named once, with what it left unread.
+    int closed = 0;
+    for (std::size_t at = log.find("spojení uzavřeno: nepřebírá své odpovědi: "); at != std::string::npos;
+         at = log.find("spojení uzavřeno: nepřebírá své odpovědi: ", at + 1))
+        ++closed;
+    EXPECT_EQ(closed, Unreading) << log.substr(0, 2000);
+    EXPECT_NE(log.find(" B čeká na odeslání a za 5 s z nich nic neubylo; jeho převzaté požadavky se přesto vyřídí"),
+              std::string::npos)
+        << log.substr(0, 2000);
+}
+
+// A document that keeps coming is taken however long it takes, as long as
+// it comes at about 1 KiB/s or faster; one that trickles is given up after
+// little more than the base time, and the log names its client and the
+// bytes that came.
+struct PaceCase {
+    const char* name;
+    std::size_t bytesPerHalfSecond;
+    bool taken;
+};
+
+class DocumentPace : public ServerFixture, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(DocumentPace, DocumentThatKeepsComingIsTaken)
+{
+    std::int64_t now = 0;
+    UseClock(now);
+    const std::string sale = MakeLargeSale(40000);
+    auto client = Connect();
+    ::testing::internal::CaptureStderr();
+    std::size_t sent = 0;
+    for (; sent < sale.size() && client->state() == QAbstractSocket::ConnectedState &&
+           now <= TLumoTCPIPDocumentBuffer::LongestDocumentMs;
+         now += 500) {
+        const std::size_t chunk = std::min(GetParam().bytesPerHalfSecond, sale.size() - sent);
+        client->write(sale.data() + sent, static_cast<qint64>(chunk));
+        sent += chunk;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client->bytesToWrite() == 0; }, 5000));
+        QTest::qWait(5);  // the server takes it
+        server.DropSilentBuffers();
+    }
+    const bool settled = QTest::qWaitFor(
+        [&] { return !documents.empty() || client->state() != QAbstractSocket::ConnectedState; }, 5000);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(settled) << log;
+    if (GetParam().taken) {
+        ASSERT_EQ(documents.size(), 1u) << log;
+        EXPECT_EQ(documents[0].second, sale);
+        EXPECT_GT(now, TLumoTCPIPDocumentBuffer::BaseDocumentMs) << "it took longer than the base time";
+        EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(log, "");
+    } else {
+        EXPECT_TRUE(documents.empty());
+        EXPECT_LT(sent, sale.size());
+        EXPECT_LE(now, TLumoTCPIPDocumentBuffer::BaseDocumentMs + 2000);
+        EXPECT_EQ(client->state(), QAbstractSocket::UnconnectedState);
+        const std::string said = ": spojení uzavřeno: jeho dokument nebyl celý do 10 s od svého prvního bajtu (přišlo ";
+        EXPECT_NE(log.find("lumo: TCP/IP klient 127.0.0.1:"), std::string::npos) << log;
+        EXPECT_NE(log.find(said), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TcpServer, DocumentPace,
+    ::testing::Values(PaceCase{"FortyKilobytesAtTwoKilobytesPerSecond", 1000, true},
+                      PaceCase{"FortyKilobytesAtOneKilobytePerSecond", 500, true},
+                      PaceCase{"TwentyBytesPerSecondIsGivenUp", 10, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // When every client waits for its answer, a new one is not accepted and
 // closed: it waits in the listen backlog, its request sent, and is served

@@ -7,9 +7,13 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <arpa/inet.h>
+#include <cstdint>
 #include <grp.h>
+#include <netinet/in.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +39,25 @@ inline std::string MakeRequest(const RequestText& r)
         text += "<responseFileName>" + r.responseFileName + "</responseFileName>";
     text += "</authorMessage>" + r.data + "</request></lumo>\r\n";
     return text;
+}
+
+// A sale with as many items as make it at least `bytes` long, its texts in
+// windows-1250 with Czech and Slovak letters (and the euro sign).
+inline std::string MakeLargeSale(std::size_t bytes, const std::string& id = "{6F1C2A40-1B2D-4E5F-8A9B-0C1D2E3F4A52}")
+{
+    RequestText r;
+    r.id = id;
+    r.type = "sale";
+    const std::string end = "</items></data>";
+    r.data = "<data documentId=\"{A1B2C3D4-0000-1111-2222-333344445555}\"><currencySymbol>EUR</currencySymbol><items>";
+    const std::size_t envelope = MakeRequest(r).size() + end.size();
+    for (int n = 1; envelope + r.data.size() < bytes; ++n)
+        r.data += "<item type=\"positive\"><id>" + std::to_string(n) +
+                  "</id><price vatRate=\"20\">1.5</price><unitPrice>1.5</unitPrice><quantity>1</quantity>"
+                  "<description>\xC8okol\xE1\x64\x61 ho\xF8k\xE1, \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFA\xF4\xBE \x80"
+                  "</description></item>";
+    r.data += end;
+    return MakeRequest(r);
 }
 
 using testfiles::ReadFile;
@@ -114,6 +137,57 @@ private:
     int fromChild_[2] = {-1, -1};
     pid_t pid_ = -1;
     bool holding_ = false;
+};
+
+// A client on a socket of its own that reads only when told to: its
+// receive buffer is small, so that answers it leaves unread soon stop
+// coming and wait on Lumo's side.
+class UnreadingClient {
+public:
+    explicit UnreadingClient(int port, int receiveBuffer = 4096)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0)
+            return;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // The system completes the connection even before Lumo accepts it.
+        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~UnreadingClient()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    UnreadingClient(const UnreadingClient&) = delete;
+    UnreadingClient& operator=(const UnreadingClient&) = delete;
+
+    bool Connected() const { return connected_; }
+    // Sends what fits without waiting; the number of bytes sent.
+    std::size_t SendSome(const std::string& bytes)
+    {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    // Sends all of it (the system's buffers take a request at once).
+    bool Send(const std::string& bytes)
+    {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // Reads at most `most` bytes of what has come, without waiting.
+    std::size_t Read(std::size_t most)
+    {
+        std::string buffer(most, '\0');
+        const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
 };
 
 }  // namespace intake_test

@@ -12,12 +12,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "IntakeTestSupport.h"
@@ -930,3 +932,197 @@ INSTANTIATE_TEST_SUITE_P(Lumo, TcpFlood,
                          ::testing::Values(FloodCase{"IdleConnections", 1000, 0, 5000},
                                            FloodCase{"TricklingConnections", 0, 64, 10000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A Lumo in TCP/IP mode on a free loopback port, listening.
+class TcpProgram : public ProgramFixture {
+protected:
+    quint16 port = 0;
+    std::string log;  // its error output so far
+
+    void StartListening()
+    {
+        port = FreePort();
+        ASSERT_NE(port, 0);
+        QDir().mkpath(base);
+        WriteFile(Path("lumo.cfg"), ModeCfg("TCPIP", port));
+        QObject::connect(&lumo, &QProcess::readyReadStandardError,
+                         [this] { log += lumo.readAllStandardError().toStdString(); });
+        lumo.start();
+        ASSERT_TRUE(lumo.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port);
+                return probe.waitForConnected(200);
+            },
+            20000))
+            << log;
+    }
+
+    // Ends Lumo and gives the tail of its error output.
+    std::string Stop()
+    {
+        ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+        EXPECT_TRUE(lumo.waitForFinished(30000));
+        log += lumo.readAllStandardError().toStdString();
+        return log;
+    }
+};
+
+// A client that sends ping after ping, thousands of them, as fast as Lumo
+// takes them, and never reads an answer. Its receive buffer is as small as
+// the system allows, so that it is full after a few answers.
+class Pipeliner {
+public:
+    Pipeliner(quint16 port, int number) : socket_(port, 1), number_(number) {}
+    bool Connected() const { return socket_.Connected(); }
+    // Sends what the system takes now, up to `most` pings in all.
+    void Push(int most)
+    {
+        while (!tail_.empty() || sent_ < most) {
+            if (tail_.empty()) {
+                char id[64];
+                std::snprintf(id, sizeof id, "{6F1C2A40-1B2D-4E5F-%04X-%012X}", number_, sent_++);
+                RequestText r;
+                r.id = id;
+                r.authorName = "Ledra \xE8. " + std::to_string(number_) + " \x96 ne\xE8te";  // windows-1250
+                tail_ = MakeRequest(r);
+            }
+            tail_.erase(0, socket_.SendSome(tail_));
+            if (!tail_.empty())
+                return;
+        }
+    }
+    int Sent() const { return sent_; }
+
+private:
+    UnreadingClient socket_;
+    int number_;
+    int sent_ = 0;
+    std::string tail_;
+};
+
+// Connections that pipeline pings and never read their answers took every
+// place for ever. Each now loses its place once its answers stop going out
+// (its requests taken so far are still carried out), and newcomers that
+// came meanwhile are answered. The wait of each newcomer is printed beside
+// the figure asked of a quiet machine; the wait allowed is two minutes, for
+// a busy one (the time a client may leave its answers unread is held to its
+// figure on a simulated clock in the server's own tests).
+TEST_F(TcpProgram, PipeliningClientsThatNeverReadMakeRoomForNewcomers)
+{
+    constexpr int Flood = 64;
+    constexpr int PingsEach = 3000;
+    constexpr int Newcomers = 5;
+    StartListening();
+    std::vector<std::unique_ptr<Pipeliner>> flood;
+    for (int i = 0; i < Flood; ++i) {
+        flood.push_back(std::make_unique<Pipeliner>(port, i));
+        ASSERT_TRUE(flood.back()->Connected());
+    }
+    QElapsedTimer flooding;
+    flooding.start();
+    qint64 firstLetGoMs = -1;
+    qint64 allLetGoMs = -1;
+    QTimer push;
+    push.setInterval(100);
+    QObject::connect(&push, &QTimer::timeout, [&] {
+        for (auto& client : flood)
+            client->Push(PingsEach);
+        int letGo = 0;
+        for (std::size_t at = log.find("nepřebírá své odpovědi"); at != std::string::npos;
+             at = log.find("nepřebírá své odpovědi", at + 1))
+            ++letGo;
+        if (letGo > 0 && firstLetGoMs < 0)
+            firstLetGoMs = flooding.elapsed();
+        if (letGo == Flood && allLetGoMs < 0)
+            allLetGoMs = flooding.elapsed();
+    });
+    push.start();
+    // The flood has every place and its answers pile up.
+    QTest::qWait(3000);
+
+    QElapsedTimer waited;
+    waited.start();
+    std::vector<std::unique_ptr<QTcpSocket>> newcomers;
+    std::vector<std::string> answers(Newcomers);
+    std::vector<qint64> answeredMs(Newcomers, -1);
+    for (int i = 0; i < Newcomers; ++i) {
+        newcomers.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket& socket = *newcomers.back();
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&, i] {
+            answers[i] += newcomers[i]->readAll().toStdString();
+            if (answeredMs[i] < 0 && answers[i].find("</lumo>") != std::string::npos)
+                answeredMs[i] = waited.elapsed();
+        });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        RequestText r;
+        r.id = "{0BADD15C-0000-4000-8000-00000000000" + std::to_string(i) + "}";
+        r.authorName = "Nov\xE1\xE8" "ek " + std::to_string(i);  // windows-1250
+        const std::string ping = MakeRequest(r);
+        socket.write(ping.data(), static_cast<qint64>(ping.size()));
+    }
+    const bool answered = QTest::qWaitFor(
+        [&] { return std::all_of(answeredMs.begin(), answeredMs.end(), [](qint64 ms) { return ms >= 0; }); },
+        120000);
+    push.stop();
+    int sent = 0;
+    for (const auto& client : flood)
+        sent += client->Sent();
+    std::cout << "[ figure   ] " << sent << " pings sent by " << Flood << " clients that read nothing; newcomers answered after";
+    for (qint64 ms : answeredMs)
+        std::cout << ' ' << ms << " ms";
+    std::cout << " (asked: within 10000 ms); the first flood client lost its place after " << firstLetGoMs
+              << " ms of flooding, the last after " << allLetGoMs << " ms\n";
+    const std::string err = Stop();
+    ASSERT_TRUE(answered) << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+    for (int i = 0; i < Newcomers; ++i) {
+        EXPECT_NE(answers[i].find("<response"), std::string::npos) << answers[i];
+        EXPECT_NE(answers[i].find("type=\"ping\""), std::string::npos) << answers[i];
+    }
+    EXPECT_NE(err.find("spojení uzavřeno: nepřebírá své odpovědi: "), std::string::npos)
+        << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+}
+
+// A sale sent slowly but steadily, 40 kB at 2 kB/s as over a poor line,
+// takes 20 s to come: it is taken and answered on its connection, not cut
+// off after 10 s. (Its pace is real time; the test asks only that it be
+// answered, within two minutes. The rule itself is held to its figures on
+// a simulated clock in the server's own tests.)
+TEST_F(TcpProgram, ASaleSentSlowlyButSteadilyIsAnswered)
+{
+    StartListening();
+    const std::string sale = MakeLargeSale(40000);
+    ASSERT_GE(sale.size(), 40000u);
+    QTcpSocket client;
+    std::string answer;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] { answer += client.readAll().toStdString(); });
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(10000));
+    std::size_t sent = 0;
+    QTimer drip;
+    drip.setInterval(500);
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        const std::size_t chunk = std::min<std::size_t>(1000, sale.size() - sent);
+        client.write(sale.data() + sent, static_cast<qint64>(chunk));
+        sent += chunk;
+        if (sent == sale.size())
+            drip.stop();
+    });
+    drip.start();
+    const bool answered = QTest::qWaitFor(
+        [&] { return answer.find("</lumo>") != std::string::npos || client.state() != QAbstractSocket::ConnectedState; },
+        120000);
+    drip.stop();
+    const std::string err = Stop();
+    ASSERT_TRUE(answered) << err;
+    EXPECT_EQ(sent, sale.size());
+    EXPECT_NE(answer.find("<response"), std::string::npos) << "sent " << sent << " B; " << answer << err;
+    EXPECT_NE(answer.find("type=\"sale\""), std::string::npos) << answer;
+    EXPECT_EQ(err.find("zahozen"), std::string::npos) << err;
+    EXPECT_EQ(err.find("spojení uzavřeno"), std::string::npos) << err;
+}
+
+}  // namespace
