@@ -487,12 +487,10 @@ class SameId : public ResendFixture, public testing::WithParamInterface<SameIdCa
 TEST_P(SameId, IsAnsweredByItsOwnRequest)
 {
     const SameIdCase& c = GetParam();
-    Configure(false);
+    Configure(true);
     Start();
-    Drop("predaj.arq", Sale(Id('S'), "prvá.ars"));
-    ASSERT_NE(AwaitFile(base + "Data/Out/prvá.ars").find("code=\"2001\""), std::string::npos) << Log();
-    Drop("druhý.arq", c.second(Id('S'), "druhá.ars"));
-    const std::string answer = AwaitFile(base + "Data/Out/druhá.ars");
+    ASSERT_NE(Answer(*Send(Sale(Id('S'), "prvá.ars"))).find("code=\"2001\""), std::string::npos) << Log();
+    const std::string answer = Answer(*Send(c.second(Id('S'), "druhá.ars")));
     EXPECT_NE(answer.find(std::string("code=\"") + c.code + "\""), std::string::npos) << answer << Log();
     End(SIGTERM);
     EXPECT_EQ(Sent("BEGINRECEIPT"), c.sales) << Trace();
@@ -500,7 +498,7 @@ TEST_P(SameId, IsAnsweredByItsOwnRequest)
         EXPECT_NE(answer.find(platform::Utf8ToCp1250("patří jinému požadavku")), std::string::npos) << answer;
         EXPECT_EQ(answer.find("O-7F3A-0031"), std::string::npos) << "never the other request's answer";
         EXPECT_TRUE(Said(Log(), Id('S'), "id jiného požadavku")) << Log();
-        EXPECT_TRUE(Said(Log(), Id('S'), "predaj.arq")) << "names the request sent first: " << Log();
+        EXPECT_TRUE(Said(Log(), Id('S'), "poslaného dříve jako")) << "names the request sent first: " << Log();
     }
 }
 
@@ -519,19 +517,17 @@ INSTANTIATE_TEST_SUITE_P(
 // keeps nothing: sent again once the register is back, it is printed.
 TEST_F(ResendFixture, SaleThatNeverReachedTheRegisterIsCarriedOutWhenSentAgain)
 {
-    Configure(false);
+    Configure(true);
     const std::string link = base + "ports/COM" + std::to_string(Port);
     const std::string target = fs::read_symlink(link).string();
     fs::remove(link);
     Start();
-    Drop("predaj.arq", Sale(Id('P'), "prvá.ars"));
-    const std::string failed = AwaitFile(base + "Data/Out/prvá.ars");
+    const std::string failed = Answer(*Send(Sale(Id('P'), "prvá.ars")));
     EXPECT_EQ(failed.find("code=\"2001\""), std::string::npos) << failed;
     EXPECT_NE(failed.find("code=\"-10"), std::string::npos) << failed;
 
     fs::create_symlink(target, link);
-    Drop("predaj.arq", Sale(Id('P'), "druhá.ars"));
-    const std::string answer = AwaitFile(base + "Data/Out/druhá.ars");
+    const std::string answer = Answer(*Send(Sale(Id('P'), "druhá.ars")));
     EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log();
     EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << answer;
     End(SIGTERM);
@@ -563,9 +559,12 @@ TEST_P(FullDiskResend, IsNeverPrintedAgainAfterARestart)
     ASSERT_TRUE(disk.Fill());
     Start();
     Drop("predaj.arq", Sale(Id('D'), "prvá.ars"));
-    if (c.keptFull)
+    if (c.keptFull) {
         ASSERT_NE(AwaitFile(out + "prvá.ars").find("code=\"2001\""), std::string::npos) << Log();
-    else
+        // Ended once its answer is settled (archived); a kill between the
+        // answer and that leaves a record of unknown outcome (-1008).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Archived("predaj__") == 1; }, 30000)) << Trace();
+    } else
         ASSERT_TRUE(QTest::qWaitFor([&] { return Log().find("Odpovědi nelze zapsat") != std::string::npos; }, 30000))
             << Log();
     ASSERT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
