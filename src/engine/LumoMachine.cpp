@@ -359,10 +359,16 @@ void TLumoMachine::Settle(TLumoPOSARequestContainerItem& item, TAnswerInHand han
         RemoveFile(hand.response->FileName);
         TAnswerInHand& held = heldAnswers_[request.FileName] = std::move(hand);
         request.SetResponse(held.response.get());
-        notify(onProcessed_);
-        request.SetResponse(nullptr);
-        return;
+    } else {
+        SettleAnswered(item, hand);
     }
+    notify(onProcessed_);
+    request.SetResponse(nullptr);
+}
+
+void TLumoMachine::SettleAnswered(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand)
+{
+    TPOSARequest& request = *item.request();
     TPOSAResponse& response = *hand.response;
     // Answered: from here on it is never answered again. The record says
     // so until the archive copies are written: a run that ends in between
@@ -379,23 +385,24 @@ void TLumoMachine::Settle(TLumoPOSARequestContainerItem& item, TAnswerInHand han
     if (!LumoTakenRequests::MarkAnswered(request.FileName, TLumoAnsweredRequest{response.FileName, archiveFolder,
                                                                                 hand.requestGuid, hand.start}))
         LumoTakenRequests::Remove(request.FileName);  // never answered twice, even without archive copies
-    notify(onAnswered_);
+    try {
+        if (onAnswered_)
+            onAnswered_(*this, request);
+    } catch (...) {
+    }
     try {
         if (!archiveFolder.empty())
             ArchiveRequestAndResponse(archiveFolder, ArchiveSourceName(item.fileName(), hand.resend), request,
                                       response, hand.start, hand.requestGuid);
     } catch (...) {
     }
-    const TLumoKeptAnswer* key = nullptr;
-    const std::optional<TLumoKeptAnswer> kept = TLumoKeptAnswer::Of(request);
-    if (kept && hand.reachedDevice && !KeptAnswers().OnDisk(kept->authorId, kept->requestId))
-        key = &*kept;
-    if (key) {
+    const std::optional<TLumoKeptAnswer> kept = hand.reachedDevice ? TLumoKeptAnswer::Of(request) : std::nullopt;
+    if (kept && !KeptAnswers().OnDisk(kept->authorId, kept->requestId)) {
         // Its kept entry waits for room: the record (marked running) stays,
         // without the archive copies already written, until it is on disk.
         LumoTakenRequests::MarkAnswered(request.FileName,
                                         TLumoAnsweredRequest{response.FileName, {}, hand.requestGuid, hand.start});
-        awaitingKept_.push_back(TAwaitingKept{request.FileName, response.FileName, key->authorId, key->requestId});
+        awaitingKept_.push_back(TAwaitingKept{request.FileName, response.FileName, kept->authorId, kept->requestId});
     } else {
         LumoTakenRequests::Remove(request.FileName);
         try {
@@ -403,8 +410,6 @@ void TLumoMachine::Settle(TLumoPOSARequestContainerItem& item, TAnswerInHand han
         } catch (...) {
         }
     }
-    notify(onProcessed_);
-    request.SetResponse(nullptr);
 }
 
 void TLumoMachine::RunRequest(TPOSARequest& request, TPOSAResponse& response, const std::string& sourceFileName,

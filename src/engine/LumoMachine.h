@@ -211,6 +211,9 @@ private:
     void ResolveFromKept(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);
     bool Deliver(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);
     void Settle(TLumoPOSARequestContainerItem& item, TAnswerInHand hand, bool delivered);
+    // Marks it answered, writes its archive copies and removes its working
+    // files (keeping its record while its kept entry waits for room).
+    void SettleAnswered(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);
     void RunRequest(TPOSARequest& request, TPOSAResponse& response, const std::string& sourceFileName,
                     platform::TDateTime start, const std::string& requestGuid, bool& reachedDevice);
     void ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& response, TLumoHwInstance& instance,
