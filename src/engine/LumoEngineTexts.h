@@ -13,9 +13,10 @@ inline constexpr int OutcomeUnknown = 64640;
 inline constexpr int AnswerNotWritable = 64650;
 inline constexpr int RequestNotStored = 64641;
 inline constexpr int RequestUnreadable = 64642;
+inline constexpr int IdOfAnotherRequest = 64643;
 }  // namespace LumoEngineText
 
-inline constexpr std::array<platform::ResString, 8> LumoEngineTexts = {{
+inline constexpr std::array<platform::ResString, 9> LumoEngineTexts = {{
     {LumoEngineText::CommandNotSupported, "Zařízení příkaz nepodporuje."},
     {LumoEngineText::EKasaDataNotSupported, "Zařízení nepodporuje zpracování dat specifických pro systém eKasa."},
     {LumoEngineText::VatRateMismatch, "Nezhoda v sazbách DPH požadavku a zařízení."},
@@ -27,6 +28,9 @@ inline constexpr std::array<platform::ResString, 8> LumoEngineTexts = {{
     {LumoEngineText::RequestNotStored,
      "Lumo nemůže požadavek uložit, a proto jej nezpracovalo; pošlete jej znovu, až bude na disku místo."},
     {LumoEngineText::RequestUnreadable, "Požadavek nelze přečíst, a proto nebyl zpracován:"},
+    {LumoEngineText::IdOfAnotherRequest,
+     "Id požadavku už patří jinému požadavku tohoto volajícího (jiný druh nebo jiná data), proto se tento "
+     "požadavek neprovádí; pošlete jej s novým id."},
 }};
 inline const bool LumoEngineTextsRegistered = platform::RegisterStringTable(LumoEngineTexts);
 

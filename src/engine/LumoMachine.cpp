@@ -119,6 +119,20 @@ std::string AnswerTroubleText(const std::string& where)
            "); jejich požadavky i se známými odpověďmi čekají, dokud nebude místo.";
 }
 
+// The source name of a request's archive copies; a resend answered from
+// what its first send kept is archived as such ("<name>.znovu.arq"), so
+// that counting the archive's requests never counts it twice.
+std::string ArchiveSourceName(const std::string& sourceFileName, bool resend)
+{
+    if (!resend)
+        return sourceFileName;
+    const std::string name = FileNamePart(WithSlashes(sourceFileName));
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return name + ".znovu";
+    return name.substr(0, dot) + ".znovu" + name.substr(dot);
+}
+
 }  // namespace
 
 std::unique_ptr<TLumoMachine> TLumoMachine::Create(const std::string& cfgPath, const std::string& dirIn,
@@ -195,145 +209,211 @@ bool TLumoMachine::ValidateRequest(TPOSARequest& request, TPOSAResponse& respons
 
 void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
 {
-    TPOSARequest* request = item.request();
-    if (!request)
+    if (!item.request())
         return;
-    auto response = std::make_unique<TPOSAResponse>();
-    response->SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
-    response->SetData(CreatePOSAResponseData(POSARequestTypeToResponseType(request->GetRequestType())));
+    TAnswerInHand hand = Resolve(item);
+    const bool delivered = Deliver(item, hand);
+    Settle(item, std::move(hand), delivered);
+}
 
-    platform::TDateTime start = platform::Now();
-    std::string requestGuid = platform::NewGuidText();
-    // An answer known from an earlier tick whose answer could not be written.
-    bool known = false;
-    if (auto held = heldAnswers_.find(request->FileName); held != heldAnswers_.end()) {
-        if (held->second.response) {
-            response = std::move(held->second.response);
-            start = held->second.start;
-            requestGuid = held->second.requestGuid;
-            known = true;
-        }
+TLumoMachine::TAnswerInHand TLumoMachine::Resolve(TLumoPOSARequestContainerItem& item)
+{
+    TPOSARequest& request = *item.request();
+    TAnswerInHand hand;
+    // An answer known from an earlier tick whose answer could not be written:
+    // its result stands, only the delivery is still to do.
+    if (auto held = heldAnswers_.find(request.FileName); held != heldAnswers_.end()) {
+        hand = std::move(held->second);
         heldAnswers_.erase(held);
+        if (hand.response) {
+            hand.source = TAnswerSource::Held;
+            request.SetResponse(hand.response.get());
+            try {
+                if (onProcessing_)
+                    onProcessing_(*this, request);
+            } catch (...) {
+            }
+            return hand;
+        }
     }
-    request->SetResponse(response.get());
+    hand = TAnswerInHand{};
+    hand.response = std::make_unique<TPOSAResponse>();
+    hand.response->SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
+    hand.response->SetData(CreatePOSAResponseData(POSARequestTypeToResponseType(request.GetRequestType())));
+    hand.start = platform::Now();
+    hand.requestGuid = platform::NewGuidText();
+    request.SetResponse(hand.response.get());
     try {
         if (onProcessing_)
-            onProcessing_(*this, *request);
-        // A request sent again under the id of one answered before, or of
-        // one that was on the device when Lumo ended.
-        std::optional<TLumoKeptAnswer> kept;
-        if (!known) {
-            start = platform::Now();
-            requestGuid = platform::NewGuidText();
-            kept = FindKeptAnswer(request->Id);
-        }
-        auto again = std::make_unique<TPOSAResponse>();
-        if (known) {
-            // Its result stands; only the delivery is still to do.
-        } else if (kept && !kept->outcomeUnknown && again->LoadFromString(kept->answer)) {
-            std::cerr << "lumo: " << item.fileName() << ": požadavek " << request->Id
-                      << " poslán znovu; dostane odpověď, kterou už měl, a na zařízení se znovu neposílá\n";
-            response = std::move(again);
-            request->SetResponse(response.get());
-        } else if (item.outcomeUnknown() || kept) {
-            if (!item.outcomeUnknown())
-                std::cerr << "lumo: " << item.fileName() << ": požadavek " << request->Id
-                          << " poslán znovu; při ukončení Lumo byl na zařízení, proto dostane odpověď s neznámým "
-                             "výsledkem a na zařízení se znovu neposílá\n";
-            // Lumo ended while the device had it: it may have been printed
-            // or paid. Sending it again could do that twice.
-            Stamp(response->SystemInfo.PosaRequestProcessStart);
-            response->Messages.Add(prcNoHwResponse)
-                ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::OutcomeUnknown));
-            // The one answer Ledra has to match to its request by itself.
-            response->RequestAssociation.SetId(request->Id);
-        } else {
-            RunRequest(*request, *response, item.fileName(), start, requestGuid);
-        }
+            onProcessing_(*this, request);
+        ResolveFromKept(item, hand);
+        if (hand.source == TAnswerSource::Run)
+            RunRequest(request, *hand.response, item.fileName(), hand.start, hand.requestGuid, hand.reachedDevice);
     } catch (const std::exception& e) {
-        response->Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
+        hand.response->Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
     } catch (...) {
-        response->Messages.Add(prcUnknownError);
+        hand.response->Messages.Add(prcUnknownError);
     }
+    return hand;
+}
 
-    bool answered = true;
+void TLumoMachine::ResolveFromKept(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand)
+{
+    TPOSARequest& request = *item.request();
+    const std::optional<TLumoKeptAnswer> key = TLumoKeptAnswer::Of(request);
+    const std::optional<TLumoKeptAnswer> kept = key ? KeptAnswers().Find(key->authorId, key->requestId) : std::nullopt;
+    // Taken again after a run that ended with it on the device: not a resend,
+    // the same request, whose answer may have been kept before that end.
+    const bool left = item.outcomeUnknown();
+    const std::string who = item.fileName() + ": požadavek " + request.Id;
+    const std::string caller = " (volající " + (key ? key->authorId : std::string()) + ")";
+    if (kept && !kept->SameRequest(*key)) {
+        std::cerr << "lumo: " << who << caller << " nese id jiného požadavku téhož volajícího (poslaného dříve"
+                  << (kept->source.empty() ? std::string() : " jako " + kept->source)
+                  << ", s jiným druhem nebo daty); neprovádí se a jeho odpověď nedostane\n";
+        hand.source = TAnswerSource::OtherRequest;
+        Stamp(hand.response->SystemInfo.PosaRequestProcessStart);
+        hand.response->Messages.Add(prcInvalidRequestData)
+            ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::IdOfAnotherRequest));
+        hand.response->RequestAssociation.SetId(request.Id);
+        return;
+    }
+    auto again = std::make_unique<TPOSAResponse>();
+    if (kept && !kept->outcomeUnknown && again->LoadFromString(kept->answer)) {
+        if (!left)
+            std::cerr << "lumo: " << who << " poslán znovu" << caller
+                      << "; dostane odpověď, kterou už měl, a na zařízení se znovu neposílá\n";
+        hand.source = TAnswerSource::Kept;
+        hand.resend = !left;
+        hand.response = std::move(again);
+        request.SetResponse(hand.response.get());
+        return;
+    }
+    if (!kept && !left)
+        return;
+    if (!left)
+        std::cerr << "lumo: " << who << " poslán znovu" << caller
+                  << "; při ukončení Lumo byl na zařízení, proto dostane odpověď s neznámým "
+                     "výsledkem a na zařízení se znovu neposílá\n";
+    // Lumo ended while the device had it: it may have been printed or paid.
+    // Sending it again could do that twice.
+    hand.source = TAnswerSource::UnknownOutcome;
+    hand.resend = kept.has_value() && !left;
+    hand.reachedDevice = !kept;
+    Stamp(hand.response->SystemInfo.PosaRequestProcessStart);
+    hand.response->Messages.Add(prcNoHwResponse)
+        ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::OutcomeUnknown));
+    // The one answer Ledra has to match to its request by itself.
+    hand.response->RequestAssociation.SetId(request.Id);
+}
+
+bool TLumoMachine::Deliver(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand)
+{
+    TPOSAResponse& response = *hand.response;
     try {
-        if (response->Messages.Count() == 0)
-            response->Messages.Add(prcOK);
-        Stamp(response->SystemInfo.PosaRsSend);
-        response->SetFileName(WithTrailingSeparator(cfg_->machine().dirTmp()) + platform::NewGuidText() + ".tmp");
-        TPOSAAuthorMessage& author = *response->AuthorMessage;
+        if (response.Messages.Count() == 0)
+            response.Messages.Add(prcOK);
+        Stamp(response.SystemInfo.PosaRsSend);
+        response.SetFileName(WithTrailingSeparator(cfg_->machine().dirTmp()) + platform::NewGuidText() + ".tmp");
+        TPOSAAuthorMessage& author = *response.AuthorMessage;
         author.SetAuthorName(AnswerAuthorName);
         author.SetAuthorId(cfg_->machine().id());
         author.SetNow();
-        answered = SendResponse(item, *response);
+        // Kept before it goes out: a client that loses its connection (or a
+        // Lumo that ends) before the answer arrives sends the request again.
+        if (hand.reachedDevice && hand.source != TAnswerSource::Held) {
+            if (auto kept = TLumoKeptAnswer::Of(*item.request())) {
+                kept->source = item.fileName();
+                kept->outcomeUnknown = hand.source == TAnswerSource::UnknownOutcome;
+                if (!kept->outcomeUnknown)
+                    kept->answer = ResponseText(response);
+                Keep(*kept);
+            }
+        }
+        return SendResponse(item, response);
     } catch (const std::exception& e) {
         // The answer could not be delivered whole; the archive keeps why.
-        response->Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
-        response->SaveToFile(response->FileName);
+        response.Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
+        response.SaveToFile(response.FileName);
     } catch (...) {
     }
+    return true;
+}
 
-    if (!answered) {
+void TLumoMachine::Settle(TLumoPOSARequestContainerItem& item, TAnswerInHand hand, bool delivered)
+{
+    TPOSARequest& request = *item.request();
+    auto notify = [&](const TRequestEvent& event) {
+        try {
+            if (event)
+                event(*this, request);
+        } catch (...) {
+        }
+    };
+    if (!delivered) {
         // Nothing was delivered: the request stays, with its working copy
         // and (when the device had it) its running mark, for a later tick,
         // and its answer as it is now, to be written once there is room.
-        LumoTakenRequests::Release(request->FileName);
-        released_.insert(request->FileName);
-        RemoveFile(response->FileName);
-        request->SetResponse(nullptr);
-        heldAnswers_[request->FileName] = THeldAnswer{std::move(response), start, requestGuid};
-        request->SetResponse(heldAnswers_[request->FileName].response.get());
-        try {
-            if (onProcessed_)
-                onProcessed_(*this, *request);
-        } catch (...) {
-        }
-        request->SetResponse(nullptr);
-        return;
+        LumoTakenRequests::Release(request.FileName);
+        released_.insert(request.FileName);
+        RemoveFile(hand.response->FileName);
+        TAnswerInHand& held = heldAnswers_[request.FileName] = std::move(hand);
+        request.SetResponse(held.response.get());
+    } else {
+        SettleAnswered(item, hand);
     }
+    notify(onProcessed_);
+    request.SetResponse(nullptr);
+}
+
+void TLumoMachine::SettleAnswered(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand)
+{
+    TPOSARequest& request = *item.request();
+    TPOSAResponse& response = *hand.response;
     // Answered: from here on it is never answered again. The record says
     // so until the archive copies are written: a run that ends in between
     // leaves them to the next one.
-    bool archive = false;
     std::string archiveFolder;
     try {
-        archive = ArchiveApplies(request);
         // The month of the processing start: one request never splits
         // across two month folders at midnight of a month's end.
-        if (archive)
-            archiveFolder = ArchiveMonthFolder(*cfg_, start);
+        if (ArchiveApplies(&request))
+            archiveFolder = ArchiveMonthFolder(*cfg_, hand.start);
     } catch (...) {
-        archive = false;
+        archiveFolder.clear();
     }
-    if (!LumoTakenRequests::MarkAnswered(request->FileName,
-                                         TLumoAnsweredRequest{response->FileName, archiveFolder, requestGuid, start}))
-        LumoTakenRequests::Remove(request->FileName);  // never answered twice, even without archive copies
+    if (!LumoTakenRequests::MarkAnswered(request.FileName, TLumoAnsweredRequest{response.FileName, archiveFolder,
+                                                                                hand.requestGuid, hand.start}))
+        LumoTakenRequests::Remove(request.FileName);  // never answered twice, even without archive copies
     try {
         if (onAnswered_)
-            onAnswered_(*this, *request);
+            onAnswered_(*this, request);
     } catch (...) {
     }
     try {
-        if (archive)
-            ArchiveRequestAndResponse(archiveFolder, item.fileName(), *request, *response, start, requestGuid);
+        if (!archiveFolder.empty())
+            ArchiveRequestAndResponse(archiveFolder, ArchiveSourceName(item.fileName(), hand.resend), request,
+                                      response, hand.start, hand.requestGuid);
     } catch (...) {
     }
-    LumoTakenRequests::Remove(request->FileName);
-    try {
-        DeleteTempFiles(*request, *response);
-    } catch (...) {
+    const std::optional<TLumoKeptAnswer> kept = hand.reachedDevice ? TLumoKeptAnswer::Of(request) : std::nullopt;
+    if (kept && !KeptAnswers().OnDisk(kept->authorId, kept->requestId)) {
+        // Its kept entry waits for room: the record (marked running) stays,
+        // without the archive copies already written, until it is on disk.
+        LumoTakenRequests::MarkAnswered(request.FileName,
+                                        TLumoAnsweredRequest{response.FileName, {}, hand.requestGuid, hand.start});
+        awaitingKept_.push_back(TAwaitingKept{request.FileName, response.FileName, kept->authorId, kept->requestId});
+    } else {
+        LumoTakenRequests::Remove(request.FileName);
+        try {
+            DeleteTempFiles(request, response);
+        } catch (...) {
+        }
     }
-    try {
-        if (onProcessed_)
-            onProcessed_(*this, *request);
-    } catch (...) {
-    }
-    request->SetResponse(nullptr);
 }
 
 void TLumoMachine::RunRequest(TPOSARequest& request, TPOSAResponse& response, const std::string& sourceFileName,
-                              platform::TDateTime start, const std::string& requestGuid)
+                              platform::TDateTime start, const std::string& requestGuid, bool& reachedDevice)
 {
     Stamp(response.SystemInfo.PosaRequestProcessStart);
     if (!ValidateRequest(request, response))
@@ -361,12 +441,12 @@ void TLumoMachine::RunRequest(TPOSARequest& request, TPOSAResponse& response, co
             return;
         }
     }
-    ExecuteOnDevice(request, response, *instance, *deviceRequest, sourceFileName, start, requestGuid);
+    ExecuteOnDevice(request, response, *instance, *deviceRequest, sourceFileName, start, requestGuid, reachedDevice);
 }
 
 void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& response, TLumoHwInstance& instance,
                                    TPOSSRequest& deviceRequest, const std::string& sourceFileName,
-                                   platform::TDateTime start, const std::string& requestGuid)
+                                   platform::TDateTime start, const std::string& requestGuid, bool& reachedDevice)
 {
     std::unique_ptr<TPOSSResponse> deviceResponse;
     std::exception_ptr failure;
@@ -378,6 +458,7 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         if (!request.FileName.empty() && !LumoTakenRequests::MarkRunning(request.FileName))
             throw std::runtime_error("Nelze zaznamenat, že požadavek je na zařízení: " +
                                      LumoTakenRequests::RunningName(request.FileName));
+        reachedDevice = true;
         deviceResponse = TLumoHwInstance::Process(instance, request, deviceRequest);
         Stamp(response.SystemInfo.PossRsReceive);
         const auto kind = static_cast<std::uint8_t>(request.GetRequestType());
@@ -437,10 +518,6 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     auto render = [&] { return AnswerText(response, item.receivedVersion(), request.Version); };
     std::string text = render();
     std::string error;
-    // Kept before it goes out: a client that loses its connection (or a
-    // Lumo that ends) before the answer arrives sends the request again.
-    if (KeepsAnswer(item))
-        KeepAnswer(TLumoKeptAnswer{request.Id, false, ResponseText(response)});
     // The copy in the temporary folder is read again only for the archive:
     // it is not worth a flush of its own.
     const bool kept = LumoWriteAnswerFile(response.FileName, text, std::nullopt, error, platform::SafeSync::Nothing) ==
@@ -662,42 +739,74 @@ void TLumoMachine::DeleteTempFiles(const TPOSARequest& request, const TPOSARespo
     RemoveFile(response.FileName);
 }
 
-bool TLumoMachine::KeepsAnswer(const TLumoPOSARequestContainerItem& item) const
+TLumoKeptAnswers& TLumoMachine::KeptAnswers()
 {
-    const TPOSARequest* request = item.request();
-    if (!request || request->Id.empty() || !request->AuthorMessage ||
-        request->AuthorMessage->ResponseFileName.empty())
-        return false;
-    return !item.socketMark().empty() || item.takenAgain();
+    if (!keptAnswers_)
+        keptAnswers_ = std::make_unique<TLumoKeptAnswers>(cfg_->machine().dirTmp());
+    return *keptAnswers_;
 }
 
-void TLumoMachine::KeepAnswer(const TLumoKeptAnswer& kept)
+bool TLumoMachine::Keep(const TLumoKeptAnswer& kept)
 {
-    if (kept.requestId.empty())
-        return;
-    const std::int64_t nowMs = platform::Clock::current().monotonicMs();
-    std::erase_if(keptInMemory_, [&](const auto& entry) {
-        return nowMs - entry.second.sinceMs >= LumoKeptAnswers::KeepSeconds * 1000;
-    });
     std::string error;
-    if (LumoKeptAnswers::Keep(cfg_->machine().dirTmp(), kept, &error)) {
-        keptInMemory_.erase(kept.requestId);
+    if (KeptAnswers().Keep(kept, &error)) {
         ClearTrouble("kept");
-        return;
+        return true;
     }
-    keptInMemory_[kept.requestId] = TKeptInMemory{kept, nowMs};
     ReportTrouble("kept", "Odpovědi uschované pro znovu poslané požadavky nelze zapsat (" + error +
-                              "); do ukončení Lumo zůstávají jen v paměti.");
+                              "); záznamy jejich požadavků zůstávají, dokud nebude místo.");
+    return false;
 }
 
-std::optional<TLumoKeptAnswer> TLumoMachine::FindKeptAnswer(const std::string& requestId) const
+bool TLumoMachine::KeepLeftOutcome(const TPOSARequest& request)
 {
-    if (requestId.empty())
-        return std::nullopt;
-    if (auto found = keptInMemory_.find(requestId); found != keptInMemory_.end()) {
-        const std::int64_t ageMs = platform::Clock::current().monotonicMs() - found->second.sinceMs;
-        if (ageMs < LumoKeptAnswers::KeepSeconds * 1000)
-            return found->second.kept;
+    auto kept = TLumoKeptAnswer::Of(request);
+    if (!kept || KeptAnswers().Find(kept->authorId, kept->requestId))
+        return !kept || KeptAnswers().OnDisk(kept->authorId, kept->requestId);
+    kept->outcomeUnknown = true;
+    return Keep(*kept);
+}
+
+bool TLumoMachine::KeepLeftAnswer(const TLumoTakenRequest& record)
+{
+    TPOSARequest request;
+    if (!record.running || !record.answered || !request.LoadFromFile(record.copy))
+        return true;
+    auto kept = TLumoKeptAnswer::Of(request);
+    if (!kept)
+        return true;
+    if (!KeptAnswers().Find(kept->authorId, kept->requestId)) {
+        kept->source = record.source;
+        TPOSAResponse answer;
+        std::string text;
+        // The copy is the answer as delivered: kept as it is when it is of
+        // the interface the engine answers in, else as of unknown outcome.
+        if (answer.LoadFromFile(record.answered->answerCopy) && answer.Version == request.Version &&
+            answer.SaveToString(text))
+            kept->answer = text;
+        kept->outcomeUnknown = kept->answer.empty();
+        if (Keep(*kept))
+            return true;
+    } else if (KeptAnswers().OnDisk(kept->authorId, kept->requestId)) {
+        return true;
     }
-    return LumoKeptAnswers::Find(cfg_->machine().dirTmp(), requestId);
+    awaitingKept_.push_back(TAwaitingKept{record.copy, record.answered->answerCopy, kept->authorId, kept->requestId});
+    return false;
+}
+
+void TLumoMachine::SettleAwaitingKept()
+{
+    if (awaitingKept_.empty() && !(keptAnswers_ && keptAnswers_->HasPending()))
+        return;
+    std::string error;
+    if (KeptAnswers().WritePending(&error) == 0)
+        ClearTrouble("kept");
+    std::erase_if(awaitingKept_, [&](const TAwaitingKept& awaiting) {
+        if (!KeptAnswers().OnDisk(awaiting.authorId, awaiting.requestId))
+            return false;
+        LumoTakenRequests::Remove(awaiting.copy);
+        RemoveFile(awaiting.copy);
+        RemoveFile(awaiting.answerCopy);
+        return true;
+    });
 }

@@ -187,11 +187,38 @@ private:
     TLumoMachine(const std::string& cfgPath, const TVersionCtrl& version, const std::string& dirIn,
                  const std::string& dirOut, const std::string& dirTmp, const std::string& dirArchive);
 
+    // A request's answer on its way: where it came from and what it still needs.
+    enum class TAnswerSource {
+        Run,             // carried out now (or failed before its device)
+        Held,            // known from an earlier tick that could not write it
+        Kept,            // the answer kept from an earlier send of the request
+        UnknownOutcome,  // a run that ended had it on the device
+        OtherRequest,    // its id belongs to another request of its caller
+    };
+    struct TAnswerInHand {
+        std::unique_ptr<TPOSAResponse> response;
+        platform::TDateTime start = 0;
+        std::string requestGuid;
+        TAnswerSource source = TAnswerSource::Run;
+        // Answered from what an earlier send kept: archived as its resend.
+        bool resend = false;
+        // Its device had it: the result is kept for resends.
+        bool reachedDevice = false;
+    };
+    // The three steps of one request: what answers it, delivery, and the
+    // journal, the kept answers, the archive and the working files after it.
+    TAnswerInHand Resolve(TLumoPOSARequestContainerItem& item);
+    void ResolveFromKept(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);
+    bool Deliver(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);
+    void Settle(TLumoPOSARequestContainerItem& item, TAnswerInHand hand, bool delivered);
+    // Marks it answered, writes its archive copies and removes its working
+    // files (keeping its record while its kept entry waits for room).
+    void SettleAnswered(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);
     void RunRequest(TPOSARequest& request, TPOSAResponse& response, const std::string& sourceFileName,
-                    platform::TDateTime start, const std::string& requestGuid);
+                    platform::TDateTime start, const std::string& requestGuid, bool& reachedDevice);
     void ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& response, TLumoHwInstance& instance,
                          TPOSSRequest& deviceRequest, const std::string& sourceFileName, platform::TDateTime start,
-                         const std::string& requestGuid);
+                         const std::string& requestGuid, bool& reachedDevice);
     bool IsQuick(const TPOSARequest& request) const;
     void NoteUnreadable(const std::string& path, const TLumoRequestFileInfo& info);
     bool Reject(const std::string& path, const std::string& reason);
@@ -227,12 +254,22 @@ private:
     void RunBatch();
     // The server stops once the batch that was running when it was asked to is done.
     void FinishPendingServerStop();
-    // Keeps the answer (or the unknown outcome) of a request id in memory
-    // and in the temporary folder; a full disk keeps it in memory only.
-    void KeepAnswer(const TLumoKeptAnswer& kept);
-    std::optional<TLumoKeptAnswer> FindKeptAnswer(const std::string& requestId) const;
-    // Whether a resend of this request may come: its answer is kept.
-    bool KeepsAnswer(const TLumoPOSARequestContainerItem& item) const;
+    // The answers kept for resends, made at their first use.
+    TLumoKeptAnswers& KeptAnswers();
+    // Keeps what a request's sends get from now on; false while only memory
+    // holds it (a full disk), said once.
+    bool Keep(const TLumoKeptAnswer& kept);
+    // A request that a run which ended had on its device: its resends get
+    // -1008 (unless its answer was kept). False while only memory holds that.
+    bool KeepLeftOutcome(const TPOSARequest& request);
+    // A request that a run which ended answered after its device had it,
+    // its record still there: its answer copy is kept for resends unless
+    // something is kept already. False while only memory holds it (the
+    // record then stays until it is on disk).
+    bool KeepLeftAnswer(const TLumoTakenRequest& record);
+    // The records and copies of answered requests whose kept entry only
+    // memory holds go once it is on disk.
+    void SettleAwaitingKept();
     // "TCP/IP request <id> of client <address>", for the log.
     static std::string TcpRequestText(const std::string& requestId, const TLumoTakenRequest* record,
                                       const std::string& socketMark);
@@ -266,18 +303,17 @@ private:
     bool serverStopPending_ = false;
     // Known answers that could not be written (a full disk), by working
     // copy: delivered as they are once there is room.
-    struct THeldAnswer {
-        std::unique_ptr<TPOSAResponse> response;
-        platform::TDateTime start = 0;
-        std::string requestGuid;
+    std::map<std::string, TAnswerInHand> heldAnswers_;
+    std::unique_ptr<TLumoKeptAnswers> keptAnswers_;
+    // Answered requests whose kept entry waits for room: their journal
+    // record stays until then, so that a restart never carries them out.
+    struct TAwaitingKept {
+        std::string copy;
+        std::string answerCopy;
+        std::string authorId;
+        std::string requestId;
     };
-    std::map<std::string, THeldAnswer> heldAnswers_;
-    // Kept answers that could not be written (a full disk), by request id.
-    struct TKeptInMemory {
-        TLumoKeptAnswer kept;
-        std::int64_t sinceMs = 0;
-    };
-    std::map<std::string, TKeptInMemory> keptInMemory_;
+    std::vector<TAwaitingKept> awaitingKept_;
     std::function<void()> onRequestQueued_;
     std::function<void(const std::string&)> onTrouble_;
     std::map<std::string, std::string> troubles_;  // reported, by kind

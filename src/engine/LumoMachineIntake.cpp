@@ -243,8 +243,9 @@ int TLumoMachine::AdoptLeftRequests()
     if (!leftoversCheckedMs_ || nowMs - *leftoversCheckedMs_ >= LeftoverAgeSeconds * 1000) {
         leftoversCheckedMs_ = nowMs;
         RemoveLeftovers();
-        LumoKeptAnswers::Expire(cfg_->machine().dirTmp());
+        KeptAnswers().Expire();
     }
+    SettleAwaitingKept();
     std::vector<TLumoTakenRequest> records = LumoTakenRequests::Orphans(cfg_->machine().dirTmp());
     for (const std::string& copy : released_) {
         const bool listed = std::any_of(records.begin(), records.end(),
@@ -293,8 +294,8 @@ int TLumoMachine::AdoptLeftRequests()
                 // one request, answered once, to the file sent again. When
                 // the device had it, that answer is -1008 and it does not
                 // reach the device again.
-                if (record.running)
-                    KeepAnswer(TLumoKeptAnswer{request->Id, true, {}});
+                if (record.running && !KeepLeftOutcome(*request))
+                    continue;  // its record stays until that is on disk
                 Report(record.source,
                        "požadavek " + request->Id + " poslán znovu poté, co Lumo skončilo během jeho zpracování; " +
                            (record.running ? "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď "
@@ -351,8 +352,8 @@ void TLumoMachine::DropLeftTcpRequest(const TLumoTakenRequest& record, const TPO
     const std::string id = request ? request->Id : std::string();
     if (record.running) {
         // It may have been printed: a resend must not print it again.
-        if (request && !id.empty() && !FindKeptAnswer(id))
-            KeepAnswer(TLumoKeptAnswer{id, true, {}});
+        if (request && !KeepLeftOutcome(*request))
+            return;  // its record stays until that is on disk
         Report(TcpRequestText(id, &record, record.socketMark),
                "při ukončení Lumo byl na zařízení a jeho klient už není připojen; výsledek není znám, požadavek "
                "poslaný znovu pod jeho id dostane odpověď -1008 a na zařízení se znovu neposílá");
@@ -426,6 +427,8 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
         }
     }
     Report(record.source, "zodpovězen před ukončením Lumo; jeho kopie do archivu se zapisují teď");
+    if (!KeepLeftAnswer(record))
+        return;
     LumoTakenRequests::Remove(record.copy);
     RemoveQuietly(record.copy);
     RemoveQuietly(answered.answerCopy);

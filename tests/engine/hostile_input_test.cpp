@@ -670,8 +670,8 @@ TEST_F(HostileTest, RunThatDiesBetweenTheAnswerAndTheArchiveLeavesTheCopiesToThe
     EXPECT_EQ(CountEnding(archived, ".arq"), 1) << ::testing::PrintToString(archived);
     ASSERT_EQ(CountEnding(archived, ".ars"), 1) << ::testing::PrintToString(archived);
     EXPECT_TRUE(Records().empty());
-    // Only the lock file stays in the temporary folder.
-    EXPECT_EQ(TestFolder::List(tmp_).size(), 1u) << ::testing::PrintToString(TestFolder::List(tmp_));
+    // Only the lock file and the kept answers stay in the temporary folder.
+    EXPECT_EQ(TestFolder::List(tmp_), (std::vector<std::string>{"Kept", "UniqLck.acc"}));
 }
 
 // What killed runs leave in the temporary folder goes once it is old enough

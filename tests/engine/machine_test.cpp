@@ -97,6 +97,10 @@ protected:
     {
         if (request->AuthorMessage)
             request->AuthorMessage->SetResponseFileName(responseFileName);
+        // Ledra gives every request an id of its own; a request that
+        // reached its device keeps its answer under it.
+        if (request->Id == "{REQUEST-ID}")
+            request->SetId("{REQUEST-" + std::to_string(++requests_) + "}");
         const std::string copy = tmp_ + "{COPY}.tmp";
         request->SaveToFile(copy);
         request->SetFileName(copy);
@@ -109,6 +113,14 @@ protected:
         auto item = Item(std::move(request), responseFileName);
         machine_->ProcessRequest(*item);
         return outcome_;
+    }
+
+    // What the temporary folder holds besides the answers kept for resends.
+    std::vector<std::string> WorkingFiles() const
+    {
+        std::vector<std::string> names = TestFolder::List(tmp_);
+        std::erase(names, "Kept");
+        return names;
     }
 
     static std::unique_ptr<TPOSARequest> Sale()
@@ -125,6 +137,7 @@ protected:
     std::unique_ptr<TLumoMachine> machine_;
     Outcome outcome_;
     std::string lastResponse_;
+    int requests_ = 0;
 };
 
 std::vector<int> Codes(std::initializer_list<int> codes) { return codes; }
@@ -340,7 +353,7 @@ TEST_F(MachineTest, ArchiveKeepsOneRequestInOneMonthFolder)
     EXPECT_NE(TestFolder::Read(base + ".srq").find("<command>op2</command>"), std::string::npos);
     EXPECT_NE(TestFolder::Read(base + ".srs").find("<answer>OK</answer>"), std::string::npos);
     // Working copies are gone.
-    EXPECT_TRUE(TestFolder::List(tmp_).empty());
+    EXPECT_TRUE(WorkingFiles().empty());
 }
 
 TEST_F(MachineTest, WhatIsArchived)
@@ -348,14 +361,14 @@ TEST_F(MachineTest, WhatIsArchived)
     cfg().machine().SetArchive(false);
     Process(Sale());
     EXPECT_TRUE(TestFolder::List(archive_).empty());
-    EXPECT_TRUE(TestFolder::List(tmp_).empty());
+    EXPECT_TRUE(WorkingFiles().empty());
 
     cfg().machine().SetArchive(true);
     auto display = std::make_unique<TPOSADisplayText>();
     display->Lines = {"Ahoj"};
     Process(NewRequest(std::move(display)));
     EXPECT_TRUE(TestFolder::List(archive_).empty());
-    EXPECT_TRUE(TestFolder::List(tmp_).empty());
+    EXPECT_TRUE(WorkingFiles().empty());
 
     // A failed device keeps its exchange; the request without an answer keeps none.
     fake::script().executeThrows = "port vanished";

@@ -7,6 +7,7 @@
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 #include "sim/EkETRegisterSim.h"
 #include "common/LumoProgramCfg.h"
+#include "common/FullDisk.h"
 #include "common/LumoProgramRun.h"
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
@@ -56,6 +57,32 @@ std::string Sale(const std::string& id, const std::string& responseFileName)
     return platform::Utf8ToCp1250(text);
 }
 
+// The same sale with another unit price (and total): another request.
+std::string OtherSale(const std::string& id, const std::string& responseFileName)
+{
+    std::string sale = Sale(id, responseFileName);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{">1.2<", ">1.5<"}, {">2.4<", ">3<"}})
+        for (std::size_t at = sale.find(from); at != std::string::npos; at = sale.find(from, at + to.size()))
+            sale.replace(at, from.size(), to);
+    return sale;
+}
+
+// The request of another caller.
+std::string OfCaller(std::string request, const std::string& caller)
+{
+    const std::size_t at = request.find(">LEDRA<");
+    return request.replace(at, 7, ">" + caller + "<");
+}
+
+// A ping of Ledra's under the given id.
+std::string Ping(const std::string& id, const std::string& responseFileName)
+{
+    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><request id=\"" + id +
+           "\" type=\"ping\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:09.000</time><authorId>LEDRA"
+           "</authorId><authorName>Ledra</authorName><responseFileName>" + responseFileName +
+           "</responseFileName></authorMessage><data/></request></lumo>\r\n";
+}
+
 std::string Id(char letter)
 {
     return std::string("{5A1E0000-0000-4000-8000-00000000000") + letter + "}";
@@ -80,9 +107,11 @@ protected:
         }
     }
 
-    void Configure(bool tcp)
+    void Configure(bool tcp, const std::string& dirOut = {})
     {
-        auto cfg = programtest::NewProgramCfg(base);
+        auto cfg = std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/",
+                                              dirOut.empty() ? base + "Data/Out/" : dirOut, base + "Tmp/",
+                                              base + "Data/Archive/");
         if (tcp) {
             QTcpServer free;
             ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
@@ -91,6 +120,7 @@ protected:
             cfg->machine().SetPort(port);
         }
         programtest::AddCaller(*cfg, "LEDRA", "EK");
+        programtest::AddCaller(*cfg, "OTHER", "EK");
         auto& instance = programtest::AddInstance<TLumoEuroEkHwInstance>(*cfg, "EK");
         instance.comPort = "COM" + std::to_string(Port);
         instance.rsWait = RsWait;
@@ -153,6 +183,36 @@ protected:
     bool WaitForWord(const std::string& word, int count = 1)
     {
         return QTest::qWaitFor([&] { return Sent(word) >= count; }, 30000);
+    }
+
+    // Drops a request file into Data/In whole, as Ledra does.
+    void Drop(const std::string& name, const std::string& bytes)
+    {
+        const std::string in = base + "Data/In/";
+        std::ofstream(in + name + ".part", std::ios::binary) << bytes;
+        fs::rename(in + name + ".part", in + name);
+    }
+    // The answer file once it is there; empty when it never came.
+    static std::string AwaitFile(const std::string& path)
+    {
+        if (!QTest::qWaitFor([&] { return fs::exists(path); }, 30000))
+            return {};
+        return programtest::ReadFile(path);
+    }
+    // Lumo took what lay in Data/In.
+    bool Taken() const
+    {
+        return QTest::qWaitFor([&] { return fs::is_empty(base + "Data/In/"); }, 30000);
+    }
+    // Copies of requests in the archive whose name holds `mark`.
+    int Archived(const std::string& mark) const
+    {
+        int count = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(base + "Data/Archive", ec))
+            if (entry.path().extension() == ".arq" && entry.path().filename().string().find(mark) != std::string::npos)
+                ++count;
+        return count;
     }
 
     int Records() const { return static_cast<int>(QDir(QString::fromStdString(base + "Tmp")).entryList({"*.taken"}, QDir::Files).size()); }
@@ -328,13 +388,210 @@ INSTANTIATE_TEST_SUITE_P(
                     FileResendCase{"KilledWhileTheRegisterHadIt", "BEGINRECEIPT", "-1008", 0}),
     [](const testing::TestParamInfo<FileResendCase>& info) { return std::string(info.param.name); });
 
-struct StormCase {
+// A sale file dropped again under its name and request id without any
+// crash between is one sale: the register has it once and each send is
+// answered in its own answer file with the receipt, whether the resend
+// came after the answer, while the register had the sale, or while it
+// waited behind another sale.
+struct FileResendWithoutCrashCase {
     const char* name;
-    bool tcp;
+    bool holdOnRegister;  // the register holds the first send until both are in
+    bool behindAnother;   // the first waits behind another sale meanwhile
 };
 
-class Storm : public ResendFixture, public testing::WithParamInterface<StormCase> {
+class FileResendWithoutCrash : public ResendFixture,
+                               public testing::WithParamInterface<FileResendWithoutCrashCase> {};
+
+TEST_P(FileResendWithoutCrash, PrintsOnceAndAnswersEachSend)
+{
+    const FileResendWithoutCrashCase& c = GetParam();
+    Configure(false);
+    if (c.holdOnRegister)
+        device.QueueReply("BEGINRECEIPT", TEkETReply::Silent());
+    // Taken in one batch: one of them is on the register, the other waits.
+    if (c.behindAnother)
+        Drop("predaj-g.arq", Sale(Id('G'), "g.ars"));
+    Drop("predaj-č.arq", Sale(Id('F'), "prvá ľ.ars"));
+    Start();
+    if (c.holdOnRegister)
+        ASSERT_TRUE(WaitForWord("BEGINRECEIPT")) << Trace();
+    else
+        ASSERT_NE(AwaitFile(base + "Data/Out/prvá ľ.ars"), "") << Log();
+    ASSERT_TRUE(Taken()) << Log();
+    // While the register has a sale, Lumo reads no new file: the resend
+    // waits in Data/In for the batch to end.
+    Drop("predaj-č.arq", Sale(Id('F'), "druhá ř.ars"));
+    if (c.holdOnRegister)
+        device.SendNow("BEGINRECEIPT\tRSP\t0\n");
+
+    for (const char* answerName : {"prvá ľ.ars", "druhá ř.ars"}) {
+        const std::string answer = AwaitFile(base + "Data/Out/" + answerName);
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answerName << ": " << answer << Log();
+        EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << answerName << ": " << answer;
+    }
+    EXPECT_TRUE(Said(Log(), Id('F'), "poslán znovu")) << Log();
+    End(SIGTERM);
+    EXPECT_EQ(Sent("BEGINRECEIPT"), c.behindAnother ? 2 : 1) << Trace();
+    EXPECT_EQ(Archived("predaj-č__"), 1) << "the sale is archived once";
+    EXPECT_EQ(Archived("predaj-č.znovu__"), 1) << "its resend is archived as one";
+    EXPECT_EQ(Records(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EuroEk, FileResendWithoutCrash,
+    testing::Values(FileResendWithoutCrashCase{"AfterItsAnswer", false, false},
+                    FileResendWithoutCrashCase{"WhileOnTheRegister", true, false},
+                    FileResendWithoutCrashCase{"WhileQueued", true, true}),
+    [](const testing::TestParamInfo<FileResendWithoutCrashCase>& info) { return std::string(info.param.name); });
+
+// A Ledra-like client drops its file again whenever its answer is late,
+// under the same name, id and answer name, while the register takes its
+// time: the sale is printed once and its answer is there.
+TEST_F(ResendFixture, FileSentAgainOnTheClientsOwnTimeoutIsPrintedOnce)
+{
+    Configure(false);
+    device.QueueReply("BEGINRECEIPT", TEkETReply::Silent());
+    Start();
+    Drop("účtenka.arq", Sale(Id('T'), "účtenka.ars"));
+    ASSERT_TRUE(WaitForWord("BEGINRECEIPT")) << Trace();
+    ASSERT_TRUE(Taken()) << Log();
+    // Late: sent again; it waits in Data/In while the register works.
+    Drop("účtenka.arq", Sale(Id('T'), "účtenka.ars"));
+    device.SendNow("BEGINRECEIPT\tRSP\t0\n");
+    ASSERT_TRUE(Taken()) << Log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 0; }, 30000)) << Log();
+    // Its answer was not read in time either: once more.
+    Drop("účtenka.arq", Sale(Id('T'), "účtenka.ars"));
+    ASSERT_TRUE(Taken()) << Log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 0 && fs::exists(base + "Data/Out/účtenka.ars"); }, 30000))
+        << Log();
+    const std::string answer = programtest::ReadFile(base + "Data/Out/účtenka.ars");
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << answer;
+    End(SIGTERM);
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
+}
+
+// A request id names one request of one caller: the same caller's other
+// request under it is refused with -1013 naming why (and never gets the
+// first one's answer), and another caller's request under it is its own.
+struct SameIdCase {
+    const char* name;
+    std::string (*second)(const std::string& id, const std::string& responseFileName);
+    const char* code;
+    int sales;  // sales the register had in all
+};
+
+class SameId : public ResendFixture, public testing::WithParamInterface<SameIdCase> {};
+
+TEST_P(SameId, IsAnsweredByItsOwnRequest)
+{
+    const SameIdCase& c = GetParam();
+    Configure(true);
+    Start();
+    ASSERT_NE(Answer(*Send(Sale(Id('S'), "prvá.ars"))).find("code=\"2001\""), std::string::npos) << Log();
+    const std::string answer = Answer(*Send(c.second(Id('S'), "druhá.ars")));
+    EXPECT_NE(answer.find(std::string("code=\"") + c.code + "\""), std::string::npos) << answer << Log();
+    End(SIGTERM);
+    EXPECT_EQ(Sent("BEGINRECEIPT"), c.sales) << Trace();
+    if (std::string(c.code) == "-1013") {
+        EXPECT_NE(answer.find(platform::Utf8ToCp1250("patří jinému požadavku")), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("O-7F3A-0031"), std::string::npos) << "never the other request's answer";
+        EXPECT_TRUE(Said(Log(), Id('S'), "id jiného požadavku")) << Log();
+        EXPECT_TRUE(Said(Log(), Id('S'), "poslaného dříve jako")) << "names the request sent first: " << Log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EuroEk, SameId,
+    testing::Values(SameIdCase{"OtherSaleOfTheSameCaller", &OtherSale, "-1013", 1},
+                    SameIdCase{"PingOfTheSameCaller", &Ping, "-1013", 1},
+                    SameIdCase{"SaleOfAnotherCaller",
+                               [](const std::string& id, const std::string& answer) {
+                                   return OfCaller(Sale(id, answer), "OTHER");
+                               },
+                               "2001", 2}),
+    [](const testing::TestParamInfo<SameIdCase>& info) { return std::string(info.param.name); });
+
+// A sale that failed before the register had it (its port was missing)
+// keeps nothing: sent again once the register is back, it is printed.
+TEST_F(ResendFixture, SaleThatNeverReachedTheRegisterIsCarriedOutWhenSentAgain)
+{
+    Configure(true);
+    const std::string link = base + "ports/COM" + std::to_string(Port);
+    const std::string target = fs::read_symlink(link).string();
+    fs::remove(link);
+    Start();
+    const std::string failed = Answer(*Send(Sale(Id('P'), "prvá.ars")));
+    EXPECT_EQ(failed.find("code=\"2001\""), std::string::npos) << failed;
+    EXPECT_NE(failed.find("code=\"-10"), std::string::npos) << failed;
+
+    fs::create_symlink(target, link);
+    const std::string answer = Answer(*Send(Sale(Id('P'), "druhá.ars")));
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log();
+    EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << answer;
+    End(SIGTERM);
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
+}
+
+// What only memory held is not lost with the run: a sale printed while
+// Tmp/Kept could not be written, or whose answer waited for room in the
+// output folder at a kill -9, is never printed again for its resend after
+// the next start, and gets its receipt (-1008 at worst).
+struct FullDiskCase {
+    const char* name;
+    bool keptFull;  // else the output folder is full
+    int signal;
+};
+
+class FullDiskResend : public ResendFixture, public testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDiskResend, IsNeverPrintedAgainAfterARestart)
+{
+    const FullDiskCase& c = GetParam();
+    testfiles::FullDisk disk;
+    if (!disk.Available())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string out = c.keptFull ? base + "Data/Out/" : disk.Sub("Out");
+    Configure(false, out);
+    if (c.keptFull)
+        fs::create_directory_symlink(disk.Sub("Kept"), base + "Tmp/Kept");
+    ASSERT_TRUE(disk.Fill());
+    Start();
+    Drop("predaj.arq", Sale(Id('D'), "prvá.ars"));
+    if (c.keptFull) {
+        ASSERT_NE(AwaitFile(out + "prvá.ars").find("code=\"2001\""), std::string::npos) << Log();
+        // Ended once its answer is settled (archived); a kill between the
+        // answer and that leaves a record of unknown outcome (-1008).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Archived("predaj__") == 1; }, 30000)) << Trace();
+    } else
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Log().find("Odpovědi nelze zapsat") != std::string::npos; }, 30000))
+            << Log();
+    ASSERT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
+    End(c.signal);
+    disk.Free();
+
+    Start();
+    Drop("predaj.arq", Sale(Id('D'), "druhá.ars"));
+    const std::string answer = AwaitFile(out + "druhá.ars");
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log();
+    EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << answer;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 0; }, 30000)) << Trace();
+    End(SIGTERM);
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EuroEk, FullDiskResend,
+    testing::Values(FullDiskCase{"KeptFolderFullThenStopped", true, SIGTERM},
+                    FullDiskCase{"KeptFolderFullThenKilled", true, SIGKILL},
+                    FullDiskCase{"AnswerWaitingForRoomThenKilled", false, SIGKILL}),
+    [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
+
+class Storm : public ResendFixture {
 protected:
+    bool tcp = false;
+
     // One send of a sale: over a new connection, or as a file under the
     // sale's own name (the same name and id each time it is sent again).
     struct TSent {
@@ -362,7 +619,7 @@ protected:
         const std::string answerName = std::string("účtenka ľ ř ô ů ") + letter + std::to_string(round) + ".ars";
         const std::string bytes = StormSale(letter, answerName);
         TSent sent;
-        if (GetParam().tcp) {
+        if (tcp) {
             sent.client = Send(bytes);
             return sent;
         }
@@ -434,114 +691,127 @@ void ExpectAnswer(const std::string& answer, const std::string& id, bool outcome
     }
 }
 
-// A run of Ledra's through a kill -9, an orderly stop and resends of every
-// sale under its id. A was on the register at the kill, B waited behind
-// it; after the restart both are sent again and B is on the register at
-// the stop, C waiting behind it; after the next start all three are sent
-// again. Each sale reaches the register at most once; every send whose
-// sender can still read the answer gets one (a file always can, a
-// connection only while it lasts), and a TCP sale whose client is gone is
-// not carried out for it.
-TEST_P(Storm, EverySaleReachesTheRegisterAtMostOnceAndEverySendIsAnswered)
+// A run of Ledra's over TCP/IP through a kill -9, an orderly stop and
+// resends of every sale under its id. A was on the register at the kill, B
+// waited behind it: the restart carries neither out for the gone clients;
+// A's resend gets -1008, B's is printed and is on the register at the
+// stop, C waiting behind it is dropped; after the next start all three are
+// sent again. Each sale reaches the register at most once, every send
+// whose connection lasts is answered.
+TEST_F(Storm, OverTcpEverySaleReachesTheRegisterAtMostOnce)
 {
-    const bool tcp = GetParam().tcp;
-    Configure(tcp);
+    tcp = true;
+    Configure(true);
 
-    // Killed with A on the register and B waiting behind it.
     device.QueueReply("BEGINRECEIPT", TEkETReply::Silent());
     Start();
     TSent a1 = SendSale('A', 1);
     ASSERT_TRUE(WaitForWord("BEGINRECEIPT")) << Trace();
     TSent b1 = SendSale('B', 1);
-    if (tcp) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 2; }, 30000)) << Log();
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 2; }, 30000)) << Log();
     End(SIGKILL);
     ASSERT_EQ(Receipts(), std::vector<std::string>{"-"}) << "A held at its beginning; " << Counts();
 
-    // Both sent again (new connections; the same files, which the restart
-    // finds); B reaches the register and is held there.
     device.QueueReply("BEGINRECEIPT", TEkETReply::Silent());
-    TSent a2, b2;
-    if (!tcp) {
-        a2 = SendSale('A', 2);
-        b2 = SendSale('B', 2);
-    }
     Start();
-    if (tcp) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('A'), "výsledek není znám"); }, 30000)) << Log();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('B'), "zahozen"); }, 30000)) << Log();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Records() == 0; }, 30000)) << Log();
-        EXPECT_EQ(Carried('B'), 0) << "its client went with the killed run; " << Counts();
-        EXPECT_EQ(Answer(*a1.client).find("<response"), std::string::npos);
-        EXPECT_EQ(Answer(*b1.client).find("<response"), std::string::npos);
-        a2 = SendSale('A', 2);
-        ExpectAnswer(AnswerTo(a2), Id('A'), true, "A sent again after the kill");
-        b2 = SendSale('B', 2);
-    }
-    // A file A may wait behind B: it is answered by the time it is sent once more.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('A'), "výsledek není znám"); }, 30000)) << Log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('B'), "zahozen"); }, 30000)) << Log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Records() == 0; }, 30000)) << Log();
+    EXPECT_EQ(Carried('B'), 0) << "its client went with the killed run; " << Counts();
+    EXPECT_EQ(Answer(*a1.client).find("<response"), std::string::npos);
+    EXPECT_EQ(Answer(*b1.client).find("<response"), std::string::npos);
+    TSent a2 = SendSale('A', 2);
+    ExpectAnswer(AnswerTo(a2), Id('A'), true, "A sent again after the kill");
+    TSent b2 = SendSale('B', 2);
     ASSERT_TRUE(WaitForWord("BEGINRECEIPT", 2)) << Trace();
-    ASSERT_EQ(Sent("BEGINRECEIPT"), 2) << Counts();
 
     // Stopped with B on the register and C waiting behind it.
     TSent c1 = SendSale('C', 1);
-    if (tcp) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 2; }, 30000)) << Log();
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Records() == 2; }, 30000)) << Log();
     ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
-    if (tcp) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('C'), "zahozen"); }, 30000)) << Log();
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Said(Log(), Id('C'), "zahozen"); }, 30000)) << Log();
     EXPECT_EQ(lumo.state(), QProcess::Running) << "the sale in hand is finished first";
     device.SendNow("BEGINRECEIPT\tRSP\t0\n");
     ExpectAnswer(AnswerTo(b2), Id('B'), false, "B on the register at the stop");
     ASSERT_TRUE(lumo.waitForFinished(30000)) << Log();
     EXPECT_EQ(lumo.exitCode(), 0) << Log();
-    if (tcp) {
-        EXPECT_EQ(Answer(*c1.client).find("<response"), std::string::npos);
-        EXPECT_EQ(Records(), 0);
-    }
-    EXPECT_EQ(Carried('C'), 0) << "nothing new is taken to the register after the stop; " << Counts();
+    EXPECT_EQ(Answer(*c1.client).find("<response"), std::string::npos);
+    EXPECT_EQ(Records(), 0);
+    EXPECT_EQ(Carried('C'), 0) << Counts();
 
-    // Everything sent once more: A keeps its unknown outcome, B its answer,
-    // C is printed now (a file C may be printed on the start by itself and
-    // its resend then gets that answer).
     Start();
     TSent a3 = SendSale('A', 3);
     ExpectAnswer(AnswerTo(a3), Id('A'), true, "A sent again after the stop");
-    if (!tcp && fs::exists(a2.answerFile))
-        ExpectAnswer(programtest::ReadFile(a2.answerFile), Id('A'), true, "A's send after the kill");
     TSent b3 = SendSale('B', 3);
     ExpectAnswer(AnswerTo(b3), Id('B'), false, "B sent again after the stop");
     TSent c3 = SendSale('C', 3);
     ExpectAnswer(AnswerTo(c3), Id('C'), false, "C sent again after the stop");
-    if (!tcp) {
-        // A first file answered before its resend came says the same.
-        if (fs::exists(c1.answerFile))
-            ExpectAnswer(programtest::ReadFile(c1.answerFile), Id('C'), false, "C's first send");
-        EXPECT_FALSE(fs::exists(a1.answerFile)) << "A is answered once, to the file sent again";
-        EXPECT_FALSE(fs::exists(b1.answerFile)) << "B is answered once, to the file sent again";
-    }
+    TSent c4 = SendSale('C', 4);
+    ExpectAnswer(AnswerTo(c4), Id('C'), false, "C sent once more");
     End(SIGTERM);
     EXPECT_EQ(lumo.exitCode(), 0) << Log();
 
-    // A's receipt was begun once and never gone on with; B and C once each.
     EXPECT_EQ(Receipts(), (std::vector<std::string>{"-", "B", "C"})) << Counts();
     EXPECT_EQ(Carried('A'), 0) << Counts();
-    EXPECT_EQ(Carried('B'), 1) << Counts();
-    EXPECT_EQ(Carried('C'), 1) << Counts();
     EXPECT_EQ(Records(), 0) << Trace();
-    if (!tcp) {
-        EXPECT_TRUE(fs::is_empty(base + "Data/In/")) << Trace();
-    }
 }
 
-const auto StormCaseName = [](const testing::TestParamInfo<StormCase>& info) { return std::string(info.param.name); };
-INSTANTIATE_TEST_SUITE_P(EuroEk, Storm, testing::Values(StormCase{"OverTcp", true}), StormCaseName);
-// Off for now: a sale file sent again after its answer was written (the
-// same name and id) reaches the register again, since only requests of
-// TCP clients and of a run that ended keep their answers. Run it with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_EuroEk, Storm, testing::Values(StormCase{"OverFiles", false}), StormCaseName);
+// The same run of Ledra's over files, each dropped again under its own
+// name and id. A was on the register at the kill and B lay in Data/In:
+// both are dropped again before the restart, which answers A -1008 and
+// prints B, held on the register at the stop while C lies in Data/In; the
+// next start prints C and all three are dropped once more. Each sale
+// reaches the register at most once and every file is answered.
+TEST_F(Storm, OverFilesEverySaleReachesTheRegisterAtMostOnce)
+{
+    Configure(false);
+
+    device.QueueReply("BEGINRECEIPT", TEkETReply::Silent());
+    Start();
+    TSent a1 = SendSale('A', 1);
+    ASSERT_TRUE(WaitForWord("BEGINRECEIPT")) << Trace();
+    TSent b1 = SendSale('B', 1);
+    End(SIGKILL);
+    ASSERT_EQ(Receipts(), std::vector<std::string>{"-"}) << "A held at its beginning; " << Counts();
+
+    // Both dropped again (B's over its first file, never taken); the
+    // restart finds them. A may wait behind B on the register.
+    device.QueueReply("BEGINRECEIPT", TEkETReply::Silent());
+    TSent a2 = SendSale('A', 2);
+    TSent b2 = SendSale('B', 2);
+    Start();
+    ASSERT_TRUE(WaitForWord("BEGINRECEIPT", 2)) << Trace();
+
+    // Stopped with B on the register and C in Data/In.
+    TSent c1 = SendSale('C', 1);
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    EXPECT_EQ(lumo.state(), QProcess::Running) << "the sale in hand is finished first";
+    device.SendNow("BEGINRECEIPT\tRSP\t0\n");
+    ExpectAnswer(AnswerTo(b2), Id('B'), false, "B on the register at the stop");
+    ASSERT_TRUE(lumo.waitForFinished(30000)) << Log();
+    EXPECT_EQ(lumo.exitCode(), 0) << Log();
+    EXPECT_EQ(Carried('C'), 0) << "nothing new is taken to the register after the stop; " << Counts();
+
+    // The start prints C and answers A's second file; then everything is
+    // dropped once more.
+    Start();
+    ExpectAnswer(AnswerTo(c1), Id('C'), false, "C's first file, taken at the start");
+    ExpectAnswer(AnswerTo(a2), Id('A'), true, "A's file dropped after the kill");
+    TSent a3 = SendSale('A', 3);
+    ExpectAnswer(AnswerTo(a3), Id('A'), true, "A dropped again after the stop");
+    TSent b3 = SendSale('B', 3);
+    ExpectAnswer(AnswerTo(b3), Id('B'), false, "B dropped again after the stop");
+    TSent c3 = SendSale('C', 3);
+    ExpectAnswer(AnswerTo(c3), Id('C'), false, "C dropped again after its answer");
+    End(SIGTERM);
+    EXPECT_EQ(lumo.exitCode(), 0) << Log();
+
+    EXPECT_FALSE(fs::exists(a1.answerFile)) << "A is answered once, to the file dropped again";
+    EXPECT_FALSE(fs::exists(b1.answerFile)) << "B's first file was replaced before it was taken";
+    EXPECT_EQ(Receipts(), (std::vector<std::string>{"-", "B", "C"})) << Counts();
+    EXPECT_EQ(Carried('A'), 0) << Counts();
+    EXPECT_EQ(Records(), 0) << Trace();
+    EXPECT_TRUE(fs::is_empty(base + "Data/In/")) << Trace();
+}
 
 }  // namespace
