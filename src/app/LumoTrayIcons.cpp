@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
+#include <iterator>
 
 namespace {
 
@@ -19,14 +20,8 @@ const TTrayLook TrayLooks[] = {
     {TLumoTrayState::Processing, QColor(230, 160, 20)},
 };
 
-}  // namespace
-
-QIcon LumoTrayIcon(TLumoTrayState state)
+QIcon DrawTrayIcon(const QColor& fill)
 {
-    QColor fill = TrayLooks[0].fill;
-    for (const auto& look : TrayLooks)
-        if (look.state == state)
-            fill = look.fill;
     QPixmap pixmap(IconSize, IconSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -41,4 +36,20 @@ QIcon LumoTrayIcon(TLumoTrayState state)
     painter.drawText(QRect(0, 0, IconSize, IconSize), Qt::AlignCenter, QStringLiteral("L"));
     painter.end();
     return QIcon(pixmap);
+}
+
+}  // namespace
+
+const QIcon& LumoTrayIcon(TLumoTrayState state)
+{
+    // Drawn on the GUI thread only, once the application exists (a pixmap
+    // needs it); kept to the end of the process, past the application's.
+    static QIcon* const icons = new QIcon[std::size(TrayLooks)];
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < std::size(TrayLooks); ++i)
+        if (TrayLooks[i].state == state)
+            at = i;
+    if (icons[at].isNull())
+        icons[at] = DrawTrayIcon(TrayLooks[at].fill);
+    return icons[at];
 }

@@ -447,12 +447,15 @@ void TMainForm::SetTrayState(TLumoTrayState state)
 {
     trayState_ = state;
     UpdateToolTip();
-    // The window's title bar (and those of the dialogs) tells the state too.
-    QApplication::setWindowIcon(LumoTrayIcon(state));
-    setWindowIcon(LumoTrayIcon(state));
-    if (!trayIcon_)
-        return;
-    trayIcon_->setIcon(LumoTrayIcon(state));
+    // The window's title bar (and those of the dialogs) tells the state too;
+    // only an icon that changes is handed on.
+    const QIcon& icon = LumoTrayIcon(state);
+    if (windowIcon().cacheKey() != icon.cacheKey()) {
+        QApplication::setWindowIcon(icon);
+        setWindowIcon(icon);
+    }
+    if (trayIcon_ && trayIcon_->icon().cacheKey() != icon.cacheKey())
+        trayIcon_->setIcon(icon);
 }
 
 QString TMainForm::TrayToolTip() const

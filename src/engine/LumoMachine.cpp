@@ -1,12 +1,16 @@
 #include "engine/LumoMachine.h"
 
 #include <QCoreApplication>
+#include <climits>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 #include "engine/LumoAnswerFile.h"
 #include "engine/LumoEngineTexts.h"
@@ -61,6 +65,41 @@ fs::path Resolved(const std::string& path)
     std::error_code ec;
     fs::path resolved = fs::weakly_canonical(fs::path(path), ec);
     return ec ? fs::path(path).lexically_normal() : resolved;
+}
+
+// A folder's path with its links resolved, asked of the kernel, which names
+// the folder it opened: three calls, where resolving it part by part takes
+// two for every part. Nothing when it cannot be opened or named so.
+std::optional<fs::path> OpenedFolderPath(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::readlink(link.c_str(), buffer, sizeof buffer);
+    ::close(fd);
+    if (size <= 0 || static_cast<std::size_t>(size) >= sizeof buffer || buffer[0] != '/')
+        return std::nullopt;
+    const std::string_view named(buffer, static_cast<std::size_t>(size));
+    // A folder removed meanwhile is named with this mark.
+    if (named.ends_with(" (deleted)"))
+        return std::nullopt;
+    return fs::path(named);
+}
+
+// Where a file of this name would be written, links resolved: its folder
+// resolved and the name itself, unless the name is a link of its own.
+fs::path ResolvedTarget(const std::string& path)
+{
+    const fs::path target(path);
+    const fs::path name = target.filename();
+    std::error_code ec;
+    if (name.empty() || name == "." || name == ".." || fs::is_symlink(fs::symlink_status(target, ec)))
+        return Resolved(path);
+    if (auto folder = OpenedFolderPath(target.parent_path().empty() ? fs::path(".") : target.parent_path()))
+        return *folder / name;
+    return Resolved(path);
 }
 
 // True when path is folder itself or lies inside it.
@@ -646,20 +685,26 @@ std::string TLumoMachine::OutputPath(const std::string& responseFileName) const
 
 bool TLumoMachine::IsProtected(const std::string& path) const
 {
-    const fs::path target = Resolved(path);
     const TLumoMachineCfg& m = cfg_->machine();
-    const fs::path cfgFile = Resolved(cfgPath_);
-    std::vector<fs::path> folders = {cfgFile.parent_path(), Resolved(m.dirIn()), Resolved(m.dirTmp()),
-                                     Resolved(m.dirArchive())};
-    std::vector<fs::path> files = {cfgFile, Resolved(ReplaceExtension(cfgPath_, ".ini"))};
-    for (const std::string& extra : protectedPaths_) {
-        std::error_code ec;
-        (fs::is_directory(extra, ec) ? folders : files).push_back(Resolved(extra));
+    std::vector<std::string> named = {cfgPath_, m.dirIn(), m.dirTmp(), m.dirArchive()};
+    named.insert(named.end(), protectedPaths_.begin(), protectedPaths_.end());
+    if (!protectedPlaces_ || protectedPlaces_->named != named) {
+        TProtectedPlaces places;
+        const fs::path cfgFile = Resolved(cfgPath_);
+        places.folders = {cfgFile.parent_path(), Resolved(m.dirIn()), Resolved(m.dirTmp()), Resolved(m.dirArchive())};
+        places.files = {cfgFile, Resolved(ReplaceExtension(cfgPath_, ".ini"))};
+        for (const std::string& extra : protectedPaths_) {
+            std::error_code ec;
+            (fs::is_directory(extra, ec) ? places.folders : places.files).push_back(Resolved(extra));
+        }
+        places.named = std::move(named);
+        protectedPlaces_ = std::move(places);
     }
-    for (const fs::path& file : files)
+    const fs::path target = ResolvedTarget(path);
+    for (const fs::path& file : protectedPlaces_->files)
         if (target == file)
             return true;
-    for (const fs::path& folder : folders)
+    for (const fs::path& folder : protectedPlaces_->folders)
         if (!folder.empty() && folder != folder.root_path() && IsWithin(target, folder))
             return true;
     return false;

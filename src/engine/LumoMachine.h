@@ -4,6 +4,7 @@
 // device to the coded answer, its delivery and its archive copies. Every
 // request that could be read is answered; a failure inside one request never
 // stops the engine.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -321,6 +322,13 @@ private:
     TFileRejectedEvent onFileRejected_;
     TVersionCtrl programVersion_;
     std::vector<std::string> protectedPaths_;
+    // Lumo's own files and folders with their links resolved; resolved
+    // again only when the configuration names other ones.
+    struct TProtectedPlaces {
+        std::vector<std::string> named;  // what they were resolved from
+        std::vector<std::filesystem::path> files, folders;
+    };
+    mutable std::optional<TProtectedPlaces> protectedPlaces_;
     // Folders an answer was written to in this run (besides the output
     // folder): the sweep looks there for the answer writer's leftovers.
     std::set<std::string> answerFolders_;

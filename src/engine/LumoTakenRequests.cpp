@@ -1,6 +1,7 @@
 #include "engine/LumoTakenRequests.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
@@ -130,6 +132,83 @@ bool IsStoredRequestName(const std::string& file)
            IsGuidName(file.substr(file.size() - 42, 38));
 }
 
+constexpr const char* RunningKey = "running";
+
+std::string RunningLine() { return std::string(RunningKey) + "=" + platform::CurrentProcess().ToText() + "\n"; }
+
+// "start" comes last: a record read back holds the whole answer or none of it.
+std::string AnsweredLines(const TLumoAnsweredRequest& answered)
+{
+    return "answer=" + OneLine(answered.answerCopy) + "\narchive=" + OneLine(answered.archiveFolder) +
+           "\nguid=" + OneLine(answered.requestGuid) + "\nstart=" + DoubleText(answered.start) + "\n";
+}
+
+// Records renamed over an earlier one whose folder has not been flushed since.
+std::set<std::string>& Unsettled()
+{
+    static std::set<std::string> records;
+    return records;
+}
+
+// Flushes the folder of a record and settles every record in it.
+bool SettleFolder(const std::string& record)
+{
+    const std::string folder = fs::path(record).parent_path().string();
+    if (!platform::SyncFolder(folder))
+        return false;
+    std::erase_if(Unsettled(), [&](const std::string& name) { return fs::path(name).parent_path() == folder; });
+    return true;
+}
+
+// A mark added at the end of the record in place, one flush and no new
+// file: the record's name and the lines before stay as they were. False
+// (noRecord when there is none) when it cannot be added.
+bool AppendToRecord(const std::string& copy, const std::string& lines, bool& noRecord)
+{
+    noRecord = false;
+    if (copy.empty())
+        return false;
+    const std::string name = LumoTakenRequests::RecordName(copy);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        noRecord = errno == ENOENT;
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < lines.size();) {
+        const ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && platform::SyncFileDescriptor(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (ok && Unsettled().count(name))
+        ok = SettleFolder(name);
+    return ok;
+}
+
+// Everything a record says but who holds it.
+std::string RecordBody(const TLumoTakenRequest& record)
+{
+    std::ostringstream text;
+    text << "source=" << OneLine(record.source) << '\n'
+         << "mark=" << OneLine(record.socketMark) << '\n'
+         << "client=" << OneLine(record.client) << '\n'
+         << "time=" << (record.fileTime ? std::to_string(*record.fileTime) : std::string()) << '\n';
+    if (record.owner)
+        text << "owner=" << record.owner->uid << ' ' << record.owner->gid << '\n';
+    if (const auto& id = record.sourceIdentity)
+        text << "identity=" << id->device << ' ' << id->inode << ' ' << id->size << ' ' << id->modified << '\n';
+    if (record.running)
+        text << RunningLine();
+    if (const auto& answered = record.answered)
+        text << AnsweredLines(*answered);
+    return text.str();
+}
+
 bool OlderThan(const std::string& path, std::int64_t minAgeSeconds)
 {
     struct stat st {};
@@ -148,22 +227,29 @@ std::string RunningName(const std::string& copy) { return WithExtension(copy, Ru
 
 bool Write(const TLumoTakenRequest& record, std::string* error, platform::SafeSync sync)
 {
-    std::ostringstream text;
-    text << "holder=" << record.holder.ToText() << '\n'
-         << "source=" << OneLine(record.source) << '\n'
-         << "mark=" << OneLine(record.socketMark) << '\n'
-         << "client=" << OneLine(record.client) << '\n'
-         << "time=" << (record.fileTime ? std::to_string(*record.fileTime) : std::string()) << '\n';
-    if (record.owner)
-        text << "owner=" << record.owner->uid << ' ' << record.owner->gid << '\n';
-    if (const auto& id = record.sourceIdentity)
-        text << "identity=" << id->device << ' ' << id->inode << ' ' << id->size << ' ' << id->modified << '\n';
-    if (const auto& answered = record.answered)
-        text << "answer=" << OneLine(answered->answerCopy) << '\n'
-             << "archive=" << OneLine(answered->archiveFolder) << '\n'
-             << "guid=" << OneLine(answered->requestGuid) << '\n'
-             << "start=" << DoubleText(answered->start) << '\n';
-    return WriteWhole(RecordName(record.copy), text.str(), error, sync);
+    const std::string holder = "holder=" + record.holder.ToText() + '\n';
+    const std::string body = RecordBody(record);
+    const std::string name = RecordName(record.copy);
+    if (sync == platform::SafeSync::File) {
+        // Taken over by another run (or given up), the record says only that
+        // in a line of its own at its end: the last holder counts.
+        if (const auto old = Read(record.copy); old && RecordBody(*old) == body) {
+            bool noRecord = false;
+            if (AppendToRecord(record.copy, holder, noRecord))
+                return true;
+        }
+    }
+    // A record that replaces one is renamed into place: with its folder
+    // not flushed, a power cut may bring the old one back, and a later mark
+    // appended to the new one would be lost with it.
+    const bool replaces = sync == platform::SafeSync::File && ::access(name.c_str(), F_OK) == 0;
+    if (!WriteWhole(name, holder + body, error, sync))
+        return false;
+    if (replaces)
+        Unsettled().insert(name);
+    else
+        Unsettled().erase(name);
+    return true;
 }
 
 std::optional<TLumoTakenRequest> Read(const std::string& copy)
@@ -173,6 +259,10 @@ std::optional<TLumoTakenRequest> Read(const std::string& copy)
     std::ifstream in(RecordName(copy), std::ios::binary);
     if (!in)
         return std::nullopt;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only whole lines count: a mark cut short by a power cut was never
+    // flushed, so nothing that relies on it has happened.
+    std::istringstream lines(bytes.substr(0, bytes.find_last_of('\n') + 1));
     TLumoTakenRequest record;
     record.copy = copy;
     bool holder = false;
@@ -181,8 +271,10 @@ std::optional<TLumoTakenRequest> Read(const std::string& copy)
             r.answered.emplace();
         return *r.answered;
     };
+    bool running = false;
+    bool answeredWhole = false;
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line)) {
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
@@ -220,12 +312,18 @@ std::optional<TLumoTakenRequest> Read(const std::string& copy)
             answered(record).requestGuid = value;
         } else if (key == "start") {
             answered(record).start = DoubleOf(value);
+            answeredWhole = true;
+        } else if (key == RunningKey) {
+            running = !value.empty();
         }
     }
     if (!holder)
         return std::nullopt;
+    if (!answeredWhole)
+        record.answered.reset();
+    // A mark of its own: what a run of an earlier version left.
     std::error_code ec;
-    record.running = fs::exists(RunningName(copy), ec);
+    record.running = running || fs::exists(RunningName(copy), ec);
     return record;
 }
 
@@ -234,6 +332,7 @@ void Remove(const std::string& copy)
     if (copy.empty())
         return;
     std::error_code ec;
+    Unsettled().erase(RecordName(copy));
     fs::remove(RecordName(copy), ec);
     fs::remove(RunningName(copy), ec);
 }
@@ -253,16 +352,18 @@ bool MarkRunning(const std::string& copy)
 {
     if (copy.empty())
         return false;
-    return WriteWhole(RunningName(copy), platform::CurrentProcess().ToText() + "\n");
+    bool noRecord = false;
+    if (AppendToRecord(copy, RunningLine(), noRecord))
+        return true;
+    // A request without a record (taken by none of the intakes) gets a
+    // mark of its own, new to the folder: flushed with it.
+    return noRecord && WriteWhole(RunningName(copy), platform::CurrentProcess().ToText() + "\n");
 }
 
 bool MarkAnswered(const std::string& copy, const TLumoAnsweredRequest& answered)
 {
-    auto record = Read(copy);
-    if (!record)
-        return false;
-    record->answered = answered;
-    return Write(*record);
+    bool noRecord = false;
+    return AppendToRecord(copy, AnsweredLines(answered), noRecord);
 }
 
 std::optional<TLumoSourceIdentity> SourceIdentity(const std::string& path)

@@ -4,9 +4,9 @@
 // request's working copy "<GUID>.tmp" in the temporary folder lies
 // "<GUID>.taken", naming the program run that holds it, the source file
 // and its identity, the client's mark, the source's creation time and
-// owner. While the request is on the device, "<GUID>.running" lies there
-// too. Once answered, the record says so until the archive copies are
-// written, and then goes.
+// owner. Before the request goes to the device, and once it is answered,
+// the record says so in a line added at its end (one flush, no new file);
+// answered, it stays until the archive copies are written, and then goes.
 //
 // A run that ends in the middle of a batch (killed, a power cut) leaves its
 // records behind; the next run takes those requests again, and answers one
@@ -76,11 +76,15 @@ void Remove(const std::string& copy);
 // Gives the request up for a later tick of any run (its answer could not be
 // written); the running mark stays.
 void Release(const std::string& copy);
-// Marks the request as being on the device; false when the mark cannot be written.
+// Marks the request as being on the device; false when the mark cannot be
+// written. A request without a record gets a mark file "<GUID>.running".
 bool MarkRunning(const std::string& copy);
 // Notes in the record that the request was answered (never to be answered
 // again) and what its archive copies need; false when it cannot be written.
 bool MarkAnswered(const std::string& copy, const TLumoAnsweredRequest& answered);
+// Both marks reach the disk before they return true; so does the record's
+// name when it was last replaced with SafeSync::File (its folder is
+// flushed then, once for every record replaced in it).
 
 // The identity of a file (not followed through a link); nothing when it is gone.
 std::optional<TLumoSourceIdentity> SourceIdentity(const std::string& path);

@@ -8,6 +8,7 @@
 #include "framework/VersionCtrl.h"
 #include "library/POSAGlProcs.h"
 #include "library/PREVDtTm.h"
+#include "platform/SafeFile.h"
 #include "platform/XmlDom.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,9 @@ void SaveExchangeLog(const std::string& folder, const std::string& fileName, con
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string name = WithTrailingSeparator(folder) + fileName.substr(FolderEnd(fileName));
+    // No recovery reads the archive: its copies are whole when renamed into
+    // place, and not worth a flush of their own or of their folder.
+    const platform::UnflushedWrites unflushed;
     if (request)
         request->SaveTo(ExchangeFileName(ReplaceExtension(name, ".srq"), guid, dateTime));
     if (response)

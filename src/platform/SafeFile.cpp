@@ -14,6 +14,7 @@ namespace platform {
 namespace {
 
 std::atomic<std::uint64_t> syncCount{0};
+thread_local int unflushedScopes = 0;
 
 std::string FolderOf(const std::string& target)
 {
@@ -56,6 +57,8 @@ bool Replace(const std::string& target, std::string* error, unsigned newMode, Sa
 {
     if (target.empty())
         return Fail(error, "(no file name)", ENOENT);
+    if (unflushedScopes > 0)
+        sync = SafeSync::Nothing;
     const std::string temporary = target + "." + NewGuidText() + SafeWritePartExtension;
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -93,6 +96,9 @@ bool Replace(const std::string& target, std::string* error, unsigned newMode, Sa
 }
 
 }  // namespace
+
+UnflushedWrites::UnflushedWrites() { ++unflushedScopes; }
+UnflushedWrites::~UnflushedWrites() { --unflushedScopes; }
 
 bool SyncFileDescriptor(int fd)
 {

@@ -32,6 +32,18 @@ bool SafeWriteFile(const std::string& target, std::string_view bytes, std::strin
 bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error = nullptr,
                          SafeSync sync = SafeSync::FileAndFolder);
 
+// While one lives, replacements on its thread flush nothing, whatever their
+// callers ask: for copies written by code that cannot tell they are copies
+// nothing reads back after a power cut (a device's exchange log, written by
+// its family's own routine, as the archive's copy).
+class UnflushedWrites {
+public:
+    UnflushedWrites();
+    ~UnflushedWrites();
+    UnflushedWrites(const UnflushedWrites&) = delete;
+    UnflushedWrites& operator=(const UnflushedWrites&) = delete;
+};
+
 // Flushes an open file to the disk (fsync); every flush of Lumo's own files
 // goes through here, so that it can be counted.
 bool SyncFileDescriptor(int fd);

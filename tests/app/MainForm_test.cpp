@@ -382,6 +382,34 @@ TEST_F(MainFormFixture, TheWindowIconFollowsTheState)
     EXPECT_NE(iconImage(form.windowIcon()), iconImage(LumoTrayIcon(TLumoTrayState::Running)));
 }
 
+// The state changes twice for every request: each state's icon is drawn
+// once, and an icon is handed to the window only when the state changes.
+TEST_F(MainFormFixture, EachStateIconIsDrawnOnceAndShownAgainOnlyWhenTheStateChanges)
+{
+    for (const TLumoTrayState state : {TLumoTrayState::Stopped, TLumoTrayState::Running, TLumoTrayState::Processing})
+        EXPECT_EQ(LumoTrayIcon(state).cacheKey(), LumoTrayIcon(state).cacheKey()) << static_cast<int>(state);
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    struct IconChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::WindowIconChange;
+            return false;
+        }
+    } changes;
+    form.installEventFilter(&changes);
+    form.SetTrayState(TLumoTrayState::Processing);
+    const int afterChange = changes.count;
+    EXPECT_GT(afterChange, 0);
+    form.SetTrayState(TLumoTrayState::Processing);
+    EXPECT_EQ(changes.count, afterChange);
+    form.SetTrayState(TLumoTrayState::Running);
+    EXPECT_GT(changes.count, afterChange);
+    EXPECT_EQ(form.windowIcon().cacheKey(), LumoTrayIcon(TLumoTrayState::Running).cacheKey());
+    form.removeEventFilter(&changes);
+}
+
 struct ReadOnlyCase {
     const char* name;
     bool running;

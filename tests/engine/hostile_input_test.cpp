@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -812,6 +814,148 @@ TEST_F(HostileTest, FileRequestCostsAtMostSevenFlushes)
         EXPECT_TRUE(Records().empty());
         EXPECT_TRUE(TestFolder::List(in_).empty());
     }
+}
+
+// Only what a recovery reads is flushed: the working copy, the record and
+// its marks, the answer. Neither the device's exchange log nor the archive
+// copies are, nor are their folders. A file request costs as many flushes
+// as the table says, alone, in a batch (the temporary folder is flushed
+// once for the whole batch), and when a later run recovers it.
+struct FlushCost {
+    const char* name;
+    bool device;     // its caller is served by the device
+    int files;
+    bool recovered;  // taken by a run that died, answered by the next
+    std::uint64_t perRequest;
+    std::uint64_t perBatch;
+};
+
+class FlushCostTest : public HostileTest, public ::testing::WithParamInterface<FlushCost> {};
+
+TEST_P(FlushCostTest, FlushesOnlyWhatARecoveryReads)
+{
+    const FlushCost& c = GetParam();
+    for (int n = 0; n < c.files; ++n) {
+        auto request = NewRequest(std::make_unique<TPOSAPing>(), c.device ? CallerId : "NEZNÁMY");
+        request->SetId("{R-" + std::to_string(n) + "}");
+        request->AuthorMessage->SetResponseFileName(answers_ + "odpoveď" + std::to_string(n) + ".ars");
+        ASSERT_TRUE(request->SaveToFile(in_ + "požiadavka" + std::to_string(n) + ".arq"));
+    }
+    if (c.recovered) {
+        InARunThatDies([&] {
+            machine_->SetOnProcessing([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
+            machine_->ReadTick();
+        });
+        ASSERT_EQ(Records().size(), static_cast<std::size_t>(c.files));
+        machine_ = NewMachine();
+    }
+    const std::uint64_t before = platform::FileSyncCount();
+    EXPECT_EQ(machine_->ReadTick(), c.files);
+    const std::uint64_t flushes = platform::FileSyncCount() - before;
+    EXPECT_EQ(flushes, c.perRequest * static_cast<std::uint64_t>(c.files) + c.perBatch);
+    EXPECT_EQ(fake::script().executeCalls, c.device ? c.files : 0);
+    for (int n = 0; n < c.files; ++n)
+        EXPECT_EQ(CodesOf(Answer(answers_ + "odpoveď" + std::to_string(n) + ".ars")).at(0), c.device ? 2001 : -1003);
+    EXPECT_TRUE(Records().empty());
+    // The device's exchange log and the archive copies were written all the same.
+    const std::vector<std::string> archived = NamesUnder(archive_);
+    EXPECT_EQ(CountEnding(archived, ".arq"), c.files);
+    EXPECT_EQ(CountEnding(archived, ".srq"), c.device ? c.files : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileTest, FlushCostTest,
+    ::testing::Values(
+        // The working copy and the record (2) and their folder (1), the answer
+        // and its folder (2), the record's answered mark (1).
+        FlushCost{"OneFileWithoutDevice", false, 1, false, 6, 0},
+        FlushCost{"ABatchWithoutDevice", false, 20, false, 5, 1},
+        // And the record's mark before the device has it (1).
+        FlushCost{"OneFileForTheDevice", true, 1, false, 7, 0},
+        FlushCost{"ABatchForTheDevice", true, 20, false, 6, 1},
+        // The record taken over (1), the answer kept for a resend and its
+        // folder (2), the answer (2), the answered mark (1).
+        FlushCost{"OneRecoveredRecord", false, 1, true, 6, 0},
+        FlushCost{"ABatchOfRecoveredRecords", false, 20, true, 6, 0},
+        // And the mark before the device has it (1).
+        FlushCost{"ARecoveredRecordForTheDevice", true, 1, true, 7, 0}),
+    [](const ::testing::TestParamInfo<FlushCost>& info) { return std::string(info.param.name); });
+
+// A mark added to a record counts only once it is whole: one cut short by a
+// power cut was never flushed, so nothing that relied on it has happened.
+TEST_F(HostileTest, AMarkCutShortCountsAsNeverWritten)
+{
+    const std::string copy = tmp_ + "{0D5E1A2B-3C4D-4E5F-8A9B-0C1D2E3F4A5B}.tmp";
+    TLumoTakenRequest taken;
+    taken.copy = copy;
+    taken.holder = platform::CurrentProcess();
+    taken.source = in_ + "požiadavka.arq";
+    ASSERT_TRUE(LumoTakenRequests::Write(taken));
+    const std::string record = LumoTakenRequests::RecordName(copy);
+    const auto append = [&](const std::string& bytes) { std::ofstream(record, std::ios::app | std::ios::binary) << bytes; };
+
+    append("running=12");  // no line end: cut short
+    auto read = LumoTakenRequests::Read(copy);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->running);
+
+    append("34 56\nanswer=" + tmp_ + "odpoveď.tmp\narchive=" + archive_ + "\nguid={G}\n");  // no start line
+    read = LumoTakenRequests::Read(copy);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->running);
+    EXPECT_FALSE(read->answered);
+
+    append("start=4.5\n");
+    read = LumoTakenRequests::Read(copy);
+    ASSERT_TRUE(read && read->answered);
+    EXPECT_EQ(read->answered->answerCopy, tmp_ + "odpoveď.tmp");
+    EXPECT_EQ(read->answered->start, 4.5);
+    // Rewritten whole (taken over by another run), it keeps both.
+    ASSERT_TRUE(LumoTakenRequests::Write(*read, nullptr, platform::SafeSync::File));
+    read = LumoTakenRequests::Read(copy);
+    ASSERT_TRUE(read && read->answered);
+    EXPECT_TRUE(read->running);
+    EXPECT_EQ(read->answered->requestGuid, "{G}");
+}
+
+// Each mark costs one flush of the record, and so does a record taken over
+// by another run: a line added at its end, no new file. A record replaced
+// whole without its folder flushed gets the folder flushed with the next
+// mark, once.
+TEST_F(HostileTest, AMarkIsOneFlushAndSettlesARecordReplacedBefore)
+{
+    const std::string copy = tmp_ + "{1D5E1A2B-3C4D-4E5F-8A9B-0C1D2E3F4A5B}.tmp";
+    TLumoTakenRequest taken;
+    taken.copy = copy;
+    taken.holder = platform::CurrentProcess();
+    taken.source = in_ + "požiadavka.arq";
+    ASSERT_TRUE(LumoTakenRequests::Write(taken));
+    const auto flushesOf = [](const std::function<bool()>& step) {
+        const std::uint64_t before = platform::FileSyncCount();
+        EXPECT_TRUE(step());
+        return platform::FileSyncCount() - before;
+    };
+    const TLumoAnsweredRequest answered{tmp_ + "odpoveď.tmp", archive_, "{G}", 1.0};
+    EXPECT_EQ(flushesOf([&] { return LumoTakenRequests::MarkRunning(copy); }), 1u);
+    auto released = LumoTakenRequests::Read(copy);
+    ASSERT_TRUE(released);
+    released->holder = platform::ProcessIdentity();
+    EXPECT_EQ(flushesOf([&] { return LumoTakenRequests::Write(*released, nullptr, platform::SafeSync::File); }), 1u);
+    EXPECT_EQ(flushesOf([&] { return LumoTakenRequests::MarkAnswered(copy, answered); }), 1u);
+    auto read = LumoTakenRequests::Read(copy);
+    ASSERT_TRUE(read && read->answered);
+    EXPECT_TRUE(read->running);
+    EXPECT_EQ(read->holder.ToText(), platform::ProcessIdentity().ToText());
+    // No file of its own for the mark.
+    EXPECT_FALSE(fs::exists(LumoTakenRequests::RunningName(copy)));
+
+    taken.client = "127.0.0.1";  // another record under the same name, replaced whole
+    EXPECT_EQ(flushesOf([&] { return LumoTakenRequests::Write(taken, nullptr, platform::SafeSync::File); }), 1u);
+    EXPECT_EQ(flushesOf([&] { return LumoTakenRequests::MarkAnswered(copy, answered); }), 2u);
+    EXPECT_EQ(flushesOf([&] { return LumoTakenRequests::MarkRunning(copy); }), 1u);
+    read = LumoTakenRequests::Read(copy);
+    ASSERT_TRUE(read && read->answered);
+    EXPECT_EQ(read->client, "127.0.0.1");
 }
 
 // Archive copies that cannot be written are said once, naming the folder and

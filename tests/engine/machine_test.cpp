@@ -410,6 +410,13 @@ TEST_F(MachineTest, ResponsePathsThatMustNotBeWritten)
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(machine_->ResolveResponsePath(name), expected) << name;
+    // A place protected later is protected from then on.
+    const std::string kept = answers_ + "uschované/";
+    fs::create_directory(kept);
+    EXPECT_EQ(machine_->ResolveResponsePath(kept + "č.ars"), kept + "č.ars");
+    machine_->AddProtectedPath(kept);
+    EXPECT_EQ(machine_->ResolveResponsePath(kept + "č.ars"), out_ + "č.ars");
+    EXPECT_EQ(machine_->ResolveResponsePath(answers_ + "toTmp/č.ars"), out_ + "č.ars");
 }
 
 TEST_F(MachineTest, FailedDeliveryIsReportedInTheArchive)

@@ -112,6 +112,9 @@ namespace {
 
 // Writes the bytes to a file of a new name: never an existing file, never
 // through a link. False, and nothing left behind, when any write fails.
+// Not flushed: these are copies of the vendor program's files in Lumo's own
+// temporary folder or archive, read in the same run or not at all; no
+// recovery after a power cut reads them.
 bool WriteNewFile(const std::string& name, const std::string& bytes)
 {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -126,7 +129,6 @@ bool WriteNewFile(const std::string& name, const std::string& bytes)
         if (ok)
             done += static_cast<std::size_t>(n);
     }
-    ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         ::unlink(name.c_str());
