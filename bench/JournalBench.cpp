@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
 #include "engine/LumoRequestFileLoader.h"
 #include "engine/LumoTakenRequests.h"
@@ -37,6 +38,7 @@ struct TBase {
     QTemporaryDir dir{QStringLiteral(LUMO_BENCH_DIR "/journal-XXXXXX")};
     std::string in, out, tmp, archive;
     std::unique_ptr<TLumoMachine> machine;
+    std::unique_ptr<TLumoIntake> intake;  // freed before the machine it feeds
 
     TBase()
     {
@@ -49,8 +51,10 @@ struct TBase {
             QDir().mkpath(QString::fromStdString(folder));
         std::string error;
         machine = TLumoMachine::Create(base + "lumo.cfg", in, out, tmp, archive, error);
-        if (machine)
-            machine->SetRetryWait([](int) {});
+        if (machine) {
+            intake = std::make_unique<TLumoIntake>(*machine);
+            intake->SetRetryWait([](int) {});
+        }
     }
     void Drop()
     {
@@ -73,7 +77,7 @@ void TakingABatchOf1000Files(benchmark::State& state)
         base.Drop();
         const std::uint64_t before = platform::FileSyncCount();
         state.ResumeTiming();
-        const int taken = base.machine->ReadTick();
+        const int taken = base.intake->ReadTick();
         state.PauseTiming();
         syncs += platform::FileSyncCount() - before;
         requests += taken;
@@ -109,7 +113,7 @@ void Recovering1000Records(benchmark::State& state)
         }
         const std::uint64_t before = platform::FileSyncCount();
         state.ResumeTiming();
-        base.machine->ReadTick();
+        base.intake->ReadTick();
         state.PauseTiming();
         syncs += platform::FileSyncCount() - before;
         const int answers = static_cast<int>(QDir(QString::fromStdString(base.out)).entryList(QDir::Files).size());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "library/POSAGlProcs.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
+#include "platform/SpecialFolders.h"
 #include "posa/POSARequest.h"
 #include "posa/POSAResponse.h"
 #include "posa/payloads/POSADisplayText.h"
@@ -654,6 +656,57 @@ void TLumoMachine::ArchiveRequestAndResponse(const std::string& folder, const st
     }
     ReportTrouble("archive", "Kopie požadavků a odpovědí nelze zapsat do archivu " + folder + " (" + error +
                                  "); požadavky přesto dostávají odpovědi.");
+}
+
+void TLumoMachine::RemoveAnswerLeftovers()
+{
+    // The answer writer's temporary files where answers go, and those of the
+    // configuration's replacement beside it.
+    std::set<std::string> folders(answerFolders_.begin(), answerFolders_.end());
+    folders.insert(platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()));
+    const fs::path cfgFile(cfgPath_);
+    const std::string cfgName = cfgFile.filename().string();
+    const std::string cfgFolder =
+        platform::IncludeTrailingPathDelimiter((cfgFile.has_parent_path() ? cfgFile.parent_path() : fs::path(".")).string());
+    folders.insert(cfgFolder);
+    for (const std::string& folder : folders)
+        RemoveForeignLeftovers(folder, folder == cfgFolder ? std::vector<std::string>{cfgName, cfgName + ".bak"}
+                                                           : std::vector<std::string>{});
+    // The archive copies of this month and the last (a run killed while it
+    // wrote them leaves their partial files).
+    const std::string month = ArchiveMonthFolder(*cfg_, platform::Now());
+    const int year = std::stoi(month.substr(month.size() - 7, 4));
+    const int number = std::stoi(month.substr(month.size() - 2));
+    const int previousNumber = number == 1 ? 12 : number - 1;
+    const std::string previous = std::to_string(number == 1 ? year - 1 : year) + (previousNumber < 10 ? "_0" : "_") +
+                                 std::to_string(previousNumber);
+    for (const std::string& folder : {month, month.substr(0, month.size() - 7) + previous}) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec))
+            RemoveForeignLeftovers(folder, {}, true);
+    }
+}
+
+void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
+                                          bool anyPart)
+{
+    for (const std::string& part :
+         LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds, anyPart)) {
+        RemoveFile(part);
+        std::cerr << "lumo: " << part << ": zbytek přerušeného zápisu; odstraněn\n";
+    }
+}
+
+bool TLumoMachine::SendToClient(const std::string& socketMark, const std::string& bytes)
+{
+    return clientSender_ && clientSender_(socketMark, bytes);
+}
+
+std::set<std::string> TLumoMachine::TakeReleased()
+{
+    std::set<std::string> released = std::move(released_);
+    released_.clear();
+    return released;
 }
 
 void TLumoMachine::DeleteTempFiles(const TPOSARequest& request, const TPOSAResponse& response)

@@ -16,6 +16,7 @@
 
 #include "common/FullDisk.h"
 #include "engine/EngineFixture.h"
+#include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
 #include "engine/LumoTakenRequests.h"
 #include "framework/LumoAppServices.h"
@@ -52,7 +53,7 @@ protected:
             AddCaller(cfg);
             ASSERT_TRUE(cfg.SaveToFile(cfgPath_, error)) << error;
         }
-        machine_ = NewMachine();
+        Restart();
     }
     void TearDown() override
     {
@@ -60,19 +61,36 @@ protected:
         fake::Unregister();
     }
 
-    std::unique_ptr<TLumoMachine> NewMachine()
+    // One run of Lumo: its machine and the intake that feeds it.
+    struct Run {
+        std::unique_ptr<TLumoMachine> machine;
+        std::unique_ptr<TLumoIntake> intake;
+    };
+
+    Run NewRun()
     {
         std::string error;
-        auto machine = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);
-        EXPECT_NE(machine, nullptr) << error;
-        machine->SetRetryWait([](int) {});
-        machine->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& request) {
+        Run run;
+        run.machine = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);
+        EXPECT_NE(run.machine, nullptr) << error;
+        run.intake = std::make_unique<TLumoIntake>(*run.machine);
+        run.intake->SetRetryWait([](int) {});
+        run.machine->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& request) {
             std::vector<int> codes;
             for (const auto& message : request.Response->Messages)
                 codes.push_back(message->Code);
             answered_.emplace_back(request.Id, codes);
         });
-        return machine;
+        return run;
+    }
+
+    // A new start: the run before is gone.
+    void Restart()
+    {
+        intake_.reset();
+        Run run = NewRun();
+        machine_ = std::move(run.machine);
+        intake_ = std::move(run.intake);
     }
 
     // A ping of Ledra's caller dropped into the input folder.
@@ -153,6 +171,7 @@ protected:
     TestFolder folder_;
     std::string in_, out_, tmp_, archive_, answers_, cfgPath_;
     std::unique_ptr<TLumoMachine> machine_;
+    std::unique_ptr<TLumoIntake> intake_;  // freed before the machine it feeds
     std::vector<std::pair<std::string, std::vector<int>>> answered_;
 };
 
@@ -165,11 +184,11 @@ TEST_F(HostileTest, RequestsTakenByARunThatDiedAreAnsweredByTheNextInTheirOrder)
     Drop("b.arq", "{B}", 200, answers_ + "b.ars");
     // The run takes the whole batch from the input folder and dies before
     // answering any of it.
-    InARunThatDies([&] { machine_->Collect(); });
+    InARunThatDies([&] { intake_->Collect(); });
     EXPECT_TRUE(TestFolder::List(in_).empty());
     EXPECT_EQ(Records().size(), 3u);
 
-    EXPECT_EQ(machine_->ReadTick(), 3);
+    EXPECT_EQ(intake_->ReadTick(), 3);
     ASSERT_EQ(answered_.size(), 3u);
     EXPECT_EQ(answered_[0].first, "{A}");
     EXPECT_EQ(answered_[1].first, "{B}");
@@ -178,7 +197,7 @@ TEST_F(HostileTest, RequestsTakenByARunThatDiedAreAnsweredByTheNextInTheirOrder)
         EXPECT_EQ(CodesOf(Answer(answers_ + name)), std::vector<int>{2001}) << name;
     EXPECT_TRUE(Records().empty());
     // Taken once: the next tick finds nothing.
-    EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_EQ(intake_->ReadTick(), 0);
 }
 
 TEST_F(HostileTest, RequestOnTheDeviceWhenTheRunDiedIsAnsweredAsUnknownAndNeverSentAgain)
@@ -187,11 +206,11 @@ TEST_F(HostileTest, RequestOnTheDeviceWhenTheRunDiedIsAnsweredAsUnknownAndNeverS
     Drop("b.arq", "{B}", 200, answers_ + "b.ars");
     InARunThatDies([&] {
         fake::script().onExecute = [] { _exit(9); };  // killed while the device has {A}
-        machine_->ReadTick();
+        intake_->ReadTick();
     });
     fake::script().executeCalls = 0;
 
-    EXPECT_EQ(machine_->ReadTick(), 2);
+    EXPECT_EQ(intake_->ReadTick(), 2);
     const Read a = Answer(answers_ + "a.ars");
     ASSERT_EQ(a.codes, std::vector<int>{-1008});
     EXPECT_NE(a.details[0].find("není znám"), std::string::npos) << a.details[0];
@@ -206,10 +225,10 @@ TEST_F(HostileTest, RequestOnTheDeviceWhenTheRunDiedIsAnsweredAsUnknownAndNeverS
 TEST_F(HostileTest, RequestsOfARunningInstanceAreLeftToIt)
 {
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
-    auto other = NewMachine();  // another instance sharing the folders, still running
-    ASSERT_EQ(other->Collect(), 1);
-    EXPECT_EQ(machine_->ReadTick(), 0);
-    other->ProcessAll();
+    Run other = NewRun();  // another instance sharing the folders, still running
+    ASSERT_EQ(other.intake->Collect(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 0);
+    other.intake->ProcessAll();
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_TRUE(Records().empty());
 }
@@ -243,7 +262,7 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
         if (geteuid() == 0) {
             ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);  // the owner is not root
         }
-        ASSERT_EQ(machine_->ReadTick(), 1) << c.name;
+        ASSERT_EQ(intake_->ReadTick(), 1) << c.name;
         const std::vector<int> expected = c.warning ? std::vector<int>{2001, 1001} : std::vector<int>{2001};
         EXPECT_EQ(CodesOf(Answer(c.delivered)), expected) << c.name;
     }
@@ -253,7 +272,7 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
         TestFolder::Write(answers_ + "roots.ars", "root's file");
         Drop("x.arq", "{X}", 1, answers_ + "roots.ars");
         ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);
-        ASSERT_EQ(machine_->ReadTick(), 1);
+        ASSERT_EQ(intake_->ReadTick(), 1);
         EXPECT_EQ(TestFolder::Read(answers_ + "roots.ars"), "root's file");
         EXPECT_EQ(CodesOf(Answer(out_ + "roots.ars")), (std::vector<int>{2001, 1001}));
     }
@@ -298,7 +317,7 @@ TEST_F(HostileTest, AnswerNeverGoesThroughALinkedFolder)
             if (!rootOwned) {
                 ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);
             }
-            ASSERT_EQ(machine_->ReadTick(), 1);
+            ASSERT_EQ(intake_->ReadTick(), 1);
             EXPECT_FALSE(fs::exists(c.behindTheLink));
             EXPECT_EQ(CodesOf(Answer(out_ + c.outName)), (std::vector<int>{2001, 1001}));
             fs::remove(out_ + c.outName);
@@ -306,7 +325,7 @@ TEST_F(HostileTest, AnswerNeverGoesThroughALinkedFolder)
     }
     // The same folder without the link is a place for the answer.
     Drop("x.arq", "{X}", 1, victim + "Podpriečinok/g.ars");
-    ASSERT_EQ(machine_->ReadTick(), 1);
+    ASSERT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(victim + "Podpriečinok/g.ars")), std::vector<int>{2001});
     EXPECT_TRUE(fs::is_symlink(answers_ + "lnk"));
 }
@@ -339,7 +358,7 @@ TEST_F(HostileTest, AnswerThatCannotBeWrittenLeavesNoEmptyFileAndTheRequestStays
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
     std::unique_ptr<FullDisk> full;
     fake::script().onExecute = [&] { full = std::make_unique<FullDisk>(); };  // the disk fills up meanwhile
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     full.reset();
     fake::script().onExecute = nullptr;
     // Nothing that looks like an answer, nothing archived, the request kept.
@@ -357,7 +376,7 @@ TEST_F(HostileTest, AnswerThatCannotBeWrittenLeavesNoEmptyFileAndTheRequestStays
 
     // With room again, the next tick answers it with the result Lumo held,
     // without a second trip to the device that already had it.
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_EQ(fake::script().executeCalls, 1);
     EXPECT_TRUE(Records().empty());
@@ -374,14 +393,14 @@ TEST_F(HostileTest, KnownResultOutlastsAFullDiskAndIsSaidOnce)
     machine_->cfg().machine().SetDirTmp(disk.Sub("Tmp"));
     const std::string answers = disk.Sub("Odpovědi");
     std::string error;
-    ASSERT_TRUE(machine_->EnsureLockFile(error)) << error;
+    ASSERT_TRUE(intake_->EnsureLockFile(error)) << error;
     Drop("a.arq", "{A}", 100, answers + "účtenka.ars");
     fake::script().onExecute = [&] { ASSERT_TRUE(disk.Fill()); };  // the disk fills up meanwhile
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     fake::script().onExecute = nullptr;
     for (int tick = 0; tick < 4; ++tick)
-        EXPECT_EQ(machine_->ReadTick(), 1) << "the request stays in hand";
+        EXPECT_EQ(intake_->ReadTick(), 1) << "the request stays in hand";
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(answers + "účtenka.ars"));
     EXPECT_EQ(log.find("převzat znovu"), std::string::npos) << log;
@@ -390,10 +409,10 @@ TEST_F(HostileTest, KnownResultOutlastsAFullDiskAndIsSaidOnce)
     EXPECT_EQ(log.find("Odpovědi nelze zapsat", said + 1), std::string::npos) << "said once: " << log;
 
     disk.Free();
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers + "účtenka.ars")), std::vector<int>{2001});
     EXPECT_EQ(fake::script().executeCalls, 1);
-    EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_EQ(intake_->ReadTick(), 0);
 }
 
 TEST_F(HostileTest, TcpClientGetsItsAnswerWhenItCannotBeKept)
@@ -436,16 +455,16 @@ TEST_F(HostileTest, DeviceWaitLetsEventsRunButNoSecondBatch)
         QTimer::singleShot(0, [&] {
             timerRan = true;
             Drop("b.arq", "{B}", 200, answers_ + "b.ars");
-            nestedTick = machine_->ReadTick();
+            nestedTick = intake_->ReadTick();
         });
         platform::Clock::current().sleepMs(50);
     };
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(nestedTick, 0);
     EXPECT_EQ(answered_.size(), 1u);
     fake::script().onExecute = nullptr;
-    EXPECT_EQ(machine_->ReadTick(), 1) << "{B} waits for the next tick";
+    EXPECT_EQ(intake_->ReadTick(), 1) << "{B} waits for the next tick";
     EXPECT_EQ(answered_.size(), 2u);
 }
 
@@ -474,13 +493,13 @@ TEST_F(HostileTest, ResendUnderTheSameNameIsANewRequestAndTheTakenOneIsStillAnsw
     Drop("a.arq", "{A}", 100, answers_ + "first.ars");
     InARunThatDies([&] {
         fake::script().onExecute = [] { _exit(9); };
-        machine_->ReadTick();
+        intake_->ReadTick();
     });
     fake::script().executeCalls = 0;
     ASSERT_EQ(Records().size(), 1u);
     Drop("a.arq", "{A-AGAIN}", 200, answers_ + "second-answer.ars");
 
-    EXPECT_EQ(machine_->ReadTick(), 2);
+    EXPECT_EQ(intake_->ReadTick(), 2);
     const Read first = Answer(answers_ + "first.ars");
     EXPECT_EQ(first.codes, std::vector<int>{-1008});
     EXPECT_EQ(first.association, "{A}");
@@ -500,14 +519,14 @@ TEST_F(HostileTest, ResendUnderTheSameNameIsANewRequestAndTheTakenOneIsStillAnsw
 TEST_F(HostileTest, ResendAfterTheTakenRequestWasAnsweredGetsThatAnswerAgain)
 {
     Drop("a.arq", "{A}", 100, answers_ + "první.ars");
-    InARunThatDies([&] { machine_->Collect(); });
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    InARunThatDies([&] { intake_->Collect(); });
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "první.ars")), std::vector<int>{2001});
     EXPECT_EQ(fake::script().executeCalls, 1);
 
     Drop("a.arq", "{A}", 100, answers_ + "druhá.ars");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     const std::string log = ::testing::internal::GetCapturedStderr();
     const Read again = Answer(answers_ + "druhá.ars");
     EXPECT_EQ(again.codes, std::vector<int>{2001});
@@ -549,7 +568,7 @@ TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
     }
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_EQ(intake_->ReadTick(), 0);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(fake::script().executeCalls, 0);
     EXPECT_TRUE(answered_.empty());
@@ -594,7 +613,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct QueuedTcpCase {
     const char* name;
-    std::function<void(TLumoMachine&)> happen;  // while the request waits in the batch
+    std::function<void(TLumoIntake&)> happen;  // while the request waits in the batch
     const char* why;
 };
 
@@ -606,10 +625,10 @@ TEST_P(QueuedTcpRequest, IsDroppedWhenItsAnswerCouldGoNowhere)
 {
     const QueuedTcpCase& c = GetParam();
     bool connected = true;
-    machine_->SetClientCheck([&](const std::string&) { return connected; });
+    intake_->SetClientCheck([&](const std::string&) { return connected; });
     // A file request first: the device has it when the TCP/IP client goes.
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
-    ASSERT_EQ(machine_->Collect(), 1);
+    ASSERT_EQ(intake_->Collect(), 1);
     auto request = NewRequest(std::make_unique<TPOSAPing>());
     request->SetId("{T-ČAJ}");
     request->AuthorMessage->SetTime(200);
@@ -623,13 +642,13 @@ TEST_P(QueuedTcpRequest, IsDroppedWhenItsAnswerCouldGoNowhere)
     record.socketMark = "{MARK}";
     record.client = "127.0.0.1:50999";
     ASSERT_TRUE(LumoTakenRequests::Write(record));
-    machine_->workQueue().Add(std::move(request), "2.1", "{MARK}", std::nullopt, tmp_ + "Ledra_{G}.arq");
+    intake_->workQueue().Add(std::move(request), "2.1", "{MARK}", std::nullopt, tmp_ + "Ledra_{G}.arq");
     fake::script().onExecute = [&] {
         connected = false;
-        c.happen(*machine_);
+        c.happen(*intake_);
     };
     ::testing::internal::CaptureStderr();
-    machine_->ProcessAll();
+    intake_->ProcessAll();
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(fake::script().executeCalls, 1) << "the request in hand is finished";
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
@@ -642,9 +661,9 @@ TEST_P(QueuedTcpRequest, IsDroppedWhenItsAnswerCouldGoNowhere)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, QueuedTcpRequest,
-    ::testing::Values(QueuedTcpCase{"ClientGone", [](TLumoMachine&) {}, "jeho klient už není připojen"},
-                      QueuedTcpCase{"LumoStopped", [](TLumoMachine& m) { m.StopServer(); }, "Lumo bylo zastaveno"},
-                      QueuedTcpCase{"LumoEnds", [](TLumoMachine& m) { m.RequestStop(); }, "Lumo končí"}),
+    ::testing::Values(QueuedTcpCase{"ClientGone", [](TLumoIntake&) {}, "jeho klient už není připojen"},
+                      QueuedTcpCase{"LumoStopped", [](TLumoIntake& m) { m.StopServer(); }, "Lumo bylo zastaveno"},
+                      QueuedTcpCase{"LumoEnds", [](TLumoIntake& m) { m.RequestStop(); }, "Lumo končí"}),
     [](const ::testing::TestParamInfo<QueuedTcpCase>& info) { return std::string(info.param.name); });
 
 // A run that dies after delivering the answer but before its archive
@@ -654,7 +673,7 @@ TEST_F(HostileTest, RunThatDiesBetweenTheAnswerAndTheArchiveLeavesTheCopiesToThe
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
     InARunThatDies([&] {
         machine_->SetOnAnswered([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
-        machine_->ReadTick();
+        intake_->ReadTick();
     });
     const std::string delivered = TestFolder::Read(answers_ + "a.ars");
     ASSERT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
@@ -663,7 +682,7 @@ TEST_F(HostileTest, RunThatDiesBetweenTheAnswerAndTheArchiveLeavesTheCopiesToThe
     EXPECT_EQ(CountEnding(NamesUnder(archive_), ".ars"), 0);
     ASSERT_EQ(Records().size(), 1u);
 
-    EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_EQ(intake_->ReadTick(), 0);
     EXPECT_TRUE(answered_.empty()) << "not answered a second time";
     EXPECT_EQ(TestFolder::Read(answers_ + "a.ars"), delivered);
     const auto archived = NamesUnder(archive_);
@@ -740,8 +759,8 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
     for (const std::string& path : foreign)
         old(path);
 
-    machine_ = NewMachine();  // a new start
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    Restart();  // a new start
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_EQ(answered_.size(), 1u) << "the request is answered once, from its source";
     for (const std::string& path : gone)
@@ -765,7 +784,7 @@ TEST_F(HostileTest, AnswerWriterLeftoversGoFromTheFoldersAnswersWentTo)
     for (const std::string& path : {left, shops})
         ASSERT_EQ(::utimes(path.c_str(), times), 0) << path;
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(young));
@@ -798,13 +817,13 @@ TEST_F(HostileTest, FileRequestCostsAtMostSevenFlushes)
         if (c.recovered) {
             InARunThatDies([&] {
                 machine_->SetOnProcessing([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
-                machine_->ReadTick();
+                intake_->ReadTick();
             });
             ASSERT_EQ(Records().size(), static_cast<std::size_t>(c.files));
-            machine_ = NewMachine();
+            Restart();
         }
         const std::uint64_t before = platform::FileSyncCount();
-        EXPECT_EQ(machine_->ReadTick(), c.files);
+        EXPECT_EQ(intake_->ReadTick(), c.files);
         const std::uint64_t flushes = platform::FileSyncCount() - before;
         EXPECT_LE(flushes, 7u * static_cast<std::uint64_t>(c.files)) << flushes << " flushes";
         for (int n = 0; n < c.files; ++n)
@@ -838,7 +857,7 @@ TEST_P(ArchiveFaultTest, IsReportedOnceAndTheAnswersStillGo)
     Drop("b.arq", "{B}", 200, answers_ + "b.ars");
     Drop("c.arq", "{C}", 300, answers_ + "c.ars");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(machine_->ReadTick(), 3);
+    EXPECT_EQ(intake_->ReadTick(), 3);
     const std::string log = ::testing::internal::GetCapturedStderr();
     for (const char* name : {"a.ars", "b.ars", "c.ars"})
         EXPECT_EQ(CodesOf(Answer(answers_ + name)), std::vector<int>{2001}) << name;
@@ -853,14 +872,14 @@ TEST_P(ArchiveFaultTest, IsReportedOnceAndTheAnswersStillGo)
         disk->Free();
     machine_->cfg().machine().SetDirArchive(archive_);
     Drop("d.arq", "{D}", 400, answers_ + "d.ars");
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CountEnding(NamesUnder(archive_), ".ars"), 1);
     machine_->cfg().machine().SetDirArchive(folder);
     if (disk) {
         ASSERT_TRUE(disk->Fill());
     }
     Drop("e.arq", "{E}", 500, answers_ + "e.ars");
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(troubles.size(), 2u);
 }
 
@@ -893,23 +912,23 @@ TEST_F(HostileTest, FullTemporaryFolderLeavesRequestsInTheInputFolder)
         GTEST_SKIP() << "no tmpfs can be mounted here";
     const std::string tmp = disk.Sub("Tmp");
     machine_->cfg().machine().SetDirTmp(tmp);
-    machine_->SetRejectRule(1, 0);
+    intake_->SetRejectRule(1, 0);
     std::vector<std::string> troubles;
     machine_->SetOnTrouble([&](const std::string& text) { troubles.push_back(text); });
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
     const std::string request = TestFolder::Read(in_ + "a.arq");
     // The lock file first, then no room.
     std::string error;
-    ASSERT_TRUE(machine_->EnsureLockFile(error)) << error;
+    ASSERT_TRUE(intake_->EnsureLockFile(error)) << error;
     ASSERT_TRUE(disk.Fill());
     for (int tick = 0; tick < 4; ++tick)
-        EXPECT_EQ(machine_->ReadTick(), 0);
+        EXPECT_EQ(intake_->ReadTick(), 0);
     EXPECT_EQ(TestFolder::Read(in_ + "a.arq"), request);
     EXPECT_FALSE(fs::exists(DirRejectedOf(in_)));
     ASSERT_EQ(troubles.size(), 1u) << ::testing::PrintToString(troubles);
     EXPECT_NE(troubles[0].find("No space left on device"), std::string::npos) << troubles[0];
 
     disk.Free();
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
 }
