@@ -702,6 +702,11 @@ bool TLumoMachine::SendToClient(const std::string& socketMark, const std::string
     return clientSender_ && clientSender_(socketMark, bytes);
 }
 
+void TLumoMachine::ForgetHeldAnswer(const std::string& copy)
+{
+    heldAnswers_.erase(copy);
+}
+
 std::set<std::string> TLumoMachine::TakeReleased()
 {
     std::set<std::string> released = std::move(released_);

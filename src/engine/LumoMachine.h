@@ -108,7 +108,7 @@ public:
     std::optional<TLumoKeptAnswer> FindKeptAnswer(const std::string& requestId) const;
     // An answer held for a request that is gone (dropped, or its working
     // copy lost) is forgotten.
-    void ForgetHeldAnswer(const std::string& copy) { heldAnswers_.erase(copy); }
+    void ForgetHeldAnswer(const std::string& copy);
     // The working copies of requests whose answer could not be written
     // since the last call: they are taken again on the next tick even when
     // their records could not be updated.
