@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <algorithm>
+#include <map>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -221,13 +222,22 @@ TEST_F(MachineFixture, UnreadableFilesMoveToRejectedOnceTheyStopChanging)
     intake->SetRetryWait([&](int) { ++waits; });
     const std::string doctype = "<?xml version=\"1.0\" encoding=\"windows-1250\"?><!DOCTYPE lumo>" +
                                 MakeRequest({}).substr(MakeRequest({}).find("<lumo>"));
-    const std::pair<std::string, std::string> bad[] = {
-        {"garbage.arq", "\x01\x02 not a request at all"},
-        {"empty.arq", ""},
-        {"doctype.arq", doctype},
-        {"huge.arq", "<lumo>" + std::string(10 * 1024 * 1024, ' ')},
+    // Each with its reason, in Czech like every other.
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string reason;
+    } bad[] = {
+        {"garbage.arq", "\x01\x02 not a request at all", "není to dokument XML"},
+        {"empty.arq", "", "soubor je prázdný"},
+        {"doctype.arq", doctype, "dokument XML s deklarací typu dokumentu (<!DOCTYPE>) Lumo nepřijímá"},
+        {"huge.arq", "<lumo>" + std::string(10 * 1024 * 1024, ' '), "je větší než"},
     };
-    for (const auto& [name, bytes] : bad)
+    std::map<std::string, std::string> reasons;  // by file name
+    intake->SetOnFileRejected([&](const std::string& path, const std::string& reason) {
+        reasons[QFileInfo(Q(path)).fileName().toStdString()] = reason;
+    });
+    for (const auto& [name, bytes, reason] : bad)
         WriteFile(in + name, bytes);
     WriteFile(in + "growing.arq", "<lumo>");
     RequestText good;
@@ -246,9 +256,10 @@ TEST_F(MachineFixture, UnreadableFilesMoveToRejectedOnceTheyStopChanging)
     EXPECT_TRUE(QFileInfo::exists(Q(out + "good.ars")));
     const std::string rejected = intake->DirRejected();
     EXPECT_EQ(rejected, base + "Data/Rejected/");
-    for (const auto& [name, bytes] : bad) {
+    for (const auto& [name, bytes, reason] : bad) {
         EXPECT_FALSE(QFileInfo::exists(Q(in + name))) << name;
         EXPECT_TRUE(ReadFile(rejected + name) == bytes) << name << ": kept as it was";
+        EXPECT_EQ(reasons[name].find(reason), 0u) << name << ": " << reasons[name];
     }
     EXPECT_TRUE(QFileInfo::exists(Q(in + "growing.arq")));
     EXPECT_EQ(CountFiles(tmp), 1);  // no copies and no records left behind
@@ -497,7 +508,7 @@ TEST_F(MachineFixture, TcpPipeliningClientDoesNotStarveTheOthers)
     EXPECT_EQ(intake->tcpQueue().Count(), TLumoTCPIPServer::MaxQueuedPerClient + 5);
 
     // One batch answers every other client.
-    EXPECT_EQ(intake->ReadTick(), TLumoMachine::TcpRequestsPerClientAndBatch + 5);
+    EXPECT_EQ(intake->ReadTick(), TLumoIntake::TcpRequestsPerClientAndBatch + 5);
     for (auto& client : others)
         EXPECT_EQ(AnswersIn(ReadAnswer(*client)), 1);
 
