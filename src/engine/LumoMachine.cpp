@@ -489,11 +489,11 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     TLumoWriteResult result = TLumoWriteResult::Refused;
     const bool attempted = !target.empty() && (target == named || !namedFolderExists);
     if (attempted) {
-        // A folder new to this run: what an earlier run's write left there goes now.
-        const std::string folder = fs::path(target).parent_path().string() + "/";
-        if (answerFolders_.insert(folder).second)
-            RemoveForeignLeftovers(folder, {});
-        result = LumoWriteAnswerFile(target, text, target == fallback ? std::nullopt : item.owner(), error);
+        bool begun = false;
+        result = LumoWriteAnswerFile(target, text, target == fallback ? std::nullopt : item.owner(), error,
+                                     platform::SafeSync::FileAndFolder, &begun);
+        if (begun)
+            NoteAnswerFolder(fs::path(target).parent_path().string() + "/");
     } else if (error.empty()) {
         error = "není to místo pro odpověď";
     }
@@ -660,38 +660,46 @@ void TLumoMachine::ArchiveRequestAndResponse(const std::string& folder, const st
 
 void TLumoMachine::RemoveAnswerLeftovers()
 {
-    // The answer writer's temporary files where answers go, and those of the
-    // configuration's replacement beside it.
+    // The answer writer's temporary files where this run wrote answers and in
+    // the output folder (Lumo's own), and those of the configuration's
+    // replacement beside it.
     std::set<std::string> folders(answerFolders_.begin(), answerFolders_.end());
     folders.insert(platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()));
     const fs::path cfgFile(cfgPath_);
     const std::string cfgName = cfgFile.filename().string();
     const std::string cfgFolder =
         platform::IncludeTrailingPathDelimiter((cfgFile.has_parent_path() ? cfgFile.parent_path() : fs::path(".")).string());
-    folders.insert(cfgFolder);
     for (const std::string& folder : folders)
-        RemoveForeignLeftovers(folder, folder == cfgFolder ? std::vector<std::string>{cfgName, cfgName + ".bak"}
-                                                           : std::vector<std::string>{});
+        RemoveForeignLeftovers(folder, {});
+    // Beside the configuration only its own replacements, unless answers went there too.
+    if (!folders.count(cfgFolder))
+        RemoveForeignLeftovers(cfgFolder, {cfgName, cfgName + ".bak"}, false, false);
     // The archive copies of this month and the last (a run killed while it
     // wrote them leaves their partial files).
-    const std::string month = ArchiveMonthFolder(*cfg_, platform::Now());
-    const int year = std::stoi(month.substr(month.size() - 7, 4));
-    const int number = std::stoi(month.substr(month.size() - 2));
-    const int previousNumber = number == 1 ? 12 : number - 1;
-    const std::string previous = std::to_string(number == 1 ? year - 1 : year) + (previousNumber < 10 ? "_0" : "_") +
-                                 std::to_string(previousNumber);
-    for (const std::string& folder : {month, month.substr(0, month.size() - 7) + previous}) {
+    const platform::TDateTime now = platform::Now();
+    const platform::LocalDateTime today = platform::DecodeDateTime(now);
+    platform::TDateTime firstOfMonth = now;
+    platform::TryEncodeDate(today.year, today.month, 1, firstOfMonth);
+    // The day before the first of this month lies in the last.
+    for (const std::string& folder : {ArchiveMonthFolder(*cfg_, now), ArchiveMonthFolder(*cfg_, firstOfMonth - 1)}) {
         std::error_code ec;
         if (fs::is_directory(folder, ec))
-            RemoveForeignLeftovers(folder, {}, true);
+            RemoveForeignLeftovers(folder, {}, true, false);
     }
 }
 
+void TLumoMachine::NoteAnswerFolder(const std::string& folder)
+{
+    // A folder new to this run: what an earlier run's writes left there goes now.
+    if (answerFolders_.insert(folder).second)
+        RemoveForeignLeftovers(folder, {});
+}
+
 void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
-                                          bool anyPart)
+                                          bool anyPart, bool answerTemps)
 {
     for (const std::string& part :
-         LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds, anyPart)) {
+         LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds, anyPart, answerTemps)) {
         RemoveFile(part);
         std::cerr << "lumo: " << part << ": zbytek přerušeného zápisu; odstraněn\n";
     }

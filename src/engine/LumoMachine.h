@@ -132,11 +132,14 @@ private:
     bool IsQuick(const TPOSARequest& request) const;
     // Whether a resend of this request may come: its answer is kept.
     bool KeepsAnswer(const TLumoPOSARequestContainerItem& item) const;
-    // The answer writer's temporary files in folder, and those of the
-    // replacement of the files named (of any file, with anyPart), left by
-    // a run that ended.
+    // The answer writer's temporary files in folder (with answerTemps), and
+    // those of the replacement of the files named (of any file, with
+    // anyPart), left by a run that ended.
     void RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
-                                bool anyPart = false);
+                                bool anyPart = false, bool answerTemps = true);
+    // A folder the answer writer made its temporary file in: swept now
+    // when it is new to this run, and by every later sweep.
+    void NoteAnswerFolder(const std::string& folder);
     bool IsProtected(const std::string& path) const;
     // The output folder + the file-name part; empty when none is left.
     std::string OutputPath(const std::string& responseFileName) const;
@@ -168,8 +171,8 @@ private:
     std::map<std::string, std::string> troubles_;  // reported, by kind
     TVersionCtrl programVersion_;
     std::vector<std::string> protectedPaths_;
-    // Folders an answer was written to in this run (besides the output
-    // folder): the sweep looks there for the answer writer's leftovers.
+    // Folders the answer writer began a write in during this run (besides
+    // the output folder): the only ones the sweep looks in for its leftovers.
     std::set<std::string> answerFolders_;
 
     // Working copies of requests whose answer could not be written: taken
