@@ -233,106 +233,152 @@ void TLumoIntake::NoteUnreadable(const std::string& path, const TLumoRequestFile
 
 int TLumoIntake::AdoptLeftRequests()
 {
-    int adopted = 0;
-    const TLumoRequestFileLoader loader = RequestFileLoader();
-    const std::string dirIn = platform::IncludeTrailingPathDelimiter(machine_.cfg().machine().dirIn());
-    const std::int64_t nowMs = platform::Clock::current().monotonicMs();
-    if (!leftoversCheckedMs_ || nowMs - *leftoversCheckedMs_ >= TLumoMachine::LeftoverAgeSeconds * 1000) {
-        leftoversCheckedMs_ = nowMs;
-        RemoveLeftovers();
-        LumoKeptAnswers::Expire(machine_.cfg().machine().dirTmp());
-    }
-    std::vector<TLumoTakenRequest> records = LumoTakenRequests::Orphans(machine_.cfg().machine().dirTmp());
+    SweepLeftoversOnceAMinute();
     // Given up by this run (their answers could not be written): taken
     // again quietly, each tick, until there is room.
     const std::set<std::string> ours = machine_.TakeReleased();
+    const TLumoRequestFileLoader loader = RequestFileLoader();
+    int adopted = 0;
+    for (TLumoTakenRequest& record : LeftRecords(ours))
+        adopted += AdoptLeft(loader, record, ours.count(record.copy) > 0) ? 1 : 0;
+    return adopted;
+}
+
+void TLumoIntake::SweepLeftoversOnceAMinute()
+{
+    const std::int64_t nowMs = platform::Clock::current().monotonicMs();
+    if (leftoversCheckedMs_ && nowMs - *leftoversCheckedMs_ < TLumoMachine::LeftoverAgeSeconds * 1000)
+        return;
+    leftoversCheckedMs_ = nowMs;
+    RemoveLeftovers();
+    LumoKeptAnswers::Expire(machine_.cfg().machine().dirTmp());
+}
+
+std::vector<TLumoTakenRequest> TLumoIntake::LeftRecords(const std::set<std::string>& ours) const
+{
+    std::vector<TLumoTakenRequest> records = LumoTakenRequests::Orphans(machine_.cfg().machine().dirTmp());
     for (const std::string& copy : ours) {
         const bool listed = std::any_of(records.begin(), records.end(),
                                         [&](const TLumoTakenRequest& r) { return r.copy == copy; });
         if (auto record = LumoTakenRequests::Read(copy); record && !listed)
             records.push_back(std::move(*record));
     }
-    for (TLumoTakenRequest& record : records) {
-        const bool own = ours.count(record.copy) > 0;
-        std::error_code ec;
-        if (!fs::exists(record.copy, ec)) {
-            LumoTakenRequests::Remove(record.copy);
-            machine_.ForgetHeldAnswer(record.copy);
-            continue;
-        }
-        if (record.answered) {
-            FinishAnswered(record);
-            continue;
-        }
-        std::string version;
-        auto request = loader.LoadCopy(record.copy, version);
-        if (!record.socketMark.empty() && !own) {
-            // Its client went with the run that ended.
-            DropLeftTcpRequest(record, request.get());
-            continue;
-        }
-        if (const auto identity = LumoTakenRequests::SourceIdentity(record.source); identity && !own) {
-            // A record written before sources had their identity in it goes by the name.
-            if (!record.sourceIdentity || *identity == *record.sourceIdentity) {
-                // The run ended before the request left its source. Still in the
-                // input folder, it is collected from there again.
-                if (fs::path(record.source).parent_path() == fs::path(dirIn).parent_path()) {
-                    RemoveQuietly(record.copy);
-                    LumoTakenRequests::Remove(record.copy);
-                    continue;
-                }
-                RemoveQuietly(record.source);
-            } else if (TPOSARequest resend; request && !request->Id.empty() &&
-                                              fs::is_regular_file(fs::symlink_status(record.source, ec)) &&
-                                              resend.LoadFromFile(record.source) && resend.Id == request->Id) {
-                // Ledra sent it again after the crash (the same request id):
-                // one request, answered once, to the file sent again. When
-                // the device had it, that answer is -1008 and it does not
-                // reach the device again.
-                if (record.running)
-                    machine_.KeepAnswer(TLumoKeptAnswer{request->Id, true, {}});
-                Report(record.source,
-                       "požadavek " + request->Id + " poslán znovu poté, co Lumo skončilo během jeho zpracování; " +
-                           (record.running ? "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď "
-                                             "s neznámým výsledkem a na zařízení se znovu neposílá"
-                                           : "na zařízení se tehdy nedostal, proto se provede jednou, jako znovu "
-                                             "poslaný požadavek"));
-                RemoveQuietly(record.copy);
-                LumoTakenRequests::Remove(record.copy);
-                continue;
-            } else {
-                // Another file under the same name, another request: it is
-                // collected from there. The one taken before is answered here.
-                Report(record.source, "nový požadavek pod jménem požadavku převzatého před ukončením Lumo; "
-                                      "každý dostane svou odpověď");
-            }
-        }
-        if (!request) {
-            Reject(record.copy, "pracovní kopie po přerušeném běhu, která není požadavkem");
-            LumoTakenRequests::Remove(record.copy);
-            machine_.ForgetHeldAnswer(record.copy);
-            continue;
-        }
-        record.holder = platform::CurrentProcess();
-        // This run's own request is in its hands even when the record
-        // cannot be written (the disk is still full). Lost in a power cut,
-        // the old record says the same (a run that ended).
-        if (!LumoTakenRequests::Write(record, nullptr, platform::SafeSync::File) && !own)
-            continue;
-        TLumoPOSARequestContainerItem* item =
-            workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
-        item->SetOwner(record.owner);
-        item->SetOutcomeUnknown(record.running);
-        if (!own) {
-            item->SetTakenAgain(true);
-            Report(record.source, record.running
-                                      ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
-                                        "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
-                                      : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
-        }
-        ++adopted;
+    return records;
+}
+
+void TLumoIntake::ForgetLeft(const std::string& copy)
+{
+    LumoTakenRequests::Remove(copy);
+    machine_.ForgetHeldAnswer(copy);
+}
+
+bool TLumoIntake::AdoptLeft(const TLumoRequestFileLoader& loader, TLumoTakenRequest& record, bool own)
+{
+    std::error_code ec;
+    if (!fs::exists(record.copy, ec)) {
+        ForgetLeft(record.copy);
+        return false;
     }
-    return adopted;
+    if (record.answered) {
+        FinishAnswered(record);
+        return false;
+    }
+    std::string version;
+    auto request = loader.LoadCopy(record.copy, version);
+    if (!own && !record.socketMark.empty()) {
+        // Its client went with the run that ended.
+        DropLeftTcpRequest(record, request.get());
+        return false;
+    }
+    if (!own && SettledBySource(record, request.get()))
+        return false;
+    if (!request) {
+        Reject(record.copy, "pracovní kopie po přerušeném běhu, která není požadavkem");
+        ForgetLeft(record.copy);
+        return false;
+    }
+    return Requeue(record, std::move(request), version, own);
+}
+
+bool TLumoIntake::SettledBySource(const TLumoTakenRequest& record, const TPOSARequest* request)
+{
+    const auto identity = LumoTakenRequests::SourceIdentity(record.source);
+    if (!identity)
+        return false;
+    // A record written before sources had their identity in it goes by the name.
+    if (!record.sourceIdentity || *identity == *record.sourceIdentity)
+        return LeftInItsSource(record);
+    if (IsResendOf(record, request)) {
+        AnswerLeftResend(record, *request);
+        return true;
+    }
+    // Another file under the same name, another request: it is collected
+    // from there. The one taken before is answered here.
+    Report(record.source, "nový požadavek pod jménem požadavku převzatého před ukončením Lumo; "
+                          "každý dostane svou odpověď");
+    return false;
+}
+
+bool TLumoIntake::LeftInItsSource(const TLumoTakenRequest& record)
+{
+    // The run ended before the request left its source. Still in the
+    // input folder, it is collected from there again.
+    const std::string dirIn = platform::IncludeTrailingPathDelimiter(machine_.cfg().machine().dirIn());
+    if (fs::path(record.source).parent_path() == fs::path(dirIn).parent_path()) {
+        RemoveQuietly(record.copy);
+        LumoTakenRequests::Remove(record.copy);
+        return true;
+    }
+    RemoveQuietly(record.source);
+    return false;
+}
+
+bool TLumoIntake::IsResendOf(const TLumoTakenRequest& record, const TPOSARequest* request) const
+{
+    std::error_code ec;
+    TPOSARequest resend;
+    return request && !request->Id.empty() && fs::is_regular_file(fs::symlink_status(record.source, ec)) &&
+           resend.LoadFromFile(record.source) && resend.Id == request->Id;
+}
+
+void TLumoIntake::AnswerLeftResend(const TLumoTakenRequest& record, const TPOSARequest& request)
+{
+    // Ledra sent it again after the crash (the same request id): one
+    // request, answered once, to the file sent again. When the device had
+    // it, that answer is -1008 and it does not reach the device again.
+    if (record.running)
+        machine_.KeepAnswer(TLumoKeptAnswer{request.Id, true, {}});
+    Report(record.source,
+           "požadavek " + request.Id + " poslán znovu poté, co Lumo skončilo během jeho zpracování; " +
+               (record.running ? "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď "
+                                 "s neznámým výsledkem a na zařízení se znovu neposílá"
+                               : "na zařízení se tehdy nedostal, proto se provede jednou, jako znovu "
+                                 "poslaný požadavek"));
+    RemoveQuietly(record.copy);
+    LumoTakenRequests::Remove(record.copy);
+}
+
+bool TLumoIntake::Requeue(TLumoTakenRequest& record, std::unique_ptr<TPOSARequest> request,
+                          const std::string& version, bool own)
+{
+    record.holder = platform::CurrentProcess();
+    // This run's own request is in its hands even when the record
+    // cannot be written (the disk is still full). Lost in a power cut,
+    // the old record says the same (a run that ended).
+    if (!LumoTakenRequests::Write(record, nullptr, platform::SafeSync::File) && !own)
+        return false;
+    TLumoPOSARequestContainerItem* item =
+        workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
+    item->SetOwner(record.owner);
+    item->SetOutcomeUnknown(record.running);
+    if (!own) {
+        item->SetTakenAgain(true);
+        Report(record.source, record.running
+                                  ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
+                                    "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
+                                  : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
+    }
+    return true;
 }
 
 std::string TLumoIntake::TcpRequestText(const std::string& requestId, const TLumoTakenRequest* record,
@@ -451,21 +497,31 @@ int TLumoIntake::Collect()
     TBusyScope busy(*this);
     workQueue_->Clear();
     AdoptLeftRequests();
-    if (machine_.cfg().machine().communicationMode() == LumoCommMode::TCPIP) {
-        // Clients in turn: a few requests of each per batch, in the order
-        // they came; the rest wait for the next batch, which follows at once.
-        std::map<std::string, int> taken;
-        for (int i = 0; i < tcpQueue_->Count();) {
-            int& count = taken[tcpQueue_->Items(i)->socketMark()];
-            if (count < TcpRequestsPerClientAndBatch) {
-                ++count;
-                workQueue_->Add(tcpQueue_->Extract(i));
-            } else {
-                ++i;
-            }
+    if (machine_.cfg().machine().communicationMode() == LumoCommMode::TCPIP)
+        TakeTcpRequests();
+    else
+        TakeRequestFiles(ListRequestFiles());
+    return workQueue_->Count();
+}
+
+void TLumoIntake::TakeTcpRequests()
+{
+    // Clients in turn: a few requests of each per batch, in the order
+    // they came; the rest wait for the next batch, which follows at once.
+    std::map<std::string, int> taken;
+    for (int i = 0; i < tcpQueue_->Count();) {
+        int& count = taken[tcpQueue_->Items(i)->socketMark()];
+        if (count < TcpRequestsPerClientAndBatch) {
+            ++count;
+            workQueue_->Add(tcpQueue_->Extract(i));
+        } else {
+            ++i;
         }
-        return workQueue_->Count();
     }
+}
+
+std::vector<std::string> TLumoIntake::ListRequestFiles()
+{
     const std::string dirIn = platform::IncludeTrailingPathDelimiter(machine_.cfg().machine().dirIn());
     std::error_code ec;
     std::vector<std::string> files;
@@ -487,67 +543,59 @@ int TLumoIntake::Collect()
         Report(dirIn, ec.message());
     // Each skipped name is reported again only after it was gone for a tick.
     std::erase_if(skipped_, [&](const std::string& path) { return !skippedNow.count(path); });
+    return files;
+}
 
+void TLumoIntake::TakeRequestFiles(const std::vector<std::string>& files)
+{
     TLumoRequestFileLoader loader = RequestFileLoader();
     // The sources go once the whole batch is taken: one flush of the
     // temporary folder for all records instead of one per file.
     loader.SetSourceRemovalDeferred(true);
     std::vector<std::pair<std::string, std::string>> pending;  // source, working copy
-    const auto taken = [&](TLumoPOSARequestContainerItem* item, const std::string& path,
-                           const TLumoRequestFileInfo& info) {
-        if (info.sourcePending)
-            pending.emplace_back(path, item->request()->FileName);
-    };
     // A batch that breaks off gives up what it took: the sources stay for a later tick.
     TOnUnwind giveUp([&] { GiveUpTaken(pending); });
-    std::vector<std::string> failed;
-    for (const std::string& path : files) {
-        platform::Clock::pumpEvents();
-        if (stopRequested_)
-            break;
-        // One file never stops the others: the loader raises nothing and
-        // leaves a file it cannot read for a later tick.
-        std::string version;
-        std::optional<std::int64_t> fileTime;
-        TLumoRequestFileInfo info;
-        if (auto request = loader.Load(path, version, fileTime, info)) {
-            taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
-            machine_.ClearTrouble("store");
-        } else if (info.storageFailure) {
-            // A full disk: the file stays where it is, untouched, for a tick
-            // that has room again; it is no unreadable file.
-            machine_.ReportTrouble("store", StoreTroubleText(info.failure));
-        } else if (info.regular)
-            failed.push_back(path);
-        else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
-            ReportSkipped(path, info.failure);
-    }
-    // One short wait for all files that failed (their writers may just be
-    // finishing), not one per file.
     std::set<std::string> stillFailing;
-    if (!failed.empty()) {
-        (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
-            platform::Clock::current().sleepMs(ms);
-        }))(TLumoRequestFileLoader::RetryWaitMs);
-        for (const std::string& path : failed) {
-            std::string version;
-            std::optional<std::int64_t> fileTime;
-            TLumoRequestFileInfo info;
-            if (auto request = loader.Load(path, version, fileTime, info)) {
-                taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
-            } else if (info.storageFailure) {
-                machine_.ReportTrouble("store", StoreTroubleText(info.failure));
-            } else if (info.regular) {
-                stillFailing.insert(path);
-                NoteUnreadable(path, info);
+    // One file never stops the others: the loader raises nothing and
+    // leaves a file it cannot read for a later tick.
+    loader.LoadRetry(
+        files,
+        [&](TLumoRequestFileLoader::TLoaded& loaded) {
+            if (TLumoPOSARequestContainerItem* item = TakeLoaded(loaded)) {
+                if (loaded.info.sourcePending)
+                    pending.emplace_back(loaded.path, item->request()->FileName);
+            } else if (loaded.info.regular && !loaded.info.storageFailure) {
+                stillFailing.insert(loaded.path);
             }
-        }
-    }
+        },
+        [this] {
+            platform::Clock::pumpEvents();
+            return stopRequested_;
+        });
     std::erase_if(unreadable_, [&](const auto& entry) { return !stillFailing.count(entry.first); });
     // From here on a source may be gone: its record must stay.
     giveUp.Dismiss();
     RemoveTakenSources(loader, pending);
-    return workQueue_->Count();
+}
+
+TLumoPOSARequestContainerItem* TLumoIntake::TakeLoaded(TLumoRequestFileLoader::TLoaded& loaded)
+{
+    const TLumoRequestFileInfo& info = loaded.info;
+    if (loaded.request) {
+        machine_.ClearTrouble("store");
+        return AddTaken(std::move(loaded.request), loaded.receivedVersion, loaded.fileTime, loaded.path, info);
+    }
+    std::error_code ec;
+    if (info.storageFailure) {
+        // A full disk: the file stays where it is, untouched, for a tick
+        // that has room again; it is no unreadable file.
+        machine_.ReportTrouble("store", StoreTroubleText(info.failure));
+    } else if (info.regular) {
+        NoteUnreadable(loaded.path, info);
+    } else if (!info.failure.empty() && fs::exists(fs::symlink_status(loaded.path, ec))) {
+        ReportSkipped(loaded.path, info.failure);
+    }
+    return nullptr;
 }
 
 void TLumoIntake::RemoveTakenSources(const TLumoRequestFileLoader& loader,
@@ -630,30 +678,17 @@ int TLumoIntake::ProcessFile(const std::string& path, TLumoRequestFileInfo* outc
     workQueue_->Clear();
     TLumoRequestFileLoader loader = RequestFileLoader();
     loader.SetSourceMayStay(true);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string version;
-        std::optional<std::int64_t> fileTime;
-        TLumoRequestFileInfo info;
-        if (auto request = loader.Load(path, version, fileTime, info)) {
-            AddTaken(std::move(request), version, fileTime, path, info);
-            if (!info.sourceKept.empty())
-                Report(path, info.sourceKept + "; přesto dostane odpověď a zůstává, kde je");
-            if (outcome)
-                *outcome = info;
-            break;
-        }
-        if (attempt == 0) {
-            (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
-                platform::Clock::current().sleepMs(ms);
-            }))(TLumoRequestFileLoader::RetryWaitMs);
-        } else {
-            // The caller that asks says it in its own words.
-            if (outcome)
-                *outcome = info;
-            else if (!info.failure.empty())
-                Report(path, info.failure);
-        }
+    TLumoRequestFileLoader::TLoaded loaded = loader.LoadRetry(path);
+    if (loaded.request) {
+        AddTaken(std::move(loaded.request), loaded.receivedVersion, loaded.fileTime, path, loaded.info);
+        if (!loaded.info.sourceKept.empty())
+            Report(path, loaded.info.sourceKept + "; přesto dostane odpověď a zůstává, kde je");
+    } else if (!outcome && !loaded.info.failure.empty()) {
+        // The caller that asks says it in its own words.
+        Report(path, loaded.info.failure);
     }
+    if (outcome)
+        *outcome = loaded.info;
     return workQueue_->Count();
 }
 
@@ -689,8 +724,6 @@ void TLumoIntake::ServerClientDocument(const std::string& mark, const std::strin
         Report("požadavek TCP/IP klienta " + client, "nepřevzat: Lumo se zastavuje");
         return;
     }
-    const std::string dirTmp = platform::IncludeTrailingPathDelimiter(machine_.cfg().machine().dirTmp());
-    const std::string stored = dirTmp + platform::NewGuidText() + ".tmp";
     // Why a request could not be stored (the storage's fault, not the request's).
     std::string failure;
     // Why a document could not be read at all.
@@ -698,48 +731,47 @@ void TLumoIntake::ServerClientDocument(const std::string& mark, const std::strin
     try {
         platform::XmlDocument document;
         std::string error;
+        std::string stored;
         // Read as a request file is read: the same code page, the same
-        // declarations honoured.
-        if (!posa::LoadDocumentText(document, JoinPosaLines(bytes), &error)) {
+        // declarations honoured; kept as Lumo writes it.
+        if (!posa::LoadDocumentText(document, JoinPosaLines(bytes), &error))
             unreadable = error;
-        } else if (!document.saveToFile(stored, &error)) {
+        else if (!document.saveToBytes(stored, &error))
             failure = error;
-        } else {
-            TPOSARequest probe;
-            if (probe.LoadFromFile(stored)) {
-                // The name comes from the network: it must never choose a path.
-                const std::string arq = dirTmp +
-                                        LumoStoredRequestName(probe.AuthorMessage ? probe.AuthorMessage->AuthorName
-                                                                                  : std::string()) +
-                                        "_" + platform::NewGuidText() + RequestExtension;
-                if (!SafeCopyFile(stored, arq, &error)) {
-                    failure = error;
-                } else {
-                    std::string version;
-                    std::optional<std::int64_t> fileTime;
-                    TLumoRequestFileInfo info;
-                    if (auto request = RequestFileLoader().Load(arq, version, fileTime, info, mark, client)) {
-                        tcpQueue_->Add(std::move(request), version, mark, fileTime, arq);
-                        machine_.ClearTrouble("store");
-                        if (onRequestQueued_)
-                            onRequestQueued_();
-                    } else {
-                        RemoveQuietly(arq);
-                        if (info.storageFailure)
-                            failure = info.failure;
-                    }
-                }
-            }
-        }
+        else
+            failure = QueueDocument(mark, client, stored);
     } catch (const std::exception& e) {
         Report("požadavek TCP/IP", e.what());
     } catch (...) {
     }
-    RemoveQuietly(stored);
     if (!failure.empty())
         AnswerUnstored(mark, bytes, failure);
     else if (!unreadable.empty())
         AnswerUnreadable(mark, bytes, unreadable);
+}
+
+std::string TLumoIntake::QueueDocument(const std::string& mark, const std::string& client, const std::string& stored)
+{
+    TPOSARequest probe;
+    if (!probe.LoadFromString(JoinPosaLines(stored)))
+        return {};  // no request: nothing to answer
+    // The name comes from the network: it must never choose a path. No
+    // file of that name is made; the archive copies are named after it.
+    const std::string name = platform::IncludeTrailingPathDelimiter(machine_.cfg().machine().dirTmp()) +
+                             LumoStoredRequestName(probe.AuthorMessage ? probe.AuthorMessage->AuthorName
+                                                                       : std::string()) +
+                             "_" + platform::NewGuidText() + RequestExtension;
+    std::string version;
+    std::optional<std::int64_t> fileTime;
+    TLumoRequestFileInfo info;
+    auto request = RequestFileLoader().LoadDocument(stored, name, version, fileTime, info, mark, client);
+    if (!request)
+        return info.storageFailure ? info.failure : std::string();
+    tcpQueue_->Add(std::move(request), version, mark, fileTime, name);
+    machine_.ClearTrouble("store");
+    if (onRequestQueued_)
+        onRequestQueued_();
+    return {};
 }
 
 void TLumoIntake::AnswerUnstored(const std::string& mark, const std::string& bytes, const std::string& failure)
@@ -759,13 +791,20 @@ bool IsXmlCharacter(unsigned long c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The text with each character reference that names no XML character
-// ("&#xD800;", "&#0;") put as "?": enough to make out which request it is.
-std::string WithoutInvalidReferences(const std::string& text)
+// The text with each character that XML cannot hold put as "?": a raw
+// control byte (0x01, ESC) and a character reference that names no XML
+// character ("&#xD800;", "&#0;"). Enough to make out which request it is.
+std::string WithoutInvalidCharacters(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 && !IsXmlCharacter(byte)) {
+            out += '?';
+            ++i;
+            continue;
+        }
         if (text.compare(i, 2, "&#") == 0) {
             const std::size_t end = text.find(';', i + 2);
             const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
@@ -799,7 +838,7 @@ std::string WithoutInvalidReferences(const std::string& text)
 
 void TLumoIntake::AnswerUnreadable(const std::string& mark, const std::string& bytes, const std::string& reason)
 {
-    AnswerUntaken(mark, WithoutInvalidReferences(JoinPosaLines(bytes)), prcInvalidRequestData,
+    AnswerUntaken(mark, WithoutInvalidCharacters(JoinPosaLines(bytes)), prcInvalidRequestData,
                   LumoEngineResText(LumoEngineText::RequestUnreadable) + " " + reason,
                   "nelze přečíst (" + reason + ")");
 }

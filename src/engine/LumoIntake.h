@@ -122,11 +122,14 @@ private:
     TLumoPOSARequestContainerItem* AddTaken(std::unique_ptr<TPOSARequest> request, const std::string& version,
                                             std::optional<std::int64_t> fileTime, const std::string& path,
                                             const TLumoRequestFileInfo& info);
+    // Stores and queues a document read from a client; why it could not
+    // be stored (empty when it was, or when it is no request).
+    std::string QueueDocument(const std::string& socketMark, const std::string& client, const std::string& stored);
     // Answers a TCP/IP request that could not be stored with -1000.
     void AnswerUnstored(const std::string& socketMark, const std::string& bytes, const std::string& failure);
-    // Answers a TCP/IP document that cannot be read (a character reference
-    // that is no XML character) with -1013 when a request can be made out
-    // of it; the log names the client either way.
+    // Answers a TCP/IP document that cannot be read (a raw control byte or
+    // a character reference that is no XML character) with -1013 when a
+    // request can be made out of it; the log names the client either way.
     void AnswerUnreadable(const std::string& socketMark, const std::string& bytes, const std::string& reason);
     // Answers a request on its connection with the code and detail, taking
     // it no further; the log names the request, its client and why.
@@ -149,6 +152,29 @@ private:
     static std::string TcpRequestText(const std::string& requestId, const TLumoTakenRequest* record,
                                       const std::string& socketMark);
     void RemoveLeftovers();
+    void SweepLeftoversOnceAMinute();
+    // The records of runs that ended, and those of this run's requests
+    // given up (`ours`).
+    std::vector<TLumoTakenRequest> LeftRecords(const std::set<std::string>& ours) const;
+    // One left record: its request queued again (true), or settled.
+    bool AdoptLeft(const TLumoRequestFileLoader& loader, TLumoTakenRequest& record, bool own);
+    // A file request whose run ended before its source went: true when
+    // what is at its source now settled it.
+    bool SettledBySource(const TLumoTakenRequest& record, const TPOSARequest* request);
+    bool LeftInItsSource(const TLumoTakenRequest& record);
+    bool IsResendOf(const TLumoTakenRequest& record, const TPOSARequest* request) const;
+    void AnswerLeftResend(const TLumoTakenRequest& record, const TPOSARequest& request);
+    bool Requeue(TLumoTakenRequest& record, std::unique_ptr<TPOSARequest> request, const std::string& version,
+                 bool own);
+    void ForgetLeft(const std::string& copy);
+    void TakeTcpRequests();
+    // The request files of the input folder; links and other non-files
+    // are reported (once) and left.
+    std::vector<std::string> ListRequestFiles();
+    void TakeRequestFiles(const std::vector<std::string>& files);
+    // Queues a loaded request; for a file not taken, says why or notes it
+    // for rejecting.
+    TLumoPOSARequestContainerItem* TakeLoaded(TLumoRequestFileLoader::TLoaded& loaded);
     // After a batch was taken: the temporary folder flushed once, then the
     // sources removed; a request whose source stays is given up.
     void RemoveTakenSources(const TLumoRequestFileLoader& loader,
