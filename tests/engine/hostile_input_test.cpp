@@ -2,6 +2,7 @@
 // that may not or cannot be written, and device waits that let the program's
 // event loop run.
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -722,8 +723,8 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
         tmp_ + "{66666666-2222-3333-4444-555555555555}_{99999999-2222-3333-4444-555555555555}.tmp";
     TestFolder::Write(appendix, "Účtenka č. 7: 12,50 €");
     // The answer writer's temporary files, in the temporary and the output folder.
-    const std::string answerInTmp = tmp_ + ".AAAAAAAA-2222-3333-4444-555555555555.tmp";
-    const std::string answerInOut = out_ + ".BBBBBBBB-2222-3333-4444-555555555555.tmp";
+    const std::string answerInTmp = tmp_ + ".lumo-AAAAAAAA-2222-3333-4444-555555555555.tmp";
+    const std::string answerInOut = out_ + ".lumo-BBBBBBBB-2222-3333-4444-555555555555.tmp";
     TestFolder::Write(answerInTmp, "<lumo><response/>");
     TestFolder::Write(answerInOut, "<lumo><response/>");
     // The configuration's replacement, and its backup's, beside it.
@@ -747,7 +748,10 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
     // Files of the shop, named like Lumo's but not by Lumo's rule: never touched.
     std::vector<std::string> foreign = {tmp_ + "poznámky.tmp", tmp_ + "{nie-je-guid}.tmp", tmp_ + ".skryté.tmp",
                                         tmp_ + "zaloha.part", tmp_ + "objednávka.arq",
-                                        out_ + ".BBBBBBBB-2222-3333-4444-55555555555.tmp", out_ + "hotovo.tmp",
+                                        out_ + ".lumo-BBBBBBBB-2222-3333-4444-55555555555.tmp", out_ + "hotovo.tmp",
+                                        out_ + ".BBBBBBBB-2222-3333-4444-555555555555.tmp",
+                                        tmp_ + ".AAAAAAAA-2222-3333-4444-555555555555.tmp",
+                                        folder_.sub("Lumo") + ".lumo-CCCCCCCC-2222-3333-4444-555555555555.tmp",
                                         cfgPath_ + ".stará.part", cfgPath_ + ".ini.{CCCCCCCC-2222-3333-4444-555555555555}.part",
                                         month + "poznámka.part"};
     for (const std::string& path : foreign)
@@ -771,24 +775,100 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
         EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
-// A folder a request named for its answer: the answer writer's leftovers of
-// an earlier run go when this run first writes an answer there.
-TEST_F(HostileTest, AnswerWriterLeftoversGoFromTheFoldersAnswersWentTo)
+// The archive copies cut off by a kill are looked for in this month's and
+// the last month's folder, the last month found by the calendar.
+TEST_F(HostileTest, ArchiveLeftoversOfTheLastMonthGoAcrossTheYearsEnd)
 {
-    const std::string left = answers_ + ".EEEEEEEE-2222-3333-4444-555555555555.tmp";
-    const std::string young = answers_ + ".FFFFFFFF-2222-3333-4444-555555555555.tmp";
-    const std::string shops = answers_ + ".objednávka.tmp";
-    for (const std::string& path : {left, young, shops})
-        TestFolder::Write(path, "<lumo><response/>");
+    struct Case {
+        const char* name;
+        platform::LocalDateTime now;
+        const char* lastMonth;
+    };
+    const Case cases[] = {
+        {"in January", {2027, 1, 15, 12, 0, 0, 0}, "2026_12"},
+        {"on the first of March of a leap year", {2028, 3, 1, 0, 0, 1, 0}, "2028_02"},
+        {"on the last of December", {2026, 12, 31, 23, 59, 59, 0}, "2026_11"},
+    };
+    for (const Case& c : cases) {
+        platform::ScopedFixedClock clock(c.now);
+        const std::string folder = archive_ + c.lastMonth + "/";
+        fs::create_directories(folder);
+        const std::string part = folder + "účtenka.arq.{ABABABAB-2222-3333-4444-555555555555}.part";
+        TestFolder::Write(part, "<lumo><request");
+        const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimes(part.c_str(), hourAgo), 0);
+        Restart();
+        EXPECT_EQ(intake_->ReadTick(), 0) << c.name;
+        EXPECT_FALSE(fs::exists(part)) << c.name;
+    }
+}
+
+// A folder a request named for its answer is another program's folder (a
+// shop's, /tmp): only what Lumo's answer writer left there under its own
+// mark goes, and only once this run wrote an answer there itself.
+TEST_F(HostileTest, AnswerWriterLeftoversGoOnlyFromFoldersThisRunWroteInto)
+{
+    // A folder reached through a link: the answer may not go there.
+    const std::string elsewhere = folder_.sub("Elsewhere");
+    fs::create_directory_symlink(elsewhere, answers_ + "link");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"Lumo's own, old", answers_ + ".lumo-EEEEEEEE-2222-3333-4444-555555555555.tmp", true, true},
+        {"Lumo's own, young", answers_ + ".lumo-FFFFFFFF-2222-3333-4444-555555555555.tmp", false, false},
+        {"look-alike without Lumo's mark", answers_ + ".EEEEEEEE-2222-3333-4444-555555555555.tmp", true, false},
+        {"a shop's hidden file", answers_ + ".objednávka.tmp", true, false},
+        {"Lumo's mark in a folder never written into", elsewhere + ".lumo-ABABABAB-2222-3333-4444-555555555555.tmp",
+         true, false},
+    };
     const timeval times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    for (const std::string& path : {left, shops})
-        ASSERT_EQ(::utimes(path.c_str(), times), 0) << path;
+    for (const Case& c : cases) {
+        TestFolder::Write(c.path, "<lumo><response/> čšž");
+        if (c.old)
+            ASSERT_EQ(::utimes(c.path.c_str(), times), 0) << c.name;
+    }
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
-    EXPECT_EQ(intake_->ReadTick(), 1);
+    Drop("b.arq", "{B}", 200, answers_ + "link/b.ars");
+    EXPECT_EQ(intake_->ReadTick(), 2);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
-    EXPECT_FALSE(fs::exists(left));
-    EXPECT_TRUE(fs::exists(young));
-    EXPECT_TRUE(fs::exists(shops));
+    EXPECT_FALSE(fs::exists(elsewhere + "b.ars")) << "no answer through a link";
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(c.path), !c.removed) << c.name;
+}
+
+// What durability costs over TCP/IP: a request that reaches no device is
+// never read by a recovery (a run that ends drops it, and its client sends
+// it again), so its document is stored without flushes of its own; only
+// its working copy and record are flushed, for the request that does reach
+// a device.
+TEST_F(HostileTest, TcpRequestWithoutADeviceCostsAtMostSixFlushes)
+{
+    machine_->cfg().machine().SetCommunicationMode(LumoCommMode::TCPIP);
+    std::vector<std::string> sent;
+    machine_->SetClientSender([&](const std::string&, const std::string& bytes) {
+        sent.push_back(bytes);
+        return true;
+    });
+    auto request = NewRequest(std::make_unique<TPOSAPing>(), "NEZNÁMY");
+    request->SetId("{T-ČAJ-1}");
+    request->AuthorMessage->SetResponseFileName("odpověď.ars");
+    std::string text;
+    ASSERT_TRUE(request->SaveToString(text));
+    const std::size_t filesBefore = TestFolder::List(tmp_).size();
+    const std::uint64_t before = platform::FileSyncCount();
+    intake_->ServerClientDocument("{MARK}", text);
+    EXPECT_EQ(TestFolder::List(tmp_).size(), filesBefore + 2) << "its working copy and record, nothing else";
+    EXPECT_EQ(intake_->ReadTick(), 1);
+    const std::uint64_t flushes = platform::FileSyncCount() - before;
+    std::cout << "[ figure   ] a TCP/IP request without a device: " << flushes << " flushes\n";
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("-1003"), std::string::npos) << "an unknown caller: " << sent[0];
+    EXPECT_LE(flushes, 6u);
+    EXPECT_TRUE(Records().empty());
 }
 
 // What durability costs: a file request that reaches no device (its caller
