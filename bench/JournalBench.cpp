@@ -25,6 +25,7 @@
 #include <string>
 
 #include "engine/EngineFixture.h"
+#include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
 #include "engine/LumoRequestFileLoader.h"
 #include "engine/LumoTakenRequests.h"
@@ -60,6 +61,7 @@ struct TBase {
     QTemporaryDir dir;
     std::string in, out, tmp, archive;
     std::unique_ptr<TLumoMachine> machine;
+    std::unique_ptr<TLumoIntake> intake;  // freed before the machine it feeds
 
     explicit TBase(const QString& where)
         : dir(where)
@@ -81,8 +83,10 @@ struct TBase {
                 return;
         }
         machine = TLumoMachine::Create(base + "lumo.cfg", in, out, tmp, archive, error);
-        if (machine)
-            machine->SetRetryWait([](int) {});
+        if (machine) {
+            intake = std::make_unique<TLumoIntake>(*machine);
+            intake->SetRetryWait([](int) {});
+        }
     }
     ~TBase() { fake::Unregister(); }
     void Drop(int n, Caller caller)
@@ -129,7 +133,7 @@ void Batch(benchmark::State& state, Caller caller, const QString& where)
         const std::uint64_t before = platform::FileSyncCount();
         const double cpuBefore = ProcessCpuSeconds();
         state.ResumeTiming();
-        const int taken = base.machine->ReadTick();
+        const int taken = base.intake->ReadTick();
         state.PauseTiming();
         cpu += ProcessCpuSeconds() - cpuBefore;
         syncs += platform::FileSyncCount() - before;
@@ -160,7 +164,7 @@ void OneByOne(benchmark::State& state, Caller caller)
             base.Drop(n, caller);
             const std::uint64_t before = platform::FileSyncCount();
             state.ResumeTiming();
-            requests += base.machine->ReadTick();
+            requests += base.intake->ReadTick();
             syncs += platform::FileSyncCount() - before;
         }
         state.PauseTiming();
@@ -198,13 +202,13 @@ void OneByOneOverTcp(benchmark::State& state, Caller caller)
         }
         base.machine->cfg().machine().SetCommunicationMode(LumoCommMode::TCPIP);
         base.machine->cfg().machine().SetPort(0);
-        if (!base.machine->StartServer(error)) {
+        if (!base.intake->StartServer(error)) {
             state.SkipWithError(error.c_str());
             return;
         }
         QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(base.machine->server().ServerPort()));
-        if (!client.waitForConnected(5000) || !PumpUntil([&] { return base.machine->server().Sockets().Count() > 0; })) {
+        client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(base.intake->server().ServerPort()));
+        if (!client.waitForConnected(5000) || !PumpUntil([&] { return base.intake->server().Sockets().Count() > 0; })) {
             state.SkipWithError("no connection");
             return;
         }
@@ -215,8 +219,8 @@ void OneByOneOverTcp(benchmark::State& state, Caller caller)
             client.flush();
             std::string answer;
             const bool answered = PumpUntil([&] {
-                if (base.machine->tcpQueue().Count() > 0)
-                    requests += base.machine->ReadTick();
+                if (base.intake->tcpQueue().Count() > 0)
+                    requests += base.intake->ReadTick();
                 answer += client.readAll().toStdString();
                 return answer.find("</lumo>") != std::string::npos;
             });
@@ -227,7 +231,7 @@ void OneByOneOverTcp(benchmark::State& state, Caller caller)
             }
         }
         state.PauseTiming();
-        base.machine->StopServer();
+        base.intake->StopServer();
         state.ResumeTiming();
     }
     Report(state, syncs, requests);
@@ -276,7 +280,7 @@ void Recovering1000Records(benchmark::State& state)
         }
         const std::uint64_t before = platform::FileSyncCount();
         state.ResumeTiming();
-        base.machine->ReadTick();
+        base.intake->ReadTick();
         state.PauseTiming();
         syncs += platform::FileSyncCount() - before;
         const int answers = base.Answers();

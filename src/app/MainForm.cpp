@@ -29,6 +29,7 @@
 #include "app/LumoAppTexts.h"
 #include "app/dialogs/FormCfg.h"
 #include "app/dialogs/POSAbout.h"
+#include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoAutostart.h"
@@ -186,6 +187,7 @@ TMainForm::~TMainForm()
     ini_.reset();
     trayIcon_.reset();
     timerRead_->stop();
+    intake_.reset();
     machine_.reset();  // the configuration is not written at exit
 }
 
@@ -267,6 +269,7 @@ void TMainForm::CreateMachine()
                                         folders_.dirArchive, error);
         if (!machine_)
             throw std::runtime_error(error);
+        intake_ = std::make_unique<TLumoIntake>(*machine_);
         cfgNotice_ = machine_->cfg().LoadNotice();
         if (!cfgNotice_.empty())
             std::cerr << "lumo: " << cfgNotice_ << '\n';
@@ -281,10 +284,10 @@ void TMainForm::CreateMachine()
         }
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
         machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest&) { Processed(); });
-        machine_->SetOnRequestQueued([this] { ScheduleReadTick(); });
+        intake_->SetOnRequestQueued([this] { ScheduleReadTick(); });
         // Said on stderr by the engine; on a desktop in the tray too.
         machine_->SetOnTrouble([this](const std::string& text) { ShowTrayWarning(text); });
-        machine_->SetOnFileRejected(
+        intake_->SetOnFileRejected(
             [this](const std::string& path, const std::string& reason) { FileRejected(path, reason); });
         const TLumoMachineCfg& settings = machine_->cfg().machine();
         ForceFolder(settings.dirIn());
@@ -293,6 +296,7 @@ void TMainForm::CreateMachine()
         ForceFolder(settings.dirTmp());
         timerRead_->setInterval(settings.POSAReadInterval() > 0 ? settings.POSAReadInterval() : DefaultReadInterval);
     } catch (const std::exception& e) {
+        intake_.reset();
         machine_.reset();
         // The reason (the file, the element and its value) goes with it.
         ShowMessage(LumoAppResText(LumoAppText::CfgLoadFailed) + "\n" + e.what());
@@ -358,8 +362,8 @@ bool TMainForm::CheckLock(std::string& error)
     if (!machine_)
         return true;
     std::string why;
-    if (machine_->AcquireLock(why)) {
-        machine_->ReleaseLock();
+    if (intake_->AcquireLock(why)) {
+        intake_->ReleaseLock();
         return true;
     }
     if (why.empty())
@@ -382,7 +386,7 @@ bool TMainForm::Start(std::string& error)
     SetTrayState(TLumoTrayState::Running);
     menuItemStartStop_->setText(Q(LumoAppResText(LumoAppText::Stop)));
     if (machine_ && machine_->cfg().machine().communicationMode() == LumoCommMode::TCPIP &&
-        !machine_->StartServer(error)) {
+        !intake_->StartServer(error)) {
         error = PortErrorText(error);
         // Stopped it stays: a running icon over a dead port would lie to the shop.
         Stop();
@@ -420,7 +424,7 @@ void TMainForm::Stop()
     menuItemStartStop_->setText(Q(LumoAppResText(LumoAppText::Start)));
     SetTrayState(TLumoTrayState::Stopped);
     if (machine_ && machine_->cfg().machine().communicationMode() == LumoCommMode::TCPIP)
-        machine_->StopServer();
+        intake_->StopServer();
     timerRead_->stop();
 }
 
@@ -563,20 +567,20 @@ void TMainForm::TimerReadTimer()
 {
     if (!machine_)
         return;
-    const int collected = machine_->ReadTick();
+    const int collected = intake_->ReadTick();
     labelCount_->setText(QString::number(processed_));
     labelProgressMark_->setText(Q(NextSpinnerText()));
     // Nothing came in: was it for want of the lock file (its folder gone or
     // taken away), which no waiting will mend? Then Lumo stops and says why.
     std::string why;
-    if (collected == 0 && IsRunning() && !machine_->busy() && !machine_->EnsureLockFile(why)) {
+    if (collected == 0 && IsRunning() && !intake_->busy() && !intake_->EnsureLockFile(why)) {
         Stop();
         stopReason_ = "Lumo nemůže získat svůj zámek: " + why;
         UpdateToolTip();
         ShowMessage(stopReason_);
     }
     // Requests that arrived while the batch ran are served next, at once.
-    if (!machine_->busy() && machine_->tcpQueue().Count() > 0)
+    if (!intake_->busy() && intake_->tcpQueue().Count() > 0)
         ScheduleReadTick();
 }
 
@@ -587,7 +591,7 @@ void TMainForm::ScheduleReadTick()
     tickScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         tickScheduled_ = false;
-        if (IsRunning() && machine_ && !machine_->busy())
+        if (IsRunning() && machine_ && !intake_->busy())
             TimerReadTimer();
     });
 }
@@ -614,7 +618,7 @@ void TMainForm::MenuItemStartStopClick()
         Stop();
         return;
     }
-    if (machine_ && machine_->StarterServiceRunning()) {
+    if (machine_ && intake_->StarterServiceRunning()) {
         ShowMessage(LumoAppResText(LumoAppText::StarterServiceActive));
         return;
     }
@@ -634,20 +638,20 @@ void TMainForm::MenuItemCfgClick()
         // A running engine works with this configuration: look, don't touch.
         // Also while a request is still on the device (the tray reacts
         // during its wait): its configuration must not change under it.
-        const bool readOnly = IsRunning() || !ace_ || machine_->busy();
+        const bool readOnly = IsRunning() || !ace_ || intake_->busy();
         dialog.Init(ini_.get(), readOnly, &machine_->cfg());
         if (!ace_)
             dialog.SetReadOnlyReason("Změny konfigurace jsou zakázány (ACE=0 v souboru " + folders_.iniPath + ").");
         else if (IsRunning())
             dialog.SetReadOnlyReason("Lumo běží: konfiguraci lze měnit jen v zastaveném stavu. Zavřete "
                                      "okno, zvolte Stop v nabídce Lumo a otevřete Konfiguraci znovu.");
-        else if (machine_->busy())
+        else if (intake_->busy())
             dialog.SetReadOnlyReason("Lumo ještě dokončuje požadavek na zařízení: konfiguraci lze měnit, "
                                      "až bude hotov. Zavřete okno a otevřete Konfiguraci znovu.");
         const bool launchBefore = machine_->cfg().machine().launchOnStartUp();
         dialog.exec();
         std::string error;
-        if (!IsRunning() && !machine_->busy() && !machine_->cfg().SaveToFile(cfgPath_, error))
+        if (!IsRunning() && !intake_->busy() && !machine_->cfg().SaveToFile(cfgPath_, error))
             ShowMessage(error);
         // The autostart entry of this base folder follows the setting only
         // when the shop changed it here; other Lumos' entries stay.
@@ -688,8 +692,8 @@ void TMainForm::pmExit1Click()
     // events in) is finished first; the rest of the batch from files waits
     // for the next start.
     if (machine_)
-        machine_->RequestStop();
-    if (machine_ && machine_->busy()) {
+        intake_->RequestStop();
+    if (machine_ && intake_->busy()) {
         QTimer::singleShot(ExitRetryMs, this, [this] { pmExit1Click(); });
         return;
     }

@@ -19,6 +19,7 @@ class QPushButton;
 class QSettings;
 class QSystemTrayIcon;
 class QTimer;
+class TLumoIntake;
 class TLumoMachine;
 
 // Where Lumo keeps its files, fixed at start-up.
@@ -50,6 +51,7 @@ public:
     static TLumoFolders ResolveFolders(const std::string& programPath);
 
     TLumoMachine* Machine() const { return machine_.get(); }
+    TLumoIntake* Intake() const { return intake_.get(); }
     const TLumoFolders& Folders() const { return folders_; }
     const std::string& CfgPath() const { return cfgPath_; }
     bool Ace() const { return ace_; }
@@ -147,6 +149,8 @@ private:
     std::uint32_t processed_ = 0;
     std::uint8_t activity_ = 0;
     std::unique_ptr<TLumoMachine> machine_;
+    // Hands its requests to machine_: made after it and freed before it.
+    std::unique_ptr<TLumoIntake> intake_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
     std::string cfgPath_;
     std::string programPath_;

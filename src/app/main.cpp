@@ -29,6 +29,7 @@
 #include "app/LumoModelFamilies.h"
 #include "app/LumoTrayIcons.h"
 #include "app/MainForm.h"
+#include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
 #include "framework/LumoAppServices.h"
 #include "platform/Clock.h"
@@ -210,6 +211,7 @@ std::string RequestFileProblem(const std::string& path)
 int RunOneShot(TMainForm& form, const std::vector<std::string>& requestFiles)
 {
     TLumoMachine& machine = *form.Machine();
+    TLumoIntake& intake = *form.Intake();
     int exitCode = ExitOk;
     for (const std::string& requestFile : requestFiles) {
         const std::string problem = RequestFileProblem(requestFile);
@@ -219,7 +221,7 @@ int RunOneShot(TMainForm& form, const std::vector<std::string>& requestFiles)
             continue;
         }
         TLumoRequestFileInfo outcome;
-        if (machine.ProcessFile(requestFile, &outcome) == 0) {
+        if (intake.ProcessFile(requestFile, &outcome) == 0) {
             // One line, with the real reason.
             const std::string why = outcome.noRequest || outcome.failure.empty()
                                         ? std::string("není to dokument požadavku POSA")
@@ -231,7 +233,7 @@ int RunOneShot(TMainForm& form, const std::vector<std::string>& requestFiles)
         // An answer that had to drop its result for a text it could not
         // write is no success, though the request was answered.
         const int unwritable = machine.UnwritableAnswers();
-        machine.ProcessAll();
+        intake.ProcessAll();
         if (machine.UnwritableAnswers() != unwritable)
             exitCode = ExitFailure;
     }

@@ -1,5 +1,6 @@
 #include "engine/LumoAnswerFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -146,9 +147,26 @@ bool WriteAll(int fd, const std::string& bytes)
 
 }  // namespace
 
+bool IsLumoAnswerTempName(const std::string& fileName)
+{
+    const std::string prefix = LumoAnswerTempPrefix;
+    const std::string extension = LumoAnswerTempExtension;
+    // The GUID without its braces: 36 characters of hex digits and dashes.
+    if (fileName.size() != prefix.size() + 36 + extension.size() || fileName.compare(0, prefix.size(), prefix) != 0 ||
+        fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0)
+        return false;
+    for (std::size_t i = 0; i < 36; ++i) {
+        const char c = fileName[prefix.size() + i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
 TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string& bytes,
                                      const std::optional<TLumoFileOwner>& owner, std::string& error,
-                                     platform::SafeSync sync)
+                                     platform::SafeSync sync, bool* begun)
 {
     error.clear();
     const std::size_t slash = path.find_last_of('/');
@@ -194,13 +212,15 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
     }
 
     std::string guid = platform::NewGuidText();
-    const std::string temporary = "." + guid.substr(1, guid.size() - 2) + ".tmp";
+    const std::string temporary = LumoAnswerTempPrefix + guid.substr(1, guid.size() - 2) + LumoAnswerTempExtension;
     const int fd = ::openat(dir.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int failure = errno;
         error = std::strerror(failure);
         return FailureOf(failure);
     }
+    if (begun)
+        *begun = true;
     bool ok = WriteAll(fd, bytes);
     int failure = ok ? 0 : errno;
     if (ok && sync != platform::SafeSync::Nothing && !platform::SyncFileDescriptor(fd)) {

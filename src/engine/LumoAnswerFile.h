@@ -27,13 +27,22 @@ enum class TLumoWriteResult {
     Failed,
 };
 
+// The answer writer's temporary file in the target's folder is named
+// ".lumo-<GUID>.tmp": a mark of Lumo's own, so that the sweep after a run
+// that ended never takes another program's file for one of these.
+constexpr const char* LumoAnswerTempPrefix = ".lumo-";
+constexpr const char* LumoAnswerTempExtension = ".tmp";
+bool IsLumoAnswerTempName(const std::string& fileName);
+
 // Writes bytes to path through a new file in the same folder and a rename.
 // With an owner (the answer goes where the request named), a link in any
 // component of the folder refuses the place; with an owner and Lumo running
 // as root, every check and write is made with the owner's identity. error
 // says what went wrong. sync: what reaches the disk before Written is
 // reported (an answer delivered: its content and its name; a copy that only
-// the archive reads: nothing).
+// the archive reads: nothing). begun, when given, is set once the
+// temporary file was made in the folder (the folder has Lumo's files).
 TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string& bytes,
                                      const std::optional<TLumoFileOwner>& owner, std::string& error,
-                                     platform::SafeSync sync = platform::SafeSync::FileAndFolder);
+                                     platform::SafeSync sync = platform::SafeSync::FileAndFolder,
+                                     bool* begun = nullptr);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "library/POSAGlProcs.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
+#include "platform/SpecialFolders.h"
 #include "posa/POSARequest.h"
 #include "posa/POSAResponse.h"
 #include "posa/payloads/POSADisplayText.h"
@@ -603,11 +605,11 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     TLumoWriteResult result = TLumoWriteResult::Refused;
     const bool attempted = !target.empty() && (target == named || !namedFolderExists);
     if (attempted) {
-        // A folder new to this run: what an earlier run's write left there goes now.
-        const std::string folder = fs::path(target).parent_path().string() + "/";
-        if (answerFolders_.insert(folder).second)
-            RemoveForeignLeftovers(folder, {});
-        result = LumoWriteAnswerFile(target, text, target == fallback ? std::nullopt : item.owner(), error);
+        bool begun = false;
+        result = LumoWriteAnswerFile(target, text, target == fallback ? std::nullopt : item.owner(), error,
+                                     platform::SafeSync::FileAndFolder, &begun);
+        if (begun)
+            NoteAnswerFolder(fs::path(target).parent_path().string() + "/");
     } else if (error.empty()) {
         error = "není to místo pro odpověď";
     }
@@ -776,6 +778,70 @@ void TLumoMachine::ArchiveRequestAndResponse(const std::string& folder, const st
     }
     ReportTrouble("archive", "Kopie požadavků a odpovědí nelze zapsat do archivu " + folder + " (" + error +
                                  "); požadavky přesto dostávají odpovědi.");
+}
+
+void TLumoMachine::RemoveAnswerLeftovers()
+{
+    // The answer writer's temporary files where this run wrote answers and in
+    // the output folder (Lumo's own), and those of the configuration's
+    // replacement beside it.
+    std::set<std::string> folders(answerFolders_.begin(), answerFolders_.end());
+    folders.insert(platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()));
+    const fs::path cfgFile(cfgPath_);
+    const std::string cfgName = cfgFile.filename().string();
+    const std::string cfgFolder =
+        platform::IncludeTrailingPathDelimiter((cfgFile.has_parent_path() ? cfgFile.parent_path() : fs::path(".")).string());
+    for (const std::string& folder : folders)
+        RemoveForeignLeftovers(folder, {});
+    // Beside the configuration only its own replacements, unless answers went there too.
+    if (!folders.count(cfgFolder))
+        RemoveForeignLeftovers(cfgFolder, {cfgName, cfgName + ".bak"}, false, false);
+    // The archive copies of this month and the last (a run killed while it
+    // wrote them leaves their partial files).
+    const platform::TDateTime now = platform::Now();
+    const platform::LocalDateTime today = platform::DecodeDateTime(now);
+    platform::TDateTime firstOfMonth = now;
+    platform::TryEncodeDate(today.year, today.month, 1, firstOfMonth);
+    // The day before the first of this month lies in the last.
+    for (const std::string& folder : {ArchiveMonthFolder(*cfg_, now), ArchiveMonthFolder(*cfg_, firstOfMonth - 1)}) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec))
+            RemoveForeignLeftovers(folder, {}, true, false);
+    }
+}
+
+void TLumoMachine::NoteAnswerFolder(const std::string& folder)
+{
+    // A folder new to this run: what an earlier run's writes left there goes now.
+    if (answerFolders_.insert(folder).second)
+        RemoveForeignLeftovers(folder, {});
+}
+
+void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
+                                          bool anyPart, bool answerTemps)
+{
+    for (const std::string& part :
+         LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds, anyPart, answerTemps)) {
+        RemoveFile(part);
+        std::cerr << "lumo: " << part << ": zbytek přerušeného zápisu; odstraněn\n";
+    }
+}
+
+bool TLumoMachine::SendToClient(const std::string& socketMark, const std::string& bytes)
+{
+    return clientSender_ && clientSender_(socketMark, bytes);
+}
+
+void TLumoMachine::ForgetHeldAnswer(const std::string& copy)
+{
+    heldAnswers_.erase(copy);
+}
+
+std::set<std::string> TLumoMachine::TakeReleased()
+{
+    std::set<std::string> released = std::move(released_);
+    released_.clear();
+    return released;
 }
 
 void TLumoMachine::DeleteTempFiles(const TPOSARequest& request, const TPOSAResponse& response)

@@ -1,6 +1,7 @@
 #include "engine/LumoRequestFileLoader.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -168,6 +169,9 @@ std::string WhyNoRequest(const std::string& bytes)
     std::string error;
     if (!posa::LoadDocumentText(document, JoinPosaLines(bytes))) {
         document.loadFromBytes(JoinPosaLines(bytes), &error);
+        // A document type is refused by Lumo itself, which says so in its own words.
+        if (error == platform::XmlDocumentTypeRefused)
+            return "dokument XML s deklarací typu dokumentu (<!DOCTYPE>) Lumo nepřijímá";
         // The XML library's own (English) words come after the sentence.
         return "není to dokument XML" + (error.empty() ? std::string() : ". Důvod: " + error);
     }
@@ -175,6 +179,32 @@ std::string WhyNoRequest(const std::string& bytes)
 }
 
 }  // namespace
+
+std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Record(const std::string& bytes, const TLumoTakenRequest& record,
+                                                             std::string& text, TLumoRequestFileInfo& info) const
+{
+    std::string error;
+    // Contents only: the folder is flushed once, before a source goes.
+    if (!platform::SafeWriteFile(record.copy, bytes, &error, 0600, platform::SafeSync::File)) {
+        info.failure = "nelze zapsat jeho pracovní kopii: " + error;
+        info.storageFailure = true;
+        return nullptr;
+    }
+    auto request = std::make_unique<TPOSARequest>();
+    if (!request->LoadFromFileText(record.copy, text)) {
+        info.failure = WhyNoRequest(bytes);
+        info.noRequest = true;
+        return nullptr;
+    }
+    // Journal first: from the moment the source is gone, only the record
+    // says that the request exists.
+    if (!LumoTakenRequests::Write(record, &error, platform::SafeSync::File)) {
+        info.failure = "nelze zapsat jeho záznam: " + error;
+        info.storageFailure = true;
+        return nullptr;
+    }
+    return request;
+}
 
 std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& path, const std::string& copy,
                                                            std::string& receivedVersion,
@@ -186,23 +216,7 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     std::string bytes;
     if (!ReadRegularFile(path, MaxRequestBytes, bytes, info))
         return nullptr;
-    std::string error;
-    // Contents only: the folder is flushed once, before the source goes.
-    if (!platform::SafeWriteFile(copy, bytes, &error, 0600, platform::SafeSync::File)) {
-        info.failure = "nelze zapsat jeho pracovní kopii: " + error;
-        info.storageFailure = true;
-        return nullptr;
-    }
-    auto request = std::make_unique<TPOSARequest>();
-    std::string text;
-    if (!request->LoadFromFileText(copy, text)) {
-        info.failure = WhyNoRequest(bytes);
-        info.noRequest = true;
-        return nullptr;
-    }
     const std::optional<TLumoFileTime> sourceTime = FileCreationTime(path);
-    // Journal first: from the moment the source is gone, only the record
-    // says that the request exists.
     TLumoTakenRequest record;
     record.copy = copy;
     record.holder = platform::CurrentProcess();
@@ -212,33 +226,74 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Take(const std::string& pa
     record.fileTime = sourceTime ? sourceTime : TLumoFileTime(0);
     record.owner = info.owner;
     record.sourceIdentity = TLumoSourceIdentity{info.device, info.inode, info.size, info.modified};
-    if (!LumoTakenRequests::Write(record, &error, platform::SafeSync::File)) {
-        info.failure = "nelze zapsat jeho záznam: " + error;
-        info.storageFailure = true;
+    std::string text;
+    auto request = Record(bytes, record, text, info);
+    if (!request)
         return nullptr;
-    }
     fileTime = record.fileTime;
     if (sourceRemovalDeferred_) {
         info.sourcePending = true;
-        receivedVersion = request->Version;
-        if (receivedVersion != EngineVersion)
-            request = Raise(std::move(request), text);
-        return request;
+    } else {
+        // The working copy and the record reach the disk by name before the
+        // source is gone.
+        std::string error;
+        if (!platform::SyncFolder(dirTmp_, &error)) {
+            info.failure = "nelze zapsat jeho záznam: " + error;
+            info.storageFailure = true;
+            LumoTakenRequests::Remove(copy);
+            return nullptr;
+        }
+        if (!RemoveSource(path, copy, info))
+            return nullptr;
     }
-    // The working copy and the record reach the disk by name before the
-    // source is gone.
-    if (!platform::SyncFolder(dirTmp_, &error)) {
-        info.failure = "nelze zapsat jeho záznam: " + error;
-        info.storageFailure = true;
-        LumoTakenRequests::Remove(copy);
-        return nullptr;
-    }
-    if (!RemoveSource(path, copy, info))
-        return nullptr;
     receivedVersion = request->Version;
     if (receivedVersion != EngineVersion)
         request = Raise(std::move(request), text);
     return request;
+}
+
+std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::LoadDocument(const std::string& bytes, const std::string& name,
+                                                                   std::string& receivedVersion,
+                                                                   std::optional<TLumoFileTime>& fileTime,
+                                                                   TLumoRequestFileInfo& info,
+                                                                   const std::string& socketMark,
+                                                                   const std::string& client) const
+{
+    receivedVersion.clear();
+    fileTime.reset();
+    info = TLumoRequestFileInfo();
+    const std::string copy = NewTempFileName();
+    try {
+        TLumoTakenRequest record;
+        record.copy = copy;
+        record.holder = platform::CurrentProcess();
+        record.source = name;
+        record.socketMark = socketMark;
+        record.client = client;
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+        record.fileTime = ToFileTime(seconds.count(), static_cast<std::uint32_t>(
+                                                          std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                              now - seconds)
+                                                              .count()));
+        std::string text;
+        auto request = Record(bytes, record, text, info);
+        if (request) {
+            fileTime = record.fileTime;
+            receivedVersion = request->Version;
+            if (receivedVersion != EngineVersion)
+                request = Raise(std::move(request), text);
+            return request;
+        }
+    } catch (const std::exception& e) {
+        info.failure = e.what();
+        std::cerr << "lumo: " << name << ": " << e.what() << '\n';
+    } catch (...) {
+        info.failure = "neznámá chyba";
+    }
+    RemoveQuietly(copy);
+    LumoTakenRequests::Remove(copy);
+    return nullptr;
 }
 
 bool TLumoRequestFileLoader::RemoveSource(const std::string& path, const std::string& copy,
@@ -309,14 +364,53 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Raise(std::unique_ptr<TPOS
     return upgraded;
 }
 
+void TLumoRequestFileLoader::LoadRetry(const std::vector<std::string>& paths,
+                                       const std::function<void(TLoaded&)>& handle,
+                                       const std::function<bool()>& stop) const
+{
+    const auto load = [this](const std::string& path) {
+        TLoaded loaded;
+        loaded.path = path;
+        loaded.request = Load(path, loaded.receivedVersion, loaded.fileTime, loaded.info);
+        return loaded;
+    };
+    const auto again = [](const TLoaded& loaded) {
+        return !loaded.request && loaded.info.regular && !loaded.info.storageFailure;
+    };
+    std::vector<std::string> failed;
+    for (const std::string& path : paths) {
+        if (stop && stop())
+            break;
+        TLoaded loaded = load(path);
+        if (again(loaded))
+            failed.push_back(path);
+        else
+            handle(loaded);
+    }
+    if (failed.empty())
+        return;
+    // One short wait for all files that failed, not one per file.
+    wait_(RetryWaitMs);
+    for (const std::string& path : failed) {
+        TLoaded loaded = load(path);
+        handle(loaded);
+    }
+}
+
+TLumoRequestFileLoader::TLoaded TLumoRequestFileLoader::LoadRetry(const std::string& path) const
+{
+    TLoaded result;
+    result.path = path;
+    LoadRetry({path}, [&](TLoaded& loaded) { result = std::move(loaded); });
+    return result;
+}
+
 std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::LoadRetry(const std::string& path,
                                                                 std::string& receivedVersion,
                                                                 std::optional<TLumoFileTime>& fileTime) const
 {
-    auto request = Load(path, receivedVersion, fileTime);
-    if (!request) {
-        wait_(RetryWaitMs);
-        request = Load(path, receivedVersion, fileTime);
-    }
-    return request;
+    TLoaded loaded = LoadRetry(path);
+    receivedVersion = loaded.receivedVersion;
+    fileTime = loaded.fileTime;
+    return std::move(loaded.request);
 }

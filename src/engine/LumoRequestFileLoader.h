@@ -15,6 +15,7 @@
 
 class TPOSAPackTransformer;
 class TPOSARequest;
+struct TLumoTakenRequest;
 
 // What a load found out about the file, whether it was taken or not.
 struct TLumoRequestFileInfo {
@@ -77,10 +78,35 @@ public:
     std::unique_ptr<TPOSARequest> Load(const std::string& path, std::string& receivedVersion,
                                        std::optional<TLumoFileTime>& fileTime, TLumoRequestFileInfo& info,
                                        const std::string& socketMark = {}, const std::string& client = {}) const;
+    // A request received as a document (a TCP/IP client's): taken from its
+    // bytes under the name given, no file of that name being made. Nothing
+    // reads its request after a run that ended unless it reached its device,
+    // and then the device's mark flushes the folder: its working copy and
+    // record are flushed (contents), the folder is not.
+    std::unique_ptr<TPOSARequest> LoadDocument(const std::string& bytes, const std::string& name,
+                                               std::string& receivedVersion, std::optional<TLumoFileTime>& fileTime,
+                                               TLumoRequestFileInfo& info, const std::string& socketMark,
+                                               const std::string& client) const;
     // Reads a working copy left in the temporary folder again (raised to
     // the engine's version); nothing when it is no request.
     std::unique_ptr<TPOSARequest> LoadCopy(const std::string& copy, std::string& receivedVersion) const;
-    // Load, and once more after a short wait.
+    // One load of a file and what it found.
+    struct TLoaded {
+        std::string path;
+        std::unique_ptr<TPOSARequest> request;  // nothing when not taken
+        std::string receivedVersion;
+        std::optional<TLumoFileTime> fileTime;
+        TLumoRequestFileInfo info;
+    };
+    // Loads each file; a regular file that is no request yet (its writer
+    // may just be finishing) is loaded once more after one short wait for
+    // all of them. `handle` gets each request taken and each file given up,
+    // with its last load; `stop`, asked before each file of the first
+    // round, ends it early.
+    void LoadRetry(const std::vector<std::string>& paths, const std::function<void(TLoaded&)>& handle,
+                   const std::function<bool()>& stop = {}) const;
+    // The same for one file.
+    TLoaded LoadRetry(const std::string& path) const;
     std::unique_ptr<TPOSARequest> LoadRetry(const std::string& path, std::string& receivedVersion,
                                             std::optional<TLumoFileTime>& fileTime) const;
 
@@ -97,6 +123,11 @@ private:
     // its record and copy gone) when it stays and may not.
     bool RemoveSource(const std::string& path, const std::string& copy, TLumoRequestFileInfo& info) const;
 
+    // Writes the working copy named in the record, reads the request from
+    // it and writes the record; nothing (info says why) when a write fails
+    // or the bytes are no request.
+    std::unique_ptr<TPOSARequest> Record(const std::string& bytes, const TLumoTakenRequest& record, std::string& text,
+                                         TLumoRequestFileInfo& info) const;
     std::unique_ptr<TPOSARequest> Take(const std::string& path, const std::string& copy, std::string& receivedVersion,
                                        std::optional<TLumoFileTime>& fileTime, TLumoRequestFileInfo& info,
                                        const std::string& socketMark, const std::string& client) const;

@@ -109,10 +109,10 @@ bool IsPartName(const std::string& file, const std::string& name = {})
     return name.empty() ? guid > 1 : file.compare(0, guid - 1, name) == 0 && guid - 1 == name.size();
 }
 
-// ".<GUID>.tmp" without braces: the answer writer's temporary file.
+// The answer writer's temporary file.
 bool IsAnswerTempName(const std::string& file)
 {
-    return file.size() == 41 && file.front() == '.' && IsBareGuidAt(file, 1) && EndsWith(file, ".tmp");
+    return IsLumoAnswerTempName(file);
 }
 
 // "{GUID}.tmp", or "{GUID}_{GUID}.tmp" (an exchange file's appendix).
@@ -423,14 +423,14 @@ TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds, 
 }
 
 std::vector<std::string> ForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
-                                          std::int64_t minAgeSeconds, bool anyPart)
+                                          std::int64_t minAgeSeconds, bool anyPart, bool answerTemps)
 {
     std::vector<std::string> found;
     const std::string prefix = platform::IncludeTrailingPathDelimiter(folder);
     std::error_code ec;
     for (fs::directory_iterator it(prefix, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        bool ours = IsAnswerTempName(name) || (anyPart && IsPartName(name));
+        bool ours = (answerTemps && IsAnswerTempName(name)) || (anyPart && IsPartName(name));
         for (const std::string& file : fileNames)
             ours = ours || IsPartName(name, file);
         if (ours && OlderThan(prefix + name, minAgeSeconds))

@@ -93,7 +93,7 @@ std::optional<TLumoSourceIdentity> SourceIdentity(const std::string& path);
 // once it is older than minAgeSeconds (younger ones may belong to a running
 // program's write in progress), by the names Lumo itself gives, never
 // another's file: partial files of a replacement ("<name>.<GUID>.part"),
-// the answer writer's "<.GUID>.tmp", running marks without a record, and,
+// the answer writer's ".lumo-<GUID>.tmp", running marks without a record, and,
 // when no record names them, working copies and device exchange files
 // "<GUID>.tmp" (and "<GUID>_<GUID>.tmp") and stored TCP/IP requests
 // "<author>_<GUID>.arq". Working copies and exchange files must be older
@@ -101,12 +101,13 @@ std::optional<TLumoSourceIdentity> SourceIdentity(const std::string& path);
 TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds, std::int64_t copyMinAgeSeconds);
 
 // The temporary files of Lumo's writes elsewhere, older than minAgeSeconds:
-// in folder, the answer writer's ".<GUID>.tmp" and, for each of the file
-// names given (the configuration file and its backup), "<name>.<GUID>.part";
+// in folder, the answer writer's ".lumo-<GUID>.tmp" (with answerTemps: a
+// folder this run wrote answers into) and, for each of the file names
+// given (the configuration file and its backup), "<name>.<GUID>.part";
 // with anyPart (a folder only Lumo writes: the archive), every
 // "<name>.<GUID>.part".
 std::vector<std::string> ForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
-                                          std::int64_t minAgeSeconds, bool anyPart = false);
+                                          std::int64_t minAgeSeconds, bool anyPart = false, bool answerTemps = true);
 
 // Records in the temporary folder that no running program holds: left by
 // a run that ended, or released.

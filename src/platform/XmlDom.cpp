@@ -200,7 +200,6 @@ XmlNode XmlNode::appendCopy(XmlNode source)
 
 namespace {
 
-constexpr const char* DocumentTypeRefused = "a document type declaration is not accepted";
 thread_local bool g_documentTypeSeen = false;
 
 void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -253,7 +252,7 @@ bool XmlDocument::loadFromBytes(const std::string& bytes, std::string* error)
     g_documentTypeSeen = false;
     const bool wellFormed = ctxt->wellFormed && !documentType;
     const std::string errorText =
-        documentType ? std::string(DocumentTypeRefused) : ErrorText(xmlCtxtGetLastError(ctxt));
+        documentType ? std::string(XmlDocumentTypeRefused) : ErrorText(xmlCtxtGetLastError(ctxt));
     xmlFreeParserCtxt(ctxt);
     if (!doc || !wellFormed || !xmlDocGetRootElement(doc)) {
         if (doc) xmlFreeDoc(doc);

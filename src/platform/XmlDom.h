@@ -64,6 +64,10 @@ private:
     _xmlNode* node_ = nullptr;
 };
 
+// The reason loadFromBytes gives for a document that declares a document
+// type (no document of the system has one).
+constexpr const char* XmlDocumentTypeRefused = "a document type declaration is not accepted";
+
 class XmlDocument {
 public:
     XmlDocument();

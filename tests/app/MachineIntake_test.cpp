@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <algorithm>
+#include <map>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 
 #include "IntakeTestSupport.h"
 #include "common/FullDisk.h"
+#include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
 #include "platform/XmlDom.h"
 #include "posa/POSARequest.h"
@@ -34,6 +36,7 @@ struct MachineFixture : ::testing::Test {
     QTemporaryDir dir;
     std::string base, in, out, tmp, archive;
     std::unique_ptr<TLumoMachine> machine;
+    std::unique_ptr<TLumoIntake> intake;  // freed before the machine it feeds
     std::vector<std::string> processed;  // request ids in the order answered
 
     void SetUp() override
@@ -48,7 +51,8 @@ struct MachineFixture : ::testing::Test {
         std::string error;
         machine = TLumoMachine::Create(base + "lumo.cfg", in, out, tmp, archive, error);
         ASSERT_TRUE(machine) << error;
-        machine->SetRetryWait([](int) {});
+        intake = std::make_unique<TLumoIntake>(*machine);
+        intake->SetRetryWait([](int) {});
         machine->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& r) { processed.push_back(r.Id); });
     }
 
@@ -71,23 +75,23 @@ struct MachineFixture : ::testing::Test {
         machine->cfg().machine().SetCommunicationMode(LumoCommMode::TCPIP);
         machine->cfg().machine().SetPort(0);
         std::string error;
-        ASSERT_TRUE(machine->StartServer(error)) << error;
+        ASSERT_TRUE(intake->StartServer(error)) << error;
     }
 
     std::unique_ptr<QTcpSocket> Connect()
     {
         auto client = std::make_unique<QTcpSocket>();
-        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(machine->server().ServerPort()));
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(intake->server().ServerPort()));
         EXPECT_TRUE(client->waitForConnected(5000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() > 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return intake->server().Sockets().Count() > 0; }, 5000));
         return client;
     }
 
     // Runs ticks until the TCP queue had something or the time is up.
     int TickUntilQueued()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() > 0; }, 5000));
-        return machine->ReadTick();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return intake->tcpQueue().Count() > 0; }, 5000));
+        return intake->ReadTick();
     }
 
     // The answer that arrives on a connection: everything up to the end of its document.
@@ -131,7 +135,7 @@ TEST_F(MachineFixture, FilesAreAnsweredInTheDocumentedOrder)
     earlier.time = "2026-12-13T23:59:59.000";  // an earlier day of the same caller comes first
     Drop("x.arq", earlier);
 
-    EXPECT_EQ(machine->ReadTick(), 6);
+    EXPECT_EQ(intake->ReadTick(), 6);
     EXPECT_EQ(processed, (std::vector<std::string>{Id(0), Id(9), Id(8), Id(1), Id(2), Id(3)}));
     EXPECT_EQ(CountFiles(in), 0);
     EXPECT_EQ(CountFiles(tmp), 1) << "only the lock file stays";
@@ -154,7 +158,7 @@ TEST_F(MachineFixture, BatchWhoseFilesCannotLeaveTheInputFolderTakesNone)
     ASSERT_EQ(chmod(in.c_str(), 0555), 0);
     ASSERT_EQ(chmod(tmp.c_str(), 0777), 0);
     ASSERT_EQ(chmod(dir.path().toUtf8().constData(), 0755), 0);
-    const int taken = RunUnprivileged([&] { return machine->ReadTick(); });
+    const int taken = RunUnprivileged([&] { return intake->ReadTick(); });
     chmod(in.c_str(), 0755);
     EXPECT_EQ(taken, 0);
     EXPECT_EQ(CountFiles(in), 2);
@@ -168,7 +172,7 @@ TEST_F(MachineFixture, RequestOfAnOlderVersionIsAnsweredInItsVersion)
     RequestText r;
     r.version = "1.5";
     Drop("old.arq", r);
-    ASSERT_EQ(machine->ReadTick(), 1);
+    ASSERT_EQ(intake->ReadTick(), 1);
     EXPECT_NE(ReadFile(out + "answer.ars").find("version=\"1.5\""), std::string::npos);
     EXPECT_NE(ReadFile(out + "answer.ars").find("-1003"), std::string::npos) << "validated as 2.1";
 }
@@ -181,16 +185,16 @@ TEST_F(MachineFixture, BadFileDoesNotBlockTheOthersAndIsTriedAgainLater)
     Drop("b-good.ARQ", good);  // the extension in any case
     WriteFile(in + "notes.txt", "not a request");
 
-    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_EQ(intake->ReadTick(), 1);
     EXPECT_TRUE(QFileInfo::exists(Q(out + "good.ars")));
     EXPECT_TRUE(QFileInfo::exists(Q(in + "a-bad.arq")));
     EXPECT_TRUE(QFileInfo::exists(Q(in + "notes.txt")));
-    EXPECT_FALSE(machine->busy());
+    EXPECT_FALSE(intake->busy());
 
     RequestText finished;
     finished.responseFileName = "late.ars";
     WriteFile(in + "a-bad.arq", MakeRequest(finished));  // its writer has finished
-    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_EQ(intake->ReadTick(), 1);
     EXPECT_TRUE(QFileInfo::exists(Q(out + "late.ars")));
 }
 
@@ -202,7 +206,7 @@ TEST_F(MachineFixture, LinksAndOtherNonFilesInTheInputFolderAreSkipped)
     ASSERT_EQ(mkfifo((in + "fifo.arq").c_str(), 0644), 0);
     QDir().mkpath(Q(in + "folder.arq"));
     for (int tick = 0; tick < 2; ++tick) {
-        EXPECT_EQ(machine->ReadTick(), 0);
+        EXPECT_EQ(intake->ReadTick(), 0);
         EXPECT_TRUE(QFileInfo(Q(in + "x.arq")).isSymLink());
         EXPECT_EQ(ReadFile(outside), MakeRequest({}));
         EXPECT_EQ(CountFiles(tmp), 1);  // the lock file only: nothing was copied
@@ -213,18 +217,27 @@ TEST_F(MachineFixture, LinksAndOtherNonFilesInTheInputFolderAreSkipped)
 
 TEST_F(MachineFixture, UnreadableFilesMoveToRejectedOnceTheyStopChanging)
 {
-    machine->SetRejectRule(3, 0);
+    intake->SetRejectRule(3, 0);
     int waits = 0;
-    machine->SetRetryWait([&](int) { ++waits; });
+    intake->SetRetryWait([&](int) { ++waits; });
     const std::string doctype = "<?xml version=\"1.0\" encoding=\"windows-1250\"?><!DOCTYPE lumo>" +
                                 MakeRequest({}).substr(MakeRequest({}).find("<lumo>"));
-    const std::pair<std::string, std::string> bad[] = {
-        {"garbage.arq", "\x01\x02 not a request at all"},
-        {"empty.arq", ""},
-        {"doctype.arq", doctype},
-        {"huge.arq", "<lumo>" + std::string(10 * 1024 * 1024, ' ')},
+    // Each with its reason, in Czech like every other.
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string reason;
+    } bad[] = {
+        {"garbage.arq", "\x01\x02 not a request at all", "není to dokument XML"},
+        {"empty.arq", "", "soubor je prázdný"},
+        {"doctype.arq", doctype, "dokument XML s deklarací typu dokumentu (<!DOCTYPE>) Lumo nepřijímá"},
+        {"huge.arq", "<lumo>" + std::string(10 * 1024 * 1024, ' '), "je větší než"},
     };
-    for (const auto& [name, bytes] : bad)
+    std::map<std::string, std::string> reasons;  // by file name
+    intake->SetOnFileRejected([&](const std::string& path, const std::string& reason) {
+        reasons[QFileInfo(Q(path)).fileName().toStdString()] = reason;
+    });
+    for (const auto& [name, bytes, reason] : bad)
         WriteFile(in + name, bytes);
     WriteFile(in + "growing.arq", "<lumo>");
     RequestText good;
@@ -232,7 +245,7 @@ TEST_F(MachineFixture, UnreadableFilesMoveToRejectedOnceTheyStopChanging)
     Drop("good.arq", good);
 
     for (int tick = 1; tick <= 3; ++tick) {
-        EXPECT_EQ(machine->ReadTick(), tick == 1 ? 1 : 0);
+        EXPECT_EQ(intake->ReadTick(), tick == 1 ? 1 : 0);
         EXPECT_EQ(waits, tick) << "one retry wait per tick, not one per file";
         // Still being written: it changes every tick and is never rejected.
         WriteFile(in + "growing.arq", "<lumo>" + std::string(static_cast<std::size_t>(tick), ' '));
@@ -241,11 +254,12 @@ TEST_F(MachineFixture, UnreadableFilesMoveToRejectedOnceTheyStopChanging)
         }
     }
     EXPECT_TRUE(QFileInfo::exists(Q(out + "good.ars")));
-    const std::string rejected = machine->DirRejected();
+    const std::string rejected = intake->DirRejected();
     EXPECT_EQ(rejected, base + "Data/Rejected/");
-    for (const auto& [name, bytes] : bad) {
+    for (const auto& [name, bytes, reason] : bad) {
         EXPECT_FALSE(QFileInfo::exists(Q(in + name))) << name;
         EXPECT_TRUE(ReadFile(rejected + name) == bytes) << name << ": kept as it was";
+        EXPECT_EQ(reasons[name].find(reason), 0u) << name << ": " << reasons[name];
     }
     EXPECT_TRUE(QFileInfo::exists(Q(in + "growing.arq")));
     EXPECT_EQ(CountFiles(tmp), 1);  // no copies and no records left behind
@@ -254,7 +268,7 @@ TEST_F(MachineFixture, UnreadableFilesMoveToRejectedOnceTheyStopChanging)
     // of a name already rejected does not replace the first.
     WriteFile(in + "empty.arq", "");
     for (int tick = 0; tick < 3; ++tick)
-        machine->ReadTick();
+        intake->ReadTick();
     EXPECT_EQ(CountFiles(in), 0);
     EXPECT_EQ(CountFiles(rejected), 6);
     EXPECT_EQ(ReadFile(rejected + "growing.arq"), "<lumo>   ");
@@ -262,15 +276,15 @@ TEST_F(MachineFixture, UnreadableFilesMoveToRejectedOnceTheyStopChanging)
 
 TEST_F(MachineFixture, LockHeldByAnotherInstanceBlocksTheBatchUntilReleased)
 {
-    LockHolderProcess other(machine->LockFileName());
+    LockHolderProcess other(intake->LockFileName());
     ASSERT_TRUE(other.Holding());
     Drop("a.arq", {});
-    EXPECT_EQ(machine->ReadTick(), 0);
+    EXPECT_EQ(intake->ReadTick(), 0);
     EXPECT_EQ(CountFiles(in), 1);
     EXPECT_EQ(CountFiles(out), 0);
 
     other.Release();
-    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_EQ(intake->ReadTick(), 1);
     EXPECT_EQ(CountFiles(out), 1);
 }
 
@@ -288,10 +302,10 @@ TEST_F(MachineFixture, FailureAfterOneAnswerDoesNotLoseTheRestOfTheBatch)
         if (processed.size() == 1)
             throw std::runtime_error("window gone");
     });
-    EXPECT_EQ(machine->ReadTick(), 2);
+    EXPECT_EQ(intake->ReadTick(), 2);
     EXPECT_EQ(processed, (std::vector<std::string>{Id(1), Id(2)}));
     EXPECT_TRUE(QFileInfo::exists(Q(out + "2.ars")));
-    EXPECT_FALSE(machine->busy());
+    EXPECT_FALSE(intake->busy());
 }
 
 TEST_F(MachineFixture, RequestWithoutResponseFileNameIsProcessedButNotAnswered)
@@ -299,7 +313,7 @@ TEST_F(MachineFixture, RequestWithoutResponseFileNameIsProcessedButNotAnswered)
     RequestText r;
     r.responseFileName.clear();
     Drop("quiet.arq", r);
-    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_EQ(intake->ReadTick(), 1);
     EXPECT_EQ(processed.size(), 1u);
     EXPECT_EQ(CountFiles(out), 0);
 }
@@ -309,9 +323,9 @@ TEST_F(MachineFixture, OneShotFileIsAnsweredWithoutTheLock)
     const std::string file = base + "single.arq";
     WriteFile(file, MakeRequest({}));
     std::string error;
-    ASSERT_TRUE(machine->AcquireLock(error));  // held, as by another instance
-    ASSERT_EQ(machine->ProcessFile(file), 1);
-    machine->ProcessAll();
+    ASSERT_TRUE(intake->AcquireLock(error));  // held, as by another instance
+    ASSERT_EQ(intake->ProcessFile(file), 1);
+    intake->ProcessAll();
     EXPECT_TRUE(QFileInfo::exists(Q(out + "answer.ars")));
     EXPECT_FALSE(QFileInfo::exists(Q(file)));
 }
@@ -341,8 +355,8 @@ TEST_F(MachineFixture, TcpServerListensOnTheConfiguredAddressOnly)
     machine->cfg().machine().SetPort(0);
     machine->cfg().machine().SetListenAddress("127.0.0.2");
     std::string error;
-    ASSERT_TRUE(machine->StartServer(error)) << error;
-    const auto port = static_cast<quint16>(machine->server().ServerPort());
+    ASSERT_TRUE(intake->StartServer(error)) << error;
+    const auto port = static_cast<quint16>(intake->server().ServerPort());
     QTcpSocket configured;
     configured.connectToHost(QHostAddress("127.0.0.2"), port);
     EXPECT_TRUE(configured.waitForConnected(5000));
@@ -359,7 +373,7 @@ TEST_F(MachineFixture, TcpDocumentInTwoPiecesIsAnswered)
     client->write(request.substr(0, request.size() / 2).c_str());
     client->flush();
     QTest::qWait(300);  // longer than the old 200 ms read window
-    EXPECT_EQ(machine->ReadTick(), 0);
+    EXPECT_EQ(intake->ReadTick(), 0);
     client->write(request.substr(request.size() / 2).c_str());
     ASSERT_EQ(TickUntilQueued(), 1);
     EXPECT_NE(ReadAnswer(*client).find("<response"), std::string::npos);
@@ -377,8 +391,8 @@ TEST_F(MachineFixture, TcpDocumentsOfOneWriteAreAnsweredEachInOrder)
     second.time = "2026-12-14T10:00:02.000";
     client->write((MakeRequest(first) + MakeRequest(second)).c_str());
     client->flush();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() == 2; }, 5000));
-    EXPECT_EQ(machine->ReadTick(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intake->tcpQueue().Count() == 2; }, 5000));
+    EXPECT_EQ(intake->ReadTick(), 2);
     std::string answers;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -395,10 +409,10 @@ TEST_F(MachineFixture, TcpClientThatShutsItsSendingSideGetsItsAnswer)
     auto client = Connect();
     client->write(MakeRequest({}).c_str());
     client->flush();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intake->tcpQueue().Count() > 0; }, 5000));
     ASSERT_EQ(::shutdown(static_cast<int>(client->socketDescriptor()), SHUT_WR), 0);
     QTest::qWait(100);  // the server sees the end of the client's input first
-    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_EQ(intake->ReadTick(), 1);
     EXPECT_NE(ReadAnswer(*client).find("<response"), std::string::npos);
 }
 
@@ -416,12 +430,12 @@ TEST_F(MachineFixture, TcpTextThatIsNoRequestIsDroppedWithoutTrace)
         client->write(text.c_str());
         client->flush();
         QTest::qWait(100);
-        EXPECT_EQ(machine->ReadTick(), 0) << text;
+        EXPECT_EQ(intake->ReadTick(), 0) << text;
         client->waitForReadyRead(50);
         EXPECT_EQ(client->bytesAvailable(), 0) << text;
         EXPECT_EQ(CountFiles(tmp), 1) << text;  // the lock file only
         client->disconnectFromHost();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return intake->server().Sockets().Count() == 0; }, 5000));
     }
 }
 
@@ -442,14 +456,14 @@ TEST_F(MachineFixture, TcpClientThatLeftBeforeTheTickIsStillProcessed)
     UseTcp();
     auto client = Connect();
     client->write(MakeRequest({}).c_str());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intake->tcpQueue().Count() > 0; }, 5000));
     client->disconnectFromHost();
     client.reset();
-    EXPECT_EQ(machine->ReadTick(), 1);
+    EXPECT_EQ(intake->ReadTick(), 1);
     EXPECT_EQ(processed.size(), 1u);
     // A client that stopped sending may still read, so its connection stays
     // until the answer is out; then it ends.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->server().Sockets().Count() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return intake->server().Sockets().Count() == 0; }, 5000));
 }
 
 // Answers that arrived on a connection so far (whole documents).
@@ -487,14 +501,14 @@ TEST_F(MachineFixture, TcpPipeliningClientDoesNotStarveTheOthers)
         client->flush();
         others.push_back(std::move(client));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return machine->tcpQueue().Count() >= TLumoTCPIPServer::MaxQueuedPerClient + 5; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intake->tcpQueue().Count() >= TLumoTCPIPServer::MaxQueuedPerClient + 5; },
                                 5000));
     QTest::qWait(100);
     // The busy client's share is queued, no more.
-    EXPECT_EQ(machine->tcpQueue().Count(), TLumoTCPIPServer::MaxQueuedPerClient + 5);
+    EXPECT_EQ(intake->tcpQueue().Count(), TLumoTCPIPServer::MaxQueuedPerClient + 5);
 
     // One batch answers every other client.
-    EXPECT_EQ(machine->ReadTick(), TLumoMachine::TcpRequestsPerClientAndBatch + 5);
+    EXPECT_EQ(intake->ReadTick(), TLumoIntake::TcpRequestsPerClientAndBatch + 5);
     for (auto& client : others)
         EXPECT_EQ(AnswersIn(ReadAnswer(*client)), 1);
 
@@ -503,9 +517,9 @@ TEST_F(MachineFixture, TcpPipeliningClientDoesNotStarveTheOthers)
     // Ticks until every answer is in (a minute at most): a busy machine only takes longer.
     for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && AnswersIn(answers) < Pipelined;) {
         QCoreApplication::processEvents();
-        QTest::qWait(machine->tcpQueue().Count() == 0 ? 20 : 0);
-        EXPECT_LE(machine->tcpQueue().Count(), TLumoTCPIPServer::MaxQueuedPerClient);
-        machine->ReadTick();
+        QTest::qWait(intake->tcpQueue().Count() == 0 ? 20 : 0);
+        EXPECT_LE(intake->tcpQueue().Count(), TLumoTCPIPServer::MaxQueuedPerClient);
+        intake->ReadTick();
         answers += busy->readAll().toStdString();
     }
     EXPECT_EQ(AnswersIn(answers), Pipelined);
@@ -540,7 +554,7 @@ TEST_F(MachineFixture, TcpManyClientsConnectingTogetherAreAllAnswered)
         QObject::connect(raw, &QTcpSocket::connected, [raw, request] { raw->write(request.c_str()); });
         QObject::connect(raw, &QTcpSocket::readyRead,
                          [raw, &received, n] { received[static_cast<std::size_t>(n)] += raw->readAll().toStdString(); });
-        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(machine->server().ServerPort()));
+        client->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(intake->server().ServerPort()));
         clients.push_back(std::move(client));
     }
     const auto answered = [&] {
@@ -549,7 +563,7 @@ TEST_F(MachineFixture, TcpManyClientsConnectingTogetherAreAllAnswered)
     };
     for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && answered() < Clients;) {
         QTest::qWait(10);
-        machine->ReadTick();
+        intake->ReadTick();
     }
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answered(), Clients);
@@ -596,7 +610,7 @@ TEST_P(TcpUnstorable, RequestIsAnsweredWithTheReasonAndLogged)
     EXPECT_EQ(response.RequestAssociation.Id, r.id);
     EXPECT_NE(log.find(r.id), std::string::npos) << log;
     EXPECT_NE(log.find(GetParam().reason), std::string::npos) << log;
-    EXPECT_EQ(machine->tcpQueue().Count(), 0);
+    EXPECT_EQ(intake->tcpQueue().Count(), 0);
     EXPECT_TRUE(processed.empty());
     if (disk) {
         disk->Free();
@@ -661,7 +675,7 @@ protected:
 TEST_P(RequestEncoding, FileAndTcpReadTheLettersAlike)
 {
     WriteFile(in + "letters.arq", Text());
-    ASSERT_EQ(machine->ReadTick(), 1);
+    ASSERT_EQ(intake->ReadTick(), 1);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], kLetters) << "file";
 
@@ -719,7 +733,7 @@ TEST_P(TcpDocumentThatDoesNotDecode, IsAnsweredAndLoggedWithItsClient)
 
     // As a file in the input folder.
     WriteFile(in + "bytes.arq", text);
-    machine->ReadTick();
+    intake->ReadTick();
     EXPECT_EQ(QFileInfo::exists(Q(out + "answer.ars")), c.readable) << "file";
     if (c.readable) {
         ASSERT_EQ(names.size(), 1u);
@@ -755,7 +769,7 @@ TEST_P(TcpDocumentThatDoesNotDecode, IsAnsweredAndLoggedWithItsClient)
         EXPECT_EQ(response.RequestAssociation.Id, r.id);
         EXPECT_NE(log.find("klient TCP/IP 127.0.0.1:"), std::string::npos) << log;
         EXPECT_NE(log.find(r.id + " nelze přečíst ("), std::string::npos) << log;
-        EXPECT_EQ(machine->tcpQueue().Count(), 0);
+        EXPECT_EQ(intake->tcpQueue().Count(), 0);
         EXPECT_EQ(CountFiles(tmp), 1) << "the lock file only";
     }
 }
@@ -837,7 +851,7 @@ TEST_F(MachineFixture, StarterServiceRefusesTheStart)
     for (const auto& c : cases) {
         qputenv("FAKE_ACTIVE", c.active);
         machine->cfg().machine().SetAllowService1LumoStarterCheck(c.allowService1);
-        EXPECT_EQ(machine->StarterServiceRunning(), c.refused) << c.active << " " << c.allowService1;
+        EXPECT_EQ(intake->StarterServiceRunning(), c.refused) << c.active << " " << c.allowService1;
     }
     qputenv("PATH", path);
     qunsetenv("FAKE_ACTIVE");

@@ -21,6 +21,7 @@
 #include "common/LumoProgramRun.h"
 #include "app/MainForm.h"
 #include "app/dialogs/FormCfg.h"
+#include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
 
 using namespace intake_test;
@@ -228,7 +229,7 @@ TEST_F(MainFormFixture, TickCountsAnsweredRequestsAndTurnsTheSpinner)
 {
     TMainForm form(Program());
     ASSERT_TRUE(form.Machine());
-    form.Machine()->SetRetryWait([](int) {});
+    form.Intake()->SetRetryWait([](int) {});
     WriteFile((Base() + "Data/In/a.arq").toStdString(), MakeRequest({}));
     WriteFile((Base() + "Data/In/b.arq").toStdString(), MakeRequest({}));
     std::string error;
@@ -322,7 +323,7 @@ TEST_F(MainFormFixture, ARejectedFileIsNamedWithItsReasonForTheTray)
 {
     TMainForm form(Program());
     ASSERT_TRUE(form.Machine());
-    form.Machine()->SetRejectRule(1, 0);
+    form.Intake()->SetRejectRule(1, 0);
     std::string error;
     ASSERT_TRUE(form.Start(error)) << error;
     WriteFile((Base() + "Data/In/poznámka.arq").toStdString(), "kúpiť chlieb a mlieko\n");
@@ -642,7 +643,7 @@ struct BusyFormFixture : MainFormFixture {
     {
         auto client = std::make_unique<QTcpSocket>();
         client->connectToHost(QHostAddress::LocalHost,
-                              static_cast<quint16>(form.Machine()->server().ServerPort()));
+                              static_cast<quint16>(form.Intake()->server().ServerPort()));
         EXPECT_TRUE(client->waitForConnected(5000));
         client->write(MakeRequest(request).c_str());
         client->flush();
@@ -684,7 +685,7 @@ TEST_F(BusyFormFixture, StopDuringADeviceWaitLeavesEverythingSayingStopped)
         platform::Clock::current().sleepMs(400);
     };
     auto client = Send(*form, sale);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake::script().executeCalls == 1 && !form->Machine()->busy(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake::script().executeCalls == 1 && !form->Intake()->busy(); },
                                 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(stateAfterStop, TLumoTrayState::Stopped);
@@ -743,7 +744,7 @@ TEST_F(BusyFormFixture, DuringADeviceWaitEventsRunButTheRequestInHandIsFinishedF
     EXPECT_EQ(stateDuringWait, TLumoTrayState::Processing);
     EXPECT_EQ(nestedProcessed, 0) << "no second batch inside the first";
     EXPECT_EQ(fake::script().executeCalls, 1);
-    EXPECT_TRUE(form->Machine()->StopRequested());
+    EXPECT_TRUE(form->Intake()->StopRequested());
     // The later request is not started once the program is ending; it is
     // kept for the next start.
     QTest::qWait(200);

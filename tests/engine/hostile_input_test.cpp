@@ -2,6 +2,7 @@
 // that may not or cannot be written, and device waits that let the program's
 // event loop run.
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -18,6 +19,7 @@
 
 #include "common/FullDisk.h"
 #include "engine/EngineFixture.h"
+#include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
 #include "engine/LumoTakenRequests.h"
 #include "framework/LumoAppServices.h"
@@ -54,7 +56,7 @@ protected:
             AddCaller(cfg);
             ASSERT_TRUE(cfg.SaveToFile(cfgPath_, error)) << error;
         }
-        machine_ = NewMachine();
+        Restart();
     }
     void TearDown() override
     {
@@ -62,19 +64,36 @@ protected:
         fake::Unregister();
     }
 
-    std::unique_ptr<TLumoMachine> NewMachine()
+    // One run of Lumo: its machine and the intake that feeds it.
+    struct Run {
+        std::unique_ptr<TLumoMachine> machine;
+        std::unique_ptr<TLumoIntake> intake;
+    };
+
+    Run NewRun()
     {
         std::string error;
-        auto machine = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);
-        EXPECT_NE(machine, nullptr) << error;
-        machine->SetRetryWait([](int) {});
-        machine->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& request) {
+        Run run;
+        run.machine = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);
+        EXPECT_NE(run.machine, nullptr) << error;
+        run.intake = std::make_unique<TLumoIntake>(*run.machine);
+        run.intake->SetRetryWait([](int) {});
+        run.machine->SetOnProcessed([this](TLumoMachine&, const TPOSARequest& request) {
             std::vector<int> codes;
             for (const auto& message : request.Response->Messages)
                 codes.push_back(message->Code);
             answered_.emplace_back(request.Id, codes);
         });
-        return machine;
+        return run;
+    }
+
+    // A new start: the run before is gone.
+    void Restart()
+    {
+        intake_.reset();
+        Run run = NewRun();
+        machine_ = std::move(run.machine);
+        intake_ = std::move(run.intake);
     }
 
     // A ping of Ledra's caller dropped into the input folder.
@@ -155,6 +174,7 @@ protected:
     TestFolder folder_;
     std::string in_, out_, tmp_, archive_, answers_, cfgPath_;
     std::unique_ptr<TLumoMachine> machine_;
+    std::unique_ptr<TLumoIntake> intake_;  // freed before the machine it feeds
     std::vector<std::pair<std::string, std::vector<int>>> answered_;
 };
 
@@ -167,11 +187,11 @@ TEST_F(HostileTest, RequestsTakenByARunThatDiedAreAnsweredByTheNextInTheirOrder)
     Drop("b.arq", "{B}", 200, answers_ + "b.ars");
     // The run takes the whole batch from the input folder and dies before
     // answering any of it.
-    InARunThatDies([&] { machine_->Collect(); });
+    InARunThatDies([&] { intake_->Collect(); });
     EXPECT_TRUE(TestFolder::List(in_).empty());
     EXPECT_EQ(Records().size(), 3u);
 
-    EXPECT_EQ(machine_->ReadTick(), 3);
+    EXPECT_EQ(intake_->ReadTick(), 3);
     ASSERT_EQ(answered_.size(), 3u);
     EXPECT_EQ(answered_[0].first, "{A}");
     EXPECT_EQ(answered_[1].first, "{B}");
@@ -180,7 +200,7 @@ TEST_F(HostileTest, RequestsTakenByARunThatDiedAreAnsweredByTheNextInTheirOrder)
         EXPECT_EQ(CodesOf(Answer(answers_ + name)), std::vector<int>{2001}) << name;
     EXPECT_TRUE(Records().empty());
     // Taken once: the next tick finds nothing.
-    EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_EQ(intake_->ReadTick(), 0);
 }
 
 TEST_F(HostileTest, RequestOnTheDeviceWhenTheRunDiedIsAnsweredAsUnknownAndNeverSentAgain)
@@ -189,11 +209,11 @@ TEST_F(HostileTest, RequestOnTheDeviceWhenTheRunDiedIsAnsweredAsUnknownAndNeverS
     Drop("b.arq", "{B}", 200, answers_ + "b.ars");
     InARunThatDies([&] {
         fake::script().onExecute = [] { _exit(9); };  // killed while the device has {A}
-        machine_->ReadTick();
+        intake_->ReadTick();
     });
     fake::script().executeCalls = 0;
 
-    EXPECT_EQ(machine_->ReadTick(), 2);
+    EXPECT_EQ(intake_->ReadTick(), 2);
     const Read a = Answer(answers_ + "a.ars");
     ASSERT_EQ(a.codes, std::vector<int>{-1008});
     EXPECT_NE(a.details[0].find("není znám"), std::string::npos) << a.details[0];
@@ -208,10 +228,10 @@ TEST_F(HostileTest, RequestOnTheDeviceWhenTheRunDiedIsAnsweredAsUnknownAndNeverS
 TEST_F(HostileTest, RequestsOfARunningInstanceAreLeftToIt)
 {
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
-    auto other = NewMachine();  // another instance sharing the folders, still running
-    ASSERT_EQ(other->Collect(), 1);
-    EXPECT_EQ(machine_->ReadTick(), 0);
-    other->ProcessAll();
+    Run other = NewRun();  // another instance sharing the folders, still running
+    ASSERT_EQ(other.intake->Collect(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 0);
+    other.intake->ProcessAll();
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_TRUE(Records().empty());
 }
@@ -245,7 +265,7 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
         if (geteuid() == 0) {
             ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);  // the owner is not root
         }
-        ASSERT_EQ(machine_->ReadTick(), 1) << c.name;
+        ASSERT_EQ(intake_->ReadTick(), 1) << c.name;
         const std::vector<int> expected = c.warning ? std::vector<int>{2001, 1001} : std::vector<int>{2001};
         EXPECT_EQ(CodesOf(Answer(c.delivered)), expected) << c.name;
     }
@@ -255,7 +275,7 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
         TestFolder::Write(answers_ + "roots.ars", "root's file");
         Drop("x.arq", "{X}", 1, answers_ + "roots.ars");
         ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);
-        ASSERT_EQ(machine_->ReadTick(), 1);
+        ASSERT_EQ(intake_->ReadTick(), 1);
         EXPECT_EQ(TestFolder::Read(answers_ + "roots.ars"), "root's file");
         EXPECT_EQ(CodesOf(Answer(out_ + "roots.ars")), (std::vector<int>{2001, 1001}));
     }
@@ -300,7 +320,7 @@ TEST_F(HostileTest, AnswerNeverGoesThroughALinkedFolder)
             if (!rootOwned) {
                 ASSERT_EQ(chown((in_ + "x.arq").c_str(), 65534, 65534), 0);
             }
-            ASSERT_EQ(machine_->ReadTick(), 1);
+            ASSERT_EQ(intake_->ReadTick(), 1);
             EXPECT_FALSE(fs::exists(c.behindTheLink));
             EXPECT_EQ(CodesOf(Answer(out_ + c.outName)), (std::vector<int>{2001, 1001}));
             fs::remove(out_ + c.outName);
@@ -308,7 +328,7 @@ TEST_F(HostileTest, AnswerNeverGoesThroughALinkedFolder)
     }
     // The same folder without the link is a place for the answer.
     Drop("x.arq", "{X}", 1, victim + "Podpriečinok/g.ars");
-    ASSERT_EQ(machine_->ReadTick(), 1);
+    ASSERT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(victim + "Podpriečinok/g.ars")), std::vector<int>{2001});
     EXPECT_TRUE(fs::is_symlink(answers_ + "lnk"));
 }
@@ -341,7 +361,7 @@ TEST_F(HostileTest, AnswerThatCannotBeWrittenLeavesNoEmptyFileAndTheRequestStays
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
     std::unique_ptr<FullDisk> full;
     fake::script().onExecute = [&] { full = std::make_unique<FullDisk>(); };  // the disk fills up meanwhile
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     full.reset();
     fake::script().onExecute = nullptr;
     // Nothing that looks like an answer, nothing archived, the request kept.
@@ -359,7 +379,7 @@ TEST_F(HostileTest, AnswerThatCannotBeWrittenLeavesNoEmptyFileAndTheRequestStays
 
     // With room again, the next tick answers it with the result Lumo held,
     // without a second trip to the device that already had it.
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_EQ(fake::script().executeCalls, 1);
     EXPECT_TRUE(Records().empty());
@@ -376,14 +396,14 @@ TEST_F(HostileTest, KnownResultOutlastsAFullDiskAndIsSaidOnce)
     machine_->cfg().machine().SetDirTmp(disk.Sub("Tmp"));
     const std::string answers = disk.Sub("Odpovědi");
     std::string error;
-    ASSERT_TRUE(machine_->EnsureLockFile(error)) << error;
+    ASSERT_TRUE(intake_->EnsureLockFile(error)) << error;
     Drop("a.arq", "{A}", 100, answers + "účtenka.ars");
     fake::script().onExecute = [&] { ASSERT_TRUE(disk.Fill()); };  // the disk fills up meanwhile
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     fake::script().onExecute = nullptr;
     for (int tick = 0; tick < 4; ++tick)
-        EXPECT_EQ(machine_->ReadTick(), 1) << "the request stays in hand";
+        EXPECT_EQ(intake_->ReadTick(), 1) << "the request stays in hand";
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(answers + "účtenka.ars"));
     EXPECT_EQ(log.find("převzat znovu"), std::string::npos) << log;
@@ -392,10 +412,10 @@ TEST_F(HostileTest, KnownResultOutlastsAFullDiskAndIsSaidOnce)
     EXPECT_EQ(log.find("Odpovědi nelze zapsat", said + 1), std::string::npos) << "said once: " << log;
 
     disk.Free();
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers + "účtenka.ars")), std::vector<int>{2001});
     EXPECT_EQ(fake::script().executeCalls, 1);
-    EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_EQ(intake_->ReadTick(), 0);
 }
 
 TEST_F(HostileTest, TcpClientGetsItsAnswerWhenItCannotBeKept)
@@ -438,16 +458,16 @@ TEST_F(HostileTest, DeviceWaitLetsEventsRunButNoSecondBatch)
         QTimer::singleShot(0, [&] {
             timerRan = true;
             Drop("b.arq", "{B}", 200, answers_ + "b.ars");
-            nestedTick = machine_->ReadTick();
+            nestedTick = intake_->ReadTick();
         });
         platform::Clock::current().sleepMs(50);
     };
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(nestedTick, 0);
     EXPECT_EQ(answered_.size(), 1u);
     fake::script().onExecute = nullptr;
-    EXPECT_EQ(machine_->ReadTick(), 1) << "{B} waits for the next tick";
+    EXPECT_EQ(intake_->ReadTick(), 1) << "{B} waits for the next tick";
     EXPECT_EQ(answered_.size(), 2u);
 }
 
@@ -476,13 +496,13 @@ TEST_F(HostileTest, ResendUnderTheSameNameIsANewRequestAndTheTakenOneIsStillAnsw
     Drop("a.arq", "{A}", 100, answers_ + "first.ars");
     InARunThatDies([&] {
         fake::script().onExecute = [] { _exit(9); };
-        machine_->ReadTick();
+        intake_->ReadTick();
     });
     fake::script().executeCalls = 0;
     ASSERT_EQ(Records().size(), 1u);
     Drop("a.arq", "{A-AGAIN}", 200, answers_ + "second-answer.ars");
 
-    EXPECT_EQ(machine_->ReadTick(), 2);
+    EXPECT_EQ(intake_->ReadTick(), 2);
     const Read first = Answer(answers_ + "first.ars");
     EXPECT_EQ(first.codes, std::vector<int>{-1008});
     EXPECT_EQ(first.association, "{A}");
@@ -502,14 +522,14 @@ TEST_F(HostileTest, ResendUnderTheSameNameIsANewRequestAndTheTakenOneIsStillAnsw
 TEST_F(HostileTest, ResendAfterTheTakenRequestWasAnsweredGetsThatAnswerAgain)
 {
     Drop("a.arq", "{A}", 100, answers_ + "první.ars");
-    InARunThatDies([&] { machine_->Collect(); });
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    InARunThatDies([&] { intake_->Collect(); });
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "první.ars")), std::vector<int>{2001});
     EXPECT_EQ(fake::script().executeCalls, 1);
 
     Drop("a.arq", "{A}", 100, answers_ + "druhá.ars");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     const std::string log = ::testing::internal::GetCapturedStderr();
     const Read again = Answer(answers_ + "druhá.ars");
     EXPECT_EQ(again.codes, std::vector<int>{2001});
@@ -551,7 +571,7 @@ TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
     }
 
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_EQ(intake_->ReadTick(), 0);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(fake::script().executeCalls, 0);
     EXPECT_TRUE(answered_.empty());
@@ -596,7 +616,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct QueuedTcpCase {
     const char* name;
-    std::function<void(TLumoMachine&)> happen;  // while the request waits in the batch
+    std::function<void(TLumoIntake&)> happen;  // while the request waits in the batch
     const char* why;
 };
 
@@ -608,10 +628,10 @@ TEST_P(QueuedTcpRequest, IsDroppedWhenItsAnswerCouldGoNowhere)
 {
     const QueuedTcpCase& c = GetParam();
     bool connected = true;
-    machine_->SetClientCheck([&](const std::string&) { return connected; });
+    intake_->SetClientCheck([&](const std::string&) { return connected; });
     // A file request first: the device has it when the TCP/IP client goes.
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
-    ASSERT_EQ(machine_->Collect(), 1);
+    ASSERT_EQ(intake_->Collect(), 1);
     auto request = NewRequest(std::make_unique<TPOSAPing>());
     request->SetId("{T-ČAJ}");
     request->AuthorMessage->SetTime(200);
@@ -625,13 +645,13 @@ TEST_P(QueuedTcpRequest, IsDroppedWhenItsAnswerCouldGoNowhere)
     record.socketMark = "{MARK}";
     record.client = "127.0.0.1:50999";
     ASSERT_TRUE(LumoTakenRequests::Write(record));
-    machine_->workQueue().Add(std::move(request), "2.1", "{MARK}", std::nullopt, tmp_ + "Ledra_{G}.arq");
+    intake_->workQueue().Add(std::move(request), "2.1", "{MARK}", std::nullopt, tmp_ + "Ledra_{G}.arq");
     fake::script().onExecute = [&] {
         connected = false;
-        c.happen(*machine_);
+        c.happen(*intake_);
     };
     ::testing::internal::CaptureStderr();
-    machine_->ProcessAll();
+    intake_->ProcessAll();
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(fake::script().executeCalls, 1) << "the request in hand is finished";
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
@@ -644,9 +664,9 @@ TEST_P(QueuedTcpRequest, IsDroppedWhenItsAnswerCouldGoNowhere)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, QueuedTcpRequest,
-    ::testing::Values(QueuedTcpCase{"ClientGone", [](TLumoMachine&) {}, "jeho klient už není připojen"},
-                      QueuedTcpCase{"LumoStopped", [](TLumoMachine& m) { m.StopServer(); }, "Lumo bylo zastaveno"},
-                      QueuedTcpCase{"LumoEnds", [](TLumoMachine& m) { m.RequestStop(); }, "Lumo končí"}),
+    ::testing::Values(QueuedTcpCase{"ClientGone", [](TLumoIntake&) {}, "jeho klient už není připojen"},
+                      QueuedTcpCase{"LumoStopped", [](TLumoIntake& m) { m.StopServer(); }, "Lumo bylo zastaveno"},
+                      QueuedTcpCase{"LumoEnds", [](TLumoIntake& m) { m.RequestStop(); }, "Lumo končí"}),
     [](const ::testing::TestParamInfo<QueuedTcpCase>& info) { return std::string(info.param.name); });
 
 // A run that dies after delivering the answer but before its archive
@@ -656,7 +676,7 @@ TEST_F(HostileTest, RunThatDiesBetweenTheAnswerAndTheArchiveLeavesTheCopiesToThe
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
     InARunThatDies([&] {
         machine_->SetOnAnswered([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
-        machine_->ReadTick();
+        intake_->ReadTick();
     });
     const std::string delivered = TestFolder::Read(answers_ + "a.ars");
     ASSERT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
@@ -665,7 +685,7 @@ TEST_F(HostileTest, RunThatDiesBetweenTheAnswerAndTheArchiveLeavesTheCopiesToThe
     EXPECT_EQ(CountEnding(NamesUnder(archive_), ".ars"), 0);
     ASSERT_EQ(Records().size(), 1u);
 
-    EXPECT_EQ(machine_->ReadTick(), 0);
+    EXPECT_EQ(intake_->ReadTick(), 0);
     EXPECT_TRUE(answered_.empty()) << "not answered a second time";
     EXPECT_EQ(TestFolder::Read(answers_ + "a.ars"), delivered);
     const auto archived = NamesUnder(archive_);
@@ -705,8 +725,8 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
         tmp_ + "{66666666-2222-3333-4444-555555555555}_{99999999-2222-3333-4444-555555555555}.tmp";
     TestFolder::Write(appendix, "Účtenka č. 7: 12,50 €");
     // The answer writer's temporary files, in the temporary and the output folder.
-    const std::string answerInTmp = tmp_ + ".AAAAAAAA-2222-3333-4444-555555555555.tmp";
-    const std::string answerInOut = out_ + ".BBBBBBBB-2222-3333-4444-555555555555.tmp";
+    const std::string answerInTmp = tmp_ + ".lumo-AAAAAAAA-2222-3333-4444-555555555555.tmp";
+    const std::string answerInOut = out_ + ".lumo-BBBBBBBB-2222-3333-4444-555555555555.tmp";
     TestFolder::Write(answerInTmp, "<lumo><response/>");
     TestFolder::Write(answerInOut, "<lumo><response/>");
     // The configuration's replacement, and its backup's, beside it.
@@ -730,7 +750,10 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
     // Files of the shop, named like Lumo's but not by Lumo's rule: never touched.
     std::vector<std::string> foreign = {tmp_ + "poznámky.tmp", tmp_ + "{nie-je-guid}.tmp", tmp_ + ".skryté.tmp",
                                         tmp_ + "zaloha.part", tmp_ + "objednávka.arq",
-                                        out_ + ".BBBBBBBB-2222-3333-4444-55555555555.tmp", out_ + "hotovo.tmp",
+                                        out_ + ".lumo-BBBBBBBB-2222-3333-4444-55555555555.tmp", out_ + "hotovo.tmp",
+                                        out_ + ".BBBBBBBB-2222-3333-4444-555555555555.tmp",
+                                        tmp_ + ".AAAAAAAA-2222-3333-4444-555555555555.tmp",
+                                        folder_.sub("Lumo") + ".lumo-CCCCCCCC-2222-3333-4444-555555555555.tmp",
                                         cfgPath_ + ".stará.part", cfgPath_ + ".ini.{CCCCCCCC-2222-3333-4444-555555555555}.part",
                                         month + "poznámka.part"};
     for (const std::string& path : foreign)
@@ -742,8 +765,8 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
     for (const std::string& path : foreign)
         old(path);
 
-    machine_ = NewMachine();  // a new start
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    Restart();  // a new start
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_EQ(answered_.size(), 1u) << "the request is answered once, from its source";
     for (const std::string& path : gone)
@@ -754,24 +777,100 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
         EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
-// A folder a request named for its answer: the answer writer's leftovers of
-// an earlier run go when this run first writes an answer there.
-TEST_F(HostileTest, AnswerWriterLeftoversGoFromTheFoldersAnswersWentTo)
+// The archive copies cut off by a kill are looked for in this month's and
+// the last month's folder, the last month found by the calendar.
+TEST_F(HostileTest, ArchiveLeftoversOfTheLastMonthGoAcrossTheYearsEnd)
 {
-    const std::string left = answers_ + ".EEEEEEEE-2222-3333-4444-555555555555.tmp";
-    const std::string young = answers_ + ".FFFFFFFF-2222-3333-4444-555555555555.tmp";
-    const std::string shops = answers_ + ".objednávka.tmp";
-    for (const std::string& path : {left, young, shops})
-        TestFolder::Write(path, "<lumo><response/>");
+    struct Case {
+        const char* name;
+        platform::LocalDateTime now;
+        const char* lastMonth;
+    };
+    const Case cases[] = {
+        {"in January", {2027, 1, 15, 12, 0, 0, 0}, "2026_12"},
+        {"on the first of March of a leap year", {2028, 3, 1, 0, 0, 1, 0}, "2028_02"},
+        {"on the last of December", {2026, 12, 31, 23, 59, 59, 0}, "2026_11"},
+    };
+    for (const Case& c : cases) {
+        platform::ScopedFixedClock clock(c.now);
+        const std::string folder = archive_ + c.lastMonth + "/";
+        fs::create_directories(folder);
+        const std::string part = folder + "účtenka.arq.{ABABABAB-2222-3333-4444-555555555555}.part";
+        TestFolder::Write(part, "<lumo><request");
+        const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimes(part.c_str(), hourAgo), 0);
+        Restart();
+        EXPECT_EQ(intake_->ReadTick(), 0) << c.name;
+        EXPECT_FALSE(fs::exists(part)) << c.name;
+    }
+}
+
+// A folder a request named for its answer is another program's folder (a
+// shop's, /tmp): only what Lumo's answer writer left there under its own
+// mark goes, and only once this run wrote an answer there itself.
+TEST_F(HostileTest, AnswerWriterLeftoversGoOnlyFromFoldersThisRunWroteInto)
+{
+    // A folder reached through a link: the answer may not go there.
+    const std::string elsewhere = folder_.sub("Elsewhere");
+    fs::create_directory_symlink(elsewhere, answers_ + "link");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"Lumo's own, old", answers_ + ".lumo-EEEEEEEE-2222-3333-4444-555555555555.tmp", true, true},
+        {"Lumo's own, young", answers_ + ".lumo-FFFFFFFF-2222-3333-4444-555555555555.tmp", false, false},
+        {"look-alike without Lumo's mark", answers_ + ".EEEEEEEE-2222-3333-4444-555555555555.tmp", true, false},
+        {"a shop's hidden file", answers_ + ".objednávka.tmp", true, false},
+        {"Lumo's mark in a folder never written into", elsewhere + ".lumo-ABABABAB-2222-3333-4444-555555555555.tmp",
+         true, false},
+    };
     const timeval times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-    for (const std::string& path : {left, shops})
-        ASSERT_EQ(::utimes(path.c_str(), times), 0) << path;
+    for (const Case& c : cases) {
+        TestFolder::Write(c.path, "<lumo><response/> čšž");
+        if (c.old)
+            ASSERT_EQ(::utimes(c.path.c_str(), times), 0) << c.name;
+    }
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    Drop("b.arq", "{B}", 200, answers_ + "link/b.ars");
+    EXPECT_EQ(intake_->ReadTick(), 2);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
-    EXPECT_FALSE(fs::exists(left));
-    EXPECT_TRUE(fs::exists(young));
-    EXPECT_TRUE(fs::exists(shops));
+    EXPECT_FALSE(fs::exists(elsewhere + "b.ars")) << "no answer through a link";
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(c.path), !c.removed) << c.name;
+}
+
+// What durability costs over TCP/IP: a request that reaches no device is
+// never read by a recovery (a run that ends drops it, and its client sends
+// it again), so its document is stored without flushes of its own; only
+// its working copy and record are flushed, for the request that does reach
+// a device.
+TEST_F(HostileTest, TcpRequestWithoutADeviceCostsAtMostSixFlushes)
+{
+    machine_->cfg().machine().SetCommunicationMode(LumoCommMode::TCPIP);
+    std::vector<std::string> sent;
+    machine_->SetClientSender([&](const std::string&, const std::string& bytes) {
+        sent.push_back(bytes);
+        return true;
+    });
+    auto request = NewRequest(std::make_unique<TPOSAPing>(), "NEZNÁMY");
+    request->SetId("{T-ČAJ-1}");
+    request->AuthorMessage->SetResponseFileName("odpověď.ars");
+    std::string text;
+    ASSERT_TRUE(request->SaveToString(text));
+    const std::size_t filesBefore = TestFolder::List(tmp_).size();
+    const std::uint64_t before = platform::FileSyncCount();
+    intake_->ServerClientDocument("{MARK}", text);
+    EXPECT_EQ(TestFolder::List(tmp_).size(), filesBefore + 2) << "its working copy and record, nothing else";
+    EXPECT_EQ(intake_->ReadTick(), 1);
+    const std::uint64_t flushes = platform::FileSyncCount() - before;
+    std::cout << "[ figure   ] a TCP/IP request without a device: " << flushes << " flushes\n";
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("-1003"), std::string::npos) << "an unknown caller: " << sent[0];
+    EXPECT_LE(flushes, 6u);
+    EXPECT_TRUE(Records().empty());
 }
 
 // What durability costs: a file request that reaches no device (its caller
@@ -800,13 +899,13 @@ TEST_F(HostileTest, FileRequestCostsAtMostSevenFlushes)
         if (c.recovered) {
             InARunThatDies([&] {
                 machine_->SetOnProcessing([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
-                machine_->ReadTick();
+                intake_->ReadTick();
             });
             ASSERT_EQ(Records().size(), static_cast<std::size_t>(c.files));
-            machine_ = NewMachine();
+            Restart();
         }
         const std::uint64_t before = platform::FileSyncCount();
-        EXPECT_EQ(machine_->ReadTick(), c.files);
+        EXPECT_EQ(intake_->ReadTick(), c.files);
         const std::uint64_t flushes = platform::FileSyncCount() - before;
         EXPECT_LE(flushes, 7u * static_cast<std::uint64_t>(c.files)) << flushes << " flushes";
         for (int n = 0; n < c.files; ++n)
@@ -844,13 +943,13 @@ TEST_P(FlushCostTest, FlushesOnlyWhatARecoveryReads)
     if (c.recovered) {
         InARunThatDies([&] {
             machine_->SetOnProcessing([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
-            machine_->ReadTick();
+            intake_->ReadTick();
         });
         ASSERT_EQ(Records().size(), static_cast<std::size_t>(c.files));
-        machine_ = NewMachine();
+        Restart();
     }
     const std::uint64_t before = platform::FileSyncCount();
-    EXPECT_EQ(machine_->ReadTick(), c.files);
+    EXPECT_EQ(intake_->ReadTick(), c.files);
     const std::uint64_t flushes = platform::FileSyncCount() - before;
     EXPECT_EQ(flushes, c.perRequest * static_cast<std::uint64_t>(c.files) + c.perBatch);
     EXPECT_EQ(fake::script().executeCalls, c.device ? c.files : 0);
@@ -870,14 +969,16 @@ INSTANTIATE_TEST_SUITE_P(
         // and its folder (2), the record's answered mark (1).
         FlushCost{"OneFileWithoutDevice", false, 1, false, 6, 0},
         FlushCost{"ABatchWithoutDevice", false, 20, false, 5, 1},
-        // And the record's mark before the device has it (1).
-        FlushCost{"OneFileForTheDevice", true, 1, false, 7, 0},
-        FlushCost{"ABatchForTheDevice", true, 20, false, 6, 1},
-        // The record taken over (1), the answer kept for a resend and its
-        // folder (2), the answer (2), the answered mark (1).
-        FlushCost{"OneRecoveredRecord", false, 1, true, 6, 0},
-        FlushCost{"ABatchOfRecoveredRecords", false, 20, true, 6, 0},
-        // And the mark before the device has it (1).
+        // And the record's mark before the device has it (1), the answer
+        // kept for a resend and its folder (2).
+        FlushCost{"OneFileForTheDevice", true, 1, false, 9, 0},
+        FlushCost{"ABatchForTheDevice", true, 20, false, 8, 1},
+        // The record taken over (1), the answer (2), the answered mark (1):
+        // it never reached a device, so nothing is kept for a resend.
+        FlushCost{"OneRecoveredRecord", false, 1, true, 4, 0},
+        FlushCost{"ABatchOfRecoveredRecords", false, 20, true, 4, 0},
+        // And the mark before the device has it (1), the answer kept for a
+        // resend and its folder (2).
         FlushCost{"ARecoveredRecordForTheDevice", true, 1, true, 7, 0}),
     [](const ::testing::TestParamInfo<FlushCost>& info) { return std::string(info.param.name); });
 
@@ -982,7 +1083,7 @@ TEST_P(ArchiveFaultTest, IsReportedOnceAndTheAnswersStillGo)
     Drop("b.arq", "{B}", 200, answers_ + "b.ars");
     Drop("c.arq", "{C}", 300, answers_ + "c.ars");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(machine_->ReadTick(), 3);
+    EXPECT_EQ(intake_->ReadTick(), 3);
     const std::string log = ::testing::internal::GetCapturedStderr();
     for (const char* name : {"a.ars", "b.ars", "c.ars"})
         EXPECT_EQ(CodesOf(Answer(answers_ + name)), std::vector<int>{2001}) << name;
@@ -997,14 +1098,14 @@ TEST_P(ArchiveFaultTest, IsReportedOnceAndTheAnswersStillGo)
         disk->Free();
     machine_->cfg().machine().SetDirArchive(archive_);
     Drop("d.arq", "{D}", 400, answers_ + "d.ars");
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CountEnding(NamesUnder(archive_), ".ars"), 1);
     machine_->cfg().machine().SetDirArchive(folder);
     if (disk) {
         ASSERT_TRUE(disk->Fill());
     }
     Drop("e.arq", "{E}", 500, answers_ + "e.ars");
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(troubles.size(), 2u);
 }
 
@@ -1037,23 +1138,23 @@ TEST_F(HostileTest, FullTemporaryFolderLeavesRequestsInTheInputFolder)
         GTEST_SKIP() << "no tmpfs can be mounted here";
     const std::string tmp = disk.Sub("Tmp");
     machine_->cfg().machine().SetDirTmp(tmp);
-    machine_->SetRejectRule(1, 0);
+    intake_->SetRejectRule(1, 0);
     std::vector<std::string> troubles;
     machine_->SetOnTrouble([&](const std::string& text) { troubles.push_back(text); });
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
     const std::string request = TestFolder::Read(in_ + "a.arq");
     // The lock file first, then no room.
     std::string error;
-    ASSERT_TRUE(machine_->EnsureLockFile(error)) << error;
+    ASSERT_TRUE(intake_->EnsureLockFile(error)) << error;
     ASSERT_TRUE(disk.Fill());
     for (int tick = 0; tick < 4; ++tick)
-        EXPECT_EQ(machine_->ReadTick(), 0);
+        EXPECT_EQ(intake_->ReadTick(), 0);
     EXPECT_EQ(TestFolder::Read(in_ + "a.arq"), request);
     EXPECT_FALSE(fs::exists(DirRejectedOf(in_)));
     ASSERT_EQ(troubles.size(), 1u) << ::testing::PrintToString(troubles);
     EXPECT_NE(troubles[0].find("No space left on device"), std::string::npos) << troubles[0];
 
     disk.Free();
-    EXPECT_EQ(machine_->ReadTick(), 1);
+    EXPECT_EQ(intake_->ReadTick(), 1);
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
 }

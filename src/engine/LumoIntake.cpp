@@ -8,8 +8,9 @@
 #include <map>
 #include <set>
 
-#include "engine/LumoMachine.h"
+#include "engine/LumoIntake.h"
 #include "engine/LumoEngineTexts.h"
+#include "engine/LumoMachine.h"
 #include "engine/LumoKeptAnswers.h"
 #include "engine/LumoTakenRequests.h"
 #include "framework/LumoAppServices.h"
@@ -37,13 +38,13 @@ constexpr const char* OldStarterServiceName = "Service1";
 // Busy for the time of one collection or batch, also when it raises.
 class TBusyScope {
 public:
-    explicit TBusyScope(TLumoMachine& machine) : machine_(machine) { machine_.SetBusy(true); }
-    ~TBusyScope() { machine_.SetBusy(false); }
+    explicit TBusyScope(TLumoIntake& intake) : intake_(intake) { intake_.SetBusy(true); }
+    ~TBusyScope() { intake_.SetBusy(false); }
     TBusyScope(const TBusyScope&) = delete;
     TBusyScope& operator=(const TBusyScope&) = delete;
 
 private:
-    TLumoMachine& machine_;
+    TLumoIntake& intake_;
 };
 
 bool HasRequestExtension(const fs::path& path)
@@ -93,52 +94,48 @@ std::string StoreTroubleText(const std::string& failure)
 
 }  // namespace
 
-TLumoRequestFileLoader TLumoMachine::RequestFileLoader() const
+TLumoIntake::TLumoIntake(TLumoMachine& machine) : machine_(machine) {}
+
+TLumoIntake::~TLumoIntake()
 {
-    TLumoRequestFileLoader loader(cfg_->machine().dirTmp(), transformer_.get());
+    // The machine outlives the intake: it must not reach the server any more.
+    machine_.SetClientSender(nullptr);
+    server_->SetOnDocument(nullptr);
+}
+
+TLumoRequestFileLoader TLumoIntake::RequestFileLoader() const
+{
+    TLumoRequestFileLoader loader(machine_.cfg().machine().dirTmp(), &machine_.transformer());
     if (retryWait_)
         loader.SetWait(retryWait_);
     return loader;
 }
 
-std::unique_ptr<TPOSARequest> TLumoMachine::LoadRequestFile(const std::string& path, std::string& receivedVersion,
-                                                            std::optional<std::int64_t>& fileTime)
+std::string TLumoIntake::LockFileName() const
 {
-    return RequestFileLoader().Load(path, receivedVersion, fileTime);
+    return TLumoLockFile::LockFileName(machine_.cfg().machine().dirTmp());
 }
 
-std::unique_ptr<TPOSARequest> TLumoMachine::LoadRequestFileRetry(const std::string& path,
-                                                                 std::string& receivedVersion,
-                                                                 std::optional<std::int64_t>& fileTime)
+bool TLumoIntake::EnsureLockFile(std::string& error)
 {
-    return RequestFileLoader().LoadRetry(path, receivedVersion, fileTime);
+    return TLumoLockFile(machine_.cfg().machine().dirTmp()).EnsureLockFile(error);
 }
 
-std::string TLumoMachine::LockFileName() const
+bool TLumoIntake::AcquireLock(std::string& error)
 {
-    return TLumoLockFile::LockFileName(cfg_->machine().dirTmp());
-}
-
-bool TLumoMachine::EnsureLockFile(std::string& error)
-{
-    return TLumoLockFile(cfg_->machine().dirTmp()).EnsureLockFile(error);
-}
-
-bool TLumoMachine::AcquireLock(std::string& error)
-{
-    lock_ = std::make_unique<TLumoLockFile>(cfg_->machine().dirTmp());
+    lock_ = std::make_unique<TLumoLockFile>(machine_.cfg().machine().dirTmp());
     if (lock_->AcquireLock(error))
         return true;
     lock_.reset();
     return false;
 }
 
-void TLumoMachine::ReleaseLock()
+void TLumoIntake::ReleaseLock()
 {
     lock_.reset();
 }
 
-int TLumoMachine::ReadTick()
+int TLumoIntake::ReadTick()
 {
     if (busy_)
         return 0;
@@ -161,16 +158,16 @@ int TLumoMachine::ReadTick()
     return count;
 }
 
-std::string TLumoMachine::DirRejected() const
+std::string TLumoIntake::DirRejected() const
 {
-    std::string dirIn = cfg_->machine().dirIn();
+    std::string dirIn = machine_.cfg().machine().dirIn();
     while (dirIn.size() > 1 && (dirIn.back() == '/' || dirIn.back() == '\\'))
         dirIn.pop_back();
     const fs::path parent = fs::path(dirIn).parent_path();
     return platform::IncludeTrailingPathDelimiter((parent.empty() ? fs::path(".") : parent).string()) + "Rejected/";
 }
 
-void TLumoMachine::ReportSkipped(const std::string& path, const std::string& what)
+void TLumoIntake::ReportSkipped(const std::string& path, const std::string& what)
 {
     if (skipped_.insert(path).second) {
         Report(path, what + ": přeskočen, Lumo bere jen obyčejné soubory");
@@ -179,7 +176,7 @@ void TLumoMachine::ReportSkipped(const std::string& path, const std::string& wha
     }
 }
 
-TLumoPOSARequestContainerItem* TLumoMachine::AddTaken(std::unique_ptr<TPOSARequest> request,
+TLumoPOSARequestContainerItem* TLumoIntake::AddTaken(std::unique_ptr<TPOSARequest> request,
                                                       const std::string& version,
                                                       std::optional<std::int64_t> fileTime, const std::string& path,
                                                       const TLumoRequestFileInfo& info)
@@ -190,7 +187,7 @@ TLumoPOSARequestContainerItem* TLumoMachine::AddTaken(std::unique_ptr<TPOSAReque
     return item;
 }
 
-bool TLumoMachine::Reject(const std::string& path, const std::string& reason)
+bool TLumoIntake::Reject(const std::string& path, const std::string& reason)
 {
     const std::string folder = DirRejected();
     std::error_code ec;
@@ -216,7 +213,7 @@ bool TLumoMachine::Reject(const std::string& path, const std::string& reason)
     return true;
 }
 
-void TLumoMachine::NoteUnreadable(const std::string& path, const TLumoRequestFileInfo& info)
+void TLumoIntake::NoteUnreadable(const std::string& path, const TLumoRequestFileInfo& info)
 {
     const std::int64_t now = platform::Clock::current().monotonicMs();
     TUnreadable& entry = unreadable_[path];
@@ -234,125 +231,170 @@ void TLumoMachine::NoteUnreadable(const std::string& path, const TLumoRequestFil
     }
 }
 
-int TLumoMachine::AdoptLeftRequests()
+int TLumoIntake::AdoptLeftRequests()
 {
-    int adopted = 0;
+    SweepLeftoversOnceAMinute();
+    machine_.SettleAwaitingKept();
+    // Given up by this run (their answers could not be written): taken
+    // again quietly, each tick, until there is room.
+    const std::set<std::string> ours = machine_.TakeReleased();
     const TLumoRequestFileLoader loader = RequestFileLoader();
-    const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
+    int adopted = 0;
+    for (TLumoTakenRequest& record : LeftRecords(ours))
+        adopted += AdoptLeft(loader, record, ours.count(record.copy) > 0) ? 1 : 0;
+    return adopted;
+}
+
+void TLumoIntake::SweepLeftoversOnceAMinute()
+{
     const std::int64_t nowMs = platform::Clock::current().monotonicMs();
-    if (!leftoversCheckedMs_ || nowMs - *leftoversCheckedMs_ >= LeftoverAgeSeconds * 1000) {
-        leftoversCheckedMs_ = nowMs;
-        RemoveLeftovers();
-        KeptAnswers().Expire();
-    }
-    SettleAwaitingKept();
-    std::vector<TLumoTakenRequest> records = LumoTakenRequests::Orphans(cfg_->machine().dirTmp());
-    for (const std::string& copy : released_) {
+    if (leftoversCheckedMs_ && nowMs - *leftoversCheckedMs_ < TLumoMachine::LeftoverAgeSeconds * 1000)
+        return;
+    leftoversCheckedMs_ = nowMs;
+    RemoveLeftovers();
+    machine_.KeptAnswers().Expire();
+}
+
+std::vector<TLumoTakenRequest> TLumoIntake::LeftRecords(const std::set<std::string>& ours) const
+{
+    std::vector<TLumoTakenRequest> records = LumoTakenRequests::Orphans(machine_.cfg().machine().dirTmp());
+    for (const std::string& copy : ours) {
         const bool listed = std::any_of(records.begin(), records.end(),
                                         [&](const TLumoTakenRequest& r) { return r.copy == copy; });
         if (auto record = LumoTakenRequests::Read(copy); record && !listed)
             records.push_back(std::move(*record));
     }
-    // Given up by this run (their answers could not be written): taken
-    // again quietly, each tick, until there is room.
-    const std::set<std::string> ours = std::move(released_);
-    released_.clear();
-    for (TLumoTakenRequest& record : records) {
-        const bool own = ours.count(record.copy) > 0;
-        std::error_code ec;
-        if (!fs::exists(record.copy, ec)) {
-            LumoTakenRequests::Remove(record.copy);
-            heldAnswers_.erase(record.copy);
-            continue;
-        }
-        if (record.answered) {
-            FinishAnswered(record);
-            continue;
-        }
-        std::string version;
-        auto request = loader.LoadCopy(record.copy, version);
-        if (!record.socketMark.empty() && !own) {
-            // Its client went with the run that ended.
-            DropLeftTcpRequest(record, request.get());
-            continue;
-        }
-        if (const auto identity = LumoTakenRequests::SourceIdentity(record.source); identity && !own) {
-            // A record written before sources had their identity in it goes by the name.
-            if (!record.sourceIdentity || *identity == *record.sourceIdentity) {
-                // The run ended before the request left its source. Still in the
-                // input folder, it is collected from there again.
-                if (fs::path(record.source).parent_path() == fs::path(dirIn).parent_path()) {
-                    RemoveQuietly(record.copy);
-                    LumoTakenRequests::Remove(record.copy);
-                    continue;
-                }
-                RemoveQuietly(record.source);
-            } else if (TPOSARequest resend; request && !request->Id.empty() &&
-                                              fs::is_regular_file(fs::symlink_status(record.source, ec)) &&
-                                              resend.LoadFromFile(record.source) && resend.Id == request->Id) {
-                // Ledra sent it again after the crash (the same request id):
-                // one request, answered once, to the file sent again. When
-                // the device had it, that answer is -1008 and it does not
-                // reach the device again.
-                if (record.running && !KeepLeftOutcome(*request))
-                    continue;  // its record stays until that is on disk
-                Report(record.source,
-                       "požadavek " + request->Id + " poslán znovu poté, co Lumo skončilo během jeho zpracování; " +
-                           (record.running ? "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď "
-                                             "s neznámým výsledkem a na zařízení se znovu neposílá"
-                                           : "na zařízení se tehdy nedostal, proto se provede jednou, jako znovu "
-                                             "poslaný požadavek"));
-                RemoveQuietly(record.copy);
-                LumoTakenRequests::Remove(record.copy);
-                continue;
-            } else {
-                // Another file under the same name, another request: it is
-                // collected from there. The one taken before is answered here.
-                Report(record.source, "nový požadavek pod jménem požadavku převzatého před ukončením Lumo; "
-                                      "každý dostane svou odpověď");
-            }
-        }
-        if (!request) {
-            Reject(record.copy, "pracovní kopie po přerušeném běhu, která není požadavkem");
-            LumoTakenRequests::Remove(record.copy);
-            heldAnswers_.erase(record.copy);
-            continue;
-        }
-        record.holder = platform::CurrentProcess();
-        // This run's own request is in its hands even when the record
-        // cannot be written (the disk is still full). Lost in a power cut,
-        // the old record says the same (a run that ended).
-        if (!LumoTakenRequests::Write(record, nullptr, platform::SafeSync::File) && !own)
-            continue;
-        TLumoPOSARequestContainerItem* item =
-            workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
-        item->SetOwner(record.owner);
-        item->SetOutcomeUnknown(record.running);
-        if (!own) {
-            item->SetTakenAgain(true);
-            Report(record.source, record.running
-                                      ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
-                                        "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
-                                      : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
-        }
-        ++adopted;
-    }
-    return adopted;
+    return records;
 }
 
-std::string TLumoMachine::TcpRequestText(const std::string& requestId, const TLumoTakenRequest* record,
+void TLumoIntake::ForgetLeft(const std::string& copy)
+{
+    LumoTakenRequests::Remove(copy);
+    machine_.ForgetHeldAnswer(copy);
+}
+
+bool TLumoIntake::AdoptLeft(const TLumoRequestFileLoader& loader, TLumoTakenRequest& record, bool own)
+{
+    std::error_code ec;
+    if (!fs::exists(record.copy, ec)) {
+        ForgetLeft(record.copy);
+        return false;
+    }
+    if (record.answered) {
+        FinishAnswered(record);
+        return false;
+    }
+    std::string version;
+    auto request = loader.LoadCopy(record.copy, version);
+    if (!own && !record.socketMark.empty()) {
+        // Its client went with the run that ended.
+        DropLeftTcpRequest(record, request.get());
+        return false;
+    }
+    if (!own && SettledBySource(record, request.get()))
+        return false;
+    if (!request) {
+        Reject(record.copy, "pracovní kopie po přerušeném běhu, která není požadavkem");
+        ForgetLeft(record.copy);
+        return false;
+    }
+    return Requeue(record, std::move(request), version, own);
+}
+
+bool TLumoIntake::SettledBySource(const TLumoTakenRequest& record, const TPOSARequest* request)
+{
+    const auto identity = LumoTakenRequests::SourceIdentity(record.source);
+    if (!identity)
+        return false;
+    // A record written before sources had their identity in it goes by the name.
+    if (!record.sourceIdentity || *identity == *record.sourceIdentity)
+        return LeftInItsSource(record);
+    if (IsResendOf(record, request)) {
+        AnswerLeftResend(record, *request);
+        return true;
+    }
+    // Another file under the same name, another request: it is collected
+    // from there. The one taken before is answered here.
+    Report(record.source, "nový požadavek pod jménem požadavku převzatého před ukončením Lumo; "
+                          "každý dostane svou odpověď");
+    return false;
+}
+
+bool TLumoIntake::LeftInItsSource(const TLumoTakenRequest& record)
+{
+    // The run ended before the request left its source. Still in the
+    // input folder, it is collected from there again.
+    const std::string dirIn = platform::IncludeTrailingPathDelimiter(machine_.cfg().machine().dirIn());
+    if (fs::path(record.source).parent_path() == fs::path(dirIn).parent_path()) {
+        RemoveQuietly(record.copy);
+        LumoTakenRequests::Remove(record.copy);
+        return true;
+    }
+    RemoveQuietly(record.source);
+    return false;
+}
+
+bool TLumoIntake::IsResendOf(const TLumoTakenRequest& record, const TPOSARequest* request) const
+{
+    std::error_code ec;
+    TPOSARequest resend;
+    return request && !request->Id.empty() && fs::is_regular_file(fs::symlink_status(record.source, ec)) &&
+           resend.LoadFromFile(record.source) && resend.Id == request->Id;
+}
+
+void TLumoIntake::AnswerLeftResend(const TLumoTakenRequest& record, const TPOSARequest& request)
+{
+    // Ledra sent it again after the crash (the same request id): one
+    // request, answered once, to the file sent again. When the device had
+    // it, that answer is -1008 and it does not reach the device again.
+    if (record.running && !machine_.KeepLeftOutcome(request))
+        return;  // its record stays until that is on disk
+    Report(record.source,
+           "požadavek " + request.Id + " poslán znovu poté, co Lumo skončilo během jeho zpracování; " +
+               (record.running ? "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď "
+                                 "s neznámým výsledkem a na zařízení se znovu neposílá"
+                               : "na zařízení se tehdy nedostal, proto se provede jednou, jako znovu "
+                                 "poslaný požadavek"));
+    RemoveQuietly(record.copy);
+    LumoTakenRequests::Remove(record.copy);
+}
+
+bool TLumoIntake::Requeue(TLumoTakenRequest& record, std::unique_ptr<TPOSARequest> request,
+                          const std::string& version, bool own)
+{
+    record.holder = platform::CurrentProcess();
+    // This run's own request is in its hands even when the record
+    // cannot be written (the disk is still full). Lost in a power cut,
+    // the old record says the same (a run that ended).
+    if (!LumoTakenRequests::Write(record, nullptr, platform::SafeSync::File) && !own)
+        return false;
+    TLumoPOSARequestContainerItem* item =
+        workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
+    item->SetOwner(record.owner);
+    item->SetOutcomeUnknown(record.running);
+    if (!own) {
+        item->SetTakenAgain(true);
+        Report(record.source, record.running
+                                  ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
+                                    "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
+                                  : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
+    }
+    return true;
+}
+
+std::string TLumoIntake::TcpRequestText(const std::string& requestId, const TLumoTakenRequest* record,
                                          const std::string& socketMark)
 {
     const std::string client = record && !record->client.empty() ? record->client : socketMark;
     return "požadavek TCP/IP " + (requestId.empty() ? std::string("bez id") : requestId) + " klienta " + client;
 }
 
-void TLumoMachine::DropLeftTcpRequest(const TLumoTakenRequest& record, const TPOSARequest* request)
+void TLumoIntake::DropLeftTcpRequest(const TLumoTakenRequest& record, const TPOSARequest* request)
 {
     const std::string id = request ? request->Id : std::string();
     if (record.running) {
         // It may have been printed: a resend must not print it again.
-        if (request && !KeepLeftOutcome(*request))
+        if (request && !machine_.KeepLeftOutcome(*request))
             return;  // its record stays until that is on disk
         Report(TcpRequestText(id, &record, record.socketMark),
                "při ukončení Lumo byl na zařízení a jeho klient už není připojen; výsledek není znám, požadavek "
@@ -367,7 +409,7 @@ void TLumoMachine::DropLeftTcpRequest(const TLumoTakenRequest& record, const TPO
     LumoTakenRequests::Remove(record.copy);
 }
 
-void TLumoMachine::DropTcpRequest(TLumoPOSARequestContainerItem& item, const std::string& why)
+void TLumoIntake::DropTcpRequest(TLumoPOSARequestContainerItem& item, const std::string& why)
 {
     const TPOSARequest* request = item.request();
     const std::string copy = request ? request->FileName : std::string();
@@ -377,10 +419,10 @@ void TLumoMachine::DropTcpRequest(TLumoPOSARequestContainerItem& item, const std
     RemoveQuietly(copy);
     RemoveQuietly(item.fileName());
     LumoTakenRequests::Remove(copy);
-    heldAnswers_.erase(copy);
+    machine_.ForgetHeldAnswer(copy);
 }
 
-void TLumoMachine::DropQueuedTcpRequests(TLumoPOSARequestsContainer& queue, const std::string& why)
+void TLumoIntake::DropQueuedTcpRequests(TLumoPOSARequestsContainer& queue, const std::string& why)
 {
     for (int i = 0; i < queue.Count();) {
         if (queue.Items(i)->socketMark().empty()) {
@@ -392,14 +434,14 @@ void TLumoMachine::DropQueuedTcpRequests(TLumoPOSARequestsContainer& queue, cons
     }
 }
 
-void TLumoMachine::RequestStop()
+void TLumoIntake::RequestStop()
 {
     stopRequested_ = true;
     tcpIntakeStopped_ = true;
     DropQueuedTcpRequests(*tcpQueue_, "Lumo končí");
 }
 
-void TLumoMachine::FinishPendingServerStop()
+void TLumoIntake::FinishPendingServerStop()
 {
     if (!serverStopPending_ || busy_)
         return;
@@ -407,7 +449,7 @@ void TLumoMachine::FinishPendingServerStop()
     server_->Stop();
 }
 
-void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
+void TLumoIntake::FinishAnswered(const TLumoTakenRequest& record)
 {
     const TLumoAnsweredRequest& answered = *record.answered;
     // Held while the copies are written: another instance leaves it alone.
@@ -421,23 +463,23 @@ void TLumoMachine::FinishAnswered(const TLumoTakenRequest& record)
         TPOSAResponse response;
         response.SetFileName(answered.answerCopy);
         try {
-            ArchiveRequestAndResponse(answered.archiveFolder, record.source, request, response, answered.start,
+            machine_.ArchiveRequestAndResponse(answered.archiveFolder, record.source, request, response, answered.start,
                                       answered.requestGuid);
         } catch (...) {
         }
     }
     Report(record.source, "zodpovězen před ukončením Lumo; jeho kopie do archivu se zapisují teď");
-    if (!KeepLeftAnswer(record))
+    if (!machine_.KeepLeftAnswer(record))
         return;
     LumoTakenRequests::Remove(record.copy);
     RemoveQuietly(record.copy);
     RemoveQuietly(answered.answerCopy);
 }
 
-void TLumoMachine::RemoveLeftovers()
+void TLumoIntake::RemoveLeftovers()
 {
     const TLumoLeftovers left =
-        LumoTakenRequests::Leftovers(cfg_->machine().dirTmp(), LeftoverAgeSeconds, LeftoverCopyAgeSeconds);
+        LumoTakenRequests::Leftovers(machine_.cfg().machine().dirTmp(), TLumoMachine::LeftoverAgeSeconds, LeftoverCopyAgeSeconds);
     for (const std::string& part : left.parts) {
         RemoveQuietly(part);
         Report(part, "zbytek přerušeného zápisu; odstraněn");
@@ -450,64 +492,40 @@ void TLumoMachine::RemoveLeftovers()
         Report(copy, "pracovní kopie po přerušeném běhu bez záznamu; odstraněna (požadavek se převezme znovu "
                      "odtud, odkud přišel, klient TCP/IP ho pošle znovu)");
     }
-    // The answer writer's temporary files where answers go, and those of the
-    // configuration's replacement beside it.
-    std::set<std::string> folders(answerFolders_.begin(), answerFolders_.end());
-    folders.insert(platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()));
-    const fs::path cfgFile(cfgPath_);
-    const std::string cfgName = cfgFile.filename().string();
-    const std::string cfgFolder =
-        platform::IncludeTrailingPathDelimiter((cfgFile.has_parent_path() ? cfgFile.parent_path() : fs::path(".")).string());
-    folders.insert(cfgFolder);
-    for (const std::string& folder : folders)
-        RemoveForeignLeftovers(folder, folder == cfgFolder ? std::vector<std::string>{cfgName, cfgName + ".bak"}
-                                                           : std::vector<std::string>{});
-    // The archive copies of this month and the last (a run killed while it
-    // wrote them leaves their partial files).
-    const std::string month = ArchiveMonthFolder(*cfg_, platform::Now());
-    const int year = std::stoi(month.substr(month.size() - 7, 4));
-    const int number = std::stoi(month.substr(month.size() - 2));
-    const int previousNumber = number == 1 ? 12 : number - 1;
-    const std::string previous = std::to_string(number == 1 ? year - 1 : year) + (previousNumber < 10 ? "_0" : "_") +
-                                 std::to_string(previousNumber);
-    for (const std::string& folder : {month, month.substr(0, month.size() - 7) + previous}) {
-        std::error_code ec;
-        if (fs::is_directory(folder, ec))
-            RemoveForeignLeftovers(folder, {}, true);
-    }
+    machine_.RemoveAnswerLeftovers();
 }
 
-void TLumoMachine::RemoveForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
-                                          bool anyPart)
-{
-    for (const std::string& part :
-         LumoTakenRequests::ForeignLeftovers(folder, fileNames, LeftoverAgeSeconds, anyPart)) {
-        RemoveQuietly(part);
-        Report(part, "zbytek přerušeného zápisu; odstraněn");
-    }
-}
-
-int TLumoMachine::Collect()
+int TLumoIntake::Collect()
 {
     TBusyScope busy(*this);
     workQueue_->Clear();
     AdoptLeftRequests();
-    if (cfg_->machine().communicationMode() == LumoCommMode::TCPIP) {
-        // Clients in turn: a few requests of each per batch, in the order
-        // they came; the rest wait for the next batch, which follows at once.
-        std::map<std::string, int> taken;
-        for (int i = 0; i < tcpQueue_->Count();) {
-            int& count = taken[tcpQueue_->Items(i)->socketMark()];
-            if (count < TcpRequestsPerClientAndBatch) {
-                ++count;
-                workQueue_->Add(tcpQueue_->Extract(i));
-            } else {
-                ++i;
-            }
+    if (machine_.cfg().machine().communicationMode() == LumoCommMode::TCPIP)
+        TakeTcpRequests();
+    else
+        TakeRequestFiles(ListRequestFiles());
+    return workQueue_->Count();
+}
+
+void TLumoIntake::TakeTcpRequests()
+{
+    // Clients in turn: a few requests of each per batch, in the order
+    // they came; the rest wait for the next batch, which follows at once.
+    std::map<std::string, int> taken;
+    for (int i = 0; i < tcpQueue_->Count();) {
+        int& count = taken[tcpQueue_->Items(i)->socketMark()];
+        if (count < TcpRequestsPerClientAndBatch) {
+            ++count;
+            workQueue_->Add(tcpQueue_->Extract(i));
+        } else {
+            ++i;
         }
-        return workQueue_->Count();
     }
-    const std::string dirIn = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirIn());
+}
+
+std::vector<std::string> TLumoIntake::ListRequestFiles()
+{
+    const std::string dirIn = platform::IncludeTrailingPathDelimiter(machine_.cfg().machine().dirIn());
     std::error_code ec;
     std::vector<std::string> files;
     std::set<std::string> skippedNow;
@@ -528,70 +546,62 @@ int TLumoMachine::Collect()
         Report(dirIn, ec.message());
     // Each skipped name is reported again only after it was gone for a tick.
     std::erase_if(skipped_, [&](const std::string& path) { return !skippedNow.count(path); });
+    return files;
+}
 
+void TLumoIntake::TakeRequestFiles(const std::vector<std::string>& files)
+{
     TLumoRequestFileLoader loader = RequestFileLoader();
     // The sources go once the whole batch is taken: one flush of the
     // temporary folder for all records instead of one per file.
     loader.SetSourceRemovalDeferred(true);
     std::vector<std::pair<std::string, std::string>> pending;  // source, working copy
-    const auto taken = [&](TLumoPOSARequestContainerItem* item, const std::string& path,
-                           const TLumoRequestFileInfo& info) {
-        if (info.sourcePending)
-            pending.emplace_back(path, item->request()->FileName);
-    };
     // A batch that breaks off gives up what it took: the sources stay for a later tick.
     TOnUnwind giveUp([&] { GiveUpTaken(pending); });
-    std::vector<std::string> failed;
-    for (const std::string& path : files) {
-        platform::Clock::pumpEvents();
-        if (stopRequested_)
-            break;
-        // One file never stops the others: the loader raises nothing and
-        // leaves a file it cannot read for a later tick.
-        std::string version;
-        std::optional<std::int64_t> fileTime;
-        TLumoRequestFileInfo info;
-        if (auto request = loader.Load(path, version, fileTime, info)) {
-            taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
-            ClearTrouble("store");
-        } else if (info.storageFailure) {
-            // A full disk: the file stays where it is, untouched, for a tick
-            // that has room again; it is no unreadable file.
-            ReportTrouble("store", StoreTroubleText(info.failure));
-        } else if (info.regular)
-            failed.push_back(path);
-        else if (!info.failure.empty() && fs::exists(fs::symlink_status(path, ec)))
-            ReportSkipped(path, info.failure);
-    }
-    // One short wait for all files that failed (their writers may just be
-    // finishing), not one per file.
     std::set<std::string> stillFailing;
-    if (!failed.empty()) {
-        (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
-            platform::Clock::current().sleepMs(ms);
-        }))(TLumoRequestFileLoader::RetryWaitMs);
-        for (const std::string& path : failed) {
-            std::string version;
-            std::optional<std::int64_t> fileTime;
-            TLumoRequestFileInfo info;
-            if (auto request = loader.Load(path, version, fileTime, info)) {
-                taken(AddTaken(std::move(request), version, fileTime, path, info), path, info);
-            } else if (info.storageFailure) {
-                ReportTrouble("store", StoreTroubleText(info.failure));
-            } else if (info.regular) {
-                stillFailing.insert(path);
-                NoteUnreadable(path, info);
+    // One file never stops the others: the loader raises nothing and
+    // leaves a file it cannot read for a later tick.
+    loader.LoadRetry(
+        files,
+        [&](TLumoRequestFileLoader::TLoaded& loaded) {
+            if (TLumoPOSARequestContainerItem* item = TakeLoaded(loaded)) {
+                if (loaded.info.sourcePending)
+                    pending.emplace_back(loaded.path, item->request()->FileName);
+            } else if (loaded.info.regular && !loaded.info.storageFailure) {
+                stillFailing.insert(loaded.path);
             }
-        }
-    }
+        },
+        [this] {
+            platform::Clock::pumpEvents();
+            return stopRequested_;
+        });
     std::erase_if(unreadable_, [&](const auto& entry) { return !stillFailing.count(entry.first); });
     // From here on a source may be gone: its record must stay.
     giveUp.Dismiss();
     RemoveTakenSources(loader, pending);
-    return workQueue_->Count();
 }
 
-void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
+TLumoPOSARequestContainerItem* TLumoIntake::TakeLoaded(TLumoRequestFileLoader::TLoaded& loaded)
+{
+    const TLumoRequestFileInfo& info = loaded.info;
+    if (loaded.request) {
+        machine_.ClearTrouble("store");
+        return AddTaken(std::move(loaded.request), loaded.receivedVersion, loaded.fileTime, loaded.path, info);
+    }
+    std::error_code ec;
+    if (info.storageFailure) {
+        // A full disk: the file stays where it is, untouched, for a tick
+        // that has room again; it is no unreadable file.
+        machine_.ReportTrouble("store", StoreTroubleText(info.failure));
+    } else if (info.regular) {
+        NoteUnreadable(loaded.path, info);
+    } else if (!info.failure.empty() && fs::exists(fs::symlink_status(loaded.path, ec))) {
+        ReportSkipped(loaded.path, info.failure);
+    }
+    return nullptr;
+}
+
+void TLumoIntake::RemoveTakenSources(const TLumoRequestFileLoader& loader,
                                       const std::vector<std::pair<std::string, std::string>>& pending)
 {
     std::vector<std::size_t> failed;
@@ -599,7 +609,7 @@ void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
     if (!loader.RemoveTakenSources(pending, failed, error)) {
         // The records may not be on the disk: the files stay where they are
         // and are taken by a later tick.
-        ReportTrouble("store", StoreTroubleText(error));
+        machine_.ReportTrouble("store", StoreTroubleText(error));
         GiveUpTaken(pending);
         return;
     }
@@ -610,7 +620,7 @@ void TLumoMachine::RemoveTakenSources(const TLumoRequestFileLoader& loader,
     GiveUpTaken(stayed);
 }
 
-void TLumoMachine::GiveUpTaken(const std::vector<std::pair<std::string, std::string>>& taken)
+void TLumoIntake::GiveUpTaken(const std::vector<std::pair<std::string, std::string>>& taken)
 {
     std::set<std::string> copies;
     for (const auto& [source, copy] : taken) {
@@ -625,13 +635,13 @@ void TLumoMachine::GiveUpTaken(const std::vector<std::pair<std::string, std::str
     }
 }
 
-void TLumoMachine::ProcessAll()
+void TLumoIntake::ProcessAll()
 {
     RunBatch();
     FinishPendingServerStop();
 }
 
-void TLumoMachine::RunBatch()
+void TLumoIntake::RunBatch()
 {
     TBusyScope busy(*this);
     workQueue_->Sort(false);
@@ -645,7 +655,7 @@ void TLumoMachine::RunBatch()
             else if (!item->socketMark().empty() && clientConnected_ && !clientConnected_(item->socketMark()))
                 DropTcpRequest(*item, "jeho klient už není připojen");
             else
-                ProcessRequest(*item);
+                machine_.ProcessRequest(*item);
         } catch (const std::exception& e) {
             // Its answer and archive copies are as far as they got; the
             // other requests of the batch were already taken from the input
@@ -665,54 +675,41 @@ void TLumoMachine::RunBatch()
         DropQueuedTcpRequests(*workQueue_, "Lumo končí");
 }
 
-int TLumoMachine::ProcessFile(const std::string& path, TLumoRequestFileInfo* outcome)
+int TLumoIntake::ProcessFile(const std::string& path, TLumoRequestFileInfo* outcome)
 {
     TBusyScope busy(*this);
     workQueue_->Clear();
     TLumoRequestFileLoader loader = RequestFileLoader();
     loader.SetSourceMayStay(true);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string version;
-        std::optional<std::int64_t> fileTime;
-        TLumoRequestFileInfo info;
-        if (auto request = loader.Load(path, version, fileTime, info)) {
-            AddTaken(std::move(request), version, fileTime, path, info);
-            if (!info.sourceKept.empty())
-                Report(path, info.sourceKept + "; přesto dostane odpověď a zůstává, kde je");
-            if (outcome)
-                *outcome = info;
-            break;
-        }
-        if (attempt == 0) {
-            (retryWait_ ? retryWait_ : TLumoRequestFileLoader::Wait([](int ms) {
-                platform::Clock::current().sleepMs(ms);
-            }))(TLumoRequestFileLoader::RetryWaitMs);
-        } else {
-            // The caller that asks says it in its own words.
-            if (outcome)
-                *outcome = info;
-            else if (!info.failure.empty())
-                Report(path, info.failure);
-        }
+    TLumoRequestFileLoader::TLoaded loaded = loader.LoadRetry(path);
+    if (loaded.request) {
+        AddTaken(std::move(loaded.request), loaded.receivedVersion, loaded.fileTime, path, loaded.info);
+        if (!loaded.info.sourceKept.empty())
+            Report(path, loaded.info.sourceKept + "; přesto dostane odpověď a zůstává, kde je");
+    } else if (!outcome && !loaded.info.failure.empty()) {
+        // The caller that asks says it in its own words.
+        Report(path, loaded.info.failure);
     }
+    if (outcome)
+        *outcome = loaded.info;
     return workQueue_->Count();
 }
 
-bool TLumoMachine::StartServer(std::string& error)
+bool TLumoIntake::StartServer(std::string& error)
 {
     server_->SetOnDocument([this](const std::string& mark, const std::string& bytes) {
         ServerClientDocument(mark, bytes);
     });
-    SetClientSender([this](const std::string& mark, const std::string& bytes) { return server_->Send(mark, bytes); });
+    machine_.SetClientSender([this](const std::string& mark, const std::string& bytes) { return server_->Send(mark, bytes); });
     SetClientCheck([this](const std::string& mark) { return server_->ConnectedSocket(mark) != nullptr; });
     tcpIntakeStopped_ = false;
     serverStopPending_ = false;
     server_->SetAnsweringCheck([this](const std::string& mark) { return HasRequestOf(mark); });
     server_->SetPendingCount([this](const std::string& mark) { return RequestsOf(mark); });
-    return server_->Start(cfg_->machine().listenAddress(), cfg_->machine().port(), error);
+    return server_->Start(machine_.cfg().machine().listenAddress(), machine_.cfg().machine().port(), error);
 }
 
-void TLumoMachine::StopServer()
+void TLumoIntake::StopServer()
 {
     tcpIntakeStopped_ = true;
     DropQueuedTcpRequests(*tcpQueue_, "Lumo bylo zastaveno");
@@ -721,7 +718,7 @@ void TLumoMachine::StopServer()
     FinishPendingServerStop();
 }
 
-void TLumoMachine::ServerClientDocument(const std::string& mark, const std::string& bytes)
+void TLumoIntake::ServerClientDocument(const std::string& mark, const std::string& bytes)
 {
     const TLumoTCPIPClient* sender = server_->ConnectedSocket(mark);
     const std::string client = sender ? sender->Peer() : mark;
@@ -730,8 +727,6 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
         Report("požadavek TCP/IP klienta " + client, "nepřevzat: Lumo se zastavuje");
         return;
     }
-    const std::string dirTmp = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirTmp());
-    const std::string stored = dirTmp + platform::NewGuidText() + ".tmp";
     // Why a request could not be stored (the storage's fault, not the request's).
     std::string failure;
     // Why a document could not be read at all.
@@ -739,53 +734,52 @@ void TLumoMachine::ServerClientDocument(const std::string& mark, const std::stri
     try {
         platform::XmlDocument document;
         std::string error;
+        std::string stored;
         // Read as a request file is read: the same code page, the same
-        // declarations honoured.
-        if (!posa::LoadDocumentText(document, JoinPosaLines(bytes), &error)) {
+        // declarations honoured; kept as Lumo writes it.
+        if (!posa::LoadDocumentText(document, JoinPosaLines(bytes), &error))
             unreadable = error;
-        } else if (!document.saveToFile(stored, &error)) {
+        else if (!document.saveToBytes(stored, &error))
             failure = error;
-        } else {
-            TPOSARequest probe;
-            if (probe.LoadFromFile(stored)) {
-                // The name comes from the network: it must never choose a path.
-                const std::string arq = dirTmp +
-                                        LumoStoredRequestName(probe.AuthorMessage ? probe.AuthorMessage->AuthorName
-                                                                                  : std::string()) +
-                                        "_" + platform::NewGuidText() + RequestExtension;
-                if (!SafeCopyFile(stored, arq, &error)) {
-                    failure = error;
-                } else {
-                    std::string version;
-                    std::optional<std::int64_t> fileTime;
-                    TLumoRequestFileInfo info;
-                    if (auto request = RequestFileLoader().Load(arq, version, fileTime, info, mark, client)) {
-                        tcpQueue_->Add(std::move(request), version, mark, fileTime, arq);
-                        ClearTrouble("store");
-                        if (onRequestQueued_)
-                            onRequestQueued_();
-                    } else {
-                        RemoveQuietly(arq);
-                        if (info.storageFailure)
-                            failure = info.failure;
-                    }
-                }
-            }
-        }
+        else
+            failure = QueueDocument(mark, client, stored);
     } catch (const std::exception& e) {
         Report("požadavek TCP/IP", e.what());
     } catch (...) {
     }
-    RemoveQuietly(stored);
     if (!failure.empty())
         AnswerUnstored(mark, bytes, failure);
     else if (!unreadable.empty())
         AnswerUnreadable(mark, bytes, unreadable);
 }
 
-void TLumoMachine::AnswerUnstored(const std::string& mark, const std::string& bytes, const std::string& failure)
+std::string TLumoIntake::QueueDocument(const std::string& mark, const std::string& client, const std::string& stored)
 {
-    ReportTrouble("store", "Požadavky přijaté přes TCP/IP nelze uložit: " + failure +
+    TPOSARequest probe;
+    if (!probe.LoadFromString(JoinPosaLines(stored)))
+        return {};  // no request: nothing to answer
+    // The name comes from the network: it must never choose a path. No
+    // file of that name is made; the archive copies are named after it.
+    const std::string name = platform::IncludeTrailingPathDelimiter(machine_.cfg().machine().dirTmp()) +
+                             LumoStoredRequestName(probe.AuthorMessage ? probe.AuthorMessage->AuthorName
+                                                                       : std::string()) +
+                             "_" + platform::NewGuidText() + RequestExtension;
+    std::string version;
+    std::optional<std::int64_t> fileTime;
+    TLumoRequestFileInfo info;
+    auto request = RequestFileLoader().LoadDocument(stored, name, version, fileTime, info, mark, client);
+    if (!request)
+        return info.storageFailure ? info.failure : std::string();
+    tcpQueue_->Add(std::move(request), version, mark, fileTime, name);
+    machine_.ClearTrouble("store");
+    if (onRequestQueued_)
+        onRequestQueued_();
+    return {};
+}
+
+void TLumoIntake::AnswerUnstored(const std::string& mark, const std::string& bytes, const std::string& failure)
+{
+    machine_.ReportTrouble("store", "Požadavky přijaté přes TCP/IP nelze uložit: " + failure +
                                "; každý dostane na svém spojení odpověď -1000.");
     AnswerUntaken(mark, JoinPosaLines(bytes), prcUnknownError,
                   LumoEngineResText(LumoEngineText::RequestNotStored) + " " + failure,
@@ -800,13 +794,20 @@ bool IsXmlCharacter(unsigned long c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The text with each character reference that names no XML character
-// ("&#xD800;", "&#0;") put as "?": enough to make out which request it is.
-std::string WithoutInvalidReferences(const std::string& text)
+// The text with each character that XML cannot hold put as "?": a raw
+// control byte (0x01, ESC) and a character reference that names no XML
+// character ("&#xD800;", "&#0;"). Enough to make out which request it is.
+std::string WithoutInvalidCharacters(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 && !IsXmlCharacter(byte)) {
+            out += '?';
+            ++i;
+            continue;
+        }
         if (text.compare(i, 2, "&#") == 0) {
             const std::size_t end = text.find(';', i + 2);
             const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
@@ -838,14 +839,14 @@ std::string WithoutInvalidReferences(const std::string& text)
 
 }  // namespace
 
-void TLumoMachine::AnswerUnreadable(const std::string& mark, const std::string& bytes, const std::string& reason)
+void TLumoIntake::AnswerUnreadable(const std::string& mark, const std::string& bytes, const std::string& reason)
 {
-    AnswerUntaken(mark, WithoutInvalidReferences(JoinPosaLines(bytes)), prcInvalidRequestData,
+    AnswerUntaken(mark, WithoutInvalidCharacters(JoinPosaLines(bytes)), prcInvalidRequestData,
                   LumoEngineResText(LumoEngineText::RequestUnreadable) + " " + reason,
                   "nelze přečíst (" + reason + ")");
 }
 
-void TLumoMachine::AnswerUntaken(const std::string& mark, const std::string& text, TPOSAResultCode code,
+void TLumoIntake::AnswerUntaken(const std::string& mark, const std::string& text, TPOSAResultCode code,
                                  const std::string& detail, const std::string& why)
 {
     const TLumoTCPIPClient* client = server_->ConnectedSocket(mark);
@@ -861,7 +862,7 @@ void TLumoMachine::AnswerUntaken(const std::string& mark, const std::string& tex
         if (receivedVersion != TLumoRequestFileLoader::EngineVersion) {
             std::string raised;
             auto upgraded = std::make_unique<TPOSARequest>();
-            if (transformer_->TransformRequest(text, request->Version, request->GetRequestType(),
+            if (machine_.transformer().TransformRequest(text, request->Version, request->GetRequestType(),
                                                TLumoRequestFileLoader::EngineVersion, raised) &&
                 upgraded->LoadFromString(raised))
                 request = std::move(upgraded);
@@ -871,26 +872,26 @@ void TLumoMachine::AnswerUntaken(const std::string& mark, const std::string& tex
         std::cerr << "lumo: " << who << ": požadavek " << request->Id << " " << why
                   << (responseFileName.empty() ? "; odpověď nežádá\n"
                                                : "; odpověď " + std::to_string(code) + "\n");
-        if (responseFileName.empty() || !clientSender_)
+        if (responseFileName.empty())
             return;
         TPOSAResponse response;
         response.SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
         response.SetData(CreatePOSAResponseData(POSARequestTypeToResponseType(request->GetRequestType())));
         response.Messages.Add(code)->DetailMessage.SetMessage(detail);
         response.RequestAssociation.SetId(request->Id);
-        Stamp(response.SystemInfo.PosaRsSend);
+        machine_.Stamp(response.SystemInfo.PosaRsSend);
         TPOSAAuthorMessage& author = *response.AuthorMessage;
         author.SetAuthorName("Lumo");
-        author.SetAuthorId(cfg_->machine().id());
+        author.SetAuthorId(machine_.cfg().machine().id());
         author.SetNow();
-        clientSender_(mark, AnswerText(response, receivedVersion, request->Version));
+        machine_.SendToClient(mark, machine_.AnswerText(response, receivedVersion, request->Version));
     } catch (const std::exception& e) {
         Report("požadavek TCP/IP", e.what());
     } catch (...) {
     }
 }
 
-int TLumoMachine::RequestsOf(const std::string& socketMark) const
+int TLumoIntake::RequestsOf(const std::string& socketMark) const
 {
     int count = 0;
     for (const TLumoPOSARequestsContainer* queue : {tcpQueue_.get(), workQueue_.get()})
@@ -899,7 +900,7 @@ int TLumoMachine::RequestsOf(const std::string& socketMark) const
     return count;
 }
 
-bool TLumoMachine::HasRequestOf(const std::string& socketMark) const
+bool TLumoIntake::HasRequestOf(const std::string& socketMark) const
 {
     for (const TLumoPOSARequestsContainer* queue : {tcpQueue_.get(), workQueue_.get()})
         for (int i = 0; i < queue->Count(); ++i)
@@ -908,10 +909,10 @@ bool TLumoMachine::HasRequestOf(const std::string& socketMark) const
     return false;
 }
 
-bool TLumoMachine::StarterServiceRunning() const
+bool TLumoIntake::StarterServiceRunning() const
 {
     if (GetServiceState(std::string(), StarterServiceName) == ServiceStateRunning)
         return true;
-    return cfg_->machine().allowService1LumoStarterCheck() &&
+    return machine_.cfg().machine().allowService1LumoStarterCheck() &&
            GetServiceState(std::string(), OldStarterServiceName) == ServiceStateRunning;
 }

@@ -1,0 +1,170 @@
+// The built `lumo` at the edges of its intake: a TCP/IP document it cannot
+// read is still answered under its request id, and what it sweeps after a
+// run that ended is only its own.
+#include <QDir>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include "IntakeTestSupport.h"
+#include "common/LumoProgramRun.h"
+
+using namespace intake_test;
+
+namespace {
+
+struct IntakeProgramFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString base;  // where lumo keeps its files
+    QProcess lumo;
+
+    void SetUp() override
+    {
+        lumo.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
+        lumo.setProgram(LUMO_PROGRAM);
+        base = dir.path() + "/Lumo/";
+    }
+
+    void TearDown() override
+    {
+        if (lumo.state() != QProcess::NotRunning) {
+            lumo.kill();
+            lumo.waitForFinished(5000);
+        }
+    }
+
+    std::string Path(const QString& relative) const { return (base + relative).toStdString(); }
+
+    static quint16 FreePort()
+    {
+        QTcpServer free;
+        return free.listen(QHostAddress::LocalHost, 0) ? free.serverPort() : 0;
+    }
+
+    // Lumo in TCP/IP mode on a free loopback port; the port, 0 when it did not start.
+    quint16 StartTcpLumo()
+    {
+        const quint16 port = FreePort();
+        if (port == 0)
+            return 0;
+        QDir().mkpath(base);
+        WriteFile(Path("lumo.cfg"),
+                  "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+                  "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
+                      std::to_string(port) + "</port>" + programtest::CfgFolders(base.toStdString()) +
+                      "</machine></cfg></lumo>\r\n");
+        lumo.start();
+        if (!lumo.waitForStarted(10000))
+            return 0;
+        const bool listening = QTest::qWaitFor(
+            [&] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port);
+                return probe.waitForConnected(200);
+            },
+            30000);
+        return listening ? port : 0;
+    }
+};
+
+struct ControlByteCase {
+    const char* name;
+    char byte;
+};
+
+class ControlByte : public IntakeProgramFixture, public ::testing::WithParamInterface<ControlByteCase> {};
+
+// A raw control byte in a text field after the request id makes the
+// document no XML; its client still gets -1013 under its request id
+// instead of waiting for the connection to close.
+TEST_P(ControlByte, InATcpDocumentIsAnswered1013WithItsRequestId)
+{
+    const quint16 port = StartTcpLumo();
+    ASSERT_NE(port, 0) << lumo.readAllStandardError().toStdString();
+    RequestText r;
+    r.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A52}";
+    // "Pokladňa č. 1" with the byte in it, in a windows-1250 document.
+    r.authorName = "Poklad&#x148;a " + std::string(1, GetParam().byte) + "&#x10D;. 1";
+    const std::string document = MakeRequest(r);
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(10000));
+    client.write(document.data(), static_cast<qint64>(document.size()));
+    std::string answer;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            client.waitForReadyRead(100);
+            answer += client.readAll().toStdString();
+            return answer.find("</lumo>") != std::string::npos;
+        },
+        30000);
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    const std::string log = lumo.readAllStandardError().toStdString();
+    ASSERT_TRUE(answered) << "no answer; " << log;
+    EXPECT_NE(answer.find("-1013"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(r.id), std::string::npos) << answer;
+    EXPECT_NE(log.find("požadavek " + r.id + " nelze přečíst"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumo, ControlByte,
+                         ::testing::Values(ControlByteCase{"StartOfHeading", '\x01'},
+                                           ControlByteCase{"StartOfText", '\x02'},
+                                           ControlByteCase{"Escape", '\x1B'}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Requests name folders for their answers that are not Lumo's (a shop's
+// folder, a /tmp for everyone): in them Lumo removes only the temporary
+// files of its own answer writer, by its mark, and never another program's
+// file that merely looks like one.
+TEST_F(IntakeProgramFixture, SweepRemovesOnlyLumosOwnLeftoversFromAnswerFolders)
+{
+    const std::string root = dir.path().toStdString() + "/";
+    const std::string shop = root + "Odpovědi pokladny/";
+    const std::string everyone = root + "tmp/";
+    QDir().mkpath(QString::fromStdString(shop));
+    QDir().mkpath(QString::fromStdString(everyone));
+    ASSERT_EQ(::chmod(everyone.c_str(), 01777), 0);
+    struct Leftover {
+        const char* name;
+        std::string path;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {"Lumo's own in the shop's folder", shop + ".lumo-5A3C0E11-2B4D-4F6A-8C9E-0A1B2C3D4E5F.tmp", true},
+        {"a look-alike in the shop's folder", shop + ".5A3C0E11-2B4D-4F6A-8C9E-0A1B2C3D4E5F.tmp", false},
+        {"a look-alike in the folder for everyone", everyone + ".6B4D1F22-3C5E-4A7B-9D0F-1B2C3D4E5F60.tmp", false},
+    };
+    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    for (const Leftover& left : leftovers) {
+        WriteFile(left.path, "<lumo><response/> čšž");
+        ASSERT_EQ(::utimes(left.path.c_str(), hourAgo), 0) << left.name;
+    }
+    for (const std::string& folder : {shop, everyone}) {
+        const std::string request = root + "požadavek.arq";
+        RequestText r;
+        r.responseFileName = folder + "odpověď.ars";
+        // The name in a windows-1250 document: its letters as character references.
+        const QString name = QString::fromStdString(r.responseFileName);
+        r.responseFileName.clear();
+        for (const char32_t letter : name.toUcs4())
+            r.responseFileName += letter < 0x80 ? std::string(1, static_cast<char>(letter))
+                                                : "&#x" + QString::number(letter, 16).toStdString() + ";";
+        WriteFile(request, MakeRequest(r));
+        const std::string answer = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                                                 folder + "odpověď.ars");
+        EXPECT_NE(answer.find("<response "), std::string::npos) << folder;
+    }
+    for (const Leftover& left : leftovers)
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(left.path)), !left.removed) << left.name;
+}
+
+}  // namespace
