@@ -66,6 +66,7 @@ struct KindCase {
     std::vector<std::string> onTheLine;
     // The simulated ET register's state before the request.
     std::function<void(sim::TETRegisterSim&)> etSetup = {};
+    std::int32_t rsWait = 2000;
 };
 
 class EuroProgram : public testing::TestWithParam<KindCase> {
@@ -77,7 +78,7 @@ protected:
     }
     ~EuroProgram() override { UnregisterHwFamily(LumoHw::Euro); }
 
-    void Configure(bool ee)
+    void Configure(bool ee, std::int32_t rsWait = 2000)
     {
         auto owned = programtest::NewProgramCfg(base);
         TLumoCfg& cfg = *owned;
@@ -86,7 +87,7 @@ protected:
         instance->SetIsEEType(ee);
         instance->SetEEType(6);
         instance->SetComPort(Port);
-        instance->SetRsWait(2000);
+        instance->SetRsWait(rsWait);
         instance->SetZobrazovanieCenyADaneDecimals(2);
         instance->SetZobrazovanieJednCenyDecimals(2);
         instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));
@@ -130,7 +131,7 @@ TEST_P(EuroProgram, AnswersTheRequestKind)
         reg.LinkAsPort(base + "ports", Port);
         if (c.etSetup)
             c.etSetup(reg);
-        Configure(false);
+        Configure(false, c.rsWait);
         answer = Run(c);
         line = reg.Words();
     }
@@ -199,32 +200,81 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ETRegisterLocation", "registerLocation", LocationData, false, -1012, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A CONNECT the ET register answers with a flood (more than any answer line
-// holds) or refuses fails the talk: the readiness test says not ready, and a
-// request whose own CONNECT fails is a device error naming CONNECT. Nothing
-// goes out after it.
+// A CONNECT the ET register refuses or leaves unanswered is passed over: the
+// commands still go out and decide (the readiness test too). Only a CONNECT
+// answer that overruns the line (a flood, more than any answer line holds, or
+// one that never ends) fails the talk: the readiness test says not ready, and
+// a request whose own CONNECT overran is a device error naming CONNECT.
+// Nothing goes out after it. (An answered CONNECT: the Kinds cases.)
 sim::TSimReply Flood()
 {
     return {std::string(6000, 'x')};
 }
 
+// Ten bytes every 20 ms, never a quiet gap: 1 s, 4096 bytes at 9600 Bd and
+// the quiet gap pass with about 2700 bytes.
+sim::TSimReply NeverEnding()
+{
+    return {std::string(8000, 'x'), 0, 10, 20};
+}
+
+void RefuseEveryConnect(sim::TETRegisterSim& reg)
+{
+    reg.SetDefaultReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", -2147024886)});
+}
+
+void IgnoreEveryConnect(sim::TETRegisterSim& reg)
+{
+    reg.SetDefaultReply("CONNECT", {"", 0, 0, 0, true});
+}
+
+// The readiness test's CONNECT is answered, the request's gets this reply.
+std::function<void(sim::TETRegisterSim&)> RequestConnect(sim::TSimReply (*reply)())
+{
+    return [reply](sim::TETRegisterSim& reg) {
+        reg.QueueReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", 0)});
+        reg.QueueReply("CONNECT", reply());
+    };
+}
+
+std::function<void(sim::TETRegisterSim&)> EveryConnect(sim::TSimReply (*reply)())
+{
+    return [reply](sim::TETRegisterSim& reg) { reg.SetDefaultReply("CONNECT", reply()); };
+}
+
+const std::vector<std::string> ETPingLine = {"CONNECT", "GETDEVSTATE", "DISCONNECT"};
+const std::vector<std::string> ETSaleLine = {"CONNECT", "SALEITEM", "PAYMENT", "GETFISCALINFO", "DISCONNECT"};
+const std::string ETSaleIds = "<billId>123</billId><reportZId>42</reportZId>";
+
 INSTANTIATE_TEST_SUITE_P(
-    FailedConnect, EuroProgram,
+    Connect, EuroProgram,
     testing::Values(
+        KindCase{"ETPingWhoseConnectIsRefused", "ping", "<data/>", false, 2001, {}, Then(ETIdentify, ETPingLine),
+                 RefuseEveryConnect},
+        KindCase{"ETGetInfoWhoseConnectIsRefused", "getInfo", "<data/>", false, 2001, {"ET00012345"},
+                 Then(ETIdentify, ETIdentify), RefuseEveryConnect},
+        KindCase{"ETSaleWhoseConnectIsRefused", "sale", SaleData, false, 2001, {ETSaleIds},
+                 Then(ETIdentify, ETSaleLine), RefuseEveryConnect},
+        KindCase{"ETPingWhoseConnectIsSilent", "ping", "<data/>", false, 2001, {}, Then(ETIdentify, ETPingLine),
+                 IgnoreEveryConnect, 1000},
+        KindCase{"ETGetInfoWhoseConnectIsSilent", "getInfo", "<data/>", false, 2001, {"ET00012345"},
+                 Then(ETIdentify, ETIdentify), IgnoreEveryConnect, 1000},
+        KindCase{"ETSaleWhoseConnectIsSilent", "sale", SaleData, false, 2001, {ETSaleIds},
+                 Then(ETIdentify, ETSaleLine), IgnoreEveryConnect, 1000},
         KindCase{"ETPingWhoseReadinessConnectFloods", "ping", "<data/>", false, -1007, {}, {"CONNECT"},
-                 [](sim::TETRegisterSim& reg) { reg.QueueReply("CONNECT", Flood()); }},
+                 EveryConnect(Flood)},
         KindCase{"ETGetInfoWhoseConnectFloods", "getInfo", "<data/>", false, -1009,
-                 {"ETCommand(0/1):CONNECT=error"}, Then(ETIdentify, {"CONNECT"}),
-                 [](sim::TETRegisterSim& reg) {
-                     reg.QueueReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", 0)});
-                     reg.QueueReply("CONNECT", Flood());
-                 }},
-        KindCase{"ETSaleWhoseConnectIsRefused", "sale", SaleData, false, -1009, {"ETCommand(0/3):CONNECT=error"},
-                 Then(ETIdentify, {"CONNECT"}),
-                 [](sim::TETRegisterSim& reg) {
-                     reg.QueueReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", 0)});
-                     reg.QueueReturnCode("CONNECT", -2147024886);
-                 }}),
+                 {"ETCommand(0/1):CONNECT=error", "4096"}, Then(ETIdentify, {"CONNECT"}), RequestConnect(Flood)},
+        KindCase{"ETSaleWhoseConnectFloods", "sale", SaleData, false, -1009, {"ETCommand(0/3):CONNECT=error", "4096"},
+                 Then(ETIdentify, {"CONNECT"}), RequestConnect(Flood)},
+        KindCase{"ETPingWhoseReadinessConnectNeverEnds", "ping", "<data/>", false, -1007, {}, {"CONNECT"},
+                 EveryConnect(NeverEnding), 1000},
+        KindCase{"ETGetInfoWhoseConnectNeverEnds", "getInfo", "<data/>", false, -1009,
+                 {"ETCommand(0/1):CONNECT=error", "nepřestalo vysílat"}, Then(ETIdentify, {"CONNECT"}),
+                 RequestConnect(NeverEnding), 1000},
+        KindCase{"ETSaleWhoseConnectNeverEnds", "sale", SaleData, false, -1009,
+                 {"ETCommand(0/3):CONNECT=error", "nepřestalo vysílat"}, Then(ETIdentify, {"CONNECT"}),
+                 RequestConnect(NeverEnding), 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- letters on the line and in the answer ---
@@ -285,7 +335,7 @@ protected:
     }
     ~EuroLetters() override { UnregisterHwFamily(LumoHw::Euro); }
 
-    void Configure(bool ee)
+    void Configure(bool ee, std::int32_t rsWait = 2000)
     {
         auto owned = programtest::NewProgramCfg(base);
         TLumoCfg& cfg = *owned;
@@ -295,7 +345,7 @@ protected:
         instance->SetIsEEType(ee);
         instance->SetEEType(6);
         instance->SetComPort(Port);
-        instance->SetRsWait(2000);
+        instance->SetRsWait(rsWait);
         instance->SetZobrazovanieCenyADaneDecimals(2);
         instance->SetZobrazovanieJednCenyDecimals(2);
         instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));
@@ -338,7 +388,7 @@ TEST_P(EuroLetters, ReachTheRegisterAndComeBack)
         reg.LinkAsPort(base + "ports", Port);
         if (c.etSetup)
             c.etSetup(reg);
-        Configure(false);
+        Configure(false, c.rsWait);
         answer = Run(c);
         for (const auto& line : reg.Lines())
             wire += line + "\n";
