@@ -2,6 +2,7 @@
 // check events, the talk result, helpers, and the communication log.
 #include "devices/eft4000/EFT4000Commands.h"
 #include "devices/fm4000/FT4000Commands.h"
+#include "devices/fm4000/FT4000Communicator.h"
 #include "platform/XmlDom.h"
 
 #include <gtest/gtest.h>
@@ -127,15 +128,43 @@ TEST(NoneAnswer, ExpectsNothing)
 TEST(TalkResult, FollowsTheCommandTalks)
 {
     TFT4000Talk empty;
-    EXPECT_EQ(devstack::GetTalkResult(empty), TTalkResult::notSent);
+    EXPECT_EQ(devstack::ResultOfItems(empty), TTalkResult::notSent);
 
     TFT4000Talk talk;
     auto* first = talk.Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportXCommand>()));
     auto* second = talk.Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportZCommand>()));
     first->SetReceived("");
-    EXPECT_EQ(devstack::GetTalkResult(talk), TTalkResult::ok);
+    EXPECT_EQ(devstack::ResultOfItems(talk), TTalkResult::ok);
     second->SetResult(TTalkResult::error);
-    EXPECT_EQ(devstack::GetTalkResult(talk), TTalkResult::error);
+    EXPECT_EQ(devstack::ResultOfItems(talk), TTalkResult::error);
+}
+
+// The printer answered only when the first command talk got an answer it accepted.
+TEST(FirstCommandAnswered, OnlyAnAcceptedFirstAnswer)
+{
+    TFT4000Talk empty;
+    EXPECT_FALSE(FirstCommandAnswered(empty));
+
+    const std::string status = std::string("\x00\x04\x00\x00\x30\x39", 6);
+    const std::string notSent = "not sent";
+    const auto talkWith = [&](const std::string& answer, TTalkResult talkResult) {
+        auto talk = std::make_unique<TFT4000Talk>();
+        auto* first = talk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000StavovaInfoICommand>()));
+        talk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportZCommand>()));
+        if (answer != notSent) {
+            try {
+                first->SetReceived(answer);
+            } catch (const TFT4000Exception&) {
+                // Recorded on the command talk.
+            }
+        }
+        talk->SetResult(talkResult);
+        return talk;
+    };
+    EXPECT_TRUE(FirstCommandAnswered(*talkWith(status, TTalkResult::ok)));
+    EXPECT_TRUE(FirstCommandAnswered(*talkWith(status, TTalkResult::error)));  // a later command failed
+    EXPECT_FALSE(FirstCommandAnswered(*talkWith(notSent, TTalkResult::error)));
+    EXPECT_FALSE(FirstCommandAnswered(*talkWith(status, TTalkResult::notSent)));
 }
 
 struct Log {
@@ -162,7 +191,7 @@ TEST(CommunicationLog, ShowsSentFailedAndUnsentCommands)
     failed->SetRsAt({2024, 5, 7, 8, 9, 3, 0});
     EXPECT_THROW(failed->SetReceived(std::string("\x00\x05\x01", 3)), TFT4000Exception);
     talk.Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportXCommand>()));
-    talk.SetResult(devstack::GetTalkResult(talk));
+    talk.SetResult(devstack::ResultOfItems(talk));
     ASSERT_TRUE(talk.SaveToFile(path));
 
     platform::XmlDocument document;
