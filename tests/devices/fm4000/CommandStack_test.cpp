@@ -242,6 +242,34 @@ TEST(CommunicationLog, ShowsSentFailedAndUnsentCommands)
     EXPECT_EQ(items[2].attribute("rqAt"), "30.12.1899 00:00:00.000");
 }
 
+// The log reads every command's texts in the code page its command talk was
+// given: the talk's page for one added after the page was set, its own for
+// one that was given another. Writing the log changes none of them.
+TEST(CommunicationLog, ReadsEachCommandInItsCodePageAndChangesNothing)
+{
+    const auto tender = [](const std::string& text) {
+        auto command = std::make_unique<TFT4000UhradaPlatidlomCommand>();
+        command->Request().PaymentCode = "1";
+        command->Request().PostText = text;
+        return std::make_unique<TFT4000CommandTalk>(std::move(command));
+    };
+    TFT4000Talk talk;
+    talk.SetCodePage(devcommon::CodePage::UTF8);
+    talk.Add(tender("Hotovosť č. 1"));                                  // UTF-8, the talk's page
+    talk.Add(tender("Hotovos\x9D \xE8. 2"))->SetLogCodePage(devcommon::CodePage::CP1250);  // its own
+    for (int pass = 0; pass < 2; ++pass) {
+        platform::XmlDocument document;
+        ASSERT_TRUE(document.loadFromBytes(talk.SaveToBytes()));
+        const auto items = document.root().firstChild("ft4000Talk").children();
+        ASSERT_EQ(items.size(), 2u);
+        const auto text = [&](int i) {
+            return items[i].firstChild("ft4000Command").firstChild("request").children("property")[1].text();
+        };
+        EXPECT_EQ(text(0), "Hotovosť č. 1") << pass;
+        EXPECT_EQ(text(1), "Hotovosť č. 2") << pass;
+    }
+}
+
 TEST(CommunicationLog, EFT4000NamesAndAnEmptyTalk)
 {
     QTemporaryDir dir;
