@@ -261,7 +261,7 @@ std::string TLumoEuroSupportedHw::GetEETalkErrorText(const TEETalk& talk)
         }
     }
     return Format("EETalk(%d/%d):%s=%s; EECommand(%d/%d):%s=%s; EEPacket(%d/%d):%s=%s(%s)", 1, 1,
-                  talk.GetTalkName().c_str(), devstack::GetTalkResultName(talk.result()).c_str(), failed + 1,
+                  talk.GetTalkName().c_str(), devstack::GetTalkResultName(talk.result()), failed + 1,
                   talk.Count(), commandName.c_str(), commandResult.c_str(), packet + 1, packets, packetName.c_str(),
                   ackText.c_str(), packetResult.c_str());
 }
@@ -284,7 +284,7 @@ std::string TLumoEuroSupportedHw::GetETTalkErrorText(const TETTalk& talk)
             text = commandTalk.report();
     }
     return Format("ETTalk(%d/%d):%s=%s; ETCommand(%d/%d):%s=%s(%s)", 1, 1, talk.GetTalkName().c_str(),
-                  devstack::GetTalkResultName(talk.result()).c_str(), failed + 1, talk.Count(), word.c_str(),
+                  devstack::GetTalkResultName(talk.result()), failed + 1, talk.Count(), word.c_str(),
                   result.c_str(), text.c_str());
 }
 
