@@ -335,7 +335,7 @@ protected:
     }
     ~EuroLetters() override { UnregisterHwFamily(LumoHw::Euro); }
 
-    void Configure(bool ee, std::int32_t rsWait = 2000)
+    void Configure(bool ee)
     {
         auto owned = programtest::NewProgramCfg(base);
         TLumoCfg& cfg = *owned;
@@ -345,7 +345,7 @@ protected:
         instance->SetIsEEType(ee);
         instance->SetEEType(6);
         instance->SetComPort(Port);
-        instance->SetRsWait(rsWait);
+        instance->SetRsWait(2000);
         instance->SetZobrazovanieCenyADaneDecimals(2);
         instance->SetZobrazovanieJednCenyDecimals(2);
         instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));
@@ -388,7 +388,7 @@ TEST_P(EuroLetters, ReachTheRegisterAndComeBack)
         reg.LinkAsPort(base + "ports", Port);
         if (c.etSetup)
             c.etSetup(reg);
-        Configure(false, c.rsWait);
+        Configure(false);
         answer = Run(c);
         for (const auto& line : reg.Lines())
             wire += line + "\n";
