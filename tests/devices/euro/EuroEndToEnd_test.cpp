@@ -66,7 +66,6 @@ struct KindCase {
     std::vector<std::string> onTheLine;
     // The simulated ET register's state before the request.
     std::function<void(sim::TETRegisterSim&)> etSetup = {};
-    std::int32_t rsWait = 2000;
 };
 
 class EuroProgram : public testing::TestWithParam<KindCase> {
@@ -78,7 +77,7 @@ protected:
     }
     ~EuroProgram() override { UnregisterHwFamily(LumoHw::Euro); }
 
-    void Configure(bool ee, std::int32_t rsWait = 2000)
+    void Configure(bool ee)
     {
         auto owned = programtest::NewProgramCfg(base);
         TLumoCfg& cfg = *owned;
@@ -87,7 +86,7 @@ protected:
         instance->SetIsEEType(ee);
         instance->SetEEType(6);
         instance->SetComPort(Port);
-        instance->SetRsWait(rsWait);
+        instance->SetRsWait(2000);
         instance->SetZobrazovanieCenyADaneDecimals(2);
         instance->SetZobrazovanieJednCenyDecimals(2);
         instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));
@@ -131,7 +130,7 @@ TEST_P(EuroProgram, AnswersTheRequestKind)
         reg.LinkAsPort(base + "ports", Port);
         if (c.etSetup)
             c.etSetup(reg);
-        Configure(false, c.rsWait);
+        Configure(false);
         answer = Run(c);
         line = reg.Words();
     }
@@ -202,20 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A CONNECT the ET register refuses or leaves unanswered is passed over: the
 // commands still go out and decide (the readiness test too). Only a CONNECT
-// answer that overruns the line (a flood, more than any answer line holds, or
-// one that never ends) fails the talk: the readiness test says not ready, and
-// a request whose own CONNECT overran is a device error naming CONNECT.
-// Nothing goes out after it. (An answered CONNECT: the Kinds cases.)
+// answer that overruns the line (here a flood, more than any answer line
+// holds) fails the talk: the readiness test says not ready, and a request
+// whose own CONNECT overran is a device error naming CONNECT. Nothing goes
+// out after it. (An answered CONNECT: the Kinds cases; one that never ends,
+// which needs the program's own clock: ETConnect.)
 sim::TSimReply Flood()
 {
     return {std::string(6000, 'x')};
-}
-
-// Ten bytes every 20 ms, never a quiet gap: 1 s, 4096 bytes at 9600 Bd and
-// the quiet gap pass with about 2700 bytes.
-sim::TSimReply NeverEnding()
-{
-    return {std::string(8000, 'x'), 0, 10, 20};
 }
 
 void RefuseEveryConnect(sim::TETRegisterSim& reg)
@@ -256,25 +249,17 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ETSaleWhoseConnectIsRefused", "sale", SaleData, false, 2001, {ETSaleIds},
                  Then(ETIdentify, ETSaleLine), RefuseEveryConnect},
         KindCase{"ETPingWhoseConnectIsSilent", "ping", "<data/>", false, 2001, {}, Then(ETIdentify, ETPingLine),
-                 IgnoreEveryConnect, 1000},
+                 IgnoreEveryConnect},
         KindCase{"ETGetInfoWhoseConnectIsSilent", "getInfo", "<data/>", false, 2001, {"ET00012345"},
-                 Then(ETIdentify, ETIdentify), IgnoreEveryConnect, 1000},
+                 Then(ETIdentify, ETIdentify), IgnoreEveryConnect},
         KindCase{"ETSaleWhoseConnectIsSilent", "sale", SaleData, false, 2001, {ETSaleIds},
-                 Then(ETIdentify, ETSaleLine), IgnoreEveryConnect, 1000},
+                 Then(ETIdentify, ETSaleLine), IgnoreEveryConnect},
         KindCase{"ETPingWhoseReadinessConnectFloods", "ping", "<data/>", false, -1007, {}, {"CONNECT"},
                  EveryConnect(Flood)},
         KindCase{"ETGetInfoWhoseConnectFloods", "getInfo", "<data/>", false, -1009,
                  {"ETCommand(0/1):CONNECT=error", "4096"}, Then(ETIdentify, {"CONNECT"}), RequestConnect(Flood)},
         KindCase{"ETSaleWhoseConnectFloods", "sale", SaleData, false, -1009, {"ETCommand(0/3):CONNECT=error", "4096"},
-                 Then(ETIdentify, {"CONNECT"}), RequestConnect(Flood)},
-        KindCase{"ETPingWhoseReadinessConnectNeverEnds", "ping", "<data/>", false, -1007, {}, {"CONNECT"},
-                 EveryConnect(NeverEnding), 1000},
-        KindCase{"ETGetInfoWhoseConnectNeverEnds", "getInfo", "<data/>", false, -1009,
-                 {"ETCommand(0/1):CONNECT=error", "nepřestalo vysílat"}, Then(ETIdentify, {"CONNECT"}),
-                 RequestConnect(NeverEnding), 1000},
-        KindCase{"ETSaleWhoseConnectNeverEnds", "sale", SaleData, false, -1009,
-                 {"ETCommand(0/3):CONNECT=error", "nepřestalo vysílat"}, Then(ETIdentify, {"CONNECT"}),
-                 RequestConnect(NeverEnding), 1000}),
+                 Then(ETIdentify, {"CONNECT"}), RequestConnect(Flood)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- letters on the line and in the answer ---
