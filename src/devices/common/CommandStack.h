@@ -375,13 +375,12 @@ template <class F>
 class TTalk : public TTalkOf<TBaseTalk<F>, TCommandTalk<F>> {
 public:
     // The printer's code page: the log reads the texts of every command in
-    // it, also of command talks added while the talk ran.
-    void SetCodePage(std::uint8_t codePage) { codePage_ = codePage; }
-    platform::XmlNode WriteXml(platform::XmlDocument& document) const override
+    // it, also of command talks added while the talk runs.
+    void SetCodePage(std::uint8_t codePage)
     {
+        codePage_ = codePage;
         for (int i = 0; i < this->Count(); ++i)
             this->Items(i).SetLogCodePage(codePage_);
-        return TTalkOf<TBaseTalk<F>, TCommandTalk<F>>::WriteXml(document);
     }
 
     void SetPreCheckCommandTalk(TCommandTalk<F>* commandTalk) { PreCheckCommandTalk = commandTalk; }
@@ -391,15 +390,11 @@ public:
     TCommandTalk<F>* PostCheckCommandTalk = nullptr;
     TCommandTalk<F>* PreCheckCommandTalk = nullptr;
 
+protected:
+    void Adopt(TCommandTalk<F>& commandTalk, int) override { commandTalk.SetLogCodePage(codePage_); }
+
 private:
     std::uint8_t codePage_ = DefaultLogCodePage;
 };
-
-// The talk's result by the one rule of the talk layer (ResultOfItems).
-template <class F>
-TTalkResult GetTalkResult(const TTalk<F>& talk)
-{
-    return ResultOfItems(talk);
-}
 
 }  // namespace devstack

@@ -75,18 +75,6 @@ public:
         }
     }
 
-    // The device answered: the talk ran and its first command talk got an
-    // answer it accepted. Anything less is no device response.
-    static bool FirstCommandAnswered(const TTalkType& talk)
-    {
-        using TResult = typename TTalkType::TResult;
-        if (talk.Result == TResult::notSent || talk.Count() == 0)
-            return false;
-        const auto& first = talk.Items(0);
-        return first.Result != TResult::notSent && first.Command() &&
-               first.Command()->RsData().IsSuccess();
-    }
-
     void Log(const std::string& text) const
     {
         if (!logFileName_)

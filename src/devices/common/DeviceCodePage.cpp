@@ -46,9 +46,4 @@ std::string DeviceTextToUtf8(const std::string& bytes, std::uint8_t codePage)
     return devstack::DeviceBytesToUtf8(cp1250Bytes);
 }
 
-std::string Cp1250DeviceTextToUtf8(const std::string& bytes)
-{
-    return DeviceTextToUtf8(bytes, cp1250);
-}
-
 }  // namespace devcommon

@@ -39,9 +39,8 @@ std::string NativeText(const std::string& utf8, TDeviceCodePage codePage);
 // (a broken sequence becomes U+FFFD), and control bytes other than TAB, CR
 // and LF are dropped.
 std::string DeviceTextToUtf8(const std::string& bytes, std::uint8_t codePage);
-// The same for a register that writes windows-1250 only, whatever its
-// instance says (the ET, EkET and FiP registers, the EE printers' texts):
-// their communication logs and results read its bytes this way.
-std::string Cp1250DeviceTextToUtf8(const std::string& bytes);
+// A register that writes windows-1250 only, whatever its instance says (the
+// ET, EkET and FiP registers, the EE printers' texts), is read with
+// devstack::DeviceBytesToUtf8, the same as this on windows-1250.
 
 }  // namespace devcommon

@@ -56,7 +56,10 @@ std::string SilenceText(const std::string& command, std::uint32_t waitMs);
 std::string MarkSeparatorsForLog(const std::string& text, char mark);
 
 // The byte strings of the device edge are in its code page; the log reads
-// them as windows-1250 like the rest of the system's documents.
+// them as windows-1250 like the rest of the system's documents, and so do the
+// logs and results of a register that writes windows-1250 only (ET, EkET,
+// FiP, the EE printers' texts). Control bytes an XML document cannot carry
+// are dropped.
 std::string DeviceBytesToUtf8(const std::string& bytes);
 
 std::string GenerateGuidText();

@@ -25,7 +25,6 @@ public:
     {
         return Family::CommandName(kind) + suffix;
     }
-    static std::string GetTalkResultName(TTalkResult result) { return devstack::GetTalkResultName(result); }
     static std::string FormatTimeStamp(const QDateTime& at) { return devstack::FormatTimeStamp(at); }
     static std::string ByteToHex(std::uint8_t value) { return devstack::ByteToHex(value); }
     static std::string BytesToDecimalText(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)

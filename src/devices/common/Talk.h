@@ -298,13 +298,15 @@ public:
 
     Item* Add(std::unique_ptr<Item> item)
     {
+        Adopt(*item, Count());
         items_.push_back(std::move(item));
         return items_.back().get();
     }
     // Puts the command talk before the one at index; an index outside the
-    // list puts it at the end.
+    // list puts it at the end (unless the protocol's Adopt refuses it).
     Item* Insert(int index, std::unique_ptr<Item> item)
     {
+        Adopt(*item, index);
         if (index < 0 || index > Count())
             index = Count();
         return items_.insert(items_.begin() + index, std::move(item))->get();
@@ -335,6 +337,11 @@ protected:
         connect_ = std::move(connect);
         disconnect_ = std::move(disconnect);
     }
+    // Every command talk the list takes, before it is in the list at index
+    // (Count() when added): what the protocol's talk gives each of its
+    // command talks, also those added while the talk runs. A protocol may
+    // refuse an index outside the list here by raising.
+    virtual void Adopt(Item&, int) {}
     // Command talks of the protocol's own between CONNECT and the list, and
     // between the list and DISCONNECT.
     virtual void WriteBeforeItems(platform::XmlNode, platform::XmlDocument&) const {}

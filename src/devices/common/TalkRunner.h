@@ -6,17 +6,21 @@
 // behind the running one), and DISCONNECT when the talk has one, also after a
 // failure. The first failure is the one raised; the talk keeps what was done,
 // so that its communication log shows it. Every level's result follows one
-// rule (ResultOfItems), and the port is closed again unless it stays open.
+// rule (ResultOfItems), a CONNECT whose exchange broke off (the line failed,
+// the answer overran it) fails the talk as nothing was sent after it, and the
+// port is closed again unless it stays open, whatever failed.
 //
 // A listed item is one exchange (a command talk), or a group of exchanges
 // with a result of its own (an EE command is a fixed sequence of packets).
-// Every exchange drops bytes left on the line, writes the request, reads the
-// answer (its first byte awaited for the full rsWait), stamps both ends with
-// the program clock and lets the command read the answer. A failure of the
-// line itself is recorded on the command talk and raised as the protocol's
-// exception E. An after-exchange handler runs once the answer was taken; when
-// it fails, its item is failed too (unless a failure is recorded already) and
-// the failure is raised as E.
+// Every exchange runs its before-exchange handler, drops bytes left on the
+// line, writes the request, reads the answer (its first byte awaited for the
+// full rsWait), stamps both ends with the program clock and lets the command
+// read the answer. A failure of the handler or of the line itself is
+// recorded on the command talk and raised as the protocol's exception E. An
+// after-exchange handler runs once the answer was taken; when it fails, its
+// item is failed too (unless a failure is recorded already) and the failure
+// is raised as E. A failure of the protocol's own steps around the list
+// (beforeItems, afterItems) is recorded on the talk and raised as E.
 #include "devices/common/SerialLine.h"
 #include "devices/common/Talk.h"
 
@@ -61,10 +65,15 @@ struct TTalkRunOptions {
     using TStep = std::function<bool(TItem&)>;
 
     // The report of an answer of which no byte came: the command talk becomes
-    // missingResponse and the run fails. Empty: the empty answer is read like
-    // any other (and fails there).
+    // missingResponse and the run fails. Empty: see namesSilence.
     std::string missingResponseText;
-    // A failed CONNECT makes the talk's result error too.
+    // Without a missingResponseText, an answer of which no byte came is named
+    // as a silence ("CONNECT: no answer within 2000 ms"): the command talk is
+    // error with that report, a refusal like any other. Else the empty answer
+    // is read like any other (and fails there).
+    bool namesSilence = false;
+    // A CONNECT that failed in any way (also refused or unanswered) makes the
+    // talk's result error and sends nothing more.
     bool connectCounts = false;
     // After CONNECT, before the list: false skips the list (and what follows it).
     std::function<bool(Talk&, const TStep& run)> beforeItems;
@@ -77,8 +86,9 @@ struct TTalkRunOptions {
     bool keepsPortOpen = false;
     // Whether an answer is read after a command that expects none.
     TUnansweredRule unanswered = TUnansweredRule::read;
-    // A refused answer (the command could not read it, or the device said no)
-    // is recorded on its command talk and the talk goes on; else it fails the run.
+    // A refused answer (the command could not read it, or the device said no,
+    // or nothing came where silences are named) is recorded on its command
+    // talk and the talk goes on, also after CONNECT; else it fails the run.
     bool refusalsGoOn = false;
     // Part of the exchange, before its request is stamped and written (EE's
     // BREAK); a failure here is the exchange's.
@@ -95,9 +105,10 @@ public:
     TTalkRunner(TSerialLine& line, TOptions options = {}) : line_(line), options_(std::move(options)) {}
 
     // Raises the port's own error when it cannot be opened (nothing is sent)
-    // and E for the first failed command talk.
+    // and E for the first failure.
     void Execute(Talk& talk, std::uint32_t rsWait)
     {
+        using R = typename Talk::TResult;
         if (!options_.keepsPortOpen)
             line_.Reopen();
         else if (!line_.IsOpen())
@@ -113,22 +124,23 @@ public:
                 return false;
             }
         };
-        // Nothing goes out after a CONNECT that failed, also where a refusal lets the talk go on.
-        const auto connected = [&](TItem& connect) { return run(connect) && !Failed(connect); };
-        if (talk.Count() > 0 && (!talk.ConnectItem() || connected(*talk.ConnectItem()))) {
-            if (!options_.beforeItems || options_.beforeItems(talk, run)) {
-                for (int i = 0; i < talk.Count(); ++i) {
-                    TItem& item = talk.Items(i);
-                    if (!run(item) || StopsAfter(item))
-                        break;
+        bool connectBroke = false;
+        bool talkFailed = false;
+        if (talk.Count() > 0) {
+            TItem* connect = talk.ConnectItem();
+            connectBroke = connect && (!run(*connect) || (options_.connectCounts && Failed(*connect)));
+            if (!connectBroke) {
+                try {
+                    RunList(talk, run);
+                } catch (...) {
+                    talkFailed = true;
+                    RecordTalkFailure(talk, failure);
                 }
-                if (options_.afterItems)
-                    options_.afterItems(talk, run);
+                if (talk.DisconnectItem())
+                    run(*talk.DisconnectItem());
             }
-            if (talk.DisconnectItem())
-                run(*talk.DisconnectItem());
         }
-        talk.SetResult(ResultOfItems(talk, options_.connectCounts));
+        talk.SetResult(connectBroke || talkFailed ? R::error : ResultOfItems(talk, options_.connectCounts));
         if (!options_.keepsPortOpen)
             line_.Close();
         if (failure)
@@ -138,11 +150,11 @@ public:
     // One exchange with its events.
     void ExecuteCommandTalk(TExchange& item, std::uint32_t rsWait)
     {
-        if (item.OnBeforeExchange)
-            item.OnBeforeExchange(item);
-        bool missing = false;
+        bool silent = false;
         bool taken = false;
         try {
+            if (item.OnBeforeExchange)
+                item.OnBeforeExchange(item);
             if (options_.beforeRequest)
                 options_.beforeRequest(item);
             item.SetRqAt(platform::Clock::localNow());
@@ -152,27 +164,77 @@ public:
             std::string answer;
             if (reads) {
                 answer = line_.ReadResponse(rsWait);
-                missing = answer.empty() && !options_.missingResponseText.empty();
+                silent = answer.empty() && (!options_.missingResponseText.empty() || options_.namesSilence);
             }
-            if (!missing && (reads || options_.unanswered == TUnansweredRule::takeEmpty)) {
+            if (!silent && (reads || options_.unanswered == TUnansweredRule::takeEmpty)) {
                 item.SetRsAt(platform::Clock::localNow());
                 taken = TakeAnswer(item, answer);
             }
-        } catch (const E&) {
+        } catch (const E& e) {
+            if (!Failed(item))
+                item.SetFailed(e.what());
             throw;
         } catch (const std::exception& e) {
-            item.SetFailed(e.what());
+            if (!Failed(item))
+                item.SetFailed(e.what());
             throw E(e.what());
         }
-        if (missing) {
-            item.SetMissing(options_.missingResponseText);
-            throw E(options_.missingResponseText);
+        if (silent) {
+            Silence(item, rsWait);
+            return;
         }
         if (taken)
             AfterExchange(item);
     }
 
 private:
+    // The protocol's steps before the list, the list, the steps after it.
+    void RunList(Talk& talk, const typename TOptions::TStep& run)
+    {
+        if (options_.beforeItems && !options_.beforeItems(talk, run))
+            return;
+        for (int i = 0; i < talk.Count(); ++i) {
+            TItem& item = talk.Items(i);
+            if (!run(item) || StopsAfter(item))
+                break;
+        }
+        if (options_.afterItems)
+            options_.afterItems(talk, run);
+    }
+
+    // A failure outside every exchange: the talk's report tells it, and it is
+    // raised as E unless an earlier failure is.
+    static void RecordTalkFailure(Talk& talk, std::exception_ptr& failure)
+    {
+        try {
+            throw;
+        } catch (const E& e) {
+            talk.SetReport(e.what());
+            if (!failure)
+                failure = std::current_exception();
+        } catch (const std::exception& e) {
+            talk.SetReport(e.what());
+            if (!failure)
+                failure = std::make_exception_ptr(E(e.what()));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+
+    // No byte of an answer came: missing with the protocol's text, or the
+    // command named as silent; a refusal goes on where the protocol says so.
+    void Silence(TExchange& item, std::uint32_t rsWait)
+    {
+        if (!options_.missingResponseText.empty()) {
+            item.SetMissing(options_.missingResponseText);
+            throw E(options_.missingResponseText);
+        }
+        item.SetFailed(SilenceText(item.GetTalkName(), rsWait));
+        if (!options_.refusalsGoOn)
+            throw E(item.Report);
+    }
+
     void RunItem(TItem& item, std::uint32_t rsWait)
     {
         if constexpr (TExchangeGroup<TItem>)

@@ -50,9 +50,9 @@ TEFoxResultTexts TLumoEFoxSupportedHw::GetTalkErrorText(const TPfTalk& talk)
         const auto* command = commandTalk.Command();
         const bool refused = command && (command->RsData().ErrorIndex != 0 || command->RsData().ResultCode != 0);
         texts.detailText = refused ? command->RsData().ErrorMessage() : commandTalk.report();
-        texts.deviceText = "PfTalk(1/1):" + talk.Name + "=" + TPfUtils::GetTalkResultName(talk.result()) +
+        texts.deviceText = "PfTalk(1/1):" + talk.Name + "=" + devstack::GetTalkResultName(talk.result()) +
                            "; PfCommand(" + std::to_string(i + 1) + "/" + std::to_string(count) +
-                           "):" + commandTalk.GetTalkName() + "=" + TPfUtils::GetTalkResultName(commandTalk.result()) +
+                           "):" + commandTalk.GetTalkName() + "=" + devstack::GetTalkResultName(commandTalk.result()) +
                            "(" + texts.detailText + ")";
         break;
     }

@@ -210,13 +210,6 @@ std::string EETalkFailureText(const TEETalk* talk, std::int32_t waitMs)
     return silence;
 }
 
-// An ET register that did not answer CONNECT never got the question.
-bool ConnectAnswered(const TETTalk& talk)
-{
-    const auto* connect = talk.ConnectItem();
-    return !connect || connect->Result == TTalkResult::ok;
-}
-
 }  // namespace
 
 bool TLumoEuroHwInstance::Identify()
@@ -237,7 +230,9 @@ bool TLumoEuroHwInstance::Identify()
     TLumoEuroSupportedHw::BuildGetInfoTalk(*this, request);
     const auto response = Execute(request, true);
     const auto* et = dynamic_cast<const TPOSSEuroETResponse*>(response.get());
-    if (et && et->Talk && et->Talk->result() == TTalkResult::ok && ConnectAnswered(*et->Talk))
+    // GETDEVINFO decides: a CONNECT the register refused or left unanswered
+    // was passed over, one that overran the line failed the talk.
+    if (et && et->Talk && et->Talk->result() == TTalkResult::ok)
         return true;
     // What the talk recorded: the port's own error, or the register's silence.
     identifyFailure_ = devcommon::RegisterTalkFailureText(request.Talk.get(), waitMs);

@@ -44,16 +44,18 @@ int FirstFailed(const TETTalk& talk)
     return -1;
 }
 
-// The command talk of an ET talk that failed first, null when none did. A
-// failed CONNECT (index -1) comes first: nothing was done after it.
+// The command talk of an ET talk that failed first, null when none did. The
+// commands decide; a CONNECT the register refused or left unanswered was
+// passed over. Only a talk that failed with no failed command broke off at
+// its CONNECT (index -1): nothing was sent after it.
 const TETCommandTalk* FirstFailedCommandTalk(const TETTalk& talk, int& index)
 {
-    index = -1;
-    const auto connect = talk.ConnectTalk().result();
-    if (connect == TTalkResult::error || connect == TTalkResult::missingResponse)
-        return &talk.ConnectTalk();
     index = FirstFailed(talk);
-    return index >= 0 ? &talk.Items(index) : nullptr;
+    if (index >= 0)
+        return &talk.Items(index);
+    if (talk.result() == TTalkResult::error && talk.ConnectTalk().result() == TTalkResult::error)
+        return &talk.ConnectTalk();
+    return nullptr;
 }
 
 int FirstFailedPacket(const TEECommandTalk& command)
@@ -237,7 +239,7 @@ std::string TLumoEuroSupportedHw::GetEETalkErrorText(const TEETalk& talk)
     if (failed >= 0) {
         const auto& command = talk.Items(failed);
         commandName = command.GetTalkName();
-        commandResult = TEEUtils::GetTalkResultName(command.result());
+        commandResult = devstack::GetTalkResultName(command.result());
         packets = command.GetPacketTalkCount();
         packet = FirstFailedPacket(command);
         if (packet >= 0) {
@@ -251,7 +253,7 @@ std::string TLumoEuroSupportedHw::GetEETalkErrorText(const TEETalk& talk)
                 ackText = TEEUtils::GetAckCodeText(ack->code());
             else
                 ackText = packetTalk.report();
-            packetResult = TEEUtils::GetTalkResultName(packetTalk.result());
+            packetResult = devstack::GetTalkResultName(packetTalk.result());
         } else {
             // Every packet went well and the command failed after them (a
             // payment its field cannot carry): that reason.
@@ -259,7 +261,7 @@ std::string TLumoEuroSupportedHw::GetEETalkErrorText(const TEETalk& talk)
         }
     }
     return Format("EETalk(%d/%d):%s=%s; EECommand(%d/%d):%s=%s; EEPacket(%d/%d):%s=%s(%s)", 1, 1,
-                  talk.GetTalkName().c_str(), TEEUtils::GetTalkResultName(talk.result()).c_str(), failed + 1,
+                  talk.GetTalkName().c_str(), devstack::GetTalkResultName(talk.result()), failed + 1,
                   talk.Count(), commandName.c_str(), commandResult.c_str(), packet + 1, packets, packetName.c_str(),
                   ackText.c_str(), packetResult.c_str());
 }
@@ -272,7 +274,7 @@ std::string TLumoEuroSupportedHw::GetETTalkErrorText(const TETTalk& talk)
     if (failedTalk) {
         const auto& commandTalk = *failedTalk;
         word = commandTalk.GetTalkName();
-        result = TETUtils::GetTalkResultName(commandTalk.result());
+        result = devstack::GetTalkResultName(commandTalk.result());
         const TETCommand* command = commandTalk.command();
         // A refused answer tells its return code; an answer that never
         // parsed (or never came) tells why, not the text of success.
@@ -282,7 +284,7 @@ std::string TLumoEuroSupportedHw::GetETTalkErrorText(const TETTalk& talk)
             text = commandTalk.report();
     }
     return Format("ETTalk(%d/%d):%s=%s; ETCommand(%d/%d):%s=%s(%s)", 1, 1, talk.GetTalkName().c_str(),
-                  TETUtils::GetTalkResultName(talk.result()).c_str(), failed + 1, talk.Count(), word.c_str(),
+                  devstack::GetTalkResultName(talk.result()), failed + 1, talk.Count(), word.c_str(),
                   result.c_str(), text.c_str());
 }
 

@@ -42,5 +42,17 @@ private:
     devstack::TTalkRunner<devstack::TStackException<F>, TTalkType> runner_;
 };
 
+// The printer answered: the talk ran and its first command talk got an
+// answer it accepted. Anything less is no answer of the printer.
+template <class F>
+bool FirstCommandAnswered(const devstack::TTalk<F>& talk)
+{
+    using TResult = typename devstack::TTalk<F>::TResult;
+    if (talk.Result == TResult::notSent || talk.Count() == 0)
+        return false;
+    const auto& first = talk.Items(0);
+    return first.Result != TResult::notSent && first.Command() && first.Command()->RsData().IsSuccess();
+}
+
 using TFT4000Communicator = TFT4000CommunicatorOf<FT4000Family>;
 using TFT4000CommunicatorUseTicketData = devstack::TTalkUseTicket<TFT4000Talk>;

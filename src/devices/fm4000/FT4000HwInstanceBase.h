@@ -337,7 +337,7 @@ private:
         if (!talk || talk->Count() == 0)
             return nullptr;
         talk->SetCodePage(codePage());
-        if (!plumbing_->Run(*talk, comPortLifetime) || !TPlumbing::FirstCommandAnswered(*talk))
+        if (!plumbing_->Run(*talk, comPortLifetime) || !FirstCommandAnswered(*talk))
             return nullptr;
         auto response = std::make_unique<TResponse>(request.tmpDir());
         response->SetCommMode(commMode);

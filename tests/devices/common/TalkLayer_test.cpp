@@ -306,9 +306,8 @@ TEST(TalkLayerWait, AnAnswerWaitAbove65535MsIsUsedInFull)
     platform::SetSerialPortLinkFolder({});
 }
 
-// The holder plumbing keeps one communicator for several talks, writes the
-// port log only while it is on, and tells a talk the device answered from
-// one it did not.
+// The holder plumbing keeps one communicator for several talks and writes the
+// port log only while it is on.
 TEST_F(TalkLayer, HolderPlumbingRunsTalksOnOneCommunicatorAndLogsIt)
 {
     const std::string log = dir.path().toStdString() + "/PRN1.log";
@@ -321,12 +320,11 @@ TEST_F(TalkLayer, HolderPlumbingRunsTalksOnOneCommunicatorAndLogsIt)
             return std::make_unique<TLineCommunicator>(PortNumber, RsWait, KeepOpenOptions());
         },
         [&] { return logOn ? log : std::string(); });
-    using TPlumbing = decltype(plumbing);
 
     TLineTalk first;
     first.Add(CommandTalk<LineFamily>(0));
     EXPECT_TRUE(plumbing.Run(first));
-    EXPECT_TRUE(TPlumbing::FirstCommandAnswered(first));
+    EXPECT_EQ(first.Result, TTalkResult::ok);
     logOn = true;
     TLineTalk second;
     second.Add(CommandTalk<LineFamily>(1));
@@ -340,10 +338,6 @@ TEST_F(TalkLayer, HolderPlumbingRunsTalksOnOneCommunicatorAndLogsIt)
     refused.Add(CommandTalk<LineFamily>(0));
     EXPECT_TRUE(plumbing.Run(refused));
     EXPECT_EQ(refused.Result, TTalkResult::error);
-    EXPECT_FALSE(TPlumbing::FirstCommandAnswered(refused));
-
-    TLineTalk empty;
-    EXPECT_FALSE(TPlumbing::FirstCommandAnswered(empty));
 
     std::ifstream in(log, std::ios::binary);
     const std::string text(std::istreambuf_iterator<char>(in), {});
@@ -354,11 +348,11 @@ TEST_F(TalkLayer, HolderPlumbingRunsTalksOnOneCommunicatorAndLogsIt)
 TEST(TalkResult, MissingCountsAsFailedAndNamesItself)
 {
     TLineTalk talk;
-    EXPECT_EQ(devstack::GetTalkResult(talk), TTalkResult::notSent);
+    EXPECT_EQ(devstack::ResultOfItems(talk), TTalkResult::notSent);
     talk.Add(CommandTalk<LineFamily>(0))->SetResult(TTalkResult::ok);
-    EXPECT_EQ(devstack::GetTalkResult(talk), TTalkResult::ok);
+    EXPECT_EQ(devstack::ResultOfItems(talk), TTalkResult::ok);
     talk.Add(CommandTalk<LineFamily>(0))->SetMissing("gone");
-    EXPECT_EQ(devstack::GetTalkResult(talk), TTalkResult::error);
+    EXPECT_EQ(devstack::ResultOfItems(talk), TTalkResult::error);
     EXPECT_STREQ(devstack::GetTalkResultName(TTalkResult::missingResponse), "missingResponse");
     EXPECT_STREQ(devstack::GetTalkResultName(TTalkResult::error), "error");
 }

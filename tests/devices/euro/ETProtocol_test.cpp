@@ -287,7 +287,7 @@ TEST_F(ETExchange, RunsTheCommandsBetweenConnectAndDisconnect)
     EXPECT_EQ(info.Response().receiptNum, "122");
 }
 
-TEST_F(ETExchange, ARefusedAnswerDoesNotStopTheTalkButARefusedConnectEndsIt)
+TEST_F(ETExchange, ARefusedAnswerDoesNotStopTheTalk)
 {
     sim_.QueueReturnCode("GETDEVSTATE", -2130640693);
     TETTalk talk;
@@ -299,19 +299,85 @@ TEST_F(ETExchange, ARefusedAnswerDoesNotStopTheTalkButARefusedConnectEndsIt)
     EXPECT_EQ(talk.Items(0).result(), TTalkResult::error);
     EXPECT_EQ(talk.Items(1).result(), TTalkResult::ok);
     EXPECT_EQ(talk.result(), TTalkResult::error);
-
-    // The register refused the connection: nothing more goes out and the talk failed.
-    sim_.ClearReceived();
-    TETTalk second;
-    sim_.QueueReturnCode("CONNECT", -2147024886);
-    second.AddCommand<TETGetDeviceStateCommand>();
-    EXPECT_EQ(Run(second), "ok");
-    EXPECT_EQ(sim_.Words(), (std::vector<std::string>{"CONNECT"}));
-    EXPECT_EQ(second.ConnectTalk().result(), TTalkResult::error);
-    EXPECT_EQ(second.Items(0).result(), TTalkResult::notSent);
-    EXPECT_EQ(second.DisconnectTalk().result(), TTalkResult::notSent);
-    EXPECT_EQ(second.result(), TTalkResult::error);
 }
+
+// A CONNECT the register refuses or leaves unanswered is passed over: the
+// commands still go out and decide the talk. Only a CONNECT answer that
+// overruns the line (more than an answer line holds, or one that never
+// ends) breaks the talk off: nothing more is sent and the talk failed.
+struct ConnectCase {
+    const char* name;
+    sim::TSimReply connect;
+    std::string raised;  // "ok" when nothing was raised, else a part of the failure
+    std::vector<std::string> words;
+    TTalkResult connectResult;
+    std::string connectReport;  // a part of it
+    TTalkResult talkResult;
+};
+
+// On the simulated clock: a register that never falls silent sends a byte
+// every 20 ms of the program's time, however loaded the machine.
+class ETConnect : public testing::TestWithParam<ConnectCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        sim_.LinkAsPort(dir_.path().toStdString(), Port);
+        sim_.UseClock(clock_);
+    }
+    std::string Run(TETTalk& talk, std::uint32_t rsWait)
+    {
+        TETCommunicator communicator(Port, Speed9600, rsWait);
+        try {
+            communicator.Execute(talk);
+        } catch (const TEEException& e) {
+            return e.what();
+        }
+        return "ok";
+    }
+
+    platform::SimulatedClock clock_;
+    platform::ScopedClock installed_{clock_};
+    QTemporaryDir dir_;
+    sim::TETRegisterSim sim_;
+};
+
+TEST_P(ETConnect, IsPassedOverUnlessItsAnswerOverrunsTheLine)
+{
+    const ConnectCase& c = GetParam();
+    sim_.QueueReply("CONNECT", c.connect);
+    TETTalk talk;
+    auto& info = talk.AddCommand<TETGetDeviceInfoCommand>();
+    talk.AddCommand<TETGetFiscalInfoCommand>();
+    const std::string raised = Run(talk, 300);
+    EXPECT_NE(raised.find(c.raised), std::string::npos) << raised;
+    EXPECT_EQ(sim_.Words(), c.words);
+    EXPECT_EQ(talk.ConnectTalk().result(), c.connectResult);
+    EXPECT_NE(talk.ConnectTalk().report().find(c.connectReport), std::string::npos) << talk.ConnectTalk().report();
+    EXPECT_EQ(talk.ConnectTalk().report().find("parse error"), std::string::npos) << talk.ConnectTalk().report();
+    EXPECT_EQ(talk.result(), c.talkResult);
+    if (c.talkResult == TTalkResult::ok)
+        EXPECT_EQ(info.Response().serialNum, "ET00012345");
+}
+
+const std::vector<std::string> AllWords = {"CONNECT", "GETDEVINFO", "GETFISCALINFO", "DISCONNECT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ETConnect,
+    testing::Values(
+        ConnectCase{"Answered", {sim::TETRegisterSim::Answer("CONNECT", 0)}, "ok", AllWords, TTalkResult::ok, "",
+                    TTalkResult::ok},
+        ConnectCase{"Refused", {sim::TETRegisterSim::Answer("CONNECT", -2147024886)}, "ok", AllWords,
+                    TTalkResult::error, "ET command result bad success", TTalkResult::ok},
+        ConnectCase{"Silent", {"", 0, 0, 0, true}, "ok", AllWords, TTalkResult::error,
+                    "CONNECT: no answer within 300 ms", TTalkResult::ok},
+        ConnectCase{"Flooding", {std::string(6000, 'x')}, "4096", {"CONNECT"}, TTalkResult::error, "4096",
+                    TTalkResult::error},
+        // A byte every 20 ms: no quiet gap before the read's deadline
+        // (300 ms, 4096 bytes at 9600 Bd, the quiet gap: 4.7 s).
+        ConnectCase{"NeverEnding", {std::string(400, 'x'), 0, 1, 20}, "nepřestalo vysílat", {"CONNECT"},
+                    TTalkResult::error, "nepřestalo vysílat", TTalkResult::error}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ETExchange, CommandTalksInsertedByAnEventRunBeforeTheRest)
 {
@@ -336,15 +402,19 @@ TEST_F(ETExchange, AnEmptyTalkSendsNothing)
     EXPECT_TRUE(sim_.Received().empty());
 }
 
-TEST_F(ETExchange, ASilentRegisterIsAParseErrorOfEveryCommand)
+// A silence is named as one, with the command and the wait, never taken for a garbled line.
+TEST_F(ETExchange, ASilentRegisterIsNamedAsSilentForEveryCommand)
 {
     sim_.SetDefaultReply("GETDEVSTATE", {"", 0, 0, 0, true});
     TETTalk talk;
     talk.AddCommand<TETGetDeviceStateCommand>();
+    talk.AddCommand<TETGetFiscalInfoCommand>();
     EXPECT_EQ(Run(talk, 300), "ok");
     EXPECT_EQ(talk.Items(0).result(), TTalkResult::error);
-    EXPECT_EQ(talk.Items(0).report(), "ET command parse error");
+    EXPECT_EQ(talk.Items(0).report(), "GETDEVSTATE: no answer within 300 ms");
     EXPECT_EQ(talk.Items(0).GetReceived(), "");
+    EXPECT_EQ(talk.Items(1).result(), TTalkResult::ok);
+    EXPECT_EQ(talk.result(), TTalkResult::error);
 }
 
 TEST_F(ETExchange, BytesWaitingBeforeARequestAreNotTakenForItsAnswer)
@@ -393,7 +463,7 @@ TEST(ETWait, AnAnswerWaitBeyondSixteenBitsIsUsedInFull)
     EXPECT_EQ(talk.ConnectTalk().result(), TTalkResult::ok) << talk.ConnectTalk().report();
     EXPECT_GE(clock.monotonicMs() - start, 69000);
     // Nobody answers the rest: each waits its 70 s and fails.
-    EXPECT_EQ(talk.Items(0).report(), "ET command parse error");
+    EXPECT_EQ(talk.Items(0).report(), "GETDEVSTATE: no answer within 70000 ms");
     EXPECT_GE(clock.monotonicMs() - start, 69000 + 2 * 70000);
     platform::SetSerialPortLinkFolder({});
 }

@@ -797,8 +797,9 @@ TEST_F(EuroDriverET, DueClosingUnknownCodeAndMissingAnswerAreToldAsTheyAre)
     sim.SetDefaultReply("MAKEREPORT", {"", 0, 0, 0, true});
     instance.SetRsWait(300);
     result = Run(reportZ);
+    // A silence is named as one, never taken for a garbled answer.
     EXPECT_EQ(result->deviceMessage,
-              "ETTalk(1/1):POSSReportZ=error; ETCommand(1/2):MAKEREPORT=error(ET command parse error)");
+              "ETTalk(1/1):POSSReportZ=error; ETCommand(1/2):MAKEREPORT=error(MAKEREPORT: no answer within 300 ms)");
 }
 
 TEST_F(EuroDriverET, ServiceReadsOfTheRegistersTables)

@@ -199,32 +199,67 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ETRegisterLocation", "registerLocation", LocationData, false, -1012, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A CONNECT the ET register answers with a flood (more than any answer line
-// holds) or refuses fails the talk: the readiness test says not ready, and a
-// request whose own CONNECT fails is a device error naming CONNECT. Nothing
-// goes out after it.
+// A CONNECT the ET register refuses or leaves unanswered is passed over: the
+// commands still go out and decide (the readiness test too). Only a CONNECT
+// answer that overruns the line (here a flood, more than any answer line
+// holds) fails the talk: the readiness test says not ready, and a request
+// whose own CONNECT overran is a device error naming CONNECT. Nothing goes
+// out after it. (An answered CONNECT: the Kinds cases; one that never ends,
+// which needs the program's own clock: ETConnect.)
 sim::TSimReply Flood()
 {
     return {std::string(6000, 'x')};
 }
 
+void RefuseEveryConnect(sim::TETRegisterSim& reg)
+{
+    reg.SetDefaultReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", -2147024886)});
+}
+
+void IgnoreEveryConnect(sim::TETRegisterSim& reg)
+{
+    reg.SetDefaultReply("CONNECT", {"", 0, 0, 0, true});
+}
+
+// The readiness test's CONNECT is answered, the request's gets this reply.
+std::function<void(sim::TETRegisterSim&)> RequestConnect(sim::TSimReply (*reply)())
+{
+    return [reply](sim::TETRegisterSim& reg) {
+        reg.QueueReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", 0)});
+        reg.QueueReply("CONNECT", reply());
+    };
+}
+
+std::function<void(sim::TETRegisterSim&)> EveryConnect(sim::TSimReply (*reply)())
+{
+    return [reply](sim::TETRegisterSim& reg) { reg.SetDefaultReply("CONNECT", reply()); };
+}
+
+const std::vector<std::string> ETPingLine = {"CONNECT", "GETDEVSTATE", "DISCONNECT"};
+const std::vector<std::string> ETSaleLine = {"CONNECT", "SALEITEM", "PAYMENT", "GETFISCALINFO", "DISCONNECT"};
+const std::string ETSaleIds = "<billId>123</billId><reportZId>42</reportZId>";
+
 INSTANTIATE_TEST_SUITE_P(
-    FailedConnect, EuroProgram,
+    Connect, EuroProgram,
     testing::Values(
+        KindCase{"ETPingWhoseConnectIsRefused", "ping", "<data/>", false, 2001, {}, Then(ETIdentify, ETPingLine),
+                 RefuseEveryConnect},
+        KindCase{"ETGetInfoWhoseConnectIsRefused", "getInfo", "<data/>", false, 2001, {"ET00012345"},
+                 Then(ETIdentify, ETIdentify), RefuseEveryConnect},
+        KindCase{"ETSaleWhoseConnectIsRefused", "sale", SaleData, false, 2001, {ETSaleIds},
+                 Then(ETIdentify, ETSaleLine), RefuseEveryConnect},
+        KindCase{"ETPingWhoseConnectIsSilent", "ping", "<data/>", false, 2001, {}, Then(ETIdentify, ETPingLine),
+                 IgnoreEveryConnect},
+        KindCase{"ETGetInfoWhoseConnectIsSilent", "getInfo", "<data/>", false, 2001, {"ET00012345"},
+                 Then(ETIdentify, ETIdentify), IgnoreEveryConnect},
+        KindCase{"ETSaleWhoseConnectIsSilent", "sale", SaleData, false, 2001, {ETSaleIds},
+                 Then(ETIdentify, ETSaleLine), IgnoreEveryConnect},
         KindCase{"ETPingWhoseReadinessConnectFloods", "ping", "<data/>", false, -1007, {}, {"CONNECT"},
-                 [](sim::TETRegisterSim& reg) { reg.QueueReply("CONNECT", Flood()); }},
+                 EveryConnect(Flood)},
         KindCase{"ETGetInfoWhoseConnectFloods", "getInfo", "<data/>", false, -1009,
-                 {"ETCommand(0/1):CONNECT=error"}, Then(ETIdentify, {"CONNECT"}),
-                 [](sim::TETRegisterSim& reg) {
-                     reg.QueueReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", 0)});
-                     reg.QueueReply("CONNECT", Flood());
-                 }},
-        KindCase{"ETSaleWhoseConnectIsRefused", "sale", SaleData, false, -1009, {"ETCommand(0/3):CONNECT=error"},
-                 Then(ETIdentify, {"CONNECT"}),
-                 [](sim::TETRegisterSim& reg) {
-                     reg.QueueReply("CONNECT", {sim::TETRegisterSim::Answer("CONNECT", 0)});
-                     reg.QueueReturnCode("CONNECT", -2147024886);
-                 }}),
+                 {"ETCommand(0/1):CONNECT=error", "4096"}, Then(ETIdentify, {"CONNECT"}), RequestConnect(Flood)},
+        KindCase{"ETSaleWhoseConnectFloods", "sale", SaleData, false, -1009, {"ETCommand(0/3):CONNECT=error", "4096"},
+                 Then(ETIdentify, {"CONNECT"}), RequestConnect(Flood)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- letters on the line and in the answer ---

@@ -2,6 +2,7 @@
 // check events, the talk result, helpers, and the communication log.
 #include "devices/eft4000/EFT4000Commands.h"
 #include "devices/fm4000/FT4000Commands.h"
+#include "devices/fm4000/FT4000Communicator.h"
 #include "platform/XmlDom.h"
 
 #include <gtest/gtest.h>
@@ -127,15 +128,43 @@ TEST(NoneAnswer, ExpectsNothing)
 TEST(TalkResult, FollowsTheCommandTalks)
 {
     TFT4000Talk empty;
-    EXPECT_EQ(devstack::GetTalkResult(empty), TTalkResult::notSent);
+    EXPECT_EQ(devstack::ResultOfItems(empty), TTalkResult::notSent);
 
     TFT4000Talk talk;
     auto* first = talk.Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportXCommand>()));
     auto* second = talk.Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportZCommand>()));
     first->SetReceived("");
-    EXPECT_EQ(devstack::GetTalkResult(talk), TTalkResult::ok);
+    EXPECT_EQ(devstack::ResultOfItems(talk), TTalkResult::ok);
     second->SetResult(TTalkResult::error);
-    EXPECT_EQ(devstack::GetTalkResult(talk), TTalkResult::error);
+    EXPECT_EQ(devstack::ResultOfItems(talk), TTalkResult::error);
+}
+
+// The printer answered only when the first command talk got an answer it accepted.
+TEST(FirstCommandAnswered, OnlyAnAcceptedFirstAnswer)
+{
+    TFT4000Talk empty;
+    EXPECT_FALSE(FirstCommandAnswered(empty));
+
+    const std::string status = std::string("\x00\x04\x00\x00\x30\x39", 6);
+    const std::string notSent = "not sent";
+    const auto talkWith = [&](const std::string& answer, TTalkResult talkResult) {
+        auto talk = std::make_unique<TFT4000Talk>();
+        auto* first = talk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000StavovaInfoICommand>()));
+        talk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportZCommand>()));
+        if (answer != notSent) {
+            try {
+                first->SetReceived(answer);
+            } catch (const TFT4000Exception&) {
+                // Recorded on the command talk.
+            }
+        }
+        talk->SetResult(talkResult);
+        return talk;
+    };
+    EXPECT_TRUE(FirstCommandAnswered(*talkWith(status, TTalkResult::ok)));
+    EXPECT_TRUE(FirstCommandAnswered(*talkWith(status, TTalkResult::error)));  // a later command failed
+    EXPECT_FALSE(FirstCommandAnswered(*talkWith(notSent, TTalkResult::error)));
+    EXPECT_FALSE(FirstCommandAnswered(*talkWith(status, TTalkResult::notSent)));
 }
 
 struct Log {
@@ -162,7 +191,7 @@ TEST(CommunicationLog, ShowsSentFailedAndUnsentCommands)
     failed->SetRsAt({2024, 5, 7, 8, 9, 3, 0});
     EXPECT_THROW(failed->SetReceived(std::string("\x00\x05\x01", 3)), TFT4000Exception);
     talk.Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000ReportXCommand>()));
-    talk.SetResult(devstack::GetTalkResult(talk));
+    talk.SetResult(devstack::ResultOfItems(talk));
     ASSERT_TRUE(talk.SaveToFile(path));
 
     platform::XmlDocument document;
@@ -211,6 +240,34 @@ TEST(CommunicationLog, ShowsSentFailedAndUnsentCommands)
     EXPECT_EQ(items[2].attribute("result"), "notSent");
     EXPECT_FALSE(items[2].hasAttribute("sent"));
     EXPECT_EQ(items[2].attribute("rqAt"), "30.12.1899 00:00:00.000");
+}
+
+// The log reads every command's texts in the code page its command talk was
+// given: the talk's page for one added after the page was set, its own for
+// one that was given another. Writing the log changes none of them.
+TEST(CommunicationLog, ReadsEachCommandInItsCodePageAndChangesNothing)
+{
+    const auto tender = [](const std::string& text) {
+        auto command = std::make_unique<TFT4000UhradaPlatidlomCommand>();
+        command->Request().PaymentCode = "1";
+        command->Request().PostText = text;
+        return std::make_unique<TFT4000CommandTalk>(std::move(command));
+    };
+    TFT4000Talk talk;
+    talk.SetCodePage(devcommon::CodePage::UTF8);
+    talk.Add(tender("Hotovosť č. 1"));                                  // UTF-8, the talk's page
+    talk.Add(tender("Hotovos\x9D \xE8. 2"))->SetLogCodePage(devcommon::CodePage::CP1250);  // its own
+    for (int pass = 0; pass < 2; ++pass) {
+        platform::XmlDocument document;
+        ASSERT_TRUE(document.loadFromBytes(talk.SaveToBytes()));
+        const auto items = document.root().firstChild("ft4000Talk").children();
+        ASSERT_EQ(items.size(), 2u);
+        const auto text = [&](int i) {
+            return items[i].firstChild("ft4000Command").firstChild("request").children("property")[1].text();
+        };
+        EXPECT_EQ(text(0), "Hotovosť č. 1") << pass;
+        EXPECT_EQ(text(1), "Hotovosť č. 2") << pass;
+    }
 }
 
 TEST(CommunicationLog, EFT4000NamesAndAnEmptyTalk)

@@ -66,7 +66,7 @@ std::unique_ptr<TFT4000Talk> TalkOf(const char* name, std::initializer_list<TTal
         auto* item = talk->Add(std::make_unique<TFT4000CommandTalk>(std::make_unique<TFT4000InfoFileICommand>()));
         item->SetResult(result);
     }
-    talk->SetResult(devstack::GetTalkResult(*talk));
+    talk->SetResult(devstack::ResultOfItems(*talk));
     return talk;
 }
 

@@ -2,7 +2,8 @@
 // Runs a ProFis talk on the printer's serial port: the port is opened at
 // the start of every talk and closed at its end; CONNECT, the command talks
 // in order (also those an after-exchange event inserts behind the running
-// one), then DISCONNECT, also after a failed command.
+// one), then DISCONNECT, also after a failed command. A command that gets
+// no answer is named as silent ("pRT: no answer within 2000 ms").
 #include "devices/common/SerialLine.h"
 #include "devices/common/TalkRunner.h"
 #include "devices/efox/profis/PfStack.h"
@@ -29,8 +30,6 @@ public:
 
     std::int32_t RsWait() const { return rsWait_; }
     devstack::TSerialLine& Line() { return *line_; }
-
-    static TTalkResult GetTalkResult(const TPfTalk& talk);
 
 private:
     std::unique_ptr<devstack::TSerialLine> line_;

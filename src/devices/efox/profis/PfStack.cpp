@@ -42,11 +42,6 @@ std::string TPfUtils::GetErrorMessage(int index)
     return index >= 0 && index < PfErrorCount ? PfErrorMessages[static_cast<std::size_t>(index)] : "";
 }
 
-std::string TPfUtils::GetTalkResultName(TTalkResult result)
-{
-    return devstack::GetTalkResultName(result);
-}
-
 std::string TPfUtils::GetCommandMnemonic(TPfCommandKind kind)
 {
     const auto index = static_cast<std::size_t>(kind);
@@ -263,21 +258,14 @@ void TPfTalk::SetDeviceCodePage(std::uint8_t value)
         Items(i).SetDeviceCodePage(value);
 }
 
-TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommandTalk> commandTalk)
-{
-    commandTalk->SetDeviceCodePage(DeviceCodePage());
-    return *TTalkOf::Add(std::move(commandTalk));
-}
-
 TPfCommandTalk& TPfTalk::Add(std::unique_ptr<TPfCommand> command)
 {
-    return Add(std::make_unique<TPfCommandTalk>(std::move(command)));
+    return *Add(std::make_unique<TPfCommandTalk>(std::move(command)));
 }
 
-TPfCommandTalk& TPfTalk::Insert(int index, std::unique_ptr<TPfCommandTalk> commandTalk)
+void TPfTalk::Adopt(TPfCommandTalk& commandTalk, int index)
 {
     if (index < 0 || index > Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    commandTalk->SetDeviceCodePage(DeviceCodePage());
-    return *TTalkOf::Insert(index, std::move(commandTalk));
+    commandTalk.SetDeviceCodePage(DeviceCodePage());
 }

@@ -36,7 +36,6 @@ public:
     static int FindErrorIndex(std::int32_t code);
     static std::int32_t GetErrorCode(int index);
     static std::string GetErrorMessage(int index);
-    static std::string GetTalkResultName(TTalkResult result);
     static std::string GetCommandMnemonic(TPfCommandKind kind);
     // day.month.year hour:minute:second.milliseconds; a zero stamp is 30.12.1899 00:00:00.000.
     static std::string FormatTimeStamp(const platform::LocalDateTime& at);
@@ -193,15 +192,19 @@ public:
     // Also every command talk's, those added later included.
     void SetDeviceCodePage(std::uint8_t value) override;
 
-    TPfCommandTalk& Add(std::unique_ptr<TPfCommandTalk> commandTalk);
+    using TTalkOf::Add;
+    // A command talk over the command, appended.
     TPfCommandTalk& Add(std::unique_ptr<TPfCommand> command);
-    // Raises std::out_of_range for an index outside 0..Count().
-    TPfCommandTalk& Insert(int index, std::unique_ptr<TPfCommandTalk> commandTalk);
 
     TPfCommandTalk& ConnectTalk() const { return *ConnectItem(); }
     TPfCommandTalk& DisconnectTalk() const { return *DisconnectItem(); }
     TPfCommandTalk* ResultCommandTalk() const { return resultCommandTalk_; }
     void SetResultCommandTalk(TPfCommandTalk* value) { resultCommandTalk_ = value; }
+
+protected:
+    // Every command talk reads the printer's texts in its code page; Insert
+    // raises std::out_of_range for an index outside 0..Count().
+    void Adopt(TPfCommandTalk& commandTalk, int index) override;
 
 private:
     TPfCommandTalk* resultCommandTalk_ = nullptr;

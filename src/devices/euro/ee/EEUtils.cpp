@@ -260,7 +260,7 @@ std::string TEEUtils::LogText(const std::string& bytes)
         else
             plain += static_cast<char>(b);
     }
-    return devcommon::Cp1250DeviceTextToUtf8(plain);
+    return devstack::DeviceBytesToUtf8(plain);
 }
 
 std::uint8_t TEEUtils::GetModelTypeByte(TEEModel model)
@@ -350,11 +350,6 @@ bool TEEUtils::FindSubCommandByNumber(std::uint8_t number, TEESubCommandKind& ki
 std::string TEEUtils::GetSubCommandName(TEESubCommandKind kind)
 {
     return kind < EESub::Count ? EESubCommandTable[kind].name : std::string();
-}
-
-std::string TEEUtils::GetTalkResultName(TTalkResult result)
-{
-    return devstack::GetTalkResultName(result);
 }
 
 std::uint8_t TEEUtils::GetAckCode(TEEAckResult result)

@@ -84,7 +84,6 @@ public:
     static std::uint8_t GetSubCommandNumber(TEESubCommandKind kind);
     static bool FindSubCommandByNumber(std::uint8_t number, TEESubCommandKind& kind);
     static std::string GetSubCommandName(TEESubCommandKind kind);
-    static std::string GetTalkResultName(TTalkResult result);
 
     // --- acknowledgements ---
     static std::uint8_t GetAckCode(TEEAckResult result);

@@ -136,7 +136,7 @@ void AddProperties(platform::XmlNode parent, const TETCommandDataList& list)
         auto property = parent.appendElement("property");
         property.setAttribute("name", item.Name);
         // Field values are device bytes; the return code's text is our own (UTF-8).
-        const std::string value = devcommon::Cp1250DeviceTextToUtf8(item.Value);
+        const std::string value = devstack::DeviceBytesToUtf8(item.Value);
         property.setText(item.Text.empty() ? value : value + " (" + item.Text + ")");
     }
 }
@@ -148,12 +148,12 @@ platform::XmlNode TETCommand::WriteXml(platform::XmlDocument& document) const
     auto element = document.createElement("etCommand");
     element.setAttribute("name", GetName());
     auto request = element.appendElement("request");
-    request.setAttribute("raw", devcommon::Cp1250DeviceTextToUtf8(TETUtils::EscapeForLog(GetRequestText())));
+    request.setAttribute("raw", devstack::DeviceBytesToUtf8(TETUtils::EscapeForLog(GetRequestText())));
     TETCommandDataList rqList;
     rq_->GetFields(rqList);
     AddProperties(request, rqList);
     auto response = element.appendElement("response");
-    response.setAttribute("raw", devcommon::Cp1250DeviceTextToUtf8(TETUtils::EscapeForLog(GetResponseText())));
+    response.setAttribute("raw", devstack::DeviceBytesToUtf8(TETUtils::EscapeForLog(GetResponseText())));
     TETCommandDataList rsList;
     rs_->GetFields(rsList);
     AddProperties(response, rsList);

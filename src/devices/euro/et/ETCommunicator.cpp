@@ -5,10 +5,13 @@ namespace {
 devstack::TTalkRunOptions<TETTalk> RunOptions()
 {
     devstack::TTalkRunOptions<TETTalk> options;
-    // A refused answer line is recorded on its command talk; the talk goes on.
+    // A refused answer line is recorded on its command talk and the talk goes
+    // on, CONNECT's too: the register that refuses or ignores it still gets
+    // the commands, which decide. Only a CONNECT whose answer overran the
+    // line ends the talk.
     options.refusalsGoOn = true;
-    // Without a CONNECT the register took, nothing was done: the talk failed.
-    options.connectCounts = true;
+    // A register that stays silent is named so, not taken for a garbled line.
+    options.namesSilence = true;
     return options;
 }
 
@@ -21,6 +24,5 @@ TETCommunicator::TETCommunicator(std::uint8_t portNumber, std::uint8_t baudOrdin
 
 void TETCommunicator::Execute(TETTalk& talk)
 {
-    // An empty answer is read like any other and fails as a parse error.
     runner_.Execute(talk, rsWait_);
 }

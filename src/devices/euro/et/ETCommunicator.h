@@ -3,8 +3,9 @@
 // flow control, a second attempt to open the port. The port is opened for
 // the talk and closed after it; CONNECT, every command line in order (also
 // those inserted while the talk runs) and DISCONNECT, each answered by one
-// line. A refused answer does not stop the talk; a failing port does. A
-// CONNECT that failed or was refused sends nothing more and fails the talk.
+// line. A refused or unanswered command (CONNECT too) does not stop the talk;
+// a failing port, or an answer that overruns the line, does: after such a
+// CONNECT nothing more is sent and the talk fails.
 #include "devices/common/SerialLine.h"
 #include "devices/common/TalkRunner.h"
 #include "devices/euro/et/ETTalks.h"

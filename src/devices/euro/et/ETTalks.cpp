@@ -5,7 +5,7 @@
 std::string TETLog::BytesText(const std::string& bytes)
 {
     // An ET register writes windows-1250 only.
-    return devcommon::Cp1250DeviceTextToUtf8(TETUtils::EscapeForLog(bytes));
+    return devstack::DeviceBytesToUtf8(TETUtils::EscapeForLog(bytes));
 }
 
 TETTalk::TETTalk()

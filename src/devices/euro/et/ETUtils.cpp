@@ -181,11 +181,6 @@ std::string TETUtils::GetCommandName(TETCommandType kind)
     return kind < ETCmd::Count ? CommandNames[kind] : std::string();
 }
 
-std::string TETUtils::GetTalkResultName(TTalkResult result)
-{
-    return devstack::GetTalkResultName(result);
-}
-
 std::int64_t TETUtils::GetReturnCode(int index)
 {
     return index >= 0 && index < ETReturnCodeCount ? ReturnCodes[index].code : 0;

@@ -47,7 +47,6 @@ public:
     static std::int64_t ParseAmount(const std::string& text);
 
     static std::string GetCommandName(TETCommandType kind);
-    static std::string GetTalkResultName(TTalkResult result);
     static std::int64_t GetReturnCode(int index);
     static std::string GetReturnCodeText(int index);
     // The row of a code; false for a code the table does not hold.

@@ -46,11 +46,6 @@ TEkETCommunicator::TEkETCommunicator(const std::string& portName, std::uint8_t s
 {
 }
 
-TEkETTalkResult TEkETCommunicator::GetTalkResult(const TEkETTalk& talk)
-{
-    return devstack::ResultOfItems(talk, true);
-}
-
 void TEkETCommunicator::Execute(TEkETTalk& talk)
 {
     runner_.Execute(talk, RsWait);

@@ -42,8 +42,6 @@ public:
     std::uint32_t RsWait;
     devstack::TSerialLine& Line() { return line_; }
 
-    static TEkETTalkResult GetTalkResult(const TEkETTalk& talk);
-
 private:
     devstack::TSerialLine line_;
     devstack::TTalkRunner<TEkETException, TEkETTalk> runner_;

@@ -28,7 +28,7 @@ bool IsUtf8(const std::string& text)
 
 std::string EkETLogText(const std::string& deviceBytes)
 {
-    return devcommon::Cp1250DeviceTextToUtf8(devstack::EscapeControlBytes(deviceBytes));
+    return devstack::DeviceBytesToUtf8(devstack::EscapeControlBytes(deviceBytes));
 }
 
 std::string EkETLogProgramText(const std::string& text)

@@ -15,7 +15,7 @@ void TFiPCommandData::WriteXml(platform::XmlNode parent) const
     GetFields(list);
     for (int i = 0; i < list.Count(); ++i) {
         const auto& item = list.Items(i);
-        std::string text = devcommon::Cp1250DeviceTextToUtf8(item.Value);
+        std::string text = devstack::DeviceBytesToUtf8(item.Value);
         if (!item.Text.empty())
             text += " (" + devstack::XmlSafeText(item.Text) + ")";
         auto property = parent.appendElement("property", text);
