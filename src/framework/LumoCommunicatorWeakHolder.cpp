@@ -109,6 +109,20 @@ void TLumoCommunicatorWeakHolder::CheckIdle()
         onFreed_(*this);
 }
 
+bool TLumoCommunicatorWeakHolder::Release()
+{
+    if (busy_)
+        return false;
+    BusyScope scope(busy_);
+    if (!communicator_)
+        return true;
+    StopTimer();
+    communicator_.reset();
+    if (onFreed_)
+        onFreed_(*this);
+    return true;
+}
+
 bool TLumoCommunicatorWeakHolder::TimerActive() const
 {
     return timer_->isActive();

@@ -55,6 +55,10 @@ public:
     // The timer's handler: frees a communicator that has stood idle for at
     // least the lifetime.
     void CheckIdle();
+    // Frees the communicator now, idle or not (its settings changed: the port
+    // it holds open is no longer the instance's port), and calls OnFreed.
+    // False, with nothing done, while a use or an idle check runs.
+    bool Release();
 
     bool HasCommunicator() const { return communicator_ != nullptr; }
     bool IsBusy() const { return busy_; }

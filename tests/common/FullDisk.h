@@ -64,6 +64,13 @@ public:
         ::close(fd);
         return full;
     }
+    // Remounts the file system read-only: every file made afterwards is refused
+    // ("Read-only file system"), whoever asks, root as well.
+    bool MakeReadOnly()
+    {
+        const std::string options = "mode=0777";
+        return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, options.c_str()) == 0;
+    }
     // Frees the room the filler took.
     void Free() { ::unlink((path_ + "/.filler").c_str()); }
 

@@ -7,10 +7,17 @@
 // Inside a block a line holding only "...", "// ..." or "# ..." skips lines of the file; every run of
 // lines between such skips must stand in the file as it is (trailing blanks aside), and the runs in
 // the block's order. A fenced block without a language (a folder tree, a listing) is no code sample.
+//
+// Every name the text quotes in backticks (`TLumoMachine`, `SetLifetime(ms)`, `devcommon::LoadLines`)
+// is a name of the sources: it stands in src/, tests/ or a CMake file, so a renamed or removed unit
+// cannot stay in the documents. Paths, numbers and quoted texts are no names.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,6 +163,126 @@ TEST(DocSamples, EverySampleIsAnExcerptOfTheFileItNames)
         const std::string missing = MissingRun(sample.Lines, ReadLines(source));
         EXPECT_TRUE(missing.empty()) << "not in " << sample.Source << " (in this order):\n" << missing;
     }
+}
+
+// The code name a backticked span quotes, or empty when it quotes none: an identifier, perhaps
+// qualified (`a::b`), perhaps followed by its arguments or template arguments; the last part counts.
+std::string QuotedName(const std::string& span)
+{
+    static const std::regex Name(R"(^(?:[A-Za-z_]\w*(?:<[^>]*>)?::)*([A-Za-z_]\w*)(?:<[^>]*>)?(?:\(.*\))?$)");
+    std::smatch match;
+    if (!std::regex_match(span, match, Name))
+        return {};
+    return match[1].str();
+}
+
+// The backticked spans of a document outside its fenced blocks, with their line numbers.
+std::vector<std::pair<int, std::string>> QuotedSpans(const fs::path& doc)
+{
+    std::vector<std::pair<int, std::string>> spans;
+    bool fenced = false;
+    int number = 0;
+    for (const auto& line : ReadLines(doc)) {
+        ++number;
+        if (Trimmed(line).rfind("```", 0) == 0) {
+            fenced = !fenced;
+            continue;
+        }
+        if (fenced)
+            continue;
+        for (std::size_t at = line.find('`'); at != std::string::npos;) {
+            const std::size_t end = line.find('`', at + 1);
+            if (end == std::string::npos)
+                break;
+            spans.emplace_back(number, line.substr(at + 1, end - at - 1));
+            at = line.find('`', end + 1);
+        }
+    }
+    return spans;
+}
+
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The text of every source, test and CMake file.
+std::string SourceText()
+{
+    std::string all;
+    auto add = [&all](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+        all += '\n';
+    };
+    for (const char* folder : {"src", "tests", "bench", "scripts", "fuzz", "examples"}) {
+        if (!fs::is_directory(Root / folder))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(Root / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp" || ext == ".c" || ext == ".cmake" ||
+                                            ext == ".txt" || ext == ".ui" || ext == ".py" || ext == ".sh" ||
+                                            entry.path().filename() == "run" || entry.path().filename() == "test"))
+                add(entry.path());
+        }
+    }
+    add(Root / "CMakeLists.txt");
+    return all;
+}
+
+bool HasWord(const std::string& text, const std::string& word)
+{
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool startsWord = at == 0 || !IsWordChar(text[at - 1]);
+        const std::size_t after = at + word.size();
+        if (startsWord && (after >= text.size() || !IsWordChar(text[after])))
+            return true;
+    }
+    return false;
+}
+
+// Words the documents quote that are no code names: a system group and command-line words.
+const std::set<std::string> NotCodeNames = {"dialout"};
+
+TEST(DocNames, EveryQuotedNameStandsInTheSources)
+{
+    const std::string sources = SourceText();
+    ASSERT_FALSE(sources.empty());
+    int names = 0;
+    for (const auto& entry : fs::directory_iterator(Root / "docs")) {
+        if (entry.path().extension() != ".md")
+            continue;
+        for (const auto& [line, span] : QuotedSpans(entry.path())) {
+            const std::string name = QuotedName(span);
+            if (name.empty() || NotCodeNames.count(name))
+                continue;
+            ++names;
+            EXPECT_TRUE(HasWord(sources, name))
+                << entry.path().filename().string() << ":" << line << ": `" << span << "` names nothing in the sources";
+        }
+    }
+    EXPECT_GT(names, 0);
+}
+
+TEST(DocNames, TheNameOfASpan)
+{
+    const struct {
+        const char* span;
+        const char* name;
+    } cases[] = {
+        {"TLumoMachine", "TLumoMachine"},
+        {"devcommon::LoadLines", "LoadLines"},
+        {"SetLifetime(ms)", "SetLifetime"},
+        {"TTalk<F>::WriteXml", "WriteXml"},
+        {"TStackLog<F>", "TStackLog"},
+        {"Tmp/LumoInstance.lck", ""},
+        {"-1012", ""},
+        {"fm_sts.bin", ""},
+        {"\"Zařízení\"", ""},
+        {"mkdir -p x", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QuotedName(c.span), c.name) << c.span;
 }
 
 // The checker itself: a sample that drifted from its file is caught, skips are honoured.

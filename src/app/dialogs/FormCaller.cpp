@@ -78,6 +78,36 @@ void TCallerForm::Load(const TLumoCaller* edited, const TLumoCaller& source)
     ui_->ebItemPost->setText(QString::fromStdString(templates.item.postLines));
     ui_->ebFooter->setText(QString::fromStdString(templates.footer));
     ui_->cbVisualStyle->setCurrentIndex(ListIndexOfVisualStyle(templates.hwInstanceVisualStyle, styles_));
+
+    // A new caller without scripts would print items without their names:
+    // it starts with the scripts of its device, as "Autokonfiguruj" gives them.
+    defaultsShown_ = false;
+    const bool noScripts = loaded_.header.empty() && loaded_.preLines.empty() && loaded_.mainLine.empty() &&
+                           loaded_.postLines.empty() && loaded_.footer.empty();
+    if (!edited && noScripts)
+        ShowDefaultScripts();
+}
+
+std::array<QLineEdit*, 5> TCallerForm::ScriptFields() const
+{
+    return {ui_->ebHeader, ui_->ebItemPre, ui_->ebItem, ui_->ebItemPost, ui_->ebFooter};
+}
+
+void TCallerForm::ShowDefaultScripts()
+{
+    const TLumoHwInstance* instance = ListHwInstanceAt(ui_->cbInstance->currentIndex(), instances_);
+    if (!instance)
+        return;
+    TLumoDefaultTemplates templates;
+    DefaultTransformation(*instance, templates);
+    shownDefaults_ = {templates.header, templates.preLines, templates.mainLine, templates.postLines,
+                      templates.footer};
+    const auto fields = ScriptFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i]->setText(QString::fromStdString(shownDefaults_[i]));
+        MarkEdited(fields[i]);
+    }
+    defaultsShown_ = true;
 }
 
 void TCallerForm::FillStyles()
@@ -98,6 +128,14 @@ void TCallerForm::FillStyles()
 void TCallerForm::cbInstanceChange()
 {
     FillStyles();
+    if (defaultsShown_) {
+        const auto fields = ScriptFields();
+        bool untouched = true;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            untouched = untouched && Text(fields[i]) == shownDefaults_[i];
+        if (untouched)
+            ShowDefaultScripts();
+    }
     // The styles belong to the device: another device starts without one.
     MarkEdited(ui_->cbVisualStyle);
 }
@@ -160,7 +198,7 @@ void TCallerForm::bbAutoconfigClick()
     const TLumoHwInstance* instance = ListHwInstanceAt(ui_->cbInstance->currentIndex(), instances_);
     if (!instance)
         return;
-    QLineEdit* const fields[] = {ui_->ebHeader, ui_->ebItemPre, ui_->ebItem, ui_->ebItemPost, ui_->ebFooter};
+    const auto fields = ScriptFields();
     bool anyFilled = false;
     for (const QLineEdit* field : fields)
         anyFilled = anyFilled || !field->text().isEmpty();

@@ -1,6 +1,7 @@
 #pragma once
 // A caller: its id (the author id of its requests), the device that serves
 // it and its print templates.
+#include <array>
 #include <memory>
 #include <string>
 
@@ -61,10 +62,19 @@ private:
     };
     std::string Edited(const QLineEdit* edit, const std::string& loaded) const;
     void FillStyles();
+    // The five script fields, header to footer.
+    std::array<QLineEdit*, 5> ScriptFields() const;
+    // Fills the script fields with the defaults of the chosen device (what
+    // "Autokonfiguruj" gives) and remembers them.
+    void ShowDefaultScripts();
 
     std::unique_ptr<Ui::CallerForm> ui_;
     TLumoTextList instances_;
     TLumoTextList styles_;
     const TLumoCaller* edited_ = nullptr;
     TLoaded loaded_;
+    // The defaults a new caller was given; while the fields still hold them,
+    // another device brings its own.
+    std::array<std::string, 5> shownDefaults_;
+    bool defaultsShown_ = false;
 };

@@ -26,12 +26,20 @@ public:
     // The port log's file name when the log is on, else empty.
     using TLogFileName = std::function<std::string()>;
 
-    TCommunicatorHolderPlumbing(std::int32_t lifetimeMs, TFactory factory, TLogFileName logFileName)
-        : factory_(std::move(factory)), logFileName_(std::move(logFileName)), defaultLifetimeMs_(lifetimeMs),
+    // The instance's line settings the factory opens its port with (port and
+    // speed, as text); a held communicator belongs to the settings it was
+    // made with.
+    using TLineSettings = std::function<std::string()>;
+
+    TCommunicatorHolderPlumbing(std::int32_t lifetimeMs, TFactory factory, TLogFileName logFileName,
+                                TLineSettings lineSettings = {})
+        : factory_(std::move(factory)), logFileName_(std::move(logFileName)),
+          lineSettings_(std::move(lineSettings)), defaultLifetimeMs_(lifetimeMs),
           holder_(std::make_unique<TLumoCommunicatorWeakHolder>(lifetimeMs))
     {
         holder_->SetOnCreateCommunicator([this](TLumoCommunicatorWeakHolder&) -> TLumoCommunicatorWeakHolder::Communicator {
             Log("create communicator");
+            madeFor_ = LineSettings();
             std::unique_ptr<TCommunicator> communicator = factory_();
             if (!communicator)
                 return nullptr;
@@ -67,6 +75,11 @@ public:
     {
         devstack::TTalkUseTicket<TTalkType> ticket;
         ticket.SetTalk(&talk);
+        // A port held open for other settings (the port or speed changed in
+        // the dialog or the configuration while it stood idle) is closed
+        // first: the talk goes to the port the instance names now.
+        if (holder_->HasCommunicator() && LineSettings() != madeFor_)
+            holder_->Release();
         holder_->SetLifetime(lifetimeMs > 0 ? lifetimeMs : defaultLifetimeMs_);
         try {
             return holder_->Use(&ticket);
@@ -85,8 +98,12 @@ public:
     }
 
 private:
+    std::string LineSettings() const { return lineSettings_ ? lineSettings_() : std::string(); }
+
     TFactory factory_;
     TLogFileName logFileName_;
+    TLineSettings lineSettings_;
+    std::string madeFor_;
     std::int32_t defaultLifetimeMs_;
     std::unique_ptr<TLumoCommunicatorWeakHolder> holder_;
 };

@@ -19,6 +19,7 @@
 #include "platform/XmlDom.h"
 
 
+#include <iostream>
 #include <chrono>
 #include <stdexcept>
 
@@ -66,7 +67,8 @@ TLumoEFoxHwInstance::TLumoEFoxHwInstance(TLumoCfg* owner)
       plumbing_(std::make_unique<TPlumbing>(
           EFoxHolderLifetimeMs,
           [this] { return std::make_unique<TPfCommunicator>(comPort, comPortSpeed, comPortRsWait); },
-          [this] { return comPortLifetimeLogActive ? CommLogFileName() : std::string(); }))
+          [this] { return comPortLifetimeLogActive ? CommLogFileName() : std::string(); },
+          [this] { return std::to_string(comPort) + "/" + std::to_string(comPortSpeed); }))
 {
 }
 
@@ -348,12 +350,17 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
     }
     if (run == 0)
         return "VeriFi sa nepodarilo spustiť.";
-    if (silence) {
-        const std::string command = ReadFisRetailCommand(requestFile);
-        *silence = devstack::SilenceText("VeriFi" + (command.empty() ? std::string() : " " + command),
-                                         devcfg::WaitMs(veriFiRunTimeoutMs));
-    }
-    return "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
+    const std::string command = ReadFisRetailCommand(requestFile);
+    const std::string stopped = "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
+    // The detail goes beside the Slovak device message, in the same language.
+    const std::string detail = "VeriFi" + (command.empty() ? std::string() : " " + command) + ": bez odpovede do " +
+                               std::to_string(devcfg::WaitMs(veriFiRunTimeoutMs)) + " ms";
+    if (silence)
+        *silence = detail;
+    // A stopped VeriFi may have printed part of the document: the technician
+    // finds it in the error output as well, not only in the answer.
+    std::cerr << "lumo: " << stopped << " (" << detail << ")\n";
+    return stopped;
 }
 
 bool TLumoEFoxHwInstance::Identify()

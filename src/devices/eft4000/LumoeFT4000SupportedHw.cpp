@@ -419,7 +419,7 @@ void TLumoeFT4000SupportedHw::BuildMoreRequest(TPOSSeFT4000Request& request, con
         rq.LocationKind = kind;
         return;
     }
-    devcommon::WriteRequestFile(request.FileName, ESC + "G" + text + ESC + "e" + ESC + "I");
+    WriteRequestText(request, ESC + "G" + text + ESC + "e" + ESC + "I");
 }
 
 // --- state checks ---

@@ -65,9 +65,9 @@ using devcommon::WrapLetters;
 // The clock request as request-file text (without the command's CR).
 std::string ClockText(const QDateTime& now);
 // The name of a device request's file (a new GUID name in the request's
-// temporary folder). The builders write it with devcommon::WriteRequestFile;
-// a file the system refuses leaves the request empty (no file), which the
-// engine answers without executing it.
+// temporary folder). The builders write it with WriteRequestText: a file the
+// system refuses, or cannot take whole, raises devcommon::TRequestFileError
+// with the file and the cause, and the request never reaches the printer.
 inline std::string NewRequestFileName(const std::string& tmpDir)
 {
     return devcommon::NewTempFileName(tmpDir);
@@ -163,8 +163,19 @@ public:
     }
 
     // --- the status exchange (ping, getInfo and the instances' readiness test) ---
-    static void BuildPingRequest(TRequest& request) { BuildStatusRequest(request, "POSSPing"); }
-    static void BuildGetInfoRequest(TRequest& request) { BuildStatusRequest(request, "POSSGetInfo"); }
+    static void BuildPingRequest(TRequest& request)
+    {
+        ft4000dev::BuildStatusRequest<typename T::StatusCommand>(request, "POSSPing");
+    }
+    static void BuildGetInfoRequest(TRequest& request)
+    {
+        ft4000dev::BuildStatusRequest<typename T::StatusCommand>(request, "POSSGetInfo");
+    }
+    // The request file of an operation in file mode, whole or not at all.
+    static void WriteRequestText(const TRequest& request, const std::string& text)
+    {
+        devcommon::WriteRequiredRequestFile(request.FileName, text);
+    }
     static void ReadStatus(const TResponse& response, bool& failed, std::string& serial, bool& ready)
     {
         ft4000dev::ReadStatus<typename T::StatusRsData>(response, failed, serial, ready);
@@ -490,7 +501,7 @@ protected:
             out.file += GetClockText();
         if (instance.openDrawerAfterReceipt)
             out.file += GetDrawerText();
-        devcommon::WriteRequestFile(request.FileName, out.file);
+        WriteRequestText(request, out.file);
     }
 
     // Cash in and cash out: one tender line per known tender with an amount,
@@ -539,18 +550,6 @@ private:
     static std::string NumberText(std::int32_t n) { return std::to_string(n); }
     static std::string NumberText(const std::string& s) { return s; }
 
-    static void BuildStatusRequest(TRequest& request, const char* talkName)
-    {
-        request.SetStatusFileAnswer(true);
-        if (request.CommMode == FT4000CommMode::comPort) {
-            TTalk* talk = NewTalk(request, talkName);
-            talk->SetPostCheckCommandTalk(
-                talk->Add(std::make_unique<TCommandTalk>(std::make_unique<typename T::StatusCommand>())));
-            return;
-        }
-        devcommon::WriteRequestFile(request.FileName, ft4000dev::StatusFileRequestText);
-    }
-
     // One command, or its text in the request file.
     template <class Command, class Fill>
     static void BuildSingle(TRequest& request, const char* talkName, Fill fill, const std::string& fileEnd = {})
@@ -561,7 +560,7 @@ private:
             NewTalk(request, talkName)->Add(std::make_unique<TCommandTalk>(std::move(command)));
             return;
         }
-        devcommon::WriteRequestFile(request.FileName, command->GetRequestText() + fileEnd);
+        WriteRequestText(request, command->GetRequestText() + fileEnd);
     }
 
     void BuildPlainRequest(TRequest& request, const TPOSORequest& operation, TLumoCodePage codePage)
@@ -602,7 +601,7 @@ private:
             if (request.CommMode == FT4000CommMode::comPort)
                 BuildSingle<typename T::Display>(request, "DisplayText", [&](auto& rq) { rq.Text = line; });
             else
-                devcommon::WriteRequestFile(request.FileName, ESC + ">" + T::RequestText(line) + ETX);
+                WriteRequestText(request, ESC + ">" + T::RequestText(line) + ETX);
             return;
         }
         case TPOSOOperationType::OpenDrawer:
@@ -634,7 +633,7 @@ private:
     void BuildReportZ(TRequest& request)
     {
         if (request.CommMode != FT4000CommMode::comPort) {
-            devcommon::WriteRequestFile(request.FileName, typename T::ReportZ().GetRequestText());
+            WriteRequestText(request, typename T::ReportZ().GetRequestText());
             return;
         }
         TTalk* talk = NewTalk(request, "ReportZ");

@@ -76,7 +76,8 @@ public:
           plumbing_(std::make_unique<TPlumbing>(
               F::HolderLifetimeMs,
               [this] { return std::make_unique<TCommunicator>(comPort, comPortSpeed, AnswerWaitMs()); },
-              [this] { return comPortLifetimeLogActive ? CommLogFileName() : std::string(); }))
+              [this] { return comPortLifetimeLogActive ? CommLogFileName() : std::string(); },
+              [this] { return std::to_string(comPort) + "/" + std::to_string(comPortSpeed); }))
     {
     }
     // The holder goes before the settings it reads for its port log.
@@ -387,7 +388,7 @@ private:
     {
         TRequest request(MachineTmpDir());
         request.SetCommMode(FT4000CommMode::comPort);
-        BuildGetInfoRequest<typename T::StatusCommand>(request);
+        BuildStatusRequest<typename T::StatusCommand>(request, "POSSGetInfo");
         auto response = Execute(request, true);
         auto* own = dynamic_cast<TResponse*>(response.get());
         if (!own || !own->Talk || own->Talk->Result != devstack::TTalkResult::ok) {
@@ -439,8 +440,10 @@ private:
         TRequest request(tmpDir);
         request.SetCommMode(FT4000CommMode::file);
         request.SetFileName(NewTempCopyName(tmpDir));
-        if (!BuildGetInfoRequest<typename T::StatusCommand>(request)) {
-            identifyFailure_ = "Stavový požadavek nelze zapsat do " + request.FileName + ".";
+        try {
+            BuildStatusRequest<typename T::StatusCommand>(request, "POSSGetInfo");
+        } catch (const devcommon::TRequestFileError& e) {
+            identifyFailure_ = "Stavový požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
             return false;
         }
         bool result = false;

@@ -15,24 +15,25 @@ namespace ft4000dev {
 
 inline const std::string StatusFileRequestText = "\x1B!I\r\n";
 
-// StatusCommand: the family's StavovaInfoI command class. False when the
-// status request file could not be written (nothing was made): there is then
-// nothing to put and no answer to wait for.
+// The one status request of both printers, for ping, getInfo and the
+// readiness test. StatusCommand: the family's StavovaInfoI command class. In
+// file mode a status request file the system refuses raises
+// devcommon::TRequestFileError naming the file and the cause.
 template <class StatusCommand, class Request>
-bool BuildGetInfoRequest(Request& request)
+void BuildStatusRequest(Request& request, const char* talkName)
 {
     using F = typename Request::TFamily;
     request.SetStatusFileAnswer(true);
     if (request.CommMode == FT4000CommMode::comPort) {
         auto talk = std::make_unique<devstack::TTalk<F>>();
-        talk->SetName("POSSGetInfo");
+        talk->SetName(talkName);
         auto* status =
             talk->Add(std::make_unique<devstack::TCommandTalk<F>>(std::make_unique<StatusCommand>()));
         talk->SetPostCheckCommandTalk(status);
         request.SetTalk(std::move(talk));
-        return true;
+        return;
     }
-    return devcommon::WriteRequestFile(request.FileName, StatusFileRequestText);
+    devcommon::WriteRequiredRequestFile(request.FileName, StatusFileRequestText);
 }
 
 // failed, the fiscal memory's serial and ready, from a status exchange.

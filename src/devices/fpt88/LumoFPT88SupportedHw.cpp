@@ -420,8 +420,9 @@ void TLumoFPT88SupportedHw::BuildRequest(const TPOSARequest& request, const TPOS
         return;
     const std::string fileName = devcommon::NewTempFileName(own->tmpDir());
     own->SetFileName(fileName);
-    if (!devcommon::WriteRequestFile(fileName, RequestFileText(RequestFileId(operation.id), commands.lines)))
-        return;
+    // A request file the system refuses is a failure with its cause, not a
+    // request the printer does not know.
+    devcommon::WriteRequiredRequestFile(fileName, RequestFileText(RequestFileId(operation.id), commands.lines));
     own->SetNumber(commands.number);
     own->SetCommands(static_cast<std::int32_t>(commands.lines.size()));
 }

@@ -391,8 +391,10 @@ void TLumoPegasFM06SupportedHw::BuildRequest(const TPOSARequest& request, const 
     if (!BuildScript(operation, *instance, script, error))
         return;
     own->SetFileName(devcommon::NewTempFileName(own->tmpDir()));
-    if (devcommon::WriteRequestFile(own->FileName(), ScriptText(script.lines, script.lastLineEnded)))
-        own->SetCommands(static_cast<std::int32_t>(script.lines.size()));
+    // A script file the system refuses is a failure with its cause, not a
+    // request the printer does not know.
+    devcommon::WriteRequiredRequestFile(own->FileName(), ScriptText(script.lines, script.lastLineEnded));
+    own->SetCommands(static_cast<std::int32_t>(script.lines.size()));
 }
 
 std::unique_ptr<TPOSOResponse> TLumoPegasFM06SupportedHw::ResultOf(TPOSOOperationType kind,

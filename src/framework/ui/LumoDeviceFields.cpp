@@ -69,6 +69,13 @@ TEdNum* NewIntegerEdit(int minimum)
     return edit;
 }
 
+TEdNum* NewWaitEdit()
+{
+    auto* edit = NewIntegerEdit(0);
+    SetNumEditRange(*edit, 0, MaxWaitMs);
+    return edit;
+}
+
 void ShowScaled(TEdNum& edit, std::int64_t raw)
 {
     edit.SetValue(static_cast<long double>(raw) / 10000.0L);

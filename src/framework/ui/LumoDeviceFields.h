@@ -43,6 +43,12 @@ int IndexOfCodeOrFirst(int code, const TLumoTextList& list);
 TEdNum* NewDecimalEdit(int decimals, bool nonNegative);
 // An integer field from `minimum` up to the largest 32-bit value.
 TEdNum* NewIntegerEdit(int minimum);
+// The longest wait (or port idle time) a device dialog takes, in ms: ten
+// minutes. Every wait holds the till while it runs; a few digits typed too
+// many must not make it wait for days.
+inline constexpr std::int32_t MaxWaitMs = 600000;
+// A field of milliseconds to wait: 0 to MaxWaitMs.
+TEdNum* NewWaitEdit();
 // Currency in ten-thousandths as the field shows it, and back rounded to the field's decimals.
 void ShowScaled(TEdNum& edit, std::int64_t raw);
 std::int64_t ScaledValue(const TEdNum& edit);

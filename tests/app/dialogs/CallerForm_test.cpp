@@ -205,6 +205,9 @@ TEST_F(CallerFormTest, AutoconfigureAsksOnlyWhenATemplateIsFilled)
     fixture.AddInstance("FM1");
     TLumoCaller fresh(&fixture.cfg());
     Open(nullptr, fresh);
+    // A new caller starts with scripts: all five emptied by hand first.
+    for (QLineEdit* field : {form.ebHeader(), form.ebItemPre(), form.ebItem(), form.ebItemPost(), form.ebFooter()})
+        field->clear();
     form.bbAutoconfig()->click();
     EXPECT_TRUE(messages.Requests().empty());
     EXPECT_EQ(form.ebItemPre()->text(), "#itDesc:40@L#");
@@ -224,6 +227,47 @@ TEST_F(CallerFormTest, AutoconfigureAsksOnlyWhenATemplateIsFilled)
     form.Store(fresh);
     EXPECT_EQ(fresh.transformation().item.mainLine, "#itQuant@L# #itUnName@L# x #itUnPric@L# EUR ");
     EXPECT_EQ(fresh.transformation().footer, "");
+}
+
+// A new caller would otherwise print its items without their names: it
+// starts with the scripts "Autokonfiguruj" gives for its device, and another
+// device chosen before they were touched brings its own; what the user typed
+// stays, and a configured caller keeps the scripts it has.
+TEST_F(CallerFormTest, ANewCallerStartsWithTheScriptsOfItsDevice)
+{
+    fixture.AddInstance("EFOX", dlgtest::WithoutDialog);
+    fixture.AddInstance("FM1");
+    TLumoCaller fresh(&fixture.cfg());
+    Open(nullptr, fresh);
+    auto indexOf = [&](const char* id) {
+        for (int i = 0; i < form.cbInstance()->count(); ++i)
+            if (form.cbInstance()->itemText(i).startsWith(id))
+                return i;
+        return -1;
+    };
+    Choose(form.cbInstance(), indexOf("EFOX"));
+    EXPECT_EQ(form.ebItemPre()->text(), "");
+    EXPECT_EQ(form.ebItem()->text(), "#itDesc@L# (#itVatRt@L#%)");
+    Choose(form.cbInstance(), indexOf("FM1"));
+    EXPECT_EQ(form.ebItemPre()->text(), "#itDesc:40@L#");
+    EXPECT_EQ(form.ebItem()->text(), "#itQuant@L# #itUnName@L# x #itUnPric@L# EUR ");
+
+    // Typed by the user (the test keyboard has no Slovak letters).
+    form.ebFooter()->setText(QString::fromUtf8("Ďakujeme, príďte znova"));
+    emit form.ebFooter()->textEdited(form.ebFooter()->text());
+    Choose(form.cbInstance(), indexOf("EFOX"));
+    EXPECT_EQ(form.ebItem()->text(), "#itQuant@L# #itUnName@L# x #itUnPric@L# EUR ");
+    form.Store(fresh);
+    EXPECT_EQ(fresh.transformation().item.preLines, "#itDesc:40@L#");
+    EXPECT_EQ(fresh.transformation().item.mainLine, "#itQuant@L# #itUnName@L# x #itUnPric@L# EUR ");
+    EXPECT_EQ(fresh.transformation().footer, "\xC4\x8E" "akujeme, pr\xC3\xAD\xC4\x8Fte znova");
+    EXPECT_TRUE(messages.Requests().empty());
+
+    TLumoCaller& configured = fixture.AddCaller("POS1", "EFOX");
+    TCallerForm edit;
+    edit.Init(nullptr, false, &fixture.cfg());
+    edit.Load(&configured, configured);
+    EXPECT_EQ(edit.ebItem()->text(), "");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "platform/SerialPortName.h"
 #include "sim/EFoxProFisSim.h"
+#include "sim/PtyLine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -160,6 +162,40 @@ TEST_F(ProFisExchange, SilentPrinterIsNoSuccessWhereNoAnswerIsNeeded)
     auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::DisplayText, "id");
     EXPECT_EQ(result->result, TPOSOResult::DeviceError);
     EXPECT_EQ(result->deviceMessage, "Tlačiareň neodpovedá.");
+}
+
+// "Identifikace HW" after another port was chosen within the idle time: the
+// port held open for the old choice is closed, and the test talks to the port
+// chosen now (next to the printer a line where nobody answers).
+TEST_F(ProFisExchange, AnotherPortChosenWithinTheIdleTimeIsThePortTested)
+{
+    sim::TPtyLine silent;
+    silent.LinkAsPort(tmpDir + "ports", Port + 1);
+    instance->comPortRsWait = 300;
+    instance->comPortLifetime = 60000;
+    ASSERT_TRUE(instance->Identify());
+    ASSERT_TRUE(instance->Holder().HasCommunicator());
+
+    instance->comPort = Port + 1;
+    EXPECT_FALSE(instance->Identify());
+    instance->comPort = Port;
+    EXPECT_TRUE(instance->Identify());
+    // The printer saw the two tests on its own port, nothing of the silent one.
+    const auto mnemonics = printer.Mnemonics();
+    EXPECT_EQ(std::count(mnemonics.begin(), mnemonics.end(), std::string("gP")), 2);
+}
+
+TEST_F(ProFisExchange, AnotherSpeedReopensThePort)
+{
+    instance->comPortLifetimeLogActive = true;
+    instance->comPortLifetime = 60000;
+    ASSERT_TRUE(instance->Identify());
+    instance->comPortSpeed = EFoxBaudToSpeed(115200);
+    ASSERT_TRUE(instance->Identify());
+    const std::string log = ReadFile(instance->CommLogFileName());
+    const auto freed = log.find("free communicator");
+    ASSERT_NE(freed, std::string::npos) << log;
+    EXPECT_NE(log.find("create communicator", freed), std::string::npos) << log;
 }
 
 TEST_F(ProFisExchange, PortLogFollowsTheCommunicator)
@@ -335,13 +371,18 @@ TEST_F(VeriFiExchange, HungVeriFiIsStopped)
     TPOSOReportX report;
     auto request = Build(report, EFoxCommMode::VeriFi);
     const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
     auto response = instance->Execute(*request, true);
+    const std::string errorOutput = testing::internal::GetCapturedStderr();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     ASSERT_TRUE(response);
     auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::ReportX, "id");
     EXPECT_EQ(result->result, TPOSOResult::DeviceError);
     EXPECT_EQ(result->deviceMessage, "VeriFi neskončil do 1 s a bol zastavený.");
-    EXPECT_EQ(result->detailMessage, "VeriFi FS_CMND_PRINT_XREPORT: no answer within 1500 ms");
+    // Slovak like the device message beside it, and said on the error output too.
+    EXPECT_EQ(result->detailMessage, "VeriFi FS_CMND_PRINT_XREPORT: bez odpovede do 1500 ms");
+    EXPECT_EQ(errorOutput,
+              "lumo: VeriFi neskončil do 1 s a bol zastavený. (VeriFi FS_CMND_PRINT_XREPORT: bez odpovede do 1500 ms)\n");
 }
 
 // Also where the request kind needs no answer, a hung VeriFi is no success.

@@ -6,6 +6,8 @@
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCaller.h"
 #include "framework/LumoCfg.h"
+#include "framework/LumoDefaultTransformation.h"
+#include "devices/common/DeviceCodePage.h"
 #include "framework/VersionCtrl.h"
 #include "sim/EFoxProFisSim.h"
 #include "common/LumoProgramCfg.h"
@@ -126,6 +128,36 @@ TEST_F(Program, SaleAnswersTheBillAndZReportNumbers)
     const std::string answer = Run("sale");
     // The receipt is number 120 of the day after Z report 41.
     EXPECT_NE(answer.find("<billId>120</billId><reportZId>42</reportZId>"), std::string::npos) << answer;
+}
+
+// A caller as it starts in the caller dialog, with the scripts of its EFox
+// device ("Autokonfiguruj" gives the same): the receipt carries the item
+// names, letters and all.
+TEST_F(Program, ANewCallersSalePrintsTheItemNames)
+{
+    sim::TEFoxProFisSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    auto cfg = NewCfg();
+    const auto& instance = Configure(*cfg, EFoxCommMode::ProFis);
+    TLumoDefaultTemplates scripts;
+    DefaultTransformation(instance, scripts);
+    TLumoTransformation& own = cfg->callers().Items(0)->transformation();
+    own.SetHeader(scripts.header);
+    own.item.SetPreLines(scripts.preLines);
+    own.item.SetMainLine(scripts.mainLine);
+    own.item.SetPostLines(scripts.postLines);
+    own.SetFooter(scripts.footer);
+    Save(*cfg);
+
+    const std::string answer = Run("sale");
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer;
+    std::string printed;
+    for (const auto& line : printer.Lines())
+        if (line.rfind("pRI\t", 0) == 0)
+            printed += line + "\n";
+    for (const char* name : {"\xC4\x8Cokol\xC3\xA1" "da ho\xC5\x99k\xC3\xA1", "\xC5\xA0unka \xC3\xBA" "den\xC3\xA1"})
+        EXPECT_NE(printed.find(devcommon::ToDeviceCodePage(name, instance.codePage())), std::string::npos)
+            << name << " in " << printed;
 }
 
 TEST_F(Program, EveryKindReachesVeriFi)

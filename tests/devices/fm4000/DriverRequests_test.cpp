@@ -728,15 +728,17 @@ TEST_F(Requests, FM4000AmountsFollowTheSystemSeparatorTheEFT4000FileAlwaysUsesAP
     EXPECT_NE(wire.find("         1.20 " + CRLF + ESC + "P11,20 EUR"), std::string::npos) << wire;
 }
 
-TEST_F(Requests, RequestFileThatCannotBeMadeLeavesTheRequestEmpty)
+// A request file the system refuses is a failure naming the file (answered -1000 with it), not an
+// empty request the engine would answer as a command the printer does not know.
+TEST_F(Requests, RequestFileThatCannotBeMadeIsAFailureWithItsCause)
 {
     TPOSOReportX op;
     TPOSSFM4000Request request(Tmp() + "/no-such-folder");
     request.SetCommMode(FT4000CommMode::file);
-    fm.driver.BuildFor(request, op, nullptr, fm.instance);
+    EXPECT_THROW(fm.driver.BuildFor(request, op, nullptr, fm.instance), devcommon::TRequestFileError);
     EXPECT_TRUE(request.IsEmpty());
     TPOSOSale sale;
     TPOSSeFT4000Request document(Tmp() + "/no-such-folder");
-    eft.driver.BuildFor(document, sale, nullptr, eft.instance);
+    EXPECT_THROW(eft.driver.BuildFor(document, sale, nullptr, eft.instance), devcommon::TRequestFileError);
     EXPECT_TRUE(document.IsEmpty());
 }

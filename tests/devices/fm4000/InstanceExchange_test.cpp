@@ -125,7 +125,7 @@ TEST_F(SerialInstance, SilentPrinterIsNotReadyAndGivesNoResponse)
 
     TPOSSeFT4000Request request(Path("tmp"));
     request.SetCommMode(FT4000CommMode::comPort);
-    ft4000dev::BuildGetInfoRequest<TEFT4000StavovaInfoICommand>(request);
+    ft4000dev::BuildStatusRequest<TEFT4000StavovaInfoICommand>(request, "POSSGetInfo");
     EXPECT_EQ(instance.Execute(request, true), nullptr);
     EXPECT_EQ(request.Talk->Result, TTalkResult::error);
     EXPECT_EQ(request.Talk->Items(0).Report, "eFT4000 response none data error");
@@ -182,7 +182,7 @@ TEST_F(SerialInstance, PortThatCannotOpenPassesOnAndThePortLogShowsTheHolder)
     fs::create_symlink(Path("no-device"), Path("ports") + "/COM8");
     TPOSSFM4000Request request(Path("tmp"));
     request.SetCommMode(FT4000CommMode::comPort);
-    ft4000dev::BuildGetInfoRequest<TFT4000StavovaInfoICommand>(request);
+    ft4000dev::BuildStatusRequest<TFT4000StavovaInfoICommand>(request, "POSSGetInfo");
     EXPECT_THROW(instance.Execute(request, true), devstack::TSerialPortError);
     EXPECT_EQ(request.Talk->Result, TTalkResult::notSent);
     cfg.hwInstances().Delete(0);  // the holder goes with its instance
@@ -525,7 +525,8 @@ TEST_F(SlowFileInstance, StatusRequestThatCannotBeWrittenIsNotWaitedFor)
     TPOSSeFT4000Request request(Path("tmp"));
     request.SetCommMode(FT4000CommMode::file);
     request.SetFileName(Path("tmp") + "/status.tmp");
-    EXPECT_FALSE(ft4000dev::BuildGetInfoRequest<TEFT4000StavovaInfoICommand>(request));
+    EXPECT_THROW(ft4000dev::BuildStatusRequest<TEFT4000StavovaInfoICommand>(request, "POSSGetInfo"),
+                 devcommon::TRequestFileError);
     EXPECT_TRUE(request.IsEmpty());
 }
 
@@ -610,7 +611,7 @@ TEST_F(Exchange, ConfiguredInstancesAreIdentifiedAndRunRequestsInBothModes)
     auto serialRequest = CreatePOSSRequest(LumoHw::EFT4000, read, *eft);
     auto& eftRequest = static_cast<TPOSSeFT4000Request&>(*serialRequest);
     EXPECT_EQ(eftRequest.CommMode, FT4000CommMode::comPort);
-    ft4000dev::BuildGetInfoRequest<TEFT4000StavovaInfoICommand>(eftRequest);
+    ft4000dev::BuildStatusRequest<TEFT4000StavovaInfoICommand>(eftRequest, "POSSGetInfo");
     auto serialResponse = eft->Execute(eftRequest, true);
     ASSERT_NE(serialResponse, nullptr);
     bool failed = true, ready = false;
@@ -625,7 +626,7 @@ TEST_F(Exchange, ConfiguredInstancesAreIdentifiedAndRunRequestsInBothModes)
     auto& fmRequest = static_cast<TPOSSFM4000Request&>(*fileRequest);
     EXPECT_EQ(fmRequest.CommMode, FT4000CommMode::file);
     fmRequest.SetFileName(Path("tmp") + "/status.tmp");
-    ft4000dev::BuildGetInfoRequest<TFT4000StavovaInfoICommand>(fmRequest);
+    ft4000dev::BuildStatusRequest<TFT4000StavovaInfoICommand>(fmRequest, "POSSGetInfo");
     auto fileResponse = fm->Execute(fmRequest, true);
     ASSERT_NE(fileResponse, nullptr);
     ft4000dev::ReadStatus<TFT4000StavovaInfoICommandRsData>(static_cast<TPOSSFM4000Response&>(*fileResponse), failed,

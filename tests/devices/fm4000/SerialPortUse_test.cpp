@@ -7,6 +7,7 @@
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
 #include "sim/FT4000PrinterSim.h"
+#include "sim/PtyLine.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <ostream>
 
 namespace fs = std::filesystem;
 using sim::TFT4000PrinterSim;
@@ -142,6 +144,61 @@ TEST_F(PortIdleTime, TheRunningProgramClosesThePortAfterTheConfiguredIdleTime)
     lumo.terminate();
     ASSERT_TRUE(lumo.waitForFinished(20000));
     EXPECT_EQ(lumo.exitCode(), 0);
+}
+
+// "Identifikace HW" after another port was chosen within the idle time: the
+// port held open for the old choice is closed, and the test talks to the
+// port chosen now, whichever of the two answers.
+struct PortSwitchCase {
+    const char* name;
+    int first;
+    int then;
+    bool ready;  // the second test's outcome
+};
+
+void PrintTo(const PortSwitchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr int SilentPort = Port + 1;
+
+class PortSwitch : public PortIdleTime, public testing::WithParamInterface<PortSwitchCase> {
+protected:
+    sim::TPtyLine silent;  // a line where nobody answers
+};
+
+TEST_P(PortSwitch, TheTestTalksToThePortNowChosen)
+{
+    const PortSwitchCase& c = GetParam();
+    silent.LinkAsPort(base + "ports", SilentPort);
+    auto cfg = NewCfg();
+    auto& instance = AddPrinter(*cfg, 60000);
+    instance.comPortRsWait = 300;
+    instance.comPort = static_cast<std::uint8_t>(c.first);
+    EXPECT_EQ(instance.Identify(), !c.ready);
+    ASSERT_TRUE(instance.Holder().HasCommunicator());
+
+    instance.comPort = static_cast<std::uint8_t>(c.then);
+    EXPECT_EQ(instance.Identify(), c.ready) << instance.IdentifyFailureText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, PortSwitch,
+                         testing::Values(PortSwitchCase{"FromThePrinterToASilentLine", Port, SilentPort, false},
+                                         PortSwitchCase{"FromASilentLineToThePrinter", SilentPort, Port, true}),
+                         [](const testing::TestParamInfo<PortSwitchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PortIdleTime, AnotherSpeedReopensThePort)
+{
+    auto cfg = NewCfg();
+    auto& instance = AddPrinter(*cfg, 60000);
+    ASSERT_TRUE(instance.Identify());
+    instance.comPortSpeed = devstack::SerialSpeed::B57600;
+    ASSERT_TRUE(instance.Identify());
+    const std::string log = ReadFile(instance.CommLogFileName());
+    const auto freed = log.find("free communicator");
+    ASSERT_NE(freed, std::string::npos) << log;
+    EXPECT_NE(log.find("create communicator", freed), std::string::npos) << log;
 }
 
 struct IdentifyCase {

@@ -31,6 +31,8 @@
 #include "framework/LumoFactories.h"
 #include "framework/VersionCtrl.h"
 #include "framework/ui/FormBaseInstance.h"
+#include "framework/ui/LumoDeviceFields.h"
+#include "framework/ui/LumoNumEdit.h"
 #include "framework/ui/LumoFormFactories.h"
 #include "library/ui/GMessDlg.h"
 #include "platform/Clock.h"
@@ -41,6 +43,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -310,6 +313,31 @@ TEST_P(IdentifyOnEveryType, InterruptEndsTheWholeTestAtOnce)
         ASSERT_TRUE(fs::is_directory(place.Path(folder)));
         EXPECT_TRUE(fs::is_empty(place.Path(folder))) << fs::directory_iterator(place.Path(folder))->path();
     }
+}
+
+// Every wait (and port idle time) in milliseconds takes at most ten minutes:
+// a few digits typed too many ("1200015000") never make the till wait for days.
+TEST_P(IdentifyOnEveryType, AWaitFieldTakesAtMostTheLongestWait)
+{
+    static const QStringList WaitFields = {"enRsWait",   "enComPortLifetime", "enQuickTestWait",
+                                           "enTestWait", "enResponseWait",    "enRecoveryWait"};
+    auto form = Open();
+    int found = 0;
+    for (TEdNum* edit : form->findChildren<TEdNum*>()) {
+        if (!WaitFields.contains(edit->objectName()))
+            continue;
+        ++found;
+        SCOPED_TRACE(edit->objectName().toStdString());
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::keySequence(edit, QKeySequence::SelectAll);
+        QTest::keyClicks(edit, "1200015000");
+        EXPECT_LE(NumEditValue(*edit), MaxWaitMs);
+        EXPECT_GE(NumEditValue(*edit), 0);
+        QTest::keySequence(edit, QKeySequence::SelectAll);
+        QTest::keyClicks(edit, "600000");
+        EXPECT_EQ(NumEditValue(*edit), MaxWaitMs);
+    }
+    EXPECT_GT(found, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, IdentifyOnEveryType, ::testing::ValuesIn(Cases),

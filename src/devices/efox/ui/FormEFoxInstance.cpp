@@ -156,7 +156,7 @@ void TEFoxInstanceForm::BuildConnectionPage()
     ShowTextList(*cbCPSpeed, speeds_);
     proFis->addRow(QStringLiteral("Rychlost"), cbCPSpeed);
     const auto waitRow = [&](TEdNum*& edit, const char* name, const char* caption) {
-        edit = NewIntegerEdit(0);
+        edit = NewWaitEdit();
         Name(edit, name);
         SetNumEditValue(*edit, 5000);
         auto* row = new QHBoxLayout;

@@ -136,7 +136,7 @@ void TEuroInstanceForm::BuildConnectionPage()
     layout->addWidget(basic);
     auto* running = new QGroupBox(QStringLiteral("Provozní"));
     auto* runningForm = new QFormLayout(running);
-    enRsWait = IntegerEdit("enRsWait", 0, INT32_MAX);
+    enRsWait = IntegerEdit("enRsWait", 0, MaxWaitMs);
     auto* waitRow = new QHBoxLayout;
     waitRow->addWidget(enRsWait);
     waitRow->addWidget(new QLabel(QStringLiteral("ms")));

@@ -110,7 +110,7 @@ void TEuroEkInstanceForm::FormCreate()
     connectionLayout->addWidget(basic);
     auto* operating = new QGroupBox(QStringLiteral("Provozní"));
     auto* operatingRow = new QHBoxLayout(operating);
-    enRsWait = NewRangeEdit(0, 2147483647);
+    enRsWait = NewRangeEdit(0, MaxWaitMs);
     enRsWait->setObjectName("enRsWait");
     operatingRow->addWidget(new QLabel(QStringLiteral("Na odezvu čekat max.")));
     operatingRow->addWidget(enRsWait);

@@ -127,7 +127,7 @@ void TFiskalProInstanceForm::BuildConnectivityPage()
     layout->addWidget(basic);
     auto* running = new QGroupBox(QStringLiteral("Provozní"));
     auto* runningForm = new QFormLayout(running);
-    enRsWait = NewIntegerEdit(0);
+    enRsWait = NewWaitEdit();
     Name(enRsWait, "enRsWait");
     auto* row = new QHBoxLayout;
     row->addWidget(enRsWait);

@@ -305,7 +305,7 @@ private:
         folderRow(ebCommRqDir, btnCommRqDir, "ebCommRqDir", "btnCommRqDir", QStringLiteral("Cesta blocek.txt"));
         folderRow(ebCommRsDir, btnCommRsDir, "ebCommRsDir", "btnCommRsDir", QStringLiteral("Cesta info adresář"));
         auto waitRow = [&](QFormLayout* form, TEdNum*& edit, const char* name, const QString& caption) {
-            edit = NewIntegerEdit(0);
+            edit = NewWaitEdit();
             Name(edit, name);
             auto* row = new QHBoxLayout;
             row->addWidget(edit);

@@ -41,7 +41,7 @@ TEdNum* DecimalEdit(const QString& name, int decimals)
 
 TEdNum* WaitEdit(const char* name)
 {
-    auto* edit = NewIntegerEdit(0);
+    auto* edit = NewWaitEdit();
     edit->setObjectName(name);
     edit->SetAsInteger(fpt88::DefaultWaitMs);
     return edit;

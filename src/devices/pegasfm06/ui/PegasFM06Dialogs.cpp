@@ -117,8 +117,8 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TFileDeviceInstanceForm("Pega
     connection->setObjectName("tsConnection");
     auto* grid = new QGridLayout(connection);
     enDeviceNo = IntegerEdit("enDeviceNo", 1, 99, 1);
-    enTestWait = IntegerEdit("enTestWait", 0, INT32_MAX, pegasfm06::DefaultWaitMs);
-    enResponseWait = IntegerEdit("enResponseWait", 0, INT32_MAX, pegasfm06::DefaultWaitMs);
+    enTestWait = IntegerEdit("enTestWait", 0, MaxWaitMs, pegasfm06::DefaultWaitMs);
+    enResponseWait = IntegerEdit("enResponseWait", 0, MaxWaitMs, pegasfm06::DefaultWaitMs);
     bbTest = Button("bbTest", QStringLiteral("Identifikace HW"));
     grid->addWidget(new QLabel(QStringLiteral("Id zařízení")), 0, 0);
     grid->addWidget(enDeviceNo, 0, 1);
