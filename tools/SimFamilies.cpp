@@ -10,8 +10,9 @@
 #include "sim/FakePegasServer.h"
 #include "sim/FiPRegisterSim.h"
 
+#include "platform/SafeFile.h"
+
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -75,15 +76,13 @@ TRunningSim VeriFi(const TSimPlace& place)
 {
     fs::create_directories(place.folder);
     const std::string script = place.folder + "VeriFi.sh";
-    {
-        std::ofstream out(script, std::ios::binary | std::ios::trunc);
-        out << "#!/bin/sh\n"
-            << "# Stands in for VeriFi.exe while lumo-sim runs.\n"
-            << "FAKE_VERIFI_DIR=" << ShellQuoted(place.folder) << " exec " << ShellQuoted(LUMO_SIM_FAKE_VERIFI)
-            << " \"$@\"\n";
-        if (!out.flush())
-            throw std::runtime_error("soubor " + script + " nelze zapsat");
-    }
+    const std::string text = "#!/bin/sh\n"
+                             "# Stands in for VeriFi.exe while lumo-sim runs.\n"
+                             "FAKE_VERIFI_DIR=" + ShellQuoted(place.folder) + " exec " +
+                             ShellQuoted(LUMO_SIM_FAKE_VERIFI) + " \"$@\"\n";
+    std::string error;
+    if (!platform::SafeWriteFile(script, text, &error, 0755, platform::SafeSync::Nothing))
+        throw std::runtime_error(error);
     fs::permissions(script,
                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                         fs::perms::others_exec);

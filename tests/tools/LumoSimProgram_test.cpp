@@ -270,4 +270,34 @@ TEST(LumoSimPort, TakenPortIsRefusedAndLeftAlone)
     EXPECT_EQ(fs::read_symlink(base + "ports/COM3"), "/dev/null");
 }
 
+// Without --port the first number that neither a link nor a serial port of
+// the machine takes: the link in the way stays as it was.
+TEST(LumoSimPort, FirstFreePortIsChosenPastATakenOne)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString() + "/Lumo/";
+    fs::create_directories(base + "ports");
+    int taken = 1;
+    while (fs::exists("/dev/ttyS" + std::to_string(taken - 1)))
+        ++taken;
+    const std::string takenLink = base + "ports/COM" + std::to_string(taken);
+    fs::create_symlink("/dev/null", takenLink);
+    QProcess sim;
+    sim.start(LUMO_SIM, {"fiskalpro", "--base", QString::fromStdString(base)});
+    std::string printed;
+    while (printed.find("Ctrl+C ukončí.") == std::string::npos) {
+        ASSERT_TRUE(sim.waitForReadyRead(60000)) << printed << sim.readAllStandardError().toStdString();
+        printed += sim.readAllStandardOutput().toStdString();
+    }
+    const auto at = printed.find("  Port: COM");
+    ASSERT_NE(at, std::string::npos) << printed;
+    const int port = std::stoi(printed.substr(at + 11));
+    EXPECT_GT(port, taken) << printed;
+    EXPECT_FALSE(fs::exists("/dev/ttyS" + std::to_string(port - 1))) << printed;
+    EXPECT_TRUE(fs::is_symlink(base + "ports/COM" + std::to_string(port)));
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    EXPECT_EQ(fs::read_symlink(takenLink), "/dev/null");
+}
+
 }  // namespace
