@@ -1,0 +1,189 @@
+#include "SimFamilies.h"
+
+#include "sim/EERegisterSim.h"
+#include "sim/EFoxProFisSim.h"
+#include "sim/ETRegisterSim.h"
+#include "sim/EkETRegisterSim.h"
+#include "sim/FT4000PrinterSim.h"
+#include "sim/FakeFPConnector.h"
+#include "sim/FakeFT4000VendorProgram.h"
+#include "sim/FakePegasServer.h"
+#include "sim/FiPRegisterSim.h"
+
+#include "platform/SafeFile.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace simtool {
+
+namespace {
+
+const std::string AnySpeed = "kterákoli z nabízených";
+
+// A serial device of type T, started with `setup`.
+template <class T>
+TRunningSim Serial(std::string what, std::vector<TSimField> before, const TSimPlace& place,
+                   std::function<void(T&)> setup = {})
+{
+    auto device = std::make_shared<T>();
+    if (setup)
+        setup(*device);
+    TRunningSim running;
+    running.line = device.get();
+    running.keep = device;
+    running.what = std::move(what);
+    running.fields = std::move(before);
+    running.fields.push_back({"Port", place.portName});
+    running.fields.push_back({"Rychlost", AnySpeed});
+    return running;
+}
+
+// The FM4000 or eFT4000 printer on its serial line: it answers the status
+// and the document state with the given answers.
+TRunningSim FT4000Printer(const std::string& what, const std::string& status, const std::string& infoFile,
+                          const TSimPlace& place)
+{
+    return Serial<sim::TFT4000PrinterSim>(what, {{"Typ komunikace", "COM port"}}, place,
+                                          [status, infoFile](sim::TFT4000PrinterSim& printer) {
+                                              printer.SetDefaultReply(sim::TFT4000PrinterSim::StatusCommand, {status});
+                                              printer.SetDefaultReply(sim::TFT4000PrinterSim::InfoFileCommand,
+                                                                      {infoFile});
+                                          });
+}
+
+// The printer vendor's program of the FM4000 and eFT4000 in file mode.
+TRunningSim FT4000Vendor(const std::string& what, const sim::TFakeVendorBehaviour& behaviour, const TSimPlace& place)
+{
+    const std::string requests = place.folder + "blocek/";
+    const std::string answers = place.folder + "info/";
+    fs::create_directories(requests);
+    fs::create_directories(answers);
+    auto vendor = std::make_shared<sim::TFakeFT4000VendorProgram>(requests, answers, behaviour);
+    vendor->SetCounters(100, 10);
+    TRunningSim running;
+    running.keep = vendor;
+    running.what = what;
+    running.fields = {{"Typ komunikace", "souborová"}, {"Cesta blocek.txt", requests}, {"Cesta info adresář", answers}};
+    return running;
+}
+
+// The stand-in for VeriFi is a program that Lumo starts for every document;
+// a script in the type's folder starts it with that folder as its own.
+TRunningSim VeriFi(const TSimPlace& place)
+{
+    fs::create_directories(place.folder);
+    const std::string script = place.folder + "VeriFi.sh";
+    const std::string text = "#!/bin/sh\n"
+                             "# Stands in for VeriFi.exe while lumo-sim runs.\n"
+                             "FAKE_VERIFI_DIR=" + ShellQuoted(place.folder) + " exec " +
+                             ShellQuoted(LUMO_SIM_FAKE_VERIFI) + " \"$@\"\n";
+    std::string error;
+    if (!platform::SafeWriteFile(script, text, &error, 0755, platform::SafeSync::Nothing))
+        throw std::runtime_error(error);
+    fs::permissions(script,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec);
+    TRunningSim running;
+    running.keep = std::make_shared<std::string>(script);
+    running.what = "tiskový manažer VeriFi (tiskárna EFox)";
+    running.fields = {{"Typ komunikace", "VeriFi (tisk. manažer)"}, {"Cesta VeriFi.exe", script}};
+    return running;
+}
+
+std::vector<TSimFamily> MakeFamilies()
+{
+    using sim::TFT4000PrinterSim;
+    std::vector<TSimFamily> families;
+    families.push_back({"ft4000", "FT4000 (Varos)", true, [](const TSimPlace& place) {
+                            return FT4000Printer("tiskárna FM4000", TFT4000PrinterSim::FT4000Status(12345678),
+                                                 TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "41", "7"}), place);
+                        }});
+    families.push_back({"eft4000", "eFT4000/eFT5000 (Varos)", true, [](const TSimPlace& place) {
+                            return FT4000Printer(
+                                "tiskárna eFT4000", TFT4000PrinterSim::EFT4000Status('\x06', 12345678),
+                                TFT4000PrinterSim::InfoFileAnswer(17, {"0", "O-1", "OKP-1", "ABCDEF00009"}), place);
+                        }});
+    families.push_back({"efox-profis", "EFox (Elcom)", true, [](const TSimPlace& place) {
+                            return Serial<sim::TEFoxProFisSim>("tiskárna EFox (ProFis)",
+                                                               {{"Typ komunikace", "ProFis (COM port)"}}, place);
+                        }});
+    families.push_back({"fiskalpro", "FiskalPRO (A3 Soft)", true, [](const TSimPlace& place) {
+                            return Serial<sim::TFiPRegisterSim>("pokladna FiskalPro", {}, place);
+                        }});
+    families.push_back({"euroek", "Euro (eKasa) (Elcom)", true, [](const TSimPlace& place) {
+                            return Serial<sim::TEkETRegisterSim>("pokladna EuroEk", {{"Typ", "Euro 50 Mini"}}, place);
+                        }});
+    families.push_back({"euro-ee", "Euro (Elcom)", true, [](const TSimPlace& place) {
+                            return Serial<sim::TEERegisterSim>(
+                                "pokladna Euro (protokol EE)", {{"Typ", "Euro-100T model F"}, {"Číslo", "1"}}, place,
+                                [](sim::TEERegisterSim& reg) { reg.SetIdentity('C', 1); });
+                        }});
+    families.push_back({"euro-et", "Euro (Elcom)", true, [](const TSimPlace& place) {
+                            return Serial<sim::TETRegisterSim>("pokladna Euro (protokol ET)",
+                                                               {{"Typ", "Euro-50T Mini"}}, place);
+                        }});
+    families.push_back({"ft4000-file", "FT4000 (Varos)", false, [](const TSimPlace& place) {
+                            sim::TFakeVendorBehaviour behaviour;
+                            behaviour.infoText = "101\r\n";
+                            return FT4000Vendor("program výrobce tiskárny FM4000", behaviour, place);
+                        }});
+    families.push_back({"eft4000-file", "eFT4000/eFT5000 (Varos)", false, [](const TSimPlace& place) {
+                            return FT4000Vendor("program výrobce tiskárny eFT4000", {}, place);
+                        }});
+    families.push_back({"efox-verifi", "EFox (Elcom)", false, [](const TSimPlace& place) { return VeriFi(place); }});
+    families.push_back({"fpt88", "UPOS FP (UPOS)", false, [](const TSimPlace& place) {
+                            fs::create_directories(place.folder);
+                            const std::string request = place.folder + "fpc_req.txt";
+                            const std::string answer = place.folder + "fpc_resp.txt";
+                            TRunningSim running;
+                            running.keep = std::make_shared<sim::TFakeFPConnector>(request, answer);
+                            running.what = "program FPConnector (tiskárna FPT88)";
+                            running.fields = {{"Cesta fpc_req.txt", request}, {"Cesta fpc_resp.txt", answer}};
+                            return running;
+                        }});
+    families.push_back({"pegasfm06", "Pegas FM06 (BOWA)", false, [](const TSimPlace& place) {
+                            const std::string in = place.folder + "in/";
+                            const std::string out = place.folder + "out/";
+                            fs::create_directories(in);
+                            fs::create_directories(out);
+                            TRunningSim running;
+                            running.keep = std::make_shared<sim::TFakePegasServer>(in, out);
+                            running.what = "program PegasServer (tiskárna PegasFM06)";
+                            running.fields = {{"Id zařízení", "1"}, {"Vstupní adresář", in}, {"Výstupní adresář", out}};
+                            return running;
+                        }});
+    return families;
+}
+
+}  // namespace
+
+const std::vector<TSimFamily>& SimFamilies()
+{
+    static const std::vector<TSimFamily> families = MakeFamilies();
+    return families;
+}
+
+const TSimFamily* FindSimFamily(const std::string& name)
+{
+    for (const auto& family : SimFamilies())
+        if (family.name == name)
+            return &family;
+    return nullptr;
+}
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+}  // namespace simtool
