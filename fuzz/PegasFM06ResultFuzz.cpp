@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 #include "devices/pegasfm06/script/PegasFM06Script.h"
 #include "platform/ConvertError.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "devices/common/DeviceCodePage.h"
+#include "deviceedge/DeviceCodePage.h"
 #include "library/CZCnvStr.h"
 
 namespace {

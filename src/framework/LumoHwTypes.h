@@ -2,7 +2,7 @@
 // Codes that the configuration, the dialogs and every factory share: the
 // hardware types with their names and numeric codes, the device code pages,
 // the print modes of item texts and the machine's communication modes.
-#include "devices/common/DeviceCodePage.h"
+#include "deviceedge/DeviceCodePage.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +36,7 @@ const TLumoHwTypeInfo& HwTypeInfo(TLumoHwType type);
 TLumoHwType HwTypeByName(std::string_view name);
 std::string HwTypeName(TLumoHwType type);
 
-// The device code pages are those of the device edge (devices/common/DeviceCodePage.h).
+// The device code pages are those of the device edge (deviceedge/DeviceCodePage.h).
 using TLumoCodePage = devcommon::TDeviceCodePage;
 namespace LumoCodePage = devcommon::CodePage;
 TLumoCodePage CodePageByName(std::string_view name);

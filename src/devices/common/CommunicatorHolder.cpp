@@ -1,6 +1,6 @@
 #include "devices/common/CommunicatorHolder.h"
 
-#include "devices/common/StackTypes.h"
+#include "deviceedge/StackTypes.h"
 
 #include <QLocale>
 

@@ -4,7 +4,7 @@
 // and its port log. The instance names how a communicator is made; a use
 // runs one talk on it. The port log, when on, notes each creation, use and
 // freeing of the communicator with a time stamp.
-#include "devices/common/Talk.h"
+#include "deviceedge/Talk.h"
 #include "framework/LumoCommunicatorWeakHolder.h"
 
 #include <functional>

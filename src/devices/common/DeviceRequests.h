@@ -5,7 +5,7 @@
 // that talk (or owns one of its own). A file family's request owns the
 // request file in the temporary folder, its response the copy of the
 // vendor's answer; both go away with their owner.
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "framework/POSSRequest.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "devices/common/SettingRows.h"
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 
 namespace devcfg {
 

@@ -4,7 +4,7 @@
 // written. The reader takes every row whose element is present (a missing
 // element keeps the value); the writer appends one element per row, in the
 // order of the table.
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 #include "platform/Currency.h"
 #include "platform/XmlDom.h"
 

@@ -4,8 +4,8 @@
 // rounding of that tender's amounts. Every model keeps them in one owning
 // list with lookup by id and by symbol, sorting by id, and one of two XML
 // layouts of the same `unit` elements.
-#include "devices/common/CfgXml.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/CfgXml.h"
+#include "deviceedge/RoundCfg.h"
 #include "platform/XmlDom.h"
 
 #include <algorithm>

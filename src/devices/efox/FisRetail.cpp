@@ -1,8 +1,8 @@
 #include "devices/efox/FisRetail.h"
 
-#include "devices/common/DeviceText.h"
-#include "devices/common/FileExchange.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/FileExchange.h"
+#include "deviceedge/StackTypes.h"
 #include "library/CZCnvStr.h"
 #include "library/POSAGlProcs.h"
 #include "library/PREVDtTm.h"

@@ -1,7 +1,7 @@
 #include "devices/efox/LumoEFoxPaymentValues.h"
 
 #include "framework/LumoAppServices.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/RoundCfg.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The two fiscal receipts of the EFox printers: a sale (or its refund) and
 // an invoice payment, as a ProFis talk or a FisRetail document.
-#include "devices/common/DeviceText.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
 #include "framework/LumoAppServices.h"

@@ -1,6 +1,6 @@
 // Service operations of the EFox device dialog: each builds one device
 // request in the instance's transport and reads its answer back.
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/efox/LumoEFoxSupportedHw.h"
 #include "framework/LumoAppServices.h"

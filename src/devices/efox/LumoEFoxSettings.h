@@ -3,7 +3,7 @@
 // (one list used when the printer does not register tenders and one of
 // tenders registered in it), the tender types the printer itself reports,
 // and the code tables and captions of the dialogs.
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/common/TenderSetup.h"
 #include "framework/LumoHwTypes.h"
 #include "framework/LumoVisualStyle.h"

@@ -1,9 +1,9 @@
 #include "devices/efox/LumoEFoxSupportedHw.h"
 
-#include "devices/common/CfgXml.h"
-#include "devices/common/DeviceText.h"
-#include "devices/common/FileExchange.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/CfgXml.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/FileExchange.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/efox/FisRetail.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoRequestTarget.h"

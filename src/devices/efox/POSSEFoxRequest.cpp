@@ -1,6 +1,6 @@
 #include "devices/efox/POSSEFoxRequest.h"
 
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The EFT4000 command stack: the shared stack layers under the eFT4000 names.
-#include "devices/common/CommandStack.h"
+#include "deviceedge/CommandStack.h"
 #include "devices/fm4000/FT4000ResponseData.h"
 #include "devices/eft4000/EFT4000Utils.h"
 

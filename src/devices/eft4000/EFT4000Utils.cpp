@@ -1,6 +1,6 @@
 #include "devices/eft4000/EFT4000Utils.h"
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 
 #include <algorithm>
 

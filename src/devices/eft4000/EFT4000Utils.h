@@ -1,10 +1,10 @@
 #pragma once
 // The eFT4000 protocol's vocabulary: the FM4000 commands plus the eKasa
 // commands, answers that begin with ACK or NAK, and the receipt-line layout.
-#include "devices/common/AmountText.h"
-#include "devices/common/SerialLine.h"
-#include "devices/common/StackTypes.h"
-#include "devices/common/StackUtils.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/SerialLine.h"
+#include "deviceedge/StackTypes.h"
+#include "deviceedge/StackUtils.h"
 #include "devices/fm4000/FT4000ResponseData.h"
 #include "platform/Currency.h"
 

@@ -1,6 +1,6 @@
 #include "devices/eft4000/LumoeFT4000VatSetup.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 
 TLumoeFT4000VatSetup::TLumoeFT4000VatSetup()
 {

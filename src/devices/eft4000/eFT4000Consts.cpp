@@ -1,6 +1,6 @@
 #include "devices/eft4000/eFT4000Consts.h"
 
-#include "devices/common/CodeTexts.h"
+#include "deviceedge/CodeTexts.h"
 #include "platform/StringResources.h"
 
 

@@ -1,7 +1,7 @@
 // The EE talks of the Euro model driver: ping and device query, receipts of
 // sales and invoice payments (finished while they run), cash movements,
 // closings and the drawer.
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 #include "devices/euro/EuroEEItemList.h"
 #include "devices/euro/LumoEuroSupportedHw.h"
 #include "devices/euro/ee/EEOnlineCommands.h"

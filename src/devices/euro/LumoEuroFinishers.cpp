@@ -1,6 +1,6 @@
 #include "devices/euro/LumoEuroFinishers.h"
 
-#include "devices/common/SerialLine.h"
+#include "deviceedge/SerialLine.h"
 #include "devices/euro/LumoEuroHwInstance.h"
 #include "devices/euro/ee/EEInfoCommands.h"
 #include "devices/euro/ee/EEOnlineCommands.h"

@@ -3,7 +3,7 @@
 #include "devices/euro/LumoEuroSupportedHw.h"
 #include "devices/euro/et/ETCommunicator.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 #include "devices/common/ConnectionText.h"
 #include "devices/euro/ee/EEInfoCommands.h"
 #include "framework/LumoAppServices.h"

@@ -1,7 +1,7 @@
 #include "devices/euro/LumoEuroSettings.h"
 
-#include "devices/common/CfgXml.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/CfgXml.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/euro/LumoEuroPaymentsSetup.h"
 #include "framework/LumoAppServices.h"
 #include "library/POSAGlProcs.h"

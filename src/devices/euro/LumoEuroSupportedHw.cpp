@@ -1,6 +1,6 @@
 #include "devices/euro/LumoEuroSupportedHw.h"
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 
 #include "framework/LumoRequestTarget.h"
 

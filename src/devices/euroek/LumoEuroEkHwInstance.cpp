@@ -1,6 +1,6 @@
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 #include "devices/common/ConnectionText.h"
 #include "devices/euroek/LumoEuroEkSupportedHw.h"
 #include "devices/euroek/POSSEuroEkETRequest.h"

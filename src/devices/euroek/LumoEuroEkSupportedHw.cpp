@@ -1,6 +1,6 @@
 #include "devices/euroek/LumoEuroEkSupportedHw.h"
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoRequestTarget.h"

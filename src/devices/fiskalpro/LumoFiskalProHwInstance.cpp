@@ -1,11 +1,11 @@
 #include "devices/fiskalpro/LumoFiskalProHwInstance.h"
 #include "devices/common/ConnectionText.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
 #include "devices/fiskalpro/POSSFiskalProRequest.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "framework/LumoCfg.h"
 #include "platform/SerialPortName.h"
 

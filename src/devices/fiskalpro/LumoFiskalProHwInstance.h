@@ -4,7 +4,7 @@
 // signal opens the cash drawer. It answers the convertor's lookups, checks
 // that the register answers, and runs the FiP talks of the driver over a
 // serial port it opens for every request.
-#include "devices/common/SerialLine.h"
+#include "deviceedge/SerialLine.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fiskalpro/LumoFiskalProSettings.h"
 #include "devices/fiskalpro/fip/FiPCommunicator.h"

@@ -1,7 +1,7 @@
 #include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
 
-#include "devices/common/DeviceText.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/StackTypes.h"
 #include "devices/fiskalpro/LumoFiskalProHwInstance.h"
 #include "devices/fiskalpro/LumoFiskalProTalkCallbacks.h"
 #include "framework/LumoAppServices.h"

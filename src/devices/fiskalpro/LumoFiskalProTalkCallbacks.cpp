@@ -1,6 +1,6 @@
 #include "devices/fiskalpro/LumoFiskalProTalkCallbacks.h"
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 #include "devices/fiskalpro/LumoFiskalProHwInstance.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 // The commands the FM4000 and eFT4000 printers share, written once over the
 // family traits; each family names them with its own class names.
-#include "devices/common/AmountText.h"
-#include "devices/common/CommandStack.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/CommandStack.h"
 #include "library/PREVDtTm.h"
 #include "platform/Currency.h"
 

@@ -4,8 +4,8 @@
 // talk and stays open for the next one as long as the communicator lives
 // (its holder keeps it for the port's idle time), and an answer is read only
 // after a command that gets one; the others take the empty answer.
-#include "devices/common/CommandStack.h"
-#include "devices/common/TalkRunner.h"
+#include "deviceedge/CommandStack.h"
+#include "deviceedge/TalkRunner.h"
 #include "devices/fm4000/FT4000Stack.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The ten tenders an FM4000 or eFT4000 printer knows, as a new instance (or
 // a configuration that lacks some) gets them. Only the cash tender's name
 // differs between the two printers.
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 #include "devices/common/TenderSetup.h"
 
 #include <string>

@@ -3,10 +3,10 @@
 // carries either a talk (serial line) or a request file (the vendor's
 // program), a response refers to that talk or holds temporary copies of the
 // answer files. Both delete their temporary files when they are freed.
-#include "devices/common/CommandStack.h"
-#include "devices/common/DeviceCodePage.h"
+#include "deviceedge/CommandStack.h"
+#include "deviceedge/DeviceCodePage.h"
 #include "devices/common/DeviceRequests.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "library/POSAGlProcs.h"
 

@@ -16,12 +16,12 @@
 //   EndDocument, Tender, Text, Total, Clock;
 //   static constexpr TLumoHwType HwType; static constexpr const char* TalkPrefix;
 //   static char AmountSeparator(); static std::string RequestText(const std::string&).
-#include "devices/common/AmountText.h"
-#include "devices/common/CfgXml.h"
-#include "devices/common/CommandStack.h"
-#include "devices/common/DeviceText.h"
-#include "devices/common/FileExchange.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/CfgXml.h"
+#include "deviceedge/CommandStack.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/FileExchange.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000StatusExchange.h"
 #include "framework/LumoAppServices.h"

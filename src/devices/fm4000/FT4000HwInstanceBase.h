@@ -9,10 +9,10 @@
 // Traits T provide:
 //   Family, Request, Response, StatusCommand, StatusRsData, PaymentsSetup, RoundCfg;
 //   static std::string CashTenderName();
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/ConnectionText.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000Communicator.h"

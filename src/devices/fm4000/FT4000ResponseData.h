@@ -3,7 +3,7 @@
 // its length (every answer has a length the command knows in advance) and,
 // on the eFT4000, by the ACK or NAK byte that starts it. The log shows that
 // byte as the response's returnCode.
-#include "devices/common/CommandStack.h"
+#include "deviceedge/CommandStack.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // The FT4000 command stack: the shared stack layers under the FM4000 names.
-#include "devices/common/CommandStack.h"
+#include "deviceedge/CommandStack.h"
 #include "devices/fm4000/FT4000ResponseData.h"
 #include "devices/fm4000/FT4000Utils.h"
 

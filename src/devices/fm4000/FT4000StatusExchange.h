@@ -2,8 +2,8 @@
 // The status exchange of the FM4000 and eFT4000 printers, as the readiness
 // test and the ping and getInfo requests use it: the status command on the
 // serial line, or ESC "!I" in the request file whose answer is fm_sts.bin.
-#include "devices/common/CommandStack.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/CommandStack.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000DeviceRequestBase.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 // The FM4000 protocol's vocabulary: command codes and names, item letters,
 // the pauses of one exchange, and the class-level helpers of the stack.
-#include "devices/common/AmountText.h"
-#include "devices/common/DeviceText.h"
-#include "devices/common/SerialLine.h"
-#include "devices/common/StackTypes.h"
-#include "devices/common/StackUtils.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/SerialLine.h"
+#include "deviceedge/StackTypes.h"
+#include "deviceedge/StackUtils.h"
 #include "devices/fm4000/FT4000ResponseData.h"
 #include "platform/Currency.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The FM4000's tenders (device payment ids 0 to 9) and its rounding settings.
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/common/TenderSetup.h"
 
 class TLumoFM4000PaymentsSetupItem : public devcfg::TTenderItem {

@@ -1,6 +1,6 @@
 #include "devices/fm4000/LumoFM4000VatSetup.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 
 namespace {
 

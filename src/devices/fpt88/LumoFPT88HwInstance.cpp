@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 #include "devices/common/ConnectionText.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 #include "devices/fpt88/POSSFPT88Request.h"

@@ -1,7 +1,7 @@
 #include "devices/fpt88/LumoFPT88Settings.h"
 
 #include "framework/LumoAppServices.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/RoundCfg.h"
 #include "platform/StringResources.h"
 
 #include <algorithm>

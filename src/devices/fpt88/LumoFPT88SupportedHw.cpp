@@ -1,9 +1,9 @@
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 
-#include "devices/common/AmountText.h"
-#include "devices/common/DeviceText.h"
-#include "devices/common/FileExchange.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/FileExchange.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/fpt88/LumoFPT88HwInstance.h"
 #include "devices/fpt88/POSSFPT88Request.h"
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"

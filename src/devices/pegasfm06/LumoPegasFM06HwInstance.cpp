@@ -1,8 +1,8 @@
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 #include "devices/common/ConnectionText.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/common/SettingRows.h"
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"

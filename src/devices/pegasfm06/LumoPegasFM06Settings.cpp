@@ -1,7 +1,7 @@
 #include "devices/pegasfm06/LumoPegasFM06Settings.h"
 
 #include "framework/LumoAppServices.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/RoundCfg.h"
 
 #include <algorithm>
 

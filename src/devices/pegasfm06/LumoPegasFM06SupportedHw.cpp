@@ -1,8 +1,8 @@
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
 
-#include "devices/common/DeviceText.h"
-#include "devices/common/FileExchange.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/FileExchange.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
 #include "devices/pegasfm06/POSSPegasFM06Request.h"

@@ -1,8 +1,8 @@
 // The program clock as the device layer uses it: the simulated time line of
 // the tests and the local time that stamps talks and port logs.
 #include "devices/common/CommunicatorHolder.h"
-#include "devices/common/SerialLine.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/SerialLine.h"
+#include "deviceedge/StackTypes.h"
 #include "platform/Clock.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The device edge's code pages and amount rounding: what a text becomes on
 // each page, the stand-ins for characters a page lacks, and the rounding
 // every family's settings use.
-#include "devices/common/DeviceCodePage.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/DeviceCodePage.h"
+#include "deviceedge/RoundCfg.h"
 #include "library/CZCnvStr.h"
 
 #include "common/AmountText.h"

@@ -1,6 +1,6 @@
 // The device request and response bases: what they own goes with them, and
 // what they write into the archive.
-#include "devices/common/CommandStack.h"
+#include "deviceedge/CommandStack.h"
 #include "devices/common/DeviceRequests.h"
 
 #include <QTemporaryDir>

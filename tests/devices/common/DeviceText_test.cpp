@@ -1,5 +1,5 @@
 // Text helpers of the device edge.
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

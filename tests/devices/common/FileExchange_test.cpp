@@ -1,6 +1,6 @@
 // The file exchange helpers on a simulated clock: a vendor's program that
 // takes a request file late, writes its answer in pieces, or never does.
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "platform/Clock.h"

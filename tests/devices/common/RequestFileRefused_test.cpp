@@ -16,7 +16,7 @@
 #include "devices/pegasfm06/LumoPegasFM06Family.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "framework/LumoFactories.h"
 #include "framework/POSORequest.h"
 #include "posa/POSARequest.h"

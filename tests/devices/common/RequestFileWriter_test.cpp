@@ -3,7 +3,7 @@
 // never stays behind for the vendor's program to take, and the error names
 // the file and the reason. The failure is real: the write runs in a child
 // process whose files may not grow beyond a few bytes (RLIMIT_FSIZE).
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/efox/FisRetail.h"
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 #include "devices/pegasfm06/script/PegasFM06Script.h"

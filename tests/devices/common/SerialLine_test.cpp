@@ -2,7 +2,7 @@
 // simulated clock: long first-byte waits, answers that never end, the open
 // retry policy of a family, the break signal and repeated opening on one line
 // object.
-#include "devices/common/SerialLine.h"
+#include "deviceedge/SerialLine.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
 #include "sim/PtyLine.h"

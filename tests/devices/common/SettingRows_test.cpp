@@ -1,7 +1,7 @@
 // Settings written once as rows, and result-code tables.
-#include "devices/common/CfgXml.h"
-#include "devices/common/CodeTexts.h"
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/CfgXml.h"
+#include "deviceedge/CodeTexts.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/common/SettingRows.h"
 #include "platform/ConvertError.h"
 

@@ -4,8 +4,8 @@
 // answer, exchange events and command talks added while a talk runs, the
 // holder plumbing, and stamps from the program clock.
 #include "devices/common/CommunicatorHolder.h"
-#include "devices/common/CommandStack.h"
-#include "devices/common/TalkRunner.h"
+#include "deviceedge/CommandStack.h"
+#include "deviceedge/TalkRunner.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
 #include "platform/XmlDom.h"

@@ -3,8 +3,8 @@
 // with a code; 0 is success): what runs after a failure, which failure is
 // raised, what the talk's result counts, and the hooks a protocol adds. The
 // device keeps the program's simulated time: a silence costs no real wait.
-#include "devices/common/CommandStack.h"
-#include "devices/common/TalkRunner.h"
+#include "deviceedge/CommandStack.h"
+#include "deviceedge/TalkRunner.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
 #include "sim/LineDeviceSim.h"

@@ -7,7 +7,7 @@
 #include "framework/LumoCaller.h"
 #include "framework/LumoCfg.h"
 #include "framework/LumoDefaultTransformation.h"
-#include "devices/common/DeviceCodePage.h"
+#include "deviceedge/DeviceCodePage.h"
 #include "framework/VersionCtrl.h"
 #include "sim/EFoxProFisSim.h"
 #include "common/LumoProgramCfg.h"

@@ -1,7 +1,7 @@
 // FPConnector's request and answer files: hexadecimal command lines, the
 // request file as FPConnector reads it, the answer's lines and how an answer
 // is judged, including answers that stop before every command was answered.
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "common/InstanceXml.h"
 #include "common/TestFiles.h"
 
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 
 #include <gtest/gtest.h>
 

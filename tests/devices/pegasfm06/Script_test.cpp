@@ -1,8 +1,8 @@
 // PegasFM06 command scripts and result files: parameter formats, the lines
 // of every command, the file as PegasServer reads it, and how a result is read
 // and judged, including results that stop before the script's end.
-#include "devices/common/DeviceCodePage.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/DeviceCodePage.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/pegasfm06/script/PegasFM06Script.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"

@@ -4,7 +4,7 @@
 // the family's instance, the buttons of the connection test, the reset and
 // the tender list, the reset's exchange, and the small builders of their
 // pages. Each family keeps its own pages and fields.
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "framework/ui/FormBaseInstance.h"
 #include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoDialogSupport.h"

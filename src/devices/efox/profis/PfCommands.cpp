@@ -1,6 +1,6 @@
 #include "devices/efox/profis/PfCommands.h"
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "devices/efox/profis/PfCommunicator.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 
 namespace {
 

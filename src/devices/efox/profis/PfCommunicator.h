@@ -4,8 +4,8 @@
 // in order (also those an after-exchange event inserts behind the running
 // one), then DISCONNECT, also after a failed command. A command that gets
 // no answer is named as silent ("pRT: no answer within 2000 ms").
-#include "devices/common/SerialLine.h"
-#include "devices/common/TalkRunner.h"
+#include "deviceedge/SerialLine.h"
+#include "deviceedge/TalkRunner.h"
 #include "devices/efox/profis/PfStack.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "devices/efox/profis/PfStack.h"
 
-#include "devices/common/AmountText.h"
-#include "devices/common/DeviceText.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/StackTypes.h"
 #include "devices/efox/profis/PfCommands.h"
 
 #include <cstdio>

@@ -5,9 +5,9 @@
 // ordered list of command talks a request runs between CONNECT and
 // DISCONNECT; each command talk keeps what was sent and received for the
 // communication log.
-#include "devices/common/DeviceCodePage.h"
-#include "devices/common/StackTypes.h"
-#include "devices/common/Talk.h"
+#include "deviceedge/DeviceCodePage.h"
+#include "deviceedge/StackTypes.h"
+#include "deviceedge/Talk.h"
 #include "devices/efox/profis/PfConsts.h"
 #include "platform/Clock.h"
 #include "platform/Currency.h"

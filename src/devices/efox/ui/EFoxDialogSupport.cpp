@@ -1,6 +1,6 @@
 #include "devices/efox/ui/EFoxDialogSupport.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 #include "framework/LumoCfg.h"
 #include "framework/ui/LumoDeviceFields.h"
 #include "platform/Guid.h"

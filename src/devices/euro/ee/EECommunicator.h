@@ -5,8 +5,8 @@
 // each command; every packet is written, and when it expects an answer the
 // answer is waited for and handed to its packet talk. An acknowledgement
 // check may stop a command after its packet.
-#include "devices/common/SerialLine.h"
-#include "devices/common/TalkRunner.h"
+#include "deviceedge/SerialLine.h"
+#include "deviceedge/TalkRunner.h"
 #include "devices/euro/ee/EETalks.h"
 
 #include <cstdint>

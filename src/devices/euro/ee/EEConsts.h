@@ -4,7 +4,7 @@
 // single-byte enumerations, the acknowledgement results and the messages the
 // EE layers raise. Texts are Slovak as the register maker names them (UTF-8
 // in the program).
-#include "devices/common/StackTypes.h"
+#include "deviceedge/StackTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 // communication log (root `eeCommunication`).
 #include "devices/euro/ee/EECommand.h"
 #include "devices/euro/ee/EEPackets.h"
-#include "devices/common/Talk.h"
+#include "deviceedge/Talk.h"
 #include "devices/euro/ee/EEConsts.h"
 #include "devices/euro/ee/EEUtils.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 #include "devices/euro/ee/EEUtils.h"
 
-#include "devices/common/DeviceCodePage.h"
+#include "deviceedge/DeviceCodePage.h"
 #include "library/GlStrProc.h"
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"

@@ -1,6 +1,6 @@
 #include "devices/euro/et/ETCommand.h"
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 // line. A refused or unanswered command (CONNECT too) does not stop the talk;
 // a failing port, or an answer that overruns the line, does: after such a
 // CONNECT nothing more is sent and the talk fails.
-#include "devices/common/SerialLine.h"
-#include "devices/common/TalkRunner.h"
+#include "deviceedge/SerialLine.h"
+#include "deviceedge/TalkRunner.h"
 #include "devices/euro/et/ETTalks.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "devices/euro/et/ETTalks.h"
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 
 std::string TETLog::BytesText(const std::string& bytes)
 {

@@ -3,7 +3,7 @@
 // ordered command talks of one request between its own CONNECT and
 // DISCONNECT exchanges. Every node keeps a result and a report and writes
 // itself into the communication log (root `etCommunication`).
-#include "devices/common/Talk.h"
+#include "deviceedge/Talk.h"
 #include "devices/euro/ee/EEConsts.h"
 #include "devices/euro/et/ETCommands.h"
 #include "platform/Clock.h"

@@ -1,7 +1,7 @@
 #include "devices/euro/et/ETUtils.h"
 
-#include "devices/common/AmountText.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/StackTypes.h"
 
 #include <charconv>
 #include <cmath>

@@ -4,7 +4,7 @@
 // codes of an answer, the letters of the enumerations, the amount text and
 // the log escaping. Every failure of the ET layer is a TEEException, the
 // same class as the EE protocol's, so the Euro instance catches one class.
-#include "devices/common/StackTypes.h"
+#include "deviceedge/StackTypes.h"
 #include "devices/euro/ee/EEUtils.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // the optional leading GETFISCALINFO, the listed command talks, the optional
 // trailing GETFISCALINFO and DISCONNECT, and closes the port again. Every
 // exchange writes one request line and reads one answer line.
-#include "devices/common/SerialLine.h"
-#include "devices/common/TalkRunner.h"
+#include "deviceedge/SerialLine.h"
+#include "deviceedge/TalkRunner.h"
 #include "devices/euroek/eket/EkETStack.h"
 
 #include <array>

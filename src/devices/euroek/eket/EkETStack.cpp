@@ -1,6 +1,6 @@
 #include "devices/euroek/eket/EkETStack.h"
 
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 #include "devices/euroek/eket/EkETCommands.h"
 
 #include <cstdio>

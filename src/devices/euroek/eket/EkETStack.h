@@ -4,8 +4,8 @@
 // answer line, one exchange (command talk) and the whole device work of one
 // request (talk) framed by CONNECT and DISCONNECT, with its XML
 // communication log.
-#include "devices/common/CommandStack.h"
-#include "devices/common/Talk.h"
+#include "deviceedge/CommandStack.h"
+#include "deviceedge/Talk.h"
 #include "devices/euroek/eket/EkETUtils.h"
 #include "platform/XmlDom.h"
 

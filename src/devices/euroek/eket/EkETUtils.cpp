@@ -1,8 +1,8 @@
 #include "devices/euroek/eket/EkETUtils.h"
 
-#include "devices/common/CodeTexts.h"
-#include "devices/common/RoundCfg.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/CodeTexts.h"
+#include "deviceedge/RoundCfg.h"
+#include "deviceedge/StackTypes.h"
 #include "library/POSAGlProcs.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"

@@ -7,7 +7,7 @@
 // A request line is the command word, TAB, "REQ", then TAB and a value for
 // every field, ended by LF. The register answers word, TAB, "RSP", TAB, the
 // return code and TAB and a value per answer field, ended by LF.
-#include "devices/common/StackTypes.h"
+#include "deviceedge/StackTypes.h"
 #include "library/PREVDtTm.h"
 #include "platform/Currency.h"
 

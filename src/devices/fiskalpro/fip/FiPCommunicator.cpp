@@ -1,6 +1,6 @@
 #include "devices/fiskalpro/fip/FiPCommunicator.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // check handler or an after-exchange handler inserts after the current one
 // run in their turn. The first failure ends the run as a TFiPException; the
 // talk keeps what was done, so its communication log shows it.
-#include "devices/common/SerialLine.h"
-#include "devices/common/TalkRunner.h"
+#include "deviceedge/SerialLine.h"
+#include "deviceedge/TalkRunner.h"
 #include "devices/fiskalpro/fip/FiPStack.h"
 
 #include <cstdint>

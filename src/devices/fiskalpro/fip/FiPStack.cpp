@@ -1,7 +1,7 @@
 #include "devices/fiskalpro/fip/FiPStack.h"
 
-#include "devices/common/DeviceText.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/StackTypes.h"
 
 int TFiPCommandDataList::Add(const std::string& name, const std::string& value, const std::string& text)
 {

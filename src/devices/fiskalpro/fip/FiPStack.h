@@ -5,8 +5,8 @@
 // success instead of the result code alone), and the talk (one document or
 // query) whose list of command talks may grow while it runs. Every node can
 // write itself into the XML communication log.
-#include "devices/common/StackTypes.h"
-#include "devices/common/Talk.h"
+#include "deviceedge/StackTypes.h"
+#include "deviceedge/Talk.h"
 #include "devices/fiskalpro/fip/FiPUtils.h"
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"

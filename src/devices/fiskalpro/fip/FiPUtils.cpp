@@ -1,8 +1,8 @@
 #include "devices/fiskalpro/fip/FiPUtils.h"
 
-#include "devices/common/AmountText.h"
-#include "devices/common/CodeTexts.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/CodeTexts.h"
+#include "deviceedge/StackTypes.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"

@@ -2,8 +2,8 @@
 
 #include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
 #include "devices/fiskalpro/POSSFiskalProRequest.h"
-#include "devices/common/DeviceText.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/StackTypes.h"
 #include "devices/fiskalpro/ui/FormFiskalProPayments.h"
 #include "framework/LumoCfg.h"
 #include "framework/ui/LumoDeviceFields.h"

@@ -10,7 +10,7 @@
 // constexpr bool HasUnitPriceRound, static constexpr int LineLengthMinimum,
 // static constexpr const char* RateCaption, static constexpr const char*
 // LineLengthCaption, static std::vector<std::string> VatMeanings().
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/RoundCfg.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000DriverBase.h"
 #include "framework/LumoCfg.h"

@@ -1,7 +1,7 @@
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 
-#include "devices/common/CodeTexts.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/CodeTexts.h"
+#include "deviceedge/FileExchange.h"
 #include "platform/StringResources.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "devices/fpt88/ui/FPT88Dialogs.h"
 
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 #include "devices/fpt88/POSSFPT88Request.h"
 #include "framework/LumoCfg.h"

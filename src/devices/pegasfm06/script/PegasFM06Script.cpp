@@ -1,9 +1,9 @@
 #include "devices/pegasfm06/script/PegasFM06Script.h"
 
-#include "devices/common/AmountText.h"
-#include "devices/common/CodeTexts.h"
-#include "devices/common/DeviceText.h"
-#include "devices/common/FileExchange.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/CodeTexts.h"
+#include "deviceedge/DeviceText.h"
+#include "deviceedge/FileExchange.h"
 #include "library/PREVDtTm.h"
 #include "platform/ConvertError.h"
 #include "platform/StringResources.h"

@@ -1,6 +1,6 @@
 #include "devices/pegasfm06/ui/PegasFM06Dialogs.h"
 
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
 #include "devices/pegasfm06/POSSPegasFM06Request.h"

@@ -48,7 +48,7 @@ foreach(header framework/LumoCfg.h engine/LumoMachine.h devices/common/Communica
     message(FATAL_ERROR "${header} is not guarded")
   endif()
 endforeach()
-foreach(header devices/common/Talk.h devices/common/TalkRunner.h devices/common/SerialLine.h)
+foreach(header deviceedge/Talk.h deviceedge/TalkRunner.h deviceedge/SerialLine.h)
   if(EXISTS ${GUARD_DIR}/${header})
     message(FATAL_ERROR "${header} belongs to the stack layer and must not be guarded")
   endif()

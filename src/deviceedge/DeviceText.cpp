@@ -1,7 +1,7 @@
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 
-#include "devices/common/FileExchange.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/FileExchange.h"
+#include "deviceedge/StackTypes.h"
 #include "library/CZCnvStr.h"
 #include "library/WordWrapManager.h"
 #include "platform/XmlDom.h"

@@ -20,7 +20,7 @@
 //   static std::string ReportText(const std::string& report);  (a report as it stands)
 //   static constexpr bool StampsAwaitedAnswers = true;        (rsAt shows for every command
 //     that expects an answer, also when none came; else only when one came)
-#include "devices/common/StackTypes.h"
+#include "deviceedge/StackTypes.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
 #include "platform/XmlDom.h"

@@ -1,4 +1,4 @@
-#include "devices/common/SerialLine.h"
+#include "deviceedge/SerialLine.h"
 
 #include "platform/SerialPortName.h"
 

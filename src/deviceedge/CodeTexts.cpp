@@ -1,4 +1,4 @@
-#include "devices/common/CodeTexts.h"
+#include "deviceedge/CodeTexts.h"
 
 namespace devcommon {
 

@@ -21,8 +21,8 @@
 // item is failed too (unless a failure is recorded already) and the failure
 // is raised as E. A failure of the protocol's own steps around the list
 // (beforeItems, afterItems) is recorded on the talk and raised as E.
-#include "devices/common/SerialLine.h"
-#include "devices/common/Talk.h"
+#include "deviceedge/SerialLine.h"
+#include "deviceedge/Talk.h"
 
 #include <cstdint>
 #include <exception>

@@ -2,7 +2,7 @@
 // Reading and writing the plain values of a model's configuration elements.
 // A value that does not convert raises platform::EConvertError, which the
 // configuration reader reports for the whole file.
-#include "devices/common/DeviceText.h"
+#include "deviceedge/DeviceText.h"
 #include "platform/Currency.h"
 #include "platform/XmlDom.h"
 

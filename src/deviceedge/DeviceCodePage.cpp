@@ -1,6 +1,6 @@
-#include "devices/common/DeviceCodePage.h"
+#include "deviceedge/DeviceCodePage.h"
 
-#include "devices/common/StackTypes.h"
+#include "deviceedge/StackTypes.h"
 #include "platform/XmlDom.h"
 
 #include <QString>

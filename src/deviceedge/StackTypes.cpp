@@ -1,4 +1,4 @@
-#include "devices/common/StackTypes.h"
+#include "deviceedge/StackTypes.h"
 
 #include "library/PREVDtTm.h"
 #include "platform/Clock.h"

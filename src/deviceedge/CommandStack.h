@@ -16,9 +16,9 @@
 // The answer rules of a family (a leading ACK or NAK, an expected length, a
 // result code inside the answer) belong to the family's own response data
 // base; this layer knows only request texts, answer parsing and a return-code text.
-#include "devices/common/DeviceCodePage.h"
-#include "devices/common/StackTypes.h"
-#include "devices/common/Talk.h"
+#include "deviceedge/DeviceCodePage.h"
+#include "deviceedge/StackTypes.h"
+#include "deviceedge/Talk.h"
 #include "platform/XmlDom.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "devices/common/RoundCfg.h"
+#include "deviceedge/RoundCfg.h"
 
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "devices/common/FileExchange.h"
+#include "deviceedge/FileExchange.h"
 
-#include "devices/common/CfgXml.h"
-#include "devices/common/SerialLine.h"
+#include "deviceedge/CfgXml.h"
+#include "deviceedge/SerialLine.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
 

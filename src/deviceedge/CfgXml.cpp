@@ -1,4 +1,4 @@
-#include "devices/common/CfgXml.h"
+#include "deviceedge/CfgXml.h"
 
 #include "library/POSAGlProcs.h"
 #include "platform/ConvertError.h"

@@ -2,7 +2,7 @@
 // Text helpers of the device edge that every family needs: numbers taken
 // from request fields, fixed-width columns of a receipt line, the code page
 // of the printers, and the lines of an answer file.
-#include "devices/common/DeviceCodePage.h"
+#include "deviceedge/DeviceCodePage.h"
 #include "platform/ConvertError.h"
 
 #include <cstdint>

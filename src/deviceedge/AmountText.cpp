@@ -1,4 +1,4 @@
-#include "devices/common/AmountText.h"
+#include "deviceedge/AmountText.h"
 
 #include <clocale>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // The class-level helpers every printer family's stack offers under its own
 // name (TFT4000Utils, TEFT4000Utils): the log texts, the number and date
 // texts of the line, and the command code and name of the family's tables.
-#include "devices/common/AmountText.h"
-#include "devices/common/StackTypes.h"
+#include "deviceedge/AmountText.h"
+#include "deviceedge/StackTypes.h"
 #include "platform/Currency.h"
 
 #include <cstdint>
