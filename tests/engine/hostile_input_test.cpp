@@ -830,8 +830,9 @@ TEST_F(HostileTest, AnswerWriterLeftoversGoOnlyFromFoldersThisRunWroteInto)
     const timeval times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     for (const Case& c : cases) {
         TestFolder::Write(c.path, "<lumo><response/> čšž");
-        if (c.old)
+        if (c.old) {
             ASSERT_EQ(::utimes(c.path.c_str(), times), 0) << c.name;
+        }
     }
     Drop("a.arq", "{A}", 100, answers_ + "a.ars");
     Drop("b.arq", "{B}", 200, answers_ + "link/b.ars");

@@ -356,8 +356,9 @@ TEST_P(ETConnect, IsPassedOverUnlessItsAnswerOverrunsTheLine)
     EXPECT_NE(talk.ConnectTalk().report().find(c.connectReport), std::string::npos) << talk.ConnectTalk().report();
     EXPECT_EQ(talk.ConnectTalk().report().find("parse error"), std::string::npos) << talk.ConnectTalk().report();
     EXPECT_EQ(talk.result(), c.talkResult);
-    if (c.talkResult == TTalkResult::ok)
+    if (c.talkResult == TTalkResult::ok) {
         EXPECT_EQ(info.Response().serialNum, "ET00012345");
+    }
 }
 
 const std::vector<std::string> AllWords = {"CONNECT", "GETDEVINFO", "GETFISCALINFO", "DISCONNECT"};
