@@ -1,5 +1,7 @@
 #include "sim/PosaRequests.h"
 
+#include <cstdio>
+
 #include <map>
 
 namespace sim {
@@ -85,8 +87,13 @@ const std::map<std::string, TKind>& Kinds()
 std::string PosaRequestText(const std::string& name, const std::string& authorId)
 {
     const auto& kind = Kinds().at(name);
+    // Each request has an id of its own, as Ledra gives it: Lumo answers a
+    // second request under an id it already carried out as a resend of it.
+    static unsigned long long sent = 0;
+    char id[64];
+    std::snprintf(id, sizeof id, "{5D0C7A10-3C2B-4E5F-9A1B-%012llX}", ++sent);
     return std::string("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n") +
-           "<lumo><request id=\"{5D0C7A10-3C2B-4E5F-9A1B-2C3D4E5F6A70}\" type=\"" + kind.type +
+           "<lumo><request id=\"" + id + "\" type=\"" + kind.type +
            "\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:05.000</time><authorId>" + authorId +
            "</authorId><authorName>Ledra</authorName><responseFileName>" + name +
            ".ars</responseFileName></authorMessage>" + kind.data + "</request></lumo>";

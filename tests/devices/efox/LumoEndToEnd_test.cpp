@@ -84,6 +84,10 @@ protected:
         }
         text = std::regex_replace(text, std::regex("<responseFileName>[^<]*</responseFileName>"),
                                   "<responseFileName>" + kind + ".ars</responseFileName>");
+        // Each run is a request of its own, with an id of its own, as Ledra sends them.
+        text = std::regex_replace(text, std::regex("<request id=\"[^\"]*\""),
+                                  "<request id=\"{9E4B1C20-5A6D-4F70-8B91-" + std::to_string(100000000000 + ++runs_) +
+                                      "}\"");
         const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
         std::ofstream(request, std::ios::binary) << text;
         programtest::TRunOptions options;
@@ -95,6 +99,7 @@ protected:
 
     QTemporaryDir dir;
     std::string base;
+    int runs_ = 0;
 };
 
 TEST_F(Program, EveryKindReachesTheProFisPrinter)
