@@ -373,7 +373,6 @@ bool TLumoIntake::Requeue(TLumoTakenRequest& record, std::unique_ptr<TPOSAReques
     item->SetOwner(record.owner);
     item->SetOutcomeUnknown(record.running);
     if (!own) {
-        item->SetTakenAgain(true);
         Report(record.source, record.running
                                   ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
                                     "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"

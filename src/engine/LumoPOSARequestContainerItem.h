@@ -45,10 +45,6 @@ public:
     // it may have been carried out, so it must never reach the device again.
     bool outcomeUnknown() const { return outcomeUnknown_; }
     void SetOutcomeUnknown(bool value) { outcomeUnknown_ = value; }
-    // Taken again after a run ended before answering it: its sender may
-    // send it again, so its answer is kept by request id for a while.
-    bool takenAgain() const { return takenAgain_; }
-    void SetTakenAgain(bool value) { takenAgain_ = value; }
 
 private:
     std::unique_ptr<TPOSARequest> request_;
@@ -58,5 +54,4 @@ private:
     std::optional<std::int64_t> fileTime_;
     std::optional<TLumoFileOwner> owner_;
     bool outcomeUnknown_ = false;
-    bool takenAgain_ = false;
 };
