@@ -14,40 +14,14 @@
 #include <sys/time.h>
 
 #include "IntakeTestSupport.h"
+#include "LumoProcessFixture.h"
 #include "common/LumoProgramRun.h"
 
 using namespace intake_test;
 
 namespace {
 
-struct IntakeProgramFixture : ::testing::Test {
-    QTemporaryDir dir;
-    QString base;  // where lumo keeps its files
-    QProcess lumo;
-
-    void SetUp() override
-    {
-        lumo.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
-        lumo.setProgram(LUMO_PROGRAM);
-        base = dir.path() + "/Lumo/";
-    }
-
-    void TearDown() override
-    {
-        if (lumo.state() != QProcess::NotRunning) {
-            lumo.kill();
-            lumo.waitForFinished(5000);
-        }
-    }
-
-    std::string Path(const QString& relative) const { return (base + relative).toStdString(); }
-
-    static quint16 FreePort()
-    {
-        QTcpServer free;
-        return free.listen(QHostAddress::LocalHost, 0) ? free.serverPort() : 0;
-    }
-
+struct IntakeProgramFixture : LumoProcessFixture {
     // Lumo in TCP/IP mode on a free loopback port; the port, 0 when it did not start.
     quint16 StartTcpLumo()
     {
@@ -55,11 +29,7 @@ struct IntakeProgramFixture : ::testing::Test {
         if (port == 0)
             return 0;
         QDir().mkpath(base);
-        WriteFile(Path("lumo.cfg"),
-                  "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-                  "<complex>3.0.0.0</complex></version><communicationMode>TCPIP</communicationMode><port>" +
-                      std::to_string(port) + "</port>" + programtest::CfgFolders(base.toStdString()) +
-                      "</machine></cfg></lumo>\r\n");
+        WriteFile(Path("lumo.cfg"), ModeCfg("TCPIP", port));
         lumo.start();
         if (!lumo.waitForStarted(10000))
             return 0;

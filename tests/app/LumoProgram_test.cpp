@@ -23,52 +23,44 @@
 #include <gtest/gtest.h>
 
 #include "IntakeTestSupport.h"
+#include "LumoProcessFixture.h"
 #include "common/LumoProgramRun.h"
 
 using namespace intake_test;
 
 namespace {
 
-struct ProgramFixture : ::testing::Test {
-    QTemporaryDir dir;
-    QString base;  // where lumo keeps its files
-    QProcess lumo;
-
-    void SetUp() override
-    {
-        // The machine's data folder points into the test's own folder.
-        lumo.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
-        lumo.setProgram(LUMO_PROGRAM);
-        base = dir.path() + "/Lumo/";
-    }
-
-    void TearDown() override
-    {
-        if (lumo.state() != QProcess::NotRunning) {
-            lumo.kill();
-            lumo.waitForFinished(5000);
-        }
-    }
-
-    std::string Path(const QString& relative) const { return (base + relative).toStdString(); }
+struct ProgramFixture : LumoProcessFixture {
     // Started without arguments: answers a dropped file, then ends on the signal.
     void RunInBackgroundUntil(int signal);
-
-    // A loopback port nobody listens on (0 when none could be found).
-    static quint16 FreePort()
-    {
-        QTcpServer free;
-        return free.listen(QHostAddress::LocalHost, 0) ? free.serverPort() : 0;
-    }
-    // The configuration of a Lumo in the given communication mode on the given port.
-    std::string ModeCfg(const std::string& mode, quint16 port) const
-    {
-        return "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
-               "<complex>3.0.0.0</complex></version><communicationMode>" +
-               mode + "</communicationMode><port>" + std::to_string(port) + "</port>" +
-               programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n";
-    }
+    // Started without arguments in `env`: answers the file `dropped` (its
+    // answer named `answerName`), then ends on SIGTERM with exit code 0;
+    // `err` gets what it said on the error output.
+    void AnswerOneFileInTheBackground(const QProcessEnvironment& env, const QString& dropped,
+                                      const std::string& answerName, std::string& err);
 };
+
+void ProgramFixture::AnswerOneFileInTheBackground(const QProcessEnvironment& env, const QString& dropped,
+                                                  const std::string& answerName, std::string& err)
+{
+    lumo.setProcessEnvironment(env);
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(base + "Data/In").isDir(); }, 20000))
+        << lumo.readAllStandardError().toStdString();
+    RequestText r;
+    r.responseFileName = answerName;
+    WriteFile(Path("Data/In/" + dropped + ".part"), MakeRequest(r));
+    QFile::rename(base + "Data/In/" + dropped + ".part", base + "Data/In/" + dropped);
+    const QString answer = base + "Data/Out/" + QString::fromStdString(answerName);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(answer); }, 20000))
+        << lumo.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lumo.exitCode(), 0);
+    err = lumo.readAllStandardError().toStdString();
+}
 
 TEST_F(ProgramFixture, RequestFileOnTheCommandLineIsAnsweredAndTheProgramEnds)
 {
@@ -503,22 +495,8 @@ TEST_F(ProgramFixture, ADisplayNobodyAnswersLeavesLumoRunningWithoutWindows)
     env.remove("WAYLAND_DISPLAY");
     env.remove("XDG_RUNTIME_DIR");
     env.insert("DISPLAY", display);
-    lumo.setProcessEnvironment(env);
-    lumo.start();
-    ASSERT_TRUE(lumo.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(base + "Data/In").isDir(); }, 20000))
-        << lumo.readAllStandardError().toStdString();
-    RequestText r;
-    r.responseFileName = "first.ars";
-    WriteFile(Path("Data/In/first.arq.part"), MakeRequest(r));
-    QFile::rename(base + "Data/In/first.arq.part", base + "Data/In/first.arq");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(base + "Data/Out/first.ars"); }, 20000))
-        << lumo.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
-    ASSERT_TRUE(lumo.waitForFinished(20000));
-    EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(lumo.exitCode(), 0);
-    const std::string err = lumo.readAllStandardError().toStdString();
+    std::string err;
+    ASSERT_NO_FATAL_FAILURE(AnswerOneFileInTheBackground(env, "first.arq", "first.ars", err));
     const std::string said = "lumo: displej \"" + display.toStdString() + "\" nelze otevřít";
     const std::size_t at = err.find(said);
     EXPECT_NE(at, std::string::npos) << err;
@@ -534,22 +512,8 @@ TEST_F(ProgramFixture, AnEmptyDisplayLeavesLumoRunningWithoutWindows)
     env.remove("QT_QPA_PLATFORM");
     env.remove("WAYLAND_DISPLAY");
     env.insert("DISPLAY", "");
-    lumo.setProcessEnvironment(env);
-    lumo.start();
-    ASSERT_TRUE(lumo.waitForStarted(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(base + "Data/In").isDir(); }, 20000))
-        << lumo.readAllStandardError().toStdString();
-    RequestText r;
-    r.responseFileName = "bez displeja.ars";
-    WriteFile(Path("Data/In/prvý.part"), MakeRequest(r));
-    QFile::rename(base + "Data/In/prvý.part", base + "Data/In/prvý.arq");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(base + "Data/Out/bez displeja.ars"); }, 20000))
-        << lumo.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
-    ASSERT_TRUE(lumo.waitForFinished(20000));
-    EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(lumo.exitCode(), 0);
-    const std::string err = lumo.readAllStandardError().toStdString();
+    std::string err;
+    ASSERT_NO_FATAL_FAILURE(AnswerOneFileInTheBackground(env, "prvý.arq", "bez displeja.ars", err));
     EXPECT_EQ(err.find("qt.qpa"), std::string::npos) << err;
     EXPECT_EQ(err.find("platform plugin"), std::string::npos) << err;
 }

@@ -140,6 +140,18 @@ protected:
         return fs::path(in.substr(0, in.size() - 1)).parent_path().string() + "/Rejected";
     }
 
+    // The files of the input folder taken by a run that dies before it
+    // answers any of them (each leaves its record), then a new start.
+    void TakenByARunThatDies(int files)
+    {
+        InARunThatDies([&] {
+            machine_->SetOnProcessing([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
+            intake_->ReadTick();
+        });
+        ASSERT_EQ(Records().size(), static_cast<std::size_t>(files));
+        Restart();
+    }
+
     // Runs body in a child process that then dies as if killed: whatever it
     // took from the input folder is left to the next run.
     static void InARunThatDies(const std::function<void()>& body)
@@ -898,12 +910,7 @@ TEST_F(HostileTest, FileRequestCostsAtMostSevenFlushes)
         for (int n = 0; n < c.files; ++n)
             drop(n);
         if (c.recovered) {
-            InARunThatDies([&] {
-                machine_->SetOnProcessing([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
-                intake_->ReadTick();
-            });
-            ASSERT_EQ(Records().size(), static_cast<std::size_t>(c.files));
-            Restart();
+            ASSERT_NO_FATAL_FAILURE(TakenByARunThatDies(c.files));
         }
         const std::uint64_t before = platform::FileSyncCount();
         EXPECT_EQ(intake_->ReadTick(), c.files);
@@ -942,12 +949,7 @@ TEST_P(FlushCostTest, FlushesOnlyWhatARecoveryReads)
         ASSERT_TRUE(request->SaveToFile(in_ + "požiadavka" + std::to_string(n) + ".arq"));
     }
     if (c.recovered) {
-        InARunThatDies([&] {
-            machine_->SetOnProcessing([](TLumoMachine&, const TPOSARequest&) { _exit(9); });
-            intake_->ReadTick();
-        });
-        ASSERT_EQ(Records().size(), static_cast<std::size_t>(c.files));
-        Restart();
+        ASSERT_NO_FATAL_FAILURE(TakenByARunThatDies(c.files));
     }
     const std::uint64_t before = platform::FileSyncCount();
     EXPECT_EQ(intake_->ReadTick(), c.files);
