@@ -119,13 +119,21 @@ std::string EntryName(const std::string& authorId, const std::string& requestId)
 
 }  // namespace
 
-std::optional<TLumoKeptAnswer> TLumoKeptAnswer::Of(const TPOSARequest& request)
+std::optional<TLumoKeptAnswer> TLumoKeptAnswer::KeyOf(const TPOSARequest& request)
 {
     if (request.Id.empty() || !request.AuthorMessage || request.AuthorMessage->AuthorId.empty())
         return std::nullopt;
     TLumoKeptAnswer kept;
     kept.authorId = request.AuthorMessage->AuthorId;
     kept.requestId = request.Id;
+    return kept;
+}
+
+std::optional<TLumoKeptAnswer> TLumoKeptAnswer::Of(const TPOSARequest& request)
+{
+    std::optional<TLumoKeptAnswer> kept = KeyOf(request);
+    if (!kept)
+        return std::nullopt;
     std::string text;
     if (!request.SaveToString(text))
         text.clear();
@@ -135,7 +143,7 @@ std::optional<TLumoKeptAnswer> TLumoKeptAnswer::Of(const TPOSARequest& request)
     const std::size_t to = text.find("</authorMessage>");
     if (from != std::string::npos && to != std::string::npos && to > from)
         text.erase(from, to + std::string("</authorMessage>").size() - from);
-    kept.content = Sha256Hex(request.Version + "\n" + text);
+    kept->content = Sha256Hex(request.Version + "\n" + text);
     return kept;
 }
 
@@ -452,6 +460,7 @@ void TLumoKeptAnswers::MakeRoom()
 
 int TLumoKeptAnswers::Expire()
 {
+    Refresh();  // with the hours another Lumo (a one-shot) added
     const std::int64_t now = NowSeconds();
     auto live = [&](std::int64_t hour) { return now - (hour + 1) * BucketSeconds < KeepSeconds; };
     std::erase_if(inMemory_, [&](const auto& entry) { return now - entry.second.written >= KeepSeconds; });

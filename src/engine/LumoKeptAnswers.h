@@ -36,6 +36,9 @@ struct TLumoKeptAnswer {
 
     // The key and content of a request; nothing without a caller or an id.
     static std::optional<TLumoKeptAnswer> Of(const TPOSARequest& request);
+    // The key alone (no content): what a lookup needs, without writing the
+    // request out and hashing it.
+    static std::optional<TLumoKeptAnswer> KeyOf(const TPOSARequest& request);
     bool SameRequest(const TLumoKeptAnswer& other) const { return content == other.content; }
 };
 
