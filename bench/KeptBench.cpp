@@ -1,6 +1,7 @@
 // What the answers kept for resends cost the event loop: the minute's
-// expiry and a lookup, with a day of traffic in the store. The look at
-// every entry's age that expiry once took is measured beside them.
+// expiry and a lookup, with a day of traffic in the store and with none
+// (every request is looked up, also one for no device). The look at every
+// entry's age that expiry once took is measured beside them.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -50,7 +51,7 @@ void BM_LookupOfANewRequest(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(store.kept->Find("LEDRA", "{nový}"));
 }
-BENCHMARK(BM_LookupOfANewRequest)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookupOfANewRequest)->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 // The expiry of before: the age of every entry by lstat.
 void BM_LstatOfEveryEntry(benchmark::State& state)

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,6 +17,10 @@
 #include "platform/SpecialFolders.h"
 #include "posa/POSARequest.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,6 +28,11 @@ namespace {
 constexpr const char* KeptExtension = ".kept";
 constexpr const char* BucketPrefix = "h";
 constexpr const char* GonePrefix = "gone-";
+const std::string BootPrefix = "boot-";
+// The head of an entry (its names, stamps and source) fits in this.
+constexpr std::size_t HeadBytes = 4096;
+// Changes closer to a listing than this may share its time stamp.
+constexpr std::int64_t RacyNs = 2'000'000'000;
 
 std::string Hex(const std::string& bytes)
 {
@@ -87,15 +99,41 @@ std::string ValueOf(const std::string& head, const std::string& name)
     return head.substr(at + start.size(), end == std::string::npos ? std::string::npos : end - at - start.size());
 }
 
+// The moment an entry was written, in the store's seconds; an entry
+// without it counts as written at its hour's end.
+std::int64_t WrittenOf(const std::string& head, std::int64_t hour)
+{
+    const std::string written = ValueOf(head, "written");
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), seconds);
+    if (written.empty() || error != std::errc() || end != written.data() + written.size())
+        return (hour + 1) * TLumoKeptAnswers::BucketSeconds - 1;
+    return seconds;
+}
+
+// The file name of a caller's request id, the same in every hour.
+std::string EntryName(const std::string& authorId, const std::string& requestId)
+{
+    return Sha256Hex(authorId + '\0' + requestId).substr(0, 40) + KeptExtension;
+}
+
 }  // namespace
 
-std::optional<TLumoKeptAnswer> TLumoKeptAnswer::Of(const TPOSARequest& request)
+std::optional<TLumoKeptAnswer> TLumoKeptAnswer::KeyOf(const TPOSARequest& request)
 {
     if (request.Id.empty() || !request.AuthorMessage || request.AuthorMessage->AuthorId.empty())
         return std::nullopt;
     TLumoKeptAnswer kept;
     kept.authorId = request.AuthorMessage->AuthorId;
     kept.requestId = request.Id;
+    return kept;
+}
+
+std::optional<TLumoKeptAnswer> TLumoKeptAnswer::Of(const TPOSARequest& request)
+{
+    std::optional<TLumoKeptAnswer> kept = KeyOf(request);
+    if (!kept)
+        return std::nullopt;
     std::string text;
     if (!request.SaveToString(text))
         text.clear();
@@ -105,46 +143,162 @@ std::optional<TLumoKeptAnswer> TLumoKeptAnswer::Of(const TPOSARequest& request)
     const std::size_t to = text.find("</authorMessage>");
     if (from != std::string::npos && to != std::string::npos && to > from)
         text.erase(from, to + std::string("</authorMessage>").size() - from);
-    kept.content = Sha256Hex(request.Version + "\n" + text);
+    kept->content = Sha256Hex(request.Version + "\n" + text);
     return kept;
 }
 
-TLumoKeptAnswers::TLumoKeptAnswers(std::string dirTmp, int removalsPerExpire)
-    : folder_(platform::IncludeTrailingPathDelimiter(dirTmp) + "Kept/"), removalsPerExpire_(removalsPerExpire)
+TLumoKeptAnswers::TLumoKeptAnswers(std::string dirTmp, int removalsPerExpire, int maxEntries)
+    : folder_(platform::IncludeTrailingPathDelimiter(dirTmp) + "Kept/"),
+      removalsPerExpire_(removalsPerExpire),
+      maxEntries_(maxEntries)
 {
     const platform::Clock& clock = platform::Clock::current();
-    anchorMs_ = clock.monotonicMs();
-    std::int64_t newest = std::numeric_limits<std::int64_t>::min();
+    List(true);
+    bootStart_ = BootStart(clock.bootId(), clock.bootMs() / 1000);
+}
+
+void TLumoKeptAnswers::List(bool atStart)
+{
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0) {
+        buckets_.clear();
+        listed_.reset();
+        return;
+    }
+    const TFolderStamp stamp = StampOf(st);
+    std::map<std::int64_t, int> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
+        if (name.rfind(BootPrefix, 0) == 0)
+            continue;
         std::error_code typeError;
-        if (!it->is_directory(typeError) || name.rfind(GonePrefix, 0) == 0) {
-            // Given up, or an entry of the time before hours of writing.
-            goneFolders_.push_back(it->path().string());
-        } else if (const auto hour = HourOfFolder(name)) {
+        const bool folder = it->is_directory(typeError);
+        const auto hour = folder ? HourOfFolder(name) : std::nullopt;
+        if (hour) {
+            const auto known = buckets_.find(*hour);
+            if (!atStart && known != buckets_.end()) {
+                found[*hour] = known->second;
+                continue;
+            }
             int count = 0;
             std::error_code listError;
             for (fs::directory_iterator entry(it->path(), listError), last; !listError && entry != last;
                  entry.increment(listError))
                 ++count;
-            buckets_[*hour] = count;
-            newest = std::max(newest, *hour);
+            found[*hour] = count;
+        } else if (atStart && (!folder || name.rfind(GonePrefix, 0) == 0)) {
+            // Given up, or an entry of the time before hours of writing.
+            goneFolders_.push_back(it->path().string());
         }
     }
-    // An hour of writing after the wall clock's "now" (the clock was set back
-    // since): its entries count as written just now, never as not yet old.
-    anchorSeconds_ = WallSeconds(clock.now());
-    if (!buckets_.empty())
-        anchorSeconds_ = std::max(anchorSeconds_, (newest + 1) * BucketSeconds - 1);
+    buckets_ = std::move(found);
+    // A change within the file system's stamp of this look would leave the
+    // stamp as it is: such a listing is not trusted, the next look lists
+    // again.
+    timespec real {};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    const std::int64_t realNs = static_cast<std::int64_t>(real.tv_sec) * 1000000000 + real.tv_nsec;
+    const std::int64_t sinceChange = realNs - std::max(stamp.modified, stamp.changed);
+    if (sinceChange > RacyNs || sinceChange < -RacyNs)
+        listed_ = stamp;
+    else
+        listed_.reset();
+}
+
+TLumoKeptAnswers::TFolderStamp TLumoKeptAnswers::StampOf(const struct stat& st)
+{
+    return {static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+            static_cast<std::uint64_t>(st.st_nlink), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void TLumoKeptAnswers::Refresh()
+{
+    struct stat st {};
+    if (listed_ && ::stat(folder_.c_str(), &st) == 0 && *listed_ == StampOf(st))
+        return;
+    List(false);
+}
+
+std::int64_t TLumoKeptAnswers::NewestWritten() const
+{
+    std::int64_t newest = std::numeric_limits<std::int64_t>::min();
+    if (buckets_.empty())
+        return newest;
+    const std::int64_t hour = buckets_.rbegin()->first;
+    std::error_code ec;
+    for (fs::directory_iterator it(BucketFolder(hour), ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != KeptExtension)
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::string head(HeadBytes, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        newest = std::max(newest, WrittenOf(head, hour));
+    }
+    // A folder whose entries cannot be read: its hour's end.
+    return newest == std::numeric_limits<std::int64_t>::min() ? (hour + 1) * BucketSeconds - 1 : newest;
+}
+
+std::int64_t TLumoKeptAnswers::BootStart(const std::string& bootId, std::int64_t bootSeconds)
+{
+    const std::string file = folder_ + BootPrefix + bootId;
+    auto noted = [&]() -> std::optional<std::int64_t> {
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string start = ValueOf(text, "start");
+        std::int64_t seconds = 0;
+        const auto [end, error] = std::from_chars(start.data(), start.data() + start.size(), seconds);
+        if (start.empty() || error != std::errc() || end != start.data() + start.size())
+            return std::nullopt;
+        return seconds;
+    };
+    if (!bootId.empty())
+        if (const auto start = noted())
+            return *start;
+
+    // The boot's first start: the wall clock, unless it stands behind the
+    // newest entry (set back since); never an hour's end it has not seen.
+    std::int64_t now = WallSeconds(platform::Clock::current().now());
+    if (!buckets_.empty() && now < (buckets_.rbegin()->first + 1) * BucketSeconds)
+        now = std::max(now, NewestWritten());
+    const std::int64_t start = now - bootSeconds;
+    if (bootId.empty())
+        return start;
+
+    // Noted whole or not at all: the first Lumo of the boot that notes it
+    // is the one every other follows. Nothing to flush: a power cut ends
+    // the boot it belongs to.
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    const std::string part = file + "." + std::to_string(::getpid()) + platform::SafeWritePartExtension;
+    const std::string text = "start=" + std::to_string(start) + "\n";
+    bool written = false;
+    if (const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); fd >= 0) {
+        written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        written = ::close(fd) == 0 && written;
+    }
+    std::int64_t result = start;
+    if (written && ::link(part.c_str(), file.c_str()) != 0 && errno == EEXIST)
+        if (const auto first = noted())
+            result = *first;  // another Lumo of this boot was first
+    ::unlink(part.c_str());
+    // The notes of other boots are of no use any more.
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string own = BootPrefix + bootId;
+        if (name.rfind(BootPrefix, 0) == 0 && name != own && name.rfind(own + ".", 0) != 0) {
+            std::error_code removeError;
+            fs::remove(it->path(), removeError);
+        }
+    }
+    return result;
 }
 
 std::int64_t TLumoKeptAnswers::NowSeconds() const
 {
-    std::int64_t ms = platform::Clock::current().monotonicMs();
-    if (ms < anchorMs_)
-        ms = anchorMs_;  // another clock installed (tests): time never goes back
-    return anchorSeconds_ + (ms - anchorMs_) / 1000;
+    return bootStart_ + platform::Clock::current().bootMs() / 1000;
 }
 
 int TLumoKeptAnswers::Count() const
@@ -160,22 +314,23 @@ std::string TLumoKeptAnswers::BucketFolder(std::int64_t hour) const
     return folder_ + BucketPrefix + std::to_string(hour) + "/";
 }
 
-std::string TLumoKeptAnswers::FileOf(std::int64_t hour, const TKey& key) const
-{
-    return BucketFolder(hour) + Sha256Hex(key.first + '\0' + key.second).substr(0, 40) + KeptExtension;
-}
-
 bool TLumoKeptAnswers::Write(const TLumoKeptAnswer& kept, std::string* error)
 {
     const std::int64_t now = NowSeconds();
     const std::int64_t hour = now / BucketSeconds;
+    const std::string folder = BucketFolder(hour);
     std::error_code ec;
-    fs::create_directories(BucketFolder(hour), ec);
+    if (!fs::create_directories(folder, ec) && ec) {
+        // Said as it is: a full disk, a folder that may not be written.
+        if (error)
+            *error = folder.substr(0, folder.size() - 1) + ": složku nelze vytvořit: " + ec.message();
+        return false;
+    }
     const std::string text = "author=" + Hex(kept.authorId) + "\n" + "id=" + Hex(kept.requestId) + "\n" +
                              "content=" + kept.content + "\n" + "source=" + Hex(kept.source) + "\n" + "written=" + std::to_string(now) + "\n" +
                              "outcome=" + (kept.outcomeUnknown ? "unknown" : "answered") + "\n\n" +
                              (kept.outcomeUnknown ? std::string() : kept.answer);
-    if (!platform::SafeWriteFile(FileOf(hour, {kept.authorId, kept.requestId}), text, error, 0600))
+    if (!platform::SafeWriteFile(folder + EntryName(kept.authorId, kept.requestId), text, error, 0600))
         return false;
     ++buckets_[hour];
     return true;
@@ -191,7 +346,8 @@ bool TLumoKeptAnswers::Keep(const TLumoKeptAnswer& kept, std::string* error)
         inMemory_.erase(key);
         return true;
     }
-    inMemory_[key] = TInMemory{kept, NowSeconds() / BucketSeconds};
+    const std::int64_t now = NowSeconds();
+    inMemory_[key] = TInMemory{kept, now / BucketSeconds, now};
     return false;
 }
 
@@ -215,15 +371,21 @@ std::optional<TLumoKeptAnswer> TLumoKeptAnswers::Find(const std::string& authorI
     if (authorId.empty() || requestId.empty())
         return std::nullopt;
     const std::int64_t now = NowSeconds();
-    auto live = [&](std::int64_t hour) { return now - (hour + 1) * BucketSeconds < KeepSeconds; };
+    // An entry noted ahead of this Lumo's time (its boot's start noted by
+    // two at once) counts as written now.
+    auto live = [&](std::int64_t written) { return now - written < KeepSeconds; };
     const TKey key{authorId, requestId};
-    if (auto found = inMemory_.find(key); found != inMemory_.end() && live(found->second.hour))
+    if (auto found = inMemory_.find(key); found != inMemory_.end() && live(found->second.written))
         return found->second.kept;
-    // Every hour of the day kept, newest first (another Lumo on this folder
-    // may write hours this one has not seen).
-    const std::int64_t nowHour = now / BucketSeconds;
-    for (std::int64_t hour = nowHour; live(hour); --hour) {
-        std::ifstream in(FileOf(hour, key), std::ios::binary);
+    Refresh();
+    const std::string name = EntryName(authorId, requestId);
+    const std::string author = Hex(authorId);
+    const std::string id = Hex(requestId);
+    for (auto bucket = buckets_.rbegin(); bucket != buckets_.rend(); ++bucket) {
+        const std::int64_t hour = bucket->first;
+        if (!live((hour + 1) * BucketSeconds - 1))
+            break;  // this hour and the older ones hold nothing younger than a day
+        std::ifstream in(BucketFolder(hour) + name, std::ios::binary);
         if (!in)
             continue;
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -231,8 +393,10 @@ std::optional<TLumoKeptAnswer> TLumoKeptAnswers::Find(const std::string& authorI
         if (end == std::string::npos)
             continue;
         const std::string head = text.substr(0, end + 1);
-        if (ValueOf(head, "author") != Hex(authorId) || ValueOf(head, "id") != Hex(requestId))
+        if (ValueOf(head, "author") != author || ValueOf(head, "id") != id)
             continue;  // another key under the same name
+        if (!live(WrittenOf(head, hour)))
+            continue;
         TLumoKeptAnswer kept;
         kept.authorId = authorId;
         kept.requestId = requestId;
@@ -270,19 +434,36 @@ void TLumoKeptAnswers::GiveUpBucket(std::int64_t hour)
 
 void TLumoKeptAnswers::MakeRoom()
 {
-    while (Count() >= MaxEntries && !buckets_.empty()) {
+    if (Count() < maxEntries_) {
+        overCapSaid_ = false;
+        return;
+    }
+    Refresh();
+    const std::int64_t now = NowSeconds();
+    while (Count() >= maxEntries_ && !buckets_.empty()) {
         const std::int64_t oldest = buckets_.begin()->first;
+        if (now - (oldest + 1) * BucketSeconds < YoungSeconds) {
+            // Only young entries are left: a resend of any of them would
+            // be carried out again. They stay over the limit.
+            if (!overCapSaid_)
+                std::cerr << "lumo: " << folder_ << ": uschovaných odpovědí je " << Count() << ", víc než "
+                          << maxEntries_ << "; všechny jsou mladší než hodina a zůstávají, aby se znovu "
+                          << "poslaný požadavek neprovedl podruhé\n";
+            overCapSaid_ = true;
+            return;
+        }
         std::cerr << "lumo: " << folder_ << ": uschovaných odpovědí je " << Count() << ", víc než "
-                  << MaxEntries << "; nejstarší hodina jde dřív, než uplyne den\n";
+                  << maxEntries_ << "; nejstarší hodina jde dřív, než uplyne den\n";
         GiveUpBucket(oldest);
     }
 }
 
 int TLumoKeptAnswers::Expire()
 {
+    Refresh();  // with the hours another Lumo (a one-shot) added
     const std::int64_t now = NowSeconds();
     auto live = [&](std::int64_t hour) { return now - (hour + 1) * BucketSeconds < KeepSeconds; };
-    std::erase_if(inMemory_, [&](const auto& entry) { return !live(entry.second.hour); });
+    std::erase_if(inMemory_, [&](const auto& entry) { return now - entry.second.written >= KeepSeconds; });
     std::vector<std::int64_t> old;
     for (const auto& [hour, entries] : buckets_)
         if (!live(hour))

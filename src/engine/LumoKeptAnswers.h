@@ -19,6 +19,7 @@
 #include <vector>
 
 class TPOSARequest;
+struct stat;
 
 struct TLumoKeptAnswer {
     std::string authorId;   // the caller
@@ -35,6 +36,9 @@ struct TLumoKeptAnswer {
 
     // The key and content of a request; nothing without a caller or an id.
     static std::optional<TLumoKeptAnswer> Of(const TPOSARequest& request);
+    // The key alone (no content): what a lookup needs, without writing the
+    // request out and hashing it.
+    static std::optional<TLumoKeptAnswer> KeyOf(const TPOSARequest& request);
     bool SameRequest(const TLumoKeptAnswer& other) const { return content == other.content; }
 };
 
@@ -45,23 +49,32 @@ public:
     // Entries of one folder: written within one hour.
     static constexpr std::int64_t BucketSeconds = 60 * 60;
     // At most this many entries (about 4 KiB each on disk, about 200 MB);
-    // a day of more requests gives up its oldest hour early.
+    // a day of more requests gives up its oldest hours early, but never an
+    // entry younger than YoungSeconds: a resend comes within minutes.
     static constexpr int MaxEntries = 50000;
+    static constexpr std::int64_t YoungSeconds = 60 * 60;
     // Entries removed at most per Expire(): the rest go at the next one.
     static constexpr int RemovalsPerExpire = 1000;
 
     // Reads the hours of writing present in the temporary folder's "Kept"
-    // (their names, no entry's content). The store's time goes on from the
-    // later of the wall clock and the newest hour found, by the monotonic
-    // clock (platform::Clock): a clock set back or forward while Lumo runs
-    // changes no entry's age, and one set back before a start makes the
-    // entries it dated in the future as young as "now", not eternal.
-    explicit TLumoKeptAnswers(std::string dirTmp, int removalsPerExpire = RemovalsPerExpire);
+    // (their names, no entry's content). The store's time is the boot's
+    // clock (platform::Clock::bootMs) from a start noted once per boot in
+    // "Kept/boot-<boot id>": every Lumo of one boot (a one-shot beside a
+    // running one, the runs after a restart) counts the same time, and no
+    // wall clock set back or forward changes an entry's age. The first
+    // start of a boot begins at the later of the wall clock and the newest
+    // entry's own time, so an entry is never older than its day, nor
+    // younger than the newest one.
+    explicit TLumoKeptAnswers(std::string dirTmp, int removalsPerExpire = RemovalsPerExpire,
+                              int maxEntries = MaxEntries);
 
     // Writes the entry (whole or not at all); false, with the reason, when
     // it is kept in memory only (until WritePending manages it).
     bool Keep(const TLumoKeptAnswer& kept, std::string* error = nullptr);
-    // The live entry of a caller's request id, newest first.
+    // The live entry (younger than KeepSeconds) of a caller's request id,
+    // whichever Lumo wrote it, newest first. Looks only in the hours that
+    // hold entries; hours another Lumo added are noticed by the change of
+    // the "Kept" folder itself.
     std::optional<TLumoKeptAnswer> Find(const std::string& authorId, const std::string& requestId);
     // False while the entry of that caller's request id lies in memory only.
     bool OnDisk(const std::string& authorId, const std::string& requestId) const;
@@ -81,22 +94,38 @@ public:
 private:
     using TKey = std::pair<std::string, std::string>;
     std::string BucketFolder(std::int64_t hour) const;
-    std::string FileOf(std::int64_t hour, const TKey& key) const;
     bool Write(const TLumoKeptAnswer& kept, std::string* error);
     void GiveUpBucket(std::int64_t hour);
     void MakeRoom();
+    // Reads the hour folders anew when "Kept" changed since the last look.
+    void Refresh();
+    void List(bool atStart);
+    // The store's time at the boot's time 0, shared through the boot file.
+    std::int64_t BootStart(const std::string& bootId, std::int64_t bootSeconds);
+    std::int64_t NewestWritten() const;
 
     std::string folder_;  // "<dirTmp>/Kept/"
     int removalsPerExpire_ = RemovalsPerExpire;
-    std::int64_t anchorSeconds_ = 0;
-    std::int64_t anchorMs_ = 0;
+    int maxEntries_ = MaxEntries;
+    std::int64_t bootStart_ = 0;  // store seconds = bootStart_ + bootMs / 1000
     // The hours with entries and how many each holds.
     std::map<std::int64_t, int> buckets_;
     struct TInMemory {
         TLumoKeptAnswer kept;
         std::int64_t hour = 0;
+        std::int64_t written = 0;
     };
     std::map<TKey, TInMemory> inMemory_;
     // Folders given up, still to be emptied.
     std::vector<std::string> goneFolders_;
+    // "Kept" as last listed; unknown (listed again) while a change may have
+    // come within the file system's time stamp of that listing.
+    struct TFolderStamp {
+        std::int64_t modified = 0, changed = 0;
+        std::uint64_t links = 0, inode = 0;
+        bool operator==(const TFolderStamp&) const = default;
+    };
+    static TFolderStamp StampOf(const struct stat& st);
+    std::optional<TFolderStamp> listed_;
+    bool overCapSaid_ = false;
 };

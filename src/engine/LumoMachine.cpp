@@ -301,14 +301,15 @@ TLumoMachine::TAnswerInHand TLumoMachine::Resolve(TLumoPOSARequestContainerItem&
 void TLumoMachine::ResolveFromKept(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand)
 {
     TPOSARequest& request = *item.request();
-    const std::optional<TLumoKeptAnswer> key = TLumoKeptAnswer::Of(request);
+    // The request's content is written out and hashed only for a kept entry.
+    const std::optional<TLumoKeptAnswer> key = TLumoKeptAnswer::KeyOf(request);
     const std::optional<TLumoKeptAnswer> kept = key ? KeptAnswers().Find(key->authorId, key->requestId) : std::nullopt;
     // Taken again after a run that ended with it on the device: not a resend,
     // the same request, whose answer may have been kept before that end.
     const bool left = item.outcomeUnknown();
     const std::string who = item.fileName() + ": požadavek " + request.Id;
     const std::string caller = " (volající " + (key ? key->authorId : std::string()) + ")";
-    if (kept && !kept->SameRequest(*key)) {
+    if (kept && !kept->SameRequest(*TLumoKeptAnswer::Of(request))) {
         std::cerr << "lumo: " << who << caller << " nese id jiného požadavku téhož volajícího (poslaného dříve"
                   << (kept->source.empty() ? std::string() : " jako " + kept->source)
                   << ", s jiným druhem nebo daty); neprovádí se a jeho odpověď nedostane\n";

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -115,6 +117,24 @@ std::int64_t Clock::monotonicMs() const
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t Clock::bootMs() const
+{
+    timespec now{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return monotonicMs();
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::string Clock::bootId() const
+{
+    // The kernel's name of this boot; the same for every process until the
+    // machine starts again. Empty where it cannot be read.
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
 void Clock::sleepMs(std::int64_t ms) const
 {
     ThrowIfWaitCancelled();
@@ -159,6 +179,25 @@ std::int64_t SimulatedClock::monotonicMs() const
 {
     std::lock_guard lock(mutex_);
     return nowMs_;
+}
+
+std::int64_t SimulatedClock::bootMs() const
+{
+    std::lock_guard lock(mutex_);
+    return nowMs_ - bootStartMs_;
+}
+
+std::string SimulatedClock::bootId() const
+{
+    std::lock_guard lock(mutex_);
+    return "simulated-boot-" + std::to_string(boots_);
+}
+
+void SimulatedClock::reboot()
+{
+    std::lock_guard lock(mutex_);
+    bootStartMs_ = nowMs_;
+    ++boots_;
 }
 
 void SimulatedClock::sleepMs(std::int64_t ms) const

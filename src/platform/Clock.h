@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
     virtual LocalDateTime now() const = 0;
     // Milliseconds of a clock that never goes back (only differences count).
     virtual std::int64_t monotonicMs() const;
+    // Milliseconds since the machine started (suspends included): it runs on
+    // across restarts of the program within one boot, whatever the wall
+    // clock does. bootId() names that boot; another one starts from 0.
+    virtual std::int64_t bootMs() const;
+    virtual std::string bootId() const;
     // Pauses the calling thread; a simulated clock moves its time line
     // instead. Where the program has switched event pumping on, its event
     // loop keeps running meanwhile (the tray reacts, clients are accepted).
@@ -83,7 +89,12 @@ public:
     explicit SimulatedClock(const LocalDateTime& at = {2026, 1, 1, 12, 0, 0, 0}) : at_(at) {}
     LocalDateTime now() const override;
     std::int64_t monotonicMs() const override;
+    // The boot's time moves with the monotonic time, from 0 at reboot().
+    std::int64_t bootMs() const override;
+    std::string bootId() const override;
     void sleepMs(std::int64_t ms) const override;
+    // The machine started again: another boot id, its time from 0.
+    void reboot();
     // Runs `event` once, on the sleeping thread, as soon as the monotonic
     // time reaches `whenMs`.
     void At(std::int64_t whenMs, std::function<void()> event);
@@ -93,6 +104,8 @@ private:
     mutable std::mutex mutex_;
     LocalDateTime at_;
     mutable std::int64_t nowMs_ = 0;
+    std::int64_t bootStartMs_ = 0;
+    int boots_ = 1;
     mutable std::vector<std::pair<std::int64_t, std::function<void()>>> events_;
 };
 

@@ -814,4 +814,89 @@ TEST_F(Storm, OverFilesEverySaleReachesTheRegisterAtMostOnce)
     EXPECT_TRUE(fs::is_empty(base + "Data/In/")) << Trace();
 }
 
+// Thirty sales, each by a Lumo started for it (started again after every
+// sale, or one-shot runs `lumo file.arq` beside a Lumo that runs all
+// along): the resends of the first sales and of the last one, dropped to
+// the running Lumo, are answered from what their sales kept and never
+// printed again. The register holds each sale a second, as a shop's does.
+struct ManyStartsCase {
+    const char* name;
+    bool oneShots;  // else Lumo is started again for every sale
+};
+
+class ManyStarts : public ResendFixture, public testing::WithParamInterface<ManyStartsCase> {
+protected:
+    static std::string SaleId(int n)
+    {
+        const std::string digits = std::to_string(n);
+        return "{5A1E0000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits + "}";
+    }
+    // Lets the held sale go once the register has it.
+    bool PrintHeld(int sales)
+    {
+        if (!WaitForWord("BEGINRECEIPT", sales))
+            return false;
+        QTest::qWait(1100);
+        device.SendNow("BEGINRECEIPT\tRSP\t0\n");
+        return true;
+    }
+};
+
+TEST_P(ManyStarts, ResendsOfTheirSalesArePrintedOnce)
+{
+    constexpr int Sales = 30;
+    const ManyStartsCase& c = GetParam();
+    Configure(false);
+    const std::string asked = base + "jednorázovo ž/";
+    fs::create_directories(asked);
+    if (c.oneShots) {
+        Start();
+        // The running Lumo has answered a request before the one-shots come.
+        Drop("ping.arq", platform::Utf8ToCp1250(Ping(SaleId(99), "ping ô.ars")));
+        ASSERT_NE(AwaitFile(base + "Data/Out/ping ô.ars"), "") << Log();
+    }
+    for (int n = 0; n < Sales; ++n) {
+        const std::string answerName = "účtenka ľ " + std::to_string(n) + ".ars";
+        device.QueueReply("BEGINRECEIPT", TEkETReply::Silent());
+        if (c.oneShots) {
+            const std::string file = asked + "predaj č " + std::to_string(n) + ".arq";
+            std::ofstream(file, std::ios::binary) << Sale(SaleId(n), answerName);
+            QProcess oneShot;
+            oneShot.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
+            oneShot.setProgram(LUMO_PROGRAM);
+            oneShot.setArguments({QString::fromStdString(file)});
+            oneShot.start();
+            ASSERT_TRUE(PrintHeld(n + 1)) << Trace();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return oneShot.state() == QProcess::NotRunning; }, 60000));
+            ASSERT_EQ(oneShot.exitCode(), 0) << oneShot.readAllStandardError().toStdString();
+        } else {
+            Start();
+            Drop("predaj č " + std::to_string(n) + ".arq", Sale(SaleId(n), answerName));
+            ASSERT_TRUE(PrintHeld(n + 1)) << Trace();
+        }
+        ASSERT_NE(AwaitFile(base + "Data/Out/" + answerName).find("code=\"2001\""), std::string::npos) << Log();
+        if (!c.oneShots)
+            End(SIGTERM);
+    }
+    if (!c.oneShots)
+        Start();
+    for (const int n : {0, 1, 2, Sales - 1}) {
+        const std::string answerName = "znovu ř " + std::to_string(n) + ".ars";
+        Drop("predaj č " + std::to_string(n) + ".arq", Sale(SaleId(n), answerName));
+        const std::string answer = AwaitFile(base + "Data/Out/" + answerName);
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << n << ": " << answer << Log();
+        EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << n << ": " << answer;
+        EXPECT_TRUE(Said(Log(), SaleId(n), "poslán znovu")) << n << ": " << Log();
+    }
+    End(SIGTERM);
+    EXPECT_EQ(Sent("BEGINRECEIPT"), Sales) << "each sale printed once";
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroEk, ManyStarts,
+                         testing::Values(ManyStartsCase{"StartedAgainAfterEachSale", false},
+                                         ManyStartsCase{"OneShotsBesideARunningLumo", true}),
+                         [](const testing::TestParamInfo<ManyStartsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
