@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Guid.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
 #include "posa/POSAXml.h"
@@ -492,6 +493,8 @@ void TLumoIntake::RemoveLeftovers()
                      "odtud, odkud přišel, klient TCP/IP ho pošle znovu)");
     }
     machine_.RemoveAnswerLeftovers();
+    // The run files of runs that ended without a clean end (killed).
+    platform::RemoveEndedRunFiles(machine_.cfg().machine().dirTmp());
 }
 
 int TLumoIntake::Collect()

@@ -26,6 +26,7 @@
 #include "framework/TestFolder.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/SafeFile.h"
 #include "platform/SpecialFolders.h"
 #include "posa/POSAResponse.h"
@@ -247,6 +248,83 @@ TEST_F(HostileTest, RequestsOfARunningInstanceAreLeftToIt)
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_TRUE(Records().empty());
 }
+
+// How a run in another process that took requests ends: killed and reaped
+// at once, or killed and left a zombie by a parent that does not wait for
+// it (a launcher, a container's first process, an init that reaps late);
+// its records written by this version (beside its run file) or by an
+// earlier one (without).
+struct KilledHolderCase {
+    const char* name;
+    bool reaped;
+    bool runFile;
+};
+
+class KilledHolder : public HostileTest, public ::testing::WithParamInterface<KilledHolderCase> {};
+
+// Another run has {A} on the device: its record is left to it while it
+// lives. Killed, it holds nothing, reaped or not: the next tick takes the
+// record, and Ledra's resend dropped meanwhile is answered -1008 without a
+// second trip to the device.
+TEST_P(KilledHolder, HoldsNothingOnceKilledWhetherReapedOrNot)
+{
+    const KilledHolderCase& c = GetParam();
+    Drop("a.arq", "{A}", 100, answers_ + "první.ars");
+    int onDevice[2];
+    int never[2];
+    ASSERT_EQ(pipe(onDevice), 0);
+    ASSERT_EQ(pipe(never), 0);
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+        fake::script().onExecute = [&] {
+            (void)!write(onDevice[1], "x", 1);
+            char nothing;
+            (void)!read(never[0], &nothing, 1);  // held on the device until killed
+        };
+        intake_->Collect();
+        intake_->ProcessAll();
+        _exit(0);
+    }
+    close(onDevice[1]);
+    close(never[0]);
+    char said = 0;
+    ASSERT_EQ(read(onDevice[0], &said, 1), 1) << "the other run has {A} on the device";
+    ASSERT_EQ(Records().size(), 1u);
+    const std::string copy = fs::path(Records()[0]).replace_extension(".tmp").string();
+    const auto held = LumoTakenRequests::Read(copy);
+    ASSERT_TRUE(held && held->running);
+    EXPECT_EQ(intake_->ReadTick(), 0) << "left to the run that holds it";
+    EXPECT_EQ(Records().size(), 1u);
+
+    kill(other, SIGKILL);
+    siginfo_t ended{};
+    ASSERT_EQ(c.reaped ? waitid(P_PID, static_cast<id_t>(other), &ended, WEXITED)
+                       : waitid(P_PID, static_cast<id_t>(other), &ended, WEXITED | WNOWAIT),
+              0);
+    if (!c.runFile) {
+        ASSERT_TRUE(fs::remove(tmp_ + platform::RunFileName(held->holder)));
+    }
+    Drop("a.arq", "{A}", 100, answers_ + "druhá.ars");
+    EXPECT_EQ(intake_->ReadTick(), 1);
+    const Read again = Answer(answers_ + "druhá.ars");
+    EXPECT_EQ(again.codes, std::vector<int>{-1008});
+    EXPECT_EQ(again.association, "{A}");
+    EXPECT_EQ(fake::script().executeCalls, 0) << "the device had it once, in the killed run";
+    EXPECT_FALSE(fs::exists(answers_ + "první.ars")) << "answered once, to the file dropped again";
+    EXPECT_TRUE(Records().empty());
+    if (!c.reaped)
+        waitpid(other, nullptr, 0);
+    close(onDevice[0]);
+    close(never[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, KilledHolder,
+    ::testing::Values(KilledHolderCase{"Reaped", true, true}, KilledHolderCase{"NotYetReaped", false, true},
+                      KilledHolderCase{"OfAnEarlierVersionReaped", true, false},
+                      KilledHolderCase{"OfAnEarlierVersionNotYetReaped", false, false}),
+    [](const ::testing::TestParamInfo<KilledHolderCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
 {
@@ -776,6 +854,14 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
         old(path);
     for (const std::string& path : foreign)
         old(path);
+    // The run file of a run that ended (nobody holds its lock) goes at any
+    // age; the one of a living run (this one) stays.
+    const std::string endedRun = tmp_ + platform::RunFileName(platform::ProcessIdentity::FromText(
+                                            "999999999 1 " + platform::CurrentProcess().bootId));
+    TestFolder::Write(endedRun, "");
+    gone.push_back(endedRun);
+    ASSERT_TRUE(platform::HoldRunLock(tmp_));
+    foreign.push_back(tmp_ + platform::RunFileName(platform::CurrentProcess()));
 
     Restart();  // a new start
     EXPECT_EQ(intake_->ReadTick(), 1);
