@@ -326,6 +326,75 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledHolderCase{"OfAnEarlierVersionNotYetReaped", false, false}),
     [](const ::testing::TestParamInfo<KilledHolderCase>& info) { return std::string(info.param.name); });
 
+// A run that ended with {A} on the device after its answer was kept (and
+// before its record said so) leaves the kept answer to its request: taken
+// again, or sent again by Ledra, it gets that answer, and the log says so
+// instead of an unknown outcome.
+struct LeftAnswerCase {
+    const char* name;
+    bool kept;    // the answer was kept before the run ended
+    bool resend;  // Ledra dropped the request again before the next run
+    int code;
+    const char* said;
+};
+
+class LeftAnswer : public HostileTest, public ::testing::WithParamInterface<LeftAnswerCase> {};
+
+TEST_P(LeftAnswer, IsSaidAsItIsGiven)
+{
+    const LeftAnswerCase& c = GetParam();
+    if (c.kept) {
+        Drop("a.arq", "{A}", 100, answers_ + "první.ars");
+        ASSERT_EQ(intake_->ReadTick(), 1);
+        ASSERT_EQ(CodesOf(Answer(answers_ + "první.ars")), std::vector<int>{2001});
+    }
+    const int executed = fake::script().executeCalls;
+    // What the run left: {A} taken from a.arq, on the device, not answered.
+    auto request = NewRequest(std::make_unique<TPOSAPing>());
+    request->SetId("{A}");
+    request->AuthorMessage->SetTime(100);
+    request->AuthorMessage->SetResponseFileName(answers_ + "po pádu ř.ars");
+    TLumoTakenRequest record;
+    record.copy = tmp_ + "{00000000-0000-0000-0000-0000000000A1}.tmp";
+    ASSERT_TRUE(request->SaveToFile(record.copy));
+    record.holder = platform::ProcessIdentity::FromText("999999999 1 " + platform::CurrentProcess().bootId);
+    record.source = in_ + "a.arq";
+    record.sourceIdentity = TLumoSourceIdentity{1, 2, 3, 4};
+    record.running = true;
+    ASSERT_TRUE(LumoTakenRequests::Write(record));
+    if (c.resend)
+        Drop("a.arq", "{A}", 100, answers_ + "znovu ž.ars");
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(intake_->ReadTick(), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const Read answer = Answer(answers_ + (c.resend ? "znovu ž.ars" : "po pádu ř.ars"));
+    EXPECT_EQ(answer.codes, std::vector<int>{c.code});
+    EXPECT_EQ(fake::script().executeCalls, executed) << "never on the device again";
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    if (c.kept) {
+        EXPECT_EQ(log.find("neznámým výsledkem"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(Records().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, LeftAnswer,
+    ::testing::Values(
+        LeftAnswerCase{"TakenAgainWithItsAnswerKept", true, false, 2001,
+                       "převzat znovu; při ukončení Lumo byl na zařízení a jeho odpověď už byla uschována, "
+                       "proto dostane tuto odpověď"},
+        LeftAnswerCase{"TakenAgainWithoutAnAnswer", false, false, -1008,
+                       "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane odpověď s neznámým "
+                       "výsledkem"},
+        LeftAnswerCase{"SentAgainWithItsAnswerKept", true, true, 2001,
+                       "tehdy byl na zařízení a jeho odpověď už byla uschována, proto znovu poslaný požadavek "
+                       "dostane tuto odpověď"},
+        LeftAnswerCase{"SentAgainWithoutAnAnswer", false, true, -1008,
+                       "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď s neznámým "
+                       "výsledkem"}),
+    [](const ::testing::TestParamInfo<LeftAnswerCase>& info) { return std::string(info.param.name); });
+
 TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
 {
     const std::string secret = folder_.file("secret.txt");
