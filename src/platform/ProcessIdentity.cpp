@@ -153,8 +153,13 @@ int TakeRunFile(const std::string& path, std::string* error)
                 *error = Reason("zamknout", path, reason);
             return -1;
         }
-        if (StillNamed(fd, path))
+        if (StillNamed(fd, path)) {
+            // Its text names the run for a person looking into the folder;
+            // the lock alone says whether it lives.
+            const std::string text = CurrentProcess().ToText() + "\n";
+            (void)!::pwrite(fd, text.data(), text.size(), 0);
             return fd;
+        }
         // A sweep took it for the file of an ended run before it was locked.
         ::close(fd);
     }

@@ -851,8 +851,10 @@ TEST_F(HostileTest, RunThatDiesBetweenTheAnswerAndTheArchiveLeavesTheCopiesToThe
     EXPECT_EQ(CountEnding(archived, ".arq"), 1) << ::testing::PrintToString(archived);
     ASSERT_EQ(CountEnding(archived, ".ars"), 1) << ::testing::PrintToString(archived);
     EXPECT_TRUE(Records().empty());
-    // Only the lock file and the kept answers stay in the temporary folder.
-    EXPECT_EQ(TestFolder::List(tmp_), (std::vector<std::string>{"Kept", "UniqLck.acc"}));
+    // Only the lock file, the kept answers and this run's run file stay in
+    // the temporary folder (the dead run's went with its leftovers).
+    EXPECT_EQ(TestFolder::List(tmp_), (std::vector<std::string>{
+                                          "Kept", platform::RunFileName(platform::CurrentProcess()), "UniqLck.acc"}));
 }
 
 // What killed runs leave in the temporary folder goes once it is old enough
@@ -1028,6 +1030,8 @@ TEST_F(HostileTest, TcpRequestWithoutADeviceCostsAtMostSixFlushes)
     request->AuthorMessage->SetResponseFileName("odpověď.ars");
     std::string text;
     ASSERT_TRUE(request->SaveToString(text));
+    // This run's run file lies there from its first record on, once.
+    ASSERT_TRUE(platform::HoldRunLock(tmp_));
     const std::size_t filesBefore = TestFolder::List(tmp_).size();
     const std::uint64_t before = platform::FileSyncCount();
     intake_->ServerClientDocument("{MARK}", text);
