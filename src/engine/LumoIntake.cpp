@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/Guid.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
 #include "posa/POSAXml.h"
@@ -347,14 +348,17 @@ void TLumoIntake::AnswerLeftResend(const TLumoTakenRequest& record, const TPOSAR
     // Ledra sent it again after the crash (the same request id): one
     // request, answered once, to the file sent again. When the device had
     // it, that answer is -1008 and it does not reach the device again.
+    const bool kept = record.running && AnswerKeptBeforeTheEnd(request);
     if (record.running && !machine_.KeepLeftOutcome(request))
         return;  // its record stays until that is on disk
     Report(record.source,
            "požadavek " + request.Id + " poslán znovu poté, co Lumo skončilo během jeho zpracování; " +
-               (record.running ? "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď "
-                                 "s neznámým výsledkem a na zařízení se znovu neposílá"
-                               : "na zařízení se tehdy nedostal, proto se provede jednou, jako znovu "
-                                 "poslaný požadavek"));
+               (kept ? "tehdy byl na zařízení a jeho odpověď už byla uschována, proto znovu poslaný požadavek "
+                       "dostane tuto odpověď a na zařízení se znovu neposílá"
+                : record.running ? "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď "
+                                   "s neznámým výsledkem a na zařízení se znovu neposílá"
+                                 : "na zařízení se tehdy nedostal, proto se provede jednou, jako znovu "
+                                   "poslaný požadavek"));
     RemoveQuietly(record.copy);
     LumoTakenRequests::Remove(record.copy);
 }
@@ -368,17 +372,32 @@ bool TLumoIntake::Requeue(TLumoTakenRequest& record, std::unique_ptr<TPOSAReques
     // the old record says the same (a run that ended).
     if (!LumoTakenRequests::Write(record, nullptr, platform::SafeSync::File) && !own)
         return false;
+    const bool kept = record.running && AnswerKeptBeforeTheEnd(*request);
     TLumoPOSARequestContainerItem* item =
         workQueue_->Add(std::move(request), version, record.socketMark, record.fileTime, record.source);
     item->SetOwner(record.owner);
     item->SetOutcomeUnknown(record.running);
     if (!own) {
-        Report(record.source, record.running
+        Report(record.source, kept ? "převzat znovu; při ukončení Lumo byl na zařízení a jeho odpověď už byla "
+                                     "uschována, proto dostane tuto odpověď a na zařízení se znovu neposílá"
+                              : record.running
                                   ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
                                     "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
                                   : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
     }
     return true;
+}
+
+bool TLumoIntake::AnswerKeptBeforeTheEnd(const TPOSARequest& request)
+{
+    // The machine answers a request taken again from the kept entry of its
+    // id when that holds its answer (the run ended after keeping it), else
+    // with the unknown outcome.
+    const auto key = TLumoKeptAnswer::Of(request);
+    if (!key)
+        return false;
+    const auto kept = machine_.KeptAnswers().Find(key->authorId, key->requestId);
+    return kept && kept->SameRequest(*key) && !kept->outcomeUnknown && !kept->answer.empty();
 }
 
 std::string TLumoIntake::TcpRequestText(const std::string& requestId, const TLumoTakenRequest* record,
@@ -492,6 +511,8 @@ void TLumoIntake::RemoveLeftovers()
                      "odtud, odkud přišel, klient TCP/IP ho pošle znovu)");
     }
     machine_.RemoveAnswerLeftovers();
+    // The run files of runs that ended without a clean end (killed).
+    platform::RemoveEndedRunFiles(machine_.cfg().machine().dirTmp());
 }
 
 int TLumoIntake::Collect()

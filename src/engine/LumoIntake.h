@@ -166,6 +166,9 @@ private:
     void AnswerLeftResend(const TLumoTakenRequest& record, const TPOSARequest& request);
     bool Requeue(TLumoTakenRequest& record, std::unique_ptr<TPOSARequest> request, const std::string& version,
                  bool own);
+    // A request the device had when its run ended gets the answer kept for
+    // it before that end (true), or its unknown outcome.
+    bool AnswerKeptBeforeTheEnd(const TPOSARequest& request);
     void ForgetLeft(const std::string& copy);
     void TakeTcpRequests();
     // The request files of the input folder; links and other non-files

@@ -230,6 +230,11 @@ bool Write(const TLumoTakenRequest& record, std::string* error, platform::SafeSy
     const std::string holder = "holder=" + record.holder.ToText() + '\n';
     const std::string body = RecordBody(record);
     const std::string name = RecordName(record.copy);
+    // No record names this run before its run file proves it alive to the
+    // others: their look at it then never finds a run that has ended.
+    if (record.holder == platform::CurrentProcess() &&
+        !platform::HoldRunLock(fs::path(name).parent_path().string(), error))
+        return false;
     if (sync == platform::SafeSync::File) {
         // Taken over by another run (or given up), the record says only that
         // in a line of its own at its end: the last holder counts.
@@ -450,7 +455,7 @@ std::vector<TLumoTakenRequest> Orphans(const std::string& dirTmp)
             continue;
         const std::string copy = folder + path.stem().string() + CopyExtension;
         auto record = Read(copy);
-        if (!record || platform::IsRunning(record->holder))
+        if (!record || platform::IsRunning(record->holder, folder))
             continue;
         orphans.push_back(std::move(*record));
     }

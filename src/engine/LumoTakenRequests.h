@@ -62,8 +62,9 @@ namespace LumoTakenRequests {
 std::string RecordName(const std::string& copy);
 std::string RunningName(const std::string& copy);
 
-// Writes the record (whole or not at all), held by this run; error (when
-// given) names the file and the reason. With SafeSync::File only its content
+// Writes the record (whole or not at all); held by this run, it first takes
+// this run's run file in the record's folder. Error (when given) names the
+// file and the reason. With SafeSync::File only its content
 // is flushed: a record new to the folder then needs the folder flushed before
 // anything relies on it; a record that replaces one is as good lost as
 // kept (the old one says the same to a recovery).
@@ -109,8 +110,10 @@ TLumoLeftovers Leftovers(const std::string& dirTmp, std::int64_t minAgeSeconds, 
 std::vector<std::string> ForeignLeftovers(const std::string& folder, const std::vector<std::string>& fileNames,
                                           std::int64_t minAgeSeconds, bool anyPart = false, bool answerTemps = true);
 
-// Records in the temporary folder that no running program holds: left by
-// a run that ended, or released.
+// Records in the temporary folder that no living run holds: left by a run
+// that ended (killed and not yet reaped by its parent too), or released. A
+// run lives while it holds its run file there locked (platform::HoldRunLock);
+// a record of an earlier version, with no run file, by its process.
 std::vector<TLumoTakenRequest> Orphans(const std::string& dirTmp);
 
 }  // namespace LumoTakenRequests

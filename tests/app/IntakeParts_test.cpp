@@ -21,6 +21,7 @@
 #include "engine/LumoTakenRequests.h"
 #include "engine/LumoTCPIPDocumentBuffer.h"
 #include "engine/LumoTCPIPServer.h"
+#include "platform/ProcessIdentity.h"
 #include "posa/POSARequest.h"
 #include "posa/versions/POSAPackTransformer.h"
 
@@ -247,6 +248,9 @@ TEST_F(LoaderFixture, RequestThatCannotLeaveTheInputFolderIsNotTaken)
     chmod(in.c_str(), 0755);
     EXPECT_EQ(taken, 0);
     EXPECT_EQ(CountFiles(in), 1);
+    // A run in a child process leaves its run file behind as a killed run
+    // does, for the next sweep; nothing else may stay.
+    platform::RemoveEndedRunFiles(tmp);
     EXPECT_EQ(CountFiles(tmp), 0);
 }
 

@@ -63,9 +63,16 @@ inline std::string MakeLargeSale(std::size_t bytes, const std::string& id = "{6F
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 
+// The files of a folder, but for this process's own run file: a run holds
+// it (locked) in the folder of its records for as long as it lives, so it
+// is never a leftover. Another run's, a dead one's too, counts.
 inline int CountFiles(const std::string& folder)
 {
-    return static_cast<int>(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size());
+    const QString ownRunFile = QString("LumoRun-%1-").arg(static_cast<long>(getpid()));
+    int count = 0;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden))
+        count += name.startsWith(ownRunFile) ? 0 : 1;
+    return count;
 }
 
 // Runs body as it is when the tests do not run as root; as root, in a

@@ -76,6 +76,8 @@ TEST_F(ProgramFixture, RequestFileOnTheCommandLineIsAnsweredAndTheProgramEnds)
     EXPECT_NE(answer.find("type=\"ping\""), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(request)));
     EXPECT_TRUE(QFileInfo::exists(base + "lumo.ini"));
+    EXPECT_EQ(QDir(base + "Tmp").entryList({"LumoRun-*"}, QDir::Files).join(" ").toStdString(), "")
+        << "its run file goes with its end";
 }
 
 TEST_F(ProgramFixture, InTheBackgroundItAnswersDroppedFilesAndEndsOnSigterm)
@@ -114,6 +116,7 @@ void ProgramFixture::RunInBackgroundUntil(int signal)
     EXPECT_EQ(lumo.exitCode(), 0);
     EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName="), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(base + "Tmp/LumoInstance.lck"));
+    EXPECT_EQ(QDir(base + "Tmp").entryList({"LumoRun-*"}, QDir::Files).join(" ").toStdString(), "");
 }
 
 TEST_F(ProgramFixture, KilledInTheMiddleOfABatchItLosesNoRequest)
@@ -145,6 +148,8 @@ TEST_F(ProgramFixture, KilledInTheMiddleOfABatchItLosesNoRequest)
     ASSERT_TRUE(lumo.waitForFinished(20000));
     EXPECT_EQ(QDir(base + "Data/In").entryList(QDir::Files).size(), 0);
     EXPECT_EQ(QDir(base + "Tmp").entryList({"*.taken", "*.running"}, QDir::Files).size(), 0);
+    // The killed run's run file went with its leftovers, the next one's with its end.
+    EXPECT_EQ(QDir(base + "Tmp").entryList({"LumoRun-*"}, QDir::Files).join(" ").toStdString(), "");
 }
 
 TEST_F(ProgramFixture, BrokenConfigurationEndsTheProgram)

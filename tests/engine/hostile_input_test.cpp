@@ -26,6 +26,7 @@
 #include "framework/TestFolder.h"
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/SafeFile.h"
 #include "platform/SpecialFolders.h"
 #include "posa/POSAResponse.h"
@@ -247,6 +248,152 @@ TEST_F(HostileTest, RequestsOfARunningInstanceAreLeftToIt)
     EXPECT_EQ(CodesOf(Answer(answers_ + "a.ars")), std::vector<int>{2001});
     EXPECT_TRUE(Records().empty());
 }
+
+// How a run in another process that took requests ends: killed and reaped
+// at once, or killed and left a zombie by a parent that does not wait for
+// it (a launcher, a container's first process, an init that reaps late);
+// its records written by this version (beside its run file) or by an
+// earlier one (without).
+struct KilledHolderCase {
+    const char* name;
+    bool reaped;
+    bool runFile;
+};
+
+class KilledHolder : public HostileTest, public ::testing::WithParamInterface<KilledHolderCase> {};
+
+// Another run has {A} on the device: its record is left to it while it
+// lives. Killed, it holds nothing, reaped or not: the next tick takes the
+// record, and Ledra's resend dropped meanwhile is answered -1008 without a
+// second trip to the device.
+TEST_P(KilledHolder, HoldsNothingOnceKilledWhetherReapedOrNot)
+{
+    const KilledHolderCase& c = GetParam();
+    Drop("a.arq", "{A}", 100, answers_ + "první.ars");
+    int onDevice[2];
+    int never[2];
+    ASSERT_EQ(pipe(onDevice), 0);
+    ASSERT_EQ(pipe(never), 0);
+    std::fflush(nullptr);
+    const pid_t other = fork();
+    if (other == 0) {
+        fake::script().onExecute = [&] {
+            (void)!write(onDevice[1], "x", 1);
+            char nothing;
+            (void)!read(never[0], &nothing, 1);  // held on the device until killed
+        };
+        intake_->Collect();
+        intake_->ProcessAll();
+        _exit(0);
+    }
+    close(onDevice[1]);
+    close(never[0]);
+    char said = 0;
+    ASSERT_EQ(read(onDevice[0], &said, 1), 1) << "the other run has {A} on the device";
+    ASSERT_EQ(Records().size(), 1u);
+    const std::string copy = fs::path(Records()[0]).replace_extension(".tmp").string();
+    const auto held = LumoTakenRequests::Read(copy);
+    ASSERT_TRUE(held && held->running);
+    EXPECT_EQ(intake_->ReadTick(), 0) << "left to the run that holds it";
+    EXPECT_EQ(Records().size(), 1u);
+
+    kill(other, SIGKILL);
+    siginfo_t ended{};
+    ASSERT_EQ(c.reaped ? waitid(P_PID, static_cast<id_t>(other), &ended, WEXITED)
+                       : waitid(P_PID, static_cast<id_t>(other), &ended, WEXITED | WNOWAIT),
+              0);
+    if (!c.runFile) {
+        ASSERT_TRUE(fs::remove(tmp_ + platform::RunFileName(held->holder)));
+    }
+    Drop("a.arq", "{A}", 100, answers_ + "druhá.ars");
+    EXPECT_EQ(intake_->ReadTick(), 1);
+    const Read again = Answer(answers_ + "druhá.ars");
+    EXPECT_EQ(again.codes, std::vector<int>{-1008});
+    EXPECT_EQ(again.association, "{A}");
+    EXPECT_EQ(fake::script().executeCalls, 0) << "the device had it once, in the killed run";
+    EXPECT_FALSE(fs::exists(answers_ + "první.ars")) << "answered once, to the file dropped again";
+    EXPECT_TRUE(Records().empty());
+    if (!c.reaped)
+        waitpid(other, nullptr, 0);
+    close(onDevice[0]);
+    close(never[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, KilledHolder,
+    ::testing::Values(KilledHolderCase{"Reaped", true, true}, KilledHolderCase{"NotYetReaped", false, true},
+                      KilledHolderCase{"OfAnEarlierVersionReaped", true, false},
+                      KilledHolderCase{"OfAnEarlierVersionNotYetReaped", false, false}),
+    [](const ::testing::TestParamInfo<KilledHolderCase>& info) { return std::string(info.param.name); });
+
+// A run that ended with {A} on the device after its answer was kept (and
+// before its record said so) leaves the kept answer to its request: taken
+// again, or sent again by Ledra, it gets that answer, and the log says so
+// instead of an unknown outcome.
+struct LeftAnswerCase {
+    const char* name;
+    bool kept;    // the answer was kept before the run ended
+    bool resend;  // Ledra dropped the request again before the next run
+    int code;
+    const char* said;
+};
+
+class LeftAnswer : public HostileTest, public ::testing::WithParamInterface<LeftAnswerCase> {};
+
+TEST_P(LeftAnswer, IsSaidAsItIsGiven)
+{
+    const LeftAnswerCase& c = GetParam();
+    if (c.kept) {
+        Drop("a.arq", "{A}", 100, answers_ + "první.ars");
+        ASSERT_EQ(intake_->ReadTick(), 1);
+        ASSERT_EQ(CodesOf(Answer(answers_ + "první.ars")), std::vector<int>{2001});
+    }
+    const int executed = fake::script().executeCalls;
+    // What the run left: {A} taken from a.arq, on the device, not answered.
+    auto request = NewRequest(std::make_unique<TPOSAPing>());
+    request->SetId("{A}");
+    request->AuthorMessage->SetTime(100);
+    request->AuthorMessage->SetResponseFileName(answers_ + "po pádu ř.ars");
+    TLumoTakenRequest record;
+    record.copy = tmp_ + "{00000000-0000-0000-0000-0000000000A1}.tmp";
+    ASSERT_TRUE(request->SaveToFile(record.copy));
+    record.holder = platform::ProcessIdentity::FromText("999999999 1 " + platform::CurrentProcess().bootId);
+    record.source = in_ + "a.arq";
+    record.sourceIdentity = TLumoSourceIdentity{1, 2, 3, 4};
+    record.running = true;
+    ASSERT_TRUE(LumoTakenRequests::Write(record));
+    if (c.resend)
+        Drop("a.arq", "{A}", 100, answers_ + "znovu ž.ars");
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(intake_->ReadTick(), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const Read answer = Answer(answers_ + (c.resend ? "znovu ž.ars" : "po pádu ř.ars"));
+    EXPECT_EQ(answer.codes, std::vector<int>{c.code});
+    EXPECT_EQ(fake::script().executeCalls, executed) << "never on the device again";
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
+    if (c.kept) {
+        EXPECT_EQ(log.find("neznámým výsledkem"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(Records().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, LeftAnswer,
+    ::testing::Values(
+        LeftAnswerCase{"TakenAgainWithItsAnswerKept", true, false, 2001,
+                       "převzat znovu; při ukončení Lumo byl na zařízení a jeho odpověď už byla uschována, "
+                       "proto dostane tuto odpověď"},
+        LeftAnswerCase{"TakenAgainWithoutAnAnswer", false, false, -1008,
+                       "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane odpověď s neznámým "
+                       "výsledkem"},
+        LeftAnswerCase{"SentAgainWithItsAnswerKept", true, true, 2001,
+                       "tehdy byl na zařízení a jeho odpověď už byla uschována, proto znovu poslaný požadavek "
+                       "dostane tuto odpověď"},
+        LeftAnswerCase{"SentAgainWithoutAnAnswer", false, true, -1008,
+                       "tehdy byl na zařízení, proto znovu poslaný požadavek dostane odpověď s neznámým "
+                       "výsledkem"}),
+    [](const ::testing::TestParamInfo<LeftAnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
 {
@@ -704,8 +851,10 @@ TEST_F(HostileTest, RunThatDiesBetweenTheAnswerAndTheArchiveLeavesTheCopiesToThe
     EXPECT_EQ(CountEnding(archived, ".arq"), 1) << ::testing::PrintToString(archived);
     ASSERT_EQ(CountEnding(archived, ".ars"), 1) << ::testing::PrintToString(archived);
     EXPECT_TRUE(Records().empty());
-    // Only the lock file and the kept answers stay in the temporary folder.
-    EXPECT_EQ(TestFolder::List(tmp_), (std::vector<std::string>{"Kept", "UniqLck.acc"}));
+    // Only the lock file, the kept answers and this run's run file stay in
+    // the temporary folder (the dead run's went with its leftovers).
+    EXPECT_EQ(TestFolder::List(tmp_), (std::vector<std::string>{
+                                          "Kept", platform::RunFileName(platform::CurrentProcess()), "UniqLck.acc"}));
 }
 
 // What killed runs leave in the temporary folder goes once it is old enough
@@ -776,6 +925,14 @@ TEST_F(HostileTest, LeftoversOfKilledRunsAreRemovedAndForeignFilesKept)
         old(path);
     for (const std::string& path : foreign)
         old(path);
+    // The run file of a run that ended (nobody holds its lock) goes at any
+    // age; the one of a living run (this one) stays.
+    const std::string endedRun = tmp_ + platform::RunFileName(platform::ProcessIdentity::FromText(
+                                            "999999999 1 " + platform::CurrentProcess().bootId));
+    TestFolder::Write(endedRun, "");
+    gone.push_back(endedRun);
+    ASSERT_TRUE(platform::HoldRunLock(tmp_));
+    foreign.push_back(tmp_ + platform::RunFileName(platform::CurrentProcess()));
 
     Restart();  // a new start
     EXPECT_EQ(intake_->ReadTick(), 1);
@@ -873,6 +1030,8 @@ TEST_F(HostileTest, TcpRequestWithoutADeviceCostsAtMostSixFlushes)
     request->AuthorMessage->SetResponseFileName("odpověď.ars");
     std::string text;
     ASSERT_TRUE(request->SaveToString(text));
+    // This run's run file lies there from its first record on, once.
+    ASSERT_TRUE(platform::HoldRunLock(tmp_));
     const std::size_t filesBefore = TestFolder::List(tmp_).size();
     const std::uint64_t before = platform::FileSyncCount();
     intake_->ServerClientDocument("{MARK}", text);

@@ -25,6 +25,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -587,6 +592,118 @@ INSTANTIATE_TEST_SUITE_P(
                     FullDiskCase{"KeptFolderFullThenKilled", true, SIGKILL},
                     FullDiskCase{"AnswerWaitingForRoomThenKilled", false, SIGKILL}),
     [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
+
+// Lumo started by a parent that does not wait for it (a launcher, a
+// container's first process, an init that reaps every few seconds). Killed
+// right after the register closed the receipt, it stays a zombie, with its
+// pid and start time, until that parent reaps it; its instance lock is free
+// at once. The next Lumo, started at once, takes the killed run's record
+// all the same: Ledra's resend is answered -1008 with its id, and the
+// register never has the sale a second time.
+struct UnreapedCase {
+    const char* name;
+    bool tcp;
+};
+
+class UnreapedRun : public ResendFixture, public testing::WithParamInterface<UnreapedCase> {
+protected:
+    // The register's last word of the sale, after it closed the receipt.
+    static constexpr const char* HeldWord = "GETFISCALINFO";
+
+    ~UnreapedRun() override
+    {
+        if (first_ > 0) {
+            ::kill(first_, SIGKILL);
+            ::waitpid(first_, nullptr, 0);
+        }
+    }
+
+    // Started as the parent that never waits for it starts it: this test
+    // reaps it only at its end (QProcess would reap it at once).
+    void SpawnUnwaited()
+    {
+        std::vector<std::string> environment;
+        for (const QString& entry : programtest::ProgramEnvironment(dir.path()).toStringList())
+            environment.push_back(entry.toStdString());
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = LUMO_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const std::string log = base + "first-run.log";
+        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(posix_spawn(&first_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // kill -9; returns once it has ended, a zombie nobody reaps.
+    void KillUnreaped()
+    {
+        ::kill(first_, SIGKILL);
+        siginfo_t ended{};
+        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(first_), &ended, WEXITED | WNOWAIT), 0);
+        std::ifstream stat("/proc/" + std::to_string(first_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        ASSERT_EQ(line.substr(line.rfind(')') + 2, 1), "Z") << "the test's premise: " << line;
+    }
+
+    bool ListensOnItsPort() const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, port);
+                return probe.waitForConnected(200);
+            },
+            30000);
+    }
+
+    pid_t first_ = -1;
+};
+
+TEST_P(UnreapedRun, ItsSaleIsNeverPrintedAgainForAResend)
+{
+    const UnreapedCase& c = GetParam();
+    Configure(c.tcp);
+    device.QueueReply(HeldWord, TEkETReply::Silent());
+    SpawnUnwaited();
+    std::unique_ptr<QTcpSocket> first;
+    if (c.tcp) {
+        ASSERT_TRUE(ListensOnItsPort()) << programtest::ReadFile(base + "first-run.log");
+        first = Send(Sale(Id('Z'), "prvá ľ.ars"));
+    } else {
+        Drop("predaj-č.arq", Sale(Id('Z'), "prvá ľ.ars"));
+    }
+    ASSERT_TRUE(WaitForWord(HeldWord)) << Trace();
+    ASSERT_EQ(Sent("PAYMENT"), 1) << "the register closed the receipt before; " << Trace();
+    ASSERT_EQ(Records(), 1);
+    KillUnreaped();
+    ASSERT_EQ(Sent("BEGINRECEIPT"), 1);
+
+    // The same sale again, over its own connection or its file dropped
+    // again, to the Lumo started at once.
+    if (!c.tcp)
+        Drop("predaj-č.arq", Sale(Id('Z'), "druhá ř.ars"));
+    Start();
+    const std::string answer =
+        c.tcp ? Answer(*Send(Sale(Id('Z'), "druhá ř.ars"))) : AwaitFile(base + "Data/Out/druhá ř.ars");
+    EXPECT_NE(answer.find("code=\"-1008\""), std::string::npos) << answer << Trace();
+    EXPECT_NE(answer.find("<requestAssociation id=\"" + Id('Z') + "\""), std::string::npos) << answer;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Records() == 0; }, 30000)) << Log();
+    End(SIGTERM);
+    EXPECT_EQ(lumo.exitCode(), 0) << Log();
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << "one receipt; " << Trace();
+    EXPECT_FALSE(fs::exists(base + "Data/Out/prvá ľ.ars")) << "answered once";
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroEk, UnreapedRun,
+                         testing::Values(UnreapedCase{"OverFiles", false}, UnreapedCase{"OverTcp", true}),
+                         [](const testing::TestParamInfo<UnreapedCase>& info) { return std::string(info.param.name); });
 
 class Storm : public ResendFixture {
 protected:
