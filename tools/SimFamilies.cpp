@@ -12,6 +12,7 @@
 
 #include "platform/SafeFile.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -42,15 +43,15 @@ TRunningSim Serial(std::string what, std::vector<TSimField> before, const TSimPl
 }
 
 // The FM4000 or eFT4000 printer on its serial line: it answers the status
-// and the document state with the given answers.
-TRunningSim FT4000Printer(const std::string& what, const std::string& status, const std::string& infoFile,
-                          const TSimPlace& place)
+// as given, and the document state with its count of documents, which a
+// document moves on by one as the printer's own numbers do.
+TRunningSim FT4000Printer(const std::string& what, const std::string& status,
+                          std::function<std::string(int documents)> documentState, const TSimPlace& place)
 {
     return Serial<sim::TFT4000PrinterSim>(what, {{"Typ komunikace", "COM port"}}, place,
-                                          [status, infoFile](sim::TFT4000PrinterSim& printer) {
+                                          [status, documentState](sim::TFT4000PrinterSim& printer) {
                                               printer.SetDefaultReply(sim::TFT4000PrinterSim::StatusCommand, {status});
-                                              printer.SetDefaultReply(sim::TFT4000PrinterSim::InfoFileCommand,
-                                                                      {infoFile});
+                                              printer.CountDocuments(documentState);
                                           });
 }
 
@@ -68,6 +69,19 @@ TRunningSim FT4000Vendor(const std::string& what, const sim::TFakeVendorBehaviou
     running.what = what;
     running.fields = {{"Typ komunikace", "souborová"}, {"Cesta blocek.txt", requests}, {"Cesta info adresář", answers}};
     return running;
+}
+
+// The tables a EuroEk register holds from its installation on, which
+// "Identifikace HW" reads into the dialog: its price rounding and its four
+// VAT levels (the rates of the README's sale, taxed), and its tax print.
+void EuroEkRegisterTables(sim::TEkETRegisterSim& reg)
+{
+    reg.SetRecord("PRICECONFIG", "1", {{"UNITPRICE_SCALE", "2"}, {"PRICE_ROUNDTYPE", "0"}, {"PRICE_ROUNDPLACE", "2"}});
+    const char* const rates[] = {"20", "10", "0", "0"};
+    const char* const types[] = {"1", "1", "0", "0"};
+    for (int i = 0; i < 4; ++i)
+        reg.SetRecord("TAXGROUP", std::to_string(i + 1), {{"TAXGROUP_RATE", rates[i]}, {"TAXGROUP_TYPE", types[i]}});
+    reg.SetRecord("TAXSETTING", "1", {{"TAX_PRINT", "1"}});
 }
 
 // The stand-in for VeriFi is a program that Lumo starts for every document;
@@ -98,13 +112,26 @@ std::vector<TSimFamily> MakeFamilies()
     using sim::TFT4000PrinterSim;
     std::vector<TSimFamily> families;
     families.push_back({"ft4000", "FT4000 (Varos)", true, [](const TSimPlace& place) {
-                            return FT4000Printer("tiskárna FM4000", TFT4000PrinterSim::FT4000Status(12345678),
-                                                 TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "41", "7"}), place);
+                            return FT4000Printer(
+                                "tiskárna FM4000", TFT4000PrinterSim::FT4000Status(12345678),
+                                [](int documents) {
+                                    // The number of the last receipt, then of the last Z report.
+                                    return TFT4000PrinterSim::InfoFileAnswer(
+                                        23, {"FT1", std::to_string(41 + documents), std::to_string(7 + documents)});
+                                },
+                                place);
                         }});
     families.push_back({"eft4000", "eFT4000/eFT5000 (Varos)", true, [](const TSimPlace& place) {
                             return FT4000Printer(
                                 "tiskárna eFT4000", TFT4000PrinterSim::EFT4000Status('\x06', 12345678),
-                                TFT4000PrinterSim::InfoFileAnswer(17, {"0", "O-1", "OKP-1", "ABCDEF00009"}), place);
+                                [](int documents) {
+                                    // The state, the eKasa ids (UID, OKP) and the number of the last document.
+                                    char number[24];
+                                    std::snprintf(number, sizeof number, "ABCDEF%05d", 9 + documents);
+                                    const std::string n = std::to_string(1 + documents);
+                                    return TFT4000PrinterSim::InfoFileAnswer(17, {"0", "O-" + n, "OKP-" + n, number});
+                                },
+                                place);
                         }});
     families.push_back({"efox-profis", "EFox (Elcom)", true, [](const TSimPlace& place) {
                             return Serial<sim::TEFoxProFisSim>("tiskárna EFox (ProFis)",
@@ -114,7 +141,8 @@ std::vector<TSimFamily> MakeFamilies()
                             return Serial<sim::TFiPRegisterSim>("pokladna FiskalPro", {}, place);
                         }});
     families.push_back({"euroek", "Euro (eKasa) (Elcom)", true, [](const TSimPlace& place) {
-                            return Serial<sim::TEkETRegisterSim>("pokladna EuroEk", {{"Typ", "Euro 50 Mini"}}, place);
+                            return Serial<sim::TEkETRegisterSim>("pokladna EuroEk", {{"Typ", "Euro 50 Mini"}}, place,
+                                                                 EuroEkRegisterTables);
                         }});
     families.push_back({"euro-ee", "Euro (Elcom)", true, [](const TSimPlace& place) {
                             return Serial<sim::TEERegisterSim>(

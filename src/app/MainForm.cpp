@@ -86,6 +86,31 @@ bool CanWorkIn(const std::string& base)
     return WhyNoWorkIn(base).empty();
 }
 
+// Why Lumo could not work in `base` once it made it: the nearest folder that
+// exists on the way must take a new folder.
+std::string WhyNoMake(const std::string& base)
+{
+    if (base.empty())
+        return "složka není zadána";
+    std::string parent = base.size() > 1 && base.back() == '/' ? base.substr(0, base.size() - 1) : base;
+    struct stat info {};
+    if (::lstat(parent.c_str(), &info) == 0)
+        return WhyNoWorkIn(base);
+    for (;;) {
+        const auto slash = parent.find_last_of('/');
+        parent = slash == std::string::npos || slash == 0 ? std::string("/") : parent.substr(0, slash);
+        if (::stat(parent.c_str(), &info) == 0)
+            break;
+        if (errno != ENOENT || parent == "/")
+            return parent + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return parent + ": " + std::strerror(ENOTDIR);
+    if (::access(parent.c_str(), W_OK | X_OK) != 0)
+        return parent + ": " + std::strerror(errno);
+    return {};
+}
+
 // Folders made with all their missing parents; an empty name is a broken
 // configuration, not the current folder.
 void ForceFolder(const std::string& folder)
@@ -123,22 +148,26 @@ bool CanShowWindows()
 
 }  // namespace
 
-TLumoFolders TMainForm::ResolveFolders(const std::string& programPath)
+TLumoFolders TMainForm::ResolveFolders(const std::string& programPath, bool makeFolders)
 {
     const QFileInfo program(Q(programPath));
+    // Made where Lumo starts; where it is only asked, looked at.
+    const auto whyNot = [makeFolders](const std::string& base) {
+        if (!makeFolders)
+            return WhyNoMake(base);
+        if (!base.empty())
+            QDir().mkpath(Q(base));
+        return WhyNoWorkIn(base);
+    };
     TLumoFolders f;
     const std::string common = platform::CommonAppDataFolder();
-    if (!common.empty()) {
+    if (!common.empty())
         f.base = common + "Lumo/";
-        QDir().mkpath(Q(f.base));
-    }
-    if (const std::string why = WhyNoWorkIn(f.base); !why.empty()) {
+    if (const std::string why = whyNot(f.base); !why.empty()) {
         const std::string configured = f.base;
         const std::string user = platform::UserAppDataFolder();
         f.base = user.empty() ? std::string() : user + "Lumo/";
-        if (!f.base.empty())
-            QDir().mkpath(Q(f.base));
-        if (!CanWorkIn(f.base))
+        if (!whyNot(f.base).empty())
             f.base = platform::IncludeTrailingPathDelimiter(program.absolutePath().toStdString()) + "Lumo/";
         if (!configured.empty()) {
             // Requests put into the configured folder would wait there for ever.

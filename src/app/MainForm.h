@@ -48,7 +48,9 @@ public:
 
     // The base folder: "Lumo" in the machine's data folder, else in the
     // user's, else beside the program; the first one Lumo can write in.
-    static TLumoFolders ResolveFolders(const std::string& programPath);
+    // A starting Lumo makes the folder it takes; `makeFolders` false only
+    // looks: a missing folder counts when it could be made.
+    static TLumoFolders ResolveFolders(const std::string& programPath, bool makeFolders = true);
 
     TLumoMachine* Machine() const { return machine_.get(); }
     TLumoIntake* Intake() const { return intake_.get(); }

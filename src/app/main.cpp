@@ -46,32 +46,33 @@ constexpr int ExitFailure = 1;  // a request file not answered (or its result no
 constexpr int ExitUsage = 2;
 
 constexpr const char* Usage =
-    "Usage: lumo [REQUEST-FILE...]\n"
-    "       lumo --help | --version | --base-folder\n"
+    "Použití: lumo [SOUBOR-POŽADAVKU...]\n"
+    "         lumo --help | --version | --base-folder\n"
     "\n"
-    "Without a file Lumo runs until it is ended: in the tray icon's menu on a desktop\n"
-    "(in its main window while no tray is there), in the background elsewhere (also\n"
-    "when DISPLAY is empty or names a display that no X server answers), where\n"
-    "SIGTERM or Ctrl+C ends it. It answers the POSA requests (.arq, windows-1250)\n"
-    "that arrive in its input folder or over TCP/IP. One Lumo runs per base folder:\n"
-    "a second one started on the same base folder (file or TCP/IP mode alike) names\n"
-    "the first one's pid and ends with 1. Once Lumo takes requests it says so on its\n"
-    "output:\n"
-    "\"Lumo běží, základní složka <folder>; Ctrl+C ukončí.\"\n"
+    "Bez souboru Lumo běží, dokud se neukončí: na ploše v nabídce ikony v oznamovací\n"
+    "oblasti (dokud tam oznamovací oblast není, v hlavním okně), jinde na pozadí (také\n"
+    "když je DISPLAY prázdné nebo jmenuje displej, na kterém neodpovídá žádný X server),\n"
+    "kde jej ukončí SIGTERM nebo Ctrl+C. Odpovídá na požadavky POSA (.arq, windows-1250),\n"
+    "které přijdou do jeho vstupní složky nebo přes TCP/IP. V jedné základní složce běží\n"
+    "jeden Lumo: druhý spuštěný ve stejné základní složce (v souborovém režimu i v režimu\n"
+    "TCP/IP) vypíše pid prvního a skončí s 1. Jakmile Lumo přijímá požadavky, řekne to\n"
+    "na svém výstupu:\n"
+    "\"Lumo běží, základní složka <složka>; Ctrl+C ukončí.\"\n"
     "\n"
-    "With request files it answers each of them in turn (the answer goes where the\n"
-    "request's responseFileName says, a bare name into Data/Out), archives them and ends.\n"
+    "Se soubory požadavků odpoví postupně na každý z nich (odpověď jde tam, kam říká\n"
+    "responseFileName požadavku, samotné jméno do Data/Out), archivuje je a skončí.\n"
     "\n"
-    "Its folders and configuration are under \"Lumo\" in $PROGRAMDATA (else /var/lib),\n"
-    "or, when it cannot write there, in $XDG_DATA_HOME (else ~/.local/share).\n"
+    "Jeho složky a konfigurace jsou ve složce \"Lumo\" v $PROGRAMDATA (jinak /var/lib),\n"
+    "nebo, když tam nemůže zapisovat, v $XDG_DATA_HOME (jinak ~/.local/share).\n"
     "\n"
-    "  -h, --help     this text\n"
-    "  --version      the program's version\n"
-    "  --base-folder  the base folder this Lumo would work in (made when missing)\n"
+    "  -h, --help     tento text\n"
+    "  --version      verze programu\n"
+    "  --base-folder  vypíše základní složku, ve které by tento Lumo pracoval; nic\n"
+    "                 nevytváří\n"
     "\n"
-    "Exit status: 0 every request was answered, or Lumo was ended; 1 a request file\n"
-    "could not be read or answered, Lumo could not start, or another Lumo runs on\n"
-    "its base folder; 2 wrong usage.\n";
+    "Návratový kód: 0 na každý požadavek přišla odpověď, nebo byl Lumo ukončen; 1 soubor\n"
+    "požadavku nešlo přečíst nebo na něj odpovědět, Lumo nemohl začít, nebo v jeho\n"
+    "základní složce běží jiný Lumo; 2 chybné použití.\n";
 
 int signalPipe[2] = {-1, -1};
 
@@ -299,10 +300,11 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     if (line.baseFolder) {
-        // The same choice a starting Lumo makes, without starting it.
+        // The same choice a starting Lumo makes, without starting it: a
+        // question that leaves no folder behind.
         std::error_code ec;
         const std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-        std::cout << TMainForm::ResolveFolders(ec ? std::string(argv[0]) : program).base << '\n';
+        std::cout << TMainForm::ResolveFolders(ec ? std::string(argv[0]) : program, false).base << '\n';
         return ExitOk;
     }
     const bool oneShot = !line.files.empty();

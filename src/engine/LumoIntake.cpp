@@ -884,8 +884,10 @@ void TLumoIntake::AnswerUntaken(const std::string& mark, const std::string& text
             auto upgraded = std::make_unique<TPOSARequest>();
             if (machine_.transformer().TransformRequest(text, request->Version, request->GetRequestType(),
                                                TLumoRequestFileLoader::EngineVersion, raised) &&
-                upgraded->LoadFromString(raised))
+                upgraded->LoadFromString(raised)) {
+                upgraded->SetId(request->Id);  // one made at reading stays the request's
                 request = std::move(upgraded);
+            }
         }
         const std::string responseFileName =
             request->AuthorMessage ? request->AuthorMessage->ResponseFileName : std::string();

@@ -361,6 +361,9 @@ std::unique_ptr<TPOSARequest> TLumoRequestFileLoader::Raise(std::unique_ptr<TPOS
     if (!upgraded->LoadFromString(raised))
         return request;
     upgraded->SetFileName(request->FileName);
+    // A request without an id keeps the one made when it was read; the
+    // raised text carries none either.
+    upgraded->SetId(request->Id);
     return upgraded;
 }
 

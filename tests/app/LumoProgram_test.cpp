@@ -313,8 +313,8 @@ void WritePing(CommandLineFixture& f) { WriteFile(f.WorkFile("ping.arq"), MakeRe
 INSTANTIATE_TEST_SUITE_P(
     Lumo, CommandLine,
     ::testing::Values(
-        CommandLineCase{"Help", {"--help"}, {}, false, 0, "Usage: lumo [REQUEST-FILE...]", "", false},
-        CommandLineCase{"ShortHelp", {"-h"}, {}, false, 0, "Exit status:", "", false},
+        CommandLineCase{"Help", {"--help"}, {}, false, 0, "Použití: lumo [SOUBOR-POŽADAVKU...]", "", false},
+        CommandLineCase{"ShortHelp", {"-h"}, {}, false, 0, "Návratový kód:", "", false},
         CommandLineCase{"Version", {"--version"}, {}, false, 0, "lumo 3.0.0.0\n", "", false},
         CommandLineCase{"UnknownOption", {"--verbose"}, {}, false, 2, "", "neznámá volba --verbose", false},
         CommandLineCase{"BaseFolder", {"--base-folder"}, {}, false, 0, "/Lumo/\n", "", false},
@@ -346,6 +346,58 @@ INSTANTIATE_TEST_SUITE_P(
                         {"nothing.arq", "ping.arq"},
                         WritePing, false, 1, "", "nothing.arq: soubor neexistuje", true}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// The command line speaks Czech like Lumo's output and tray; only the
+// options keep their names.
+TEST_F(CommandLineFixture, HelpIsInCzech)
+{
+    const ProgramRun run = Run({"--help"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* text : {"Použití: lumo [SOUBOR-POŽADAVKU...]\n", "  --base-folder  vypíše základní složku",
+                             "nic\n                 nevytváří", "Návratový kód: 0", "2 chybné použití.\n",
+                             "\"Lumo běží, základní složka <složka>; Ctrl+C ukončí.\""})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    for (const char* english : {"Usage", "Without", "Exit status", "the base", "answers", "this text"})
+        EXPECT_EQ(run.out.find(english), std::string::npos) << english << "\n" << run.out;
+}
+
+// --base-folder is a question: it names the folder a start would take and
+// makes none of it, also when that folder is the user's own after the
+// machine's could not be used.
+TEST_F(CommandLineFixture, BaseFolderNamesTheFolderAndMakesNothing)
+{
+    const QString user = dir.path() + "/user/Lumo/";
+    struct Case {
+        const char* name;
+        bool ordinaryUser;
+        std::function<void()> prepare;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"machine's folder", false, [] {}, base},
+        {"user's folder past a machine's folder that cannot be made", true,
+         [this] {
+             QDir().mkpath(dir.path() + "/locked");
+             ::chmod((dir.path() + "/locked").toLocal8Bit().constData(), 0555);
+         },
+         user},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ordinaryUser && !RunningAsRoot())
+            continue;  // only root can take another user's identity here
+        c.prepare();
+        QProcessEnvironment env = lumo.processEnvironment();
+        if (c.ordinaryUser)
+            env.insert("PROGRAMDATA", dir.path() + "/locked");
+        lumo.setProcessEnvironment(env);
+        const ProgramRun run = Run({"--base-folder"}, c.ordinaryUser);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, c.expected.toStdString() + "\n") << run.err;
+        EXPECT_FALSE(QFileInfo::exists(c.expected)) << "made by a question: " << c.expected.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/locked/Lumo"));
+    }
+}
 
 // A root run left the machine's Lumo folder behind: an ordinary user's
 // Lumo passes it over for the user's own folder and answers there.

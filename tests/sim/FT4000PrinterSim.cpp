@@ -1,5 +1,6 @@
 #include "sim/FT4000PrinterSim.h"
 
+#include <memory>
 
 namespace sim {
 
@@ -39,6 +40,21 @@ std::string TFT4000PrinterSim::InfoFileAnswer(int lines, std::initializer_list<s
     for (; i < lines; ++i)
         out += (i ? "\r\n" : "") + std::string("L") + std::to_string(i + 1);
     return out;
+}
+
+void TFT4000PrinterSim::CountDocuments(std::function<std::string(int documents)> answer)
+{
+    // Called on the simulator's thread only, one request at a time.
+    auto documents = std::make_shared<int>(0);
+    SetResponder([answer = std::move(answer), documents](const std::string& key, const std::string& request,
+                                                         TSimReply& reply) {
+        if (key != InfoFileCommand)
+            return false;
+        if (request.size() > InfoFileCommand.size())
+            ++*documents;
+        reply.bytes = answer(*documents);
+        return true;
+    });
 }
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 #include "sim/LineDeviceSim.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -25,6 +26,12 @@ public:
     static std::string EFT4000Status(char answerByte, std::uint32_t serial, const std::string& more = {});
     // A document-state answer of `lines` lines joined by CR LF, with the given first lines.
     static std::string InfoFileAnswer(int lines, std::initializer_list<std::string> firstLines);
+
+    // The printer keeps count of its documents: a document-state question
+    // that follows other commands (a document was sent) counts one more, and
+    // the answer is `answer` of the count so far. It applies while no reply
+    // is queued or set for the document-state command.
+    void CountDocuments(std::function<std::string(int documents)> answer);
 };
 
 }  // namespace sim

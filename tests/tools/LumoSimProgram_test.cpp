@@ -1,7 +1,9 @@
 // lumo-sim as a technician uses it: started for a device type, it says what
 // to choose in the device dialog; the built `lumo`, configured with exactly
-// that, answers a ping and a getInfo through it. Ended with SIGTERM, it ends
-// cleanly and takes its port link away. `--list` offers every device type.
+// that, answers a ping and a getInfo through it, and every request sample the
+// README names (a sale and a Z report among them) as the README says. Ended
+// with SIGTERM, it ends cleanly and takes its port link away. `--list` offers
+// every device type.
 #include "devices/efox/LumoEFoxFamily.h"
 #include "devices/efox/LumoEFoxHwInstance.h"
 #include "devices/eft4000/LumoeFT4000Family.h"
@@ -10,6 +12,12 @@
 #include "devices/euro/LumoEuroHwInstance.h"
 #include "devices/euroek/LumoEuroEkFamily.h"
 #include "devices/euroek/LumoEuroEkHwInstance.h"
+#include "devices/euroek/ui/EuroEkDialogs.h"
+#include "devices/euroek/ui/FormEuroEkInstance.h"
+#include "devices/euro/ui/EuroDialogs.h"
+#include "devices/euro/ui/FormEuroInstance.h"
+#include "devices/fiskalpro/ui/FiskalProDialogs.h"
+#include "devices/fiskalpro/ui/FormFiskalProInstance.h"
 #include "devices/fiskalpro/LumoFiskalProFamily.h"
 #include "devices/fiskalpro/LumoFiskalProHwInstance.h"
 #include "devices/fm4000/LumoFM4000Family.h"
@@ -19,6 +27,8 @@
 #include "devices/pegasfm06/LumoPegasFM06Family.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "framework/LumoHwTypes.h"
+#include "library/ui/GMessDlg.h"
+#include "platform/SerialPortName.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 #include "common/TestFiles.h"
@@ -30,8 +40,11 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -47,21 +60,78 @@ int PortNumber(const std::string& name)
     return name.rfind("COM", 0) == 0 ? std::stoi(name.substr(3)) : 0;
 }
 
+// The README's samples a type does not answer with 2001, with the code it
+// answers instead (a function the device does not offer: -1012).
+using TSampleCodes = std::map<std::string, std::string>;
+
 struct TSimCase {
     const char* name;
     std::string type;      // lumo-sim's name of the device type
     bool giveBase;         // --base, else the base folder Lumo itself chooses
     std::function<void(TLumoCfg&, const TFields&)> configure;  // the instance "DEV" as the fields say
+    TSampleCodes otherCodes = {};
 };
+
+// The request samples the README names ("examples/ping.arq"), in the order it names them.
+std::vector<std::string> ReadmeSamples()
+{
+    std::ifstream in(std::string(LUMO_SOURCE_ROOT) + "/README.md", std::ios::binary);
+    const std::string readme((std::istreambuf_iterator<char>(in)), {});
+    std::vector<std::string> samples;
+    const std::regex sample(R"(examples/([A-Za-z0-9_.-]+\.arq))");
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), sample); it != std::sregex_iterator(); ++it)
+        if (std::find(samples.begin(), samples.end(), (*it)[1].str()) == samples.end())
+            samples.push_back((*it)[1].str());
+    return samples;
+}
+
+// The text of an attribute of the first element that has it, or "".
+std::string AttributeOf(const std::string& xml, const std::string& element, const std::string& attribute)
+{
+    const std::regex re("<" + element + "\\b[^>]*\\b" + attribute + "=\"([^\"]*)\"");
+    std::smatch m;
+    return std::regex_search(xml, m, re) ? m[1].str() : std::string();
+}
+
+// The answer's payload: what the device said.
+std::string DataOf(const std::string& answer)
+{
+    const auto from = answer.find("<data");
+    const auto to = answer.rfind("</response>");
+    return from == std::string::npos || to == std::string::npos || to < from ? std::string()
+                                                                             : answer.substr(from, to - from);
+}
+
+const std::regex RegistryGuid(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})");
+
+// "Identifikace HW" in the type's device dialog, as the technician tries it
+// with what lumo-sim printed: it succeeds with one message and nothing else
+// (no box about a value it could not read), and what it read into the
+// dialog is kept, as "OK" keeps it.
+template <class Form>
+void IdentifyInDialog(TLumoCfg& cfg, TLumoHwInstance& instance)
+{
+    TScriptedMessDlg messages;
+    Form form;
+    form.Init(nullptr, false, &cfg);
+    form.Load(&instance, instance);
+    form.bbTestClick();
+    std::string shown;
+    for (const auto& message : messages.Requests())
+        shown += message.Msg + " | " + message.DetailMsg + "\n";
+    ASSERT_EQ(messages.Requests().size(), 1u) << shown;
+    EXPECT_EQ(messages.Requests()[0].Msg, "Identifikace proběhla úspěšně.") << shown;
+    form.Store(instance);
+}
 
 void PrintTo(const TSimCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class LumoSim : public testing::TestWithParam<TSimCase> {
+class LumoSimFixture : public testing::Test {
 protected:
-    LumoSim()
+    LumoSimFixture()
     {
         RegisterFM4000Family();
         RegisterEFT4000Family();
@@ -71,12 +141,18 @@ protected:
         RegisterEFoxFamily();
         RegisterFPT88Family();
         RegisterPegasFM06Family();
+        RegisterEuroDialogs();
+        RegisterEuroEkDialogs();
+        RegisterFiskalProDialogs();
         // Letters of a shop's own folder names on every path lumo-sim prints.
         root = dir.path().toStdString() + "/Skúška řádků";
         base = programtest::MakeProgramFolders(root);
+        // The device dialogs of this process open the ports lumo-sim links.
+        platform::SetSerialPortLinkFolder(base + "ports");
     }
-    ~LumoSim() override
+    ~LumoSimFixture() override
     {
+        platform::SetSerialPortLinkFolder({});
         if (sim.state() != QProcess::NotRunning) {
             sim.kill();
             sim.waitForFinished(10000);
@@ -84,22 +160,41 @@ protected:
     }
 
     // Starts lumo-sim and reads what it printed until it runs.
-    void Start(const QStringList& arguments)
+    void Start(const QStringList& arguments) { StartSim(sim, arguments, printed, fields); }
+
+    // Starts a lumo-sim in `process` for this test's folders; `printed` and
+    // `fields` get what it said.
+    void StartSim(QProcess& process, const QStringList& arguments, std::string& said, TFields& named)
     {
-        sim.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(root)));
-        sim.start(LUMO_SIM, arguments);
-        ASSERT_TRUE(sim.waitForStarted(60000));
-        while (printed.find("Ctrl+C ukončí.") == std::string::npos) {
-            ASSERT_TRUE(sim.waitForReadyRead(60000))
-                << printed << sim.readAllStandardError().toStdString();
-            printed += sim.readAllStandardOutput().toStdString();
+        process.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(root)));
+        process.start(LUMO_SIM, arguments);
+        ASSERT_TRUE(process.waitForStarted(60000));
+        while (said.find("Ctrl+C ukončí.") == std::string::npos) {
+            ASSERT_TRUE(process.waitForReadyRead(60000))
+                << said << process.readAllStandardError().toStdString();
+            said += process.readAllStandardOutput().toStdString();
         }
-        std::istringstream lines(printed);
+        std::istringstream lines(said);
         for (std::string line; std::getline(lines, line);) {
             const auto colon = line.find(": ");
             if (line.rfind("  ", 0) == 0 && colon != std::string::npos)
-                fields[line.substr(2, colon - 2)] = line.substr(colon + 2);
+                named[line.substr(2, colon - 2)] = line.substr(colon + 2);
         }
+    }
+
+    // Runs the built lumo on a sample of examples/ as the README does (a
+    // copy, since Lumo takes the file away) and returns its answer.
+    std::string RunSample(const std::string& sample)
+    {
+        const std::string text = testfiles::ReadFile(std::string(LUMO_SOURCE_ROOT) + "/examples/" + sample);
+        std::smatch m;
+        const std::regex answerName("<responseFileName>([^<]*)</responseFileName>");
+        EXPECT_TRUE(std::regex_search(text, m, answerName)) << sample;
+        const std::string file = root + "/" + sample;
+        testfiles::WriteFile(file, text);
+        const std::string answer = base + "Data/Out/" + m[1].str();
+        std::filesystem::remove(answer);
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, root, file, answer);
     }
 
     // Runs the built lumo on one of Ledra's requests and returns its answer.
@@ -117,6 +212,8 @@ protected:
     std::string printed;
     TFields fields;
 };
+
+class LumoSim : public LumoSimFixture, public testing::WithParamInterface<TSimCase> {};
 
 TEST_P(LumoSim, WhatItPrintsReachesTheDevice)
 {
@@ -150,6 +247,53 @@ TEST_P(LumoSim, WhatItPrintsReachesTheDevice)
     }
 }
 
+// Every sample the README names goes through every type as the README says:
+// answered in the sample's version with the code the type gives it, and a
+// request of the interface 2.1 names the id made for it when it was read.
+TEST_P(LumoSim, TheReadmeSamplesGoThrough)
+{
+    const auto& c = GetParam();
+    const std::vector<std::string> samples = ReadmeSamples();
+    for (const char* must : {"ping.arq", "getInfo.arq", "sale.arq", "reportZ.arq"})
+        ASSERT_NE(std::find(samples.begin(), samples.end(), must), samples.end()) << must;
+    for (const auto& entry : fs::directory_iterator(std::string(LUMO_SOURCE_ROOT) + "/examples")) {
+        if (entry.path().extension() == ".arq") {
+            EXPECT_NE(std::find(samples.begin(), samples.end(), entry.path().filename().string()), samples.end())
+                << entry.path().filename().string() << " is no sample of the README";
+        }
+    }
+    QStringList arguments{QString::fromStdString(c.type)};
+    if (c.giveBase)
+        arguments << "--base" << QString::fromStdString(base);
+    ASSERT_NO_FATAL_FAILURE(Start(arguments));
+    auto cfg = programtest::NewProgramCfg(base);
+    programtest::AddCaller(*cfg, "LEDRA", "DEV");
+    c.configure(*cfg, fields);
+    ASSERT_NO_FATAL_FAILURE(programtest::SaveProgramCfg(*cfg, base));
+    std::set<std::string> ids;
+    for (const std::string& sample : samples) {
+        SCOPED_TRACE(sample);
+        const std::string text = testfiles::ReadFile(std::string(LUMO_SOURCE_ROOT) + "/examples/" + sample);
+        EXPECT_EQ(AttributeOf(text, "request", "id"), "") << "a sample carries no request id";
+        const auto other = c.otherCodes.find(sample);
+        const std::string code = other == c.otherCodes.end() ? "2001" : other->second;
+        const std::string answer = RunSample(sample);
+        EXPECT_NE(answer.find("code=\"" + code + "\""), std::string::npos) << answer << "\n" << printed;
+        const std::string version = AttributeOf(text, "request", "version");
+        EXPECT_EQ(AttributeOf(answer, "response", "version"), version) << answer;
+        // A display text is not answered from the device: its answer is
+        // associated with no request.
+        if (version == "2.1" && code == "2001" && AttributeOf(text, "request", "type") != "displayText") {
+            const std::string id = AttributeOf(answer, "requestAssociation", "id");
+            EXPECT_TRUE(std::regex_match(id, RegistryGuid)) << answer;
+            EXPECT_TRUE(ids.insert(id).second) << "an id made twice: " << id;
+        }
+    }
+}
+
+// The Euro and EuroEk registers show no text from the system.
+const TSampleCodes NoDisplay = {{"displayText.arq", "-1012"}};
+
 template <class Instance>
 Instance& Add(TLumoCfg& cfg)
 {
@@ -179,7 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
                      instance.SetIsEEType(true);
                      instance.SetEENumber(static_cast<std::uint8_t>(std::stoi(f.at("Číslo"))));
                      instance.SetComPort(static_cast<std::uint8_t>(PortNumber(f.at("Port"))));
-                 }},
+                     IdentifyInDialog<TEuroInstanceForm>(cfg, instance);
+                 },
+                 NoDisplay},
         TSimCase{"EuroETOnItsPort", "euro-et", true,
                  [](TLumoCfg& cfg, const TFields& f) {
                      auto& instance = Add<TLumoEuroHwInstance>(cfg);
@@ -187,7 +333,9 @@ INSTANTIATE_TEST_SUITE_P(
                      instance.SetIsEEType(false);
                      instance.SetEtExtendedType(0);
                      instance.SetComPort(static_cast<std::uint8_t>(PortNumber(f.at("Port"))));
-                 }},
+                     IdentifyInDialog<TEuroInstanceForm>(cfg, instance);
+                 },
+                 NoDisplay},
         TSimCase{"EFoxProFisOnItsPort", "efox-profis", false,
                  [](TLumoCfg& cfg, const TFields& f) {
                      auto& instance = Add<TLumoEFoxHwInstance>(cfg);
@@ -197,10 +345,17 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         TSimCase{"FiskalProOnItsPort", "fiskalpro", false,
                  [](TLumoCfg& cfg, const TFields& f) {
-                     Add<TLumoFiskalProHwInstance>(cfg).SetComPort(f.at("Port"));
+                     auto& instance = Add<TLumoFiskalProHwInstance>(cfg);
+                     instance.SetComPort(f.at("Port"));
+                     IdentifyInDialog<TFiskalProInstanceForm>(cfg, instance);
                  }},
         TSimCase{"EuroEkOnItsPort", "euroek", false,
-                 [](TLumoCfg& cfg, const TFields& f) { Add<TLumoEuroEkHwInstance>(cfg).comPort = f.at("Port"); }},
+                 [](TLumoCfg& cfg, const TFields& f) {
+                     auto& instance = Add<TLumoEuroEkHwInstance>(cfg);
+                     instance.comPort = f.at("Port");
+                     IdentifyInDialog<TEuroEkInstanceForm>(cfg, instance);
+                 },
+                 NoDisplay},
         TSimCase{"FM4000VendorProgramInFolders", "ft4000-file", true,
                  [](TLumoCfg& cfg, const TFields& f) {
                      auto& instance = Add<TLumoFM4000HwInstance>(cfg);
@@ -235,6 +390,38 @@ INSTANTIATE_TEST_SUITE_P(
                      instance.PegasServerOutputFileDir = f.at("Výstupní adresář");
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sample tried on one device and sent again after the caller was pointed
+// at another device reaches that other device: a request without an id is a
+// request of its own each time, never the resend of the first.
+TEST_F(LumoSimFixture, ASampleSentAgainToAnotherDeviceReachesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({"efox-profis"}));
+    QProcess second;
+    std::string secondPrinted;
+    TFields secondFields;
+    ASSERT_NO_FATAL_FAILURE(StartSim(second, {"fiskalpro"}, secondPrinted, secondFields));
+
+    auto cfg = programtest::NewProgramCfg(base);
+    programtest::AddCaller(*cfg, "LEDRA", "EFOX");
+    auto& efox = programtest::AddInstance<TLumoEFoxHwInstance>(*cfg, "EFOX");
+    efox.commMode = EFoxCommMode::ProFis;
+    efox.comPort = static_cast<std::uint8_t>(PortNumber(fields.at("Port")));
+    programtest::AddInstance<TLumoFiskalProHwInstance>(*cfg, "FISKALPRO").SetComPort(secondFields.at("Port"));
+    ASSERT_NO_FATAL_FAILURE(programtest::SaveProgramCfg(*cfg, base));
+    const std::string first = RunSample("getInfo.arq");
+
+    cfg->callers().Items(0)->SetHwInstance("FISKALPRO");
+    ASSERT_NO_FATAL_FAILURE(programtest::SaveProgramCfg(*cfg, base));
+    const std::string again = RunSample("getInfo.arq");
+
+    EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first;
+    EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again;
+    EXPECT_NE(DataOf(first), DataOf(again)) << "the FiskalPro register was never asked:\n" << again;
+    EXPECT_NE(AttributeOf(first, "requestAssociation", "id"), AttributeOf(again, "requestAssociation", "id"));
+    second.terminate();
+    second.waitForFinished(60000);
+}
 
 // Every hardware type of the configuration can be tried: `--list` names
 // each as the "Typ" list of the device dialog does.

@@ -261,6 +261,40 @@ TEST_F(EuroEkDialog, ShortRecordChangesNothing)
     ASSERT_FALSE(messages.Requests().empty());
 }
 
+// A register that holds a record with empty members: the dialog says that
+// the value is missing, as for a short record, and changes nothing; no
+// number conversion error ("'' is not a valid ... value") reaches the box.
+TEST_F(EuroEkDialog, EmptyValuesOfARecordAreMissingValues)
+{
+    struct Case {
+        const char* name;
+        const char* table;
+        std::function<void(TEuroEkInstanceForm&)> read;
+    };
+    const std::vector<Case> cases = {
+        {"price rounding", "PRICECONFIG", [](TEuroEkInstanceForm& form) { form.ReadSettings(); }},
+        {"VAT levels", "TAXGROUP", [](TEuroEkInstanceForm& form) { form.ReadVatSettings(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 1; i <= 4; ++i)
+            register_.SetRecord("TAXGROUP", std::to_string(i), {{"TAXGROUP_RATE", ""}, {"TAXGROUP_TYPE", ""}});
+        register_.SetRecord("PRICECONFIG", "1",
+                            {{"UNITPRICE_SCALE", ""}, {"PRICE_ROUNDTYPE", ""}, {"PRICE_ROUNDPLACE", ""}});
+        auto& source = Add(std::string("EK-") + c.table);
+        source.vatSetup.Level(1).SetRate(StrDotToCurr("20"));
+        auto form = Open(source);
+        const std::size_t before = messages.Requests().size();
+        c.read(*form);
+        ASSERT_EQ(before + 1, messages.Requests().size());
+        EXPECT_EQ(messages.Requests()[before].Msg, std::string("Komunikace proběhla neúspěšně.\nOdpověď zařízení "
+                                                          "neobsahuje všechny hodnoty záznamu ") +
+                                                  c.table + ".");
+        EXPECT_EQ(StrDotToCurr("20"), form->Copy()->vatSetup.Level(1).rate);
+        EXPECT_EQ(0, form->Copy()->eketRoundCfg.unitPriceScale);
+    }
+}
+
 // "Načíst" of the tax print with an answer that does not read: a warning
 // with the reason in view, not behind "Další informace".
 TEST_F(EuroEkDialog, AFailedTaxPrintReadShowsTheReasonWithAWarning)

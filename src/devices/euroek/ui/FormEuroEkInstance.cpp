@@ -526,19 +526,34 @@ void TEuroEkInstanceForm::bbTestClick()
 
 namespace {
 
+std::string NoValueText(const TEkETGetRecordCommand& record)
+{
+    return "Odpověď zařízení neobsahuje všechny hodnoty záznamu " + record.Request().tableName + ".";
+}
+
 // The value at the position of a record the register sent; an answer
 // without it does not read.
 const std::string& RecordValue(const TEkETGetRecordCommand& record, int position)
 {
     const auto& values = record.Response().Values;
     if (position < 0 || position >= static_cast<int>(values.size()))
-        throw TEkETException("Odpověď zařízení neobsahuje všechny hodnoty záznamu " + record.Request().tableName + ".");
+        throw TEkETException(NoValueText(record));
     return values[static_cast<std::size_t>(position)];
+}
+
+// A number of a record: a member the register left empty holds no number
+// either, and is said as a missing value rather than as a conversion error.
+const std::string& RecordNumberText(const TEkETGetRecordCommand& record, int position)
+{
+    const std::string& value = RecordValue(record, position);
+    if (value.empty())
+        throw TEkETException(NoValueText(record));
+    return value;
 }
 
 std::int32_t RecordInteger(const TEkETGetRecordCommand& record, int position)
 {
-    return static_cast<std::int32_t>(TEkETUtils::TextToInt64(RecordValue(record, position)));
+    return static_cast<std::int32_t>(TEkETUtils::TextToInt64(RecordNumberText(record, position)));
 }
 
 }  // namespace
@@ -579,7 +594,7 @@ void TEuroEkInstanceForm::ReadVatSettings()
             for (int i = 0; i < 4; ++i) {
                 if (!records[i])
                     return;
-                rates[i] = U::TextToCurrency(RecordValue(*records[i], 0));
+                rates[i] = U::TextToCurrency(RecordNumberText(*records[i], 0));
                 U::FindVatType(RecordValue(*records[i], 1), types[i]);
             }
             for (int i = 0; i < 4; ++i) {
