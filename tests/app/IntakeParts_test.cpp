@@ -813,7 +813,8 @@ TEST_F(ServerFixture, ClientsThatReadNoneOfTheirAnswersLoseTheirPlaces)
          at = log.find("spojení uzavřeno: nepřebírá své odpovědi: ", at + 1))
         ++closed;
     EXPECT_EQ(closed, Unreading) << log.substr(0, 2000);
-    EXPECT_NE(log.find(" B čeká na odeslání a za 5 s z nich nic neubylo; jeho převzaté požadavky se přesto vyřídí"),
+    EXPECT_NE(log.find(" B čeká na odeslání a za 5 s z nich nic neubylo; jeho převzaté požadavky, které ještě nejsou na "
+                       "zařízení, se neprovedou"),
               std::string::npos)
         << log.substr(0, 2000);
 }
