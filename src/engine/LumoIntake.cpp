@@ -769,7 +769,7 @@ std::string TLumoIntake::QueueDocument(const std::string& mark, const std::strin
     auto request = RequestFileLoader().LoadDocument(stored, name, version, fileTime, info, mark, client);
     if (!request)
         return info.storageFailure ? info.failure : std::string();
-    tcpQueue_->Add(std::move(request), version, mark, fileTime, name);
+    tcpQueue_->Add(std::move(request), version, mark, fileTime, name)->SetClient(client);
     machine_.ClearTrouble("store");
     if (onRequestQueued_)
         onRequestQueued_();
