@@ -790,7 +790,7 @@ std::string TLumoIntake::QueueDocument(const std::string& mark, const std::strin
     auto request = RequestFileLoader().LoadDocument(stored, name, version, fileTime, info, mark, client);
     if (!request)
         return info.storageFailure ? info.failure : std::string();
-    tcpQueue_->Add(std::move(request), version, mark, fileTime, name);
+    tcpQueue_->Add(std::move(request), version, mark, fileTime, name)->SetClient(client);
     machine_.ClearTrouble("store");
     if (onRequestQueued_)
         onRequestQueued_();
@@ -814,43 +814,60 @@ bool IsXmlCharacter(unsigned long c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The text with each character that XML cannot hold put as "?": a raw
-// control byte (0x01, ESC) and a character reference that names no XML
-// character ("&#xD800;", "&#0;"). Enough to make out which request it is.
-std::string WithoutInvalidCharacters(const std::string& text)
+// The number a character reference "&#...;" at `at` names, and where it
+// ends; nothing when no reference stands there.
+std::optional<std::pair<unsigned long, std::size_t>> CharacterReference(const std::string& text, std::size_t at)
+{
+    if (text.compare(at, 2, "&#") != 0)
+        return std::nullopt;
+    const std::size_t end = text.find(';', at + 2);
+    const bool hex = at + 2 < text.size() && (text[at + 2] == 'x' || text[at + 2] == 'X');
+    const std::size_t digits = at + 2 + (hex ? 1 : 0);
+    if (end == std::string::npos || end <= digits || end - digits > 16)
+        return std::nullopt;
+    unsigned long value = 0;
+    for (std::size_t k = digits; k < end; ++k) {
+        const char c = text[k];
+        const int digit = c >= '0' && c <= '9'           ? c - '0'
+                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                        : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = std::min<unsigned long>(value * (hex ? 16 : 10) + static_cast<unsigned long>(digit), 0x7FFFFFFF);
+    }
+    return std::make_pair(value, end + 1);
+}
+
+// The text with each character that XML cannot hold put as `replacement`:
+// a raw control byte (0x01, ESC) and a character reference that names no
+// XML character ("&#xD800;", "&#0;"). Comments and processing instructions
+// (the declaration aside) go: they hold nothing of a request, and one may
+// be longer than the XML library reads (a comment of 10 MB). Enough to
+// make out which request it is.
+std::string ReadableRequestText(const std::string& text, char replacement)
 {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(std::min<std::size_t>(text.size(), 64 * 1024));
+    // The declaration names the code page: it stays.
+    const std::size_t declaration = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 && !IsXmlCharacter(byte)) {
-            out += '?';
+            out += replacement;
             ++i;
             continue;
         }
-        if (text.compare(i, 2, "&#") == 0) {
-            const std::size_t end = text.find(';', i + 2);
-            const bool hex = i + 2 < text.size() && (text[i + 2] == 'x' || text[i + 2] == 'X');
-            const std::size_t digits = i + 2 + (hex ? 1 : 0);
-            if (end != std::string::npos && end > digits && end - digits <= 16) {
-                unsigned long value = 0;
-                bool number = true;
-                for (std::size_t k = digits; k < end && number; ++k) {
-                    const char c = text[k];
-                    const int digit = c >= '0' && c <= '9'                 ? c - '0'
-                                      : hex && c >= 'a' && c <= 'f'       ? c - 'a' + 10
-                                      : hex && c >= 'A' && c <= 'F'       ? c - 'A' + 10
-                                                                          : -1;
-                    number = digit >= 0;
-                    value = std::min<unsigned long>(value * (hex ? 16 : 10) + static_cast<unsigned long>(digit),
-                                                    0x7FFFFFFF);
-                }
-                if (number && !IsXmlCharacter(value)) {
-                    out += '?';
-                    i = end + 1;
-                    continue;
-                }
-            }
+        const bool comment = text.compare(i, 4, "<!--") == 0;
+        if (comment || (text.compare(i, 2, "<?") == 0 && !(i == declaration && text.compare(i, 5, "<?xml") == 0))) {
+            const std::size_t end = text.find(comment ? "-->" : "?>", i + 2);
+            i = end == std::string::npos ? text.size() : end + (comment ? 3 : 2);
+            continue;
+        }
+        if (const auto reference = CharacterReference(text, i); reference && !IsXmlCharacter(reference->first)) {
+            out += replacement;
+            i = reference->second;
+            continue;
         }
         out += text[i++];
     }
@@ -861,13 +878,26 @@ std::string WithoutInvalidCharacters(const std::string& text)
 
 void TLumoIntake::AnswerUnreadable(const std::string& mark, const std::string& bytes, const std::string& reason)
 {
-    AnswerUntaken(mark, WithoutInvalidCharacters(JoinPosaLines(bytes)), prcInvalidRequestData,
+    const std::string joined = JoinPosaLines(bytes);
+    // Where the id holds "?" for what XML cannot hold, Ledra gets an answer
+    // whose requestAssociation differs from the id it sent: the log says so.
+    // Made readable with another mark, the id differs exactly there.
+    const auto idNote = [&joined](const TPOSARequest& request) -> std::string {
+        if (request.Id.find('?') == std::string::npos)
+            return {};
+        TPOSARequest marked;
+        if (!marked.LoadFromString(ReadableRequestText(joined, '_')) || marked.Id == request.Id)
+            return {};
+        return "; v jeho id je \"?\" místo znaku, který XML nepřipouští (odpověď nese id s \"?\" v "
+               "requestAssociation)";
+    };
+    AnswerUntaken(mark, ReadableRequestText(joined, '?'), prcInvalidRequestData,
                   LumoEngineResText(LumoEngineText::RequestUnreadable) + " " + reason,
-                  "nelze přečíst (" + reason + ")");
+                  "nelze přečíst (" + reason + ")", idNote);
 }
 
 void TLumoIntake::AnswerUntaken(const std::string& mark, const std::string& text, TPOSAResultCode code,
-                                 const std::string& detail, const std::string& why)
+                                 const std::string& detail, const std::string& why, const TRequestNote& note)
 {
     const TLumoTCPIPClient* client = server_->ConnectedSocket(mark);
     const std::string who = "klient TCP/IP " + (client ? client->Peer() : std::string("(odpojen)"));
@@ -878,6 +908,7 @@ void TLumoIntake::AnswerUntaken(const std::string& mark, const std::string& text
                       << " a který neobsahuje žádný požadavek, se zahazuje\n";
             return;
         }
+        const std::string noted = note ? note(*request) : std::string();
         const std::string receivedVersion = request->Version;
         if (receivedVersion != TLumoRequestFileLoader::EngineVersion) {
             std::string raised;
@@ -891,7 +922,7 @@ void TLumoIntake::AnswerUntaken(const std::string& mark, const std::string& text
         }
         const std::string responseFileName =
             request->AuthorMessage ? request->AuthorMessage->ResponseFileName : std::string();
-        std::cerr << "lumo: " << who << ": požadavek " << request->Id << " " << why
+        std::cerr << "lumo: " << who << ": požadavek " << request->Id << " " << why << noted
                   << (responseFileName.empty() ? "; odpověď nežádá\n"
                                                : "; odpověď " + std::to_string(code) + "\n");
         if (responseFileName.empty())

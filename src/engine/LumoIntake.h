@@ -127,14 +127,17 @@ private:
     std::string QueueDocument(const std::string& socketMark, const std::string& client, const std::string& stored);
     // Answers a TCP/IP request that could not be stored with -1000.
     void AnswerUnstored(const std::string& socketMark, const std::string& bytes, const std::string& failure);
-    // Answers a TCP/IP document that cannot be read (a raw control byte or
-    // a character reference that is no XML character) with -1013 when a
-    // request can be made out of it; the log names the client either way.
+    // Answers a TCP/IP document that cannot be read (a raw control byte, a
+    // character reference that is no XML character, a comment longer than
+    // the XML library reads) with -1013 when a request can be made out of
+    // it; the log names the client either way.
     void AnswerUnreadable(const std::string& socketMark, const std::string& bytes, const std::string& reason);
     // Answers a request on its connection with the code and detail, taking
-    // it no further; the log names the request, its client and why.
+    // it no further; the log names the request, its client and why, and
+    // what `note` adds about the request read.
+    using TRequestNote = std::function<std::string(const TPOSARequest& request)>;
     void AnswerUntaken(const std::string& socketMark, const std::string& text, TPOSAResultCode code,
-                       const std::string& detail, const std::string& why);
+                       const std::string& detail, const std::string& why, const TRequestNote& note = {});
     // Archive copies of a request answered by a run that ended before them.
     void FinishAnswered(const TLumoTakenRequest& record);
     // A TCP/IP request left by a run that ended: its client is gone with

@@ -248,6 +248,34 @@ bool TLumoMachine::ValidateRequest(TPOSARequest& request, TPOSAResponse& respons
     return valid;
 }
 
+namespace {
+
+// What a kept entry says of where its request came from: the request file,
+// or the TCP/IP client (whose stored copy is gone with its answer).
+constexpr const char* ClientSource = "klientem TCP/IP ";
+
+std::string SourceForLog(const std::string& fileName, const std::string& client)
+{
+    return client.empty() ? fileName : ClientSource + client;
+}
+
+// "jako <file>" or "klientem TCP/IP <address>", after "poslaného dříve".
+std::string SentBy(const std::string& source)
+{
+    return source.rfind(ClientSource, 0) == 0 ? source : "jako " + source;
+}
+
+// "<file>: požadavek <id>", or "požadavek TCP/IP <id> klienta <address>".
+std::string RequestForLog(const TLumoPOSARequestContainerItem& item)
+{
+    const std::string& id = item.request()->Id;
+    if (item.socketMark().empty())
+        return item.fileName() + ": požadavek " + id;
+    return "požadavek TCP/IP " + id + " klienta " + (item.client().empty() ? item.socketMark() : item.client());
+}
+
+}  // namespace
+
 void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
 {
     if (!item.request())
@@ -307,12 +335,17 @@ void TLumoMachine::ResolveFromKept(TLumoPOSARequestContainerItem& item, TAnswerI
     // Taken again after a run that ended with it on the device: not a resend,
     // the same request, whose answer may have been kept before that end.
     const bool left = item.outcomeUnknown();
-    const std::string who = item.fileName() + ": požadavek " + request.Id;
+    const std::string who = RequestForLog(item);
     const std::string caller = " (volající " + (key ? key->authorId : std::string()) + ")";
     if (kept && !kept->SameRequest(*TLumoKeptAnswer::Of(request))) {
+        const std::string responseFileName =
+            request.AuthorMessage ? request.AuthorMessage->ResponseFileName : std::string();
         std::cerr << "lumo: " << who << caller << " nese id jiného požadavku téhož volajícího (poslaného dříve"
-                  << (kept->source.empty() ? std::string() : " jako " + kept->source)
-                  << ", s jiným druhem nebo daty); neprovádí se a jeho odpověď nedostane\n";
+                  << (kept->source.empty() ? std::string() : " " + SentBy(kept->source))
+                  << ", s jiným druhem nebo daty); neprovádí se"
+                  << (responseFileName.empty() ? " a odpověď nežádá\n"
+                                               : " a dostane odpověď " + std::to_string(prcInvalidRequestData) +
+                                                     " s id požadavku v requestAssociation\n");
         hand.source = TAnswerSource::OtherRequest;
         Stamp(hand.response->SystemInfo.PosaRequestProcessStart);
         hand.response->Messages.Add(prcInvalidRequestData)
@@ -365,7 +398,7 @@ bool TLumoMachine::Deliver(TLumoPOSARequestContainerItem& item, TAnswerInHand& h
         // Lumo that ends) before the answer arrives sends the request again.
         if (hand.reachedDevice && hand.source != TAnswerSource::Held) {
             if (auto kept = TLumoKeptAnswer::Of(*item.request())) {
-                kept->source = item.fileName();
+                kept->source = SourceForLog(item.fileName(), item.client());
                 kept->outcomeUnknown = hand.source == TAnswerSource::UnknownOutcome;
                 if (!kept->outcomeUnknown)
                     kept->answer = ResponseText(response);
@@ -888,7 +921,7 @@ bool TLumoMachine::KeepLeftAnswer(const TLumoTakenRequest& record)
     if (!kept)
         return true;
     if (!KeptAnswers().Find(kept->authorId, kept->requestId)) {
-        kept->source = record.source;
+        kept->source = SourceForLog(record.source, record.client);
         TPOSAResponse answer;
         std::string text;
         // The copy is the answer as delivered: kept as it is when it is of

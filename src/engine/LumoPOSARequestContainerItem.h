@@ -30,6 +30,10 @@ public:
     const std::string& fileName() const { return fileName_; }
     // Empty for requests that came as files.
     const std::string& socketMark() const { return socketMark_; }
+    // The address of the TCP/IP client that sent it ("127.0.0.1:50312"), for
+    // the log; empty for requests that came as files.
+    const std::string& client() const { return client_; }
+    void SetClient(const std::string& value) { client_ = value; }
     // Creation time of the source file, when known.
     const std::optional<std::int64_t>& fileTime() const { return fileTime_; }
 
@@ -51,6 +55,7 @@ private:
     std::string receivedVersion_;
     std::string fileName_;
     std::string socketMark_;
+    std::string client_;
     std::optional<std::int64_t> fileTime_;
     std::optional<TLumoFileOwner> owner_;
     bool outcomeUnknown_ = false;

@@ -22,6 +22,9 @@ bool CouldBecome(const std::string& text, std::size_t at, const char* prefix)
     return have < std::strlen(prefix) && std::strncmp(text.data() + at, prefix, have) == 0;
 }
 
+// Room the buffer may keep beyond what it holds: about a read's worth.
+constexpr std::size_t KeptRoom = 64 * 1024;
+
 }  // namespace
 
 void TLumoTCPIPDocumentBuffer::Reset()
@@ -191,8 +194,18 @@ TLumoTCPIPDocumentBuffer::TState TLumoTCPIPDocumentBuffer::Append(const std::str
         std::size_t next = end_;
         while (next < bytes_.size() && IsBlank(bytes_[next]))
             ++next;
-        complete_.push_back(bytes_.substr(0, next));
-        bytes_.erase(0, next);
+        if (next == bytes_.size()) {
+            // All that came is the document: it goes on with its memory.
+            complete_.push_back(std::move(bytes_));
+            bytes_ = std::string();
+        } else {
+            complete_.push_back(bytes_.substr(0, next));
+            bytes_.erase(0, next);
+            // A document of megabytes left its room behind: the connection
+            // holds no more than what is still to come of the next one.
+            if (bytes_.capacity() > 2 * bytes_.size() + KeptRoom)
+                bytes_.shrink_to_fit();
+        }
         Reset();
         // What follows came now.
         firstArrival_ = nowMs;

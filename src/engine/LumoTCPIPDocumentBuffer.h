@@ -54,6 +54,9 @@ public:
     bool IsEmpty() const { return bytes_.empty(); }
     // Bytes of the unfinished document.
     std::size_t Size() const { return bytes_.size(); }
+    // Memory held for the unfinished document: about its size, whatever
+    // the size of the documents before it.
+    std::size_t Reserved() const { return bytes_.capacity(); }
     // When the unfinished document's first byte came.
     std::int64_t StartedAt() const { return firstArrival_; }
 

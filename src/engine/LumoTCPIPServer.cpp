@@ -322,7 +322,7 @@ void TLumoTCPIPServer::CloseUnreading(const std::vector<std::string>& marks)
         TConnection& connection = found->second;
         std::string why = "nepřebírá své odpovědi: " + Bytes(connection.client->BytesToWrite()) +
                           " čeká na odeslání a za " + std::to_string(UnreadAnswersMs / 1000) +
-                          " s z nich nic neubylo; jeho převzaté požadavky se přesto vyřídí";
+                          " s z nich nic neubylo; jeho převzaté požadavky, které ještě nejsou na zařízení, se neprovedou";
         if (!connection.waiting.empty())
             why += ", " + std::to_string(connection.waiting.size()) +
                    " přijatých a dosud nezařazených požadavků se zahazuje";

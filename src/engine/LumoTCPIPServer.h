@@ -50,8 +50,10 @@ public:
     // A client that takes nothing of the answers waiting for it this long
     // (the bytes not yet sent to it do not decrease) loses its place at
     // once, answers or not: a client that sends request after request and
-    // never reads would otherwise hold it for ever. Its requests taken so
-    // far are still carried out; what it never took is not sent.
+    // never reads would otherwise hold it for ever. As for any client gone,
+    // the request on the device is finished (and its answer kept for a
+    // resend), its queued requests are not carried out, and its documents
+    // not yet handed on are dropped; what it never took is not sent.
     static constexpr std::int64_t UnreadAnswersMs = 5000;
 
     // Called with the client's mark and the bytes of one whole document.

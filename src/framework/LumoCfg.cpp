@@ -328,8 +328,8 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     const bool deactivated = DeactivateDuplicates();
     if (!versionsEqual)
         UpgradeEntities(fileVersion);
-    // An empty folder element is written back with the folder used, so that
-    // it is said once, not on every start.
+    // An empty folder element, or one naming a Windows folder, is written
+    // back with the folder used, so that it is said once, not on every start.
     if (deactivated || !versionsEqual || writtenAnew || folderDefaulted_) {
         // Saving keeps the file it replaces as the backup only when Lumo
         // wrote it (a file set aside is kept under its own name, a file
@@ -392,14 +392,15 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
             }
             if (!loadNotice_.empty())
                 loadNotice_ += '\n';
+            // Written back with the folder used: said once, not on every start.
+            folderDefaulted_ = true;
             if (empty) {
-                folderDefaulted_ = true;
                 loadNotice_ += std::string("Složka ") + name + " je v konfiguraci prázdná; použije se výchozí složka " +
                                (m.*get)() + ".";
                 return;
             }
             loadNotice_ += std::string("Složka ") + name + " \"" + v +
-                           "\" v konfiguraci je složka z Windows; použije se výchozí složka.";
+                           "\" v konfiguraci je složka z Windows; použije se výchozí složka " + (m.*get)() + ".";
         });
     };
     folder("dirIn", &TLumoMachineCfg::dirIn, &TLumoMachineCfg::SetDirIn);

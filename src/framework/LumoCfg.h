@@ -37,7 +37,9 @@ public:
     // Reads the file. A missing file gives the defaults (and writes them),
     // unless its backup "<name>.bak" is there: that is loaded and written
     // back. Every machine setting is read when present and keeps its
-    // default otherwise (an empty folder element too, which is said once).
+    // default otherwise (an empty folder element too, and one naming a
+    // Windows folder: the file is written back with the default, so that
+    // this is said once).
     // A file that cannot be read as a configuration (it does not parse, its
     // root is not `lumo` or lies in a namespace, it has no `cfg` or no
     // `machine`) is kept as "<name>.bad-<stamp>" and the backup is loaded
@@ -90,7 +92,7 @@ private:
     std::unique_ptr<TLumoMachineCfg> machine_;
     std::string loadNotice_;
     bool fileReplaced_ = false;
-    bool folderDefaulted_ = false;  // an empty folder element took the default
+    bool folderDefaulted_ = false;  // an empty or Windows folder element took the default
 };
 
 // Sets the attribute static="1" on the elements the program writes for information only.

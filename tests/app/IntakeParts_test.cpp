@@ -397,6 +397,38 @@ TEST(TcpFraming, DocumentArrivingByteByByteIsFoundOnce)
     EXPECT_EQ(found[0], request.substr(0, request.size() - 2));  // its line break came after the end
 }
 
+// A connection that brought a document of megabytes keeps no memory of it
+// once it was handed on: a client that stays connected after its answer
+// must not hold the size of its largest request for as long as it stays.
+TEST(TcpFraming, AWholeLargeDocumentLeavesNoMemoryBehind)
+{
+    const std::string large = MakeLargeSale(9 * 1024 * 1024);
+    const struct {
+        const char* name;
+        std::string after;  // what came behind it in the same read
+        std::size_t unfinished;  // bytes of it still waiting in the buffer
+    } cases[] = {
+        {"NothingBehindIt", "", 0},
+        {"MoreLineBreaks", "\r\n\r\n", 0},
+        // "<lumo><request id="{ĎALŠÍ}">" in windows-1250.
+        {"TheStartOfTheNext", "<lumo><request id=\"{\xCF" "AL\x8A\xCD}\">", 28},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLumoTCPIPDocumentBuffer buffer;
+        std::string document;
+        std::string whole;
+        const std::string bytes = large + c.after;
+        constexpr std::size_t Read = 64 * 1024;
+        for (std::size_t at = 0; at < bytes.size(); at += Read)
+            if (buffer.Append(bytes.substr(at, Read), 0, document) == TLumoTCPIPDocumentBuffer::TState::Complete)
+                whole = std::move(document);
+        EXPECT_EQ(whole.substr(0, large.size()), large);
+        EXPECT_EQ(buffer.Size(), c.unfinished);
+        EXPECT_LE(buffer.Reserved(), c.unfinished + 64 * 1024) << "held after the document went on";
+    }
+}
+
 // ---- TCP server ----
 
 struct ServerFixture : ::testing::Test {
@@ -817,7 +849,8 @@ TEST_F(ServerFixture, ClientsThatReadNoneOfTheirAnswersLoseTheirPlaces)
          at = log.find("spojení uzavřeno: nepřebírá své odpovědi: ", at + 1))
         ++closed;
     EXPECT_EQ(closed, Unreading) << log.substr(0, 2000);
-    EXPECT_NE(log.find(" B čeká na odeslání a za 5 s z nich nic neubylo; jeho převzaté požadavky se přesto vyřídí"),
+    EXPECT_NE(log.find(" B čeká na odeslání a za 5 s z nich nic neubylo; jeho převzaté požadavky, které ještě nejsou na "
+                       "zařízení, se neprovedou"),
               std::string::npos)
         << log.substr(0, 2000);
 }

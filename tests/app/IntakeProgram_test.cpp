@@ -44,52 +44,122 @@ struct IntakeProgramFixture : LumoProcessFixture {
     }
 };
 
-struct ControlByteCase {
-    const char* name;
-    char byte;
-};
-
-class ControlByte : public IntakeProgramFixture, public ::testing::WithParamInterface<ControlByteCase> {};
-
-// A raw control byte in a text field after the request id makes the
-// document no XML; its client still gets -1013 under its request id
-// instead of waiting for the connection to close.
-TEST_P(ControlByte, InATcpDocumentIsAnswered1013WithItsRequestId)
+// The answer on the connection, or what came until 30 s passed.
+std::string AnswerOn(QTcpSocket& client)
 {
-    const quint16 port = StartTcpLumo();
-    ASSERT_NE(port, 0) << lumo.readAllStandardError().toStdString();
-    RequestText r;
-    r.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A52}";
-    // "Pokladňa č. 1" with the byte in it, in a windows-1250 document.
-    r.authorName = "Poklad&#x148;a " + std::string(1, GetParam().byte) + "&#x10D;. 1";
-    const std::string document = MakeRequest(r);
-
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(client.waitForConnected(10000));
-    client.write(document.data(), static_cast<qint64>(document.size()));
     std::string answer;
-    const bool answered = QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             client.waitForReadyRead(100);
             answer += client.readAll().toStdString();
             return answer.find("</lumo>") != std::string::npos;
         },
         30000);
+    return answer;
+}
+
+// The line of the error output that holds `what`; empty when none does.
+std::string LineWith(const std::string& log, const std::string& what)
+{
+    const std::size_t at = log.find(what);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = log.rfind('\n', at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return log.substr(from, log.find('\n', at) - from);
+}
+
+struct ControlByteCase {
+    const char* name;
+    char byte;
+    bool inId;  // the byte stands in the request id, else in the author's name
+};
+
+class ControlByte : public IntakeProgramFixture, public ::testing::WithParamInterface<ControlByteCase> {};
+
+// A raw control byte in a text field makes the document no XML; its client
+// still gets -1013 under its request id instead of waiting for the
+// connection to close. A byte in the id itself stands as "?" in the
+// answer's requestAssociation, and the error output says so.
+TEST_P(ControlByte, InATcpDocumentIsAnswered1013WithItsRequestId)
+{
+    const ControlByteCase& c = GetParam();
+    const quint16 port = StartTcpLumo();
+    ASSERT_NE(port, 0) << lumo.readAllStandardError().toStdString();
+    RequestText r;
+    const std::string byte(1, c.byte);
+    r.id = "{0B5E11A4-7C2D-4E5F-8A9B-" + (c.inId ? byte : std::string()) + "0C1D2E3F4A52}";
+    const std::string answeredId = "{0B5E11A4-7C2D-4E5F-8A9B-" + std::string(c.inId ? "?" : "") + "0C1D2E3F4A52}";
+    // "Pokladňa č. 1" (with the byte in it when not in the id), in a windows-1250 document.
+    r.authorName = "Poklad\xF2" "a " + (c.inId ? std::string() : byte) + "\xE8. 1";
+    r.responseFileName = "odpove\xEF.ars";
+    const std::string document = MakeRequest(r);
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(10000));
+    client.write(document.data(), static_cast<qint64>(document.size()));
+    const std::string answer = AnswerOn(client);
     ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
     ASSERT_TRUE(lumo.waitForFinished(20000));
     const std::string log = lumo.readAllStandardError().toStdString();
-    ASSERT_TRUE(answered) << "no answer; " << log;
+    ASSERT_NE(answer.find("</lumo>"), std::string::npos) << "no answer; " << log;
     EXPECT_NE(answer.find("-1013"), std::string::npos) << answer;
-    EXPECT_NE(answer.find(r.id), std::string::npos) << answer;
-    EXPECT_NE(log.find("požadavek " + r.id + " nelze přečíst"), std::string::npos) << log;
+    EXPECT_NE(answer.find("<requestAssociation id=\"" + answeredId + "\""), std::string::npos) << answer;
+    const std::string line = LineWith(log, "požadavek " + answeredId + " nelze přečíst");
+    ASSERT_FALSE(line.empty()) << log;
+    EXPECT_NE(line.find("lumo: klient TCP/IP 127.0.0.1:"), std::string::npos) << line;
+    EXPECT_NE(line.find("; odpověď -1013"), std::string::npos) << line;
+    EXPECT_EQ(line.find("místo znaku, který XML nepřipouští") != std::string::npos, c.inId) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo, ControlByte,
-                         ::testing::Values(ControlByteCase{"StartOfHeading", '\x01'},
-                                           ControlByteCase{"StartOfText", '\x02'},
-                                           ControlByteCase{"Escape", '\x1B'}),
+                         ::testing::Values(ControlByteCase{"StartOfHeading", '\x01', false},
+                                           ControlByteCase{"StartOfText", '\x02', false},
+                                           ControlByteCase{"Escape", '\x1B', false},
+                                           ControlByteCase{"StartOfHeadingInTheId", '\x01', true},
+                                           ControlByteCase{"EscapeInTheId", '\x1B', true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A request whose comment is longer than the XML library reads (10 MB of
+// the shop's notes, just within what a client may send) is answered -1013
+// under its request id at once, as any request that cannot be read; the
+// client does not wait for the connection's silence to end it.
+TEST_F(IntakeProgramFixture, ATcpRequestWithATenMegabyteCommentIsAnswered1013WithItsId)
+{
+    const quint16 port = StartTcpLumo();
+    ASSERT_NE(port, 0) << lumo.readAllStandardError().toStdString();
+    RequestText r;
+    r.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A53}";
+    r.authorName = "Poklad\xF2" "a \xE8. 2";
+    r.responseFileName = "odpove\xEF.ars";
+    // "Poznámka: čľřžôů€ " in windows-1250, again and again.
+    const std::string note = "Pozn\xE1mka: \xE8\xBE\xF8\x9E\xF4\xF9\x80 ";
+    std::string comment = "<!--";
+    while (comment.size() < 10'200'000)
+        comment += note;
+    comment += "-->";
+    std::string document = MakeRequest(r);
+    document.insert(document.find("<data/>"), comment);
+    ASSERT_LT(document.size(), std::size_t{10} * 1024 * 1024) << "within what a client may send";
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(10000));
+    client.write(document.data(), static_cast<qint64>(document.size()));
+    const std::string answer = AnswerOn(client);
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    const std::string log = lumo.readAllStandardError().toStdString();
+    ASSERT_NE(answer.find("</lumo>"), std::string::npos) << "no answer; " << log.substr(0, 2000);
+    EXPECT_NE(answer.find("-1013"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("<requestAssociation id=\"" + r.id + "\""), std::string::npos) << answer;
+    const std::string line = LineWith(log, "požadavek " + r.id + " nelze přečíst");
+    ASSERT_FALSE(line.empty()) << log.substr(0, 2000);
+    EXPECT_NE(line.find("lumo: klient TCP/IP 127.0.0.1:"), std::string::npos) << line;
+    EXPECT_NE(line.find("; odpověď -1013"), std::string::npos) << line;
+    EXPECT_EQ(log.find("neobsahuje žádný požadavek"), std::string::npos) << log.substr(0, 2000);
+}
 
 // Requests name folders for their answers that are not Lumo's (a shop's
 // folder, a /tmp for everyone): in them Lumo removes only the temporary

@@ -431,7 +431,8 @@ TEST_F(CommandLineFixture, ALockThatCannotBeTakenStopsLumoWithTheReason)
     EXPECT_EQ(run.err.find("lumo: zámek:"), std::string::npos) << run.err;
 }
 
-// Copied over from Windows: folders like C:\ProgramData\... count as unset.
+// Copied over from Windows: folders like C:\ProgramData\... count as unset,
+// said once: the files name the folders used from then on.
 TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
 {
     QDir().mkpath(base);
@@ -462,6 +463,14 @@ TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
     // The ini names the configuration that was read from now on.
     EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + Path("lumo.cfg")), std::string::npos)
         << ReadFile(Path("lumo.ini"));
+    // The configuration names the folders used from now on: said at the first start only.
+    EXPECT_NE(ReadFile(Path("lumo.cfg")).find("<dirIn>" + Path("Data/In/") + "</dirIn>"), std::string::npos)
+        << ReadFile(Path("lumo.cfg"));
+    WritePing(*this);
+    const ProgramRun again = Run({"ping.arq"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    for (const char* setting : {"dirIn", "dirOut", "dirTmp", "dirArchive", "CfgFileName"})
+        EXPECT_EQ(again.err.find(std::string(setting) + " \""), std::string::npos) << setting << ": " << again.err;
 }
 
 // A Lumo on a fresh base folder (the README's trial run) or with start at

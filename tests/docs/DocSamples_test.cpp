@@ -8,9 +8,13 @@
 // lines between such skips must stand in the file as it is (trailing blanks aside), and the runs in
 // the block's order. A fenced block without a language (a folder tree, a listing) is no code sample.
 //
-// Every name the text quotes in backticks (`TLumoMachine`, `SetLifetime(ms)`, `devcommon::LoadLines`)
-// is a name of the sources: it stands in src/, tests/ or a CMake file, so a renamed or removed unit
-// cannot stay in the documents. Paths, numbers and quoted texts are no names.
+// Every name the text of docs/ and of the README quotes in backticks (`TLumoMachine`, `SetLifetime(ms)`,
+// `devcommon::LoadLines`) is a name of the sources: it stands in src/, tests/ or a CMake file, so a
+// renamed or removed unit cannot stay in the documents. A qualified name (`TLumoMachine::Deliver`)
+// is a member of the class, namespace or enum it names: the member stands inside that scope's body
+// (any of its bodies, for a namespace opened in many files). A scope the sources do not define (a
+// Qt class, a template parameter) is taken as the sources write it: `QSerialPort::HardwareControl`
+// must stand there as it is. Paths, numbers and quoted texts are no names.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -165,15 +169,38 @@ TEST(DocSamples, EverySampleIsAnExcerptOfTheFileItNames)
     }
 }
 
-// The code name a backticked span quotes, or empty when it quotes none: an identifier, perhaps
-// qualified (`a::b`), perhaps followed by its arguments or template arguments; the last part counts.
+// The parts of the code name a backticked span quotes (`a::b<T>::c(x)` gives a, b and c), or none
+// when it quotes none: an identifier, perhaps qualified, perhaps followed by its arguments or
+// template arguments.
+std::vector<std::string> QuotedParts(const std::string& span)
+{
+    static const std::regex Name(R"(^(?:[A-Za-z_]\w*(?:<[^>]*>)?::)*[A-Za-z_]\w*(?:<[^>]*>)?(?:\(.*\))?$)");
+    if (!std::regex_match(span, Name))
+        return {};
+    std::string name;
+    int angle = 0;
+    for (const char c : span) {
+        if (angle == 0 && c == '(')
+            break;
+        angle += c == '<' ? 1 : c == '>' ? -1 : 0;
+        if (angle == 0 && c != '>')
+            name += c;
+    }
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = name.find("::", from);
+        parts.push_back(name.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            return parts;
+        from = at + 2;
+    }
+}
+
+// The name a span quotes, its last part; empty when it quotes none.
 std::string QuotedName(const std::string& span)
 {
-    static const std::regex Name(R"(^(?:[A-Za-z_]\w*(?:<[^>]*>)?::)*([A-Za-z_]\w*)(?:<[^>]*>)?(?:\(.*\))?$)");
-    std::smatch match;
-    if (!std::regex_match(span, match, Name))
-        return {};
-    return match[1].str();
+    const auto parts = QuotedParts(span);
+    return parts.empty() ? std::string() : parts.back();
 }
 
 // The backticked spans of a document outside its fenced blocks, with their line numbers.
@@ -241,27 +268,184 @@ bool HasWord(const std::string& text, const std::string& word)
     return false;
 }
 
+bool IsWordAt(const std::string& text, std::size_t at, const std::string& word)
+{
+    return text.compare(at, word.size(), word) == 0 && (at == 0 || !IsWordChar(text[at - 1])) &&
+           (at + word.size() >= text.size() || !IsWordChar(text[at + word.size()]));
+}
+
+// The word that ends just before `end` (blanks skipped), and where it starts.
+std::string WordBefore(const std::string& text, std::size_t end, std::size_t& start)
+{
+    while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    start = end;
+    while (start > 0 && IsWordChar(text[start - 1]))
+        --start;
+    return text.substr(start, end - start);
+}
+
+// True when the name at `at` is what a class, struct, union, enum or namespace head declares
+// (`class TLumoMachine`, `enum class CodePage`, `namespace devices::common`).
+bool DeclaresScope(const std::string& text, std::size_t at)
+{
+    std::size_t start = at;
+    // The outer parts of a nested namespace's name.
+    while (start >= 2 && text.compare(start - 2, 2, "::") == 0)
+        WordBefore(text, start - 2, start);
+    const std::string word = WordBefore(text, start, start);
+    return word == "class" || word == "struct" || word == "union" || word == "enum" || word == "namespace";
+}
+
+// Where the brace that closes the one at `open` stands; comments, strings and character literals
+// are passed over.
+std::size_t ClosingBrace(const std::string& text, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string::npos)
+                return text.size();
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string::npos)
+                return text.size();
+            ++i;
+        } else if (c == 'R' && i + 1 < text.size() && text[i + 1] == '"' && (i == 0 || !IsWordChar(text[i - 1]))) {
+            const std::size_t paren = text.find('(', i + 2);
+            if (paren == std::string::npos)
+                return text.size();
+            const std::string close = ")" + text.substr(i + 2, paren - i - 2) + "\"";
+            i = text.find(close, paren);
+            if (i == std::string::npos)
+                return text.size();
+            i += close.size() - 1;
+        } else if (c == '"' || (c == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(text[i - 1]))))) {
+            for (++i; i < text.size() && text[i] != c && text[i] != '\n'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+// The bodies of every class, struct, union, enum and namespace the sources declare under `scope`.
+std::vector<std::string> ScopeBodies(const std::string& sources, const std::string& scope)
+{
+    std::vector<std::string> bodies;
+    for (std::size_t at = sources.find(scope); at != std::string::npos; at = sources.find(scope, at + 1)) {
+        if (!IsWordAt(sources, at, scope) || !DeclaresScope(sources, at))
+            continue;
+        // A template parameter (`template <class F>`) declares no scope.
+        const std::size_t next = sources.find_first_not_of(" \t\r\n", at + scope.size());
+        if (next == std::string::npos || sources[next] == ',' || sources[next] == '>' || sources[next] == '=')
+            continue;
+        // The head runs on to its body (past a base list or an enum's type), or ends without one.
+        const std::size_t open = sources.find_first_of("{;()=", next);
+        if (open == std::string::npos || sources[open] != '{')
+            continue;
+        const std::size_t close = ClosingBrace(sources, open);
+        bodies.push_back(sources.substr(open, close - open));
+    }
+    return bodies;
+}
+
+// Why a quoted name does not stand in the sources; empty when it does.
+std::string WhyNotInSources(const std::string& sources, const std::vector<std::string>& parts)
+{
+    if (!HasWord(sources, parts.back()))
+        return "names nothing in the sources";
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::string& scope = parts[i];
+        const std::string& member = parts[i + 1];
+        const auto bodies = ScopeBodies(sources, scope);
+        if (bodies.empty()) {
+            // A scope of a library or a template parameter: as the sources write it.
+            if (!HasWord(sources, scope + "::" + member))
+                return "names nothing in the sources (" + scope + "::" + member + ")";
+            continue;
+        }
+        bool found = false;
+        for (const auto& body : bodies)
+            found = found || HasWord(body, member);
+        if (!found)
+            return "names no member of " + scope + " (" + member + ")";
+    }
+    return {};
+}
+
 // Words the documents quote that are no code names: a system group and command-line words.
 const std::set<std::string> NotCodeNames = {"dialout"};
+
+// The documents whose quoted names are checked: docs/ and the README.
+std::vector<fs::path> Documents()
+{
+    std::vector<fs::path> docs = {Root / "README.md"};
+    for (const auto& entry : fs::directory_iterator(Root / "docs"))
+        if (entry.path().extension() == ".md")
+            docs.push_back(entry.path());
+    return docs;
+}
 
 TEST(DocNames, EveryQuotedNameStandsInTheSources)
 {
     const std::string sources = SourceText();
     ASSERT_FALSE(sources.empty());
     int names = 0;
-    for (const auto& entry : fs::directory_iterator(Root / "docs")) {
-        if (entry.path().extension() != ".md")
-            continue;
-        for (const auto& [line, span] : QuotedSpans(entry.path())) {
-            const std::string name = QuotedName(span);
-            if (name.empty() || NotCodeNames.count(name))
+    for (const auto& doc : Documents()) {
+        for (const auto& [line, span] : QuotedSpans(doc)) {
+            const auto parts = QuotedParts(span);
+            if (parts.empty() || NotCodeNames.count(parts.back()))
                 continue;
             ++names;
-            EXPECT_TRUE(HasWord(sources, name))
-                << entry.path().filename().string() << ":" << line << ": `" << span << "` names nothing in the sources";
+            const std::string why = WhyNotInSources(sources, parts);
+            EXPECT_TRUE(why.empty()) << doc.filename().string() << ":" << line << ": `" << span << "` " << why;
         }
     }
     EXPECT_GT(names, 0);
+}
+
+// The check of a qualified name looks for the member in its scope, not anywhere.
+TEST(DocNames, AQualifiedNameIsAMemberOfItsScope)
+{
+    const std::string sources = "namespace shop {\n"
+                                "class TTill final : public TBase<int, 2> {\n"
+                                "    // A '{' in a comment } and \"{\" in a text do not end the body.\n"
+                                "    static constexpr int Drawer = '{';\n"
+                                "    void Open();\n"
+                                "};\n"
+                                "enum class CodePage : int { Cp1250, Cp852 };\n"
+                                "}  // namespace shop\n"
+                                "class TTill;\n"
+                                "namespace other { void Close(); }\n"
+                                "template <class F, class G>\nstruct TStack { int Depth; };\n"
+                                "void Run() { QSerialPort::HardwareControl; F::HolderLifetimeMs; }\n";
+    const struct {
+        const char* name;
+        const char* span;
+        bool stands;
+    } cases[] = {
+        {"MemberOfItsClass", "TTill::Open()", true},
+        {"ConstantOfItsClass", "TTill::Drawer", true},
+        {"ClassOfItsNamespace", "shop::TTill::Open", true},
+        {"EnumValue", "CodePage::Cp852", true},
+        {"MemberOfAnotherScope", "TTill::Close", false},
+        {"ClassOfAnotherNamespace", "other::TTill", false},
+        {"UnknownEnumValue", "CodePage::Utf8", false},
+        {"LibraryScopeAsWritten", "QSerialPort::HardwareControl", true},
+        {"LibraryScopeNotWritten", "QSerialPort::NoFlowControl", false},
+        {"TemplateParameterAsWritten", "F::HolderLifetimeMs", true},
+        {"TemplateParameterIsNoScope", "F::Depth", false},
+        {"NameNowhere", "TTill::Print", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WhyNotInSources(sources, QuotedParts(c.span)).empty(), c.stands) << c.name;
 }
 
 TEST(DocNames, TheNameOfASpan)
@@ -283,6 +467,8 @@ TEST(DocNames, TheNameOfASpan)
     };
     for (const auto& c : cases)
         EXPECT_EQ(QuotedName(c.span), c.name) << c.span;
+    EXPECT_EQ(QuotedParts("devcommon::TTalkRequest<TFiPTalk>::Run(a, b)"),
+              (std::vector<std::string>{"devcommon", "TTalkRequest", "Run"}));
 }
 
 // The checker itself: a sample that drifted from its file is caught, skips are honoured.

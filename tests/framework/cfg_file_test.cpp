@@ -528,44 +528,63 @@ INSTANTIATE_TEST_SUITE_P(
         ReadableCfgCase{"OldSeed", SeedCfg("old.cfg"), nullptr, "/data/In/", true}),
     [](const ::testing::TestParamInfo<ReadableCfgCase>& info) { return std::string(info.param.name); });
 
-// An empty folder element is no folder Lumo could work in: the default is
-// used and said, and the file is written back with it, so it is said once.
-TEST_F(CfgFileTest, EmptyFolderElementTakesTheDefaultAndSaysSoOnce)
+// An empty folder element, or one naming a folder of Windows (a file copied
+// over), is no folder Lumo could work in: the default is used and said, and
+// the file is written back with it, so it is said once.
+TEST_F(CfgFileTest, UnusableFolderElementTakesTheDefaultAndSaysSoOnce)
 {
     const struct {
         const char* element;
         std::string (*folder)(const TLumoMachineCfg&);
         const char* expected;
-    } cases[] = {
+    } folders[] = {
         {"dirIn", [](const TLumoMachineCfg& m) { return m.dirIn(); }, "/data/In/"},
         {"dirOut", [](const TLumoMachineCfg& m) { return m.dirOut(); }, "/data/Out/"},
         {"dirTmp", [](const TLumoMachineCfg& m) { return m.dirTmp(); }, "/data/Tmp/"},
         {"dirArchive", [](const TLumoMachineCfg& m) { return m.dirArchive(); }, "/data/Archive/"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.element);
-        std::error_code ec;
-        fs::remove(path_ + ".bak", ec);
-        // The first element of a name counts: the empty one.
-        const std::string text = Cp1250Doc(Doc("3.0.0.0", "", ShopDevices));
-        std::string withEmpty = text;
-        withEmpty.insert(withEmpty.find("<dirIn>"), std::string("<") + c.element + "></" + c.element + ">");
-        TestFolder::Write(path_, withEmpty);
-        auto cfg = NewCfg();
-        std::string error;
-        ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
-        EXPECT_EQ(c.folder(cfg->machine()), c.expected);
-        EXPECT_EQ(cfg->LoadNotice(), std::string("Složka ") + c.element +
-                                         " je v konfiguraci prázdná; použije se výchozí složka " + c.expected + ".");
-        EXPECT_NE(cfg->FindHwInstanceOfCaller("LEDRA01", true), nullptr);
-        // The file Lumo wrote is the backup; the new one names the folder.
-        EXPECT_EQ(TestFolder::Read(path_ + ".bak"), withEmpty);
-        EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), c.expected);
+    const struct {
+        const char* name;
+        const char* value;  // in windows-1250
+        std::string (*notice)(const std::string& element, const std::string& folder);
+    } values[] = {
+        {"Empty", "",
+         [](const std::string& element, const std::string& folder) {
+             return "Složka " + element + " je v konfiguraci prázdná; použije se výchozí složka " + folder + ".";
+         }},
+        {"OfWindows", "C:\\ProgramData\\Pokladna \xE8. 1\\",
+         [](const std::string& element, const std::string& folder) {
+             return "Složka " + element +
+                    " \"C:\\ProgramData\\Pokladna č. 1\\\" v konfiguraci je složka z Windows; použije se výchozí "
+                    "složka " + folder + ".";
+         }},
+    };
+    for (const auto& v : values) {
+        for (const auto& c : folders) {
+            SCOPED_TRACE(std::string(v.name) + " " + c.element);
+            std::error_code ec;
+            fs::remove(path_ + ".bak", ec);
+            // The first element of a name counts: the unusable one.
+            const std::string text = Cp1250Doc(Doc("3.0.0.0", "", ShopDevices));
+            std::string unusable = text;
+            unusable.insert(unusable.find("<dirIn>"),
+                            std::string("<") + c.element + ">" + v.value + "</" + c.element + ">");
+            TestFolder::Write(path_, unusable);
+            auto cfg = NewCfg();
+            std::string error;
+            ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+            EXPECT_EQ(c.folder(cfg->machine()), c.expected);
+            EXPECT_EQ(cfg->LoadNotice(), v.notice(c.element, c.expected));
+            EXPECT_NE(cfg->FindHwInstanceOfCaller("LEDRA01", true), nullptr);
+            // The file Lumo wrote is the backup; the new one names the folder.
+            EXPECT_EQ(TestFolder::Read(path_ + ".bak"), unusable);
+            EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), c.expected);
 
-        auto again = NewCfg();
-        ASSERT_TRUE(again->LoadFromFile(path_, error)) << error;
-        EXPECT_EQ(again->LoadNotice(), "");
-        EXPECT_EQ(c.folder(again->machine()), c.expected);
+            auto again = NewCfg();
+            ASSERT_TRUE(again->LoadFromFile(path_, error)) << error;
+            EXPECT_EQ(again->LoadNotice(), "");
+            EXPECT_EQ(c.folder(again->machine()), c.expected);
+        }
     }
 }
 

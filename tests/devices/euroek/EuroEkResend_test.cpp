@@ -79,13 +79,13 @@ std::string OfCaller(std::string request, const std::string& caller)
     return request.replace(at, 7, ">" + caller + "<");
 }
 
-// A ping of Ledra's under the given id.
+// A ping of Ledra's under the given id, in windows-1250.
 std::string Ping(const std::string& id, const std::string& responseFileName)
 {
-    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><request id=\"" + id +
+    return platform::Utf8ToCp1250("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><request id=\"" + id +
            "\" type=\"ping\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:09.000</time><authorId>LEDRA"
            "</authorId><authorName>Ledra</authorName><responseFileName>" + responseFileName +
-           "</responseFileName></authorMessage><data/></request></lumo>\r\n";
+           "</responseFileName></authorMessage><data/></request></lumo>\r\n");
 }
 
 std::string Id(char letter)
@@ -477,45 +477,88 @@ TEST_F(ResendFixture, FileSentAgainOnTheClientsOwnTimeoutIsPrintedOnce)
     EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
 }
 
+// The whole line of the log that holds `what`; empty when none does.
+std::string LineWith(const std::string& log, const std::string& what)
+{
+    const std::size_t at = log.find(what);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = log.rfind('\n', at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return log.substr(from, log.find('\n', at) - from);
+}
+
 // A request id names one request of one caller: the same caller's other
 // request under it is refused with -1013 naming why (and never gets the
 // first one's answer), and another caller's request under it is its own.
+// The log names both requests as they came, by their file or their TCP/IP
+// client, and says that the refused one is answered -1013.
 struct SameIdCase {
     const char* name;
     std::string (*second)(const std::string& id, const std::string& responseFileName);
     const char* code;
     int sales;  // sales the register had in all
+    bool tcp;   // sent over TCP/IP, else dropped as files
 };
 
-class SameId : public ResendFixture, public testing::WithParamInterface<SameIdCase> {};
+class SameId : public ResendFixture, public testing::WithParamInterface<SameIdCase> {
+protected:
+    // Sends the request and gives its answer: on its connection, or in
+    // Data/Out under its answer name, its file named `file` in Data/In.
+    std::string Exchange(bool tcp, const std::string& file, const std::string& request, const std::string& answer)
+    {
+        if (tcp)
+            return Answer(*Send(request));
+        Drop(file, request);
+        return AwaitFile(base + "Data/Out/" + answer);
+    }
+};
 
 TEST_P(SameId, IsAnsweredByItsOwnRequest)
 {
     const SameIdCase& c = GetParam();
-    Configure(true);
+    Configure(c.tcp);
     Start();
-    ASSERT_NE(Answer(*Send(Sale(Id('S'), "prvá.ars"))).find("code=\"2001\""), std::string::npos) << Log();
-    const std::string answer = Answer(*Send(c.second(Id('S'), "druhá.ars")));
+    ASSERT_NE(Exchange(c.tcp, "prvý nákup.arq", Sale(Id('S'), "prvá.ars"), "prvá.ars").find("code=\"2001\""),
+              std::string::npos)
+        << Log();
+    const std::string answer =
+        Exchange(c.tcp, "druhý nákup č. 2.arq", c.second(Id('S'), "druhá.ars"), "druhá.ars");
     EXPECT_NE(answer.find(std::string("code=\"") + c.code + "\""), std::string::npos) << answer << Log();
     End(SIGTERM);
     EXPECT_EQ(Sent("BEGINRECEIPT"), c.sales) << Trace();
-    if (std::string(c.code) == "-1013") {
-        EXPECT_NE(answer.find(platform::Utf8ToCp1250("patří jinému požadavku")), std::string::npos) << answer;
-        EXPECT_EQ(answer.find("O-7F3A-0031"), std::string::npos) << "never the other request's answer";
-        EXPECT_TRUE(Said(Log(), Id('S'), "id jiného požadavku")) << Log();
-        EXPECT_TRUE(Said(Log(), Id('S'), "poslaného dříve jako")) << "names the request sent first: " << Log();
-    }
+    if (std::string(c.code) != "-1013")
+        return;
+    EXPECT_NE(answer.find(platform::Utf8ToCp1250("patří jinému požadavku")), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("O-7F3A-0031"), std::string::npos) << "never the other request's answer";
+    EXPECT_NE(answer.find("<requestAssociation id=\"" + Id('S') + "\""), std::string::npos) << answer;
+    const std::string line = LineWith(Log(), "id jiného požadavku");
+    ASSERT_FALSE(line.empty()) << Log();
+    // Named as it came, and so is the request sent first; never by Lumo's own copies.
+    EXPECT_NE(line.find(c.tcp ? "lumo: požadavek TCP/IP " + Id('S') + " klienta 127.0.0.1:"
+                              : "lumo: " + base + "Data/In/druhý nákup č. 2.arq: požadavek " + Id('S')),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find(c.tcp ? std::string("poslaného dříve klientem TCP/IP 127.0.0.1:")
+                              : "poslaného dříve jako " + base + "Data/In/prvý nákup.arq"),
+              std::string::npos)
+        << "names the request sent first: " << line;
+    EXPECT_EQ(line.find(base + "Tmp/"), std::string::npos) << line;
+    EXPECT_NE(line.find("neprovádí se a dostane odpověď -1013"), std::string::npos) << line;
+    EXPECT_EQ(line.find("nedostane"), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EuroEk, SameId,
-    testing::Values(SameIdCase{"OtherSaleOfTheSameCaller", &OtherSale, "-1013", 1},
-                    SameIdCase{"PingOfTheSameCaller", &Ping, "-1013", 1},
+    testing::Values(SameIdCase{"OtherSaleOfTheSameCaller", &OtherSale, "-1013", 1, true},
+                    SameIdCase{"PingOfTheSameCaller", &Ping, "-1013", 1, true},
                     SameIdCase{"SaleOfAnotherCaller",
                                [](const std::string& id, const std::string& answer) {
                                    return OfCaller(Sale(id, answer), "OTHER");
                                },
-                               "2001", 2}),
+                               "2001", 2, true},
+                    SameIdCase{"OtherSaleOfTheSameCallerInFiles", &OtherSale, "-1013", 1, false},
+                    SameIdCase{"PingOfTheSameCallerInFiles", &Ping, "-1013", 1, false}),
     [](const testing::TestParamInfo<SameIdCase>& info) { return std::string(info.param.name); });
 
 // A sale that failed before the register had it (its port was missing)
