@@ -10,9 +10,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace sim {
+
+namespace {
+
+// The most the program's side of a pseudo-terminal holds unread: the line
+// discipline's buffer of 4096 bytes less the one it keeps free.
+constexpr std::size_t ProgramSideHolds = 4095;
+
+}  // namespace
 
 TPtyLine::TPtyLine()
 {
@@ -78,13 +88,21 @@ bool TPtyLine::WriteDelivered(const std::string& bytes, int timeoutMs)
     Write(bytes);
     if (slaveKeeper_ < 0)
         return false;
-    for (int waited = 0; waited <= timeoutMs * 10; ++waited) {
+    // The kernel hands the bytes over on a worker thread of its own, which a
+    // loaded machine may keep waiting; the time-out only ends the wait on a
+    // line that is gone. What does not fit the program's side stays in the
+    // line until the program reads.
+    const auto expected =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(before) + bytes.size(), ProgramSideHolds));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
         int waiting = 0;
-        if (::ioctl(slaveKeeper_, FIONREAD, &waiting) == 0 && waiting >= before + static_cast<int>(bytes.size()))
+        if (::ioctl(slaveKeeper_, FIONREAD, &waiting) == 0 && waiting >= expected)
             return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
         ::usleep(100);
     }
-    return false;
 }
 
 void TPtyLine::Close()

@@ -22,10 +22,10 @@ public:
     // Bytes that arrived within timeoutMs (empty when none).
     std::string Read(int timeoutMs);
     void Write(const std::string& bytes);
-    // Writes and waits (up to timeoutMs) until the bytes wait in the program's
-    // side of the line: a test on a simulated clock needs them there before
-    // its clock moves on.
-    bool WriteDelivered(const std::string& bytes, int timeoutMs = 2000);
+    // Writes and waits (up to timeoutMs of the machine's time) until the bytes
+    // wait in the program's side of the line, or as many of them as it holds:
+    // a test on a simulated clock needs them there before its clock moves on.
+    bool WriteDelivered(const std::string& bytes, int timeoutMs = 60000);
     // The device goes away: the program's next read or write on the port fails.
     void Close();
 

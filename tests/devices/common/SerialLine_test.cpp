@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -89,6 +93,39 @@ TEST_F(SerialLine, AnAnswerRightAfterTheWaitIsStillTaken)
     clock.At(sent + 1050, [&] { pty.WriteDelivered("LATE\n"); });
     EXPECT_EQ(line.ReadResponse(1000), "LATE\n");
 }
+
+// A simulated device hands its bytes to the program's side of the line before
+// a test's clock moves on. That side holds 4095 bytes unread: a hand-over of
+// more is done once it is full (the rest waits in the line until the program
+// reads), never a wait that runs into the time-out and reports a failure.
+struct HandOverCase {
+    const char* name;
+    std::size_t bytes;
+    std::size_t waiting;  // in the program's side on return
+};
+
+class HandOver : public SerialLine, public ::testing::WithParamInterface<HandOverCase> {};
+
+TEST_P(HandOver, BytesWaitInTheProgramsSideOnReturn)
+{
+    const auto& c = GetParam();
+    platform::ScopedClock installed(clock);
+    TSerialLine line("COM7", 9600, TSerialLineSettings{});
+    line.Open();
+    const std::string bytes = std::string(c.bytes - 2, 'x') + "\xC5\xBE";  // ends with ž in UTF-8
+    EXPECT_TRUE(pty.WriteDelivered(bytes));
+    const int programsSide = ::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(programsSide, 0);
+    int waiting = 0;
+    EXPECT_EQ(::ioctl(programsSide, FIONREAD, &waiting), 0);
+    ::close(programsSide);
+    EXPECT_EQ(static_cast<std::size_t>(waiting), c.waiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, HandOver,
+                         ::testing::Values(HandOverCase{"AShortAnswer", 12, 12}, HandOverCase{"AllItHolds", 4095, 4095},
+                                           HandOverCase{"MoreThanItHolds", 6000, 4095}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A device that keeps sending: `bytes` every `everyMs` of the simulated
 // time line from `fromMs` on, for as long as `on` holds.

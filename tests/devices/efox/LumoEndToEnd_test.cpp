@@ -10,6 +10,7 @@
 #include "deviceedge/DeviceCodePage.h"
 #include "framework/VersionCtrl.h"
 #include "sim/EFoxProFisSim.h"
+#include "common/ConfiguredWaits.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 #include "common/ShopLetters.h"
@@ -61,7 +62,7 @@ protected:
         auto* instance = &programtest::AddInstance<TLumoEFoxHwInstance>(cfg, "PRN");
         instance->commMode = mode;
         instance->comPort = Port;
-        instance->comPortRsWait = 2000;
+        instance->comPortRsWait = instancetest::UnhurriedAnswerWaitMs;
         instance->verifiFileName = FAKE_VERIFI;
         instance->vatSetup.Level(3)->rate = Currency::fromInt(5);
         return *instance;

@@ -2,6 +2,7 @@
 // simulated printer or the fake VeriFi, and read back.
 #include "EFoxFixture.h"
 
+#include "platform/Clock.h"
 #include "platform/SerialPortName.h"
 #include "sim/EFoxProFisSim.h"
 
@@ -42,11 +43,15 @@ protected:
     ProFisService()
     {
         printer.LinkAsPort(tmpDir + "ports", Port);
+        printer.UseClock(clock);
         instance->commMode = EFoxCommMode::ProFis;
         instance->comPort = Port;
         instance->comPortRsWait = 2000;
     }
     ~ProFisService() override { platform::SetSerialPortLinkFolder({}); }
+    // The printer keeps the program's time: its answer waits are the same however busy the machine is.
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     sim::TEFoxProFisSim printer;
 };
 

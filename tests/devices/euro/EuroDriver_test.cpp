@@ -467,6 +467,7 @@ protected:
     void SetUp() override
     {
         sim.LinkAsPort(dir.path().toStdString(), 12);
+        sim.UseClock(clock);
         sim.SetIdentity('M', 1);
         instance.SetDefaults();
         instance.SetComPort(12);
@@ -506,6 +507,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     sim::TEERegisterSim sim;
     TLumoEuroHwInstance instance{nullptr};
     std::unique_ptr<TPOSSEuroEERequest> request;
@@ -705,6 +708,7 @@ protected:
     void SetUp() override
     {
         sim.LinkAsPort(dir.path().toStdString(), 13);
+        sim.UseClock(clock);
         instance.SetDefaults();
         instance.SetIsEEType(false);
         instance.SetComPort(13);
@@ -722,6 +726,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     sim::TETRegisterSim sim;
     TLumoEuroHwInstance instance{nullptr};
     std::unique_ptr<TPOSSEuroETRequest> request;

@@ -10,6 +10,7 @@
 #include "platform/XmlDom.h"
 #include "sim/EERegisterSim.h"
 #include "sim/ETRegisterSim.h"
+#include "common/ConfiguredWaits.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 #include "common/ShopLetters.h"
@@ -86,7 +87,7 @@ protected:
         instance->SetIsEEType(ee);
         instance->SetEEType(6);
         instance->SetComPort(Port);
-        instance->SetRsWait(2000);
+        instance->SetRsWait(instancetest::UnhurriedAnswerWaitMs);
         instance->SetZobrazovanieCenyADaneDecimals(2);
         instance->SetZobrazovanieJednCenyDecimals(2);
         instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));
@@ -330,7 +331,7 @@ protected:
         instance->SetIsEEType(ee);
         instance->SetEEType(6);
         instance->SetComPort(Port);
-        instance->SetRsWait(2000);
+        instance->SetRsWait(instancetest::UnhurriedAnswerWaitMs);
         instance->SetZobrazovanieCenyADaneDecimals(2);
         instance->SetZobrazovanieJednCenyDecimals(2);
         instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));

@@ -9,6 +9,7 @@
 #include "framework/LumoCfg.h"
 #include "framework/LumoFactories.h"
 #include "framework/VersionCtrl.h"
+#include "platform/Clock.h"
 #include "platform/ConvertError.h"
 #include "devices/euro/LumoEuroSupportedHw.h"
 #include "sim/EERegisterSim.h"
@@ -386,6 +387,7 @@ protected:
     void SetUp() override
     {
         sim_.LinkAsPort(dir_.path().toStdString(), 5);
+        sim_.UseClock(clock_);
         sim_.SetIdentity('M', 3);
         instance_.SetDefaults();
         instance_.SetComPort(5);
@@ -395,6 +397,8 @@ protected:
     }
 
     QTemporaryDir dir_;
+    platform::SimulatedClock clock_;
+    platform::ScopedClock installed_{clock_};
     sim::TEERegisterSim sim_;
     TLumoEuroHwInstance instance_{nullptr};
 };
@@ -479,6 +483,7 @@ protected:
     void SetUp() override
     {
         sim_.LinkAsPort(dir_.path().toStdString(), 6);
+        sim_.UseClock(clock_);
         instance_.SetDefaults();
         instance_.SetIsEEType(false);
         instance_.SetComPort(6);
@@ -486,6 +491,8 @@ protected:
     }
 
     QTemporaryDir dir_;
+    platform::SimulatedClock clock_;
+    platform::ScopedClock installed_{clock_};
     sim::TETRegisterSim sim_;
     TLumoEuroHwInstance instance_{nullptr};
 };

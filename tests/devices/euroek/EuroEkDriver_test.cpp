@@ -9,6 +9,7 @@
 #include "framework/POSOResponse.h"
 #include "framework/VersionCtrl.h"
 #include "library/POSAGlProcs.h"
+#include "platform/Clock.h"
 #include "posa/POSARequest.h"
 #include "sim/EkETRegisterSim.h"
 #include "common/LumoProgramCfg.h"
@@ -95,6 +96,7 @@ protected:
         if (!register_) {
             register_ = std::make_unique<sim::TEkETRegisterSim>();
             register_->LinkAsPort(dir.path().toStdString() + "/ports", 3);
+            register_->UseClock(clock);
             configure(*register_);
         }
         auto request = Build(operation);
@@ -105,6 +107,9 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The register keeps the program's time: its answer waits are the same however busy the machine is.
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     std::unique_ptr<TLumoCfg> cfg;
     TLumoEuroEkHwInstance* instance = nullptr;
     std::unique_ptr<TLumoEuroEkSupportedHw> driver;

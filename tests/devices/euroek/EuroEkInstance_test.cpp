@@ -6,6 +6,7 @@
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "library/POSAGlProcs.h"
+#include "platform/Clock.h"
 #include "platform/ConvertError.h"
 #include "platform/XmlDom.h"
 #include "common/InstanceXml.h"
@@ -233,6 +234,7 @@ protected:
         const std::string tmp = dir.path().toStdString();
         cfg = std::make_unique<TLumoCfg>(TVersionCtrl("3.0.0.0"), tmp + "/in", tmp + "/out", tmp, tmp + "/archive");
         register_.LinkAsPort(dir.path().toStdString() + "/ports", 5);
+        register_.UseClock(clock);
         instance = static_cast<TLumoEuroEkHwInstance*>(
             cfg->hwInstances().Add(std::make_unique<TLumoEuroEkHwInstance>(cfg.get())));
         instance->SetDefaults();
@@ -241,6 +243,9 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The register keeps the program's time: its answer waits are the same however busy the machine is.
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     sim::TEkETRegisterSim register_;
     std::unique_ptr<TLumoCfg> cfg;
     TLumoEuroEkHwInstance* instance = nullptr;

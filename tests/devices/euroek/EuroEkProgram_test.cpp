@@ -11,6 +11,7 @@
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
 #include "sim/EkETRegisterSim.h"
+#include "common/ConfiguredWaits.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 #include "common/ShopLetters.h"
@@ -111,7 +112,7 @@ protected:
             cfg.callers().Items(0)->transformation().item.SetMainLine(itemMainLine);
         auto* instance = &programtest::AddInstance<TLumoEuroEkHwInstance>(cfg, "EK");
         instance->comPort = "COM" + std::to_string(Port);
-        instance->rsWait = 1000;
+        instance->rsWait = instancetest::UnhurriedAnswerWaitMs;
         instance->vatSetup.Level(1).SetRate(StrDotToCurr("20"));
         instance->vatSetup.Level(1).SetEketType(1);
         instance->vatSetup.Level(2).SetRate(StrDotToCurr("10"));

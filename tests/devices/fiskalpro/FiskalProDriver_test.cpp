@@ -1,6 +1,7 @@
 // The FiskalPro model driver: the talk of every operation kind, the talk
 // callbacks while a document runs against the simulated register, and the
-// device-neutral result of a finished talk.
+// device-neutral result of a finished talk. Program and register share a
+// simulated clock: the answer waits are the same however busy the machine is.
 #include "devices/fiskalpro/LumoFiskalProHwInstance.h"
 #include "devices/fiskalpro/LumoFiskalProSupportedHw.h"
 #include "framework/POSOResponse.h"
@@ -92,13 +93,19 @@ protected:
         return request;
     }
 
+    // The register on the line, keeping the program's time.
+    void ConnectRegister()
+    {
+        reg = std::make_unique<TFiPRegisterSim>();
+        reg->LinkAsPort(dir.path().toStdString() + "/ports", Port);
+        reg->UseClock(clock);
+    }
+
     // Builds, runs against the register and reads the result.
     std::unique_ptr<TPOSOResponse> Run(const TPOSORequest& operation)
     {
-        if (!reg) {
-            reg = std::make_unique<TFiPRegisterSim>();
-            reg->LinkAsPort(dir.path().toStdString() + "/ports", Port);
-        }
+        if (!reg)
+            ConnectRegister();
         request = Build(operation);
         auto response = instance.Execute(*request, true);
         EXPECT_TRUE(response);
@@ -119,6 +126,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     TLumoFiskalProHwInstance instance{nullptr};
     std::unique_ptr<TFiPRegisterSim> reg;
     std::unique_ptr<TPOSSFiskalProRequest> request;
@@ -476,8 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
 // goes out and the sale is no success.
 TEST_F(FiskalProDriver, FailingPaymentsHandlerIsNoSuccess)
 {
-    reg = std::make_unique<TFiPRegisterSim>();
-    reg->LinkAsPort(dir.path().toStdString() + "/ports", Port);
+    ConnectRegister();
     auto sale = Sale(100);
     AddPayment(sale->payments, 2, 30);
     request = Build(*sale);
@@ -671,10 +679,7 @@ TEST_F(FiskalProDriver, RegisterThatGoesAwayIsADeviceErrorWithTheReason)
 {
     auto ping = Run(TPOSOPing());
     // The register goes away while the program waits for the answer to FTOPEN, the sale's third
-    // request. Register and program share a simulated clock: the moment is exact on a busy machine.
-    platform::SimulatedClock clock;
-    platform::ScopedClock use(clock);
-    reg->UseClock(clock);
+    // request. Register and program share the simulated clock: the moment is exact on a busy machine.
     reg->QueueReply("FTOPEN", {.silent = true});
     auto sale = Sale();
     request = Build(*sale);

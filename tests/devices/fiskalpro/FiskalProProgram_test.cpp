@@ -8,6 +8,7 @@
 #include "framework/LumoCaller.h"
 #include "framework/LumoCfg.h"
 #include "sim/FiPRegisterSim.h"
+#include "common/ConfiguredWaits.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 #include "common/ShopLetters.h"
@@ -60,7 +61,7 @@ protected:
         programtest::AddCaller(*cfg, "LEDRA", "KASA");
         auto* instance = &programtest::AddInstance<TLumoFiskalProHwInstance>(*cfg, "KASA");
         instance->comPort = "COM" + std::to_string(Port);
-        instance->rsWait = 2000;
+        instance->rsWait = instancetest::UnhurriedAnswerWaitMs;
         instance->SetDisplayLinesCount(2);
         instance->SetDisplayLineCharsCount(20);
         instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));
@@ -386,7 +387,7 @@ protected:
         cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
         auto* instance = &programtest::AddInstance<TLumoFiskalProHwInstance>(*cfg, "KASA");
         instance->comPort = "COM" + std::to_string(Port);
-        instance->rsWait = 2000;
+        instance->rsWait = instancetest::UnhurriedAnswerWaitMs;
         instance->SetDisplayLinesCount(2);
         instance->SetDisplayLineCharsCount(20);
         instance->vatSetup.Level(1)->SetRate(Currency::fromInt(20));

@@ -6,6 +6,7 @@
 #include "devices/fm4000/LumoFM4000SupportedHw.h"
 #include "framework/LumoCfg.h"
 #include "posa/POSARequest.h"
+#include "common/ConfiguredWaits.h"
 #include "sim/FT4000PrinterSim.h"
 
 #include <gtest/gtest.h>
@@ -327,7 +328,7 @@ protected:
         instance->SetId("PRN");
         instance->commMode = FT4000CommMode::comPort;
         instance->comPort = Port;
-        instance->comPortRsWait = 1000;
+        instance->comPortRsWait = instancetest::UnhurriedAnswerWaitMs;
         return *instance;
     }
     static std::unique_ptr<TPOSOSale> Sale()

@@ -91,7 +91,14 @@ protected:
 
 class SerialInstance : public Exchange {
 protected:
-    SerialInstance() { printer.LinkAsPort(Path("ports"), Port); }
+    SerialInstance()
+    {
+        printer.LinkAsPort(Path("ports"), Port);
+        printer.UseClock(clock);
+    }
+    // The printer keeps the program's time: its answer waits are the same however busy the machine is.
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
     TFT4000PrinterSim printer;
 };
 

@@ -10,6 +10,7 @@
 #include "framework/LumoCfg.h"
 #include "sim/FT4000PrinterSim.h"
 #include "sim/FakeFT4000VendorProgram.h"
+#include "common/ConfiguredWaits.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 #include "common/TestFiles.h"
@@ -46,7 +47,7 @@ protected:
         auto* instance = &programtest::AddInstance<Instance>(cfg, "PRN");
         instance->commMode = mode;
         instance->comPort = Port;
-        instance->comPortRsWait = 2000;
+        instance->comPortRsWait = instancetest::UnhurriedAnswerWaitMs;
         instance->fmCommRqDir = base + "rq/";
         instance->fmCommRsDir = base + "rs/";
         instance->responseWaitTime = 5000;

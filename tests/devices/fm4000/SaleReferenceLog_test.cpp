@@ -9,6 +9,7 @@
 #include "framework/LumoCfg.h"
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
+#include "common/ConfiguredWaits.h"
 #include "sim/FT4000PrinterSim.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ protected:
         instance->SetId("PRN");
         instance->commMode = FT4000CommMode::comPort;
         instance->comPort = Port;
-        instance->comPortRsWait = 1000;
+        instance->comPortRsWait = instancetest::UnhurriedAnswerWaitMs;
         return *instance;
     }
     static std::unique_ptr<TPOSOSale> Sale()
