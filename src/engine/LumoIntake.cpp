@@ -349,7 +349,7 @@ void TLumoIntake::AnswerLeftResend(const TLumoTakenRequest& record, const TPOSAR
     // request, answered once, to the file sent again. When the device had
     // it, that answer is -1008 and it does not reach the device again.
     const bool kept = record.running && AnswerKeptBeforeTheEnd(request);
-    if (record.running && !machine_.KeepLeftOutcome(request))
+    if (record.running && !machine_.KeepLeftOutcome(request, record.source, record.client))
         return;  // its record stays until that is on disk
     Report(record.source,
            "požadavek " + request.Id + " poslán znovu poté, co Lumo skončilo během jeho zpracování; " +
@@ -412,11 +412,15 @@ void TLumoIntake::DropLeftTcpRequest(const TLumoTakenRequest& record, const TPOS
     const std::string id = request ? request->Id : std::string();
     if (record.running) {
         // It may have been printed: a resend must not print it again.
-        if (request && !machine_.KeepLeftOutcome(*request))
+        const bool kept = request && AnswerKeptBeforeTheEnd(*request);
+        if (request && !machine_.KeepLeftOutcome(*request, record.source, record.client))
             return;  // its record stays until that is on disk
         Report(TcpRequestText(id, &record, record.socketMark),
-               "při ukončení Lumo byl na zařízení a jeho klient už není připojen; výsledek není znám, požadavek "
-               "poslaný znovu pod jeho id dostane odpověď -1008 a na zařízení se znovu neposílá");
+               kept ? "při ukončení Lumo byl na zařízení a jeho klient už není připojen; jeho odpověď už byla "
+                      "uschována, proto požadavek poslaný znovu pod jeho id dostane tuto odpověď a na zařízení se "
+                      "znovu neposílá"
+                    : "při ukončení Lumo byl na zařízení a jeho klient už není připojen; výsledek není znám, "
+                      "požadavek poslaný znovu pod jeho id dostane odpověď -1008 a na zařízení se znovu neposílá");
     } else {
         Report(TcpRequestText(id, &record, record.socketMark),
                "zahozen: Lumo skončilo dřív, než se dostal na zařízení, a spojení s jeho klientem zaniklo (klient "

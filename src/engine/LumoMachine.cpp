@@ -903,12 +903,15 @@ bool TLumoMachine::Keep(const TLumoKeptAnswer& kept)
     return false;
 }
 
-bool TLumoMachine::KeepLeftOutcome(const TPOSARequest& request)
+bool TLumoMachine::KeepLeftOutcome(const TPOSARequest& request, const std::string& source,
+                                   const std::string& client)
 {
     auto kept = TLumoKeptAnswer::Of(request);
     if (!kept || KeptAnswers().Find(kept->authorId, kept->requestId))
         return !kept || KeptAnswers().OnDisk(kept->authorId, kept->requestId);
     kept->outcomeUnknown = true;
+    if (!source.empty() || !client.empty())
+        kept->source = SourceForLog(source, client);
     return Keep(*kept);
 }
 

@@ -107,8 +107,11 @@ public:
     // The answers kept for resends, made at their first use.
     TLumoKeptAnswers& KeptAnswers();
     // A request that a run which ended had on its device: its resends get
-    // -1008 (unless its answer was kept). False while only memory holds that.
-    bool KeepLeftOutcome(const TPOSARequest& request);
+    // -1008 (unless its answer was kept). The record's source and client name
+    // the first send in the log of a later request under its id. False while
+    // only memory holds that.
+    bool KeepLeftOutcome(const TPOSARequest& request, const std::string& source = {},
+                         const std::string& client = {});
     // A request that a run which ended answered after its device had it,
     // its record still there: its answer copy is kept for resends unless
     // something is kept already. False while only memory holds it (the

@@ -703,7 +703,8 @@ struct LeftTcpCase {
     bool running;           // the device had it when the run ended
     const char* said;       // in the log line naming its id and client
     int resendCode;         // the answer to the client's resend
-    int resendExecutions;   // trips to the device of the resend
+    int resendExecutions;   // trips to the device, the first send's included
+    bool answeredFirst;     // its answer was kept before the run ended
 };
 
 class LeftTcpRequest : public HostileTest, public ::testing::WithParamInterface<LeftTcpCase> {};
@@ -714,6 +715,25 @@ class LeftTcpRequest : public HostileTest, public ::testing::WithParamInterface<
 TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
 {
     const LeftTcpCase& c = GetParam();
+    std::vector<std::string> sent;
+    machine_->SetClientSender([&](const std::string&, const std::string& bytes) {
+        sent.push_back(bytes);
+        return true;
+    });
+    if (c.answeredFirst) {
+        // The run answered it and kept the answer, then ended before its
+        // record said so.
+        auto first = NewRequest(std::make_unique<TPOSAPing>());
+        first->SetId("{T-ŽLUŤOUČKÝ}");
+        first->AuthorMessage->SetResponseFileName("odpověď.ars");
+        const std::string firstCopy = tmp_ + "{FIRST}.tmp";
+        first->SaveToFile(firstCopy);
+        first->SetFileName(firstCopy);
+        TLumoPOSARequestContainerItem item(std::move(first), "2.1", "{MARK}", std::nullopt, tmp_ + "Ledra_{F}.arq");
+        machine_->ProcessRequest(item);
+        ASSERT_EQ(sent.size(), 1u);
+        sent.clear();
+    }
     auto request = NewRequest(std::make_unique<TPOSAPing>());
     request->SetId("{T-ŽLUŤOUČKÝ}");
     request->AuthorMessage->SetResponseFileName("odpověď.ars");
@@ -732,7 +752,7 @@ TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(intake_->ReadTick(), 0);
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(fake::script().executeCalls, 0);
+    EXPECT_EQ(fake::script().executeCalls, c.answeredFirst ? 1 : 0);
     EXPECT_TRUE(answered_.empty());
     EXPECT_NE(log.find("požadavek TCP/IP {T-ŽLUŤOUČKÝ} klienta 127.0.0.1:50312: " + std::string(c.said)),
               std::string::npos)
@@ -741,11 +761,6 @@ TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
     EXPECT_FALSE(fs::exists(copy));
 
     // The client sends it again on a new connection; and once more.
-    std::vector<std::string> sent;
-    machine_->SetClientSender([&](const std::string&, const std::string& bytes) {
-        sent.push_back(bytes);
-        return true;
-    });
     for (int resend = 0; resend < 2; ++resend) {
         auto again = NewRequest(std::make_unique<TPOSAPing>());
         again->SetId("{T-ŽLUŤOUČKÝ}");
@@ -769,8 +784,12 @@ TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, LeftTcpRequest,
-    ::testing::Values(LeftTcpCase{"NeverOnTheDevice", false, "zahozen: Lumo skončilo dřív, než se dostal na zařízení", 2001, 1},
-                      LeftTcpCase{"OnTheDevice", true, "při ukončení Lumo byl na zařízení", -1008, 0}),
+    ::testing::Values(LeftTcpCase{"NeverOnTheDevice", false, "zahozen: Lumo skončilo dřív, než se dostal na zařízení", 2001, 1, false},
+                      LeftTcpCase{"OnTheDevice", true, "při ukončení Lumo byl na zařízení", -1008, 0, false},
+                      LeftTcpCase{"OnTheDeviceWithItsAnswerKept", true,
+                                  "při ukončení Lumo byl na zařízení a jeho klient už není připojen; jeho odpověď už "
+                                  "byla uschována, proto požadavek poslaný znovu pod jeho id dostane tuto odpověď",
+                                  2001, 1, true}),
     [](const ::testing::TestParamInfo<LeftTcpCase>& info) { return std::string(info.param.name); });
 
 struct QueuedTcpCase {
