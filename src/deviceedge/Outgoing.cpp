@@ -4,6 +4,7 @@ namespace devstack {
 
 namespace {
 thread_local std::uint64_t outgoing = 0;
+thread_local std::string notSent;
 }  // namespace
 
 std::uint64_t OutgoingCount()
@@ -14,6 +15,21 @@ std::uint64_t OutgoingCount()
 void NoteOutgoing()
 {
     ++outgoing;
+}
+
+void NoteNotSent(const std::string& why)
+{
+    notSent = why;
+}
+
+const std::string& NotSentReason()
+{
+    return notSent;
+}
+
+void ClearNotSentReason()
+{
+    notSent.clear();
 }
 
 }  // namespace devstack

@@ -129,10 +129,13 @@ void TSerialLine::Open()
     }
     if (busy) {
         const std::string holder = HolderProbe() ? HolderProbe()() : std::string();
-        throw TSerialPortBusy("Port " + portName_ + " nelze otevřít: drží ho jiný program" +
-                              (holder.empty() ? std::string() : " (" + holder + ")"));
+        const std::string text = "Port " + portName_ + " nelze otevřít: drží ho jiný program" +
+                                 (holder.empty() ? std::string() : " (" + holder + ")");
+        NoteNotSent(text);
+        throw TSerialPortBusy(text);
     }
-    throw TSerialPortError("Port " + portName_ + " nelze otevřít: " + why);
+    NoteNotSent("Port " + portName_ + " nelze otevřít: " + why);
+    throw TSerialPortError(NotSentReason());
 }
 
 void TSerialLine::Reopen()

@@ -512,6 +512,7 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
     // command's bytes to the port, a request file to the vendor's program):
     // only then is its answer kept. A failure before that keeps nothing.
     const std::uint64_t sentBefore = devstack::OutgoingCount();
+    devstack::ClearNotSentReason();
     try {
         Stamp(response.SystemInfo.PossSend);
         // From here on the request may be carried out: a run that ends
@@ -529,8 +530,11 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         reachedDevice = devstack::OutgoingCount() != sentBefore;
         Stamp(response.SystemInfo.PossRsReceive);
         // The family gave up without a word before anything went out.
-        if (!reachedDevice && !deviceResponse)
-            throw std::runtime_error(LumoEngineResText(LumoEngineText::NothingReachedDevice));
+        if (!reachedDevice && !deviceResponse) {
+            const std::string& why = devstack::NotSentReason();
+            throw std::runtime_error(LumoEngineResText(LumoEngineText::NothingReachedDevice) +
+                                     (why.empty() ? std::string() : " " + why));
+        }
         const auto kind = static_cast<std::uint8_t>(request.GetRequestType());
         const TLumoMachinePOSARequestCfg* entry = cfg_->machine().POSARequests().Find(kind);
         // What the family answered without anything gone out is its failure,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deviceedge/Outgoing.h"
 #include "engine/EngineFixture.h"
 #include "engine/LumoMachine.h"
 #include "framework/LumoAppServices.h"
@@ -624,6 +625,13 @@ INSTANTIATE_TEST_SUITE_P(
                        s.deviceAnswers = false;
                    },
                    {-1000}, "nic z požadavku nepřevzalo", false},
+        TReachCase{"GivenUpOnAPortThatWouldNotOpen", false,
+                   [](fake::Script& s) {
+                       s.nothingGoesOut = true;
+                       s.deviceAnswers = false;
+                       s.onExecute = [] { devstack::NoteNotSent("Port COM4 nelze otevřít: Žádný takový soubor"); };
+                   },
+                   {-1000}, "Port COM4 nelze otevřít: Žádný takový soubor", false},
         TReachCase{"DeviceErrorWithoutAnythingGoneOut", true,
                    [](fake::Script& s) {
                        s.nothingGoesOut = true;

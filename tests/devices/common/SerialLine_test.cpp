@@ -249,7 +249,10 @@ TEST_F(SerialLine, OnlyAWrittenCommandCountsAsGoneOut)
     std::filesystem::create_symlink(dir.path().toStdString() + "/missing-tty", dir.path().toStdString() + "/ports/COM9");
     const std::uint64_t before = devstack::OutgoingCount();
     TSerialLine missing("COM9", 9600, TSerialLineSettings{});
+    devstack::ClearNotSentReason();
     EXPECT_THROW(missing.Open(), devstack::TSerialPortError);
+    // Why, for a family that only gives up.
+    EXPECT_EQ(devstack::NotSentReason().rfind("Port COM9 nelze otevřít: ", 0), 0u) << devstack::NotSentReason();
     TSerialLine line(PortNumber, Baud9600, TSerialLineSettings{});
     line.Open();
     line.SendBreak({0, 10, 0});
