@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/sysmacros.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,4 +96,48 @@ std::string TLumoInstanceMark::SecondLumoText(const std::string& baseFolder, pid
     return "V základní složce " + folder + " už běží jiný Lumo (" +
            (holder > 0 ? "pid " + std::to_string(holder) : std::string("pid neznámý")) +
            "); tento druhý Lumo končí. Požadavky vyřizuje ten první.";
+}
+
+bool TLumoInstanceMark::HeldElsewhere(const std::string& tmpFolder, pid_t& holder)
+{
+    holder = 0;
+    const std::string path = tmpFolder + FileName;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat file {};
+    const bool known = ::fstat(fd, &file) == 0;
+    const pid_t written = ReadPid(fd);
+    ::close(fd);
+    if (!known)
+        return false;
+    // The kernel's table of locks names a file by its device and inode.
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long>(file.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        bool flock = false;
+        while (fields >> field) {
+            flock = flock || field == "FLOCK";
+            if (flock && field == id) {
+                if (written == ::getpid())
+                    return false;
+                holder = written;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string TLumoInstanceMark::PortHolderText(const std::string& tmpFolder)
+{
+    pid_t holder = 0;
+    if (!HeldElsewhere(tmpFolder, holder))
+        return {};
+    return "běžící Lumo této základní složky" + (holder > 0 ? ", pid " + std::to_string(holder) : std::string());
 }

@@ -32,6 +32,15 @@ public:
     // What a second Lumo says before it ends (Czech, like the tray).
     static std::string SecondLumoText(const std::string& baseFolder, pid_t holder);
 
+    // Whether a Lumo other than this process holds the mark of `tmpFolder`
+    // now, looked up without touching the lock (a Lumo starting meanwhile
+    // must still get it); its pid as it wrote it (0 when unknown).
+    static bool HeldElsewhere(const std::string& tmpFolder, pid_t& holder);
+    // Who may hold a busy serial port, for its error text: the Lumo running
+    // on this base folder when there is one ("běžící Lumo této základní
+    // složky, pid 4711"), else empty.
+    static std::string PortHolderText(const std::string& tmpFolder);
+
 private:
     std::string path_;
     int fd_ = -1;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/LumoInstanceMark.h"
+#include "deviceedge/SerialLine.h"
 #include "app/LumoModelFamilies.h"
 #include "app/LumoTrayIcons.h"
 #include "app/MainForm.h"
@@ -340,6 +341,9 @@ int main(int argc, char** argv)
         return ExitFailure;
     }
 
+    // A serial port held by the Lumo running on this folder (a request file
+    // answered beside it) is named as such.
+    devstack::SetPortHolderProbe([dirTmp = folders.dirTmp] { return TLumoInstanceMark::PortHolderText(dirTmp); });
     RegisterLumoModelFamilies();
     TMainForm form(programPath);
     if (!form.Machine())

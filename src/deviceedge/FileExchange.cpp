@@ -1,9 +1,11 @@
 #include "deviceedge/FileExchange.h"
 
 #include "deviceedge/CfgXml.h"
+#include "deviceedge/Outgoing.h"
 #include "deviceedge/SerialLine.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 
@@ -286,6 +288,42 @@ void WriteRequiredRequestFile(const std::string& fileName, const std::string& by
         RemovePartialFile(fileName);
         throw TRequestFileError(fileName, ReasonOf(error));
     }
+}
+
+namespace {
+
+// The safe replacement's error ("<file>: <reason>") as the file and the reason.
+[[noreturn]] void FailHandOver(const std::string& source, const std::string& target, const std::string& error)
+{
+    for (const std::string* file : {&target, &source}) {
+        const std::string prefix = *file + ": ";
+        if (!file->empty() && error.compare(0, prefix.size(), prefix) == 0)
+            throw TRequestFileError(*file, error.substr(prefix.size()));
+    }
+    throw TRequestFileError(target, error.empty() ? ReasonOf(EIO) : error);
+}
+
+}  // namespace
+
+void PlaceRequestFile(const std::string& source, const std::string& target)
+{
+    std::string error;
+    if (!SafeCopyFile(source, target, &error))
+        FailHandOver(source, target, error);
+}
+
+void HandOverRequestFile(const std::string& source, const std::string& target)
+{
+    PlaceRequestFile(source, target);
+    devstack::NoteOutgoing();
+}
+
+void HandOverRequestText(const std::string& target, const std::string& bytes)
+{
+    std::string error;
+    if (!platform::SafeWriteFile(target, bytes, &error))
+        FailHandOver({}, target, error);
+    devstack::NoteOutgoing();
 }
 
 bool ReadFirstWord(const std::string& fileName, std::string& word)

@@ -83,6 +83,20 @@ bool WriteRequestFile(const std::string& fileName, const std::string& bytes);
 // The same for a file that must exist afterwards: a refused file raises
 // TRequestFileError as well.
 void WriteRequiredRequestFile(const std::string& fileName, const std::string& bytes);
+// Hands a request over to a vendor's program: a copy of the request file
+// `source` takes the name `target` that the program watches, in one step
+// (written beside it under a temporary name and renamed), so the program
+// never takes half a request. From then on the request went out
+// (devstack::NoteOutgoing). When that fails (no such request file, the name
+// taken by a folder, a full disk) the program has nothing of it and
+// TRequestFileError names the file and the reason.
+void HandOverRequestFile(const std::string& source, const std::string& target);
+// The same for a request given as its bytes (a pointer file naming the request).
+void HandOverRequestText(const std::string& target, const std::string& bytes);
+// Copies a request file into the vendor's folder the same way, without
+// handing it over: for a file the program reads only once another one (given
+// by HandOverRequestText) names it.
+void PlaceRequestFile(const std::string& source, const std::string& target);
 // The first word of an answer file (a regular file, never a link), words
 // separated by blanks and line ends; false when the file cannot be read. A
 // file of blanks gives an empty word.

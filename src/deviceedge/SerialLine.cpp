@@ -1,10 +1,13 @@
 #include "deviceedge/SerialLine.h"
 
+#include "deviceedge/Outgoing.h"
 #include "platform/SerialPortName.h"
 
 #include "platform/Clock.h"
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace devstack {
 
@@ -22,6 +25,25 @@ bool IsOffered(std::uint8_t ordinal, TOfferedSpeeds offered)
 }
 
 std::uint8_t Fallback(TOfferedSpeeds offered) { return offered.empty() ? SerialSpeed::B9600 : offered.front(); }
+
+TPortHolderProbe& HolderProbe()
+{
+    static TPortHolderProbe probe;
+    return probe;
+}
+
+// The component says "permission" both for a port we may not use and for one
+// that another program holds (its lock, or the line opened exclusively). A
+// device node we may read and write is the second.
+bool HeldByAnother(const QSerialPort& port, const std::string& portName)
+{
+    if (port.error() != QSerialPort::PermissionError)
+        return false;
+    std::string device = platform::ResolveSerialPortName(portName);
+    if (!device.empty() && device.front() != '/')
+        device = "/dev/" + device;
+    return ::access(device.c_str(), R_OK | W_OK) == 0;
+}
 
 }  // namespace
 
@@ -86,19 +108,34 @@ bool TSerialLine::IsOpen() const
     return port_->isOpen();
 }
 
+void SetPortHolderProbe(TPortHolderProbe probe)
+{
+    HolderProbe() = std::move(probe);
+}
+
 void TSerialLine::Open()
 {
     const int attempts = settings_.OpenAttempts > 0 ? settings_.OpenAttempts : 1;
     std::string why;
+    bool busy = false;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (attempt > 1)
             SleepMs(settings_.Timeouts.OpenRetryMs);
         if (port_->open(QIODevice::ReadWrite))
             return;
         why = port_->errorString().toStdString();
+        busy = HeldByAnother(*port_, portName_);
         port_->clearError();
     }
-    throw TSerialPortError("Port " + portName_ + " nelze otevřít: " + why);
+    if (busy) {
+        const std::string holder = HolderProbe() ? HolderProbe()() : std::string();
+        const std::string text = "Port " + portName_ + " nelze otevřít: drží ho jiný program" +
+                                 (holder.empty() ? std::string() : " (" + holder + ")");
+        NoteNotSent(text);
+        throw TSerialPortBusy(text);
+    }
+    NoteNotSent("Port " + portName_ + " nelze otevřít: " + why);
+    throw TSerialPortError(NotSentReason());
 }
 
 void TSerialLine::Reopen()
@@ -146,6 +183,9 @@ void TSerialLine::WriteRequest(const std::string& text)
             CheckLine("zápisu");
         if (n <= 0)
             throw TSerialPortError("Port " + portName_ + " odmítl požadavek");
+        // From the first byte the port took, the device may have the command.
+        if (written == 0)
+            NoteOutgoing();
         written += n;
     }
     while (port_->bytesToWrite() > 0) {

@@ -23,6 +23,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A port that another program holds open (or locked): the port itself would
+// take us, so it is no missing or forbidden port.
+class TSerialPortBusy : public TSerialPortError {
+public:
+    using TSerialPortError::TSerialPortError;
+};
+
+// Who may hold a busy port, as the program can tell ("běžící Lumo (pid 4711)
+// v této základní složce"); empty when it knows none. The program sets it
+// once at its start; without it a busy port names no holder.
+using TPortHolderProbe = std::function<std::string()>;
+void SetPortHolderProbe(TPortHolderProbe probe);
+
 // An answer that does not end: more bytes than the protocol's longest answer,
 // or no quiet gap before the read's deadline. The exchange fails; whatever
 // came is dropped.
@@ -93,7 +106,8 @@ public:
 
     bool IsOpen() const;
     // Opens the port, with as many attempts as the settings allow, the retry
-    // pause between them. Raises TSerialPortError after the last one.
+    // pause between them. Raises TSerialPortError after the last one
+    // (TSerialPortBusy when another program holds it).
     void Open();
     // Closes the port when it is open, then opens it: the start of a talk
     // for the families that hold the port only while a talk runs.

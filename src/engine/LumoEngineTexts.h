@@ -14,9 +14,10 @@ inline constexpr int AnswerNotWritable = 64650;
 inline constexpr int RequestNotStored = 64641;
 inline constexpr int RequestUnreadable = 64642;
 inline constexpr int IdOfAnotherRequest = 64643;
+inline constexpr int NothingReachedDevice = 64644;
 }  // namespace LumoEngineText
 
-inline constexpr std::array<platform::ResString, 9> LumoEngineTexts = {{
+inline constexpr std::array<platform::ResString, 10> LumoEngineTexts = {{
     {LumoEngineText::CommandNotSupported, "Zařízení příkaz nepodporuje."},
     {LumoEngineText::EKasaDataNotSupported, "Zařízení nepodporuje zpracování dat specifických pro systém eKasa."},
     {LumoEngineText::VatRateMismatch, "Nezhoda v sazbách DPH požadavku a zařízení."},
@@ -31,6 +32,8 @@ inline constexpr std::array<platform::ResString, 9> LumoEngineTexts = {{
     {LumoEngineText::IdOfAnotherRequest,
      "Id požadavku už patří jinému požadavku tohoto volajícího (jiný druh nebo jiná data), proto se tento "
      "požadavek neprovádí; pošlete jej s novým id."},
+    {LumoEngineText::NothingReachedDevice,
+     "Zařízení nic z požadavku nepřevzalo (nic mu nebylo odesláno); pošlete jej znovu, až bude zařízení připraveno."},
 }};
 inline const bool LumoEngineTextsRegistered = platform::RegisterStringTable(LumoEngineTexts);
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "deviceedge/Outgoing.h"
 #include "engine/LumoAnswerFile.h"
 #include "engine/LumoEngineTexts.h"
 #include "engine/LumoTakenRequests.h"
@@ -320,10 +321,20 @@ TLumoMachine::TAnswerInHand TLumoMachine::Resolve(TLumoPOSARequestContainerItem&
             RunRequest(request, *hand.response, item.fileName(), hand.start, hand.requestGuid, hand.reachedDevice);
     } catch (const std::exception& e) {
         hand.response->Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
+        if (!hand.reachedDevice)
+            ReportNotReached(item.fileName(), request.Id, e.what());
     } catch (...) {
         hand.response->Messages.Add(prcUnknownError);
+        if (!hand.reachedDevice)
+            ReportNotReached(item.fileName(), request.Id, std::string());
     }
     return hand;
+}
+
+void TLumoMachine::ReportNotReached(const std::string& fileName, const std::string& requestId, const std::string& why)
+{
+    std::cerr << "lumo: " << fileName << ": požadavek " << requestId << " se k zařízení nedostal"
+              << (why.empty() ? std::string() : ": " + why) << "; nic se neuchovává, poslaný znovu se provede\n";
 }
 
 void TLumoMachine::ResolveFromKept(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand)
@@ -512,7 +523,13 @@ void TLumoMachine::RunRequest(TPOSARequest& request, TPOSAResponse& response, co
         const bool ready = instance->Identify();
         Stamp(response.SystemInfo.PossRsPingReceive);
         if (!ready) {
-            response.Messages.Add(prcHwInstanceNotReady);
+            // Why, as the family tells it, in the answer and on the error output.
+            const std::string why = instance->IdentifyFailureText();
+            TPOSAMessage* message = response.Messages.Add(prcHwInstanceNotReady);
+            if (!why.empty())
+                message->DetailMessage.SetMessage(why);
+            ReportNotReached(sourceFileName, request.Id,
+                             "zařízení není připraveno" + (why.empty() ? std::string() : " (" + why + ")"));
             return;
         }
     }
@@ -525,6 +542,11 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
 {
     std::unique_ptr<TPOSSResponse> deviceResponse;
     std::exception_ptr failure;
+    // The request reached its device only when something of it went out (a
+    // command's bytes to the port, a request file to the vendor's program):
+    // only then is its answer kept. A failure before that keeps nothing.
+    const std::uint64_t sentBefore = devstack::OutgoingCount();
+    devstack::ClearNotSentReason();
     try {
         Stamp(response.SystemInfo.PossSend);
         // From here on the request may be carried out: a run that ends
@@ -533,16 +555,37 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         if (!request.FileName.empty() && !LumoTakenRequests::MarkRunning(request.FileName))
             throw std::runtime_error("Nelze zaznamenat, že požadavek je na zařízení: " +
                                      LumoTakenRequests::RunningName(request.FileName));
-        reachedDevice = true;
-        deviceResponse = TLumoHwInstance::Process(instance, request, deviceRequest);
+        try {
+            deviceResponse = TLumoHwInstance::Process(instance, request, deviceRequest);
+        } catch (...) {
+            reachedDevice = devstack::OutgoingCount() != sentBefore;
+            throw;
+        }
+        reachedDevice = devstack::OutgoingCount() != sentBefore;
         Stamp(response.SystemInfo.PossRsReceive);
+        // The family gave up without a word before anything went out.
+        if (!reachedDevice && !deviceResponse) {
+            const std::string& why = devstack::NotSentReason();
+            throw std::runtime_error(LumoEngineResText(LumoEngineText::NothingReachedDevice) +
+                                     (why.empty() ? std::string() : " " + why));
+        }
         const auto kind = static_cast<std::uint8_t>(request.GetRequestType());
         const TLumoMachinePOSARequestCfg* entry = cfg_->machine().POSARequests().Find(kind);
-        if (entry && entry->hwResponseNeeded()) {
+        // What the family answered without anything gone out is its failure,
+        // also where no answer is needed: never a success.
+        if ((entry && entry->hwResponseNeeded()) || !reachedDevice) {
             if (deviceResponse)
                 convertor_->FillResponse(*deviceResponse, request, response);
             else
                 response.Messages.Add(prcNoHwResponse);
+        }
+        if (!reachedDevice) {
+            // Why, as the answer says it: its detail, else the device's message.
+            const TPOSAMessage* said = response.Messages.Count() > 0 ? response.Messages.Items(0) : nullptr;
+            std::string why = said ? said->DetailMessage.Message : std::string();
+            if (why.empty() && said)
+                why = said->DeviceMessage;
+            ReportNotReached(sourceFileName, request.Id, why);
         }
     } catch (...) {
         failure = std::current_exception();

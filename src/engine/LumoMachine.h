@@ -165,6 +165,9 @@ private:
     // Marks it answered, writes its archive copies and removes its working
     // files (keeping its record while its kept entry waits for room).
     void SettleAnswered(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);
+    // One line on the error output for a request that failed before anything
+    // of it went out to its device: why, and that a resend is carried out.
+    static void ReportNotReached(const std::string& fileName, const std::string& requestId, const std::string& why);
     void RunRequest(TPOSARequest& request, TPOSAResponse& response, const std::string& sourceFileName,
                     platform::TDateTime start, const std::string& requestGuid, bool& reachedDevice);
     void ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& response, TLumoHwInstance& instance,

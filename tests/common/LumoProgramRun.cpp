@@ -52,7 +52,10 @@ std::string RunOnRequestFile(const std::string& program, const std::string& root
     lumo.setArguments({QString::fromStdString(requestFile)});
     lumo.start();
     EXPECT_TRUE(lumo.waitForFinished(options.waitMs));
-    EXPECT_EQ(lumo.exitCode(), 0) << lumo.readAllStandardError().toStdString();
+    const std::string errors = lumo.readAllStandardError().toStdString();
+    EXPECT_EQ(lumo.exitCode(), 0) << errors;
+    if (options.errorOutput)
+        *options.errorOutput = errors;
     return ReadFile(answerFile);
 }
 

@@ -3,8 +3,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "deviceedge/Outgoing.h"
 #include "engine/EngineFixture.h"
 #include "engine/LumoMachine.h"
 #include "framework/LumoAppServices.h"
@@ -541,3 +545,111 @@ INSTANTIATE_TEST_SUITE_P(
         TAnswerTextCase{"ControlByteIsNoXmlText", "B-7", TPOSOResult::DeviceError, "Papier do\x15šiel.", {-1000},
                         "is not XML text", "code=\"-1000\""}),
     [](const ::testing::TestParamInfo<TAnswerTextCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A request reached its device only when something of it went out (the
+// family says so through the device edge). Then its answer is kept and a
+// resend under its id gets it without reaching the device; a failure before
+// that is answered with its cause, said on the error output, keeps nothing,
+// and the resend is carried out.
+struct TReachCase {
+    const char* name;
+    bool quick;
+    std::function<void(fake::Script&)> fail;
+    std::vector<int> codes;
+    std::string detail;  // a part of the first message's detail
+    bool kept;
+};
+
+void PrintTo(const TReachCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MachineReach : public MachineTest, public ::testing::WithParamInterface<TReachCase> {};
+
+TEST_P(MachineReach, OnlyWhatWentOutKeepsItsAnswer)
+{
+    const TReachCase& c = GetParam();
+    cfg().machine().SetQuickNonDisplayAction(c.quick);
+    c.fail(fake::script());
+    auto sale = [] {
+        auto request = Sale();
+        request->SetId("{PREDAJ-č-1}");
+        return request;
+    };
+    testing::internal::CaptureStderr();
+    const Outcome first = Process(sale());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first.codes, c.codes);
+    ASSERT_FALSE(first.details.empty());
+    EXPECT_NE(first.details[0].find(c.detail), std::string::npos) << first.details[0];
+    const bool said = errors.find("požadavek {PREDAJ-č-1} se k zařízení nedostal") != std::string::npos;
+    EXPECT_EQ(said, !c.kept) << errors;
+    if (!c.kept)
+        EXPECT_NE(errors.find(c.detail), std::string::npos) << errors;
+
+    // Mended; the same request again.
+    const fake::Script before = fake::script();
+    fake::script() = fake::Script();
+    fake::script().executeCalls = before.executeCalls;
+    const Outcome again = Process(sale());
+    if (c.kept) {
+        EXPECT_EQ(again.codes, c.codes) << "answered from what was kept";
+        EXPECT_EQ(fake::script().executeCalls, before.executeCalls) << "never on the device twice";
+    } else {
+        EXPECT_EQ(again.codes, Codes({2001}));
+        EXPECT_EQ(fake::script().executeCalls, before.executeCalls + 1) << "carried out once";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, MachineReach,
+    ::testing::Values(
+        TReachCase{"PortMissingQuick", true,
+                   [](fake::Script& s) {
+                       s.nothingGoesOut = true;
+                       s.executeThrows = "Port COM4 nelze otevřít: Žádný takový soubor";
+                   },
+                   {-1000}, "Port COM4 nelze otevřít", false},
+        TReachCase{"RequestFileRefused", false,
+                   [](fake::Script& s) {
+                       s.nothingGoesOut = true;
+                       s.executeThrows = "The request file /pokladňa č. 1/fpc_req.txt cannot be written: Is a directory";
+                   },
+                   {-1000}, "/pokladňa č. 1/fpc_req.txt", false},
+        TReachCase{"GivenUpWithoutAWordQuick", true,
+                   [](fake::Script& s) {
+                       s.nothingGoesOut = true;
+                       s.deviceAnswers = false;
+                   },
+                   {-1000}, "nic z požadavku nepřevzalo", false},
+        TReachCase{"GivenUpOnAPortThatWouldNotOpen", false,
+                   [](fake::Script& s) {
+                       s.nothingGoesOut = true;
+                       s.deviceAnswers = false;
+                       s.onExecute = [] { devstack::NoteNotSent("Port COM4 nelze otevřít: Žádný takový soubor"); };
+                   },
+                   {-1000}, "Port COM4 nelze otevřít: Žádný takový soubor", false},
+        TReachCase{"DeviceErrorWithoutAnythingGoneOut", true,
+                   [](fake::Script& s) {
+                       s.nothingGoesOut = true;
+                       s.result = TPOSOResult::DeviceError;
+                       s.detailMessage = "VeriFi /pokladňa č. 1/VeriFi sa nepodarilo spustiť.";
+                   },
+                   {-1009}, "/pokladňa č. 1/VeriFi", false},
+        TReachCase{"NotReady", false,
+                   [](fake::Script& s) {
+                       s.ready = false;
+                       s.identifyFailure = "Cesta fpc_req.txt /pokladňa č. 1/fpc_req.txt je složka.";
+                   },
+                   {-1007}, "/pokladňa č. 1/fpc_req.txt", false},
+        TReachCase{"PortFailedAfterTheFirstCommand", true,
+                   [](fake::Script& s) { s.executeThrows = "Port COM4 selhal při čtení"; }, {-1000},
+                   "Port COM4 selhal při čtení", true},
+        TReachCase{"NoAnswerAfterItWentOut", false, [](fake::Script& s) { s.deviceAnswers = false; }, {-1008}, "",
+                   true}),
+    [](const testing::TestParamInfo<TReachCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

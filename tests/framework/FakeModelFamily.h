@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deviceedge/Outgoing.h"
 #include "framework/LumoFactories.h"
 #include "framework/LumoHwInstance.h"
 #include "framework/LumoSupportedHw.h"
@@ -33,11 +34,13 @@ struct Script {
     bool deviceAnswers = true;          // Execute returns a response
     std::optional<std::string> executeThrows;
     std::function<void()> onExecute;     // runs while the device has the request
+    bool nothingGoesOut = false;        // Execute fails or gives up before the device gets anything
     std::optional<std::string> buildResponseThrows;
     bool noResult = false;              // BuildResponse gives nothing
     TPOSOResult result = TPOSOResult::Ok;
     std::string billId, reportZId, deviceMessage, detailMessage, blockingDocumentId, blockingDocumentBillId;
     std::string resultId;               // empty: keep the fresh GUID
+    std::string identifyFailure;        // why the readiness test failed, as the family tells it
     bool ready_info = true;
     std::string serialNumber = "SN-1";
     std::map<long long, std::uint8_t> vatLevels = {{200000, 1}, {100000, 2}, {0, 3}};  // rate raw -> level
@@ -146,10 +149,13 @@ public:
         ++script().identifyCalls;
         return script().ready;
     }
+    std::string IdentifyFailureText() const override { return script().identifyFailure; }
     std::unique_ptr<TPOSSResponse> Execute(TPOSSRequest& request, bool hwResponseNeeded) override
     {
         ++script().executeCalls;
         script().lastHwResponseNeeded = hwResponseNeeded;
+        if (!script().nothingGoesOut)
+            devstack::NoteOutgoing();
         if (script().onExecute)
             script().onExecute();
         if (script().executeThrows)

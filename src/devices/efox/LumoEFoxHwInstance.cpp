@@ -5,6 +5,7 @@
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/DeviceRequests.h"
 #include "deviceedge/FileExchange.h"
+#include "deviceedge/Outgoing.h"
 #include "deviceedge/SerialLine.h"
 #include "deviceedge/StackTypes.h"
 #include "devices/efox/FisRetail.h"
@@ -340,7 +341,17 @@ std::string TLumoEFoxHwInstance::NewTmpFileName() const
 std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile,
                                            std::string* silence) const
 {
-    const int run = RunAndWait(verifiFileName, {requestFile, answerFile}, true, veriFiRunTimeoutMs);
+    // VeriFi started on the request file has the request: it went out, also
+    // when the wait for its end is given up.
+    int run = 0;
+    try {
+        run = RunAndWait(verifiFileName, {requestFile, answerFile}, true, veriFiRunTimeoutMs);
+    } catch (...) {
+        devstack::NoteOutgoing();
+        throw;
+    }
+    if (run != 0)
+        devstack::NoteOutgoing();
     if (run == 1) {
         // VeriFi has ended: an answer it wrote is read once its size settled;
         // one it did not write will not come.
@@ -349,7 +360,7 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
         return {};
     }
     if (run == 0)
-        return "VeriFi sa nepodarilo spustiť.";
+        return "VeriFi " + verifiFileName + " sa nepodarilo spustiť.";
     const std::string command = ReadFisRetailCommand(requestFile);
     const std::string stopped = "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
     // The detail goes beside the Slovak device message, in the same language.
@@ -453,8 +464,9 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxReque
 
 std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded)
 {
+    // Nothing went to VeriFi yet: the failure says why.
     if (!devcommon::FileExists(verifiFileName))
-        return nullptr;
+        throw std::runtime_error(devcommon::MissingFileText(verifiFileName));
     auto response = std::make_unique<TPOSSEFoxResponse>(request.tmpDir());
     response->SetCommMode(EFoxCommMode::VeriFi);
     response->SetId(request.id());

@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace ft4000dev {
@@ -292,8 +293,18 @@ public:
         DeleteMoreAnswerFiles();
     }
     void DeleteRequestFile() const { ft4000dev::DeleteTempFile(RequestFilePath()); }
-    // Through a temporary file and a rename: the vendor's program never sees half a request.
-    bool PutRequestFile(const TRequest& request) const { return SafeCopyFile(request.FileName, RequestFilePath()); }
+    // Hands the request file to the vendor's program (devcommon::HandOverRequestFile):
+    // raises devcommon::TRequestFileError with the file and the reason when it cannot be given.
+    void PutRequestFile(const TRequest& request) const
+    {
+        devcommon::HandOverRequestFile(request.FileName, RequestFilePath());
+    }
+    // The vendor's program has not taken the request before ours.
+    std::string RequestNotTakenText() const
+    {
+        return "Program výrobce nepřevzal předchozí " + RequestFilePath() + " do " +
+               std::to_string(devcfg::WaitMs(checkReadyWaitTime)) + " ms.";
+    }
 
     // Appends "text<TAB>date time" to the port log.
     void WriteCommLog(const std::string& text) const { devcommon::AppendPortLog(CommLogFileName(), text); }
@@ -349,8 +360,9 @@ private:
 
     std::unique_ptr<TPOSSResponse> ExecuteFile(TRequest& request, bool hwResponseNeeded)
     {
+        // Nothing went to the vendor's program yet: the failure says why.
         if (!WaitRequestFileTaken())
-            return nullptr;
+            throw std::runtime_error(RequestNotTakenText());
         DeleteAnswerFiles();
         std::string beforeCopy;
         bool beforeHanded = false;
@@ -432,7 +444,7 @@ private:
                 return false;
         }
         if (!WaitRequestFileTaken()) {
-            identifyFailure_ = "Program výrobce nepřevzal předchozí blocek.txt.";
+            identifyFailure_ = RequestNotTakenText();
             return false;
         }
         DeleteAnswerFiles();
@@ -448,7 +460,13 @@ private:
         }
         bool result = false;
         try {
-            PutRequestFile(request);
+            try {
+                PutRequestFile(request);
+            } catch (const devcommon::TRequestFileError& e) {
+                identifyFailure_ = "Stavový požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
+                DeleteAnswerFiles();
+                return false;
+            }
             bool appeared = WaitForFile(StatusFilePath(), quickCheckReadyWaitTime);
             if (!appeared) {
                 PutRequestFile(request);

@@ -16,6 +16,7 @@
 
 
 #include <cmath>
+#include <stdexcept>
 
 
 namespace {
@@ -269,9 +270,9 @@ void TLumoFPT88HwInstance::DeleteConnectorInput() const
     devcommon::DeleteTempFile(FPConnectorInputFileName);
 }
 
-bool TLumoFPT88HwInstance::PutRequest(const TPOSSFPT88Request& request) const
+void TLumoFPT88HwInstance::PutRequest(const TPOSSFPT88Request& request) const
 {
-    return devcommon::FileExists(request.FileName()) && SafeCopyFile(request.FileName(), FPConnectorInputFileName);
+    devcommon::HandOverRequestFile(request.FileName(), FPConnectorInputFileName);
 }
 
 std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
@@ -279,14 +280,13 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
     auto* own = dynamic_cast<TPOSSFPT88Request*>(&request);
     if (!own || own->IsEmpty())
         return nullptr;
+    // Nothing went to FPConnector yet: these failures say why, and the
+    // request may be sent again.
     if (!WaitConnectorReady())
-        return nullptr;
+        throw std::runtime_error(ConnectorBusyText());
     DeleteConnectorOutput();
     std::unique_ptr<TPOSSFPT88Response> response;
-    if (!PutRequest(*own)) {
-        DeleteConnectorOutput();
-        return nullptr;
-    }
+    PutRequest(*own);
     if (hwResponseNeeded) {
         if (WaitConnectorAnswer()) {
             response = std::make_unique<TPOSSFPT88Response>(own->tmpDir());
@@ -305,6 +305,12 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
     }
     DeleteConnectorOutput();
     return response;
+}
+
+std::string TLumoFPT88HwInstance::ConnectorBusyText() const
+{
+    return "FPConnector nepřevzal předchozí požadavek " + FPConnectorInputFileName + " do " +
+           std::to_string(devcfg::WaitMs(checkReadyWaitTime)) + " ms (běží FPConnector?).";
 }
 
 std::string TLumoFPT88HwInstance::ConnectionText() const
@@ -342,8 +348,7 @@ bool TLumoFPT88HwInstance::Identify()
     if (!identifyFailure_.empty())
         return false;
     if (!WaitConnectorReady()) {
-        identifyFailure_ = "FPConnector nepřevzal předchozí požadavek do " + std::to_string(checkReadyWaitTime) +
-                           " ms (běží FPConnector?).";
+        identifyFailure_ = ConnectorBusyText();
         return false;
     }
     DeleteConnectorOutput();
@@ -371,10 +376,14 @@ bool TLumoFPT88HwInstance::Identify()
         request.SetFileName(devcommon::NewTempFileName(tmpDir));
         request.SetCommands(1);
         TLumoFPT88SupportedHw::WriteStatusRequest(request.FileName(), requestId);
-        placed = PutRequest(request);
-        if (!placed) {
-            identifyFailure_ = "Požadavek nelze zapsat do " + FPConnectorInputFileName + ".";
-        } else if (!WaitConnectorAnswer()) {
+        try {
+            PutRequest(request);
+            placed = true;
+        } catch (const devcommon::TRequestFileError& e) {
+            identifyFailure_ = "Požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
+            return false;
+        }
+        if (!WaitConnectorAnswer()) {
             identifyFailure_ = devcommon::NoAnswerText("FPConnector", responseWaitTime) + " (běží FPConnector?).";
         } else {
             auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(FPConnectorOutputFileName, requestId, codePage());

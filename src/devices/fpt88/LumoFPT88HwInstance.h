@@ -68,12 +68,16 @@ public:
     bool WaitConnectorAnswer() const;
     void DeleteConnectorOutput() const;
     void DeleteConnectorInput() const;
-    // Through a temporary file beside the input path: FPConnector never sees half a request.
-    bool PutRequest(const TPOSSFPT88Request& request) const;
+    // Hands the request file to FPConnector (devcommon::HandOverRequestFile):
+    // raises devcommon::TRequestFileError with the file and the reason when
+    // it cannot be given.
+    void PutRequest(const TPOSSFPT88Request& request) const;
 
 private:
     // The first field left empty or folder missing ("" when none).
     std::string ExchangeProblem() const;
+    // FPConnector has not taken the request before ours.
+    std::string ConnectorBusyText() const;
     std::string identifyFailure_;
     devcfg::TSettingRows Rows();
     void LoadVatSetup(const platform::XmlNode& element);

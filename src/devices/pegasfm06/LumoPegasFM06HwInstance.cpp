@@ -346,17 +346,16 @@ std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& 
 {
     const std::string pointer = PointerFileName(request);
     const std::string command = CommandFileName(pointer);
-    if (devcommon::FileExists(request.FileName()))
-        SafeCopyFile(request.FileName(), command);
-    const std::string temporary = ChangeExtension(pointer, ".tmp");
-    // Written beside the pointer and renamed into place, so PegasServer never reads half a line.
-    if (!devcommon::WriteRequestFile(temporary, "-d " + std::to_string(deviceNo) + " -b " + NameOnly(command) + "\r\n"))
-        return command;
-    std::error_code ec;
-    std::filesystem::rename(temporary, pointer, ec);
-    if (ec) {
-        devcommon::DeleteTempFile(temporary);
-        throw devcommon::TRequestFileError(pointer, ec.message());
+    // PegasServer takes the pointer file, which names the script: the script
+    // goes first, and the request goes out with the pointer. When either
+    // cannot be written, PegasServer has nothing of it.
+    devcommon::PlaceRequestFile(request.FileName(), command);
+    try {
+        devcommon::HandOverRequestText(pointer,
+                                       "-d " + std::to_string(deviceNo) + " -b " + NameOnly(command) + "\r\n");
+    } catch (...) {
+        devcommon::DeleteTempFile(command);
+        throw;
     }
     return command;
 }
@@ -458,7 +457,13 @@ bool TLumoPegasFM06HwInstance::Identify()
     request.SetFileName(devcommon::NewTempFileName(tmpDir));
     request.SetCommands(1);
     TLumoPegasFM06SupportedHw::WriteStatusScript(request.FileName());
-    const std::string command = WriteCommand(request);
+    std::string command;
+    try {
+        command = WriteCommand(request);
+    } catch (const devcommon::TRequestFileError& e) {
+        identifyFailure_ = "Požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
+        return false;
+    }
     bool ready = false;
     try {
         if (WaitForResult(command)) {

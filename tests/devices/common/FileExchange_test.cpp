@@ -1,6 +1,7 @@
 // The file exchange helpers on a simulated clock: a vendor's program that
 // takes a request file late, writes its answer in pieces, or never does.
 #include "deviceedge/FileExchange.h"
+#include "deviceedge/Outgoing.h"
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "platform/Clock.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -216,6 +219,83 @@ TEST_F(FileExchange, OnlyARegularFileIsAVendorsAnswer)
             EXPECT_EQ(Read(entry.path().string()).find("tajné"), std::string::npos) << entry.path();
         }
     EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+
+namespace {
+
+// A request handed to a vendor's program went out once it stands under the
+// name the program watches, and only then; a hand-over that fails names the
+// file and the reason and leaves the program nothing.
+struct THandOverCase {
+    const char* name;
+    std::function<void(const std::string& folder)> prepare;
+    const char* target;   // below the folder
+    const char* failure;  // the reason; empty: handed over
+};
+
+void PrintTo(const THandOverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HandOver : public FileExchange, public ::testing::WithParamInterface<THandOverCase> {};
+
+TEST_P(HandOver, GoesOutWholeOrNotAtAll)
+{
+    const THandOverCase& c = GetParam();
+    const std::string folder = Path("pokladňa č. 1") + "/";
+    fs::create_directories(folder);
+    c.prepare(folder);
+    const std::string request = Path("request.txt");
+    Append(request, "Rožok ľanový €\r\n");
+    const std::string target = folder + c.target;
+    for (const bool asText : {false, true}) {
+        SCOPED_TRACE(asText ? "text" : "file");
+        const std::uint64_t before = devstack::OutgoingCount();
+        try {
+            if (asText)
+                devcommon::HandOverRequestText(target, "Rožok ľanový €\r\n");
+            else
+                devcommon::HandOverRequestFile(request, target);
+            EXPECT_STREQ(c.failure, "");
+            EXPECT_EQ(devstack::OutgoingCount(), before + 1);
+            EXPECT_EQ(Read(target), "Rožok ľanový €\r\n");
+            fs::remove(target);
+        } catch (const devcommon::TRequestFileError& e) {
+            EXPECT_EQ(e.FileName(), target);
+            EXPECT_EQ(e.Reason(), c.failure);
+            EXPECT_NE(std::string(e.what()).find(target), std::string::npos);
+            EXPECT_EQ(devstack::OutgoingCount(), before);
+        }
+    }
+    // Nothing half-written is left beside the name.
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileExchange, HandOver,
+    ::testing::Values(THandOverCase{"IntoTheWatchedName", [](const std::string&) {}, "fpc_req.txt", ""},
+                      THandOverCase{"NameTakenByAFolder",
+                                    [](const std::string& folder) { fs::create_directory(folder + "fpc_req.txt"); },
+                                    "fpc_req.txt", "Is a directory"},
+                      THandOverCase{"FolderGone", [](const std::string&) {}, "in/fpc_req.txt",
+                                    "No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileExchange, AMissingRequestFileIsNotHandedOver)
+{
+    const std::uint64_t before = devstack::OutgoingCount();
+    try {
+        devcommon::HandOverRequestFile(Path("none.txt"), Path("blocek.txt"));
+        ADD_FAILURE() << "handed over";
+    } catch (const devcommon::TRequestFileError& e) {
+        EXPECT_EQ(e.FileName(), Path("none.txt"));
+    }
+    EXPECT_EQ(devstack::OutgoingCount(), before);
+    EXPECT_FALSE(fs::exists(Path("blocek.txt")));
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // simulated clock: long first-byte waits, answers that never end, the open
 // retry policy of a family, the break signal and repeated opening on one line
 // object.
+#include "deviceedge/Outgoing.h"
 #include "deviceedge/SerialLine.h"
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
 #include "sim/PtyLine.h"
 
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -275,6 +277,55 @@ INSTANTIATE_TEST_SUITE_P(SerialLine, OpenPolicy,
                          ::testing::Values(OpenCase{"noRetry", 1, 0}, OpenCase{"oneRetry", 2, 100},
                                            OpenCase{"twoRetries", 3, 200}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What went out to the device: nothing while the port cannot be opened or
+// only a break was signalled, something from the first byte of a command on.
+TEST_F(SerialLine, OnlyAWrittenCommandCountsAsGoneOut)
+{
+    platform::ScopedClock installed(clock);
+    std::filesystem::create_symlink(dir.path().toStdString() + "/missing-tty", dir.path().toStdString() + "/ports/COM9");
+    const std::uint64_t before = devstack::OutgoingCount();
+    TSerialLine missing("COM9", 9600, TSerialLineSettings{});
+    devstack::ClearNotSentReason();
+    EXPECT_THROW(missing.Open(), devstack::TSerialPortError);
+    // Why, for a family that only gives up.
+    EXPECT_EQ(devstack::NotSentReason().rfind("Port COM9 nelze otevřít: ", 0), 0u) << devstack::NotSentReason();
+    TSerialLine line(PortNumber, Baud9600, TSerialLineSettings{});
+    line.Open();
+    line.SendBreak({0, 10, 0});
+    EXPECT_EQ(devstack::OutgoingCount(), before);
+    line.WriteRequest("čaj");
+    EXPECT_EQ(devstack::OutgoingCount(), before + 1);
+    EXPECT_EQ(pty.Read(1000), "čaj");
+}
+
+// A port that another program holds is said to be held, naming the holder
+// when the program can tell; one that is not there is no held port.
+TEST_F(SerialLine, APortHeldByAnotherProgramIsNamedSo)
+{
+    platform::ScopedClock installed(clock);
+    QSerialPort holder(QString::fromStdString(pty.SlavePath()));
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+    struct TProbe {
+        ~TProbe() { devstack::SetPortHolderProbe({}); }
+    } resetProbe;
+    for (const std::string holderText : {"", "běžící Lumo této základní složky, pid 4711"}) {
+        SCOPED_TRACE(holderText);
+        devstack::SetPortHolderProbe([holderText] { return holderText; });
+        TSerialLine line(PortNumber, Baud9600, TSerialLineSettings{});
+        try {
+            line.Open();
+            ADD_FAILURE() << "a held port was opened";
+        } catch (const devstack::TSerialPortBusy& e) {
+            const std::string expected = "Port COM7 nelze otevřít: drží ho jiný program" +
+                                         (holderText.empty() ? std::string() : " (" + holderText + ")");
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+    holder.close();
+    TSerialLine line(PortNumber, Baud9600, TSerialLineSettings{});
+    EXPECT_NO_THROW(line.Open());
+}
 
 TEST_F(SerialLine, BreakIsSignalledWithItsPausesAlsoWhereTheLineCarriesNone)
 {

@@ -16,6 +16,8 @@
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
 
+#include "deviceedge/Outgoing.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -504,7 +506,15 @@ TEST_F(FileInstance, PreviousRequestStillThereRefusesTheNext)
     vendor.SetBehaviour(behaviour);
     std::ofstream(instance.RequestFilePath()) << "old";
     auto request = FileRequest<TPOSSFM4000Request>("\x1Bx");
-    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    // Nothing went out: the failure says why, and the request may be sent again.
+    const std::uint64_t sentBefore = devstack::OutgoingCount();
+    try {
+        instance.Execute(*request, true);
+        ADD_FAILURE() << "the vendor's program was given the request over the one it has not taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(instance.RequestFilePath()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(devstack::OutgoingCount(), sentBefore);
     EXPECT_FALSE(instance.Identify());
     EXPECT_EQ(ReadFile(instance.RequestFilePath()), "old");
 }

@@ -1,0 +1,35 @@
+#include "deviceedge/Outgoing.h"
+
+namespace devstack {
+
+namespace {
+thread_local std::uint64_t outgoing = 0;
+thread_local std::string notSent;
+}  // namespace
+
+std::uint64_t OutgoingCount()
+{
+    return outgoing;
+}
+
+void NoteOutgoing()
+{
+    ++outgoing;
+}
+
+void NoteNotSent(const std::string& why)
+{
+    notSent = why;
+}
+
+const std::string& NotSentReason()
+{
+    return notSent;
+}
+
+void ClearNotSentReason()
+{
+    notSent.clear();
+}
+
+}  // namespace devstack

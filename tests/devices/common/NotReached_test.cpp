@@ -1,0 +1,350 @@
+// A request reaches its device only when something of it went out: a
+// command's bytes to the port, or the request file given to the vendor's
+// program. One that fails before (its port missing, its request file refused
+// by the vendor's folder, the vendor's program that cannot be started) is answered with the cause, in the answer and on
+// the error output, and keeps nothing: once the shop has mended the port or
+// the folder, the same request sent again is carried out, and the device
+// gets it once. The same through the built program for every family that
+// hands over files and for a serial one, with and without the readiness test
+// (the quick setting), with a sale whose letters are Czech and Slovak and
+// folders named with them.
+#include "devices/efox/LumoEFoxFamily.h"
+#include "devices/efox/LumoEFoxHwInstance.h"
+#include "devices/fm4000/LumoFM4000Family.h"
+#include "devices/fm4000/LumoFM4000HwInstance.h"
+#include "devices/fpt88/LumoFPT88Family.h"
+#include "devices/fpt88/LumoFPT88HwInstance.h"
+#include "devices/pegasfm06/LumoPegasFM06Family.h"
+#include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
+#include "framework/LumoCfg.h"
+#include "platform/XmlDom.h"
+#include "sim/FT4000PrinterSim.h"
+#include "sim/FakeFPConnector.h"
+#include "sim/FakeFT4000VendorProgram.h"
+#include "sim/FakePegasServer.h"
+#include "sim/PosaRequests.h"
+#include "common/FullDisk.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
+#include "common/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QSerialPort>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Port = 4;
+// The item of the sale, and the shop's folder of the vendor's files.
+const std::string Item = "Rožok ľanový, čaj ôsmy – ř ů €";
+const std::string ShopFolder = "pokladňa č. 1/";
+
+enum class TFamily { FPT88, PegasFM06, FM4000File, EFoxVeriFi, FM4000Serial };
+
+struct TNotReachedCase {
+    const char* name;
+    TFamily family;
+    bool quick;              // the sale goes without the readiness test
+    const char* brokenCode;  // the answer while the port or the folder is broken
+};
+
+void PrintTo(const TNotReachedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Counts how often `part` occurs in `text`.
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The program's folders, the shop's folder of the vendor's files, and the
+// device of each family, started once its port or folder is mended.
+class DeviceWay : public testing::Test {
+protected:
+    DeviceWay()
+    {
+        RegisterFPT88Family();
+        RegisterPegasFM06Family();
+        RegisterFM4000Family();
+        RegisterEFoxFamily();
+        base = programtest::MakeProgramFolders(dir.path().toStdString(), {"ports", "verifi"});
+        shop = base + ShopFolder;
+        fs::create_directories(shop);
+    }
+
+    void Configure(const TNotReachedCase& c)
+    {
+        auto cfg = programtest::NewProgramCfg(base);
+        cfg->machine().SetQuickNonDisplayAction(c.quick);
+        programtest::AddCaller(*cfg, "LEDRA", "PRN");
+        cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+        switch (c.family) {
+        case TFamily::FPT88: {
+            auto& instance = programtest::AddInstance<TLumoFPT88HwInstance>(*cfg, "PRN");
+            instance.FPConnectorInputFileName = shop + "fpc_req.txt";
+            instance.FPConnectorOutputFileName = shop + "fpc_resp.txt";
+            instance.responseWaitTime = 5000;
+            instance.checkReadyWaitTime = 3000;
+            break;
+        }
+        case TFamily::PegasFM06: {
+            auto& instance = programtest::AddInstance<TLumoPegasFM06HwInstance>(*cfg, "PRN");
+            instance.PegasServerInputFileDir = disk.Sub("in");
+            instance.PegasServerOutputFileDir = shop;
+            instance.responseWaitTime = 5000;
+            break;
+        }
+        case TFamily::FM4000File:
+        case TFamily::FM4000Serial: {
+            auto& instance = programtest::AddInstance<TLumoFM4000HwInstance>(*cfg, "PRN");
+            instance.commMode = c.family == TFamily::FM4000File ? FT4000CommMode::file : FT4000CommMode::comPort;
+            instance.comPort = Port;
+            instance.comPortRsWait = 2000;
+            instance.fmCommRqDir = shop;
+            instance.fmCommRsDir = shop;
+            instance.responseWaitTime = 5000;
+            instance.quickCheckReadyWaitTime = 2000;
+            instance.checkReadyWaitTime = 5000;
+            instance.checkReadyRecoveryTimeout = 10;
+            instance.tmRsDataFileBeforePostCheckTimeout = 100;
+            break;
+        }
+        case TFamily::EFoxVeriFi: {
+            auto& instance = programtest::AddInstance<TLumoEFoxHwInstance>(*cfg, "PRN");
+            instance.commMode = EFoxCommMode::VeriFi;
+            instance.verifiFileName = shop + "VeriFi";
+            instance.vatSetup.Level(3)->rate = Currency::fromInt(5);
+            break;
+        }
+        }
+        programtest::SaveProgramCfg(*cfg, base);
+    }
+
+    // Breaks the way to the device; returns what the cause names.
+    std::string Break(TFamily family)
+    {
+        switch (family) {
+        case TFamily::FPT88:
+            fs::create_directory(shop + "fpc_req.txt");  // the name FPConnector takes is a folder
+            return shop + "fpc_req.txt";
+        case TFamily::PegasFM06:
+            disk.Fill();  // PegasServer's input folder is on a full disk
+            return disk.Path() + "/in";
+        case TFamily::FM4000File:
+            fs::create_directory(shop + "blocek.txt");
+            return shop + "blocek.txt";
+        case TFamily::EFoxVeriFi:
+            // VeriFi cannot be started (its file lost the right to run).
+            testfiles::WriteFile(shop + "VeriFi", "#!/bin/sh\n");
+            fs::permissions(shop + "VeriFi", fs::perms::owner_read | fs::perms::owner_write);
+            return shop + "VeriFi";
+        case TFamily::FM4000Serial:
+            fs::create_symlink(shop + "ttyGone", base + "ports/COM" + std::to_string(Port));
+            return "COM" + std::to_string(Port);
+        }
+        return {};
+    }
+
+    // Mends it and starts the device (or the vendor's program).
+    void Mend(TFamily family)
+    {
+        switch (family) {
+        case TFamily::FPT88:
+            fs::remove(shop + "fpc_req.txt");
+            connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt");
+            break;
+        case TFamily::PegasFM06:
+            disk.Free();
+            pegas = std::make_unique<sim::TFakePegasServer>(disk.Path() + "/in", shop);
+            break;
+        case TFamily::FM4000File:
+            fs::remove(shop + "blocek.txt");
+            vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop);
+            vendor->SetCounters(100, 10);
+            break;
+        case TFamily::EFoxVeriFi:
+            fs::remove(shop + "VeriFi");
+            fs::create_symlink(FAKE_VERIFI, shop + "VeriFi");
+            break;
+        case TFamily::FM4000Serial:
+            fs::remove(base + "ports/COM" + std::to_string(Port));
+            printer = std::make_unique<sim::TFT4000PrinterSim>();
+            printer->LinkAsPort(base + "ports", Port);
+            printer->SetDefaultReply(sim::TFT4000PrinterSim::StatusCommand,
+                                     {sim::TFT4000PrinterSim::FT4000Status(12345678)});
+            // The document counter before the sale and after it.
+            printer->QueueReply(sim::TFT4000PrinterSim::InfoFileCommand,
+                                {sim::TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "41", "7"})});
+            printer->SetDefaultReply(sim::TFT4000PrinterSim::InfoFileCommand,
+                                     {sim::TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", "42", "7"})});
+            break;
+        }
+    }
+
+    // How many sales the device (or the vendor's program) got.
+    int Sales(TFamily family) const
+    {
+        int count = 0;
+        switch (family) {
+        case TFamily::FPT88:
+            for (const std::string& request : connector->Requests())
+                count += Occurrences(request, "1BB044");  // the item line
+            break;
+        case TFamily::PegasFM06:
+            for (const std::string& script : pegas->Scripts())
+                count += Occurrences(script, "itemSale:");
+            break;
+        case TFamily::FM4000File:
+            for (const std::string& request : vendor->Requests())
+                count += request.compare(0, 2, "\x1B" "b") == 0 ? 1 : 0;
+            break;
+        case TFamily::EFoxVeriFi:
+            if (fs::exists(base + "verifi/requests"))
+                for (const auto& entry : fs::directory_iterator(base + "verifi/requests"))
+                    count += testfiles::ReadFile(entry.path().string()).find("<EndFiscalReceiptReq") != std::string::npos;
+            break;
+        case TFamily::FM4000Serial:
+            count = Occurrences(printer->Received(), "\x1B" "b");
+            break;
+        }
+        return count;
+    }
+
+    // Sends the sale (always the same request: one id) and returns the answer in UTF-8.
+    std::string Send(std::string& errors)
+    {
+        const std::string request = dir.path().toStdString() + "/sale.arq";
+        const std::string answer = base + "Data/Out/sale.ars";
+        fs::remove(answer);
+        std::string text = sim::PosaRequestText("sale", "LEDRA");
+        text.replace(text.find("Chlieb"), 6, Item);
+        testfiles::WriteFile(request, platform::Utf8ToCp1250(text));
+        programtest::TRunOptions options;
+        options.waitMs = 120000;
+        options.environment = {{"FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi")}};
+        options.errorOutput = &errors;
+        return platform::Cp1250ToUtf8(
+            programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request, answer, options));
+    }
+
+    QTemporaryDir dir;
+    testfiles::FullDisk disk;
+    std::string base;
+    std::string shop;
+    std::unique_ptr<sim::TFakeFPConnector> connector;
+    std::unique_ptr<sim::TFakePegasServer> pegas;
+    std::unique_ptr<sim::TFakeFT4000VendorProgram> vendor;
+    std::unique_ptr<sim::TFT4000PrinterSim> printer;
+};
+
+class NotReached : public DeviceWay, public testing::WithParamInterface<TNotReachedCase> {};
+
+TEST_P(NotReached, FailsWithItsCauseKeepsNothingAndTheResendIsCarriedOutOnce)
+{
+    const TNotReachedCase& c = GetParam();
+    if (c.family == TFamily::PegasFM06 && !disk.Available())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    Configure(c);
+    const std::string cause = Break(c.family);
+
+    std::string errors;
+    const std::string broken = Send(errors);
+    EXPECT_NE(broken.find(std::string("code=\"") + c.brokenCode + "\""), std::string::npos) << broken;
+    EXPECT_NE(broken.find(cause), std::string::npos) << "the answer names " << cause << ":\n" << broken;
+    EXPECT_NE(errors.find("se k zařízení nedostal"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(cause), std::string::npos) << "the error output names " << cause << ":\n" << errors;
+
+    Mend(c.family);
+    const std::string mended = Send(errors);
+    EXPECT_NE(mended.find("code=\"2001\""), std::string::npos) << mended << "\n" << errors;
+    EXPECT_EQ(Sales(c.family), 1) << "the resend reaches the device once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PortOrFolderBroken, NotReached,
+    testing::Values(TNotReachedCase{"FPT88RequestNameTakenByAFolder", TFamily::FPT88, false, "-1007"},
+                    TNotReachedCase{"FPT88QuickRequestNameTakenByAFolder", TFamily::FPT88, true, "-1000"},
+                    TNotReachedCase{"PegasFM06InputFolderOnAFullDisk", TFamily::PegasFM06, false, "-1007"},
+                    TNotReachedCase{"PegasFM06QuickInputFolderOnAFullDisk", TFamily::PegasFM06, true, "-1000"},
+                    TNotReachedCase{"FM4000FileRequestNameTakenByAFolder", TFamily::FM4000File, false, "-1007"},
+                    TNotReachedCase{"FM4000FileQuickRequestNameTakenByAFolder", TFamily::FM4000File, true, "-1000"},
+                    TNotReachedCase{"EFoxVeriFiCannotStart", TFamily::EFoxVeriFi, false, "-1007"},
+                    TNotReachedCase{"EFoxVeriFiQuickCannotStart", TFamily::EFoxVeriFi, true, "-1009"},
+                    TNotReachedCase{"FM4000SerialPortMissing", TFamily::FM4000Serial, false, "-1000"},
+                    TNotReachedCase{"FM4000SerialQuickPortMissing", TFamily::FM4000Serial, true, "-1000"}),
+    [](const testing::TestParamInfo<TNotReachedCase>& info) { return std::string(info.param.name); });
+
+// A request file answered by `lumo file.arq` while another program holds the
+// register's port: the answer and the error output say that the port is
+// held, and by the Lumo running on the same base folder when its mark says
+// one runs (here this test holds that mark, under its own pid).
+struct TBusyPortCase {
+    const char* name;
+    bool lumoRuns;
+};
+
+void PrintTo(const TBusyPortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BusyPort : public DeviceWay, public testing::WithParamInterface<TBusyPortCase> {};
+
+TEST_P(BusyPort, IsNamedAsHeldAndTheResendIsCarriedOutOnceItIsFree)
+{
+    const TBusyPortCase& c = GetParam();
+    Configure(TNotReachedCase{c.name, TFamily::FM4000Serial, true, "-1000"});
+    Mend(TFamily::FM4000Serial);
+    auto holder = std::make_unique<QSerialPort>(QString::fromStdString(printer->Line().SlavePath()));
+    ASSERT_TRUE(holder->open(QIODevice::ReadWrite)) << holder->errorString().toStdString();
+    int mark = -1;
+    if (c.lumoRuns) {
+        mark = ::open((base + "Tmp/LumoInstance.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(mark, 0);
+        ASSERT_EQ(::flock(mark, LOCK_EX | LOCK_NB), 0);
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        ASSERT_EQ(::write(mark, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+    }
+    const std::string held = "Port COM" + std::to_string(Port) + " nelze otevřít: drží ho jiný program";
+    const std::string who = " (běžící Lumo této základní složky, pid " + std::to_string(::getpid()) + ")";
+
+    std::string errors;
+    const std::string busy = Send(errors);
+    EXPECT_NE(busy.find("code=\"-1000\""), std::string::npos) << busy;
+    for (const std::string& text : {busy, errors}) {
+        EXPECT_NE(text.find(held), std::string::npos) << text;
+        EXPECT_EQ(text.find(who) != std::string::npos, c.lumoRuns) << text;
+    }
+    if (mark >= 0)
+        ::close(mark);
+
+    holder.reset();
+    const std::string freed = Send(errors);
+    EXPECT_NE(freed.find("code=\"2001\""), std::string::npos) << freed << "\n" << errors;
+    EXPECT_EQ(Sales(TFamily::FM4000Serial), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, BusyPort,
+                         testing::Values(TBusyPortCase{"ByAnotherProgram", false},
+                                         TBusyPortCase{"ByTheLumoRunningOnTheFolder", true}),
+                         [](const testing::TestParamInfo<TBusyPortCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
