@@ -152,20 +152,6 @@ int TEdNumModel::ApplyValue(long double v)
     return EdNumResult::Done;
 }
 
-QString TEdNumModel::ExactText(long double v) const
-{
-    // As many decimals as the value has (to 18 digits), never fewer than the field's.
-    const std::string exact = FloatToDotText(v);
-    const std::size_t dot = exact.find('.');
-    const int decimals =
-        std::max(sizeDecimal_, dot == std::string::npos ? 0 : int(exact.size() - dot - 1));
-    QString text = QString::fromStdString(FloatToStrFSep(ffFixed, 18, decimals, v, '.'));
-    text.replace('.', decimal_);
-    const int p = decimals == sizeDecimal_ ? FixDecimals(text) : int(text.lastIndexOf(decimal_)) + 1;
-    InsertGroupSeparators(p, text);
-    return text;
-}
-
 int TEdNumModel::LoadValue(long double v)
 {
     if (std::isnan(v))
@@ -177,14 +163,14 @@ int TEdNumModel::LoadValue(long double v)
         return EdNumResult::AboveMaximum;
     if (v < (longint ? LongintMin : ExtendedMin))
         return EdNumResult::BelowMinimum;
-    long double shown = v;
-    if (longint) {
-        try {
-            shown = RoundExtended(ModeOf(roundType_), 0, v);
-        } catch (...) {
-            return EdNumResult::NotANumber;
-        }
+    long double shown = 0;
+    try {
+        shown = RoundExtended(ModeOf(roundType_), sizeDecimal_, v);
+    } catch (...) {
+        return EdNumResult::NotANumber;
     }
+    if (std::isnan(shown))
+        return EdNumResult::NotANumber;
     if (shown == 0)
         shown = 0;   // no minus on zero
     const bool changes = shown != value_;
@@ -194,7 +180,10 @@ int TEdNumModel::LoadValue(long double v)
         if (!accept)
             return EdNumResult::Refused;
     }
-    text_ = ExactText(shown);
+    QString text = FormatValue(shown);
+    const int p = FixDecimals(text);
+    InsertGroupSeparators(p, text);
+    text_ = text;
     value_ = shown;
     typedOutOfRange_ = false;
     caret_ = anchor_ = int(text_.size()) + 1;

@@ -441,8 +441,8 @@ TEST(EdNumModel, ASetValueReplacesTypedTextOutsideTheRange)
 }
 
 // A value the program holds (a stored setting) is shown and kept as it is,
-// also outside the range or with more decimals than the field takes, so a
-// dialog that stores what its fields hold changes nothing nobody touched.
+// also outside the range, so a dialog that stores what its fields hold
+// changes nothing nobody touched; like SetValue, it has the field's decimals.
 struct LoadCase {
     const char* name;
     bool decimal;        // an amount with two decimals from 0 up, else plain digits
@@ -484,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"DecimalsAboveTheMost", false, 0, 8, 12, "12"},
                       LoadCase{"TenderCountInRange", false, 0, 99, 7, "7"},
                       LoadCase{"NegativeAmountInAFieldFromZero", true, 0, 999999, -5, "-5,00"},
-                      LoadCase{"MoreDecimalsThanTheFieldShows", true, 0, 999999, 1234567 / 10000.0L, "123,4567"},
+                      LoadCase{"AmountAboveTheMost", true, 0, 100, 100.5L, "100,50"},
                       LoadCase{"AmountInRange", true, 0, 999999, 12.5L, "12,50"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
