@@ -34,6 +34,7 @@
 #include "framework/LumoAppServices.h"
 #include "framework/LumoAutostart.h"
 #include "framework/LumoCfg.h"
+#include "library/ui/GMessDlg.h"
 #include "platform/SerialPortName.h"
 #include "platform/SpecialFolders.h"
 
@@ -43,6 +44,10 @@ constexpr int DefaultReadInterval = 500;
 constexpr int ExitRetryMs = 100;
 // How often Lumo looks for a tray host that started after it (or went away).
 constexpr int TrayWatchMs = 2000;
+// Asked before the window's close ends a Lumo that has no tray icon.
+const char* const CloseEndsLumoText =
+    "Na této ploše není oznamovací oblast, kam by se okno Lumo schovalo: zavřením okna se Lumo ukončí "
+    "a nebude přijímat požadavky, dokud ho znovu nespustíte. Ukončit Lumo?";
 
 // The spinner turns one step per read tick.
 constexpr const char* SpinnerTexts[8] = {"/", "---", "\\", "|", "/", "---", "\\", "|"};
@@ -223,7 +228,8 @@ TMainForm::~TMainForm()
 void TMainForm::BuildWindow()
 {
     setWindowTitle(Caption);
-    // A title bar with its menu, minimise and close (close is "Konec"), fixed size.
+    // A title bar with its menu, minimise and close, fixed size. Close puts
+    // the window away where a tray host runs; without one it ends Lumo, said first.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
@@ -377,8 +383,12 @@ void TMainForm::WriteIni()
         return;
     // Where the window's inside begins: move() before the first show places
     // exactly that, so a shown window does not creep by its frame each run.
-    ini_->setValue(QStringLiteral("FormMain/left"), geometry().x());
-    ini_->setValue(QStringLiteral("FormMain/top"), geometry().y());
+    // A window that never showed (a run in the tray) has no place of its own
+    // to keep: what the file holds stays.
+    if (everShown_) {
+        ini_->setValue(QStringLiteral("FormMain/left"), geometry().x());
+        ini_->setValue(QStringLiteral("FormMain/top"), geometry().y());
+    }
     ini_->setValue(QStringLiteral("Lumo/CfgFileName"), Q(cfgPath_));
     ini_->sync();
     if (ini_->status() != QSettings::NoError)
@@ -558,6 +568,11 @@ void TMainForm::TrayHostChanged(bool available)
     }
     std::cerr << "lumo: na této ploše není oznamovací oblast: dokud se neobjeví, nabízí Start, Stop, "
                  "Konfiguraci a Konec hlavní okno\n";
+    BringIntoView();
+}
+
+void TMainForm::BringIntoView()
+{
     // A position kept from a run in the tray (where the window never showed)
     // can lie off the screen: then it goes to the screen's corner.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -711,7 +726,7 @@ void TMainForm::Oprogramu1Click()
 
 void TMainForm::pmRestoreClick()
 {
-    showNormal();
+    BringIntoView();
 }
 
 void TMainForm::pmExit1Click()
@@ -745,19 +760,34 @@ void TMainForm::changeEvent(QEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // Closing the main window ends Lumo, after the current request, as "Konec" does.
-    if (!exiting_) {
-        event->ignore();
-        if (!cfgDialogOpen_)
-            pmExit1Click();
+    if (exiting_) {
+        QWidget::closeEvent(event);
         return;
     }
-    QWidget::closeEvent(event);
+    event->ignore();
+    // With a tray host, closing puts the window away (a notice read, say):
+    // Lumo goes on in the tray, whose "Konec" ends it.
+    if (TrayShown()) {
+        keepInView_ = false;
+        hide();
+        return;
+    }
+    if (cfgDialogOpen_)
+        return;
+    // Without one the window is all of Lumo there is: closing it ends Lumo,
+    // after the current request, as "Konec" does, once the shop has heard so.
+    if (MessDlgEx("", CloseEndsLumoText, "", mtConfirmation, MsgDlgButtons({mbYes, mbNo}), 0, 0, mbNo) != mrYes)
+        return;
+    pmExit1Click();
+    // Its own close() cannot reach the window while this close runs.
+    if (exiting_)
+        event->accept();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    everShown_ = true;
     if (TrayShown() && !keepInView_)
         QTimer::singleShot(0, this, [this] { showMinimized(); });
     UpdateMenus();
@@ -769,10 +799,8 @@ void TMainForm::ShowCfgNotice()
         return;
     // A balloon goes after a few seconds: what became of the shop's
     // configuration stays in the window.
-    if (keepInView_ && CanShowWindows()) {
-        showNormal();
-        raise();
-    }
+    if (keepInView_)
+        BringIntoView();
     if (trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::supportsMessages())
         trayIcon_->showMessage(QString::fromLatin1(Caption), Q(cfgNotice_), QSystemTrayIcon::Warning);
     else if (CanShowWindows())

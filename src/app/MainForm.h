@@ -83,6 +83,8 @@ public:
     // Moves the window so that it and its title bar lie inside `area` (the
     // screen), unless the kept position does so already.
     void PlaceInside(const QRect& area);
+    // Shows the window, with its title bar on the primary screen.
+    void BringIntoView();
     // State, intake mode and, when stopped for a reason, the reason.
     QString TrayToolTip() const;
     // Why the last start failed; empty after a successful start.
@@ -166,6 +168,7 @@ private:
     std::string iniNotice_;  // the ini named a configuration that is gone
     bool rewriteIni_ = false;
     bool positionKept_ = false;  // the ini held the window's position
+    bool everShown_ = false;     // the window has a place of its own to keep
     std::set<std::string> rejectedTold_;
     std::string lastRejectedNotice_;
     bool tickScheduled_ = false;

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +22,7 @@
 #include "IntakeTestSupport.h"
 #include "common/LumoProgramRun.h"
 #include "app/MainForm.h"
+#include "library/ui/GMessDlg.h"
 #include "app/dialogs/FormCfg.h"
 #include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
@@ -540,6 +543,107 @@ TEST_F(MainFormFixture, WithoutATrayHostTheWindowOffersTheTrayMenu)
 }  // namespace
 
 namespace {
+
+// With a tray host, the notice window (a configuration set aside) is put
+// away by closing it, the natural way: Lumo goes on in the tray, whose
+// "Konec" ends it. It came up with its title bar on the screen, though a
+// run in the tray had kept the corner of a window that never showed.
+TEST_F(MainFormFixture, ClosingTheNoticeWindowWithATrayHostPutsItAwayAndLumoGoesOn)
+{
+    QDir().mkpath(Base());
+    WriteFile((Base() + "lumo.cfg").toStdString(), "<lumo><cfg><machine>");
+    {
+        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
+        ini.setValue("FormMain/left", 0);
+        ini.setValue("FormMain/top", 0);
+    }
+    TScriptedMessDlg messages;
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    form.TrayHostChanged(true);
+    std::string error;
+    ASSERT_TRUE(form.Start(error)) << error;
+
+    form.ShowCfgNotice();
+    ASSERT_TRUE(form.isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form.pos(), screen.topLeft() + QPoint(40, 80));
+
+    form.close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.IsRunning());
+    EXPECT_TRUE(form.TrayShown());
+    EXPECT_TRUE(messages.Requests().empty());
+    // Put away, it stays away: a later show goes down into the tray.
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isMinimized() || !form.isVisible());
+    form.Stop();
+}
+
+// Without a tray host the window is all of Lumo there is: closing it asks
+// first, and only "Ano" ends Lumo.
+struct CloseWithoutTrayCase {
+    const char* name;
+    std::uint16_t answer;
+    bool goesOn;
+};
+
+class CloseWithoutTray : public MainFormFixture, public ::testing::WithParamInterface<CloseWithoutTrayCase> {};
+
+TEST_P(CloseWithoutTray, SaysWhatClosingDoesBeforeItEndsLumo)
+{
+    const CloseWithoutTrayCase& c = GetParam();
+    TScriptedMessDlg messages;
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    form.TrayHostChanged(false);
+    ASSERT_TRUE(form.isVisible());
+    std::string error;
+    ASSERT_TRUE(form.Start(error)) << error;
+    messages.SetNextAnswer(c.answer);
+    form.close();
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Type, mltConfirmation);
+    EXPECT_NE(messages.Requests()[0].Msg.find("zavřením okna se Lumo ukončí"), std::string::npos)
+        << messages.Requests()[0].Msg;
+    EXPECT_EQ(form.IsRunning(), c.goesOn);
+    EXPECT_EQ(form.isVisible(), c.goesOn);
+    form.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(MainForm, CloseWithoutTray,
+                         ::testing::Values(CloseWithoutTrayCase{"AnsweredNo", mrNo, true},
+                                           CloseWithoutTrayCase{"AnsweredYes", mrYes, false}),
+                         [](const ::testing::TestParamInfo<CloseWithoutTrayCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A window that never showed (a run in the tray) keeps no position: the
+// file's stays as it was, and a shown window keeps its own.
+TEST_F(MainFormFixture, OnlyAShownWindowKeepsItsPosition)
+{
+    {
+        TMainForm form(Program());
+        ASSERT_TRUE(form.Machine());
+    }
+    {
+        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
+        EXPECT_FALSE(ini.contains("FormMain/left"));
+        EXPECT_FALSE(ini.contains("FormMain/top"));
+    }
+    QPoint inside;
+    {
+        TMainForm form(Program());
+        form.TrayHostChanged(false);
+        form.move(300, 200);
+        inside = form.geometry().topLeft();
+    }
+    QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("FormMain/left").toInt(), inside.x());
+    EXPECT_EQ(ini.value("FormMain/top").toInt(), inside.y());
+}
 
 TEST_F(MainFormFixture, DamagedConfigurationIsReportedNamingTheKeptFile)
 {

@@ -5,6 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QSettings>
 #include <QShowEvent>
@@ -205,8 +209,70 @@ void TBaseForm::showEvent(QShowEvent* event)
 
 void TBaseForm::done(int result)
 {
+    if (result == QDialog::Accepted && !NumbersInRange())
+        return;
     FormClose();
     QDialog::done(result);
+}
+
+namespace {
+
+// The caption the dialog shows for a field: a label that names it as its
+// buddy, else the label of its row in a form layout.
+QString FieldCaption(QWidget& field)
+{
+    for (QWidget* at = &field; at && !at->isWindow(); at = at->parentWidget()) {
+        QWidget* parent = at->parentWidget();
+        if (!parent)
+            break;
+        for (QLabel* label : parent->findChildren<QLabel*>())
+            if (label->buddy() == &field)
+                return label->text().remove('&');
+        for (QFormLayout* form : parent->findChildren<QFormLayout*>()) {
+            for (int row = 0; row < form->rowCount(); ++row) {
+                QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
+                QLayoutItem* labelItem = form->itemAt(row, QFormLayout::LabelRole);
+                if (!item || !labelItem)
+                    continue;
+                const bool holds = item->widget() == &field ||
+                                   (item->layout() && item->layout()->indexOf(&field) >= 0);
+                auto* label = qobject_cast<QLabel*>(labelItem->widget());
+                if (holds && label)
+                    return label->text().remove('&');
+            }
+        }
+    }
+    return {};
+}
+
+// Brings every page on the way to the field to the front.
+void ShowPageOf(QWidget& field)
+{
+    for (QWidget* at = &field; at && !at->isWindow(); at = at->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(at->parentWidget())) {
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                tabs->setCurrentWidget(at);
+            else
+                stack->setCurrentWidget(at);
+        }
+}
+
+}  // namespace
+
+bool TBaseForm::NumbersInRange()
+{
+    for (TEdNum* edit : findChildren<TEdNum*>()) {
+        if (!edit->TypedOutOfRange() || edit->isHidden() || !edit->isEnabled())
+            continue;
+        ShowPageOf(*edit);
+        edit->setFocus(Qt::OtherFocusReason);
+        const QString caption = FieldCaption(*edit);
+        const QString number = caption.isEmpty() ? edit->Text() : caption + QStringLiteral(": ") + edit->Text();
+        MessDlgEx("", LumoUiText(CannotStore), (number + QStringLiteral("\r\n") + edit->RangeRefusal()).toStdString(),
+                  mtError, MsgDlgButtons({mbOK}), 0, 0, mbOK);
+        return false;
+    }
+    return true;
 }
 
 void TBaseForm::FormShow() { RestorePosition(); }

@@ -61,8 +61,13 @@ public:
     bool WasEdited(const QWidget* widget) const;
     void ClearEdits();
 
-    // Closes the dialog; the window position is kept first.
+    // Closes the dialog; the window position is kept first. OK is refused,
+    // with the reason, while a numeric field shows a typed number outside its
+    // range: the field's page comes to the front and the field gets the focus.
     void done(int result) override;
+    // The first shown numeric field whose typed number lies outside its range
+    // is named with the reason; false then.
+    bool NumbersInRange();
 
 protected:
     void showEvent(QShowEvent* event) override;

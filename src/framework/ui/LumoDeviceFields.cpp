@@ -78,7 +78,7 @@ TEdNum* NewWaitEdit()
 
 void ShowScaled(TEdNum& edit, std::int64_t raw)
 {
-    edit.SetValue(static_cast<long double>(raw) / 10000.0L);
+    edit.LoadValue(static_cast<long double>(raw) / 10000.0L);
 }
 
 std::int64_t ScaledValue(const TEdNum& edit)

@@ -49,7 +49,8 @@ TEdNum* NewIntegerEdit(int minimum);
 inline constexpr std::int32_t MaxWaitMs = 600000;
 // A field of milliseconds to wait: 0 to MaxWaitMs.
 TEdNum* NewWaitEdit();
-// Currency in ten-thousandths as the field shows it, and back rounded to the field's decimals.
+// Currency in ten-thousandths as the field shows it (a stored value as it is,
+// see SetNumEditValue), and back; an edited value has the field's decimals.
 void ShowScaled(TEdNum& edit, std::int64_t raw);
 std::int64_t ScaledValue(const TEdNum& edit);
 

@@ -1,13 +1,10 @@
 #include "framework/ui/LumoNumEdit.h"
 
-#include <string>
-
 #include "framework/ui/LumoDialogSupport.h"
 
 void SetNumEditRange(TEdNum& edit, std::int32_t minimum, std::int32_t maximum)
 {
-    edit.SetxMinRangeStr(std::to_string(minimum));
-    edit.SetxMaxRangeStr(std::to_string(maximum));
+    edit.SetRange(minimum, maximum);
     // Ports, counts and milliseconds: 4044, not "4,044" or "4 044".
     edit.SetGroupDigits(false);
 }

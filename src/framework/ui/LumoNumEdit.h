@@ -7,8 +7,12 @@
 #include "library/ui/Edit.h"
 
 inline std::int32_t NumEditValue(const TEdNum& edit) { return edit.GetAsInteger(); }
-inline void SetNumEditValue(TEdNum& edit, std::int32_t value) { edit.SetAsInteger(value); }
-// An integer field: its range, and its digits without group separators.
+// A value of the configuration (or of the device): shown as it is, also
+// outside the field's range, and given back unchanged until the user edits
+// it, so that OK never changes a setting nobody touched.
+inline void SetNumEditValue(TEdNum& edit, std::int32_t value) { edit.LoadValue(value); }
+// An integer field: its range, and its digits without group separators. A
+// value the field holds outside the new range stays.
 void SetNumEditRange(TEdNum& edit, std::int32_t minimum, std::int32_t maximum);
 // Read-only, with the background that tells so.
 void SetNumEditReadOnly(TEdNum& edit, bool readOnly);

@@ -132,18 +132,86 @@ int TEdNumModel::ApplyValue(long double v)
     if (rounded == 0)
         rounded = 0;   // a negative value rounded to zero shows no minus
     QString text = FormatValue(rounded);
-    if (rounded == value_)
+    // Typed text outside the range gives way to the value set.
+    if (rounded == value_ && !typedOutOfRange_)
         return EdNumResult::Done;
-    const int code = CheckValue(rounded);
-    if (code != EdNumResult::Done)
-        return code;
+    const bool changes = rounded != value_;
+    if (changes) {
+        const int code = CheckValue(rounded);
+        if (code != EdNumResult::Done)
+            return code;
+    }
     const int p = FixDecimals(text);
     InsertGroupSeparators(p, text);
     text_ = text;
     value_ = rounded;
+    typedOutOfRange_ = false;
     caret_ = anchor_ = int(text_.size()) + 1;
-    Changed();
+    if (changes)
+        Changed();
     return EdNumResult::Done;
+}
+
+int TEdNumModel::LoadValue(long double v)
+{
+    if (std::isnan(v))
+        return EdNumResult::NotANumber;
+    if (std::isinf(v))
+        return v > 0 ? EdNumResult::PlusInfinity : EdNumResult::MinusInfinity;
+    const bool longint = editMode_ == enLongint;
+    if (v > (longint ? LongintMax : ExtendedMax))
+        return EdNumResult::AboveMaximum;
+    if (v < (longint ? LongintMin : ExtendedMin))
+        return EdNumResult::BelowMinimum;
+    long double shown = 0;
+    try {
+        shown = RoundExtended(ModeOf(roundType_), sizeDecimal_, v);
+    } catch (...) {
+        return EdNumResult::NotANumber;
+    }
+    if (std::isnan(shown))
+        return EdNumResult::NotANumber;
+    if (shown == 0)
+        shown = 0;   // no minus on zero
+    const bool changes = shown != value_;
+    if (changes && OnEdNumChange) {
+        bool accept = true;
+        OnEdNumChange(value_, shown, accept);
+        if (!accept)
+            return EdNumResult::Refused;
+    }
+    QString text = FormatValue(shown);
+    const int p = FixDecimals(text);
+    InsertGroupSeparators(p, text);
+    text_ = text;
+    value_ = shown;
+    typedOutOfRange_ = false;
+    caret_ = anchor_ = int(text_.size()) + 1;
+    if (changes)
+        Changed();
+    return EdNumResult::Done;
+}
+
+int TEdNumModel::SetRange(long double minimum, long double maximum)
+{
+    const bool longint = editMode_ == enLongint;
+    if (maximum > (longint ? LongintMax : ExtendedMax))
+        return EdNumResult::MaxBeyondLimit;
+    if (minimum < (longint ? LongintMin : ExtendedMin))
+        return EdNumResult::MinBeyondLimit;
+    if (minimum > maximum)
+        return EdNumResult::BoundsCrossed;
+    min_ = minimum;
+    max_ = maximum;
+    return EdNumResult::Done;
+}
+
+void TEdNumModel::ShowTypedOutOfRange(const QString& text, int caret)
+{
+    text_ = text;
+    typedOutOfRange_ = true;
+    caret_ = anchor_ = std::clamp(caret, 1, int(text_.size()) + 1);
+    lastEditAccepted_ = true;
 }
 
 void TEdNumModel::Changed()
@@ -252,6 +320,7 @@ int TEdNumModel::ChangeSizeDecimal(int count)
     const int p = FixDecimals(text);
     InsertGroupSeparators(p, text);
     text_ = text;
+    typedOutOfRange_ = false;
     caret_ = std::min(caret_, int(text_.size()) + 1);
     anchor_ = caret_;
     return EdNumResult::Done;
@@ -493,12 +562,20 @@ int TEdNumModel::ReplaceSelection(const QString& insert)
         if (!ParseDotText(s, v) || s.front() == '+' || s.front() == ' ')
             return caret_;
     }
-    if (CheckValue(v) != EdNumResult::Done)
+    const int check = CheckValue(v);
+    if (check == EdNumResult::AboveMaximum || check == EdNumResult::BelowMinimum) {
+        // Shown as typed, not cut to what the range lets through: the field
+        // says so and the value waits for a number in range.
+        ShowTypedOutOfRange(raw, newCaret);
+        return caret_;
+    }
+    if (check != EdNumResult::Done)
         return caret_;
 
     // 8. Accepted.
     text_ = raw;
     value_ = v;
+    typedOutOfRange_ = false;
     caret_ = anchor_ = std::clamp(newCaret, 1, int(text_.size()) + 1);
     lastEditAccepted_ = true;
     Changed();
@@ -568,7 +645,27 @@ void TEdNumModel::Paste(const QString& clipboardText)
     }
     if (negative && digitSeen)
         number.insert(number.begin(), '-');
-    SetValuStr(number);
+    if (number.empty()) {
+        ApplyValue(0);
+        return;
+    }
+    long double v = 0;
+    if (!ParseDotText(number, v))
+        return;
+    const int code = ApplyValue(v);
+    if (code != EdNumResult::AboveMaximum && code != EdNumResult::BelowMinimum)
+        return;
+    // A pasted number outside the range is shown as pasted, like a typed one.
+    long double rounded = v;
+    try {
+        rounded = RoundExtended(ModeOf(roundType_), sizeDecimal_, v);
+    } catch (...) {
+    }
+    QString text = FormatValue(rounded);
+    const int p = FixDecimals(text);
+    InsertGroupSeparators(p, text);
+    if (text.size() <= MaxTextLength)
+        ShowTypedOutOfRange(text, int(text.size()) + 1);
 }
 
 bool TEdNumModel::TypeChar(QChar c)
@@ -582,7 +679,7 @@ bool TEdNumModel::TypeChar(QChar c)
         if (text_.isEmpty())
             return true;
         int newCaret = ReplaceSelection(QString(Minus));
-        if (!text_.startsWith(Minus) && CheckValue(-value_) == EdNumResult::Done) {
+        if (!typedOutOfRange_ && !text_.startsWith(Minus) && CheckValue(-value_) == EdNumResult::Done) {
             text_.prepend(Minus);
             value_ = -value_;
             newCaret = caret_ + 1;
@@ -597,7 +694,7 @@ bool TEdNumModel::TypeChar(QChar c)
         if (HasSelection())
             ReplaceSelection(QString());
         SetCaret(1);
-        if (text_.startsWith(Minus) && CheckValue(-value_) == EdNumResult::Done) {
+        if (!typedOutOfRange_ && text_.startsWith(Minus) && CheckValue(-value_) == EdNumResult::Done) {
             text_.remove(0, 1);
             value_ = -value_;
             Changed();

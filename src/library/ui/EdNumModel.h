@@ -91,6 +91,23 @@ public:
     int SetMaxValue(long double v);
     int SetMinValue(long double v);
 
+    // A value the program holds (a stored setting, a device's answer): shown
+    // as it is even outside the range, rounded to the field's decimals like
+    // SetValue, and kept as the value until the user changes it. A dialog that
+    // writes back what its fields hold then never changes a setting nobody
+    // touched for want of range. Refused only when it is no number or beyond
+    // the mode's limit.
+    int LoadValue(long double v);
+    // Both bounds at once, also when the value lies outside them (a stored
+    // value stays). Refused beyond the mode's limits or when crossed.
+    int SetRange(long double minimum, long double maximum);
+    // The value lies outside the range: a held stored value.
+    bool ValueOutOfRange() const { return value_ > max_ || value_ < min_; }
+    // The user typed (or pasted) a number outside the range: the text shows
+    // it, the value stays the last one in range, and the field is to be
+    // marked until the text is mended; a dialog refuses its OK meanwhile.
+    bool TypedOutOfRange() const { return typedOutOfRange_; }
+
     // The value with "." and no trailing zeros (12.5, 12, 0.01).
     static std::string FloatToDotText(long double v);
     // A decimal text with "." (blanks around and a leading "+" allowed).
@@ -144,6 +161,8 @@ public:
 
 private:
     QString FormatValue(long double v) const;
+    // Shows typed text outside the range without taking it as the value.
+    void ShowTypedOutOfRange(const QString& text, int caret);
     bool IsDigitLike(QChar c) const;
     bool IsMinusLike(QChar c) const;
     bool Step(bool up);
@@ -167,4 +186,5 @@ private:
     int caret_ = 2;
     int anchor_ = 2;
     bool lastEditAccepted_ = false;
+    bool typedOutOfRange_ = false;
 };

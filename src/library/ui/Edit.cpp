@@ -1,4 +1,5 @@
 #include "library/ui/Edit.h"
+#include "library/ui/LibUiTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -133,6 +134,49 @@ void TEdNum::SetAsInteger(std::int32_t v)
     LayoutText(true);
 }
 
+int TEdNum::LoadValue(long double v)
+{
+    const int code = model_.LoadValue(v);
+    LayoutText(true);
+    return code;
+}
+
+int TEdNum::SetRange(long double minimum, long double maximum)
+{
+    const int code = model_.SetRange(minimum, maximum);
+    LayoutText(false);
+    return code;
+}
+
+QString TEdNum::BoundText(long double bound) const
+{
+    QString text = QString::fromStdString(TEdNumModel::FloatToDotText(bound));
+    text.replace('.', model_.DecimalChar());
+    return text;
+}
+
+QString TEdNum::RangeRefusal() const
+{
+    if (!model_.TypedOutOfRange())
+        return {};
+    return QString::fromUtf8(OutOfRangeText)
+        .arg(BoundText(model_.Minimum()), BoundText(model_.Maximum()));
+}
+
+void TEdNum::UpdateRangeMark()
+{
+    const bool marked = model_.TypedOutOfRange();
+    if (marked == rangeMarked_) {
+        if (marked)
+            setToolTip(RangeRefusal());
+        return;
+    }
+    if (marked)
+        ownToolTip_ = toolTip();
+    rangeMarked_ = marked;
+    setToolTip(marked ? RangeRefusal() : ownToolTip_);
+}
+
 void TEdNum::SetxValuStr(const std::string& v)
 {
     model_.SetValuStr(v);
@@ -250,6 +294,7 @@ void TEdNum::LayoutText(bool scrollToEnd)
     if (scrollToEnd)
         scroll_ = 0;
     EnsureCaretVisible();
+    UpdateRangeMark();
     update();
 }
 
@@ -296,7 +341,15 @@ void TEdNum::PaintContent(QPainter& p)
     const QString& t = model_.Text();
     const int n = int(t.size());
     const bool selection = model_.HasSelection() && hasFocus();
-    const QPen textPen = p.pen();
+    // A number outside the range: red digits in a red frame.
+    const QPen textPen = model_.TypedOutOfRange() ? QPen(QColor(Qt::red)) : p.pen();
+    if (model_.TypedOutOfRange()) {
+        p.save();
+        p.setPen(QPen(QColor(Qt::red), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.restore();
+    }
     for (int i = 1; i <= n; ++i) {
         const int left = PositionX(i);
         const int right = PositionX(i + 1);

@@ -74,6 +74,16 @@ public:
     void SetValue(long double v);
     std::int32_t GetAsInteger() const { return model_.GetAsInteger(); }
     void SetAsInteger(std::int32_t v);
+    // A value the program holds, shown and kept as it is (see TEdNumModel::LoadValue).
+    int LoadValue(long double v);
+    // Both bounds; a held value outside them stays.
+    int SetRange(long double minimum, long double maximum);
+    // The user typed a number outside the range: drawn in red, with the
+    // reason as the field's tool tip, until the text is mended.
+    bool TypedOutOfRange() const { return model_.TypedOutOfRange(); }
+    // Why the shown number cannot be taken, in the shop's words ("Zadejte
+    // číslo od 0 do 600000."); empty while it can.
+    QString RangeRefusal() const;
 
     TEditMode xEditMode() const { return model_.EditMode(); }
     void SetxEditMode(TEditMode v);
@@ -142,6 +152,8 @@ private:
     int RightEdge() const;
     void PlaceSpinButton();
     void AfterEdit(bool scrollToStart = false);
+    void UpdateRangeMark();
+    QString BoundText(long double bound) const;
 
     TEdNumModel model_;
     TSpinButton* spin_ = nullptr;
@@ -156,4 +168,6 @@ private:
     int scroll_ = 0;            // pixels the text is moved right to show its start
     int firstVisible_ = 1;
     bool mouseSelecting_ = false;
+    bool rangeMarked_ = false;
+    QString ownToolTip_;   // the dialog's tool tip, back once the text is mended
 };

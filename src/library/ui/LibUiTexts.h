@@ -25,3 +25,5 @@ constexpr int Group = 65198;
 // Fixed captions of the dialogs' own forms.
 inline constexpr const char* MoreInformationCaption = "Další informace";
 inline constexpr const char* ProgressCancelCaption = "Přerušit";
+// A numeric field's number outside its range (lowest, highest).
+inline constexpr const char* OutOfRangeText = "Zadejte číslo od %1 do %2.";

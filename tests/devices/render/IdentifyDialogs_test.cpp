@@ -48,6 +48,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -338,6 +339,112 @@ TEST_P(IdentifyOnEveryType, AWaitFieldTakesAtMostTheLongestWait)
         EXPECT_EQ(NumEditValue(*edit), MaxWaitMs);
     }
     EXPECT_GT(found, 0);
+}
+
+// Every wait (and port idle time) a row's type keeps, by the case's name.
+using TWaits = std::function<std::vector<std::int32_t*>(TLumoHwInstance&)>;
+
+template <class T>
+std::vector<std::int32_t*> FT4000Waits(TLumoHwInstance& i)
+{
+    auto& own = As<T>(i);
+    return {&own.comPortRsWait,    &own.comPortLifetime,   &own.quickCheckReadyWaitTime,
+            &own.checkReadyWaitTime, &own.responseWaitTime, &own.checkReadyRecoveryTimeout};
+}
+
+template <class T>
+std::vector<std::int32_t*> FileWaits(TLumoHwInstance& i)
+{
+    auto& own = As<T>(i);
+    return {&own.responseWaitTime, &own.checkReadyWaitTime};
+}
+
+const std::map<std::string, TWaits> WaitsOfCase = {
+    {"FM4000", FT4000Waits<TLumoFM4000HwInstance>},
+    {"eFT4000Folders", FT4000Waits<TLumoeFT4000HwInstance>},
+    {"EuroEE", [](TLumoHwInstance& i) { return std::vector<std::int32_t*>{&As<TLumoEuroHwInstance>(i).rsWait}; }},
+    {"EuroET", [](TLumoHwInstance& i) { return std::vector<std::int32_t*>{&As<TLumoEuroHwInstance>(i).rsWait}; }},
+    {"EuroEk", [](TLumoHwInstance& i) { return std::vector<std::int32_t*>{&As<TLumoEuroEkHwInstance>(i).rsWait}; }},
+    {"EFoxProFis",
+     [](TLumoHwInstance& i) {
+         auto& own = As<TLumoEFoxHwInstance>(i);
+         return std::vector<std::int32_t*>{&own.comPortRsWait, &own.comPortLifetime};
+     }},
+    {"EFoxVeriFi",
+     [](TLumoHwInstance& i) {
+         auto& own = As<TLumoEFoxHwInstance>(i);
+         return std::vector<std::int32_t*>{&own.comPortRsWait, &own.comPortLifetime};
+     }},
+    {"FiskalPro",
+     [](TLumoHwInstance& i) { return std::vector<std::int32_t*>{&As<TLumoFiskalProHwInstance>(i).rsWait}; }},
+    {"FPT88", FileWaits<TLumoFPT88HwInstance>},
+    {"PegasFM06", FileWaits<TLumoPegasFM06HwInstance>},
+};
+
+// A configuration may hold a longer wait than a dialog lets the user type
+// (earlier dialogs took up to 2147483647): the dialog shows it as it is, and
+// OK without touching it keeps it. Before, the field kept its default and
+// Euro and EuroEk stored 0, so the register no longer waited for an answer.
+TEST_P(IdentifyOnEveryType, AStoredWaitAboveTheLongestIsShownAndKept)
+{
+    constexpr std::int32_t Stored = 900000;
+    static_assert(Stored > MaxWaitMs);
+    const TWaits& waits = WaitsOfCase.at(GetParam().name);
+    TLumoHwInstance* instance = cfg->hwInstances().Add(CreateHwInstance(GetParam().type, cfg.get()));
+    instance->SetDefaults();
+    instance->SetId("POKLADŇA 1");
+    instance->SetActive(true);
+    GetParam().setUp(*instance, place);
+    for (std::int32_t* wait : waits(*instance))
+        *wait = Stored;
+    auto form = CreateInstanceForm(GetParam().type);
+    form->Init(nullptr, false, cfg.get());
+    form->Load(instance, *instance);
+    std::size_t shown = 0;
+    for (TEdNum* edit : form->findChildren<TEdNum*>()) {
+        if (edit->GetAsInteger() != Stored)
+            continue;
+        ++shown;
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_EQ(edit->Text(), "900000");
+        EXPECT_FALSE(edit->TypedOutOfRange());
+    }
+    EXPECT_EQ(shown, waits(*instance).size());
+    form->bbOK()->click();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Requests().empty());
+    const std::unique_ptr<TLumoHwInstance> stored = form->TakeEditCopy();
+    ASSERT_TRUE(stored);
+    const std::vector<std::int32_t*> kept = waits(*stored);
+    ASSERT_FALSE(kept.empty());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(*kept[i], Stored) << "wait " << i;
+}
+
+// What the user types above the longest wait is refused where it is seen:
+// the field shows the number typed (not a number cut to fit) in red with the
+// reason, and OK names it instead of storing another number.
+TEST_P(IdentifyOnEveryType, AWaitTypedAboveTheLongestIsRefusedVisibly)
+{
+    auto form = Open();
+    TEdNum* edit = nullptr;
+    for (TEdNum* candidate : form->findChildren<TEdNum*>())
+        if (candidate->objectName() == "enRsWait" || candidate->objectName() == "enResponseWait")
+            edit = candidate;
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::keySequence(edit, QKeySequence::SelectAll);
+    QTest::keyClicks(edit, "700000");
+    EXPECT_EQ(edit->Text(), "700000");
+    EXPECT_TRUE(edit->TypedOutOfRange());
+    EXPECT_EQ(edit->toolTip(), QString::fromUtf8("Zadejte číslo od 0 do 600000."));
+    EXPECT_NE(edit->GetAsInteger(), 700000);
+    form->bbOK()->click();
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Záznam nelze uložit.");
+    EXPECT_NE(messages.Requests()[0].DetailMsg.find("700000\r\nZadejte číslo od 0 do 600000."), std::string::npos)
+        << messages.Requests()[0].DetailMsg;
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, IdentifyOnEveryType, ::testing::ValuesIn(Cases),

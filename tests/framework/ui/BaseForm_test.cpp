@@ -321,3 +321,83 @@ TEST(EditTrackingTest, OnlyTheUsersChangesMarkAField)
 }
 
 }  // namespace
+
+#include <QFormLayout>
+#include <QTabWidget>
+
+#include "framework/ui/LumoDeviceFields.h"
+
+namespace {
+
+// OK of any dialog while a numeric field shows a number typed outside its
+// range: refused with the field's caption and what it takes, on the page of
+// the field, instead of storing the last number the field took.
+TEST(NumbersInRangeTest, OkIsRefusedNamingTheFieldUntilItIsMended)
+{
+    TScriptedMessDlg messages;
+    TBaseForm form("TestForm");
+    auto* tabs = new QTabWidget(&form);
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    tabs->addTab(first, QStringLiteral("Základní"));
+    tabs->addTab(second, QStringLiteral("Provozní"));
+    auto* rows = new QFormLayout(second);
+    TEdNum* wait = NewWaitEdit();
+    rows->addRow(QStringLiteral("Na odezvu čekat max. (ms)"), wait);
+    form.show();
+    tabs->setCurrentWidget(second);
+    wait->setFocus(Qt::MouseFocusReason);
+    QTest::keySequence(wait, QKeySequence::SelectAll);
+    QTest::keyClicks(wait, "700000");
+    tabs->setCurrentWidget(first);
+
+    form.accept();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    EXPECT_EQ(messages.Requests()[0].Msg, "Záznam nelze uložit.");
+    EXPECT_EQ(messages.Requests()[0].DetailMsg,
+              "Na odezvu čekat max. (ms): 700000\r\nZadejte číslo od 0 do 600000.");
+    EXPECT_EQ(tabs->currentWidget(), second);
+
+    // Mended, OK closes.
+    QTest::keyClick(wait, Qt::Key_Backspace);
+    form.accept();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(messages.Requests().size(), 1u);
+}
+
+TEST(NumbersInRangeTest, CancelLeavesAFieldOutsideItsRange)
+{
+    TScriptedMessDlg messages;
+    TBaseForm form("TestForm");
+    auto* rows = new QFormLayout(&form);
+    TEdNum* wait = NewWaitEdit();
+    rows->addRow(QStringLiteral("Čekat"), wait);
+    form.show();
+    wait->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(wait, "9999999");
+    ASSERT_TRUE(wait->TypedOutOfRange());
+    form.reject();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(messages.Requests().empty());
+}
+
+// A stored value outside the range that nobody touched is no reason to refuse.
+TEST(NumbersInRangeTest, AStoredValueOutsideTheRangeIsNoReasonToRefuse)
+{
+    TScriptedMessDlg messages;
+    TBaseForm form("TestForm");
+    auto* rows = new QFormLayout(&form);
+    TEdNum* wait = NewWaitEdit();
+    rows->addRow(QStringLiteral("Čekat"), wait);
+    SetNumEditValue(*wait, 900000);
+    form.show();
+    form.accept();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(NumEditValue(*wait), 900000);
+    EXPECT_TRUE(messages.Requests().empty());
+}
+
+}  // namespace

@@ -342,20 +342,170 @@ INSTANTIATE_TEST_SUITE_P(Cases, EdNumEditTest,
         EditCase{"separator typed without persistence", 2, false, 12, "a3,4", "3,4", 3.4L, 4},
         EditCase{"separator removed without persistence", 2, false, 12.5L, "]ll<", "1 250", 1250, 4}));
 
-TEST(EdNumModel, EditOutsideRangeOrRefusedChangesNothing)
+// A number typed outside the range is not cut to what the range lets
+// through: the text shows it as typed and says so, the value stays the last
+// one in range, and mending the text takes the number again.
+TEST(EdNumModel, EditOutsideRangeIsShownButNotTaken)
 {
     TEdNumModel m;
     m.SetMaxValue(100);
     m.SetValue(50);
     m.KeyEnd(false);
     m.TypeChar('0');   // 500 > 100
-    EXPECT_EQ(m.Text(), "50");
-    EXPECT_EQ(m.Caret(), 3);
-    EXPECT_FALSE(m.LastEditAccepted());
-    m.OnEdNumChange = [](long double, long double, bool& accept) { accept = false; };
+    EXPECT_EQ(m.Text(), "500");
+    EXPECT_EQ(m.Caret(), 4);
+    EXPECT_TRUE(m.TypedOutOfRange());
+    EXPECT_EQ(m.GetValue(), 50);
     m.Backspace();
     EXPECT_EQ(m.Text(), "50");
+    EXPECT_FALSE(m.TypedOutOfRange());
     EXPECT_EQ(m.GetValue(), 50);
+}
+
+TEST(EdNumModel, EditRefusedByTheOwnerChangesNothing)
+{
+    TEdNumModel m;
+    m.SetMaxValue(100);
+    m.SetValue(5);
+    m.KeyEnd(false);
+    m.OnEdNumChange = [](long double, long double, bool& accept) { accept = false; };
+    m.TypeChar('1');   // 51: in range, but the owner says no
+    EXPECT_EQ(m.Text(), "5");
+    EXPECT_EQ(m.Caret(), 2);
+    EXPECT_FALSE(m.LastEditAccepted());
+    EXPECT_FALSE(m.TypedOutOfRange());
+    m.Backspace();
+    EXPECT_EQ(m.Text(), "5");
+    EXPECT_EQ(m.GetValue(), 5);
+}
+
+// Typing, pasting and the sign key outside the range of a wait field (0 to
+// 600000 ms, plain digits).
+struct OutOfRangeCase {
+    const char* name;
+    const char* keys;     // typed after selecting everything; "v" pastes the clip
+    const char* clip;
+    const char* text;     // shown
+    long double value;    // kept
+    bool marked;
+};
+
+class EdNumOutOfRange : public ::testing::TestWithParam<OutOfRangeCase> {};
+
+TEST_P(EdNumOutOfRange, IsShownMarkedAndNotTaken)
+{
+    const OutOfRangeCase& c = GetParam();
+    TEdNumModel m;
+    m.SetGroupDigits(false);
+    m.SetValue(5000);
+    ASSERT_EQ(m.SetRange(0, 600000), EdNumResult::Done);
+    m.SelectAll();
+    for (const char* k = c.keys; *k; ++k) {
+        if (*k == 'v')
+            m.Paste(QString::fromUtf8(c.clip));
+        else
+            m.TypeChar(QChar(*k));
+    }
+    EXPECT_EQ(m.Text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(m.GetValue(), c.value);
+    EXPECT_EQ(m.TypedOutOfRange(), c.marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaitField, EdNumOutOfRange,
+    ::testing::Values(OutOfRangeCase{"TypedAboveTheLongest", "700000", "", "700000", 70000, true},
+                      OutOfRangeCase{"TypedOnBeyondTheLongest", "1200015000", "", "1200015000", 120001, true},
+                      OutOfRangeCase{"TypedTheLongest", "600000", "", "600000", 600000, false},
+                      OutOfRangeCase{"PastedAboveTheLongest", "v", "900 000 ms", "900000", 5000, true},
+                      OutOfRangeCase{"PastedInRange", "v", "4044", "4044", 4044, false},
+                      OutOfRangeCase{"MinusBelowTheLowest", "7-", "", "-7", 7, true},
+                      OutOfRangeCase{"MendedByTypingInRange", "7000000v", "600", "600", 600, false}),
+    [](const ::testing::TestParamInfo<OutOfRangeCase>& info) { return std::string(info.param.name); });
+
+TEST(EdNumModel, ASetValueReplacesTypedTextOutsideTheRange)
+{
+    TEdNumModel m;
+    m.SetRange(0, 100);
+    m.SetValue(50);
+    m.KeyEnd(false);
+    m.TypeChar('0');
+    ASSERT_TRUE(m.TypedOutOfRange());
+    m.SetValue(50);   // the same value: the text follows it again
+    EXPECT_EQ(m.Text(), "50");
+    EXPECT_FALSE(m.TypedOutOfRange());
+    m.KeyEnd(false);
+    m.TypeChar('0');
+    m.SpinDown();   // a step goes from the value kept
+    EXPECT_EQ(m.Text(), "49");
+    EXPECT_FALSE(m.TypedOutOfRange());
+}
+
+// A value the program holds (a stored setting) is shown and kept as it is,
+// also outside the range, so a dialog that stores what its fields hold
+// changes nothing nobody touched; like SetValue, it has the field's decimals.
+struct LoadCase {
+    const char* name;
+    bool decimal;        // an amount with two decimals from 0 up, else plain digits
+    long double minimum, maximum;
+    long double stored;
+    const char* text;
+};
+
+class EdNumLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(EdNumLoad, ShowsAndKeepsTheStoredValue)
+{
+    const LoadCase& c = GetParam();
+    TEdNumModel m;
+    if (c.decimal) {
+        m.ChangeEditMode(enExtended);
+        m.ChangeSizeDecimal(2);
+    }
+    m.SetGroupDigits(false);
+    ASSERT_EQ(m.SetRange(c.minimum, c.maximum), EdNumResult::Done);
+    int changes = 0;
+    m.OnChange = [&] { ++changes; };
+    EXPECT_EQ(m.LoadValue(c.stored), EdNumResult::Done);
+    EXPECT_EQ(m.GetValue(), c.stored);
+    EXPECT_EQ(m.Text(), QString::fromUtf8(c.text));
+    EXPECT_FALSE(m.TypedOutOfRange());
+    EXPECT_EQ(m.ValueOutOfRange(), c.stored < c.minimum || c.stored > c.maximum);
+    EXPECT_EQ(changes, 1);
+    // A range set afterwards (a dialog that sets it by the device type) keeps it too.
+    EXPECT_EQ(m.SetRange(c.minimum, c.maximum), EdNumResult::Done);
+    EXPECT_EQ(m.GetValue(), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, EdNumLoad,
+    ::testing::Values(LoadCase{"WaitAboveTheLongest", false, 0, 600000, 900000, "900000"},
+                      LoadCase{"LargestWaitTheFileTakes", false, 0, 600000, 2147483647, "2147483647"},
+                      LoadCase{"GroupNumberBelowTheFirst", false, 1, 30, 0, "0"},
+                      LoadCase{"DecimalsAboveTheMost", false, 0, 8, 12, "12"},
+                      LoadCase{"TenderCountInRange", false, 0, 99, 7, "7"},
+                      LoadCase{"NegativeAmountInAFieldFromZero", true, 0, 999999, -5, "-5,00"},
+                      LoadCase{"AmountAboveTheMost", true, 0, 100, 100.5L, "100,50"},
+                      LoadCase{"AmountInRange", true, 0, 999999, 12.5L, "12,50"}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(EdNumModel, LoadValueBeyondTheModesLimitIsRefused)
+{
+    TEdNumModel m;
+    m.SetValue(5);
+    EXPECT_EQ(m.LoadValue(4294967296.0L), EdNumResult::AboveMaximum);
+    EXPECT_EQ(m.LoadValue(std::numeric_limits<long double>::quiet_NaN()), EdNumResult::NotANumber);
+    EXPECT_EQ(m.GetValue(), 5);
+    EXPECT_EQ(m.Text(), "5");
+}
+
+TEST(EdNumModel, SetRangeRefusesCrossedBoundsAndTheModesLimits)
+{
+    TEdNumModel m;
+    EXPECT_EQ(m.SetRange(10, 5), EdNumResult::BoundsCrossed);
+    EXPECT_EQ(m.SetRange(0, 4294967296.0L), EdNumResult::MaxBeyondLimit);
+    EXPECT_EQ(m.SetRange(-4294967296.0L, 0), EdNumResult::MinBeyondLimit);
+    EXPECT_EQ(m.MinRangeStr(), "-2147483648");
+    EXPECT_EQ(m.MaxRangeStr(), "2147483647");
 }
 
 TEST(EdNumModel, TooLongTextIsRefused)

@@ -167,6 +167,46 @@ TEST(EdNumWidget, LongTextScrollsToKeepCaretVisible)
     EXPECT_GE(f.edit->PositionX(1), 0);
 }
 
+// A number typed outside the range is drawn in red in a red frame, and the
+// field's tool tip says what it takes; once mended, the dialog's own tool
+// tip is back.
+TEST(EdNumWidget, ANumberOutsideTheRangeIsMarkedWithTheReason)
+{
+    Field f(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    f.edit->SetRange(0, 600000);
+    f.edit->SetGroupDigits(false);
+    f.edit->LoadValue(5000);
+    f.edit->setToolTip(QString::fromUtf8("Čekání na odezvu pokladne"));
+    const QColor red(Qt::red);
+    EXPECT_NE(f.edit->grab().toImage().pixelColor(0, 0), red);
+    f.TabIn();
+    QTest::keyClicks(f.edit, "700000");
+    EXPECT_EQ(f.edit->Text(), "700000");
+    EXPECT_TRUE(f.edit->TypedOutOfRange());
+    EXPECT_EQ(f.edit->toolTip(), QString::fromUtf8("Zadejte číslo od 0 do 600000."));
+    EXPECT_EQ(f.edit->RangeRefusal(), f.edit->toolTip());
+    EXPECT_EQ(f.edit->grab().toImage().pixelColor(0, 0), red);
+    QTest::keyClick(f.edit, Qt::Key_Backspace);
+    EXPECT_FALSE(f.edit->TypedOutOfRange());
+    EXPECT_EQ(f.edit->GetAsInteger(), 70000);
+    EXPECT_EQ(f.edit->toolTip(), QString::fromUtf8("Čekání na odezvu pokladne"));
+    EXPECT_TRUE(f.edit->RangeRefusal().isEmpty());
+}
+
+// Decimal bounds are said with the field's own decimal separator.
+TEST(EdNumWidget, TheReasonUsesTheFieldsDecimalSeparator)
+{
+    Field f(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    f.edit->SetxEditMode(enExtended);
+    f.edit->SetxSizeDecimal(2);
+    f.edit->SetRange(0, 99.5L);
+    f.edit->SetValue(1);
+    f.TabIn();
+    QTest::keyClicks(f.edit, "100");
+    EXPECT_TRUE(f.edit->TypedOutOfRange());
+    EXPECT_EQ(f.edit->RangeRefusal(), QString::fromUtf8("Zadejte číslo od 0 do 99,5."));
+}
+
 TEST(EdNumWidget, OwnerCanRefuseAChange)
 {
     Field f(QLocale(QLocale::Czech, QLocale::CzechRepublic));

@@ -43,7 +43,7 @@ inline QPushButton* Button(const char* name, const QString& caption)
 inline void ShowInteger(TEdNum& edit, std::int32_t value)
 {
     const QSignalBlocker block(&edit);
-    edit.SetAsInteger(value);
+    SetNumEditValue(edit, value);
 }
 inline void ShowAmount(TEdNum& edit, std::int64_t raw)
 {

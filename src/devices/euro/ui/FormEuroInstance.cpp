@@ -510,7 +510,7 @@ void TEuroInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
     for (std::size_t i = 0; i < 4; ++i) {
         const auto id = static_cast<std::uint8_t>(i + 1);
         const auto& level = *from->vatSetup.Level(id);
-        fill(enVatLevelRate[i], [&] { enVatLevelRate[i]->SetValue(static_cast<long double>(level.rate().raw()) / 10000.0L); });
+        fill(enVatLevelRate[i], [&] { ShowScaled(*enVatLevelRate[i], level.rate().raw()); });
         copy->vatSetup.Level(id)->SetRate(
             Currency::fromRaw(static_cast<std::int64_t>(std::llround(enVatLevelRate[i]->GetValue() * 10000.0L))));
         fill(cbVatLevelETType[i], [&] {

@@ -50,7 +50,7 @@ TEdNum* WaitEdit(const char* name)
 void ShowValue(TEdNum& edit, long double value)
 {
     const QSignalBlocker block(&edit);
-    edit.SetValue(value);
+    edit.LoadValue(value);
 }
 
 using filedeviceui::Button;

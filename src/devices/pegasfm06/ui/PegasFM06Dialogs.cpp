@@ -309,7 +309,7 @@ void TPegasFM06InstanceForm::FillControls(const TLumoPegasFM06HwInstance& instan
     ShowAmount(*enItemTotalPriceRoundMinimal, instance.itemTotalRound.minimal.raw());
     {
         const QSignalBlocker block(enItemTotalPriceRoundUpBorder);
-        enItemTotalPriceRoundUpBorder->SetValue(instance.itemTotalRound.upBorder);
+        enItemTotalPriceRoundUpBorder->LoadValue(instance.itemTotalRound.upBorder);
     }
     chbItemTotalPriceRoundUpBorderInclude->setChecked(instance.itemTotalRound.upBorderIncl);
     Select(*cbZXReportSubType, U::ListIndexOfZXReportSubType(instance.zxReportSubType, zxTypes_));
