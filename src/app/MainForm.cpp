@@ -86,11 +86,6 @@ std::string WhyNoWorkIn(const std::string& base)
     return {};
 }
 
-bool CanWorkIn(const std::string& base)
-{
-    return WhyNoWorkIn(base).empty();
-}
-
 // Why Lumo could not work in `base` once it made it: the nearest folder that
 // exists on the way must take a new folder.
 std::string WhyNoMake(const std::string& base)

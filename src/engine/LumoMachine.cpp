@@ -563,23 +563,27 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         }
         reachedDevice = devstack::OutgoingCount() != sentBefore;
         Stamp(response.SystemInfo.PossRsReceive);
-        // The family gave up without a word before anything went out.
-        if (!reachedDevice && !deviceResponse) {
-            const std::string& why = devstack::NotSentReason();
-            throw std::runtime_error(LumoEngineResText(LumoEngineText::NothingReachedDevice) +
-                                     (why.empty() ? std::string() : " " + why));
-        }
+        // The family gave up before anything went out, on a way to the device
+        // that failed (a port that would not open).
+        if (!reachedDevice && !deviceResponse && !devstack::NotSentReason().empty())
+            throw std::runtime_error(LumoEngineResText(LumoEngineText::NothingReachedDevice) + " " +
+                                     devstack::NotSentReason());
+        // Nothing went out and nothing came back, and nothing failed: the
+        // family had nothing to send (a display text for a register without
+        // display lines). Answered as any request without a device answer;
+        // nothing to keep, since nothing can be carried out twice.
+        const bool nothingToSend = !reachedDevice && !deviceResponse;
         const auto kind = static_cast<std::uint8_t>(request.GetRequestType());
         const TLumoMachinePOSARequestCfg* entry = cfg_->machine().POSARequests().Find(kind);
         // What the family answered without anything gone out is its failure,
         // also where no answer is needed: never a success.
-        if ((entry && entry->hwResponseNeeded()) || !reachedDevice) {
+        if ((entry && entry->hwResponseNeeded()) || (!reachedDevice && deviceResponse)) {
             if (deviceResponse)
                 convertor_->FillResponse(*deviceResponse, request, response);
             else
                 response.Messages.Add(prcNoHwResponse);
         }
-        if (!reachedDevice) {
+        if (!reachedDevice && !nothingToSend) {
             // Why, as the answer says it: its detail, else the device's message.
             const TPOSAMessage* said = response.Messages.Count() > 0 ? response.Messages.Items(0) : nullptr;
             std::string why = said ? said->DetailMessage.Message : std::string();

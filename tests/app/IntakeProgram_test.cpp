@@ -58,6 +58,20 @@ std::string AnswerOn(QTcpSocket& client)
     return answer;
 }
 
+// Sends the document on a new connection, reads its answer, then ends Lumo
+// as "Konec" does and takes its error output.
+void SendAndStop(QProcess& lumo, quint16 port, const std::string& document, std::string& answer, std::string& log)
+{
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(10000));
+    client.write(document.data(), static_cast<qint64>(document.size()));
+    answer = AnswerOn(client);
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    log = lumo.readAllStandardError().toStdString();
+}
+
 // The line of the error output that holds `what`; empty when none does.
 std::string LineWith(const std::string& log, const std::string& what)
 {
@@ -95,14 +109,8 @@ TEST_P(ControlByte, InATcpDocumentIsAnswered1013WithItsRequestId)
     r.responseFileName = "odpove\xEF.ars";
     const std::string document = MakeRequest(r);
 
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(client.waitForConnected(10000));
-    client.write(document.data(), static_cast<qint64>(document.size()));
-    const std::string answer = AnswerOn(client);
-    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
-    ASSERT_TRUE(lumo.waitForFinished(20000));
-    const std::string log = lumo.readAllStandardError().toStdString();
+    std::string answer, log;
+    ASSERT_NO_FATAL_FAILURE(SendAndStop(lumo, port, document, answer, log));
     ASSERT_NE(answer.find("</lumo>"), std::string::npos) << "no answer; " << log;
     EXPECT_NE(answer.find("-1013"), std::string::npos) << answer;
     EXPECT_NE(answer.find("<requestAssociation id=\"" + answeredId + "\""), std::string::npos) << answer;
@@ -143,14 +151,8 @@ TEST_F(IntakeProgramFixture, ATcpRequestWithATenMegabyteCommentIsAnswered1013Wit
     document.insert(document.find("<data/>"), comment);
     ASSERT_LT(document.size(), std::size_t{10} * 1024 * 1024) << "within what a client may send";
 
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(client.waitForConnected(10000));
-    client.write(document.data(), static_cast<qint64>(document.size()));
-    const std::string answer = AnswerOn(client);
-    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
-    ASSERT_TRUE(lumo.waitForFinished(20000));
-    const std::string log = lumo.readAllStandardError().toStdString();
+    std::string answer, log;
+    ASSERT_NO_FATAL_FAILURE(SendAndStop(lumo, port, document, answer, log));
     ASSERT_NE(answer.find("</lumo>"), std::string::npos) << "no answer; " << log.substr(0, 2000);
     EXPECT_NE(answer.find("-1013"), std::string::npos) << answer;
     EXPECT_NE(answer.find("<requestAssociation id=\"" + r.id + "\""), std::string::npos) << answer;

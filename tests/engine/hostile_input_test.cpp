@@ -753,7 +753,7 @@ TEST_P(LeftTcpRequest, IsNeverCarriedOutForTheGoneClient)
     EXPECT_EQ(intake_->ReadTick(), 0);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(fake::script().executeCalls, c.answeredFirst ? 1 : 0);
-    EXPECT_TRUE(answered_.empty());
+    EXPECT_EQ(answered_.size(), c.answeredFirst ? 1u : 0u) << "only the first send, in the run that ended";
     EXPECT_NE(log.find("požadavek TCP/IP {T-ŽLUŤOUČKÝ} klienta 127.0.0.1:50312: " + std::string(c.said)),
               std::string::npos)
         << log;

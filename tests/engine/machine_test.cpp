@@ -587,8 +587,9 @@ TEST_P(MachineReach, OnlyWhatWentOutKeepsItsAnswer)
     EXPECT_NE(first.details[0].find(c.detail), std::string::npos) << first.details[0];
     const bool said = errors.find("požadavek {PREDAJ-č-1} se k zařízení nedostal") != std::string::npos;
     EXPECT_EQ(said, !c.kept) << errors;
-    if (!c.kept)
+    if (!c.kept) {
         EXPECT_NE(errors.find(c.detail), std::string::npos) << errors;
+    }
 
     // Mended; the same request again.
     const fake::Script before = fake::script();
@@ -602,6 +603,32 @@ TEST_P(MachineReach, OnlyWhatWentOutKeepsItsAnswer)
         EXPECT_EQ(again.codes, Codes({2001}));
         EXPECT_EQ(fake::script().executeCalls, before.executeCalls + 1) << "carried out once";
     }
+}
+
+// A family with nothing to send (a display text for a register without
+// display lines) sends nothing and answers nothing: no failure, and nothing
+// kept, since nothing can be carried out twice.
+TEST_F(MachineTest, NothingToSendIsNoFailureAndKeepsNothing)
+{
+    fake::script().nothingGoesOut = true;
+    fake::script().deviceAnswers = false;
+    auto display = [] {
+        auto text = std::make_unique<TPOSADisplayText>();
+        text->Lines = {"Ďakujeme, príďte zas"};
+        auto request = NewRequest(std::move(text));
+        request->SetId("{DISPLEJ-ô-1}");
+        return request;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Process(display()).codes, Codes({2001}));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.find("se k zařízení nedostal"), std::string::npos) << errors;
+    EXPECT_EQ(Process(display()).codes, Codes({2001}));
+    EXPECT_EQ(fake::script().executeCalls, 2) << "nothing kept: sent again, it is carried out again";
+
+    // A sale whose family sends nothing and answers nothing gets no success.
+    fake::script().executeCalls = 0;
+    EXPECT_EQ(Process(Sale()).codes, Codes({-1008}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -619,12 +646,6 @@ INSTANTIATE_TEST_SUITE_P(
                        s.executeThrows = "The request file /pokladňa č. 1/fpc_req.txt cannot be written: Is a directory";
                    },
                    {-1000}, "/pokladňa č. 1/fpc_req.txt", false},
-        TReachCase{"GivenUpWithoutAWordQuick", true,
-                   [](fake::Script& s) {
-                       s.nothingGoesOut = true;
-                       s.deviceAnswers = false;
-                   },
-                   {-1000}, "nic z požadavku nepřevzalo", false},
         TReachCase{"GivenUpOnAPortThatWouldNotOpen", false,
                    [](fake::Script& s) {
                        s.nothingGoesOut = true;

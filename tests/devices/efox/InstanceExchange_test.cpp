@@ -2,6 +2,7 @@
 // against the simulated printer, FisRetail documents through the fake
 // VeriFi program, and the readiness test in both transports.
 #include "EFoxFixture.h"
+#include "deviceedge/Outgoing.h"
 
 #include "platform/SerialPortName.h"
 #include "sim/EFoxProFisSim.h"
@@ -313,8 +314,17 @@ TEST_F(VeriFiExchange, MissingAnswerGivesNoResponse)
     TPOSOReportX report;
     auto request = Build(report, EFoxCommMode::VeriFi);
     EXPECT_FALSE(instance->Execute(*request, true));
+    // A VeriFi that is not there is a failure that names it, and nothing of
+    // the request went out: sent again once VeriFi is back, it is carried out.
     instance->verifiFileName = tmpDir + "missing.exe";
-    EXPECT_FALSE(instance->Execute(*request, true));
+    const std::uint64_t before = devstack::OutgoingCount();
+    try {
+        instance->Execute(*request, true);
+        ADD_FAILURE() << "a missing VeriFi gives no answer of its own";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(tmpDir + "missing.exe"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(devstack::OutgoingCount(), before);
 }
 
 // Whoever may write the folder VeriFi answers into can put a link where the

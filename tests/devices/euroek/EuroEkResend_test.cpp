@@ -1012,7 +1012,7 @@ TEST_P(ManyStarts, ResendsOfTheirSalesArePrintedOnce)
     if (c.oneShots) {
         Start();
         // The running Lumo has answered a request before the one-shots come.
-        Drop("ping.arq", platform::Utf8ToCp1250(Ping(SaleId(99), "ping ô.ars")));
+        Drop("ping.arq", Ping(SaleId(99), "ping ô.ars"));
         ASSERT_NE(AwaitFile(base + "Data/Out/ping ô.ars"), "") << Log();
     }
     for (int n = 0; n < Sales; ++n) {
