@@ -72,17 +72,6 @@ void SendAndStop(QProcess& lumo, quint16 port, const std::string& document, std:
     log = lumo.readAllStandardError().toStdString();
 }
 
-// The line of the error output that holds `what`; empty when none does.
-std::string LineWith(const std::string& log, const std::string& what)
-{
-    const std::size_t at = log.find(what);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = log.rfind('\n', at);
-    const std::size_t from = start == std::string::npos ? 0 : start + 1;
-    return log.substr(from, log.find('\n', at) - from);
-}
-
 struct ControlByteCase {
     const char* name;
     char byte;
@@ -114,7 +103,7 @@ TEST_P(ControlByte, InATcpDocumentIsAnswered1013WithItsRequestId)
     ASSERT_NE(answer.find("</lumo>"), std::string::npos) << "no answer; " << log;
     EXPECT_NE(answer.find("-1013"), std::string::npos) << answer;
     EXPECT_NE(answer.find("<requestAssociation id=\"" + answeredId + "\""), std::string::npos) << answer;
-    const std::string line = LineWith(log, "požadavek " + answeredId + " nelze přečíst");
+    const std::string line = programtest::LineWith(log, "požadavek " + answeredId + " nelze přečíst");
     ASSERT_FALSE(line.empty()) << log;
     EXPECT_NE(line.find("lumo: klient TCP/IP 127.0.0.1:"), std::string::npos) << line;
     EXPECT_NE(line.find("; odpověď -1013"), std::string::npos) << line;
@@ -156,7 +145,7 @@ TEST_F(IntakeProgramFixture, ATcpRequestWithATenMegabyteCommentIsAnswered1013Wit
     ASSERT_NE(answer.find("</lumo>"), std::string::npos) << "no answer; " << log.substr(0, 2000);
     EXPECT_NE(answer.find("-1013"), std::string::npos) << answer;
     EXPECT_NE(answer.find("<requestAssociation id=\"" + r.id + "\""), std::string::npos) << answer;
-    const std::string line = LineWith(log, "požadavek " + r.id + " nelze přečíst");
+    const std::string line = programtest::LineWith(log, "požadavek " + r.id + " nelze přečíst");
     ASSERT_FALSE(line.empty()) << log.substr(0, 2000);
     EXPECT_NE(line.find("lumo: klient TCP/IP 127.0.0.1:"), std::string::npos) << line;
     EXPECT_NE(line.find("; odpověď -1013"), std::string::npos) << line;

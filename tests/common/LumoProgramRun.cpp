@@ -59,4 +59,14 @@ std::string RunOnRequestFile(const std::string& program, const std::string& root
     return ReadFile(answerFile);
 }
 
+std::string LineWith(const std::string& log, const std::string& what)
+{
+    const std::size_t at = log.find(what);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = log.rfind('\n', at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return log.substr(from, log.find('\n', at) - from);
+}
+
 }  // namespace programtest

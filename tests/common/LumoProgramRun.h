@@ -50,4 +50,7 @@ inline std::string CfgFolders(const std::string& base)
            "Tmp/</dirTmp><dirArchive>" + base + "Data/Archive/</dirArchive>";
 }
 
+// The whole line of a program's error output that holds `what`; empty when none does.
+std::string LineWith(const std::string& log, const std::string& what);
+
 }  // namespace programtest

@@ -477,17 +477,6 @@ TEST_F(ResendFixture, FileSentAgainOnTheClientsOwnTimeoutIsPrintedOnce)
     EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
 }
 
-// The whole line of the log that holds `what`; empty when none does.
-std::string LineWith(const std::string& log, const std::string& what)
-{
-    const std::size_t at = log.find(what);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = log.rfind('\n', at);
-    const std::size_t from = start == std::string::npos ? 0 : start + 1;
-    return log.substr(from, log.find('\n', at) - from);
-}
-
 // A request id names one request of one caller: the same caller's other
 // request under it is refused with -1013 naming why (and never gets the
 // first one's answer), and another caller's request under it is its own.
@@ -532,7 +521,7 @@ TEST_P(SameId, IsAnsweredByItsOwnRequest)
     EXPECT_NE(answer.find(platform::Utf8ToCp1250("patří jinému požadavku")), std::string::npos) << answer;
     EXPECT_EQ(answer.find("O-7F3A-0031"), std::string::npos) << "never the other request's answer";
     EXPECT_NE(answer.find("<requestAssociation id=\"" + Id('S') + "\""), std::string::npos) << answer;
-    const std::string line = LineWith(Log(), "id jiného požadavku");
+    const std::string line = programtest::LineWith(Log(), "id jiného požadavku");
     ASSERT_FALSE(line.empty()) << Log();
     // Named as it came, and so is the request sent first; never by Lumo's own copies.
     EXPECT_NE(line.find(c.tcp ? "lumo: požadavek TCP/IP " + Id('S') + " klienta 127.0.0.1:"
