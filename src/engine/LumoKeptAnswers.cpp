@@ -346,8 +346,7 @@ bool TLumoKeptAnswers::Keep(const TLumoKeptAnswer& kept, std::string* error)
         inMemory_.erase(key);
         return true;
     }
-    const std::int64_t now = NowSeconds();
-    inMemory_[key] = TInMemory{kept, now / BucketSeconds, now};
+    inMemory_[key] = TInMemory{kept, NowSeconds()};
     return false;
 }
 

@@ -112,8 +112,7 @@ private:
     std::map<std::int64_t, int> buckets_;
     struct TInMemory {
         TLumoKeptAnswer kept;
-        std::int64_t hour = 0;
-        std::int64_t written = 0;
+        std::int64_t written = 0;  // the store's seconds
     };
     std::map<TKey, TInMemory> inMemory_;
     // Folders given up, still to be emptied.
