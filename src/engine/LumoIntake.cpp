@@ -506,6 +506,9 @@ void TLumoIntake::RemoveLeftovers()
         RemoveQuietly(part);
         Report(part, "zbytek přerušeného zápisu; odstraněn");
     }
+    // Those of the answers kept for resends, by the same age rule.
+    for (const std::string& part : machine_.KeptAnswers().RemoveLeftParts(TLumoMachine::LeftoverAgeSeconds))
+        Report(part, "zbytek přerušeného zápisu; odstraněn");
     for (const std::string& copy : left.copies) {
         // Named as only Lumo names its files: a request taken (its source
         // was not yet removed, or its TCP/IP client went with the run that

@@ -17,12 +17,14 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "IntakeTestSupport.h"
 #include "common/FullDisk.h"
 #include "engine/LumoIntake.h"
+#include "engine/LumoKeptAnswers.h"
 #include "engine/LumoMachine.h"
 #include "platform/XmlDom.h"
 #include "posa/POSARequest.h"
@@ -944,6 +946,38 @@ INSTANTIATE_TEST_SUITE_P(
                       BigPartCase{"TextOverWhatTheXmlLibraryReads", BigPart::Text, 10'200'000, false},
                       BigPartCase{"AttributeOverWhatTheXmlLibraryReads", BigPart::Attribute, 10'200'000, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a killed run left of an answer kept for resends (a partial entry in
+// its hour's folder) goes with the other partial files of Tmp at the
+// start's sweep, by the same age rule, and never counts as an entry; one
+// just written (a one-shot beside this Lumo writing it now) stays.
+TEST_F(MachineFixture, PartialKeptEntriesOfAKilledRunAreSweptLikeTmpsOwn)
+{
+    TLumoKeptAnswer entry;
+    entry.authorId = "LEDRA";
+    entry.requestId = "{predaj č. 1}";
+    entry.content = "obsah";
+    entry.answer = "<lumo>účtenka ž</lumo>";
+    ASSERT_TRUE(TLumoKeptAnswers(tmp).Keep(entry));  // a run before
+    QDirIterator hours(Q(tmp + "Kept"), QStringList{"h*"}, QDir::Dirs);
+    ASSERT_TRUE(hours.hasNext());
+    const std::string hour = hours.next().toStdString() + "/";
+    const std::string dead = hour + "0123456789abcdef0123456789abcdef01234567.kept.{5A3C0E11-2B4D-4F6A-8C9E-0A1B2C3D4E5F}.part";
+    const std::string living = hour + "76543210fedcba9876543210fedcba9876543210.kept.{6B4D1F22-3C5E-4A7B-9D0F-1B2C3D4E5F60}.part";
+    for (const std::string& part : {dead, living})
+        WriteFile(part, "author=4c45445241\ncontent=účtenka ž");
+    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(dead.c_str(), hourAgo), 0);
+
+    ::testing::internal::CaptureStderr();
+    intake->ReadTick();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(QFileInfo::exists(Q(dead)));
+    EXPECT_NE(log.find(dead + ": zbytek přerušeného zápisu; odstraněn"), std::string::npos) << log;
+    EXPECT_TRUE(QFileInfo::exists(Q(living))) << "a write in progress";
+    EXPECT_EQ(machine->KeptAnswers().Count(), 1);
+    EXPECT_TRUE(machine->KeptAnswers().Find("LEDRA", "{predaj č. 1}"));
+}
 
 TEST_F(MachineFixture, StarterServiceRefusesTheStart)
 {
