@@ -506,6 +506,9 @@ void TLumoIntake::RemoveLeftovers()
         RemoveQuietly(part);
         Report(part, "zbytek přerušeného zápisu; odstraněn");
     }
+    // Those of the answers kept for resends, by the same age rule.
+    for (const std::string& part : machine_.KeptAnswers().RemoveLeftParts(TLumoMachine::LeftoverAgeSeconds))
+        Report(part, "zbytek přerušeného zápisu; odstraněn");
     for (const std::string& copy : left.copies) {
         // Named as only Lumo names its files: a request taken (its source
         // was not yet removed, or its TCP/IP client went with the run that
@@ -724,6 +727,9 @@ bool TLumoIntake::StartServer(std::string& error)
     server_->SetOnDocument([this](const std::string& mark, const std::string& bytes) {
         ServerClientDocument(mark, bytes);
     });
+    server_->SetOnTooLarge([this](const std::string& mark, const std::string& start, std::size_t received) {
+        ServerClientTooLarge(mark, start, received);
+    });
     machine_.SetClientSender([this](const std::string& mark, const std::string& bytes) { return server_->Send(mark, bytes); });
     SetClientCheck([this](const std::string& mark) { return server_->ConnectedSocket(mark) != nullptr; });
     tcpIntakeStopped_ = false;
@@ -878,11 +884,38 @@ std::string ReadableRequestText(const std::string& text, char replacement)
     return out;
 }
 
+// The most the XML library reads of one text, attribute value or comment.
+constexpr std::size_t LongestXmlText = 10'000'000;
+
+// A request made out of the start of a document whose rest cannot be read
+// (longer than the XML library or a document may be): the start holds the
+// request's id, kind and author, and its data as far as they are whole.
+std::string RequestFromStart(const std::string& document)
+{
+    const std::string start = document.substr(0, TLumoTCPIPDocumentBuffer::StartKept);
+    return ReadableRequestText(TLumoTCPIPDocumentBuffer::ClosedStart(JoinPosaLines(start)), '?');
+}
+
 }  // namespace
+
+void TLumoIntake::ServerClientTooLarge(const std::string& mark, const std::string& start, std::size_t received)
+{
+    const std::string limit = std::to_string(TLumoTCPIPDocumentBuffer::MaxBytes / (1024 * 1024)) + " MiB";
+    const std::string reason = "dokument přesáhl " + limit + ", víc požadavek mít nesmí";
+    AnswerUntaken(mark, RequestFromStart(start), prcInvalidRequestData,
+                  LumoEngineResText(LumoEngineText::RequestUnreadable) + " " + reason,
+                  "nelze přečíst (" + reason + "; přišlo " + std::to_string(received) +
+                      " B, zbytek se nečte a spojení se ukončuje)");
+}
 
 void TLumoIntake::AnswerUnreadable(const std::string& mark, const std::string& bytes, const std::string& reason)
 {
     const std::string joined = JoinPosaLines(bytes);
+    std::string readable = ReadableRequestText(joined, '?');
+    // A text or attribute value longer than the XML library reads stays
+    // so: the request is made out of what comes before it.
+    if (joined.size() > LongestXmlText && !TPOSARequest().LoadFromString(readable))
+        readable = RequestFromStart(joined);
     // Where the id holds "?" for what XML cannot hold, Ledra gets an answer
     // whose requestAssociation differs from the id it sent: the log says so.
     // Made readable with another mark, the id differs exactly there.
@@ -895,7 +928,7 @@ void TLumoIntake::AnswerUnreadable(const std::string& mark, const std::string& b
         return "; v jeho id je \"?\" místo znaku, který XML nepřipouští (odpověď nese id s \"?\" v "
                "requestAssociation)";
     };
-    AnswerUntaken(mark, ReadableRequestText(joined, '?'), prcInvalidRequestData,
+    AnswerUntaken(mark, readable, prcInvalidRequestData,
                   LumoEngineResText(LumoEngineText::RequestUnreadable) + " " + reason,
                   "nelze přečíst (" + reason + ")", idNote);
 }

@@ -86,6 +86,11 @@ public:
     // cannot be stored (a full disk) is answered at once on its connection
     // with -1000 saying why.
     void ServerClientDocument(const std::string& socketMark, const std::string& bytes);
+    // A client's document grew past what a document may be: never carried
+    // out, it is answered -1013 under the request id its start holds (when
+    // it holds one that asks for an answer); the connection ends after the
+    // answer, and one line says it all.
+    void ServerClientTooLarge(const std::string& socketMark, const std::string& start, std::size_t received);
     bool StarterServiceRunning() const;
     TLumoPOSARequestsContainer& workQueue() { return *workQueue_; }
     TLumoPOSARequestsContainer& tcpQueue() { return *tcpQueue_; }
@@ -128,9 +133,9 @@ private:
     // Answers a TCP/IP request that could not be stored with -1000.
     void AnswerUnstored(const std::string& socketMark, const std::string& bytes, const std::string& failure);
     // Answers a TCP/IP document that cannot be read (a raw control byte, a
-    // character reference that is no XML character, a comment longer than
-    // the XML library reads) with -1013 when a request can be made out of
-    // it; the log names the client either way.
+    // character reference that is no XML character, a comment, text or
+    // attribute value longer than the XML library reads) with -1013 when a
+    // request can be made out of it; the log names the client either way.
     void AnswerUnreadable(const std::string& socketMark, const std::string& bytes, const std::string& reason);
     // Answers a request on its connection with the code and detail, taking
     // it no further; the log names the request, its client and why, and

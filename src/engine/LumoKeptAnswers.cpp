@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 
+#include "engine/LumoTakenRequests.h"
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
 #include "platform/SpecialFolders.h"
@@ -184,8 +185,14 @@ void TLumoKeptAnswers::List(bool atStart)
             int count = 0;
             std::error_code listError;
             for (fs::directory_iterator entry(it->path(), listError), last; !listError && entry != last;
-                 entry.increment(listError))
-                ++count;
+                 entry.increment(listError)) {
+                // A partial entry is none: a run was killed while it wrote it.
+                const fs::path& file = entry->path();
+                if (file.extension() == KeptExtension)
+                    ++count;
+                else if (file.extension() == platform::SafeWritePartExtension)
+                    partHours_.insert(*hour);
+            }
             found[*hour] = count;
         } else if (atStart && (!folder || name.rfind(GonePrefix, 0) == 0)) {
             // Given up, or an entry of the time before hours of writing.
@@ -294,6 +301,26 @@ std::int64_t TLumoKeptAnswers::BootStart(const std::string& bootId, std::int64_t
         }
     }
     return result;
+}
+
+std::vector<std::string> TLumoKeptAnswers::RemoveLeftParts(std::int64_t minAgeSeconds)
+{
+    std::vector<std::string> removed;
+    for (auto hour = partHours_.begin(); hour != partHours_.end();) {
+        const std::string folder = BucketFolder(*hour);
+        for (const std::string& part : LumoTakenRequests::ForeignLeftovers(folder, {}, minAgeSeconds, true, false)) {
+            std::error_code ec;
+            if (fs::remove(part, ec))
+                removed.push_back(part);
+        }
+        // Kept in view while a younger one is still there.
+        bool left = false;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end && !left; it.increment(ec))
+            left = it->path().extension() == platform::SafeWritePartExtension;
+        hour = left ? std::next(hour) : partHours_.erase(hour);
+    }
+    return removed;
 }
 
 std::int64_t TLumoKeptAnswers::NowSeconds() const

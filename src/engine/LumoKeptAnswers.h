@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,13 @@ public:
     // up to removalsPerExpire of their files; gives the entries removed.
     int Expire();
 
+    // Removes the partial entries ("<entry>.<GUID>.part") that a run killed
+    // while it wrote them left in the hours listed, once they are older
+    // than minAgeSeconds (a younger one may be another Lumo's write in
+    // progress); gives the files removed. Such files never count as
+    // entries; an hour is looked at again only while it still holds one.
+    std::vector<std::string> RemoveLeftParts(std::int64_t minAgeSeconds);
+
     // The store's time in seconds (for tests).
     std::int64_t NowSeconds() const;
     // Entries counted on disk and in memory.
@@ -110,6 +118,8 @@ private:
     std::int64_t bootStart_ = 0;  // store seconds = bootStart_ + bootMs / 1000
     // The hours with entries and how many each holds.
     std::map<std::int64_t, int> buckets_;
+    // The hours whose folders held partial entries when listed.
+    std::set<std::int64_t> partHours_;
     struct TInMemory {
         TLumoKeptAnswer kept;
         std::int64_t written = 0;  // the store's seconds

@@ -75,7 +75,7 @@ void TLumoTCPIPClient::ReadReady()
             return;
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
-            if (onData_)
+            if (onData_ && !discarding_)
                 onData_(std::string(buffer, static_cast<std::size_t>(n)));
             continue;
         }
@@ -83,6 +83,10 @@ void TLumoTCPIPClient::ReadReady()
             inputEnded_ = true;
             if (readNotifier_)
                 readNotifier_->setEnabled(false);
+            if (writeShut_) {
+                Close();  // both sides have ended
+                return;
+            }
             if (onInputEnded_)
                 onInputEnded_();
             return;
@@ -117,8 +121,16 @@ bool TLumoTCPIPClient::Flush()
         return false;
     if (writeNotifier_)
         writeNotifier_->setEnabled(!pending_.empty());
-    if (pending_.empty() && closeWhenWritten_)
-        Close();
+    if (pending_.empty() && closeWhenWritten_) {
+        if (!discarding_ || inputEnded_) {
+            Close();
+            return true;
+        }
+        if (!writeShut_) {
+            writeShut_ = true;
+            ::shutdown(fd_, SHUT_WR);
+        }
+    }
     return true;
 }
 
@@ -139,7 +151,13 @@ bool TLumoTCPIPClient::Write(const std::string& bytes)
 void TLumoTCPIPClient::SetReading(bool reading)
 {
     if (readNotifier_ && !inputEnded_)
-        readNotifier_->setEnabled(reading);
+        readNotifier_->setEnabled(reading || discarding_);
+}
+
+void TLumoTCPIPClient::DiscardInput()
+{
+    discarding_ = true;
+    SetReading(true);
 }
 
 bool TLumoTCPIPClient::Reading() const

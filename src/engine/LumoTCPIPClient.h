@@ -56,8 +56,18 @@ public:
     // Closes at once with a reset, so that the system does not go on
     // holding what the client never took.
     void Abort();
-    // Closes once everything written has gone out.
+    // Closes once everything written has gone out. A client whose input is
+    // thrown away is first told the end (its receiving side sees it after
+    // the answers), and what it still sends is read and thrown away until
+    // it closes too: closing with its bytes unread would reset the
+    // connection, and the client could lose the answers before it read them.
     void CloseWhenWritten();
+    // From now on what the client sends is read and thrown away (the rest
+    // of a document Lumo gave up); nothing more reaches the data event.
+    void DiscardInput();
+    bool Discarding() const { return discarding_; }
+    // Told the end, waiting for the client to close (see CloseWhenWritten).
+    bool Lingering() const { return writeShut_ && fd_ >= 0; }
 
 private:
     void ReadReady();
@@ -73,6 +83,8 @@ private:
     std::string failure_;
     bool inputEnded_ = false;
     bool closeWhenWritten_ = false;
+    bool discarding_ = false;
+    bool writeShut_ = false;
     DataEvent onData_;
     Event onInputEnded_;
     Event onClosed_;

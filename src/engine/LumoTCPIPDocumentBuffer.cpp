@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -176,6 +177,7 @@ TLumoTCPIPDocumentBuffer::TState TLumoTCPIPDocumentBuffer::Append(const std::str
 {
     document.clear();
     droppedBytes_ = 0;
+    droppedStart_.clear();
     if (bytes_.empty())
         firstArrival_ = nowMs;
     bytes_ += bytes;
@@ -216,12 +218,160 @@ TLumoTCPIPDocumentBuffer::TState TLumoTCPIPDocumentBuffer::Append(const std::str
         DropUnfinished();
     if (bytes_.size() > MaxBytes) {
         droppedBytes_ = bytes_.size();
+        droppedStart_ = bytes_.substr(0, StartKept);
         DropUnfinished();
         dropped = true;
     }
     if (TakeComplete(document))
         return TState::Complete;
     return dropped ? TState::Dropped : TState::Incomplete;
+}
+
+namespace {
+
+// Where the tag opened at `at` ends (one past its ">"), quoted values
+// skipped; npos when its end has not come.
+std::size_t TagEnd(const std::string& text, std::size_t at)
+{
+    char quote = 0;
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+// A document type's end, its internal part in brackets skipped.
+std::size_t DeclarationEnd(const std::string& text, std::size_t at)
+{
+    int brackets = 0;
+    char quote = 0;
+    for (std::size_t i = at + 2; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '[') {
+            ++brackets;
+        } else if (c == ']' && brackets > 0) {
+            --brackets;
+        } else if (c == '>' && brackets == 0) {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+// Of a start tag at `at` that the cut goes through: where its name and
+// the attributes whole before the cut end; npos when its name is cut.
+std::size_t WholePartOfTag(const std::string& text, std::size_t at)
+{
+    std::size_t i = at + 1;
+    while (i < text.size() && !IsBlank(text[i]) && text[i] != '/' && text[i] != '>')
+        ++i;
+    if (i == text.size())
+        return std::string::npos;
+    std::size_t whole = i;
+    for (;;) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        const std::size_t equals = text.find('=', i);
+        if (equals == std::string::npos)
+            return whole;
+        std::size_t quote = equals + 1;
+        while (quote < text.size() && IsBlank(text[quote]))
+            ++quote;
+        if (quote >= text.size() || (text[quote] != '"' && text[quote] != '\''))
+            return whole;
+        const std::size_t end = text.find(text[quote], quote + 1);
+        if (end == std::string::npos)
+            return whole;
+        i = whole = end + 1;
+    }
+}
+
+// The name of the element whose tag starts at `from` (after "<" or "</").
+std::string TagName(const std::string& text, std::size_t from, std::size_t end)
+{
+    std::size_t to = from;
+    while (to < end && !IsBlank(text[to]) && text[to] != '/' && text[to] != '>')
+        ++to;
+    return text.substr(from, to - from);
+}
+
+}  // namespace
+
+std::string TLumoTCPIPDocumentBuffer::ClosedStart(const std::string& start)
+{
+    std::vector<std::string> open;
+    std::size_t cut = 0;  // the end of the last complete piece
+    bool opened = false;
+    for (std::size_t i = 0; i < start.size();) {
+        if (start[i] != '<') {
+            // Text: complete where the next markup begins.
+            const std::size_t next = start.find('<', i);
+            if (next == std::string::npos)
+                break;
+            i = cut = next;
+            continue;
+        }
+        std::size_t end = std::string::npos;
+        if (StartsWithAt(start, i, "<!--")) {
+            end = start.find("-->", i + 4);
+            end = end == std::string::npos ? end : end + 3;
+        } else if (StartsWithAt(start, i, "<![CDATA[")) {
+            end = start.find("]]>", i + 9);
+            end = end == std::string::npos ? end : end + 3;
+        } else if (StartsWithAt(start, i, "<?")) {
+            end = start.find("?>", i + 2);
+            end = end == std::string::npos ? end : end + 2;
+        } else if (StartsWithAt(start, i, "<!")) {
+            end = DeclarationEnd(start, i);
+        } else if (StartsWithAt(start, i, "</")) {
+            end = TagEnd(start, i);
+            // An end tag that closes no element open stops what can be used.
+            if (end == std::string::npos || open.empty() || TagName(start, i + 2, end) != open.back())
+                break;
+            open.pop_back();
+        } else {
+            end = TagEnd(start, i);
+            if (end == std::string::npos) {
+                // The element stays with the attributes that came whole:
+                // the request's kind is its data element's name.
+                const std::size_t whole = WholePartOfTag(start, i);
+                if (whole == std::string::npos)
+                    break;
+                std::string closed = start.substr(0, whole) + ">";
+                closed += "</" + TagName(start, i + 1, whole) + ">";
+                for (auto name = open.rbegin(); name != open.rend(); ++name)
+                    closed += "</" + *name + ">";
+                return closed;
+            }
+            if (start[end - 2] != '/')
+                open.push_back(TagName(start, i + 1, end));
+            opened = true;
+        }
+        if (end == std::string::npos)
+            break;
+        i = cut = end;
+        if (opened && open.empty())
+            break;  // the root closed: the document is whole
+    }
+    if (!opened)
+        return {};
+    std::string closed = start.substr(0, cut);
+    for (auto name = open.rbegin(); name != open.rend(); ++name)
+        closed += "</" + *name + ">";
+    return closed;
 }
 
 bool TLumoTCPIPDocumentBuffer::TakeComplete(std::string& document)

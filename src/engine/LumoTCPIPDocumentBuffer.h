@@ -18,6 +18,9 @@ public:
     // A client that sends this much without ever closing its document is
     // not sending Lumo a request.
     static constexpr std::size_t MaxBytes = 10 * 1024 * 1024;
+    // Of a document given up as too large, this much of its start is kept:
+    // the request's id, kind and author come first.
+    static constexpr std::size_t StartKept = 64 * 1024;
     // A document must be whole within a time of its first byte that grows
     // with what has come of it: BaseDocumentMs, and DocumentMsPerKiB more
     // for each KiB received, LongestDocumentMs at most. A document that keeps
@@ -46,6 +49,10 @@ public:
     // The bytes of the unfinished document the last Append gave up (as
     // markup that can be no document, or too large); 0 when it gave up none.
     std::size_t DroppedBytes() const { return droppedBytes_; }
+    // True when the last Append gave up a document for growing past
+    // MaxBytes; DroppedStart then holds its first StartKept bytes.
+    bool DroppedTooLarge() const { return droppedBytes_ > MaxBytes; }
+    const std::string& DroppedStart() const { return droppedStart_; }
     // The unfinished document's time starts again at nowMs: its client was
     // not read from meanwhile, so the rest could not come.
     void RestartTime(std::int64_t nowMs) { firstArrival_ = nowMs; }
@@ -63,6 +70,11 @@ public:
     // A whole document: its root element is closed at the end of the text
     // (blanks after it allowed).
     static bool IsWholeDocument(const std::string& bytes);
+    // The start of a document cut short, made a whole one: up to the end of
+    // its last complete piece of markup or text, with the elements still
+    // open closed. A comment, text or attribute value that the cut goes
+    // through is left out whole. Empty when no element was opened.
+    static std::string ClosedStart(const std::string& start);
 
 private:
     enum class TScan { Prolog, Content, Tag, EndTag, Quoted, Comment, Instruction, CData, Declaration };
@@ -76,6 +88,7 @@ private:
     std::deque<std::string> complete_;
     std::int64_t firstArrival_ = 0;
     std::size_t droppedBytes_ = 0;
+    std::string droppedStart_;
     // Scanner state over bytes_.
     std::size_t scanned_ = 0;
     std::size_t end_ = 0;

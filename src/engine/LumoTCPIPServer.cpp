@@ -184,6 +184,8 @@ bool TLumoTCPIPServer::Send(const std::string& mark, const std::string& bytes)
                 c->CloseWhenWritten();
         });
     }
+    if (client->Discarding())
+        QTimer::singleShot(0, silenceTimer_.get(), [this, mark] { EndDiscarding(mark); });
     return true;
 }
 
@@ -261,6 +263,7 @@ void TLumoTCPIPServer::DropSilentBuffers()
     std::vector<std::string> finished;
     std::vector<std::pair<std::string, std::size_t>> overdue;
     std::vector<std::string> unreading;
+    std::vector<std::string> discarding;
     std::vector<std::string> marks;
     for (auto& [mark, connection] : connections_) {
         if (LeavesAnswersUnread(connection, now)) {
@@ -268,6 +271,10 @@ void TLumoTCPIPServer::DropSilentBuffers()
             continue;
         }
         marks.push_back(mark);
+        if (connection.client->Discarding()) {
+            discarding.push_back(mark);
+            continue;
+        }
         // While Lumo reads nothing from the client, its document cannot go on.
         const std::size_t received = connection.buffer.Size();
         if (connection.client->Reading() && connection.buffer.DropIfOverdue(now)) {
@@ -298,7 +305,52 @@ void TLumoTCPIPServer::DropSilentBuffers()
     // Clients whose requests were answered without an answer to send.
     for (const std::string& mark : marks)
         HandOn(mark);
+    for (const std::string& mark : discarding)
+        EndDiscarding(mark);
     AcceptWaiting();
+}
+
+void TLumoTCPIPServer::EndTooLarge(const std::string& mark, std::string start, std::size_t received)
+{
+    auto found = connections_.find(mark);
+    if (found == connections_.end())
+        return;
+    TConnection& connection = found->second;
+    const std::string peer = connection.client->Peer();
+    const std::string why = "jeho dokument přesáhl " + std::to_string(TLumoTCPIPDocumentBuffer::MaxBytes / (1024 * 1024)) +
+                            " MiB, víc dokument mít nesmí (přišlo " + Bytes(received) + "); zbytek se nečte";
+    // It no longer counts among the open connections, and what it still
+    // sends of that document is never taken for a document of its own.
+    connection.closedFor = why;
+    connection.client->DiscardInput();
+    // The documents it finished before are still handed on and answered.
+    HandOn(mark);
+    if (onTooLarge_)
+        onTooLarge_(mark, start, received);
+    else
+        Log("klient " + peer + ": spojení uzavřeno: " + why);
+    EndDiscarding(mark);
+}
+
+void TLumoTCPIPServer::EndDiscarding(const std::string& mark)
+{
+    auto found = connections_.find(mark);
+    if (found == connections_.end() || !found->second.client->Discarding())
+        return;
+    TConnection& connection = found->second;
+    const std::int64_t now = clock_();
+    if (connection.client->Lingering()) {
+        if (connection.lingeringSince < 0)
+            connection.lingeringSince = now;
+        else if (now - connection.lingeringSince >= DiscardRestMs)
+            connection.client->Abort();  // runs ServerClientDisconnect
+        return;
+    }
+    if ((answering_ && answering_(mark)) || !connection.waiting.empty())
+        return;
+    connection.client->CloseWhenWritten();  // may run ServerClientDisconnect
+    if (auto again = connections_.find(mark); again != connections_.end() && again->second.client->Lingering())
+        again->second.lingeringSince = now;
 }
 
 bool TLumoTCPIPServer::LeavesAnswersUnread(TConnection& connection, std::int64_t now)
@@ -481,18 +533,19 @@ void TLumoTCPIPServer::ServerClientRead(const std::string& mark, const std::stri
     }
     std::string document;
     const auto state = connection.buffer.Append(bytes, connection.lastActivity, document);
-    if (const std::size_t dropped = connection.buffer.DroppedBytes(); dropped > 0) {
+    const bool tooLarge = connection.buffer.DroppedTooLarge();
+    if (const std::size_t dropped = connection.buffer.DroppedBytes(); dropped > 0 && !tooLarge)
         Log("klient " + connection.client->Peer() + ": nedokončený dokument byl zahozen po " + Bytes(dropped) +
-            (dropped > TLumoTCPIPDocumentBuffer::MaxBytes
-                 ? ": dokument smí mít nejvýš " + std::to_string(TLumoTCPIPDocumentBuffer::MaxBytes / (1024 * 1024)) +
-                       " MiB"
-                 : ": není to XML dokument"));
-    }
+            ": není to XML dokument");
     if (state == TLumoTCPIPDocumentBuffer::TState::Complete) {
         connection.heldSince = connection.lastActivity;
         connection.waiting.push_back(std::move(document));
         while (connection.buffer.TakeComplete(document))
             connection.waiting.push_back(std::move(document));
+    }
+    if (tooLarge) {
+        EndTooLarge(mark, connection.buffer.DroppedStart(), connection.buffer.DroppedBytes());
+        return;
     }
     // Each document in its turn, as long as the client may queue more.
     HandOn(mark);

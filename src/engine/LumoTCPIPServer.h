@@ -55,9 +55,22 @@ public:
     // resend), its queued requests are not carried out, and its documents
     // not yet handed on are dropped; what it never took is not sent.
     static constexpr std::int64_t UnreadAnswersMs = 5000;
+    // A client that sends a document larger than a document may be is
+    // answered, told the end at once and no more read from; what it still
+    // sends is thrown away, for at most this long after it was told the
+    // end, until it closes too. Then its connection is reset.
+    static constexpr std::int64_t DiscardRestMs = 10000;
 
     // Called with the client's mark and the bytes of one whole document.
     using DocumentEvent = std::function<void(const std::string& mark, const std::string& bytes)>;
+    // Called when a client's document grew past what a document may be
+    // (TLumoTCPIPDocumentBuffer::MaxBytes), with the document's start and
+    // the bytes received of it. The connection takes nothing more from the
+    // client and ends once the requests it brought before are answered, and
+    // the answers the handler sends on it are out. Without a handler the
+    // server says it on the error output.
+    using TooLargeEvent =
+        std::function<void(const std::string& mark, const std::string& start, std::size_t received)>;
     // Milliseconds; the program's monotonic clock unless set.
     using Clock = std::function<std::int64_t()>;
     // True while a request of the client is queued or being answered.
@@ -75,6 +88,7 @@ public:
     TLumoTCPIPServer& operator=(const TLumoTCPIPServer&) = delete;
 
     void SetOnDocument(DocumentEvent handler) { onDocument_ = std::move(handler); }
+    void SetOnTooLarge(TooLargeEvent handler) { onTooLarge_ = std::move(handler); }
     void SetAnsweringCheck(AnsweringCheck check) { answering_ = std::move(check); }
     void SetPendingCount(PendingCount count) { pending_ = std::move(count); }
     void SetClock(Clock clock);
@@ -127,6 +141,8 @@ private:
         // since when it has taken nothing more while answers waited.
         std::uint64_t delivered = 0;
         std::int64_t deliveredAt = 0;
+        // Since when it was told the end while its input is thrown away.
+        std::int64_t lingeringSince = -1;
     };
     // A request of the client is queued, being answered, waiting to be
     // handed on, or its answer is still being written: it is never closed.
@@ -144,6 +160,13 @@ private:
     bool LeavesAnswersUnread(TConnection& connection, std::int64_t now);
     // Closes the connections that leave their answers unread.
     void CloseUnreading(const std::vector<std::string>& marks);
+    // The client's document grew past what a document may be: it is given
+    // up, and the connection with it.
+    void EndTooLarge(const std::string& mark, std::string start, std::size_t received);
+    // A connection whose input is thrown away ends once nothing of its
+    // client is queued or waits to be handed on (its answers are written
+    // out first); gives up one that lingers past DiscardRestMs.
+    void EndDiscarding(const std::string& mark);
 
     // Accepts waiting connections while there is room (see MaxConnections).
     void AcceptWaiting();
@@ -156,6 +179,7 @@ private:
     // Clients closed from inside their own events, freed later.
     std::vector<std::unique_ptr<TLumoTCPIPClient>> closed_;
     DocumentEvent onDocument_;
+    TooLargeEvent onTooLarge_;
     AnsweringCheck answering_;
     PendingCount pending_;
     SilenceBeforeAccept silenceBeforeAccept_;

@@ -397,6 +397,46 @@ TEST(TcpFraming, DocumentArrivingByteByByteIsFoundOnce)
     EXPECT_EQ(found[0], request.substr(0, request.size() - 2));  // its line break came after the end
 }
 
+// Of a document given up as too large only its start is kept; made whole,
+// it still holds the request's id, kind and author, and its data as far as
+// they came whole. What the cut goes through is left out whole.
+struct ClosedStartCase {
+    const char* name;
+    std::string start;
+    std::string closed;
+};
+
+class ClosedStart : public ::testing::TestWithParam<ClosedStartCase> {};
+
+TEST_P(ClosedStart, KeepsWhatIsWholeAndClosesWhatIsOpen)
+{
+    EXPECT_EQ(TLumoTCPIPDocumentBuffer::ClosedStart(GetParam().start), GetParam().closed);
+}
+
+// "<lumo><request id="{ĎALŠÍ}" type="sale"><authorMessage><authorName>Pokladňa č. 1</authorName></authorMessage>"
+// in windows-1250.
+const std::string kHead = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><request id=\"{\xCF" "AL\x8A\xCD}\" "
+                          "type=\"sale\"><authorMessage><authorName>Poklad\xF2" "a \xE8. 1</authorName></authorMessage>";
+
+INSTANTIATE_TEST_SUITE_P(
+    TcpFraming, ClosedStart,
+    ::testing::Values(
+        ClosedStartCase{"CutInAComment", kHead + "<data><!-- Pozn\xE1mka \xE8\xBE", kHead + "<data></data></request></lumo>"},
+        ClosedStartCase{"CutInAText", kHead + "<data><items><item><description>\xC8okol\xE1",
+                        kHead + "<data><items><item><description></description></item></items></data></request></lumo>"},
+        ClosedStartCase{"CutInAnAttribute", kHead + "<data a='1' documentId=\"{A1B2 > \xE8",
+                        kHead + "<data a='1'></data></request></lumo>"},
+        ClosedStartCase{"CutInTheNameOfATag", kHead + "<data><ite", kHead + "<data></data></request></lumo>"},
+        ClosedStartCase{"CutAfterTheNameOfATag", kHead + "<data><item ty", kHead + "<data><item></item></data></request></lumo>"},
+        ClosedStartCase{"CutInAnEndTag", kHead + "<data></da", kHead + "<data></data></request></lumo>"},
+        ClosedStartCase{"WholeCommentsAndTextsStay", kHead + "<data><!-- a --><x>1</x><y a='>'/>2<",
+                        kHead + "<data><!-- a --><x>1</x><y a='>'/>2</data></request></lumo>"},
+        ClosedStartCase{"WholeDocument", "<lumo><request/></lumo>", "<lumo><request/></lumo>"},
+        ClosedStartCase{"EndTagOfNoOpenElement", "<lumo><request><a></b><c/>", "<lumo><request><a></a></request></lumo>"},
+        ClosedStartCase{"NoElement", "<?xml version=\"1.0\"?>\r\n<!-- ", ""},
+        ClosedStartCase{"NoMarkup", "hello lumo", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A connection that brought a document of megabytes keeps no memory of it
 // once it was handed on: a client that stays connected after its answer
 // must not hold the size of its largest request for as long as it stays.
@@ -1004,6 +1044,84 @@ TEST_F(ServerFixture, UnfinishedDocumentsTogetherAreBounded)
             return open == fit && server.Sockets().Count() == fit;
         },
         20000));
+}
+
+// A document larger than a document may be: the server hands on its start
+// once, takes nothing more from its client (the rest of it, a request
+// behind it) and ends the connection at once; documents the client
+// finished before it still go on, and other clients are served. The
+// server's clock stands still: no silence or time limit closes anything.
+TEST_F(ServerFixture, DocumentTooLargeEndsItsConnectionAtOnce)
+{
+    std::int64_t now = 1'000'000;
+    UseClock(now);
+    std::vector<std::pair<std::string, std::string>> tooLarge;
+    server.SetOnTooLarge([&](const std::string& mark, const std::string& start, std::size_t received) {
+        EXPECT_GT(received, TLumoTCPIPDocumentBuffer::MaxBytes);
+        tooLarge.emplace_back(mark, start);
+    });
+    // The request it finished before waits for its answer until told.
+    bool answered = false;
+    server.SetAnsweringCheck([&](const std::string& mark) {
+        return !answered && !documents.empty() && mark == documents[0].first;
+    });
+    auto other = Connect();
+    auto client = Connect();
+    RequestText before;
+    before.id = "{BEFORE}";
+    RequestText r;
+    r.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A62}";
+    r.data = "<data><!--" + std::string(12'000'000, 'x') + "--></data>";
+    RequestText behind;
+    behind.id = "{BEHIND}";
+    const std::string sent = MakeRequest(before) + MakeRequest(r) + MakeRequest(behind);
+    ::testing::internal::CaptureStderr();
+    client->write(sent.data(), static_cast<qint64>(sent.size()));
+    // Its whole document before is handed on and waits for its answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tooLarge.empty(); }, 20000));
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_NE(documents[0].second.find("{BEFORE}"), std::string::npos);
+    QTest::qWait(100);
+    EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState) << "its answer is still to come";
+    ASSERT_TRUE(server.Send(documents[0].first, "<lumo>odpoveď</lumo>"));
+    answered = true;
+    std::string got;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            got += client->readAll().toStdString();
+            return client->state() == QAbstractSocket::UnconnectedState;
+        },
+        20000))
+        << "the connection ends once its answer is out";
+    got += client->readAll().toStdString();
+    EXPECT_EQ(got, "<lumo>odpoveď</lumo>") << "the answer comes before the end";
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(tooLarge.size(), 1u);
+    EXPECT_EQ(tooLarge[0].first, documents[0].first);
+    EXPECT_EQ(tooLarge[0].second.size(), TLumoTCPIPDocumentBuffer::StartKept);
+    EXPECT_NE(tooLarge[0].second.find(r.id), std::string::npos);
+    EXPECT_EQ(documents.size(), 1u) << "nothing behind it is taken";
+    EXPECT_EQ(log.find("lumo: "), std::string::npos) << "the handler says it: " << log.substr(0, 2000);
+
+    other->write(MakeRequest({}).c_str());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return documents.size() == 2; }, 5000));
+    EXPECT_NE(documents.back().first, documents[0].first);
+}
+
+// Without a handler the server says it itself, in one line.
+TEST_F(ServerFixture, DocumentTooLargeWithoutAHandlerIsSaidOnce)
+{
+    std::int64_t now = 1'000'000;
+    UseClock(now);
+    auto client = Connect();
+    const std::string sent = "<lumo>" + std::string(12'000'000, ' ') + "</lumo>";
+    ::testing::internal::CaptureStderr();
+    client->write(sent.data(), static_cast<qint64>(sent.size()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, 20000));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("spojení uzavřeno: jeho dokument přesáhl 10 MiB"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_EQ(log.find("lumo: "), log.rfind("lumo: ")) << "one line: " << log.substr(0, 2000);
+    EXPECT_TRUE(documents.empty());
 }
 
 TEST_F(ServerFixture, StopClosesClients)

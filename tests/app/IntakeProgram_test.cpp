@@ -152,6 +152,61 @@ TEST_F(IntakeProgramFixture, ATcpRequestWithATenMegabyteCommentIsAnswered1013Wit
     EXPECT_EQ(log.find("neobsahuje žádný požadavek"), std::string::npos) << log.substr(0, 2000);
 }
 
+// A document over 10 MiB (a comment of 12 MB) is answered -1013 under its
+// request id and its connection ends at once: the client neither waits for
+// the silence close nor gets anything for the rest it still sends, and the
+// error output says it in one line. A request on a new connection is
+// answered as ever.
+TEST_F(IntakeProgramFixture, ATcpDocumentOverTenMebibytesIsAnswered1013AndItsConnectionEnds)
+{
+    const quint16 port = StartTcpLumo();
+    ASSERT_NE(port, 0) << lumo.readAllStandardError().toStdString();
+    RequestText r;
+    r.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A54}";
+    r.authorName = "Poklad\xF2" "a \xE8. 4";
+    r.responseFileName = "odpove\xEF.ars";
+    const std::string note = "Pozn\xE1mka: \xE8\xBE\xF8\x9E\xF4\xF9\x80 ";
+    std::string comment = "<!--";
+    while (comment.size() < 12'000'000)
+        comment += note;
+    comment += "-->";
+    std::string document = MakeRequest(r);
+    document.insert(document.find("<data/>"), comment);
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(10000));
+    client.write(document.data(), static_cast<qint64>(document.size()));
+    std::string answer;
+    // Only a guard: the close comes at once, the silence close after 30 s.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            client.waitForReadyRead(100);
+            answer += client.readAll().toStdString();
+            return client.state() == QAbstractSocket::UnconnectedState;
+        },
+        25000))
+        << "the connection ends";
+    answer += client.readAll().toStdString();
+    EXPECT_NE(answer.find("-1013"), std::string::npos) << answer.substr(0, 2000);
+    EXPECT_NE(answer.find("<requestAssociation id=\"" + r.id + "\""), std::string::npos) << answer.substr(0, 2000);
+
+    RequestText next;
+    next.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A55}";
+    std::string nextAnswer, log;
+    ASSERT_NO_FATAL_FAILURE(SendAndStop(lumo, port, MakeRequest(next), nextAnswer, log));
+    EXPECT_NE(nextAnswer.find("</lumo>"), std::string::npos) << "answered as ever: " << log.substr(0, 4000);
+    EXPECT_EQ(nextAnswer.find("-1013"), std::string::npos) << nextAnswer;
+    const std::string line = programtest::LineWith(log, "požadavek " + r.id + " nelze přečíst");
+    ASSERT_FALSE(line.empty()) << log.substr(0, 4000);
+    EXPECT_NE(line.find("lumo: klient TCP/IP 127.0.0.1:"), std::string::npos) << line;
+    EXPECT_NE(line.find("dokument přesáhl 10 MiB"), std::string::npos) << line;
+    EXPECT_NE(line.find("spojení se ukončuje"), std::string::npos) << line;
+    EXPECT_NE(line.find("; odpověď -1013"), std::string::npos) << line;
+    for (const char* more : {"nedokončený dokument", "není to XML dokument", "spojení uzavřeno", "spojení přerušeno"})
+        EXPECT_EQ(log.find(more), std::string::npos) << more << ": " << log.substr(0, 4000);
+}
+
 // Requests name folders for their answers that are not Lumo's (a shop's
 // folder, a /tmp for everyone): in them Lumo removes only the temporary
 // files of its own answer writer, by its mark, and never another program's

@@ -17,12 +17,14 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "IntakeTestSupport.h"
 #include "common/FullDisk.h"
 #include "engine/LumoIntake.h"
+#include "engine/LumoKeptAnswers.h"
 #include "engine/LumoMachine.h"
 #include "platform/XmlDom.h"
 #include "posa/POSARequest.h"
@@ -824,6 +826,157 @@ TEST_F(MachineFixture, TcpDocumentThatCannotBeReadAndHoldsNoRequestIsDroppedAndL
     EXPECT_NE(line.find(": dokument, který nelze přečíst ("), std::string::npos) << line;
     EXPECT_NE(line.find(") a který neobsahuje žádný požadavek, se zahazuje"), std::string::npos) << line;
     EXPECT_EQ(CountFiles(tmp), 1) << "the lock file only";
+}
+
+// A request whose one part is larger than Lumo or the XML library reads (a
+// document over 10 MiB, or a comment, text or attribute value over the XML
+// library's 10,000,000 bytes) is never carried out: it is answered -1013
+// under the request id its start holds. A document over 10 MiB also ends
+// its connection at once, and what its client still sends (the rest of
+// it, a request behind it) is read no more and says nothing more. The
+// server's clock stands still: only that close can end the connection.
+// Other clients are served as before, and a new connection afterwards too.
+enum class BigPart { Comment, Text, Attribute };
+
+struct BigPartCase {
+    const char* name;
+    BigPart part;
+    std::size_t bytes;  // of the big part
+    bool overTheLimit;  // the document is over 10 MiB
+};
+
+// The request with its big part: a note of the shop's, again and again,
+// "Poznámka: čľřžôů€ " in windows-1250.
+std::string WithBigPart(const RequestText& request, const BigPartCase& c)
+{
+    const std::string note = "Pozn\xE1mka: \xE8\xBE\xF8\x9E\xF4\xF9\x80 ";
+    std::string filler;
+    filler.reserve(c.bytes + note.size());
+    while (filler.size() < c.bytes)
+        filler += note;
+    RequestText r = request;
+    r.type = "sale";
+    const std::string items = "<items><item type=\"positive\"><id>1</id><price vatRate=\"20\">1.5</price>"
+                              "<quantity>1</quantity><description>" +
+                              std::string(c.part == BigPart::Text ? filler : "\xC8okol\xE1" "da") +
+                              "</description></item></items>";
+    r.data = "<data documentId=\"" + std::string(c.part == BigPart::Attribute ? filler : "{A1B2C3D4-0000-1111-2222-333344445555}") +
+             "\"><currencySymbol>EUR</currencySymbol>" +
+             (c.part == BigPart::Comment ? "<!--" + filler + "-->" : std::string()) + items + "</data>";
+    return MakeRequest(r);
+}
+
+class TcpRequestWithABigPart : public MachineFixture, public ::testing::WithParamInterface<BigPartCase> {};
+
+TEST_P(TcpRequestWithABigPart, IsAnswered1013WithItsIdAndNeverCarriedOut)
+{
+    const BigPartCase& c = GetParam();
+    UseTcp();
+    intake->server().SetClock([] { return std::int64_t(1'000'000); });
+    auto other = Connect();
+    auto client = Connect();
+    RequestText r;
+    r.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A61}";
+    r.authorName = "Poklad\xF2" "a \xE8. 3";
+    const std::string big = WithBigPart(r, c);
+    ASSERT_EQ(big.size() > TLumoTCPIPDocumentBuffer::MaxBytes, c.overTheLimit) << big.size();
+    RequestText behind;
+    behind.id = Id(7);
+    ::testing::internal::CaptureStderr();
+    const std::string sent = big + (c.overTheLimit ? MakeRequest(behind) : std::string());
+    client->write(sent.data(), static_cast<qint64>(sent.size()));
+
+    std::string answers;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            answers += client->readAll().toStdString();
+            return c.overTheLimit ? client->state() == QAbstractSocket::UnconnectedState
+                                  : answers.find("</lumo>") != std::string::npos;
+        },
+        20000);
+    answers += client->readAll().toStdString();
+    EXPECT_TRUE(ended) << (c.overTheLimit ? "the connection ends at once" : "an answer comes");
+    if (!c.overTheLimit) {
+        QTest::qWait(200);
+        EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState) << "a document within the limit ends nothing";
+    }
+    // Other clients are served as before, one connected then and one new.
+    RequestText then;
+    then.id = Id(8);
+    other->write(MakeRequest(then).c_str());
+    EXPECT_EQ(TickUntilQueued(), 1);
+    EXPECT_EQ(AnswersIn(ReadAnswer(*other)), 1);
+    auto next = Connect();
+    RequestText later;
+    later.id = Id(9);
+    next->write(MakeRequest(later).c_str());
+    EXPECT_EQ(TickUntilQueued(), 1);
+    EXPECT_EQ(AnswersIn(ReadAnswer(*next)), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(AnswersIn(answers), 1) << answers.substr(0, 2000);
+    TPOSAResponse response;
+    ASSERT_TRUE(response.LoadFromString(answers)) << answers.substr(0, 2000);
+    EXPECT_EQ(response.GetResponseType(), TPOSARequestType::Sale);
+    ASSERT_EQ(response.Messages.Count(), 1);
+    EXPECT_EQ(response.Messages.Items(0)->Code, -1013);
+    EXPECT_NE(response.Messages.Items(0)->DetailMessage.Message.find("Požadavek nelze přečíst"), std::string::npos);
+    EXPECT_EQ(response.RequestAssociation.Id, r.id);
+    EXPECT_EQ(processed, (std::vector<std::string>{then.id, later.id})) << "never carried out";
+
+    // One line on the error output, naming the client, the request and the answer.
+    int lines = 0;
+    for (std::size_t at = log.find("lumo: "); at != std::string::npos; at = log.find("lumo: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1) << log.substr(0, 4000);
+    const std::size_t said = log.find("lumo: klient TCP/IP 127.0.0.1:");
+    ASSERT_NE(said, std::string::npos) << log.substr(0, 4000);
+    const std::string line = log.substr(said, log.find('\n', said) - said);
+    EXPECT_NE(line.find("požadavek " + r.id + " nelze přečíst ("), std::string::npos) << line;
+    EXPECT_NE(line.find("; odpověď -1013"), std::string::npos) << line;
+    EXPECT_EQ(line.find("přesáhl 10 MiB") != std::string::npos, c.overTheLimit) << line;
+    EXPECT_EQ(line.find("spojení se ukončuje") != std::string::npos, c.overTheLimit) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intake, TcpRequestWithABigPart,
+    ::testing::Values(BigPartCase{"CommentOver10MiB", BigPart::Comment, 12'000'000, true},
+                      BigPartCase{"TextOver10MiB", BigPart::Text, 12'000'000, true},
+                      BigPartCase{"AttributeOver10MiB", BigPart::Attribute, 12'000'000, true},
+                      BigPartCase{"TextOverWhatTheXmlLibraryReads", BigPart::Text, 10'200'000, false},
+                      BigPartCase{"AttributeOverWhatTheXmlLibraryReads", BigPart::Attribute, 10'200'000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a killed run left of an answer kept for resends (a partial entry in
+// its hour's folder) goes with the other partial files of Tmp at the
+// start's sweep, by the same age rule, and never counts as an entry; one
+// just written (a one-shot beside this Lumo writing it now) stays.
+TEST_F(MachineFixture, PartialKeptEntriesOfAKilledRunAreSweptLikeTmpsOwn)
+{
+    TLumoKeptAnswer entry;
+    entry.authorId = "LEDRA";
+    entry.requestId = "{predaj č. 1}";
+    entry.content = "obsah";
+    entry.answer = "<lumo>účtenka ž</lumo>";
+    ASSERT_TRUE(TLumoKeptAnswers(tmp).Keep(entry));  // a run before
+    QDirIterator hours(Q(tmp + "Kept"), QStringList{"h*"}, QDir::Dirs);
+    ASSERT_TRUE(hours.hasNext());
+    const std::string hour = hours.next().toStdString() + "/";
+    const std::string dead = hour + "0123456789abcdef0123456789abcdef01234567.kept.{5A3C0E11-2B4D-4F6A-8C9E-0A1B2C3D4E5F}.part";
+    const std::string living = hour + "76543210fedcba9876543210fedcba9876543210.kept.{6B4D1F22-3C5E-4A7B-9D0F-1B2C3D4E5F60}.part";
+    for (const std::string& part : {dead, living})
+        WriteFile(part, "author=4c45445241\ncontent=účtenka ž");
+    const timeval hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimes(dead.c_str(), hourAgo), 0);
+
+    ::testing::internal::CaptureStderr();
+    intake->ReadTick();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(QFileInfo::exists(Q(dead)));
+    EXPECT_NE(log.find(dead + ": zbytek přerušeného zápisu; odstraněn"), std::string::npos) << log;
+    EXPECT_TRUE(QFileInfo::exists(Q(living))) << "a write in progress";
+    EXPECT_EQ(machine->KeptAnswers().Count(), 1);
+    EXPECT_TRUE(machine->KeptAnswers().Find("LEDRA", "{predaj č. 1}"));
 }
 
 TEST_F(MachineFixture, StarterServiceRefusesTheStart)

@@ -10,9 +10,11 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -345,6 +347,49 @@ INSTANTIATE_TEST_SUITE_P(
                     CapCase{"OldestHourUnderAnHourOld", 90 * MinuteMs, true, "mladší než hodina"},
                     CapCase{"OldestHourOverAnHourOld", 3 * HourMs, false, "nejstarší hodina jde dřív"}),
     [](const testing::TestParamInfo<CapCase>& info) { return std::string(info.param.name); });
+
+// A run killed while it wrote an entry leaves "<entry>.<GUID>.part" in the
+// hour's folder: no entry, so it never counts toward the limit (here it
+// would have given up the hour of a whole entry). The sweep after a kill
+// removes it once it is older than a write in progress can be; one just
+// written (another Lumo's write in progress) stays until then.
+TEST_F(KeptAnswersTest, PartialEntriesNeverCountAndGoOnceOld)
+{
+    constexpr int Cap = 3;
+    constexpr std::int64_t WriteInProgressSeconds = 60;
+    ASSERT_TRUE(Open(Cap)->Keep(Entry("LEDRA ľ", "{1D-č}", "<lumo>ž</lumo>")));
+    fs::path hour;
+    for (const auto& entry : fs::directory_iterator(Tmp() + "Kept"))
+        if (entry.is_directory())
+            hour = entry.path();
+    ASSERT_FALSE(hour.empty());
+    const std::string dead =
+        (hour / "0123456789abcdef0123456789abcdef01234567.kept.{5A3C0E11-2B4D-4F6A-8C9E-0A1B2C3D4E5F}.part").string();
+    const std::string living =
+        (hour / "76543210fedcba9876543210fedcba9876543210.kept.{6B4D1F22-3C5E-4A7B-9D0F-1B2C3D4E5F60}.part").string();
+    const auto setAge = [](const std::string& file, std::int64_t seconds) {
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+    };
+    for (const std::string& part : {dead, living})
+        std::ofstream(part, std::ios::binary) << "author=4c45445241\nid=7b32442dc599\ncontent=účtenka";
+    setAge(dead, 60 * 60);
+    clock.sleepMs(2 * HourMs);  // the whole entry's hour is over an hour old
+
+    auto kept = Open(Cap);
+    EXPECT_EQ(kept->Count(), 1) << "only the whole entry counts";
+    ASSERT_TRUE(kept->Keep(Entry("LEDRA ľ", "{2D-ř}", "<lumo/>")));
+    EXPECT_TRUE(Found(*kept)) << "its hour is not given up for the partial files";
+
+    EXPECT_EQ(kept->RemoveLeftParts(WriteInProgressSeconds), std::vector<std::string>{dead});
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(living)) << "a write in progress";
+    // Its writer was killed after all: it goes at a later sweep.
+    setAge(living, WriteInProgressSeconds);
+    EXPECT_EQ(kept->RemoveLeftParts(WriteInProgressSeconds), std::vector<std::string>{living});
+    EXPECT_TRUE(kept->RemoveLeftParts(WriteInProgressSeconds).empty());
+    EXPECT_TRUE(Found(*kept));
+    EXPECT_EQ(kept->Count(), 2);
+}
 
 // A full disk under Kept: the entry waits in memory and the reason names
 // the folder that could not be made and why, not a file that is missing.
