@@ -39,6 +39,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -300,9 +301,7 @@ Instance& Add(TLumoCfg& cfg)
     return programtest::AddInstance<Instance>(cfg, "DEV");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, LumoSim,
-    testing::Values(
+const TSimCase SimCases[] = {
         TSimCase{"FM4000OnItsPort", "ft4000", false,
                  [](TLumoCfg& cfg, const TFields& f) {
                      auto& instance = Add<TLumoFM4000HwInstance>(cfg);
@@ -388,8 +387,78 @@ INSTANTIATE_TEST_SUITE_P(
                      auto& instance = Add<TLumoPegasFM06HwInstance>(cfg);
                      instance.PegasServerInputFileDir = f.at("Vstupní adresář");
                      instance.PegasServerOutputFileDir = f.at("Výstupní adresář");
-                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 }}};
+
+INSTANTIATE_TEST_SUITE_P(Types, LumoSim, testing::ValuesIn(SimCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The vendor programs' waits of a file type shortened: a program that is
+// gone is found gone without the default 20 s. A serial type finds its
+// port gone at once.
+void ShortWaits(TLumoHwInstance& instance)
+{
+    constexpr std::int32_t WaitMs = 300;
+    if (auto* fm4000 = dynamic_cast<TLumoFM4000HwInstance*>(&instance)) {
+        fm4000->responseWaitTime = fm4000->quickCheckReadyWaitTime = fm4000->checkReadyWaitTime = WaitMs;
+    } else if (auto* eft4000 = dynamic_cast<TLumoeFT4000HwInstance*>(&instance)) {
+        eft4000->responseWaitTime = eft4000->quickCheckReadyWaitTime = eft4000->checkReadyWaitTime = WaitMs;
+    } else if (auto* fpt88 = dynamic_cast<TLumoFPT88HwInstance*>(&instance)) {
+        fpt88->responseWaitTime = fpt88->checkReadyWaitTime = WaitMs;
+    } else if (auto* pegas = dynamic_cast<TLumoPegasFM06HwInstance*>(&instance)) {
+        pegas->responseWaitTime = pegas->checkReadyWaitTime = WaitMs;
+    }
+}
+
+// The documents a simulator's VeriFi stand-in took (it keeps each in its
+// folder's "requests"); none for the other types.
+std::size_t DocumentsTaken(const std::string& folder)
+{
+    std::error_code ec;
+    std::size_t count = 0;
+    for (fs::directory_iterator it(folder + "requests", ec), end; !ec && it != end; it.increment(ec))
+        ++count;
+    return count;
+}
+
+class LumoSimEnded : public LumoSimFixture, public testing::WithParamInterface<std::tuple<TSimCase, int>> {};
+
+// A technician stops the simulator to see what a switched-off device gives:
+// once it has ended on its signal, nothing it set up serves a sale any more
+// (no 2001, no document taken), whatever it left behind for Lumo.
+TEST_P(LumoSimEnded, ServesNothingOnceEnded)
+{
+    const auto& [c, signal] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start({QString::fromStdString(c.type), "--base", QString::fromStdString(base)}));
+    auto cfg = programtest::NewProgramCfg(base);
+    programtest::AddCaller(*cfg, "LEDRA", "DEV");
+    c.configure(*cfg, fields);
+    ShortWaits(*cfg->hwInstances().Find("DEV", true));
+    ASSERT_NO_FATAL_FAILURE(programtest::SaveProgramCfg(*cfg, base));
+    const std::string folder = base + "Sim/" + c.type + "/";
+    const std::string served = RunSample("sale.arq");
+    ASSERT_NE(served.find("code=\"2001\""), std::string::npos) << served << "\n" << printed;
+    const std::size_t taken = DocumentsTaken(folder);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(sim.processId()), signal), 0);
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    printed += sim.readAllStandardOutput().toStdString();
+    EXPECT_NE(printed.find("Simulátor " + c.type + " končí."), std::string::npos) << printed;
+
+    const std::string answer = RunSample("sale.arq");
+    EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << "a switched-off device printed:\n" << answer;
+    // Answered by Lumo itself, as for a device switched off: a failure, associated with no request.
+    EXPECT_TRUE(std::regex_search(answer, std::regex(R"(<message [^>]*code="-10\d\d")"))) << answer;
+    EXPECT_NE(answer.find("<requestAssociation id=\"\"/>"), std::string::npos) << answer;
+    EXPECT_EQ(DocumentsTaken(folder), taken) << "a document was taken after the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LumoSimEnded, testing::Combine(testing::ValuesIn(SimCases), testing::Values(SIGTERM, SIGINT)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SIGTERM ? "_SIGTERM" : "_SIGINT");
+                         });
 
 // A sample tried on one device and sent again after the caller was pointed
 // at another device reaches that other device: a request without an id is a
