@@ -282,12 +282,15 @@ TEST_P(LumoSim, TheReadmeSamplesGoThrough)
         EXPECT_NE(answer.find("code=\"" + code + "\""), std::string::npos) << answer << "\n" << printed;
         const std::string version = AttributeOf(text, "request", "version");
         EXPECT_EQ(AttributeOf(answer, "response", "version"), version) << answer;
-        // A display text is not answered from the device: its answer is
-        // associated with no request.
+        // A display text is not answered from the device, nor is -1012:
+        // their answers are associated with no request.
         if (version == "2.1" && code == "2001" && AttributeOf(text, "request", "type") != "displayText") {
             const std::string id = AttributeOf(answer, "requestAssociation", "id");
             EXPECT_TRUE(std::regex_match(id, RegistryGuid)) << answer;
             EXPECT_TRUE(ids.insert(id).second) << "an id made twice: " << id;
+        } else if (version == "2.1") {
+            // Not from the device: the answer names no request.
+            EXPECT_NE(answer.find("<requestAssociation id=\"\"/>"), std::string::npos) << answer;
         }
     }
 }
