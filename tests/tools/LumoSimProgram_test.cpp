@@ -5,6 +5,10 @@
 // with SIGTERM, it ends cleanly and takes its port link away. `--list` offers
 // every device type.
 #include "devices/efox/LumoEFoxFamily.h"
+#include "engine/LumoConvertor.h"
+#include "framework/LumoFactories.h"
+#include "platform/SafeFile.h"
+#include "posa/POSARequest.h"
 #include "devices/efox/LumoEFoxHwInstance.h"
 #include "devices/eft4000/LumoeFT4000Family.h"
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
@@ -39,6 +43,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -427,7 +432,8 @@ class LumoSimEnded : public LumoSimFixture, public testing::WithParamInterface<s
 
 // A technician stops the simulator to see what a switched-off device gives:
 // once it has ended on its signal, nothing it set up serves a sale any more
-// (no 2001, no document taken), whatever it left behind for Lumo.
+// (no 2001, no document taken), whatever it left behind for Lumo. Killed
+// (SIGKILL), it leaves the same behind.
 TEST_P(LumoSimEnded, ServesNothingOnceEnded)
 {
     const auto& [c, signal] = GetParam();
@@ -444,10 +450,12 @@ TEST_P(LumoSimEnded, ServesNothingOnceEnded)
 
     ASSERT_EQ(::kill(static_cast<pid_t>(sim.processId()), signal), 0);
     ASSERT_TRUE(sim.waitForFinished(60000));
-    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
-    printed += sim.readAllStandardOutput().toStdString();
-    EXPECT_NE(printed.find("Simulátor " + c.type + " končí."), std::string::npos) << printed;
+    if (signal != SIGKILL) {
+        EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+        printed += sim.readAllStandardOutput().toStdString();
+        EXPECT_NE(printed.find("Simulátor " + c.type + " končí."), std::string::npos) << printed;
+    }
 
     const std::string answer = RunSample("sale.arq");
     EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << "a switched-off device printed:\n" << answer;
@@ -457,10 +465,82 @@ TEST_P(LumoSimEnded, ServesNothingOnceEnded)
     EXPECT_EQ(DocumentsTaken(folder), taken) << "a document was taken after the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, LumoSimEnded, testing::Combine(testing::ValuesIn(SimCases), testing::Values(SIGTERM, SIGINT)),
+std::string EndedName(const testing::TestParamInfo<std::tuple<TSimCase, int>>& info)
+{
+    const int signal = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param).name) +
+           (signal == SIGTERM ? "_SIGTERM" : signal == SIGINT ? "_SIGINT" : "_SIGKILL");
+}
+
+// The types served through files: a killed one leaves files and scripts
+// behind. (A killed serial type leaves its port link, which names a
+// pseudo-terminal that is gone; another program's may take its name.)
+std::vector<TSimCase> FileCases()
+{
+    std::vector<TSimCase> cases;
+    for (const auto& c : SimCases)
+        if (c.type.find("-file") != std::string::npos || c.type == "efox-verifi" || c.type == "fpt88" ||
+            c.type == "pegasfm06")
+            cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LumoSimEnded,
+                         testing::Combine(testing::ValuesIn(SimCases), testing::Values(SIGTERM, SIGINT)), EndedName);
+INSTANTIATE_TEST_SUITE_P(Killed, LumoSimEnded, testing::Combine(testing::ValuesIn(FileCases()), testing::Values(SIGKILL)),
+                         EndedName);
+
+// What the device's own files cost in flushes, as the README's table says:
+// the file handed to the vendor's program under the name it watches and its
+// folder, for the readiness test and again for the request. PegasFM06 hands
+// over two files each time (the script and the pointer file that names
+// it); VeriFi is started on Lumo's own temporary file, which no recovery
+// reads.
+struct TDeviceFlushCase {
+    const char* type;
+    std::uint64_t each;  // flushes of the readiness test, and again of the request
+};
+
+class LumoSimFlushes : public LumoSimFixture, public testing::WithParamInterface<TDeviceFlushCase> {};
+
+TEST_P(LumoSimFlushes, TheReadinessTestAndTheRequestEachHandOverTheirFiles)
+{
+    const auto& c = GetParam();
+    const auto found = std::find_if(std::begin(SimCases), std::end(SimCases),
+                                    [&c](const TSimCase& s) { return s.type == c.type; });
+    ASSERT_NE(found, std::end(SimCases));
+    ASSERT_NO_FATAL_FAILURE(Start({c.type, "--base", QString::fromStdString(base)}));
+    auto cfg = programtest::NewProgramCfg(base);
+    programtest::AddCaller(*cfg, "LEDRA", "DEV");
+    found->configure(*cfg, fields);
+    TLumoHwInstance& instance = *cfg->hwInstances().Find("DEV", true);
+
+    TPOSARequest request;
+    ASSERT_TRUE(request.LoadFromString(sim::PosaRequestText("sale", "LEDRA")));
+    auto device = CreatePOSSRequest(instance.GetHwType(), *cfg, instance);
+    ASSERT_TRUE(device);
+    TLumoConvertor convertor(*cfg);
+    std::string error;
+    convertor.Convert(request, *device, error);
+    ASSERT_FALSE(device->IsEmpty()) << error;
+
+    std::uint64_t before = platform::FileSyncCount();
+    ASSERT_TRUE(instance.Identify()) << instance.IdentifyFailureText();
+    EXPECT_EQ(platform::FileSyncCount() - before, c.each) << "the readiness test";
+    before = platform::FileSyncCount();
+    const auto response = TLumoHwInstance::Process(instance, request, *device);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(platform::FileSyncCount() - before, c.each) << "the request";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileTypes, LumoSimFlushes,
+                         testing::Values(TDeviceFlushCase{"ft4000-file", 2}, TDeviceFlushCase{"eft4000-file", 2},
+                                         TDeviceFlushCase{"fpt88", 2}, TDeviceFlushCase{"pegasfm06", 4},
+                                         TDeviceFlushCase{"efox-verifi", 0}),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == SIGTERM ? "_SIGTERM" : "_SIGINT");
+                             std::string name = info.param.type;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
                          });
 
 // A sample tried on one device and sent again after the caller was pointed
