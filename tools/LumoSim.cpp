@@ -1,8 +1,9 @@
 // lumo-sim: a device type tried without hardware. It runs the type's
 // simulated device on a pseudo-terminal, linked as a COM port of Lumo's base
 // folder, or the printer vendor's program in folders of its own, and says
-// what to choose in Lumo's device dialog. It runs until Ctrl+C or SIGTERM
-// and removes the port link it made.
+// what to choose in Lumo's device dialog. It runs until Ctrl+C or SIGTERM;
+// then it removes the port link it made and stops serving: Lumo finds the
+// device switched off, also through the VeriFi script it leaves behind.
 //
 //   lumo-sim <type> [--base <Lumo's base folder>] [--port N]
 //   lumo-sim --list
@@ -42,7 +43,8 @@ constexpr const char* Usage =
     "Lumo („Konfigurace“, stránka „Instalovaná zařízení“, „Přidat“). Sériové typy\n"
     "běží na pseudoterminálu, na který vede odkaz <základní složka>/ports/COMN; typy\n"
     "se soubory běží jako program výrobce ve složkách <základní složka>/Sim/<typ>/.\n"
-    "Běží do Ctrl+C nebo SIGTERM a odkaz portu, který vytvořil, odstraní.\n"
+    "Běží do Ctrl+C nebo SIGTERM; pak odkaz portu, který vytvořil, odstraní a zařízení\n"
+    "se chová jako vypnuté (i skript VeriFi.sh, který ve své složce nechá).\n"
     "\n"
     "  --list         typy, které lze spustit\n"
     "  --base SLOŽKA  základní složka Lumo (jinak ta, kterou by zvolil Lumo: lumo --base-folder)\n"
@@ -273,8 +275,12 @@ int main(int argc, char** argv)
 
     int signal = 0;
     sigwait(&endSignals, &signal);
+    // Nothing serves once it says it ends: the port link goes, the device
+    // and the vendor's program stop, and a script left for Lumo sees the
+    // simulator gone.
     if (!link.empty())
         RemoveLink(link, slave);
+    running = {};
     std::cout << "Simulátor " << family->name << " končí." << std::endl;
     return ExitOk;
 }

@@ -12,9 +12,14 @@
 
 #include "platform/SafeFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -84,16 +89,48 @@ void EuroEkRegisterTables(sim::TEkETRegisterSim& reg)
     reg.SetRecord("TAXSETTING", "1", {{"TAX_PRINT", "1"}});
 }
 
+// The mark that a simulator runs: a shared lock on a file of its folder,
+// held while it lives. The system lets it go when the process ends, also
+// when it is killed, so a program it leaves behind can tell.
+class TRunningMark {
+public:
+    explicit TRunningMark(const std::string& file)
+    {
+        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0)
+            throw std::runtime_error(file + ": " + std::strerror(errno));
+        int locked = 0;
+        while ((locked = ::flock(fd_, LOCK_SH)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd_);
+            throw std::runtime_error(file + ": " + reason);
+        }
+    }
+    ~TRunningMark() { ::close(fd_); }
+    TRunningMark(const TRunningMark&) = delete;
+    TRunningMark& operator=(const TRunningMark&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // The stand-in for VeriFi is a program that Lumo starts for every document;
-// a script in the type's folder starts it with that folder as its own.
+// a script in the type's folder starts it with that folder as its own. Lumo
+// keeps starting the script after lumo-sim has ended: the stand-in then
+// sees no simulator holding the mark and answers nothing, as VeriFi does
+// with its printer switched off.
 TRunningSim VeriFi(const TSimPlace& place)
 {
     fs::create_directories(place.folder);
+    const std::string mark = place.folder + "lumo-sim.lck";
+    auto runningMark = std::make_shared<TRunningMark>(mark);
     const std::string script = place.folder + "VeriFi.sh";
     const std::string text = "#!/bin/sh\n"
-                             "# Stands in for VeriFi.exe while lumo-sim runs.\n"
-                             "FAKE_VERIFI_DIR=" + ShellQuoted(place.folder) + " exec " +
-                             ShellQuoted(LUMO_SIM_FAKE_VERIFI) + " \"$@\"\n";
+                             "# Stands in for VeriFi.exe; once lumo-sim has ended, the printer is off.\n"
+                             "FAKE_VERIFI_DIR=" + ShellQuoted(place.folder) + " FAKE_VERIFI_SIMULATOR_MARK=" +
+                             ShellQuoted(mark) + " exec " + ShellQuoted(LUMO_SIM_FAKE_VERIFI) + " \"$@\"\n";
     std::string error;
     if (!platform::SafeWriteFile(script, text, &error, 0755, platform::SafeSync::Nothing))
         throw std::runtime_error(error);
@@ -101,7 +138,7 @@ TRunningSim VeriFi(const TSimPlace& place)
                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                         fs::perms::others_exec);
     TRunningSim running;
-    running.keep = std::make_shared<std::string>(script);
+    running.keep = runningMark;
     running.what = "tiskový manažer VeriFi (tiskárna EFox)";
     running.fields = {{"Typ komunikace", "VeriFi (tisk. manažer)"}, {"Cesta VeriFi.exe", script}};
     return running;

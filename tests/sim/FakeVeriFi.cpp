@@ -9,6 +9,11 @@
 //   link_<COMMAND>        holds a file name: in place of the answer stands
 //                         a link to that file (someone took the folder over)
 //   training              present while training mode is on
+// Started by lumo-sim's script, FAKE_VERIFI_SIMULATOR_MARK names the file
+// that lumo-sim holds a lock on while it runs: once no process holds it, the
+// simulator has ended and the printer is off: the request is not kept and
+// no answer is written.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -59,12 +68,29 @@ std::string Property(const std::string& name, const std::string& value)
     return "<GetPropertyRsp><Property><Name>" + name + "</Name><Value>" + value + "</Value></Property></GetPropertyRsp>";
 }
 
+// Some process (the simulator) holds a lock on the mark file.
+bool MarkHeld(const char* mark)
+{
+    const int fd = ::open(mark, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const bool held = locked != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 3)
         return 2;
+    const char* mark = std::getenv("FAKE_VERIFI_SIMULATOR_MARK");
+    if (mark && !MarkHeld(mark))
+        return 1;
     const char* dirEnv = std::getenv("FAKE_VERIFI_DIR");
     const fs::path dir = dirEnv ? dirEnv : ".";
     const std::string request = ReadFile(argv[1]);

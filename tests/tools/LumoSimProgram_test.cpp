@@ -5,6 +5,10 @@
 // with SIGTERM, it ends cleanly and takes its port link away. `--list` offers
 // every device type.
 #include "devices/efox/LumoEFoxFamily.h"
+#include "engine/LumoConvertor.h"
+#include "framework/LumoFactories.h"
+#include "platform/SafeFile.h"
+#include "posa/POSARequest.h"
 #include "devices/efox/LumoEFoxHwInstance.h"
 #include "devices/eft4000/LumoeFT4000Family.h"
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
@@ -39,6 +43,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -281,12 +287,15 @@ TEST_P(LumoSim, TheReadmeSamplesGoThrough)
         EXPECT_NE(answer.find("code=\"" + code + "\""), std::string::npos) << answer << "\n" << printed;
         const std::string version = AttributeOf(text, "request", "version");
         EXPECT_EQ(AttributeOf(answer, "response", "version"), version) << answer;
-        // A display text is not answered from the device: its answer is
-        // associated with no request.
+        // A display text is not answered from the device, nor is -1012:
+        // their answers are associated with no request.
         if (version == "2.1" && code == "2001" && AttributeOf(text, "request", "type") != "displayText") {
             const std::string id = AttributeOf(answer, "requestAssociation", "id");
             EXPECT_TRUE(std::regex_match(id, RegistryGuid)) << answer;
             EXPECT_TRUE(ids.insert(id).second) << "an id made twice: " << id;
+        } else if (version == "2.1") {
+            // Not from the device: the answer names no request.
+            EXPECT_NE(answer.find("<requestAssociation id=\"\"/>"), std::string::npos) << answer;
         }
     }
 }
@@ -300,9 +309,7 @@ Instance& Add(TLumoCfg& cfg)
     return programtest::AddInstance<Instance>(cfg, "DEV");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, LumoSim,
-    testing::Values(
+const TSimCase SimCases[] = {
         TSimCase{"FM4000OnItsPort", "ft4000", false,
                  [](TLumoCfg& cfg, const TFields& f) {
                      auto& instance = Add<TLumoFM4000HwInstance>(cfg);
@@ -388,8 +395,153 @@ INSTANTIATE_TEST_SUITE_P(
                      auto& instance = Add<TLumoPegasFM06HwInstance>(cfg);
                      instance.PegasServerInputFileDir = f.at("Vstupní adresář");
                      instance.PegasServerOutputFileDir = f.at("Výstupní adresář");
-                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 }}};
+
+INSTANTIATE_TEST_SUITE_P(Types, LumoSim, testing::ValuesIn(SimCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The vendor programs' waits of a file type shortened: a program that is
+// gone is found gone without the default 20 s. A serial type finds its
+// port gone at once.
+void ShortWaits(TLumoHwInstance& instance)
+{
+    constexpr std::int32_t WaitMs = 300;
+    if (auto* fm4000 = dynamic_cast<TLumoFM4000HwInstance*>(&instance)) {
+        fm4000->responseWaitTime = fm4000->quickCheckReadyWaitTime = fm4000->checkReadyWaitTime = WaitMs;
+    } else if (auto* eft4000 = dynamic_cast<TLumoeFT4000HwInstance*>(&instance)) {
+        eft4000->responseWaitTime = eft4000->quickCheckReadyWaitTime = eft4000->checkReadyWaitTime = WaitMs;
+    } else if (auto* fpt88 = dynamic_cast<TLumoFPT88HwInstance*>(&instance)) {
+        fpt88->responseWaitTime = fpt88->checkReadyWaitTime = WaitMs;
+    } else if (auto* pegas = dynamic_cast<TLumoPegasFM06HwInstance*>(&instance)) {
+        pegas->responseWaitTime = pegas->checkReadyWaitTime = WaitMs;
+    }
+}
+
+// The documents a simulator's VeriFi stand-in took (it keeps each in its
+// folder's "requests"); none for the other types.
+std::size_t DocumentsTaken(const std::string& folder)
+{
+    std::error_code ec;
+    std::size_t count = 0;
+    for (fs::directory_iterator it(folder + "requests", ec), end; !ec && it != end; it.increment(ec))
+        ++count;
+    return count;
+}
+
+class LumoSimEnded : public LumoSimFixture, public testing::WithParamInterface<std::tuple<TSimCase, int>> {};
+
+// A technician stops the simulator to see what a switched-off device gives:
+// once it has ended on its signal, nothing it set up serves a sale any more
+// (no 2001, no document taken), whatever it left behind for Lumo. Killed
+// (SIGKILL), it leaves the same behind.
+TEST_P(LumoSimEnded, ServesNothingOnceEnded)
+{
+    const auto& [c, signal] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start({QString::fromStdString(c.type), "--base", QString::fromStdString(base)}));
+    auto cfg = programtest::NewProgramCfg(base);
+    programtest::AddCaller(*cfg, "LEDRA", "DEV");
+    c.configure(*cfg, fields);
+    ShortWaits(*cfg->hwInstances().Find("DEV", true));
+    ASSERT_NO_FATAL_FAILURE(programtest::SaveProgramCfg(*cfg, base));
+    const std::string folder = base + "Sim/" + c.type + "/";
+    const std::string served = RunSample("sale.arq");
+    ASSERT_NE(served.find("code=\"2001\""), std::string::npos) << served << "\n" << printed;
+    const std::size_t taken = DocumentsTaken(folder);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(sim.processId()), signal), 0);
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    if (signal != SIGKILL) {
+        EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+        printed += sim.readAllStandardOutput().toStdString();
+        EXPECT_NE(printed.find("Simulátor " + c.type + " končí."), std::string::npos) << printed;
+    }
+
+    const std::string answer = RunSample("sale.arq");
+    EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << "a switched-off device printed:\n" << answer;
+    // Answered by Lumo itself, as for a device switched off: a failure, associated with no request.
+    EXPECT_TRUE(std::regex_search(answer, std::regex(R"(<message [^>]*code="-10\d\d")"))) << answer;
+    EXPECT_NE(answer.find("<requestAssociation id=\"\"/>"), std::string::npos) << answer;
+    EXPECT_EQ(DocumentsTaken(folder), taken) << "a document was taken after the end";
+}
+
+std::string EndedName(const testing::TestParamInfo<std::tuple<TSimCase, int>>& info)
+{
+    const int signal = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param).name) +
+           (signal == SIGTERM ? "_SIGTERM" : signal == SIGINT ? "_SIGINT" : "_SIGKILL");
+}
+
+// The types served through files: a killed one leaves files and scripts
+// behind. (A killed serial type leaves its port link, which names a
+// pseudo-terminal that is gone; another program's may take its name.)
+std::vector<TSimCase> FileCases()
+{
+    std::vector<TSimCase> cases;
+    for (const auto& c : SimCases)
+        if (c.type.find("-file") != std::string::npos || c.type == "efox-verifi" || c.type == "fpt88" ||
+            c.type == "pegasfm06")
+            cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LumoSimEnded,
+                         testing::Combine(testing::ValuesIn(SimCases), testing::Values(SIGTERM, SIGINT)), EndedName);
+INSTANTIATE_TEST_SUITE_P(Killed, LumoSimEnded, testing::Combine(testing::ValuesIn(FileCases()), testing::Values(SIGKILL)),
+                         EndedName);
+
+// What the device's own files cost in flushes, as the README's table says:
+// the file handed to the vendor's program under the name it watches and its
+// folder, for the readiness test and again for the request. PegasFM06 hands
+// over two files each time (the script and the pointer file that names
+// it); VeriFi is started on Lumo's own temporary file, which no recovery
+// reads.
+struct TDeviceFlushCase {
+    const char* type;
+    std::uint64_t each;  // flushes of the readiness test, and again of the request
+};
+
+class LumoSimFlushes : public LumoSimFixture, public testing::WithParamInterface<TDeviceFlushCase> {};
+
+TEST_P(LumoSimFlushes, TheReadinessTestAndTheRequestEachHandOverTheirFiles)
+{
+    const auto& c = GetParam();
+    const auto found = std::find_if(std::begin(SimCases), std::end(SimCases),
+                                    [&c](const TSimCase& s) { return s.type == c.type; });
+    ASSERT_NE(found, std::end(SimCases));
+    ASSERT_NO_FATAL_FAILURE(Start({c.type, "--base", QString::fromStdString(base)}));
+    auto cfg = programtest::NewProgramCfg(base);
+    programtest::AddCaller(*cfg, "LEDRA", "DEV");
+    found->configure(*cfg, fields);
+    TLumoHwInstance& instance = *cfg->hwInstances().Find("DEV", true);
+
+    TPOSARequest request;
+    ASSERT_TRUE(request.LoadFromString(sim::PosaRequestText("sale", "LEDRA")));
+    auto device = CreatePOSSRequest(instance.GetHwType(), *cfg, instance);
+    ASSERT_TRUE(device);
+    TLumoConvertor convertor(*cfg);
+    std::string error;
+    convertor.Convert(request, *device, error);
+    ASSERT_FALSE(device->IsEmpty()) << error;
+
+    std::uint64_t before = platform::FileSyncCount();
+    ASSERT_TRUE(instance.Identify()) << instance.IdentifyFailureText();
+    EXPECT_EQ(platform::FileSyncCount() - before, c.each) << "the readiness test";
+    before = platform::FileSyncCount();
+    const auto response = TLumoHwInstance::Process(instance, request, *device);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(platform::FileSyncCount() - before, c.each) << "the request";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileTypes, LumoSimFlushes,
+                         testing::Values(TDeviceFlushCase{"ft4000-file", 2}, TDeviceFlushCase{"eft4000-file", 2},
+                                         TDeviceFlushCase{"fpt88", 2}, TDeviceFlushCase{"pegasfm06", 4},
+                                         TDeviceFlushCase{"efox-verifi", 0}),
+                         [](const auto& info) {
+                             std::string name = info.param.type;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 // A sample tried on one device and sent again after the caller was pointed
 // at another device reaches that other device: a request without an id is a
