@@ -78,20 +78,6 @@ bool IsGuidName(const std::string& name)
     return true;
 }
 
-// "8-4-4-4-12" hexadecimal digits without braces at text[at].
-bool IsBareGuidAt(const std::string& text, std::size_t at)
-{
-    if (text.size() < at + 36)
-        return false;
-    for (std::size_t i = 0; i < 36; ++i) {
-        const char c = text[at + i];
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
-}
-
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
