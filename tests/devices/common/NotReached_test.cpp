@@ -265,14 +265,18 @@ protected:
         return count;
     }
 
-    // Sends the sale (always the same request: one id) and returns the answer in UTF-8.
-    std::string Send(std::string& errors)
+    // Sends the sale, or another kind (always the same request: one id) and
+    // returns the answer in UTF-8.
+    std::string Send(std::string& errors, const std::string& kind = "sale")
     {
-        const std::string request = dir.path().toStdString() + "/sale.arq";
-        const std::string answer = base + "Data/Out/sale.ars";
+        const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
+        const std::string answer = base + "Data/Out/" + kind + ".ars";
         fs::remove(answer);
-        std::string text = sim::PosaRequestText("sale", "LEDRA");
-        text.replace(text.find("Chlieb"), 6, Item);
+        std::string text = sim::PosaRequestText(kind, "LEDRA");
+        if (const auto at = text.find("Chlieb"); at != std::string::npos)
+            text.replace(at, 6, Item);
+        if (const auto at = text.find("Dakujeme"); at != std::string::npos)
+            text.replace(at, 8, "Ďakujeme, príďte zas – ř ů");
         testfiles::WriteFile(request, platform::Utf8ToCp1250(text));
         programtest::TRunOptions options;
         options.waitMs = 120000;
@@ -340,6 +344,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TNotReachedCase{"FM4000SerialPortMissing", TFamily::FM4000Serial, false, "-1000"},
                     TNotReachedCase{"FM4000SerialQuickPortMissing", TFamily::FM4000Serial, true, "-1000"}),
     [](const testing::TestParamInfo<TNotReachedCase>& info) { return std::string(info.param.name); });
+
+// A display text (sent without the readiness test, needing no answer) that
+// FPConnector was never given is no success either: -1008 with the cause,
+// and, once FPConnector has taken the other till's request, the same text
+// sent again is shown once.
+TEST_F(DeviceWay, DisplayTextThatNeverWentOutIsNoSuccess)
+{
+    const TNotReachedCase c{"FPT88QuickDisplayConnectorBusy", TFamily::FPT88, true, "-1008", TBreak::NotTaken};
+    Configure(c);
+    const std::string cause = Break(c);
+    std::string errors;
+    const std::string broken = Send(errors, "displayText");
+    EXPECT_NE(broken.find("code=\"-1008\""), std::string::npos) << broken;
+    EXPECT_EQ(broken.find("code=\"2001\""), std::string::npos) << broken;
+    EXPECT_NE(broken.find(cause), std::string::npos) << broken;
+    EXPECT_NE(programtest::LineWith(errors, "se k zařízení nedostal").find(cause), std::string::npos) << errors;
+
+    Mend(c);
+    const std::string mended = Send(errors, "displayText");
+    EXPECT_NE(mended.find("code=\"2001\""), std::string::npos) << mended << "\n" << errors;
+    int shown = 0;
+    for (const std::string& request : connector->Requests())
+        shown += request != OtherTillsRequest;
+    EXPECT_EQ(shown, 1) << "the text sent again is shown once";
+}
 
 // A request file answered by `lumo file.arq` while another program holds the
 // register's port: the answer and the error output say that the port is
