@@ -326,6 +326,16 @@ void HandOverRequestText(const std::string& target, const std::string& bytes)
     devstack::NoteOutgoing();
 }
 
+std::string NotHandedOverText(const TRequestFileError& error)
+{
+    return "Požadavek nelze zapsat do " + error.FileName() + ": " + error.Reason() + ".";
+}
+
+void NoteNotHandedOver(const TRequestFileError& error)
+{
+    devstack::NoteNotSent(NotHandedOverText(error));
+}
+
 bool ReadFirstWord(const std::string& fileName, std::string& word)
 {
     word.clear();

@@ -97,6 +97,14 @@ void HandOverRequestText(const std::string& target, const std::string& bytes);
 // handing it over: for a file the program reads only once another one (given
 // by HandOverRequestText) names it.
 void PlaceRequestFile(const std::string& source, const std::string& target);
+// Why a request could not be given to the vendor's program, as the answer
+// and the error output say it: "Požadavek nelze zapsat do <file>: <reason>."
+std::string NotHandedOverText(const TRequestFileError& error);
+// A request that could not be handed over did not go out: a family that then
+// gives up (returns no response, as it does for a vendor's program that has
+// not taken the last request) notes why, for whoever runs the request
+// (devstack::NoteNotSent).
+void NoteNotHandedOver(const TRequestFileError& error);
 // The first word of an answer file (a regular file, never a link), words
 // separated by blanks and line ends; false when the file cannot be read. A
 // file of blanks gives an empty word.

@@ -318,22 +318,22 @@ TLumoMachine::TAnswerInHand TLumoMachine::Resolve(TLumoPOSARequestContainerItem&
             onProcessing_(*this, request);
         ResolveFromKept(item, hand);
         if (hand.source == TAnswerSource::Run)
-            RunRequest(request, *hand.response, item.fileName(), hand.start, hand.requestGuid, hand.reachedDevice);
+            RunRequest(item, hand);
     } catch (const std::exception& e) {
         hand.response->Messages.Add(prcUnknownError)->DetailMessage.SetMessage(e.what());
         if (!hand.reachedDevice)
-            ReportNotReached(item.fileName(), request.Id, e.what());
+            ReportNotReached(item, e.what());
     } catch (...) {
         hand.response->Messages.Add(prcUnknownError);
         if (!hand.reachedDevice)
-            ReportNotReached(item.fileName(), request.Id, std::string());
+            ReportNotReached(item, std::string());
     }
     return hand;
 }
 
-void TLumoMachine::ReportNotReached(const std::string& fileName, const std::string& requestId, const std::string& why)
+void TLumoMachine::ReportNotReached(const TLumoPOSARequestContainerItem& item, const std::string& why)
 {
-    std::cerr << "lumo: " << fileName << ": požadavek " << requestId << " se k zařízení nedostal"
+    std::cerr << "lumo: " << RequestForLog(item) << " se k zařízení nedostal"
               << (why.empty() ? std::string() : ": " + why) << "; nic se neuchovává, poslaný znovu se provede\n";
 }
 
@@ -498,9 +498,10 @@ void TLumoMachine::SettleAnswered(TLumoPOSARequestContainerItem& item, TAnswerIn
     }
 }
 
-void TLumoMachine::RunRequest(TPOSARequest& request, TPOSAResponse& response, const std::string& sourceFileName,
-                              platform::TDateTime start, const std::string& requestGuid, bool& reachedDevice)
+void TLumoMachine::RunRequest(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand)
 {
+    TPOSARequest& request = *item.request();
+    TPOSAResponse& response = *hand.response;
     Stamp(response.SystemInfo.PosaRequestProcessStart);
     if (!ValidateRequest(request, response))
         return;
@@ -528,18 +529,19 @@ void TLumoMachine::RunRequest(TPOSARequest& request, TPOSAResponse& response, co
             TPOSAMessage* message = response.Messages.Add(prcHwInstanceNotReady);
             if (!why.empty())
                 message->DetailMessage.SetMessage(why);
-            ReportNotReached(sourceFileName, request.Id,
-                             "zařízení není připraveno" + (why.empty() ? std::string() : " (" + why + ")"));
+            ReportNotReached(item, "zařízení není připraveno" + (why.empty() ? std::string() : " (" + why + ")"));
             return;
         }
     }
-    ExecuteOnDevice(request, response, *instance, *deviceRequest, sourceFileName, start, requestGuid, reachedDevice);
+    ExecuteOnDevice(item, hand, *instance, *deviceRequest);
 }
 
-void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& response, TLumoHwInstance& instance,
-                                   TPOSSRequest& deviceRequest, const std::string& sourceFileName,
-                                   platform::TDateTime start, const std::string& requestGuid, bool& reachedDevice)
+void TLumoMachine::ExecuteOnDevice(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand,
+                                   TLumoHwInstance& instance, TPOSSRequest& deviceRequest)
 {
+    TPOSARequest& request = *item.request();
+    TPOSAResponse& response = *hand.response;
+    bool& reachedDevice = hand.reachedDevice;
     std::unique_ptr<TPOSSResponse> deviceResponse;
     std::exception_ptr failure;
     // The request reached its device only when something of it went out (a
@@ -563,21 +565,26 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
         }
         reachedDevice = devstack::OutgoingCount() != sentBefore;
         Stamp(response.SystemInfo.PossRsReceive);
-        // The family gave up before anything went out, on a way to the device
-        // that failed (a port that would not open).
-        if (!reachedDevice && !deviceResponse && !devstack::NotSentReason().empty())
-            throw std::runtime_error(LumoEngineResText(LumoEngineText::NothingReachedDevice) + " " +
-                                     devstack::NotSentReason());
+        // The family gave up before anything went out and said why (its
+        // vendor's program has not taken the last request, a request file
+        // that could not be handed over): the device gave no answer, as for
+        // any family that returns none, with the cause beside it. Also where
+        // no answer is needed: a failure, never a success.
+        const std::string& notSent = devstack::NotSentReason();
+        const bool gaveUp = !reachedDevice && !deviceResponse && !notSent.empty();
         // Nothing went out and nothing came back, and nothing failed: the
         // family had nothing to send (a display text for a register without
         // display lines). Answered as any request without a device answer;
         // nothing to keep, since nothing can be carried out twice.
-        const bool nothingToSend = !reachedDevice && !deviceResponse;
+        const bool nothingToSend = !reachedDevice && !deviceResponse && !gaveUp;
         const auto kind = static_cast<std::uint8_t>(request.GetRequestType());
         const TLumoMachinePOSARequestCfg* entry = cfg_->machine().POSARequests().Find(kind);
-        // What the family answered without anything gone out is its failure,
-        // also where no answer is needed: never a success.
-        if ((entry && entry->hwResponseNeeded()) || (!reachedDevice && deviceResponse)) {
+        if (gaveUp) {
+            response.Messages.Add(prcNoHwResponse)
+                ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::NothingReachedDevice) + " " + notSent);
+        } else if ((entry && entry->hwResponseNeeded()) || (!reachedDevice && deviceResponse)) {
+            // What the family answered without anything gone out is its
+            // failure, also where no answer is needed: never a success.
             if (deviceResponse)
                 convertor_->FillResponse(*deviceResponse, request, response);
             else
@@ -589,15 +596,15 @@ void TLumoMachine::ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& respons
             std::string why = said ? said->DetailMessage.Message : std::string();
             if (why.empty() && said)
                 why = said->DeviceMessage;
-            ReportNotReached(sourceFileName, request.Id, why);
+            ReportNotReached(item, why);
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (ArchiveApplies(&request)) {
         try {
-            ArchiveDeviceExchange(ArchiveMonthFolder(*cfg_, start), sourceFileName, request, &deviceRequest,
-                                  deviceResponse.get(), start, requestGuid);
+            ArchiveDeviceExchange(ArchiveMonthFolder(*cfg_, hand.start), item.fileName(), request, &deviceRequest,
+                                  deviceResponse.get(), hand.start, hand.requestGuid);
         } catch (...) {
         }
     }

@@ -167,12 +167,14 @@ private:
     void SettleAnswered(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);
     // One line on the error output for a request that failed before anything
     // of it went out to its device: why, and that a resend is carried out.
-    static void ReportNotReached(const std::string& fileName, const std::string& requestId, const std::string& why);
-    void RunRequest(TPOSARequest& request, TPOSAResponse& response, const std::string& sourceFileName,
-                    platform::TDateTime start, const std::string& requestGuid, bool& reachedDevice);
-    void ExecuteOnDevice(TPOSARequest& request, TPOSAResponse& response, TLumoHwInstance& instance,
-                         TPOSSRequest& deviceRequest, const std::string& sourceFileName, platform::TDateTime start,
-                         const std::string& requestGuid, bool& reachedDevice);
+    // The request is named as the other lines name it: its file, or its
+    // TCP/IP client.
+    static void ReportNotReached(const TLumoPOSARequestContainerItem& item, const std::string& why);
+    // Validation, conversion, the readiness test and the device: the answer
+    // in hand gets the messages and whether the request reached its device.
+    void RunRequest(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);
+    void ExecuteOnDevice(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand, TLumoHwInstance& instance,
+                         TPOSSRequest& deviceRequest);
     bool IsQuick(const TPOSARequest& request) const;
     // Keeps what a request's sends get from now on; false while only memory
     // holds it (a full disk), said once.

@@ -631,6 +631,93 @@ TEST_F(MachineTest, NothingToSendIsNoFailureAndKeepsNothing)
     EXPECT_EQ(Process(Sale()).codes, Codes({-1008}));
 }
 
+// A display text whose family gave up before anything went out, and said
+// why, is no success either: the device gave no answer (-1008), with the
+// cause in the detail and on the error output; nothing is kept, so sent
+// again once the way is free it is carried out.
+TEST_F(MachineTest, DisplayTextThatNeverWentOutIsNoSuccess)
+{
+    fake::script().nothingGoesOut = true;
+    fake::script().deviceAnswers = false;
+    fake::script().onExecute = [] {
+        devstack::NoteNotSent("FPConnector nepřevzal předchozí požadavek /pokladňa č. 1/fpc_req.txt do 3000 ms.");
+    };
+    auto display = [] {
+        auto text = std::make_unique<TPOSADisplayText>();
+        text->Lines = {"Ďakujeme, príďte zas"};
+        auto request = NewRequest(std::move(text));
+        request->SetId("{DISPLEJ-ô-2}");
+        return request;
+    };
+    testing::internal::CaptureStderr();
+    const Outcome first = Process(display());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first.codes, Codes({-1008}));
+    ASSERT_FALSE(first.details.empty());
+    EXPECT_NE(first.details[0].find("/pokladňa č. 1/fpc_req.txt"), std::string::npos) << first.details[0];
+    EXPECT_NE(errors.find("požadavek {DISPLEJ-ô-2} se k zařízení nedostal: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("/pokladňa č. 1/fpc_req.txt"), std::string::npos) << errors;
+
+    fake::script() = fake::Script();
+    EXPECT_EQ(Process(display()).codes, Codes({2001}));
+    EXPECT_EQ(fake::script().executeCalls, 1) << "nothing kept: sent again, it is carried out";
+}
+
+// A TCP/IP request that never reached its device is named on the error
+// output by its client, as the other lines name it: its stored copy in Tmp
+// is gone by the time anyone reads the line.
+TEST_F(MachineTest, NotReachedOverTcpNamesTheClient)
+{
+    std::vector<std::string> sent;
+    machine_->SetClientSender([&](const std::string&, const std::string& bytes) {
+        sent.push_back(bytes);
+        return true;
+    });
+    auto failed = [](fake::Script& s) {
+        s.nothingGoesOut = true;
+        s.deviceAnswers = false;
+        s.onExecute = [] { devstack::NoteNotSent("Program výrobce nepřevzal předchozí /pokladňa č. 1/blocek.txt."); };
+    };
+    auto sale = [] {
+        auto request = Sale();
+        request->SetId("{PREDAJ-ž-7}");
+        return request;
+    };
+    for (const bool quick : {true, false}) {
+        cfg().machine().SetQuickNonDisplayAction(quick);
+        fake::script() = fake::Script();
+        failed(fake::script());
+        auto item = Item(sale(), "odpověď.ars", "2.1", "{SPOJENÍ}");
+        item->SetFileName(tmp_ + "LEDRA_{00000000-0000-0000-0000-0000000000B7}.arq");
+        item->SetClient("127.0.0.1:50312");
+        testing::internal::CaptureStderr();
+        machine_->ProcessRequest(*item);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("lumo: požadavek TCP/IP {PREDAJ-ž-7} klienta 127.0.0.1:50312 se k zařízení nedostal: "),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find("/pokladňa č. 1/blocek.txt"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("LEDRA_{"), std::string::npos) << errors;
+        EXPECT_EQ(outcome_.codes, Codes({-1008}));
+    }
+    // The readiness test that fails is said the same way.
+    fake::script() = fake::Script();
+    fake::script().ready = false;
+    fake::script().identifyFailure = "FPConnector nepřevzal předchozí požadavek /pokladňa č. 1/fpc_req.txt.";
+    auto item = Item(sale(), "odpověď.ars", "2.1", "{SPOJENÍ}");
+    item->SetFileName(tmp_ + "LEDRA_{00000000-0000-0000-0000-0000000000B8}.arq");
+    item->SetClient("127.0.0.1:50313");
+    testing::internal::CaptureStderr();
+    machine_->ProcessRequest(*item);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("lumo: požadavek TCP/IP {PREDAJ-ž-7} klienta 127.0.0.1:50313 se k zařízení nedostal: "
+                          "zařízení není připraveno"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("LEDRA_{"), std::string::npos) << errors;
+    EXPECT_EQ(sent.size(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Machine, MachineReach,
     ::testing::Values(
@@ -646,13 +733,35 @@ INSTANTIATE_TEST_SUITE_P(
                        s.executeThrows = "The request file /pokladňa č. 1/fpc_req.txt cannot be written: Is a directory";
                    },
                    {-1000}, "/pokladňa č. 1/fpc_req.txt", false},
+        // A family that gives up and says why gives no answer: -1008, with the cause.
         TReachCase{"GivenUpOnAPortThatWouldNotOpen", false,
                    [](fake::Script& s) {
                        s.nothingGoesOut = true;
                        s.deviceAnswers = false;
                        s.onExecute = [] { devstack::NoteNotSent("Port COM4 nelze otevřít: Žádný takový soubor"); };
                    },
-                   {-1000}, "Port COM4 nelze otevřít: Žádný takový soubor", false},
+                   {-1008}, "Port COM4 nelze otevřít: Žádný takový soubor", false},
+        TReachCase{"VendorProgramHasNotTakenTheLastRequestQuick", true,
+                   [](fake::Script& s) {
+                       s.nothingGoesOut = true;
+                       s.deviceAnswers = false;
+                       s.onExecute = [] {
+                           devstack::NoteNotSent(
+                               "FPConnector nepřevzal předchozí požadavek /pokladňa č. 1/fpc_req.txt do 3000 ms.");
+                       };
+                   },
+                   {-1008}, "/pokladňa č. 1/fpc_req.txt do 3000 ms", false},
+        // Ready at the readiness test, busy when the request came.
+        TReachCase{"VendorProgramBusyAfterTheReadinessTest", false,
+                   [](fake::Script& s) {
+                       s.nothingGoesOut = true;
+                       s.deviceAnswers = false;
+                       s.onExecute = [] {
+                           devstack::NoteNotSent(
+                               "FPConnector nepřevzal předchozí požadavek /pokladňa č. 1/fpc_req.txt do 3000 ms.");
+                       };
+                   },
+                   {-1008}, "/pokladňa č. 1/fpc_req.txt do 3000 ms", false},
         TReachCase{"DeviceErrorWithoutAnythingGoneOut", true,
                    [](fake::Script& s) {
                        s.nothingGoesOut = true;

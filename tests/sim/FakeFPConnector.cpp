@@ -73,6 +73,11 @@ std::vector<std::string> TFakeFPConnector::CommandLines(const std::string& reque
     return commands;
 }
 
+std::string TFakeFPConnector::StatusCommand()
+{
+    return "1BB0" + Hex("LP") + "1BB3";
+}
+
 std::string TFakeFPConnector::StatusAnswer(const std::string& serial)
 {
     return "1B" + Hex("r") + "00" + "30" + Hex(serial) + "0A" + Hex("0");
@@ -124,10 +129,19 @@ void TFakeFPConnector::Serve(const std::string& request, const TFakeFPConnectorB
         std::string reply = "06";
         if (failed)
             reply = "15";
-        else if (command == "1BB0" + Hex("LP") + "1BB3")
+        else if (command == StatusCommand())
             reply = StatusAnswer(b.serial);
         const int error = failed ? b.printerError : 0;
         answer += reply + end + "1B2B090000" + Digits[(error >> 4) & 15] + Digits[error & 15] + "00" + end;
+    }
+    if (!b.busyAfterStatus.empty() && std::find(commands.begin(), commands.end(), StatusCommand()) != commands.end()) {
+        // Lumo reads the answer only once it is there: by then the other
+        // till's request waits at the input path, and stays.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            behaviour_.neverTake = true;
+        }
+        std::ofstream(inputFile_, std::ios::binary | std::ios::trunc) << b.busyAfterStatus;
     }
     std::ofstream out(outputFile_, std::ios::binary | std::ios::trunc);
     const int chunks = std::max(1, b.writeChunks);

@@ -4,8 +4,8 @@
 // and writes an answer of the documented layout to the output path: the
 // echoed id, a line of its own, its result code, then for every command line
 // the printer's answer and the status answer. Tests make it slow to take,
-// deaf, a slow writer, stop after some commands, or fail a command with a
-// printer error code.
+// deaf, a slow writer, stop after some commands, fail a command with a
+// printer error code, or busy right after a readiness test.
 #include "sim/ClockLockstep.h"
 
 #include <atomic>
@@ -31,6 +31,10 @@ struct TFakeFPConnectorBehaviour {
     int printerError = 0x57;   // ...with this printer error
     std::string serial = "FP1234";
     bool lineEndCRLF = false;  // writes CR LF (FPConnector's reader stops at the first CR)
+    // Busy once it has answered a readiness test: another till's request
+    // (this text) lies at the input path before the answer is written, and
+    // nothing is taken until the behaviour is set again.
+    std::string busyAfterStatus;
 };
 
 class TFakeFPConnector {
@@ -45,6 +49,8 @@ public:
     std::vector<std::string> Requests() const;
     // The command lines (without status queries) of a taken request.
     static std::vector<std::string> CommandLines(const std::string& request);
+    // The command line of a readiness test (the status command).
+    static std::string StatusCommand();
     // hex(text) as the printer's answer to the status command carries the serial number.
     static std::string StatusAnswer(const std::string& serial);
 

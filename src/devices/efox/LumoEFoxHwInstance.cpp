@@ -464,9 +464,13 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxReque
 
 std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded)
 {
-    // Nothing went to VeriFi yet: the failure says why.
-    if (!devcommon::FileExists(verifiFileName))
-        throw std::runtime_error(devcommon::MissingFileText(verifiFileName));
+    // VeriFi is not there: nothing went out, and there is no answer. Why is
+    // noted for the answer; the request may be sent again.
+    if (!devcommon::FileExists(verifiFileName)) {
+        devstack::NoteNotSent(devcommon::MissingFileText(verifiFileName));
+        return nullptr;
+    }
+    const std::uint64_t sentBefore = devstack::OutgoingCount();
     auto response = std::make_unique<TPOSSEFoxResponse>(request.tmpDir());
     response->SetCommMode(EFoxCommMode::VeriFi);
     response->SetId(request.id());
@@ -496,6 +500,12 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     if (const std::string failure = RunVeriFi(request.fileName(), response->fileName(), &silence); !failure.empty())
         response->SetFailure(failure, silence);
     runAppendices(request.afterAppendices(), response->afterAnswers());
+    // VeriFi could not be started for any of the documents: nothing went
+    // out, and there is no answer, as for a missing VeriFi.
+    if (!response->failure().empty() && devstack::OutgoingCount() == sentBefore) {
+        devstack::NoteNotSent(response->failure());
+        return nullptr;
+    }
     // A VeriFi that could not run or hung is a device error, also where no answer is needed.
     if (!response->failure().empty())
         return response;

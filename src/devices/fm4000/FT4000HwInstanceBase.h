@@ -13,6 +13,7 @@
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/ConnectionText.h"
 #include "deviceedge/FileExchange.h"
+#include "deviceedge/Outgoing.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000Communicator.h"
@@ -36,7 +37,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace ft4000dev {
@@ -360,17 +360,27 @@ private:
 
     std::unique_ptr<TPOSSResponse> ExecuteFile(TRequest& request, bool hwResponseNeeded)
     {
-        // Nothing went to the vendor's program yet: the failure says why.
-        if (!WaitRequestFileTaken())
-            throw std::runtime_error(RequestNotTakenText());
+        // The vendor's program has not taken the request before ours, or ours
+        // cannot be given to it: nothing went out, and the program gives no
+        // answer. Why is noted for the answer; the request may be sent again.
+        if (!WaitRequestFileTaken()) {
+            devstack::NoteNotSent(RequestNotTakenText());
+            return nullptr;
+        }
         DeleteAnswerFiles();
         std::string beforeCopy;
         bool beforeHanded = false;
         std::unique_ptr<TResponse> response;
         try {
             beforeCopy = TakeBeforeCopy(request);
-            PutRequestFile(request);
-            if (hwResponseNeeded) {
+            bool handedOver = true;
+            try {
+                PutRequestFile(request);
+            } catch (const devcommon::TRequestFileError& e) {
+                devcommon::NoteNotHandedOver(e);
+                handedOver = false;
+            }
+            if (handedOver && hwResponseNeeded) {
                 const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
                 if (!WaitForFile(answer, responseWaitTime)) {
                     // Given up: the vendor's program must not print it later.

@@ -5,6 +5,7 @@
 #include "deviceedge/CfgXml.h"
 #include "devices/common/ConnectionText.h"
 #include "deviceedge/FileExchange.h"
+#include "deviceedge/Outgoing.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 #include "devices/fpt88/POSSFPT88Request.h"
@@ -16,7 +17,6 @@
 
 
 #include <cmath>
-#include <stdexcept>
 
 
 namespace {
@@ -280,13 +280,21 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
     auto* own = dynamic_cast<TPOSSFPT88Request*>(&request);
     if (!own || own->IsEmpty())
         return nullptr;
-    // Nothing went to FPConnector yet: these failures say why, and the
-    // request may be sent again.
-    if (!WaitConnectorReady())
-        throw std::runtime_error(ConnectorBusyText());
+    // FPConnector has not taken the request before ours, or ours cannot be
+    // given to it: nothing went out, and FPConnector gives no answer. Why is
+    // noted for the answer; the request may be sent again.
+    if (!WaitConnectorReady()) {
+        devstack::NoteNotSent(ConnectorBusyText());
+        return nullptr;
+    }
     DeleteConnectorOutput();
     std::unique_ptr<TPOSSFPT88Response> response;
-    PutRequest(*own);
+    try {
+        PutRequest(*own);
+    } catch (const devcommon::TRequestFileError& e) {
+        devcommon::NoteNotHandedOver(e);
+        return nullptr;
+    }
     if (hwResponseNeeded) {
         if (WaitConnectorAnswer()) {
             response = std::make_unique<TPOSSFPT88Response>(own->tmpDir());
@@ -380,7 +388,7 @@ bool TLumoFPT88HwInstance::Identify()
             PutRequest(request);
             placed = true;
         } catch (const devcommon::TRequestFileError& e) {
-            identifyFailure_ = "Požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
+            identifyFailure_ = devcommon::NotHandedOverText(e);
             return false;
         }
         if (!WaitConnectorAnswer()) {

@@ -400,7 +400,16 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
     auto* own = dynamic_cast<TPOSSPegasFM06Request*>(&request);
     if (!own || own->IsEmpty())
         return nullptr;
-    const std::string command = WriteCommand(*own);
+    // A script or pointer file that cannot be written: PegasServer has
+    // nothing of the request and gives no answer. Why is noted for the
+    // answer; the request may be sent again.
+    std::string command;
+    try {
+        command = WriteCommand(*own);
+    } catch (const devcommon::TRequestFileError& e) {
+        devcommon::NoteNotHandedOver(e);
+        return nullptr;
+    }
     std::unique_ptr<TPOSSPegasFM06Response> response;
     try {
         const bool answered = WaitForResult(command);
@@ -461,7 +470,7 @@ bool TLumoPegasFM06HwInstance::Identify()
     try {
         command = WriteCommand(request);
     } catch (const devcommon::TRequestFileError& e) {
-        identifyFailure_ = "Požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
+        identifyFailure_ = devcommon::NotHandedOverText(e);
         return false;
     }
     bool ready = false;

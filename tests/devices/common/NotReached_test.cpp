@@ -1,10 +1,14 @@
 // A request reaches its device only when something of it went out: a
 // command's bytes to the port, or the request file given to the vendor's
 // program. One that fails before (its port missing, its request file refused
-// by the vendor's folder, the vendor's program that cannot be started) is answered with the cause, in the answer and on
-// the error output, and keeps nothing: once the shop has mended the port or
-// the folder, the same request sent again is carried out, and the device
-// gets it once. The same through the built program for every family that
+// by the vendor's folder, the vendor's program that cannot be started or has
+// not taken the request before it) is answered with the cause, in the answer
+// and on the error output, and keeps nothing: once the shop has mended the
+// port or the folder, or the vendor's program has taken the old request, the
+// same request sent again is carried out, and the device gets it once. The
+// code is the one callers know for the case: -1007 when the readiness test
+// failed, -1008 (no answer of the device) when the vendor's program was not
+// given the request, -1000 for a port that would not open. The same through the built program for every family that
 // hands over files and for a serial one, with and without the readiness test
 // (the quick setting), with a sale whose letters are Czech and Slovak and
 // folders named with them.
@@ -54,12 +58,23 @@ const std::string ShopFolder = "pokladňa č. 1/";
 
 enum class TFamily { FPT88, PegasFM06, FM4000File, EFoxVeriFi, FM4000Serial };
 
+// How the way to the device is broken.
+enum class TBreak {
+    Refused,                // the port is missing, the request file or the program refused
+    NotTaken,               // the vendor's program has not taken the request before (another till's)
+    NotTakenAfterReadiness  // ...which came after the readiness test had passed
+};
+
 struct TNotReachedCase {
     const char* name;
     TFamily family;
     bool quick;              // the sale goes without the readiness test
     const char* brokenCode;  // the answer while the port or the folder is broken
+    TBreak how = TBreak::Refused;
 };
+
+// What another till left for the vendor's program: no sale of ours.
+const std::string OtherTillsRequest = "{JINÁ-POKLADNA-č-2}\nnaše není\n";
 
 void PrintTo(const TNotReachedCase& c, std::ostream* os)
 {
@@ -139,9 +154,23 @@ protected:
     }
 
     // Breaks the way to the device; returns what the cause names.
-    std::string Break(TFamily family)
+    std::string Break(const TNotReachedCase& c)
     {
-        switch (family) {
+        if (c.how == TBreak::NotTaken) {
+            // The vendor's program is not running yet: the request it has not taken stays.
+            const std::string waiting = shop + (c.family == TFamily::FPT88 ? "fpc_req.txt" : "blocek.txt");
+            testfiles::WriteFile(waiting, OtherTillsRequest);
+            return waiting;
+        }
+        if (c.how == TBreak::NotTakenAfterReadiness) {
+            // FPConnector answers the readiness test, then another till's request comes first.
+            sim::TFakeFPConnectorBehaviour busy;
+            busy.busyAfterStatus = OtherTillsRequest;
+            connector =
+                std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt", busy);
+            return shop + "fpc_req.txt";
+        }
+        switch (c.family) {
         case TFamily::FPT88:
             fs::create_directory(shop + "fpc_req.txt");  // the name FPConnector takes is a folder
             return shop + "fpc_req.txt";
@@ -163,12 +192,19 @@ protected:
         return {};
     }
 
-    // Mends it and starts the device (or the vendor's program).
-    void Mend(TFamily family)
+    // Mends it and starts the device (or the vendor's program), which takes
+    // what another till left first.
+    void Mend(const TNotReachedCase& c)
     {
-        switch (family) {
+        if (c.how == TBreak::NotTakenAfterReadiness) {
+            connector->SetBehaviour({});
+            return;
+        }
+        const bool leftThere = c.how == TBreak::NotTaken;
+        switch (c.family) {
         case TFamily::FPT88:
-            fs::remove(shop + "fpc_req.txt");
+            if (!leftThere)
+                fs::remove(shop + "fpc_req.txt");
             connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt");
             break;
         case TFamily::PegasFM06:
@@ -176,7 +212,8 @@ protected:
             pegas = std::make_unique<sim::TFakePegasServer>(disk.Path() + "/in", shop);
             break;
         case TFamily::FM4000File:
-            fs::remove(shop + "blocek.txt");
+            if (!leftThere)
+                fs::remove(shop + "blocek.txt");
             vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop);
             vendor->SetCounters(100, 10);
             break;
@@ -228,14 +265,18 @@ protected:
         return count;
     }
 
-    // Sends the sale (always the same request: one id) and returns the answer in UTF-8.
-    std::string Send(std::string& errors)
+    // Sends the sale, or another kind (always the same request: one id) and
+    // returns the answer in UTF-8.
+    std::string Send(std::string& errors, const std::string& kind = "sale")
     {
-        const std::string request = dir.path().toStdString() + "/sale.arq";
-        const std::string answer = base + "Data/Out/sale.ars";
+        const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
+        const std::string answer = base + "Data/Out/" + kind + ".ars";
         fs::remove(answer);
-        std::string text = sim::PosaRequestText("sale", "LEDRA");
-        text.replace(text.find("Chlieb"), 6, Item);
+        std::string text = sim::PosaRequestText(kind, "LEDRA");
+        if (const auto at = text.find("Chlieb"); at != std::string::npos)
+            text.replace(at, 6, Item);
+        if (const auto at = text.find("Dakujeme"); at != std::string::npos)
+            text.replace(at, 8, "Ďakujeme, príďte zas – ř ů");
         testfiles::WriteFile(request, platform::Utf8ToCp1250(text));
         programtest::TRunOptions options;
         options.waitMs = 120000;
@@ -263,16 +304,19 @@ TEST_P(NotReached, FailsWithItsCauseKeepsNothingAndTheResendIsCarriedOutOnce)
     if (c.family == TFamily::PegasFM06 && !disk.Available())
         GTEST_SKIP() << "no tmpfs can be mounted here";
     Configure(c);
-    const std::string cause = Break(c.family);
+    const std::string cause = Break(c);
 
     std::string errors;
     const std::string broken = Send(errors);
     EXPECT_NE(broken.find(std::string("code=\"") + c.brokenCode + "\""), std::string::npos) << broken;
+    if (std::string(c.brokenCode) != "-1000") {
+        EXPECT_EQ(broken.find("code=\"-1000\""), std::string::npos) << "the code callers know, alone:\n" << broken;
+    }
     EXPECT_NE(broken.find(cause), std::string::npos) << "the answer names " << cause << ":\n" << broken;
-    EXPECT_NE(errors.find("se k zařízení nedostal"), std::string::npos) << errors;
-    EXPECT_NE(errors.find(cause), std::string::npos) << "the error output names " << cause << ":\n" << errors;
+    const std::string line = programtest::LineWith(errors, "se k zařízení nedostal");
+    EXPECT_NE(line.find(cause), std::string::npos) << "the error output names " << cause << ":\n" << errors;
 
-    Mend(c.family);
+    Mend(c);
     const std::string mended = Send(errors);
     EXPECT_NE(mended.find("code=\"2001\""), std::string::npos) << mended << "\n" << errors;
     EXPECT_EQ(Sales(c.family), 1) << "the resend reaches the device once";
@@ -281,16 +325,50 @@ TEST_P(NotReached, FailsWithItsCauseKeepsNothingAndTheResendIsCarriedOutOnce)
 INSTANTIATE_TEST_SUITE_P(
     PortOrFolderBroken, NotReached,
     testing::Values(TNotReachedCase{"FPT88RequestNameTakenByAFolder", TFamily::FPT88, false, "-1007"},
-                    TNotReachedCase{"FPT88QuickRequestNameTakenByAFolder", TFamily::FPT88, true, "-1000"},
+                    TNotReachedCase{"FPT88QuickRequestNameTakenByAFolder", TFamily::FPT88, true, "-1008"},
+                    TNotReachedCase{"FPT88ConnectorBusy", TFamily::FPT88, false, "-1007", TBreak::NotTaken},
+                    TNotReachedCase{"FPT88QuickConnectorBusy", TFamily::FPT88, true, "-1008", TBreak::NotTaken},
+                    TNotReachedCase{"FPT88ConnectorBusyAfterTheReadinessTest", TFamily::FPT88, false, "-1008",
+                                    TBreak::NotTakenAfterReadiness},
                     TNotReachedCase{"PegasFM06InputFolderOnAFullDisk", TFamily::PegasFM06, false, "-1007"},
-                    TNotReachedCase{"PegasFM06QuickInputFolderOnAFullDisk", TFamily::PegasFM06, true, "-1000"},
+                    TNotReachedCase{"PegasFM06QuickInputFolderOnAFullDisk", TFamily::PegasFM06, true, "-1008"},
                     TNotReachedCase{"FM4000FileRequestNameTakenByAFolder", TFamily::FM4000File, false, "-1007"},
-                    TNotReachedCase{"FM4000FileQuickRequestNameTakenByAFolder", TFamily::FM4000File, true, "-1000"},
+                    TNotReachedCase{"FM4000FileQuickRequestNameTakenByAFolder", TFamily::FM4000File, true, "-1008"},
+                    TNotReachedCase{"FM4000FilePreviousRequestNotTaken", TFamily::FM4000File, false, "-1007",
+                                    TBreak::NotTaken},
+                    TNotReachedCase{"FM4000FileQuickPreviousRequestNotTaken", TFamily::FM4000File, true, "-1008",
+                                    TBreak::NotTaken},
                     TNotReachedCase{"EFoxVeriFiCannotStart", TFamily::EFoxVeriFi, false, "-1007"},
-                    TNotReachedCase{"EFoxVeriFiQuickCannotStart", TFamily::EFoxVeriFi, true, "-1009"},
+                    TNotReachedCase{"EFoxVeriFiQuickCannotStart", TFamily::EFoxVeriFi, true, "-1008"},
+                    // A port that would not open leaves the family as an exception: -1000.
                     TNotReachedCase{"FM4000SerialPortMissing", TFamily::FM4000Serial, false, "-1000"},
                     TNotReachedCase{"FM4000SerialQuickPortMissing", TFamily::FM4000Serial, true, "-1000"}),
     [](const testing::TestParamInfo<TNotReachedCase>& info) { return std::string(info.param.name); });
+
+// A display text (sent without the readiness test, needing no answer) that
+// FPConnector was never given is no success either: -1008 with the cause,
+// and, once FPConnector has taken the other till's request, the same text
+// sent again is shown once.
+TEST_F(DeviceWay, DisplayTextThatNeverWentOutIsNoSuccess)
+{
+    const TNotReachedCase c{"FPT88QuickDisplayConnectorBusy", TFamily::FPT88, true, "-1008", TBreak::NotTaken};
+    Configure(c);
+    const std::string cause = Break(c);
+    std::string errors;
+    const std::string broken = Send(errors, "displayText");
+    EXPECT_NE(broken.find("code=\"-1008\""), std::string::npos) << broken;
+    EXPECT_EQ(broken.find("code=\"2001\""), std::string::npos) << broken;
+    EXPECT_NE(broken.find(cause), std::string::npos) << broken;
+    EXPECT_NE(programtest::LineWith(errors, "se k zařízení nedostal").find(cause), std::string::npos) << errors;
+
+    Mend(c);
+    const std::string mended = Send(errors, "displayText");
+    EXPECT_NE(mended.find("code=\"2001\""), std::string::npos) << mended << "\n" << errors;
+    int shown = 0;
+    for (const std::string& request : connector->Requests())
+        shown += request != OtherTillsRequest;
+    EXPECT_EQ(shown, 1) << "the text sent again is shown once";
+}
 
 // A request file answered by `lumo file.arq` while another program holds the
 // register's port: the answer and the error output say that the port is
@@ -311,8 +389,9 @@ class BusyPort : public DeviceWay, public testing::WithParamInterface<TBusyPortC
 TEST_P(BusyPort, IsNamedAsHeldAndTheResendIsCarriedOutOnceItIsFree)
 {
     const TBusyPortCase& c = GetParam();
-    Configure(TNotReachedCase{c.name, TFamily::FM4000Serial, true, "-1000"});
-    Mend(TFamily::FM4000Serial);
+    const TNotReachedCase serial{c.name, TFamily::FM4000Serial, true, "-1000"};
+    Configure(serial);
+    Mend(serial);
     auto holder = std::make_unique<QSerialPort>(QString::fromStdString(printer->Line().SlavePath()));
     ASSERT_TRUE(holder->open(QIODevice::ReadWrite)) << holder->errorString().toStdString();
     int mark = -1;

@@ -314,16 +314,14 @@ TEST_F(VeriFiExchange, MissingAnswerGivesNoResponse)
     TPOSOReportX report;
     auto request = Build(report, EFoxCommMode::VeriFi);
     EXPECT_FALSE(instance->Execute(*request, true));
-    // A VeriFi that is not there is a failure that names it, and nothing of
-    // the request went out: sent again once VeriFi is back, it is carried out.
+    // A VeriFi that is not there gives no answer either (the engine answers
+    // -1008); why is noted for the answer, naming it, and nothing of the
+    // request went out: sent again once VeriFi is back, it is carried out.
     instance->verifiFileName = tmpDir + "missing.exe";
     const std::uint64_t before = devstack::OutgoingCount();
-    try {
-        instance->Execute(*request, true);
-        ADD_FAILURE() << "a missing VeriFi gives no answer of its own";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find(tmpDir + "missing.exe"), std::string::npos) << e.what();
-    }
+    devstack::ClearNotSentReason();
+    EXPECT_EQ(instance->Execute(*request, true), nullptr);
+    EXPECT_NE(devstack::NotSentReason().find(tmpDir + "missing.exe"), std::string::npos) << devstack::NotSentReason();
     EXPECT_EQ(devstack::OutgoingCount(), before);
 }
 

@@ -506,14 +506,13 @@ TEST_F(FileInstance, PreviousRequestStillThereRefusesTheNext)
     vendor.SetBehaviour(behaviour);
     std::ofstream(instance.RequestFilePath()) << "old";
     auto request = FileRequest<TPOSSFM4000Request>("\x1Bx");
-    // Nothing went out: the failure says why, and the request may be sent again.
+    // Nothing went out and there is no answer (the engine answers -1008);
+    // why is noted for the answer, and the request may be sent again.
     const std::uint64_t sentBefore = devstack::OutgoingCount();
-    try {
-        instance.Execute(*request, true);
-        ADD_FAILURE() << "the vendor's program was given the request over the one it has not taken";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(instance.RequestFilePath()), std::string::npos) << e.what();
-    }
+    devstack::ClearNotSentReason();
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_NE(devstack::NotSentReason().find(instance.RequestFilePath()), std::string::npos)
+        << devstack::NotSentReason();
     EXPECT_EQ(devstack::OutgoingCount(), sentBefore);
     EXPECT_FALSE(instance.Identify());
     EXPECT_EQ(ReadFile(instance.RequestFilePath()), "old");

@@ -304,14 +304,13 @@ TEST_F(FPT88Exchange, BusyConnectorGetsNothing)
     { std::ofstream(instance.FPConnectorInputFileName) << "older request"; }
     instance.checkReadyWaitTime = 300;
     auto request = Request({"1BB0421BB3"});
-    // Nothing went out: the failure says why, and the request may be sent again.
+    // Nothing went out and there is no answer (the engine answers -1008);
+    // why is noted for the answer, and the request may be sent again.
     const std::uint64_t sentBefore = devstack::OutgoingCount();
-    try {
-        instance.Execute(*request, true);
-        ADD_FAILURE() << "the busy connector was given the request";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(instance.FPConnectorInputFileName), std::string::npos) << e.what();
-    }
+    devstack::ClearNotSentReason();
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_NE(devstack::NotSentReason().find(instance.FPConnectorInputFileName), std::string::npos)
+        << devstack::NotSentReason();
     EXPECT_EQ(devstack::OutgoingCount(), sentBefore);
     EXPECT_EQ(ReadFile(instance.FPConnectorInputFileName), "older request");
     EXPECT_FALSE(instance.Identify());
@@ -407,8 +406,10 @@ TEST_P(FPT88ConfiguredWait, IsNeverNegative)
     // An older request FPConnector never takes.
     std::ofstream(instance.FPConnectorInputFileName) << "older request";
     const std::int64_t before = clock.monotonicMs();
-    // Nothing went out: a failure with its cause.
-    EXPECT_THROW(instance.Execute(*request, true), std::runtime_error);
+    // Nothing went out: no answer, with its cause noted.
+    devstack::ClearNotSentReason();
+    EXPECT_EQ(instance.Execute(*request, true), nullptr);
+    EXPECT_FALSE(devstack::NotSentReason().empty());
     EXPECT_GE(clock.monotonicMs() - before, c.waitMs);
     EXPECT_LE(clock.monotonicMs() - before, c.waitMs + fpt88::FilePollMs);
     EXPECT_EQ(ReadFile(instance.FPConnectorInputFileName), "older request");
