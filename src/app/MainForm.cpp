@@ -690,8 +690,12 @@ void TMainForm::MenuItemCfgClick()
         const bool launchBefore = machine_->cfg().machine().launchOnStartUp();
         dialog.exec();
         std::string error;
-        if (!IsRunning() && !intake_->busy() && !machine_->cfg().SaveToFile(cfgPath_, error))
-            ShowMessage(error);
+        if (!IsRunning() && !intake_->busy()) {
+            if (!machine_->cfg().SaveToFile(cfgPath_, error))
+                ShowMessage(error);
+            else if (!machine_->cfg().SaveNotice().empty())
+                std::cerr << "lumo: " << machine_->cfg().SaveNotice() << '\n';
+        }
         // The autostart entry of this base folder follows the setting only
         // when the shop changed it here; other Lumos' entries stay.
         const bool launchAfter = machine_->cfg().machine().launchOnStartUp();
