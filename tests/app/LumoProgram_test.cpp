@@ -436,7 +436,8 @@ TEST_F(CommandLineFixture, ALockThatCannotBeTakenStopsLumoWithTheReason)
 
 // Copied over from Windows: folders like C:\ProgramData\... count as unset,
 // said at every start, and lumo.cfg keeps them (the shop may carry it back).
-// The ini names the configuration used from then on.
+// The ini's Windows CfgFileName is said as written, backslashes and all, and
+// the ini names the configuration used from then on.
 TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
 {
     QDir().mkpath(base);
@@ -459,6 +460,10 @@ TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
         EXPECT_NE(at, std::string::npos) << setting << ": " << run.err;
         EXPECT_EQ(run.err.find(named, at + 1), std::string::npos) << setting << " reported twice: " << run.err;
     }
+    EXPECT_NE(run.err.find(Path("lumo.ini") + ": CfgFileName \"C:\\ProgramData\\Lumo\\lumo.cfg\" je název souboru "
+                           "z Windows; použije se " + Path("lumo.cfg") + "\n"),
+              std::string::npos)
+        << run.err;
     // No file or folder anywhere carries a Windows name.
     QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
