@@ -526,7 +526,7 @@ TEST_F(CommandLineFixture, AStartLeavesALumoCfgWithUnusableFoldersByteForByte)
     {
         SCOPED_TRACE("in the background");
         std::string err;
-        AnswerOneFileInTheBackground(lumo.processEnvironment(), "čítaj.arq", "v pozadí.ars", err);
+        AnswerOneFileInTheBackground(lumo.processEnvironment(), "čítaj.arq", "v pozadi.ars", err);
         unchanged(err);
     }
 }
