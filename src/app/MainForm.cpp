@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@
 #include "library/ui/GMessDlg.h"
 #include "platform/SerialPortName.h"
 #include "platform/SpecialFolders.h"
+#include "platform/XmlDom.h"
 
 namespace {
 
@@ -55,6 +57,41 @@ constexpr const char* SpinnerTexts[8] = {"/", "---", "\\", "|", "/", "---", "\\"
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+// The value of `key` in `section` of an ini file as the file holds it. The
+// settings reader takes a backslash for the start of an escape, so a name
+// written on Windows ("C:\ProgramData\Lumo\lumo.cfg") comes out of it
+// without its backslashes. Empty when the file has no such line.
+std::string IniTextAsWritten(const std::string& iniPath, const std::string& section, const std::string& key)
+{
+    std::ifstream file(iniPath, std::ios::binary);
+    const auto trimmed = [](const std::string& text) {
+        const auto first = text.find_first_not_of(" \t\r");
+        const auto last = text.find_last_not_of(" \t\r");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    std::string line;
+    std::string current;
+    std::string value;
+    for (bool first = true; std::getline(file, line); first = false) {
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        line = trimmed(line);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            current = trimmed(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (current == section && equals != std::string::npos && trimmed(line.substr(0, equals)) == key)
+            value = trimmed(line.substr(equals + 1));
+    }
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    // An ini written on Windows holds its letters in windows-1250.
+    if (!QByteArray::fromStdString(value).isValidUtf8())
+        value = platform::Cp1250ToUtf8(value);
+    return value;
 }
 
 bool FolderExists(const std::string& folder)
@@ -340,9 +377,12 @@ void TMainForm::ReadIni()
     positionKept_ = ini_->contains(QStringLiteral("FormMain/left")) && ini_->contains(QStringLiteral("FormMain/top"));
     move(position);
     cfgPath_ = ini_->value(QStringLiteral("Lumo/CfgFileName"), Q(folders_.cfgPath)).toString().toStdString();
-    if (platform::IsWindowsPathName(cfgPath_)) {
-        // Copied over from Windows: that file is not on this machine.
-        std::cerr << "lumo: " << folders_.iniPath << ": CfgFileName \"" << cfgPath_
+    const std::string cfgPathWritten = IniTextAsWritten(folders_.iniPath, "Lumo", "CfgFileName");
+    if (platform::IsWindowsPathName(cfgPathWritten) || platform::IsWindowsPathName(cfgPath_)) {
+        // Copied over from Windows: that file is not on this machine. Said
+        // as the shop wrote it, backslashes and all.
+        std::cerr << "lumo: " << folders_.iniPath << ": CfgFileName \""
+                  << (platform::IsWindowsPathName(cfgPathWritten) ? cfgPathWritten : cfgPath_)
                   << "\" je název souboru z Windows; použije se " << folders_.cfgPath << "\n";
         cfgPath_ = folders_.cfgPath;
     } else if (cfgPath_ != folders_.cfgPath && !QFileInfo::exists(Q(cfgPath_)) &&
@@ -690,8 +730,12 @@ void TMainForm::MenuItemCfgClick()
         const bool launchBefore = machine_->cfg().machine().launchOnStartUp();
         dialog.exec();
         std::string error;
-        if (!IsRunning() && !intake_->busy() && !machine_->cfg().SaveToFile(cfgPath_, error))
-            ShowMessage(error);
+        if (!IsRunning() && !intake_->busy()) {
+            if (!machine_->cfg().SaveToFile(cfgPath_, error))
+                ShowMessage(error);
+            else if (!machine_->cfg().SaveNotice().empty())
+                std::cerr << "lumo: " << machine_->cfg().SaveNotice() << '\n';
+        }
         // The autostart entry of this base folder follows the setting only
         // when the shop changed it here; other Lumos' entries stay.
         const bool launchAfter = machine_->cfg().machine().launchOnStartUp();

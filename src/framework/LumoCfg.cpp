@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include "platform/SpecialFolders.h"
 #include "framework/LumoKeptHwInstance.h"
 #include "library/POSAGlProcs.h"
+#include "platform/SafeFile.h"
 #include "platform/XmlDom.h"
 #include "posa/vocab/POSAGlTypes.h"
 
@@ -145,14 +149,33 @@ bool IsWrittenByLumo(const std::string& fileName)
     return version && !version.namespaced();
 }
 
-// Keeps the file about to be replaced as the backup, when it is one Lumo
-// wrote; false (with the reason) when it is and cannot be copied.
-bool KeepBackup(const std::string& fileName, std::string& error)
+// A copy of the file under a name no other file has: "<name>.original-<stamp>.bak",
+// numbered when a copy of the same moment is there. Made under a temporary
+// name and linked into place, so an earlier copy is never replaced.
+bool KeepOriginal(const std::string& fileName, std::string& kept, std::string& error)
 {
-    std::error_code ec;
-    if (!fs::exists(fileName, ec) || !IsWrittenByLumo(fileName))
-        return true;
-    return SafeCopyFile(fileName, fileName + ".bak", &error);
+    const std::string stem = fileName + ".original-" + StampText17(platform::Now());
+    const std::string part = stem + "." + platform::NewGuidText() + platform::SafeWritePartExtension;
+    if (!SafeCopyFile(fileName, part, &error))
+        return false;
+    for (int n = 1;; ++n) {
+        kept = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".bak";
+        if (::link(part.c_str(), kept.c_str()) == 0)
+            break;
+        if (errno == EEXIST)
+            continue;
+        // A file system without second names: the name is checked first.
+        std::error_code ec;
+        if (fs::exists(kept, ec))
+            continue;
+        if (std::rename(part.c_str(), kept.c_str()) == 0)
+            return true;
+        error = kept + ": " + std::strerror(errno);
+        ::unlink(part.c_str());
+        return false;
+    }
+    ::unlink(part.c_str());
+    return true;
 }
 
 // Keeps the damaged file under the name aside while it still stands as the
@@ -248,8 +271,10 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
 {
     error.clear();
     loadNotice_.clear();
+    saveNotice_.clear();
     fileReplaced_ = false;
-    folderDefaulted_ = false;
+    setAside_.clear();
+    unusedFolders_.clear();
     callers_->Clear();
     hwInstances_->Clear();
 
@@ -282,6 +307,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
                             ". Důvod: " + parseError;
                     return false;
                 }
+                setAside_ = aside;
                 // The copy kept before the last automatic rewrite still holds
                 // the shop's callers and devices.
                 XmlDocument previous;
@@ -328,19 +354,20 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     const bool deactivated = DeactivateDuplicates();
     if (!versionsEqual)
         UpgradeEntities(fileVersion);
-    // An empty folder element, or one naming a Windows folder, is written
-    // back with the folder used, so that it is said once, not on every start.
-    if (deactivated || !versionsEqual || writtenAnew || folderDefaulted_) {
-        // Saving keeps the file it replaces as the backup only when Lumo
-        // wrote it (a file set aside is kept under its own name, a file
-        // written by hand leaves the backup as it was). Without room for
-        // the backup the file is not rewritten either: the old one is then
-        // the only copy of the shop's configuration.
+    // Never for a folder name alone: a folder that took its default is
+    // said at every start, and the file stays as the shop wrote it.
+    if (deactivated || !versionsEqual || writtenAnew) {
+        // The file it replaces is kept (as the backup when Lumo wrote it, a
+        // file set aside under that name, any other under a name of its
+        // own). Without room for that copy the file is not rewritten either:
+        // the old one is then the only copy of the shop's configuration.
         std::string saveError;
-        if (!SaveToFile(fileName, saveError)) {
+        const bool written = Write(fileName, true, saveError);
+        const std::string& said = written ? saveNotice_ : saveError;
+        if (!said.empty()) {
             if (!loadNotice_.empty())
                 loadNotice_ += '\n';
-            loadNotice_ += saveError + (saveError.empty() || saveError.back() == '.' ? "" : ".");
+            loadNotice_ += said + (said.back() == '.' ? "" : ".");
         }
     }
     return true;
@@ -381,7 +408,8 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
                      [&](const std::string& v) { m.SetCommunicationMode(CommModeByName(v)); });
     // A configuration copied from Windows names folders like C:\ProgramData\...:
     // such a folder counts as unset and the default folder is used. So does
-    // an empty one (an empty name is no folder Lumo could work in).
+    // an empty one (an empty name is no folder Lumo could work in). The file
+    // keeps what it says: the shop may still want it on the Windows machine.
     const auto folder = [&](const char* name, const std::string& (TLumoMachineCfg::*get)() const,
                             void (TLumoMachineCfg::*set)(const std::string&)) {
         ReadOptionalText(machine, name, [&](const std::string& v) {
@@ -392,8 +420,7 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
             }
             if (!loadNotice_.empty())
                 loadNotice_ += '\n';
-            // Written back with the folder used: said once, not on every start.
-            folderDefaulted_ = true;
+            unusedFolders_.emplace_back(name, v);
             if (empty) {
                 loadNotice_ += std::string("Složka ") + name + " je v konfiguraci prázdná; použije se výchozí složka " +
                                (m.*get)() + ".";
@@ -536,17 +563,44 @@ bool TLumoCfg::ReadCallers(const XmlNode& list, std::string& error)
 
 bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
 {
+    if (!Write(fileName, false, error))
+        return false;
+    // The shop saved the folders it saw: the file names them from now on.
+    unusedFolders_.clear();
+    return true;
+}
+
+bool TLumoCfg::KeepReplaced(const std::string& fileName, std::string& error)
+{
+    std::error_code ec;
+    if (!fs::exists(fileName, ec))
+        return true;
+    // A file cut or damaged later still finds the shop's callers and devices there.
+    if (IsWrittenByLumo(fileName))
+        return SafeCopyFile(fileName, fileName + ".bak", &error);
+    // The damaged file the load set aside: kept under that name already.
+    if (!setAside_.empty() && fs::equivalent(fileName, setAside_, ec))
+        return true;
+    std::string kept;
+    if (!KeepOriginal(fileName, kept, error))
+        return false;
+    saveNotice_ = "Soubor konfigurace " + fileName +
+                  " nenese verzi, kterou zapisuje Lumo; před přepsáním byl uschován jako " + kept + ".";
+    return true;
+}
+
+bool TLumoCfg::Write(const std::string& fileName, bool foldersAsRead, std::string& error)
+{
+    saveNotice_.clear();
     XmlDocument document;
     XmlNode root = document.createRoot("lumo");
     XmlNode cfg = root.appendElement("cfg");
-    WriteMachine(cfg);
+    WriteMachine(cfg, foldersAsRead);
     WriteCallers(cfg);
     WriteSupportedHw(cfg);
     WriteInstances(document, cfg);
-    // The file it replaces stays as the backup: a file cut or damaged later
-    // still finds the shop's callers and devices there.
     std::string keepError;
-    if (!KeepBackup(fileName, keepError)) {
+    if (!KeepReplaced(fileName, keepError)) {
         error = "Soubor konfigurace " + fileName + " nebyl přepsán, protože nešlo uschovat jeho zálohu: " + keepError;
         return false;
     }
@@ -558,7 +612,7 @@ bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
     return true;
 }
 
-void TLumoCfg::WriteMachine(XmlNode& cfg) const
+void TLumoCfg::WriteMachine(XmlNode& cfg, bool foldersAsRead) const
 {
     const TLumoMachineCfg& m = *machine_;
     XmlNode machine = cfg.appendElement("machine");
@@ -569,10 +623,19 @@ void TLumoCfg::WriteMachine(XmlNode& cfg) const
     MarkStatic(interfaceVersion);
     machine.appendElement("id", m.id());
     machine.appendElement("communicationMode", CommModeName(m.communicationMode()));
-    machine.appendElement("dirIn", m.dirIn());
-    machine.appendElement("dirOut", m.dirOut());
-    machine.appendElement("dirTmp", m.dirTmp());
-    machine.appendElement("dirArchive", m.dirArchive());
+    const auto folder = [&](const char* name, const std::string& used) {
+        if (foldersAsRead) {
+            for (const auto& [element, text] : unusedFolders_) {
+                if (element == name)
+                    return machine.appendElement(name, text);
+            }
+        }
+        return machine.appendElement(name, used);
+    };
+    folder("dirIn", m.dirIn());
+    folder("dirOut", m.dirOut());
+    folder("dirTmp", m.dirTmp());
+    folder("dirArchive", m.dirArchive());
     machine.appendElement("POSAReadInterval", std::to_string(m.POSAReadInterval()));
     machine.appendElement("port", std::to_string(m.port()));
     machine.appendElement("listenAddress", m.listenAddress());

@@ -5,6 +5,8 @@
 // its hardware instance and that instance's driver through its lookups.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/LumoCaller.h"
 #include "framework/LumoHwInstance.h"
@@ -37,9 +39,10 @@ public:
     // Reads the file. A missing file gives the defaults (and writes them),
     // unless its backup "<name>.bak" is there: that is loaded and written
     // back. Every machine setting is read when present and keeps its
-    // default otherwise (an empty folder element too, and one naming a
-    // Windows folder: the file is written back with the default, so that
-    // this is said once).
+    // default otherwise. An empty folder element, or one naming a Windows
+    // folder, takes the default folder for this run and is said in
+    // LoadNotice, at every start: the file stays as it is, and a rewrite the
+    // load makes itself (another version, duplicates) keeps the element's text.
     // A file that cannot be read as a configuration (it does not parse, its
     // root is not `lumo` or lies in a namespace, it has no `cfg` or no
     // `machine`) is kept as "<name>.bad-<stamp>" and the backup is loaded
@@ -49,16 +52,21 @@ public:
     // when a value cannot be converted; a file that cannot be written back
     // (a full disk) stays as it was and LoadNotice says why.
     bool LoadFromFile(const std::string& fileName, std::string& error);
-    // Writes the whole configuration through a temporary file and a rename.
-    // The file it replaces becomes "<name>.bak" when Lumo wrote it (it holds
-    // the machine's version): a minimal file written by hand never takes the
-    // place of a fuller backup. When that copy cannot be made, the file is
-    // not replaced. The autostart entry is not touched: the configuration
+    // Writes the whole configuration through a temporary file and a rename:
+    // the shop's save, with the folders in use. The file it replaces is kept:
+    // as "<name>.bak" when Lumo wrote it (it holds the machine's version);
+    // any other file beside it as "<name>.original-<stamp>.bak", since a
+    // minimal file written by hand never takes the place of a fuller backup
+    // (SaveNotice names that copy). When the copy cannot be made, the file
+    // is not replaced. The autostart entry is not touched: the configuration
     // dialog applies launchOnStartUp when the shop changes it there.
     bool SaveToFile(const std::string& fileName, std::string& error);
     // What the last load did to the file that the administrator should know
-    // (a damaged file set aside, a Windows folder left unused); empty when nothing.
+    // (a damaged file set aside, a Windows folder left unused, the original
+    // of a rewritten file kept); empty when nothing.
     const std::string& LoadNotice() const { return loadNotice_; }
+    // What the last save kept beside the file it replaced; empty when nothing.
+    const std::string& SaveNotice() const { return saveNotice_; }
     // The last load could not use the file as it was (damaged and set aside,
     // or missing beside its backup): what was loaded came from the backup
     // or the defaults.
@@ -81,7 +89,9 @@ private:
                      std::string& error);
     bool ReadInstances(const platform::XmlNode& list, std::string& error);
     bool ReadCallers(const platform::XmlNode& list, std::string& error);
-    void WriteMachine(platform::XmlNode& cfg) const;
+    bool Write(const std::string& fileName, bool foldersAsRead, std::string& error);
+    bool KeepReplaced(const std::string& fileName, std::string& error);
+    void WriteMachine(platform::XmlNode& cfg, bool foldersAsRead) const;
     void WriteCallers(platform::XmlNode& cfg) const;
     void WriteSupportedHw(platform::XmlNode& cfg) const;
     void WriteInstances(platform::XmlDocument& document, platform::XmlNode& cfg) const;
@@ -91,8 +101,13 @@ private:
     std::unique_ptr<TLumoSupportedHws> supportedHws_;
     std::unique_ptr<TLumoMachineCfg> machine_;
     std::string loadNotice_;
+    std::string saveNotice_;
     bool fileReplaced_ = false;
-    bool folderDefaulted_ = false;  // an empty or Windows folder element took the default
+    // The damaged file the last load set aside ("<name>.bad-<stamp>"): no second copy of it.
+    std::string setAside_;
+    // Folder elements that took their default, with their text as read: a
+    // rewrite nobody asked for writes that text back, never the default.
+    std::vector<std::pair<std::string, std::string>> unusedFolders_;
 };
 
 // Sets the attribute static="1" on the elements the program writes for information only.

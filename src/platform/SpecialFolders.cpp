@@ -29,7 +29,9 @@ bool IsWindowsPathName(const std::string& name)
 {
     const bool driveLetter = name.size() >= 2 && name[1] == ':' &&
                              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-    return driveLetter || name.find('\\') != std::string::npos;
+    // A backslash elsewhere is an ordinary character of a Linux name.
+    const bool server = name.rfind("\\\\", 0) == 0;
+    return driveLetter || server;
 }
 
 std::string HomeFolder()

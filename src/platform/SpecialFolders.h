@@ -17,9 +17,10 @@ std::string UserConfigFolder();
 // The user's home folder ($HOME, else the password database).
 std::string HomeFolder();
 
-// A name written for Windows (C:\ProgramData\Lumo, D:, \\server\share): a
-// drive letter or a backslash. Taken as a Linux name it would make a file or
-// folder literally so named in the current folder.
+// A name written for Windows: it begins with a drive letter (C:\ProgramData\Lumo,
+// c:/Lumo, D:) or with a server (\\server\share). Taken as a Linux name it
+// would make a file or folder literally so named in the current folder. A
+// backslash anywhere else is part of a Linux name (/srv/pokladňa\1/).
 bool IsWindowsPathName(const std::string& name);
 
 // Without XDG_RUNTIME_DIR (root in a console, a service) Qt warns on every

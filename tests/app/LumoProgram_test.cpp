@@ -167,7 +167,8 @@ TEST_F(ProgramFixture, BrokenConfigurationEndsTheProgram)
 }
 
 // An empty input folder element takes the default folder: Lumo runs,
-// answers what arrives there, and says once which folder it took.
+// answers what arrives there, and says at every start which folder it took;
+// the file stays as the shop wrote it.
 TEST_F(ProgramFixture, AnEmptyFolderElementTakesTheDefaultFolder)
 {
     QDir().mkpath(base);
@@ -176,6 +177,7 @@ TEST_F(ProgramFixture, AnEmptyFolderElementTakesTheDefaultFolder)
               "<complex>3.0.0.0</complex></version><dirIn></dirIn>" + programtest::CfgFolders(base.toStdString()) +
                   "</machine></cfg></lumo>\r\n");
     const std::string said = "Složka dirIn je v konfiguraci prázdná; použije se výchozí složka " + Path("Data/In/") + ".";
+    const std::string written = ReadFile(Path("lumo.cfg"));
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         lumo.start();
@@ -193,8 +195,9 @@ TEST_F(ProgramFixture, AnEmptyFolderElementTakesTheDefaultFolder)
         ASSERT_TRUE(lumo.waitForFinished(20000));
         EXPECT_EQ(lumo.exitCode(), 0);
         const std::string err = lumo.readAllStandardError().toStdString();
-        // Said at the first start only: the file names the folder from then on.
-        EXPECT_EQ(err.find(said) != std::string::npos, run == 0) << err;
+        EXPECT_NE(err.find(said), std::string::npos) << err;
+        EXPECT_EQ(ReadFile(Path("lumo.cfg")), written);
+        EXPECT_FALSE(QFileInfo::exists(base + "lumo.cfg.bak"));
     }
 }
 
@@ -432,7 +435,9 @@ TEST_F(CommandLineFixture, ALockThatCannotBeTakenStopsLumoWithTheReason)
 }
 
 // Copied over from Windows: folders like C:\ProgramData\... count as unset,
-// said once: the files name the folders used from then on.
+// said at every start, and lumo.cfg keeps them (the shop may carry it back).
+// The ini's Windows CfgFileName is said as written, backslashes and all, and
+// the ini names the configuration used from then on.
 TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
 {
     QDir().mkpath(base);
@@ -443,6 +448,7 @@ TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
               "<dirTmp>D:Tmp</dirTmp><dirArchive>\\\\server\\archive</dirArchive>"
               "" + programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\r\n");
     WriteFile(Path("lumo.ini"), "[Lumo]\nCfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg\n");
+    const std::string written = ReadFile(Path("lumo.cfg"));
     WritePing(*this);
 
     const ProgramRun run = Run({"ping.arq"});
@@ -454,6 +460,10 @@ TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
         EXPECT_NE(at, std::string::npos) << setting << ": " << run.err;
         EXPECT_EQ(run.err.find(named, at + 1), std::string::npos) << setting << " reported twice: " << run.err;
     }
+    EXPECT_NE(run.err.find(Path("lumo.ini") + ": CfgFileName \"C:\\ProgramData\\Lumo\\lumo.cfg\" je název souboru "
+                           "z Windows; použije se " + Path("lumo.cfg") + "\n"),
+              std::string::npos)
+        << run.err;
     // No file or folder anywhere carries a Windows name.
     QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -463,14 +473,104 @@ TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
     // The ini names the configuration that was read from now on.
     EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + Path("lumo.cfg")), std::string::npos)
         << ReadFile(Path("lumo.ini"));
-    // The configuration names the folders used from now on: said at the first start only.
-    EXPECT_NE(ReadFile(Path("lumo.cfg")).find("<dirIn>" + Path("Data/In/") + "</dirIn>"), std::string::npos)
-        << ReadFile(Path("lumo.cfg"));
+    EXPECT_EQ(ReadFile(Path("lumo.cfg")), written);
+    EXPECT_FALSE(QFileInfo::exists(base + "lumo.cfg.bak"));
     WritePing(*this);
     const ProgramRun again = Run({"ping.arq"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
-    for (const char* setting : {"dirIn", "dirOut", "dirTmp", "dirArchive", "CfgFileName"})
-        EXPECT_EQ(again.err.find(std::string(setting) + " \""), std::string::npos) << setting << ": " << again.err;
+    for (const char* setting : {"dirIn", "dirOut", "dirTmp", "dirArchive"})
+        EXPECT_NE(again.err.find(std::string(setting) + " \""), std::string::npos) << setting << ": " << again.err;
+    EXPECT_EQ(again.err.find("CfgFileName \""), std::string::npos) << again.err;
+    EXPECT_EQ(ReadFile(Path("lumo.cfg")), written);
+}
+
+// A lumo.cfg kept by hand holds what Lumo does not know (a comment and a
+// processing instruction before the root, a setting of a later version, a
+// note on a device) beside folders it cannot use (a Windows one, an empty
+// one). A start in the background and a one-shot each take the default
+// folders, say so, and leave the file byte for byte.
+TEST_F(CommandLineFixture, AStartLeavesALumoCfgWithUnusableFoldersByteForByte)
+{
+    QDir().mkpath(base);
+    const std::string b = base.toStdString();
+    // windows-1250: "Pokladňa č. 1, technik Šťastný", "upravené ručne", "ľ", "Tlačiareň", "pri okne č. 2"
+    const std::string cfg =
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+        "<!-- Poklad\xF2" "a \xE8. 1, technik \x8A\x9D" "astn\xFD -->\r\n"
+        "<?lumo-poznamka upraven\xE9 ru\xE8ne?>\r\n"
+        "<lumo>\r\n  <cfg>\r\n    <machine><version static=\"1\"><complex>3.0.0.0</complex></version>"
+        "<dirIn>C:\\ProgramData\\Lumo\\Data\\In\\</dirIn><dirOut/><dirTmp>" + b + "Tmp/</dirTmp>"
+        "<dirArchive>" + b + "Data/Archive/</dirArchive><futureSetting mode=\"2\">\xBE</futureSetting></machine>\r\n"
+        "    <hwInstances><instance active=\"0\" id=\"Tla\xE8iare\xF2\" hwId=\"FT4000\" note=\"pri okne \xE8. 2\">"
+        "<ctrId>{6F9619FF-8B86-D011-B42D-00C04FC964FF}</ctrId></instance></hwInstances>\r\n"
+        "  </cfg>\r\n</lumo>\r\n";
+    WriteFile(Path("lumo.cfg"), cfg);
+    const std::vector<std::string> said = {
+        "Složka dirIn \"C:\\ProgramData\\Lumo\\Data\\In\\\" v konfiguraci je složka z Windows; použije se výchozí "
+        "složka " + Path("Data/In/") + ".",
+        "Složka dirOut je v konfiguraci prázdná; použije se výchozí složka " + Path("Data/Out/") + "."};
+    const auto unchanged = [&](const std::string& err) {
+        for (const std::string& text : said)
+            EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
+        EXPECT_EQ(ReadFile(Path("lumo.cfg")), cfg);
+        EXPECT_EQ(QDir(base).entryList({"lumo.cfg*"}, QDir::Files | QDir::Hidden), QStringList{"lumo.cfg"});
+    };
+    {
+        SCOPED_TRACE("one-shot");
+        WritePing(*this);
+        const ProgramRun run = Run({"ping.arq"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos) << run.err;
+        unchanged(run.err);
+    }
+    {
+        SCOPED_TRACE("in the background");
+        std::string err;
+        AnswerOneFileInTheBackground(lumo.processEnvironment(), "čítaj.arq", "v pozadi.ars", err);
+        unchanged(err);
+    }
+}
+
+// A Linux folder whose name holds a backslash (not at its start) is a
+// Linux folder: the answer goes there, nothing is said, nothing written.
+TEST_F(CommandLineFixture, ALinuxFolderWithABackslashIsUsed)
+{
+    QDir().mkpath(base);
+    const std::string b = base.toStdString();
+    // windows-1250 "pokladňa"
+    const std::string cfg =
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+        "<complex>3.0.0.0</complex></version><dirOut>" + b + "Odpovede\\poklad\xF2" "a 1/</dirOut>" +
+        programtest::CfgFolders(b) + "</machine></cfg></lumo>\r\n";
+    WriteFile(Path("lumo.cfg"), cfg);
+    WritePing(*this);
+    const ProgramRun run = Run({"ping.arq"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(ReadFile(Path("Odpovede\\pokladňa 1/answer.ars")).find("<response "), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(base + "Data/Out/answer.ars"));
+    EXPECT_EQ(ReadFile(Path("lumo.cfg")), cfg);
+}
+
+// A lumo.cfg written by hand without the version is upgraded and rewritten
+// at its first start; the original is kept beside it under a name of its
+// own (the backup stays as it was), and that is said.
+TEST_F(CommandLineFixture, AHandWrittenLumoCfgIsKeptWhenItIsRewritten)
+{
+    QDir().mkpath(base);
+    const std::string cfg = "<lumo>\n<!-- ručne -->\n<cfg><machine><futureSetting/>" +
+                            programtest::CfgFolders(base.toStdString()) + "</machine></cfg></lumo>\n";
+    WriteFile(Path("lumo.cfg"), cfg);
+    WritePing(*this);
+    const ProgramRun run = Run({"ping.arq"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const QStringList originals = QDir(base).entryList({"lumo.cfg.original-*.bak"}, QDir::Files);
+    ASSERT_EQ(originals.size(), 1) << run.err;
+    const std::string kept = Path(originals[0]);
+    EXPECT_EQ(ReadFile(kept), cfg);
+    EXPECT_NE(run.err.find("před přepsáním byl uschován jako " + kept + "."), std::string::npos) << run.err;
+    EXPECT_NE(ReadFile(Path("lumo.cfg")).find("<complex>3.0.0.0</complex>"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(base + "lumo.cfg.bak"));
 }
 
 // A Lumo on a fresh base folder (the README's trial run) or with start at

@@ -169,7 +169,7 @@ TEST_F(MainFormFixture, ConfigurationThatCannotBeUsedLeavesNoEngine)
 }
 
 // An empty folder element is no reason to end Lumo: the default folder is
-// made and used, and the shop is told once.
+// made and used, and the shop is told at every start; the file stays.
 TEST_F(MainFormFixture, AnEmptyFolderElementTakesTheDefaultFolder)
 {
     QDir().mkpath(Base());
@@ -177,6 +177,7 @@ TEST_F(MainFormFixture, AnEmptyFolderElementTakesTheDefaultFolder)
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
               "<complex>3.0.0.0</complex></version><dirTmp></dirTmp>" +
                   programtest::CfgFolders(Base().toStdString()) + "</machine></cfg></lumo>\r\n");
+    const std::string written = ReadFile((Base() + "lumo.cfg").toStdString());
     {
         TMainForm form(Program());
         ASSERT_TRUE(form.Machine());
@@ -187,7 +188,9 @@ TEST_F(MainFormFixture, AnEmptyFolderElementTakesTheDefaultFolder)
     }
     TMainForm again(Program());
     ASSERT_TRUE(again.Machine());
-    EXPECT_EQ(again.CfgNotice(), "");
+    EXPECT_NE(again.CfgNotice().find("Složka dirTmp je v konfiguraci prázdná"), std::string::npos)
+        << again.CfgNotice();
+    EXPECT_EQ(ReadFile((Base() + "lumo.cfg").toStdString()), written);
 }
 
 TEST_F(MainFormFixture, StartAndStopSwitchTimerMenuAndTrayState)

@@ -12,6 +12,7 @@
 #include "framework/LumoCfg.h"
 #include "framework/LumoKeptHwInstance.h"
 #include "framework/TestFolder.h"
+#include "platform/Clock.h"
 #include "platform/XmlDom.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,19 @@ protected:
     XmlNode Machine(const XmlDocument& document) const
     {
         return document.root().firstChild("cfg").firstChild("machine");
+    }
+    bool IsWrittenByThisVersion(const XmlDocument& document) const
+    {
+        return Machine(document).firstChild("version").firstChild("complex").text() == ProgramVersion.ToString();
+    }
+    // The copies of replaced files that Lumo did not write, sorted.
+    std::vector<std::string> Originals() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : TestFolder::List(folder_.path()))
+            if (name.rfind("lumo.cfg.original-", 0) == 0)
+                names.push_back(name);
+        return names;
     }
 
     TestFolder folder_;
@@ -443,13 +457,15 @@ INSTANTIATE_TEST_SUITE_P(
 // out: written by hand, by an older tool, or without the machine's folders.
 // What it lacks takes its default; its callers and devices stay; nothing is
 // set aside; and a file without the machine's version (not one Lumo wrote)
-// never takes the place of a fuller backup.
+// never takes the place of a fuller backup: rewritten as any file without
+// the version is, it is kept beside it under a name of its own, and said.
 struct ReadableCfgCase {
     const char* name;
     std::string text;
     const char* caller;  // the caller that must be found; nullptr: none
     const char* dirIn;   // the input folder used
     bool keptAsBackup;   // it holds the machine's version and is rewritten (another version)
+    bool keptBeside;     // it has no version: rewritten, and kept as lumo.cfg.original-<stamp>.bak
 };
 
 class ReadableCfgTest : public CfgFileTest, public ::testing::WithParamInterface<ReadableCfgCase> {};
@@ -486,7 +502,17 @@ TEST_P(ReadableCfgTest, IsUsedWithItsCallersAndLeavesAFullerBackupAlone)
     std::string error;
     ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
     EXPECT_FALSE(cfg->FileReplaced());
-    EXPECT_EQ(cfg->LoadNotice(), "");
+    const std::vector<std::string> originals = Originals();
+    if (c.keptBeside) {
+        ASSERT_EQ(originals.size(), 1u);
+        EXPECT_EQ(TestFolder::Read(folder_.file(originals[0])), c.text);
+        EXPECT_EQ(cfg->LoadNotice(), "Soubor konfigurace " + path_ +
+                                         " nenese verzi, kterou zapisuje Lumo; před přepsáním byl uschován jako " +
+                                         folder_.file(originals[0]) + ".");
+    } else {
+        EXPECT_EQ(originals.size(), 0u);
+        EXPECT_EQ(cfg->LoadNotice(), "");
+    }
     EXPECT_EQ(cfg->machine().dirIn(), c.dirIn);
     if (c.caller) {
         ASSERT_NE(cfg->FindHwInstanceOfCaller(c.caller, true), nullptr) << c.caller;
@@ -505,6 +531,8 @@ TEST_P(ReadableCfgTest, IsUsedWithItsCallersAndLeavesAFullerBackupAlone)
     EXPECT_EQ(again->callers().Count(), cfg->callers().Count());
     EXPECT_EQ(again->machine().dirIn(), c.dirIn);
     EXPECT_EQ(again->machine().id(), cfg->machine().id());
+    EXPECT_EQ(again->LoadNotice(), "");
+    EXPECT_EQ(Originals(), originals);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -514,24 +542,26 @@ INSTANTIATE_TEST_SUITE_P(
                         Cp1250Doc("<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><cfg><machine>"
                                   "<version static=\"1\"><complex>3.0.0.0</complex></version><id>{OBCHOD}</id>"
                                   "</machine>" + ShopDevices + "</cfg></lumo>"),
-                        "LEDRA01", "/data/In/", false},
+                        "LEDRA01", "/data/In/", false, false},
         ReadableCfgCase{"OfAnOlderToolWithoutTheFolders",
                         Cp1250Doc("<?xml version=\"1.0\" encoding=\"windows-1250\"?><lumo><cfg><machine>"
                                   "<version><main>1.52</main></version><port>0</port></machine>" +
                                   ShopDevices + "</cfg></lumo>"),
-                        "LEDRA01", "/data/In/", true},
+                        "LEDRA01", "/data/In/", true, false},
         ReadableCfgCase{"WrittenByHandWithOneFolder",
                         // No declaration: UTF-8, as an editor writes it.
                         "<lumo><cfg><machine><dirIn>/obchod/vstup/</dirIn></machine>" + ShopDevices + "</cfg></lumo>",
-                        "LEDRA01", "/obchod/vstup/", false},
-        ReadableCfgCase{"EmptyMachine", "<lumo><cfg><machine/></cfg></lumo>", nullptr, "/data/In/", false},
-        ReadableCfgCase{"OldSeed", SeedCfg("old.cfg"), nullptr, "/data/In/", true}),
+                        "LEDRA01", "/obchod/vstup/", false, true},
+        ReadableCfgCase{"EmptyMachine", "<lumo><cfg><machine/></cfg></lumo>", nullptr, "/data/In/", false, true},
+        ReadableCfgCase{"OldSeed", SeedCfg("old.cfg"), nullptr, "/data/In/", true, false}),
     [](const ::testing::TestParamInfo<ReadableCfgCase>& info) { return std::string(info.param.name); });
 
 // An empty folder element, or one naming a folder of Windows (a file copied
-// over), is no folder Lumo could work in: the default is used and said, and
-// the file is written back with it, so it is said once.
-TEST_F(CfgFileTest, UnusableFolderElementTakesTheDefaultAndSaysSoOnce)
+// over), is no folder Lumo could work in: the default is used and said at
+// every load, and the file stays byte for byte. A rewrite the load makes on
+// its own (a file of another version) writes the element as it was read,
+// never the default; the shop's save writes the folder the dialog showed.
+TEST_F(CfgFileTest, UnusableFolderElementTakesTheDefaultAndLeavesTheFileAsItIs)
 {
     const struct {
         const char* element;
@@ -570,27 +600,57 @@ TEST_F(CfgFileTest, UnusableFolderElementTakesTheDefaultAndSaysSoOnce)
             unusable.insert(unusable.find("<dirIn>"),
                             std::string("<") + c.element + ">" + v.value + "</" + c.element + ">");
             TestFolder::Write(path_, unusable);
-            auto cfg = NewCfg();
-            std::string error;
-            ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
-            EXPECT_EQ(c.folder(cfg->machine()), c.expected);
-            EXPECT_EQ(cfg->LoadNotice(), v.notice(c.element, c.expected));
-            EXPECT_NE(cfg->FindHwInstanceOfCaller("LEDRA01", true), nullptr);
-            // The file Lumo wrote is the backup; the new one names the folder.
-            EXPECT_EQ(TestFolder::Read(path_ + ".bak"), unusable);
-            EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), c.expected);
+            for (int load = 0; load < 2; ++load) {
+                SCOPED_TRACE(load);
+                auto cfg = NewCfg();
+                std::string error;
+                ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+                EXPECT_EQ(c.folder(cfg->machine()), c.expected);
+                EXPECT_EQ(cfg->LoadNotice(), v.notice(c.element, c.expected));
+                EXPECT_NE(cfg->FindHwInstanceOfCaller("LEDRA01", true), nullptr);
+                EXPECT_EQ(TestFolder::Read(path_), unusable);
+                EXPECT_FALSE(fs::exists(path_ + ".bak"));
+            }
 
-            auto again = NewCfg();
-            ASSERT_TRUE(again->LoadFromFile(path_, error)) << error;
-            EXPECT_EQ(again->LoadNotice(), "");
-            EXPECT_EQ(c.folder(again->machine()), c.expected);
+            // Another version: the load rewrites the file, with the element's own text.
+            std::string older = unusable;
+            older.replace(older.find("3.0.0.0"), 7, "2.4.360.0");
+            TestFolder::Write(path_, older);
+            auto upgraded = NewCfg();
+            std::string error;
+            ASSERT_TRUE(upgraded->LoadFromFile(path_, error)) << error;
+            EXPECT_EQ(c.folder(upgraded->machine()), c.expected);
+            EXPECT_EQ(TestFolder::Read(path_ + ".bak"), older);
+            EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), platform::Cp1250ToUtf8(v.value));
+            EXPECT_EQ(Machine(Saved()).firstChild("version").firstChild("complex").text(), "3.0.0.0");
+
+            // The shop's save: the folder it saw.
+            ASSERT_TRUE(upgraded->SaveToFile(path_, error)) << error;
+            EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), c.expected);
+            auto saved = NewCfg();
+            ASSERT_TRUE(saved->LoadFromFile(path_, error)) << error;
+            EXPECT_EQ(saved->LoadNotice(), "");
+            EXPECT_EQ(c.folder(saved->machine()), c.expected);
         }
     }
 }
 
+// A Linux folder may hold a backslash in its name: it is the folder used,
+// and nothing is said or written.
+TEST_F(CfgFileTest, LinuxFolderWithABackslashIsUsedAsItIs)
+{
+    std::string text = Cp1250Doc(Doc("3.0.0.0", "", ShopDevices));
+    text.insert(text.find("<dirIn>"), Cp1250Doc("<dirOut>/srv/pokladňa\\1/</dirOut><dirIn>/srv/C:\\kópia/</dirIn>"));
+    auto cfg = Load(text);
+    EXPECT_EQ(cfg->machine().dirOut(), "/srv/pokladňa\\1/");
+    EXPECT_EQ(cfg->machine().dirIn(), "/srv/C:\\kópia/");
+    EXPECT_EQ(cfg->LoadNotice(), "");
+    EXPECT_EQ(TestFolder::Read(path_), text);
+}
+
 // Every save (the configuration dialog's too) keeps the file it replaces as
 // the backup when Lumo wrote it; a cut file or one written by hand leaves
-// the backup as it was.
+// the backup as it was and is kept beside it under a name of its own.
 TEST_F(CfgFileTest, SaveKeepsThePreviousFileAsTheBackup)
 {
     auto cfg = NewCfg();
@@ -625,11 +685,20 @@ TEST_F(CfgFileTest, SaveKeepsThePreviousFileAsTheBackup)
     };
     for (const auto& c : leaveTheBackup) {
         SCOPED_TRACE(c.name);
+        for (const std::string& name : Originals())
+            fs::remove(folder_.file(name));
         TestFolder::Write(path_ + ".bak", shop);
         TestFolder::Write(path_, c.file);
         ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
         EXPECT_EQ(TestFolder::Read(path_ + ".bak"), shop);
+        const std::vector<std::string> originals = Originals();
+        ASSERT_EQ(originals.size(), 1u);
+        EXPECT_EQ(TestFolder::Read(folder_.file(originals[0])), c.file);
+        EXPECT_NE(cfg->SaveNotice().find("uschován jako " + folder_.file(originals[0])), std::string::npos)
+            << cfg->SaveNotice();
     }
+    for (const std::string& name : Originals())
+        fs::remove(folder_.file(name));
 
     // A file cut after a save loads the backup with its callers and devices.
     TestFolder::Write(path_, withPort.substr(0, withPort.size() / 2));
@@ -638,6 +707,40 @@ TEST_F(CfgFileTest, SaveKeepsThePreviousFileAsTheBackup)
     EXPECT_TRUE(cut->FileReplaced());
     EXPECT_NE(cut->FindHwInstanceOfCaller("LEDRA01", true), nullptr);
     EXPECT_NE(cut->LoadNotice().find("ze zálohy " + path_ + ".bak"), std::string::npos) << cut->LoadNotice();
+}
+
+// A file written by hand without the version is upgraded and rewritten at
+// its load; each such original is kept under a name of its own, none
+// replacing another, also when two come at the same moment.
+TEST_F(CfgFileTest, EveryOriginalWrittenByHandIsKeptBesideIt)
+{
+    platform::ScopedFixedClock clock({2026, 3, 14, 9, 26, 53, 589});
+    const std::string first = Cp1250Doc("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<!-- pokladňa č. 1 -->\n"
+                                        "<lumo><cfg><machine><dirIn>/obchod/vstup/</dirIn><futureSetting>ž</futureSetting>"
+                                        "</machine>" + ShopDevices + "</cfg></lumo>\n");
+    const std::string second = "<lumo><cfg><machine><port>4711</port></machine></cfg></lumo>";
+    for (const std::string& text : {first, second}) {
+        auto cfg = Load(text);
+        EXPECT_NE(TestFolder::Read(path_), text) << "upgraded and rewritten";
+        EXPECT_TRUE(IsWrittenByThisVersion(Saved()));
+    }
+    EXPECT_FALSE(fs::exists(path_ + ".bak"));
+    const std::vector<std::string> expected = {"lumo.cfg.original-20260314092653589-2.bak",
+                                               "lumo.cfg.original-20260314092653589.bak"};
+    ASSERT_EQ(Originals(), expected);
+    EXPECT_EQ(TestFolder::Read(folder_.file(expected[1])), first);
+    EXPECT_EQ(TestFolder::Read(folder_.file(expected[0])), second);
+    for (const std::string& name : TestFolder::List(folder_.path()))
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+
+    // Lumo's own file from then on: a save keeps it as the backup, the originals stay.
+    auto cfg = Load();
+    std::string error;
+    const std::string rewritten = TestFolder::Read(path_);
+    ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+    EXPECT_EQ(cfg->SaveNotice(), "");
+    EXPECT_EQ(TestFolder::Read(path_ + ".bak"), rewritten);
+    EXPECT_EQ(Originals(), expected);
 }
 
 // A full disk: the configuration Lumo would rewrite (an older version) and

@@ -69,4 +69,28 @@ TEST(SpecialFolders, TrailingSlashOnce)
     EXPECT_EQ(platform::IncludeTrailingPathDelimiter(""), "");
 }
 
+// Only the start of a name tells Windows: a drive letter or a server. A
+// backslash further on is one more character of a Linux name.
+TEST(SpecialFolders, WindowsNamesAreToldByTheirStart)
+{
+    const struct {
+        const char* name;
+        bool windows;
+    } cases[] = {
+        {"C:\\ProgramData\\Lumo\\Data\\In\\", true},
+        {"c:/Lumo/", true},
+        {"D:", true},
+        {"D:Tmp", true},
+        {"\\\\server\\archív\\", true},
+        {"/srv/pokladňa\\1/", false},
+        {"/srv/C:\\kópia/", false},
+        {"relatívna\\složka", false},
+        {"\\jedna", false},
+        {"/var/lib/Lumo/Data/In/", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::IsWindowsPathName(c.name), c.windows) << c.name;
+}
+
 }  // namespace
