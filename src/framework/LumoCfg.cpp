@@ -362,7 +362,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
         // own). Without room for that copy the file is not rewritten either:
         // the old one is then the only copy of the shop's configuration.
         std::string saveError;
-        const bool written = Write(fileName, true, saveError);
+        const bool written = SaveToFile(fileName, saveError);
         const std::string& said = written ? saveNotice_ : saveError;
         if (!said.empty()) {
             if (!loadNotice_.empty())
@@ -561,15 +561,6 @@ bool TLumoCfg::ReadCallers(const XmlNode& list, std::string& error)
     return true;
 }
 
-bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
-{
-    if (!Write(fileName, false, error))
-        return false;
-    // The shop saved the folders it saw: the file names them from now on.
-    unusedFolders_.clear();
-    return true;
-}
-
 bool TLumoCfg::KeepReplaced(const std::string& fileName, std::string& error)
 {
     std::error_code ec;
@@ -589,13 +580,13 @@ bool TLumoCfg::KeepReplaced(const std::string& fileName, std::string& error)
     return true;
 }
 
-bool TLumoCfg::Write(const std::string& fileName, bool foldersAsRead, std::string& error)
+bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
 {
     saveNotice_.clear();
     XmlDocument document;
     XmlNode root = document.createRoot("lumo");
     XmlNode cfg = root.appendElement("cfg");
-    WriteMachine(cfg, foldersAsRead);
+    WriteMachine(cfg);
     WriteCallers(cfg);
     WriteSupportedHw(cfg);
     WriteInstances(document, cfg);
@@ -612,7 +603,7 @@ bool TLumoCfg::Write(const std::string& fileName, bool foldersAsRead, std::strin
     return true;
 }
 
-void TLumoCfg::WriteMachine(XmlNode& cfg, bool foldersAsRead) const
+void TLumoCfg::WriteMachine(XmlNode& cfg) const
 {
     const TLumoMachineCfg& m = *machine_;
     XmlNode machine = cfg.appendElement("machine");
@@ -623,12 +614,12 @@ void TLumoCfg::WriteMachine(XmlNode& cfg, bool foldersAsRead) const
     MarkStatic(interfaceVersion);
     machine.appendElement("id", m.id());
     machine.appendElement("communicationMode", CommModeName(m.communicationMode()));
+    // No dialog changes a folder: one that took its default is written with
+    // the text it was read with, whoever writes the file.
     const auto folder = [&](const char* name, const std::string& used) {
-        if (foldersAsRead) {
-            for (const auto& [element, text] : unusedFolders_) {
-                if (element == name)
-                    return machine.appendElement(name, text);
-            }
+        for (const auto& [element, text] : unusedFolders_) {
+            if (element == name)
+                return machine.appendElement(name, text);
         }
         return machine.appendElement(name, used);
     };

@@ -41,8 +41,8 @@ public:
     // back. Every machine setting is read when present and keeps its
     // default otherwise. An empty folder element, or one naming a Windows
     // folder, takes the default folder for this run and is said in
-    // LoadNotice, at every start: the file stays as it is, and a rewrite the
-    // load makes itself (another version, duplicates) keeps the element's text.
+    // LoadNotice, at every start: the file stays as it is, and every rewrite
+    // keeps the element's text.
     // A file that cannot be read as a configuration (it does not parse, its
     // root is not `lumo` or lies in a namespace, it has no `cfg` or no
     // `machine`) is kept as "<name>.bad-<stamp>" and the backup is loaded
@@ -52,8 +52,9 @@ public:
     // when a value cannot be converted; a file that cannot be written back
     // (a full disk) stays as it was and LoadNotice says why.
     bool LoadFromFile(const std::string& fileName, std::string& error);
-    // Writes the whole configuration through a temporary file and a rename:
-    // the shop's save, with the folders in use. The file it replaces is kept:
+    // Writes the whole configuration through a temporary file and a rename;
+    // a folder element that took its default keeps the text it was read
+    // with (no dialog changes folders). The file it replaces is kept:
     // as "<name>.bak" when Lumo wrote it (it holds the machine's version);
     // any other file beside it as "<name>.original-<stamp>.bak", since a
     // minimal file written by hand never takes the place of a fuller backup
@@ -89,9 +90,8 @@ private:
                      std::string& error);
     bool ReadInstances(const platform::XmlNode& list, std::string& error);
     bool ReadCallers(const platform::XmlNode& list, std::string& error);
-    bool Write(const std::string& fileName, bool foldersAsRead, std::string& error);
     bool KeepReplaced(const std::string& fileName, std::string& error);
-    void WriteMachine(platform::XmlNode& cfg, bool foldersAsRead) const;
+    void WriteMachine(platform::XmlNode& cfg) const;
     void WriteCallers(platform::XmlNode& cfg) const;
     void WriteSupportedHw(platform::XmlNode& cfg) const;
     void WriteInstances(platform::XmlDocument& document, platform::XmlNode& cfg) const;
@@ -105,8 +105,8 @@ private:
     bool fileReplaced_ = false;
     // The damaged file the last load set aside ("<name>.bad-<stamp>"): no second copy of it.
     std::string setAside_;
-    // Folder elements that took their default, with their text as read: a
-    // rewrite nobody asked for writes that text back, never the default.
+    // Folder elements that took their default, with their text as read:
+    // every write gives that text back, never the default.
     std::vector<std::pair<std::string, std::string>> unusedFolders_;
 };
 

@@ -624,13 +624,16 @@ TEST_F(CfgFileTest, UnusableFolderElementTakesTheDefaultAndLeavesTheFileAsItIs)
             EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), platform::Cp1250ToUtf8(v.value));
             EXPECT_EQ(Machine(Saved()).firstChild("version").firstChild("complex").text(), "3.0.0.0");
 
-            // The shop's save: the folder it saw.
+            // The shop's save: no dialog changes a folder, so the element
+            // keeps its text and the default is still said.
             ASSERT_TRUE(upgraded->SaveToFile(path_, error)) << error;
-            EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), c.expected);
+            EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), platform::Cp1250ToUtf8(v.value));
+            const std::string savedText = TestFolder::Read(path_);
             auto saved = NewCfg();
             ASSERT_TRUE(saved->LoadFromFile(path_, error)) << error;
-            EXPECT_EQ(saved->LoadNotice(), "");
+            EXPECT_EQ(saved->LoadNotice(), v.notice(c.element, c.expected));
             EXPECT_EQ(c.folder(saved->machine()), c.expected);
+            EXPECT_EQ(TestFolder::Read(path_), savedText);
         }
     }
 }
