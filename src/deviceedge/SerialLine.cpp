@@ -69,6 +69,24 @@ std::uint8_t OfferedOrdinal(std::int32_t baud, TOfferedSpeeds offered)
     return OrdinalOfBaudRate(baud, ordinal) && IsOffered(ordinal, offered) ? ordinal : Fallback(offered);
 }
 
+std::uint8_t LineOrdinal(std::uint8_t ordinal, TOfferedSpeeds offered)
+{
+    return IsOffered(ordinal, offered) ? ordinal : Fallback(offered);
+}
+
+std::uint8_t StoredOrdinal(std::int32_t baud, TOfferedSpeeds offered)
+{
+    std::uint8_t ordinal = 0;
+    return OrdinalOfBaudRate(baud, ordinal) && ordinal != 0 ? ordinal : Fallback(offered);
+}
+
+std::int32_t StoredBaudRate(std::uint8_t ordinal, TOfferedSpeeds offered)
+{
+    std::uint8_t back = 0;
+    const std::int32_t baud = BaudRateOfOrdinal(ordinal);
+    return OrdinalOfBaudRate(baud, back) && back == ordinal ? baud : OfferedBaudRate(ordinal, offered);
+}
+
 std::int64_t LineTimeMs(std::int64_t bytes, std::int32_t baudRate, const TSerialLineSettings& settings)
 {
     if (bytes <= 0)

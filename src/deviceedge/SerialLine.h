@@ -91,6 +91,17 @@ using TOfferedSpeeds = std::span<const std::uint8_t>;
 // it is one of `offered`, else that of the first offered (and the other way round).
 std::int32_t OfferedBaudRate(std::uint8_t ordinal, TOfferedSpeeds offered);
 std::uint8_t OfferedOrdinal(std::int32_t baud, TOfferedSpeeds offered);
+// The ordinal a line of this setting runs at: `ordinal` when it is offered,
+// else the first offered.
+std::uint8_t LineOrdinal(std::uint8_t ordinal, TOfferedSpeeds offered);
+// The ordinal a speed read from the configuration keeps: that of its rate
+// whenever the table has the rate, also one the family does not offer, so
+// that writing the setting back stores the rate read (the line still runs at
+// LineOrdinal); the first offered for a rate the table lacks.
+std::uint8_t StoredOrdinal(std::int32_t baud, TOfferedSpeeds offered);
+// The rate a setting writes back: that of `ordinal` when the table has it,
+// else the rate its line runs at.
+std::int32_t StoredBaudRate(std::uint8_t ordinal, TOfferedSpeeds offered);
 
 class TSerialLine {
 public:

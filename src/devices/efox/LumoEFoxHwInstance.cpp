@@ -67,9 +67,9 @@ TLumoEFoxHwInstance::TLumoEFoxHwInstance(TLumoCfg* owner)
     : TLumoHwInstance(owner),
       plumbing_(std::make_unique<TPlumbing>(
           EFoxHolderLifetimeMs,
-          [this] { return std::make_unique<TPfCommunicator>(comPort, comPortSpeed, comPortRsWait); },
+          [this] { return std::make_unique<TPfCommunicator>(comPort, LineSpeed(), comPortRsWait); },
           [this] { return comPortLifetimeLogActive ? CommLogFileName() : std::string(); },
-          [this] { return std::to_string(comPort) + "/" + std::to_string(comPortSpeed); }))
+          [this] { return std::to_string(comPort) + "/" + std::to_string(LineSpeed()); }))
 {
 }
 
@@ -152,7 +152,7 @@ void TLumoEFoxHwInstance::LoadFromXml(const platform::XmlNode& instance)
         return;
     IfChild(instance, "commMode", [&](const std::string& t) { commMode = EFoxCommModeFromCode(TextToInt(t)); });
     IfChild(instance, "comPort", [&](const std::string& t) { comPort = static_cast<std::uint8_t>(TextToInt(t)); });
-    IfChild(instance, "comPortSpeed", [&](const std::string& t) { comPortSpeed = EFoxBaudToSpeed(TextToInt(t)); });
+    IfChild(instance, "comPortSpeed", [&](const std::string& t) { comPortSpeed = devstack::StoredOrdinal(TextToInt(t), EFoxOfferedSpeeds); });
     IfChild(instance, "comPortLifetime", [&](const std::string& t) { comPortLifetime = TextToInt(t); });
     IfChild(instance, "comPortLifetimeLogActive", [&](const std::string& t) { comPortLifetimeLogActive = TextToBool(t); });
     IfChild(instance, "comPortRsWait", [&](const std::string& t) { comPortRsWait = TextToInt(t); });
@@ -201,7 +201,7 @@ void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::X
         return;
     AppendInt(instance, "commMode", EFoxCommModeCode(commMode));
     AppendInt(instance, "comPort", comPort);
-    AppendInt(instance, "comPortSpeed", EFoxSpeedToBaud(comPortSpeed));
+    AppendInt(instance, "comPortSpeed", devstack::StoredBaudRate(comPortSpeed, EFoxOfferedSpeeds));
     AppendInt(instance, "comPortLifetime", comPortLifetime);
     AppendBool(instance, "comPortLifetimeLogActive", comPortLifetimeLogActive);
     AppendInt(instance, "comPortRsWait", comPortRsWait);
@@ -427,7 +427,7 @@ bool TLumoEFoxHwInstance::Identify()
 std::string TLumoEFoxHwInstance::ConnectionText() const
 {
     if (commMode == EFoxCommMode::ProFis)
-        return devcommon::SerialConnectionText(devstack::PortNameOfNumber(comPort), comPortSpeed);
+        return devcommon::SerialConnectionText(devstack::PortNameOfNumber(comPort), LineSpeed());
     return verifiFileName.empty() ? std::string() : "Program VeriFi: " + verifiFileName;
 }
 

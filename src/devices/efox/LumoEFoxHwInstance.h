@@ -95,6 +95,8 @@ public:
     std::string verifiFileName;
     std::uint8_t comPort = 0;
     std::uint8_t comPortSpeed = 0;
+    // The speed the line runs at (a stored speed the printer does not take runs at the first).
+    std::uint8_t LineSpeed() const { return devstack::LineOrdinal(comPortSpeed, EFoxOfferedSpeeds); }
     std::int32_t comPortRsWait = 0;
     // How long the port stays open after its last use, in ms (0 or less: the holder's default).
     std::int32_t comPortLifetime = 0;

@@ -102,7 +102,7 @@ void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "eeNumber", [&](const std::string& v) { eeNumber = ToByte(v); });
     IfChild(instance, "comPort", [&](const std::string& v) { comPort = ToByte(v); });
     IfChild(instance, "comPortSpeed",
-            [&](const std::string& v) { comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), OfferedSpeeds); });
+            [&](const std::string& v) { comPortSpeed = devstack::StoredOrdinal(TextToInt(v), OfferedSpeeds); });
     IfChild(instance, "zobrazovanieCenyADaneDecimals", [&](const std::string& v) { zobrazovanieCenyADaneDecimals = ToByte(v); });
     IfChild(instance, "zobrazovanieJednCenyDecimals", [&](const std::string& v) { zobrazovanieJednCenyDecimals = ToByte(v); });
     IfChild(instance, "mnozstvoDecimals", [&](const std::string& v) { mnozstvoDecimals = ToByte(v); });
@@ -134,7 +134,7 @@ void TLumoEuroHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& i
     AppendText(instance, "etExtendedType", GetETModelId(etExtendedType));
     AppendInt(instance, "eeNumber", eeNumber);
     AppendInt(instance, "comPort", comPort);
-    AppendInt(instance, "comPortSpeed", BaudRate());
+    AppendInt(instance, "comPortSpeed", devstack::StoredBaudRate(comPortSpeed, OfferedSpeeds));
     AppendInt(instance, "zobrazovanieCenyADaneDecimals", zobrazovanieCenyADaneDecimals);
     AppendInt(instance, "zobrazovanieJednCenyDecimals", zobrazovanieJednCenyDecimals);
     AppendInt(instance, "writeSystemFlagsRecoveryInterval", writeSystemFlagsRecoveryInterval);
@@ -241,7 +241,7 @@ bool TLumoEuroHwInstance::Identify()
 
 std::string TLumoEuroHwInstance::ConnectionText() const
 {
-    return devcommon::SerialConnectionText(devstack::PortNameOfNumber(comPort), comPortSpeed);
+    return devcommon::SerialConnectionText(devstack::PortNameOfNumber(comPort), LineSpeed());
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::Execute(TPOSSRequest& request, bool)
@@ -264,7 +264,7 @@ std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::ExecuteET(TPOSSEuroETRequest
     if (!talk || talk->Count() == 0)
         return nullptr;
     {
-        TETCommunicator communicator(comPort, comPortSpeed, AnswerWaitMs());
+        TETCommunicator communicator(comPort, LineSpeed(), AnswerWaitMs());
         try {
             communicator.Execute(*talk);
         } catch (const TEEException&) {
@@ -283,7 +283,7 @@ std::unique_ptr<TPOSSResponse> TLumoEuroHwInstance::ExecuteEE(TPOSSEuroEERequest
     if (!talk || talk->Count() == 0 || talk->Items(0).GetPacketTalkCount() == 0)
         return nullptr;
     {
-        TEECommunicator communicator(comPort, comPortSpeed, AnswerWaitMs());
+        TEECommunicator communicator(comPort, LineSpeed(), AnswerWaitMs());
         try {
             communicator.Execute(*talk);
         } catch (const TEEException&) {

@@ -57,6 +57,8 @@ public:
     // Level 4: reserved on the EE protocol.
     TLumoEuroVatLevel& GetReservedVatLevel() const { return *vatSetup.Level(TLumoEuroVatSetup::ReservedEELevel); }
     std::int32_t BaudRate() const { return devstack::OfferedBaudRate(comPortSpeed, OfferedSpeeds); }
+    // The speed the line runs at (a stored speed the registers do not take runs at the first).
+    std::uint8_t LineSpeed() const { return devstack::LineOrdinal(comPortSpeed, OfferedSpeeds); }
 
     // --- settings ---
     bool isEEType = false;

@@ -82,7 +82,7 @@ void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
         eketType = static_cast<std::uint8_t>(index);
     });
     IfChild(instance, "comPort", [&](const std::string& v) { comPort = v; });
-    IfChild(instance, "comPortSpeed", [&](const std::string& v) { comPortSpeed = EkETSpeedOfBaudRate(TextToInt(v)); });
+    IfChild(instance, "comPortSpeed", [&](const std::string& v) { comPortSpeed = devstack::StoredOrdinal(TextToInt(v), EkETOfferedSpeeds); });
     IfChild(instance, "rsWait", [&](const std::string& v) { rsWait = TextToInt(v); });
     IfChild(instance, "writeSystemFlagsRecoveryInterval",
             [&](const std::string& v) { writeSystemFlagsRecoveryInterval = TextToInt(v); });
@@ -132,7 +132,7 @@ void TLumoEuroEkHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode&
     using namespace devcfg;
     AppendText(instance, "eketType", TEkETUtils::ModelId(std::min<int>(eketType, eketEuro150FlexyPlus)));
     AppendText(instance, "comPort", comPort);
-    AppendInt(instance, "comPortSpeed", EkETBaudRate(comPortSpeed));
+    AppendInt(instance, "comPortSpeed", devstack::StoredBaudRate(comPortSpeed, EkETOfferedSpeeds));
     AppendInt(instance, "writeSystemFlagsRecoveryInterval", writeSystemFlagsRecoveryInterval);
     AppendBool(instance, "showVatOnSale", showVatOnSale);
     AppendBool(instance, "allowSaleOnReservedVatLevel", allowSaleOnReservedVatLevel);
@@ -211,7 +211,7 @@ bool TLumoEuroEkHwInstance::Identify()
 
 std::string TLumoEuroEkHwInstance::ConnectionText() const
 {
-    return devcommon::SerialConnectionText(comPort, comPortSpeed);
+    return devcommon::SerialConnectionText(comPort, devstack::LineOrdinal(comPortSpeed, EkETOfferedSpeeds));
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEuroEkHwInstance::Execute(TPOSSRequest& request, bool)

@@ -54,9 +54,9 @@ devcfg::TSettingRows TLumoFiskalProHwInstance::Rows()
         TextRow(
             "comPortSpeed",
             [this](const std::string& v) {
-                comPortSpeed = devstack::OfferedOrdinal(TextToInt(v), OfferedSpeeds);
+                comPortSpeed = devstack::StoredOrdinal(TextToInt(v), OfferedSpeeds);
             },
-            [this] { return std::to_string(BaudRate()); }),
+            [this] { return std::to_string(devstack::StoredBaudRate(comPortSpeed, OfferedSpeeds)); }),
         IntRow("rsWait", rsWait),
         ElementRow(
             "vatSetup",

@@ -48,6 +48,8 @@ inline constexpr std::array<std::uint8_t, 3> OfferedSpeeds{devstack::SerialSpeed
 
 inline std::int32_t SpeedOrdinalToBaud(std::uint8_t ordinal) { return devstack::OfferedBaudRate(ordinal, OfferedSpeeds); }
 inline std::uint8_t BaudToSpeedOrdinal(std::int32_t baud) { return devstack::OfferedOrdinal(baud, OfferedSpeeds); }
+// The speed a line of the setting runs at (a stored speed the printers do not take runs at the first).
+inline std::uint8_t LineSpeedOrdinal(std::uint8_t ordinal) { return devstack::LineOrdinal(ordinal, OfferedSpeeds); }
 using devcommon::CopySettledFile;
 using devcommon::FolderOf;
 
@@ -76,9 +78,9 @@ public:
         : TLumoHwInstance(owner),
           plumbing_(std::make_unique<TPlumbing>(
               F::HolderLifetimeMs,
-              [this] { return std::make_unique<TCommunicator>(comPort, comPortSpeed, AnswerWaitMs()); },
+              [this] { return std::make_unique<TCommunicator>(comPort, LineSpeedOrdinal(comPortSpeed), AnswerWaitMs()); },
               [this] { return comPortLifetimeLogActive ? CommLogFileName() : std::string(); },
-              [this] { return std::to_string(comPort) + "/" + std::to_string(comPortSpeed); }))
+              [this] { return std::to_string(comPort) + "/" + std::to_string(LineSpeedOrdinal(comPortSpeed)); }))
     {
     }
     // The holder goes before the settings it reads for its port log.
@@ -187,8 +189,9 @@ public:
             TextRow("commMode", [this](const std::string& v) { commMode = FindCommMode(v); },
                     [this] { return GetCommModeName(commMode); }),
             IntRow("comPort", comPort),
-            TextRow("comPortSpeed", [this](const std::string& v) { comPortSpeed = BaudToSpeedOrdinal(TextToInt(v)); },
-                    [this] { return std::to_string(SpeedOrdinalToBaud(comPortSpeed)); }),
+            TextRow("comPortSpeed",
+                    [this](const std::string& v) { comPortSpeed = devstack::StoredOrdinal(TextToInt(v), OfferedSpeeds); },
+                    [this] { return std::to_string(devstack::StoredBaudRate(comPortSpeed, OfferedSpeeds)); }),
             IntRow("comPortLifetime", comPortLifetime),
             BoolRow("comPortLifetimeLogActive", comPortLifetimeLogActive),
             IntRow("comPortRsWait", comPortRsWait),

@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,6 +42,29 @@ void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordina
     list.clear();
     for (const std::uint8_t ordinal : ordinals)
         list.push_back({std::to_string(platform::BaudRateOfOrdinal(ordinal)), ordinal, nullptr});
+}
+
+void FillComPorts(TLumoTextList& list, int current, int count)
+{
+    FillComPorts(list, count);
+    if (ListIndexOfCode(current, list) < 0)
+        list.insert(list.begin(), {platform::PortNameOfNumber(current), current, nullptr});
+}
+
+void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordinals, std::uint8_t current)
+{
+    FillComPortSpeeds(list, ordinals);
+    std::uint8_t back = 0;
+    const std::int32_t baud = platform::BaudRateOfOrdinal(current);
+    if (ListIndexOfCode(current, list) < 0 && platform::OrdinalOfBaudRate(baud, back) && back == current)
+        list.insert(list.begin(), {std::to_string(baud), current, nullptr});
+}
+
+void ShowListChoosing(QComboBox& box, const TLumoTextList& list, int code)
+{
+    const QSignalBlocker blocked(&box);
+    ShowTextList(box, list);
+    box.setCurrentIndex(IndexOfCodeOrFirst(code, list));
 }
 
 int IndexOfCodeOrFirst(int code, const TLumoTextList& list)

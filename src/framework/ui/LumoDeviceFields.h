@@ -18,6 +18,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QObject;
@@ -36,6 +37,16 @@ void FillComPorts(TLumoTextList& list, int count = OfferedComPortCount);
 std::vector<std::string> ComPortNames(const std::string& current = {}, int count = OfferedComPortCount);
 // The speeds a device takes, as their baud rates, each holding its rate ordinal.
 void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordinals);
+// What a list offers when the configuration holds an item it lacks (a port
+// number beyond COM255, a speed the device does not take): that item first,
+// then the offered ones, so that the dialog shows the setting as it is and
+// OK stores it back until the user chooses another. A speed ordinal of no
+// rate is nothing to keep: the first offered stands for it, as before.
+void FillComPorts(TLumoTextList& list, int current, int count);
+void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordinals, std::uint8_t current);
+// Puts the list into the box (again) and chooses the item of `code` (the
+// first when none holds it), without the box's change signals.
+void ShowListChoosing(QComboBox& box, const TLumoTextList& list, int code);
 // The entry of the code, else the first entry (-1 for an empty list).
 int IndexOfCodeOrFirst(int code, const TLumoTextList& list);
 

@@ -152,6 +152,27 @@ int TEdNumModel::ApplyValue(long double v)
     return EdNumResult::Done;
 }
 
+QString TEdNumModel::ExactText(long double v) const
+{
+    // As many decimals as the value has (to 18 digits), never fewer than the field's.
+    const std::string exact = FloatToDotText(v);
+    const std::size_t dot = exact.find('.');
+    const int decimals = std::max(sizeDecimal_, dot == std::string::npos ? 0 : int(exact.size() - dot - 1));
+    if (decimals == sizeDecimal_) {
+        QString text = FormatValue(v);
+        const int p = FixDecimals(text);
+        InsertGroupSeparators(p, text);
+        return text;
+    }
+    std::string s = FloatToStrFSep(ffFixed, 18, decimals, v, '.');
+    if (s.size() > std::size_t(MaxTextLength))
+        s.resize(std::size_t(MaxTextLength));
+    QString text = QString::fromStdString(s);
+    text.replace('.', decimal_);
+    InsertGroupSeparators(int(text.lastIndexOf(decimal_)) + 1, text);
+    return text;
+}
+
 int TEdNumModel::LoadValue(long double v)
 {
     if (std::isnan(v))
@@ -163,11 +184,15 @@ int TEdNumModel::LoadValue(long double v)
         return EdNumResult::AboveMaximum;
     if (v < (longint ? LongintMin : ExtendedMin))
         return EdNumResult::BelowMinimum;
-    long double shown = 0;
-    try {
-        shown = RoundExtended(ModeOf(roundType_), sizeDecimal_, v);
-    } catch (...) {
-        return EdNumResult::NotANumber;
+    // An integer field holds whole numbers; a decimal one keeps every decimal
+    // the value has, also more than the field takes.
+    long double shown = v;
+    if (longint) {
+        try {
+            shown = RoundExtended(ModeOf(roundType_), 0, v);
+        } catch (...) {
+            return EdNumResult::NotANumber;
+        }
     }
     if (std::isnan(shown))
         return EdNumResult::NotANumber;
@@ -180,10 +205,7 @@ int TEdNumModel::LoadValue(long double v)
         if (!accept)
             return EdNumResult::Refused;
     }
-    QString text = FormatValue(shown);
-    const int p = FixDecimals(text);
-    InsertGroupSeparators(p, text);
-    text_ = text;
+    text_ = ExactText(shown);
     value_ = shown;
     typedOutOfRange_ = false;
     caret_ = anchor_ = int(text_.size()) + 1;

@@ -92,11 +92,12 @@ public:
     int SetMinValue(long double v);
 
     // A value the program holds (a stored setting, a device's answer): shown
-    // as it is even outside the range, rounded to the field's decimals like
-    // SetValue, and kept as the value until the user changes it. A dialog that
-    // writes back what its fields hold then never changes a setting nobody
-    // touched for want of range. Refused only when it is no number or beyond
-    // the mode's limit.
+    // as it is, even outside the range or with more decimals than the field
+    // takes (those are shown too), and kept as the value until the user
+    // changes it: only what the user types is held to the field's decimals.
+    // A dialog that writes back what its fields hold then never changes a
+    // setting nobody touched. An integer field takes it whole. Refused only
+    // when it is no number or beyond the mode's limit.
     int LoadValue(long double v);
     // Both bounds at once, also when the value lies outside them (a stored
     // value stays). Refused beyond the mode's limits or when crossed.
@@ -161,6 +162,8 @@ public:
 
 private:
     QString FormatValue(long double v) const;
+    // The display text of v with its own decimals (at least the field's).
+    QString ExactText(long double v) const;
     // Shows typed text outside the range without taking it as the value.
     void ShowTypedOutOfRange(const QString& text, int caret);
     bool IsDigitLike(QChar c) const;

@@ -101,8 +101,9 @@ TEST_F(Instance, OddValuesReadAsTheirDefaults)
         "<level id=\"0\" flag=\"2\" rate=\"5\"/><level id=\"8\" flag=\"2\" rate=\"5\"/><level id=\"2\" flag=\"2\"/>"
         "<level id=\"3\" flag=\"6\" rate=\"7.5\"/></vatSetup></instance>");
     fresh.LoadFromXml(document.root());
-    EXPECT_EQ(fresh.comPortSpeed, devstack::SerialSpeed::B9600);
-    EXPECT_NE(Saved(fresh).find("<comPortSpeed>9600</comPortSpeed>"), std::string::npos);
+    // A speed the printer does not take is kept as stored; the line runs at 9600.
+    EXPECT_EQ(fresh.LineSpeed(), devstack::SerialSpeed::B9600);
+    EXPECT_NE(Saved(fresh).find("<comPortSpeed>19200</comPortSpeed>"), std::string::npos);
     EXPECT_EQ(fresh.commMode, EFoxCommMode::VeriFi);
     EXPECT_EQ(fresh.defaultDrawer, 0);
     EXPECT_EQ(fresh.paymentsRegMode, EFoxPaymentsRegMode::Reg);

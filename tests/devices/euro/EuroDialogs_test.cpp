@@ -181,10 +181,13 @@ TEST_F(EuroDialogs, FieldRulesGoodsGroupPortSpeedRatesAndNonPayer)
     TEuroInstanceForm form;
     form.Init(nullptr, false, cfg.get());
     form.Load(&source, source);
-    EXPECT_EQ(form.cbComPort->currentText(), "COM1");
-    EXPECT_EQ(form.Copy()->comPort, 1);
-    EXPECT_EQ(form.cbCPSpeed->currentText(), "9600");
-    EXPECT_EQ(form.Copy()->comPortSpeed, devstack::SerialSpeed::B9600);
+    // A port and a speed the lists lack are shown first, as stored, and kept.
+    EXPECT_EQ(form.cbComPort->currentText(), "COM0");
+    EXPECT_EQ(form.cbComPort->itemText(1), "COM1");
+    EXPECT_EQ(form.Copy()->comPort, 0);
+    EXPECT_EQ(form.cbCPSpeed->currentText(), "600");
+    EXPECT_EQ(form.cbCPSpeed->count(), 3);
+    EXPECT_EQ(form.Copy()->comPortSpeed, 3);
     EXPECT_EQ(form.vatRatePages[2]->currentIndex(), 0);  // 100 shows its rate
     EXPECT_EQ(form.vatRatePages[3]->currentIndex(), 1);  // above 100: "FA"
     EXPECT_EQ(NumEditValue(*form.enDPTNumber), 9);

@@ -135,7 +135,9 @@ TEST(EuroInstance, ReadingStartsFromTheConstructorsValues)
     EXPECT_EQ(instance.paymentsSetup.Items(0)->ID(), 0);
     EXPECT_EQ(instance.paymentsSetup.Items(0)->Symbol(), "");
     EXPECT_EQ(instance.notePrintMode, 0);
-    EXPECT_NE(Saved(instance).find("<comPortSpeed>9600</comPortSpeed>"), std::string::npos);
+    // A speed the registers do not take runs at 9600 and is stored as read.
+    EXPECT_EQ(instance.LineSpeed(), devstack::SerialSpeed::B9600);
+    EXPECT_NE(Saved(instance).find("<comPortSpeed>19200</comPortSpeed>"), std::string::npos);
 }
 
 TEST(EuroInstance, ANonNumberFailsTheReading)

@@ -183,7 +183,9 @@ TEST_F(EuroEkDialog, PortSpeedAndRateRules)
     form->Store(target);
     EXPECT_EQ("COM300", target.comPort);
     EXPECT_EQ(7, target.comPortSpeed);
-    EXPECT_EQ(StrDotToCurr("20"), target.vatSetup.Level(3).rate);
+    // A rate finer than the field's two decimals is shown and stored as it is.
+    EXPECT_TRUE(form->enVatLevelRate[2]->Text().endsWith("995")) << form->enVatLevelRate[2]->Text().toStdString();
+    EXPECT_EQ(StrDotToCurr("19.995"), target.vatSetup.Level(3).rate);
 }
 
 // COM1 can be chosen whether or not an adapter stands behind it: the list is COM1 to COM255 on any

@@ -3,6 +3,7 @@
 // and running device requests against the simulated register.
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 #include "devices/euroek/LumoEuroEkSupportedHw.h"
+#include "devices/euroek/eket/EkETCommunicator.h"
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "library/POSAGlProcs.h"
@@ -120,7 +121,7 @@ TEST(EuroEkSettings, ReadingWhatAFileHoldsOrLacks)
          "<trainingMode>256</trainingMode><showVatOnSale>257</showVatOnSale>"
          "<notePrintMode>Wrapped</notePrintMode><itemNotePrintMode>wrapped</itemNotePrintMode>");
     EXPECT_EQ(eketEuro150FlexyPlus, instance.eketType);
-    EXPECT_EQ(7, instance.comPortSpeed);
+    EXPECT_EQ(9, instance.comPortSpeed);  // 19200, which the register's line does not take
     EXPECT_EQ(Pct("20"), instance.vatSetup.Level(1).rate);
     EXPECT_EQ(1, instance.vatSetup.Level(1).eketType);
     EXPECT_EQ(Currency(), instance.vatSetup.Level(2).rate);
@@ -139,7 +140,9 @@ TEST(EuroEkSettings, ReadingWhatAFileHoldsOrLacks)
     std::string name = "x";
     instance.GetPaymentName(0, name);
     EXPECT_EQ("", name);
-    EXPECT_NE(std::string::npos, Saved(instance).find("<comPortSpeed>9600</comPortSpeed>"));
+    // Stored as read; the line runs at 9600.
+    EXPECT_NE(std::string::npos, Saved(instance).find("<comPortSpeed>19200</comPortSpeed>"));
+    EXPECT_EQ(9600, EkETBaudRate(instance.comPortSpeed));
 }
 
 TEST(EuroEkSettings, StoredCodePageIsOverridden)

@@ -122,12 +122,19 @@ TEST_F(FiskalProDialogs, LoadsAndStoresEveryField)
     EXPECT_EQ(target.ftsignalType, 1);
 }
 
-TEST_F(FiskalProDialogs, StoredSlowSpeedBecomes115200)
+// The dialog offers 115200 only; a stored 9600, which the register's line
+// runs at, is shown as it is and stays until the user chooses 115200.
+TEST_F(FiskalProDialogs, StoredSlowSpeedIsKeptUntilAnotherIsChosen)
 {
     auto& source = Add("KASA1");
     source.comPortSpeed = devstack::SerialSpeed::B9600;
     TFiskalProInstanceForm form;
     Open(form, source);
+    ASSERT_EQ(form.cbCPSpeed->count(), 2);
+    EXPECT_EQ(form.cbCPSpeed->currentText(), "9600");
+    form.Store(source);
+    EXPECT_EQ(source.comPortSpeed, devstack::SerialSpeed::B9600);
+    form.cbCPSpeed->setCurrentIndex(form.cbCPSpeed->findText("115200"));
     form.Store(source);
     EXPECT_EQ(source.comPortSpeed, devstack::SerialSpeed::B115200);
 }

@@ -105,7 +105,9 @@ TEST_P(FiskalProSpeed, LoadsAndOpensTheLine)
 INSTANTIATE_TEST_SUITE_P(Settings, FiskalProSpeed,
                          testing::Values(TSpeedCase{"Fast", "<comPortSpeed>115200</comPortSpeed>", 13, "115200"},
                                          TSpeedCase{"Slow", "<comPortSpeed>9600</comPortSpeed>", 7, "9600"},
-                                         TSpeedCase{"Other", "<comPortSpeed>57600</comPortSpeed>", 7, "9600"},
+                                         // A rate the register does not take is kept as stored; its line runs at 9600.
+                                         TSpeedCase{"Other", "<comPortSpeed>57600</comPortSpeed>", 12, "57600"},
+                                         TSpeedCase{"NoRateOfTheTable", "<comPortSpeed>12345</comPortSpeed>", 7, "9600"},
                                          TSpeedCase{"Missing", "", 0, "9600"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

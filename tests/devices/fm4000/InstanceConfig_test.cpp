@@ -99,10 +99,12 @@ TEST(InstanceReading, UnknownValuesFallBackAndBadNumbersRaise)
     Load(instance, "<instance><commMode>COM</commMode><comPortSpeed>19200</comPortSpeed>"
                    "<notePrintMode>fancy</notePrintMode></instance>");
     EXPECT_EQ(instance.commMode, FT4000CommMode::file);
-    EXPECT_EQ(instance.comPortSpeed, 7);
+    // A speed the printers do not take is kept as stored; the line runs at 9600.
+    EXPECT_EQ(instance.comPortSpeed, 9);
+    EXPECT_EQ(ft4000dev::LineSpeedOrdinal(instance.comPortSpeed), 7);
     EXPECT_EQ(instance.notePrintMode, 0);
     platform::XmlDocument document;
-    EXPECT_EQ(Saved(instance, document).firstChild("comPortSpeed").text(), "9600");
+    EXPECT_EQ(Saved(instance, document).firstChild("comPortSpeed").text(), "19200");
 
     platform::XmlDocument bad;
     ASSERT_TRUE(bad.loadFromBytes("<instance><comPort>one</comPort></instance>"));

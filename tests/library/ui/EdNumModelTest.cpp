@@ -441,8 +441,8 @@ TEST(EdNumModel, ASetValueReplacesTypedTextOutsideTheRange)
 }
 
 // A value the program holds (a stored setting) is shown and kept as it is,
-// also outside the range, so a dialog that stores what its fields hold
-// changes nothing nobody touched; like SetValue, it has the field's decimals.
+// also outside the range or finer than the field's decimals, so a dialog
+// that stores what its fields hold changes nothing nobody touched.
 struct LoadCase {
     const char* name;
     bool decimal;        // an amount with two decimals from 0 up, else plain digits
@@ -485,8 +485,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"TenderCountInRange", false, 0, 99, 7, "7"},
                       LoadCase{"NegativeAmountInAFieldFromZero", true, 0, 999999, -5, "-5,00"},
                       LoadCase{"AmountAboveTheMost", true, 0, 100, 100.5L, "100,50"},
-                      LoadCase{"AmountInRange", true, 0, 999999, 12.5L, "12,50"}),
+                      LoadCase{"AmountInRange", true, 0, 999999, 12.5L, "12,50"},
+                      LoadCase{"RateFinerThanTheField", true, 0, 100, 199950 / 10000.0L, "19,995"},
+                      LoadCase{"AmountFinerAndAboveTheMost", true, 0, 100, 1234567 / 10000.0L, "123,4567"}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+// Only what the user types is held to the field's decimals: a stored finer
+// value stays until the field is edited, and the edit takes the field's.
+TEST(EdNumModel, AFinerStoredValueGivesWayToAnEdit)
+{
+    TEdNumModel m;
+    m.ChangeEditMode(enExtended);
+    m.ChangeSizeDecimal(2);
+    ASSERT_EQ(m.LoadValue(7125 / 1000.0L), EdNumResult::Done);
+    EXPECT_EQ(m.Text(), "7,125");
+    m.SetCaret(1);
+    EXPECT_TRUE(m.TypeChar('1'));
+    EXPECT_EQ(m.Text(), "17,12");
+    EXPECT_EQ(m.GetValue(), 1712 / 100.0L);
+}
 
 TEST(EdNumModel, LoadValueBeyondTheModesLimitIsRefused)
 {

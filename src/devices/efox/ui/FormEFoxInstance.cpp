@@ -469,8 +469,10 @@ void TEFoxInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
     {
         const TSignalsBlocked blocked(FilledControls());
         CbCommMode->setCurrentIndex(ListIndexOfEFoxCommMode(from->commMode, commModes_));
-        cbComPort->setCurrentIndex(ListIndexOfCode(from->comPort, ports_));
-        cbCPSpeed->setCurrentIndex(ListIndexOfCode(from->comPortSpeed, speeds_));
+        FillComPorts(ports_, from->comPort, OfferedComPortCount);
+        ShowListChoosing(*cbComPort, ports_, from->comPort);
+        FillComPortSpeeds(speeds_, EFoxOfferedSpeeds, from->comPortSpeed);
+        ShowListChoosing(*cbCPSpeed, speeds_, from->comPortSpeed);
         SetNumEditValue(*enRsWait, from->comPortRsWait);
         SetNumEditValue(*enComPortLifetime, from->comPortLifetime);
         ebVeriFiExe->setText(QString::fromStdString(from->verifiFileName));

@@ -394,6 +394,13 @@ void TEuroInstanceForm::cbEETypeChange()
         copy->SetEtExtendedType(static_cast<TETModel>(value - EuroETModelBase));
     }
     AfterChange();
+    // A model the user chose that has fewer goods groups takes group 1; a
+    // stored group is shown and kept as it is until the user changes it.
+    if (loading_) {
+        const int goodsGroup = NumEditValue(*enDPTNumber);
+        if (goodsGroup < 1 || goodsGroup > TEEUtils::GetMaxGoodsGroup(copy->eeType))
+            SetNumEditValue(*enDPTNumber, 1);
+    }
 }
 
 void TEuroInstanceForm::chbNonVatPayerClick()
@@ -433,11 +440,7 @@ void TEuroInstanceForm::AfterChange()
     lblEENumber->setVisible(ee);
     enEENumber->setVisible(ee);
 
-    const int largest = TEEUtils::GetMaxGoodsGroup(copy->eeType);
-    const int goodsGroup = NumEditValue(*enDPTNumber);
-    SetNumEditRange(*enDPTNumber, 1, largest);
-    if (goodsGroup < 1 || goodsGroup > largest)
-        SetNumEditValue(*enDPTNumber, 1);
+    SetNumEditRange(*enDPTNumber, 1, TEEUtils::GetMaxGoodsGroup(copy->eeType));
 
     for (std::size_t i = 0; i < 4; ++i) {
         const auto rate = copy->vatSetup.Level(static_cast<std::uint8_t>(i + 1))->rate().raw();
@@ -481,9 +484,11 @@ void TEuroInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
     };
     fill(enEENumber, [&] { SetNumEditValue(*enEENumber, from->eeNumber); });
     copy->SetEENumber(static_cast<std::uint8_t>(NumEditValue(*enEENumber)));
-    fill(cbComPort, [&] { cbComPort->setCurrentIndex(IndexOfCodeOrFirst(from->comPort, ports_)); });
+    FillComPorts(ports_, from->comPort, OfferedComPortCount);
+    ShowListChoosing(*cbComPort, ports_, from->comPort);
     copy->SetComPort(static_cast<std::uint8_t>(ListCodeAt(cbComPort->currentIndex(), ports_)));
-    fill(cbCPSpeed, [&] { cbCPSpeed->setCurrentIndex(IndexOfCodeOrFirst(from->comPortSpeed, speeds_)); });
+    FillComPortSpeeds(speeds_, TLumoEuroHwInstance::OfferedSpeeds, from->comPortSpeed);
+    ShowListChoosing(*cbCPSpeed, speeds_, from->comPortSpeed);
     copy->SetComPortSpeed(static_cast<std::uint8_t>(ListCodeAt(cbCPSpeed->currentIndex(), speeds_)));
     fill(enCenaDecimals, [&] { SetNumEditValue(*enCenaDecimals, from->zobrazovanieCenyADaneDecimals); });
     fill(enJednCenaDecimals, [&] { SetNumEditValue(*enJednCenaDecimals, from->zobrazovanieJednCenyDecimals); });

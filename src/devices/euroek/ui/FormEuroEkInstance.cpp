@@ -312,9 +312,8 @@ void TEuroEkInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& s
     if (port >= 0)
         cbComPort->setCurrentIndex(port);
     cbComPortChange();
-    cbCPSpeed->setCurrentIndex(0);
-    if (const int speed = ListIndexOfCode(from->comPortSpeed, speeds_); speed >= 0)
-        cbCPSpeed->setCurrentIndex(speed);
+    FillComPortSpeeds(speeds_, EkETOfferedSpeeds, from->comPortSpeed);
+    ShowListChoosing(*cbCPSpeed, speeds_, from->comPortSpeed);
     cbCPSpeedChange();
     SetNumEditValue(*enRsWait, from->rsWait);
     enRsWaitChange();

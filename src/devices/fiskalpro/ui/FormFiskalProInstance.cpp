@@ -26,6 +26,9 @@
 
 namespace {
 
+// The speed the dialog offers.
+constexpr std::uint8_t DialogSpeeds[] = {devstack::SerialSpeed::B115200};
+
 constexpr int MaxDisplayLines = 6;
 
 void Name(QWidget* widget, const char* name)
@@ -55,7 +58,6 @@ void TFiskalProInstanceForm::FormCreate()
     setMinimumSize(520, 260);
     lblVisualStyles()->hide();
     btnVisualStyles()->hide();
-    static constexpr std::uint8_t DialogSpeeds[] = {devstack::SerialSpeed::B115200};
     FillComPortSpeeds(speeds_, DialogSpeeds);
     for (int i = 0; i < 4; ++i)
         signals_.push_back({TFiPUtils::GetSignalName(i), i, nullptr});
@@ -288,12 +290,10 @@ void TFiskalProInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance
         cbComPort->setCurrentIndex(at == ports_.end() ? 0 : static_cast<int>(at - ports_.begin()));
     }
     cbComPortChange();
-    {
-        const int speed = ListIndexOfCode(from->comPortSpeed, speeds_);
-        const QSignalBlocker blocked(cbCPSpeed);
-        cbCPSpeed->setCurrentIndex(speed >= 0 ? speed : 0);
-    }
-    // The register's line runs at the one speed the list offers.
+    // The list offers the register's one speed, after a stored one it lacks
+    // (the instance also runs at 9600), kept until the user chooses another.
+    FillComPortSpeeds(speeds_, DialogSpeeds, from->comPortSpeed);
+    ShowListChoosing(*cbCPSpeed, speeds_, from->comPortSpeed);
     cbCPSpeedChange();
     {
         const QSignalBlocker blocked(enRsWait);

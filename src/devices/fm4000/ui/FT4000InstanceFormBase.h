@@ -46,10 +46,10 @@ namespace ft4000ui {
 
 inline const char* ReadLastDocumentsCaption = "načtení informací o posledních prodejech";
 
-// The three speeds the printers take.
-inline void FillComPortSpeeds(TLumoTextList& list)
+// The three speeds the printers take, after a configured one they do not.
+inline void FillComPortSpeeds(TLumoTextList& list, std::uint8_t current = ft4000dev::OfferedSpeeds.front())
 {
-    ::FillComPortSpeeds(list, ft4000dev::OfferedSpeeds);
+    ::FillComPortSpeeds(list, ft4000dev::OfferedSpeeds, current);
 }
 
 template <class T>
@@ -82,8 +82,10 @@ public:
         {
             TSignalsBlocked blocked(FilledControls());
             CbCommMode->setCurrentIndex(IndexOfCommMode(from->commMode, commModes_));
-            cbComPort->setCurrentIndex(IndexOfCodeOrFirst(from->comPort, ports_));
-            cbCPSpeed->setCurrentIndex(IndexOfCodeOrFirst(from->comPortSpeed, speeds_));
+            FillComPorts(ports_, from->comPort, OfferedComPortCount);
+            ShowListChoosing(*cbComPort, ports_, from->comPort);
+            FillComPortSpeeds(speeds_, from->comPortSpeed);
+            ShowListChoosing(*cbCPSpeed, speeds_, from->comPortSpeed);
             SetNumEditValue(*enRsWait, from->comPortRsWait);
             SetNumEditValue(*enComPortLifetime, from->comPortLifetime);
             ebCommRqDir->setText(QString::fromStdString(from->fmCommRqDir));

@@ -1,0 +1,396 @@
+// What a configuration stores survives Lumo: every setting of every device
+// type, read from lumo.cfg and written back (a save of another device's
+// dialog), or shown in its device dialog and stored with OK untouched, comes
+// back as it was read. The stored values are those a dialog does not offer
+// or a field cannot take as typed: numbers outside their range or finer than
+// their field, speeds, ports and list items not in the list. What the
+// instance uses at run time is another matter (a speed the family does not
+// take still runs at its first one); what is stored stays.
+#include "devices/efox/LumoEFoxFamily.h"
+#include "devices/efox/LumoEFoxHwInstance.h"
+#include "devices/efox/ui/EFoxDialogs.h"
+#include "devices/eft4000/LumoeFT4000Family.h"
+#include "devices/eft4000/LumoeFT4000HwInstance.h"
+#include "devices/eft4000/ui/EFT4000Dialogs.h"
+#include "devices/euro/LumoEuroFamily.h"
+#include "devices/euro/LumoEuroHwInstance.h"
+#include "devices/euro/ui/EuroDialogs.h"
+#include "devices/euroek/LumoEuroEkFamily.h"
+#include "devices/euroek/LumoEuroEkHwInstance.h"
+#include "devices/euroek/ui/EuroEkDialogs.h"
+#include "devices/fiskalpro/LumoFiskalProFamily.h"
+#include "devices/fiskalpro/LumoFiskalProHwInstance.h"
+#include "devices/fiskalpro/ui/FiskalProDialogs.h"
+#include "devices/fm4000/LumoFM4000Family.h"
+#include "devices/fm4000/LumoFM4000HwInstance.h"
+#include "devices/fm4000/ui/FM4000Dialogs.h"
+#include "devices/fpt88/LumoFPT88Family.h"
+#include "devices/fpt88/LumoFPT88HwInstance.h"
+#include "devices/fpt88/ui/FPT88Dialogs.h"
+#include "devices/pegasfm06/LumoPegasFM06Family.h"
+#include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
+#include "devices/pegasfm06/ui/PegasFM06Dialogs.h"
+#include "framework/LumoCfg.h"
+#include "framework/LumoFactories.h"
+#include "framework/VersionCtrl.h"
+#include "framework/ui/FormBaseInstance.h"
+#include "framework/ui/LumoFormFactories.h"
+#include "platform/XmlDom.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+T& As(TLumoHwInstance& instance)
+{
+    return dynamic_cast<T&>(instance);
+}
+
+// A stored value: the element (children by name, "name[attr=value]" for the
+// child with that attribute) and "@attr" for an attribute, and the text.
+struct TStored {
+    std::string path;
+    std::string value;
+};
+
+struct KeptCase {
+    const char* name;
+    TLumoHwType type;
+    // What the instance needs to be complete (OK stores only a complete one).
+    std::function<void(TLumoHwInstance&, const std::string& base)> setUp;
+    std::vector<TStored> stored;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A wait above the longest a dialog takes, the VAT rates of the issue (finer
+// than the two decimals of the field, and above the highest rate shown).
+const std::vector<TStored> Rates = {{"vatSetup/level[id=1]@rate", "19.995"},
+                                    {"vatSetup/level[id=2]@rate", "7.125"},
+                                    {"vatSetup/level[id=3]@rate", "100.5"}};
+
+std::vector<TStored> With(std::vector<TStored> a, const std::vector<TStored>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Roundings: a minimal step finer than its two decimals, a border finer than its three.
+std::vector<TStored> Round(const std::string& element)
+{
+    return {{element + "/minimal", "0.0125"}, {element + "/upBorder", "0.0045"}};
+}
+
+const std::vector<TStored> FT4000Stored = With(
+    With({{"comPort", "0"},
+          {"comPortLifetimeLogActive", "1"},
+          {"comPortSpeed", "19200"},
+          {"comPortLifetime", "900000"},
+          {"comPortRsWait", "700000"},
+          {"responseWaitTime", "900000"},
+          {"quickCheckReadyWaitTime", "650000"},
+          {"checkReadyWaitTime", "800000"},
+          {"checkReadyRecoveryTimeout", "700001"}},
+         Rates),
+    With(Round("itemRound"), Round("totalRound")));
+
+const KeptCase Cases[] = {
+    {"FM4000", LumoHw::FT4000,
+     [](TLumoHwInstance& i, const std::string&) { As<TLumoFM4000HwInstance>(i).commMode = FT4000CommMode::comPort; },
+     With(FT4000Stored, {{"nonFiscalLineLength", "250"}})},
+    {"eFT4000Folders", LumoHw::EFT4000,
+     [](TLumoHwInstance& i, const std::string& base) {
+         auto& own = As<TLumoeFT4000HwInstance>(i);
+         own.commMode = FT4000CommMode::file;
+         own.fmCommRqDir = base + "/požiadavky/";
+         own.fmCommRsDir = base + "/odpovede/";
+     },
+     With(With(FT4000Stored, Round("itemUnitPriceRound")), {{"fiscalLineLength", "250"}})},
+    {"EuroEE", LumoHw::Euro,
+     [](TLumoHwInstance& i, const std::string&) {
+         auto& own = As<TLumoEuroHwInstance>(i);
+         own.SetIsEEType(true);
+         own.SetEEType(6);
+     },
+     With({{"comPort", "0"},
+           {"comPortSpeed", "19200"},
+           {"dptNumber", "99"},
+           {"eeNumber", "250"},
+           {"rsWait", "900000"},
+           {"zobrazovanieCenyADaneDecimals", "9"},
+           {"mnozstvoDecimals", "7"}},
+          Rates)},
+    {"EuroET", LumoHw::Euro,
+     [](TLumoHwInstance& i, const std::string&) { As<TLumoEuroHwInstance>(i).SetIsEEType(false); },
+     With({{"comPort", "0"},
+           {"comPortSpeed", "19200"},
+           {"dptNumber", "0"},
+           {"rsWait", "900000"},
+           {"etRoundCfg/unitPriceScale", "9"},
+           {"etRoundCfg/priceRoundPlace", "9"}},
+          Rates)},
+    {"EuroEk", LumoHw::EuroEk, [](TLumoHwInstance&, const std::string&) {},
+     With({{"comPort", "COM300"},
+           {"comPortSpeed", "19200"},
+           {"rsWait", "900000"},
+           {"writeSystemFlagsRecoveryInterval", "900000"},
+           {"eketRoundCfg/unitPriceScale", "9"},
+           {"eketRoundCfg/priceRoundPlace", "9"}},
+          Rates)},
+    {"EFoxProFis", LumoHw::EFox,
+     [](TLumoHwInstance& i, const std::string&) { As<TLumoEFoxHwInstance>(i).commMode = EFoxCommMode::ProFis; },
+     With(With({{"comPort", "0"},
+                {"comPortSpeed", "19200"},
+                {"comPortLifetime", "900000"},
+                {"comPortRsWait", "700000"},
+                {"nonFiscalLineLength", "250"}},
+               Rates),
+          With(Round("itemRound"), Round("paymentsSetup/unit[id=0]/round")))},
+    {"EFoxVeriFi", LumoHw::EFox,
+     [](TLumoHwInstance& i, const std::string& base) {
+         auto& own = As<TLumoEFoxHwInstance>(i);
+         own.commMode = EFoxCommMode::VeriFi;
+         own.verifiFileName = base + "/VeriFi čaká.sh";
+     },
+     With({{"comPortSpeed", "19200"}, {"comPortRsWait", "700000"}}, With(Rates, Round("itemRound")))},
+    {"FiskalPro", LumoHw::FiskalPro, [](TLumoHwInstance&, const std::string&) {},
+     With({{"comPort", "COM300"}, {"comPortSpeed", "9600"}, {"rsWait", "900000"}}, Rates)},
+    {"FPT88", LumoHw::FPT88,
+     [](TLumoHwInstance& i, const std::string& base) {
+         auto& own = As<TLumoFPT88HwInstance>(i);
+         own.FPConnectorInputFileName = base + "/požiadavky/fpc_req.txt";
+         own.FPConnectorOutputFileName = base + "/odpovede/fpc_resp.txt";
+     },
+     With(With({{"responseWaitTime", "900000"}, {"checkReadyWaitTime", "700000"}, {"nonFiscalLineLength", "250"}},
+               Rates),
+          With(Round("totalRound"), Round("paymentsSetup/unit[id=1]/round")))},
+    {"PegasFM06", LumoHw::PegasFM06,
+     [](TLumoHwInstance& i, const std::string& base) {
+         auto& own = As<TLumoPegasFM06HwInstance>(i);
+         own.PegasServerInputFileDir = base + "/požiadavky/";
+         own.PegasServerOutputFileDir = base + "/odpovede/";
+     },
+     With(With({{"deviceNo", "250"},
+                {"responseWaitTime", "900000"},
+                {"checkReadyWaitTime", "700000"},
+                {"nonFiscalLineLength", "250"}},
+               Rates),
+          With(Round("itemTotalRound"), Round("paymentsSetup/unit[id=2]/round")))},
+};
+
+// The child named by one step of a path ("name" or "name[attr=value]").
+platform::XmlNode Step(const platform::XmlNode& parent, const std::string& step)
+{
+    const std::size_t open = step.find('[');
+    if (open == std::string::npos)
+        return parent.firstChild(step);
+    const std::string name = step.substr(0, open);
+    const std::string test = step.substr(open + 1, step.size() - open - 2);
+    const std::size_t eq = test.find('=');
+    for (const platform::XmlNode& child : parent.children(name))
+        if (child.attribute(test.substr(0, eq)) == test.substr(eq + 1))
+            return child;
+    return {};
+}
+
+void Put(platform::XmlNode instance, const TStored& stored)
+{
+    std::string path = stored.path;
+    std::string attribute;
+    if (const std::size_t at = path.find('@'); at != std::string::npos) {
+        attribute = path.substr(at + 1);
+        path.resize(at);
+    }
+    platform::XmlNode node = instance;
+    for (std::size_t from = 0; from <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', from), path.size());
+        node = Step(node, path.substr(from, slash - from));
+        ASSERT_TRUE(node) << path;
+        from = slash + 1;
+    }
+    if (attribute.empty())
+        node.setText(stored.value);
+    else
+        node.setAttribute(attribute, stored.value);
+}
+
+// A decimal number as the same number reads ("0.00450" and "0.0045"), any
+// other text as it is.
+std::string Number(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("-0123456789.") != std::string::npos ||
+        text.find('.') == std::string::npos)
+        return text;
+    std::string number = text;
+    while (number.back() == '0')
+        number.pop_back();
+    if (number.back() == '.')
+        number.pop_back();
+    return number;
+}
+
+std::vector<std::pair<std::string, std::string>> Numbers(std::vector<std::pair<std::string, std::string>> attributes)
+{
+    for (auto& attribute : attributes)
+        attribute.second = Number(attribute.second);
+    return attributes;
+}
+
+// Every element and attribute of `written` holds what that of `read` held,
+// in order (a number may be written with other trailing zeros).
+void ExpectSame(const platform::XmlNode& read, const platform::XmlNode& written, const std::string& where)
+{
+    const std::string here = where + "/" + read.name();
+    ASSERT_EQ(written.name(), read.name()) << where;
+    EXPECT_EQ(Numbers(written.attributes()), Numbers(read.attributes())) << here;
+    const auto readChildren = read.children();
+    const auto writtenChildren = written.children();
+    if (readChildren.empty()) {
+        EXPECT_EQ(Number(written.text()), Number(read.text())) << here;
+        EXPECT_TRUE(writtenChildren.empty()) << here;
+        return;
+    }
+    ASSERT_EQ(writtenChildren.size(), readChildren.size()) << here;
+    for (std::size_t i = 0; i < readChildren.size(); ++i)
+        ExpectSame(readChildren[i], writtenChildren[i], here);
+}
+
+platform::XmlNode InstanceElement(const platform::XmlDocument& document, const std::string& id)
+{
+    const platform::XmlNode list = document.root().firstChild("cfg").firstChild("hwInstances");
+    for (const platform::XmlNode& element : list.children("instance"))
+        if (element.attribute("id") == id)
+            return element;
+    return {};
+}
+
+class KeptOnEveryType : public ::testing::TestWithParam<KeptCase> {
+protected:
+    KeptOnEveryType()
+    {
+        RegisterFM4000Family();
+        RegisterFM4000Dialogs();
+        RegisterEFT4000Family();
+        RegisterEFT4000Dialogs();
+        RegisterEuroFamily();
+        RegisterEuroDialogs();
+        RegisterEuroEkFamily();
+        RegisterEuroEkDialogs();
+        RegisterEFoxFamily();
+        RegisterEFoxDialogs();
+        RegisterFiskalProFamily();
+        RegisterFiskalProDialogs();
+        RegisterFPT88Family();
+        RegisterFPT88Dialogs();
+        RegisterPegasFM06Family();
+        RegisterPegasFM06Dialogs();
+        base = dir.path().toStdString();
+        for (const char* sub : {"požiadavky", "odpovede"})
+            fs::create_directories(base + "/" + sub);
+        const std::string veriFi = base + "/VeriFi čaká.sh";
+        std::ofstream(veriFi) << "#!/bin/sh\nexit 0\n";
+        fs::permissions(veriFi, fs::perms::owner_all);
+        WriteStored();
+    }
+
+    std::unique_ptr<TLumoCfg> NewCfg() const
+    {
+        auto cfg = std::make_unique<TLumoCfg>(TVersionCtrl("3.0.0.0"), base + "/in", base + "/out", base + "/tmp",
+                                              base + "/archive");
+        cfg->machine().SetArchive(false);
+        return cfg;
+    }
+
+    // lumo.cfg with the row's instance, its values as the row stores them.
+    void WriteStored()
+    {
+        const KeptCase& c = GetParam();
+        auto cfg = NewCfg();
+        TLumoHwInstance* instance = cfg->hwInstances().Add(CreateHwInstance(c.type, cfg.get()));
+        instance->SetDefaults();
+        instance->SetId(Id);
+        instance->SetActive(true);
+        c.setUp(*instance, base);
+        std::string error;
+        ASSERT_TRUE(cfg->SaveToFile(Stored(), error)) << error;
+        platform::XmlDocument document;
+        ASSERT_TRUE(document.loadFromFile(Stored(), &error)) << error;
+        platform::XmlNode element = InstanceElement(document, Id);
+        ASSERT_TRUE(element);
+        for (const TStored& stored : c.stored)
+            Put(element, stored);
+        ASSERT_TRUE(document.saveToFile(Stored(), &error)) << error;
+    }
+
+    std::string Stored() const { return base + "/lumo.cfg"; }
+    std::string Written() const { return base + "/uložené.cfg"; }
+
+    void ExpectWrittenAsStored()
+    {
+        platform::XmlDocument read, written;
+        std::string error;
+        ASSERT_TRUE(read.loadFromFile(Stored(), &error)) << error;
+        ASSERT_TRUE(written.loadFromFile(Written(), &error)) << error;
+        const platform::XmlNode before = InstanceElement(read, Id);
+        const platform::XmlNode after = InstanceElement(written, Id);
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(after);
+        ExpectSame(before, after, "");
+    }
+
+    static inline const std::string Id = "POKLADŇA č. 1";
+    QTemporaryDir dir;
+    std::string base;
+};
+
+// Read and written again without any dialog (a save of another device's
+// dialog writes every instance): nothing changes.
+TEST_P(KeptOnEveryType, ASaveWritesBackWhatWasRead)
+{
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(Stored(), error)) << error;
+    ASSERT_TRUE(cfg->SaveToFile(Written(), error)) << error;
+    ExpectWrittenAsStored();
+}
+
+// "Opravit", then OK without touching anything: the instance stores back
+// exactly what it read.
+TEST_P(KeptOnEveryType, AnUntouchedOKStoresBackWhatWasRead)
+{
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(Stored(), error)) << error;
+    TLumoHwInstance* instance = cfg->hwInstances().Find(Id, false);
+    ASSERT_NE(instance, nullptr);
+    auto form = CreateInstanceForm(GetParam().type);
+    form->Init(nullptr, false, cfg.get());
+    form->Load(instance, *instance);
+    form->bbOK()->click();
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    form->Store(*instance);
+    ASSERT_TRUE(cfg->SaveToFile(Written(), error)) << error;
+    ExpectWrittenAsStored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, KeptOnEveryType, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
