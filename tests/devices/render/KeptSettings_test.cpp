@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -425,6 +426,61 @@ TEST_P(KeptOnEveryType, AnUntouchedOKStoresBackWhatWasRead)
     form->Store(*instance);
     ASSERT_TRUE(cfg->SaveToFile(Written(), error)) << error;
     ExpectWrittenAsStored();
+}
+
+// A stored item the list lacks is the box's extra item, chosen; choosing
+// another item of the list stores that one, choosing the stored item again
+// keeps what was stored. The instance runs with its fallback all along.
+TEST(KeptListItem, TheDialogShowsTheStoredItemUntilAnotherIsChosen)
+{
+    RegisterFiskalProFamily();
+    RegisterFiskalProDialogs();
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "in", "out", "tmp", "archive");
+    TLumoHwInstance* stored = cfg.hwInstances().Add(CreateHwInstance(LumoHw::FiskalPro, &cfg));
+    stored->SetDefaults();
+    stored->SetId("POKLADŇA č. 2");
+    platform::XmlDocument document;
+    std::string error;
+    ASSERT_TRUE(document.loadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><instance><notePrintMode>zalomené ôň</notePrintMode>"
+                                       "<ftsignalType>99</ftsignalType></instance>",
+                                       &error))
+        << error;
+    stored->LoadFromXml(document.root());
+    auto& own = As<TLumoFiskalProHwInstance>(*stored);
+    const auto fallbackMode = own.notePrintMode;
+    EXPECT_EQ(own.ftsignalType, 3);
+
+    auto form = CreateInstanceForm(LumoHw::FiskalPro);
+    form->Init(nullptr, false, &cfg);
+    form->Load(stored, *stored);
+    auto* signal = form->findChild<QComboBox*>("cbFTSIGNALType");
+    auto* mode = form->findChild<QComboBox*>("CbNotePrintMode");
+    ASSERT_TRUE(signal && mode);
+    EXPECT_EQ(signal->currentText(), "99");
+    EXPECT_EQ(mode->currentText(), "zalomené ôň");
+    EXPECT_EQ(signal->count(), 5);
+
+    signal->setCurrentIndex(1);  // another signal
+    mode->setCurrentIndex(0);    // the item the stored text runs as, chosen by the user
+    mode->setCurrentIndex(mode->count() - 1);  // and the stored text again
+    form->Store(*stored);
+    platform::XmlDocument written;
+    auto root = written.createRoot("instance");
+    stored->SaveToXml(written, root);
+    EXPECT_EQ(root.firstChild("notePrintMode").text(), "zalomené ôň");
+    EXPECT_NE(root.firstChild("ftsignalType").text(), "99");
+    EXPECT_EQ(own.ftsignalType, 1);
+    EXPECT_EQ(own.notePrintMode, fallbackMode);
+
+    // The stored text chosen away and its fallback item chosen: the item's own text.
+    form->Load(stored, *stored);
+    EXPECT_EQ(mode->currentText(), "zalomené ôň");
+    mode->setCurrentIndex(static_cast<int>(fallbackMode));
+    form->Store(*stored);
+    platform::XmlDocument again;
+    auto againRoot = again.createRoot("instance");
+    stored->SaveToXml(again, againRoot);
+    EXPECT_EQ(againRoot.firstChild("notePrintMode").text(), ItemTextPrintModeName(fallbackMode));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, KeptOnEveryType, ::testing::ValuesIn(Cases),
