@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 Currency C(std::int64_t raw)
@@ -219,10 +222,12 @@ TEST(EuroVatSetup, WritesBackALetterItDoesNotKnow)
     EXPECT_EQ(setup.Level(2)->etType(), 2);
     setup.Level(3)->SetEtType(1);
     platform::XmlDocument written;
-    setup.SaveToXml(written.createRoot("vatSetup"), kept);
-    const std::string bytes = written.saveToBytes();
-    EXPECT_NE(bytes.find("<level id=\"2\" rate=\"19\" etType=\"ž\"/>"), std::string::npos) << bytes;
-    EXPECT_NE(bytes.find("<level id=\"3\" rate=\"5\" etType=\"1\"/>"), std::string::npos) << bytes;
+    const auto root = written.createRoot("vatSetup");
+    setup.SaveToXml(root, kept);
+    std::vector<std::string> types;
+    for (const auto& level : root.children("level"))
+        types.push_back(level.attribute("etType"));
+    EXPECT_EQ(types, (std::vector<std::string>{"0", "ž", "1", "0"}));
 }
 
 TEST(EuroVatSetup, ABadRateFailsTheReading)
