@@ -486,9 +486,15 @@ bool TLumoCfg::ReadInstances(const XmlNode& list, std::string& error)
         if (!ReadBoolAttribute(element, "active", active, error))
             return false;
         instance->SetActive(active);
-        ReadOptionalText(element, "codePage", [&](const std::string& v) { instance->SetCodePage(CodePageByName(v)); });
-        ReadOptionalText(element, "dspCodePage",
-                         [&](const std::string& v) { instance->SetDspCodePage(CodePageByName(v)); });
+        // A code page the list lacks runs as none and is written back as stored.
+        ReadOptionalText(element, "codePage", [&](const std::string& v) {
+            instance->SetCodePage(instance->storedChoices().Read("codePage", v, CodePageByName(v),
+                                                                 CodePageName(CodePageByName(v))));
+        });
+        ReadOptionalText(element, "dspCodePage", [&](const std::string& v) {
+            instance->SetDspCodePage(instance->storedChoices().Read("dspCodePage", v, CodePageByName(v),
+                                                                    CodePageName(CodePageByName(v))));
+        });
         if (!ReadOptionalInt(element, "displayLinesCount",
                              [&](std::int32_t v) { instance->SetDisplayLinesCount(v); }, error) ||
             !ReadOptionalInt(element, "displayLineCharsCount",
@@ -693,8 +699,11 @@ void TLumoCfg::WriteInstances(XmlDocument& document, XmlNode& cfg) const
         element.setAttribute("id", instance->id());
         element.setAttribute("hwId", HwTypeName(instance->GetHwType()));
         element.appendElement("ctrId", instance->ctrId());
-        element.appendElement("codePage", CodePageName(instance->codePage()));
-        element.appendElement("dspCodePage", CodePageName(instance->dspCodePage()));
+        const TLumoStoredChoices& kept = instance->storedChoices();
+        element.appendElement("codePage",
+                              kept.Write("codePage", instance->codePage(), CodePageName(instance->codePage())));
+        element.appendElement("dspCodePage",
+                              kept.Write("dspCodePage", instance->dspCodePage(), CodePageName(instance->dspCodePage())));
         element.appendElement("displayLinesCount", std::to_string(instance->displayLinesCount()));
         element.appendElement("displayLineCharsCount", std::to_string(instance->displayLineCharsCount()));
         XmlNode styles = element.appendElement("visualStyles");

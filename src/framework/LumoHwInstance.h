@@ -8,6 +8,7 @@
 
 #include "framework/LumoCfgEntity.h"
 #include "framework/LumoHwTypes.h"
+#include "framework/LumoStoredChoices.h"
 #include "framework/LumoVisualStyle.h"
 #include "framework/POSORequest.h"
 #include "platform/Currency.h"
@@ -44,6 +45,10 @@ public:
     void SetDisplayLinesCount(std::int32_t value) { displayLinesCount_ = value; }
     void SetDisplayLineCharsCount(std::int32_t value) { displayLineCharsCount_ = value; }
     void SetCtrId(const std::string& value) { ctrId_ = value; }
+    // The enumerated settings read as another item than they name, each with
+    // its stored text (a dialog's working copy carries them too).
+    TLumoStoredChoices& storedChoices() { return storedChoices_; }
+    const TLumoStoredChoices& storedChoices() const { return storedChoices_; }
 
     // The folder of the instance's request files and answer copies: the
     // machine's temporary folder of the configuration that owns it, the
@@ -96,6 +101,7 @@ private:
     std::int32_t displayLinesCount_ = 0;
     std::int32_t displayLineCharsCount_ = 0;
     std::string ctrId_;
+    TLumoStoredChoices storedChoices_;
 };
 
 class TLumoHwInstances : public TLumoCfgEntities<TLumoHwInstance> {

@@ -52,4 +52,25 @@ TSettingRow ElementRow(const std::string& name, std::function<void(const platfor
                        [write, name](platform::XmlNode parent) { write(parent.appendElement(name)); }};
 }
 
+TSettingRow PrintModeRow(const std::string& name, TLumoItemTextPrintMode& mode, TLumoStoredChoices& kept)
+{
+    return ChoiceRow<TLumoItemTextPrintMode>(
+        name, mode, kept, [](const std::string& text) { return ItemTextPrintModeByName(text); },
+        [](TLumoItemTextPrintMode item) { return ItemTextPrintModeName(item); });
+}
+
+void ReadPrintMode(const platform::XmlNode& instance, const std::string& name, TLumoItemTextPrintMode& mode,
+                   TLumoStoredChoices& kept)
+{
+    IfChild(instance, name, [&](const std::string& text) {
+        mode = kept.Read(name, text, ItemTextPrintModeByName(text), ItemTextPrintModeName(ItemTextPrintModeByName(text)));
+    });
+}
+
+void WritePrintMode(platform::XmlNode instance, const std::string& name, TLumoItemTextPrintMode mode,
+                    const TLumoStoredChoices& kept)
+{
+    AppendText(instance, name, kept.Write(name, mode, ItemTextPrintModeName(mode)));
+}
+
 }  // namespace devcfg

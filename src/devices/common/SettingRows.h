@@ -5,6 +5,8 @@
 // element keeps the value); the writer appends one element per row, in the
 // order of the table.
 #include "deviceedge/CfgXml.h"
+#include "framework/LumoHwTypes.h"
+#include "framework/LumoStoredChoices.h"
 #include "platform/Currency.h"
 #include "platform/XmlDom.h"
 
@@ -46,6 +48,31 @@ TSettingRow IntRow(const std::string& name, Int& value)
                        [&value](const platform::XmlNode& element) { value = static_cast<Int>(TextToInt(element.text())); },
                        [&value, name](platform::XmlNode parent) { AppendInt(parent, name, static_cast<std::int64_t>(value)); }};
 }
+
+// An enumerated element: `byText` takes the stored text to the item the
+// family uses (its fallback for a text it does not know), `text` gives an
+// item's own text. A stored text that is not its item's own is kept under
+// the element's name and written back while the setting holds that item.
+template <class Value>
+TSettingRow ChoiceRow(const std::string& name, Value& value, TLumoStoredChoices& kept,
+                      std::function<Value(const std::string&)> byText, std::function<std::string(Value)> text)
+{
+    return TSettingRow{name,
+                       [&value, &kept, name, byText, text](const platform::XmlNode& element) {
+                           const std::string stored = element.text();
+                           value = kept.Read(name, stored, byText(stored), text(byText(stored)));
+                       },
+                       [&value, &kept, name, text](platform::XmlNode parent) {
+                           AppendText(parent, name, kept.Write(name, value, text(value)));
+                       }};
+}
+// A print mode element ("none", "hard", "wrapped").
+TSettingRow PrintModeRow(const std::string& name, TLumoItemTextPrintMode& mode, TLumoStoredChoices& kept);
+// The same for the families that read their elements one by one.
+void ReadPrintMode(const platform::XmlNode& instance, const std::string& name, TLumoItemTextPrintMode& mode,
+                   TLumoStoredChoices& kept);
+void WritePrintMode(platform::XmlNode instance, const std::string& name, TLumoItemTextPrintMode mode,
+                    const TLumoStoredChoices& kept);
 
 // Round: anything with LoadFromXml(element) and SaveToXml(element) (a TRoundCfg).
 template <class Part>

@@ -4,6 +4,7 @@
 #include "deviceedge/CfgXml.h"
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/DeviceRequests.h"
+#include "devices/common/SettingRows.h"
 #include "deviceedge/FileExchange.h"
 #include "deviceedge/Outgoing.h"
 #include "deviceedge/SerialLine.h"
@@ -145,12 +146,19 @@ void TLumoEFoxHwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
     }
 }
 
+namespace {
+std::string VatFlagKey(int id) { return "vatSetup/level" + std::to_string(id) + "/flag"; }
+}  // namespace
+
 void TLumoEFoxHwInstance::LoadFromXml(const platform::XmlNode& instance)
 {
     vatSetup.Reset();
     if (instance.isNull())
         return;
-    IfChild(instance, "commMode", [&](const std::string& t) { commMode = EFoxCommModeFromCode(TextToInt(t)); });
+    IfChild(instance, "commMode", [&](const std::string& t) {
+        commMode = EFoxCommModeFromCode(TextToInt(t));
+        storedChoices().Read("commMode", t, commMode, std::to_string(EFoxCommModeCode(commMode)));
+    });
     IfChild(instance, "comPort", [&](const std::string& t) { comPort = static_cast<std::uint8_t>(TextToInt(t)); });
     IfChild(instance, "comPortSpeed", [&](const std::string& t) { comPortSpeed = devstack::StoredOrdinal(TextToInt(t), EFoxOfferedSpeeds); });
     IfChild(instance, "comPortLifetime", [&](const std::string& t) { comPortLifetime = TextToInt(t); });
@@ -164,7 +172,9 @@ void TLumoEFoxHwInstance::LoadFromXml(const platform::XmlNode& instance)
         auto* target = vatSetup.Level(id);
         if (!target)
             continue;
-        target->flag = EFoxVatFlagFromCode(TextToInt(level.attribute("flag")));
+        const std::string flag = level.attribute("flag");
+        target->flag = EFoxVatFlagFromCode(TextToInt(flag));
+        storedChoices().Read(VatFlagKey(id), flag, target->flag, std::to_string(EFoxVatFlagCode(target->flag)));
         target->rate = StrDotToCurr(level.attribute("rate"));
     }
     if (const auto reg = instance.firstChild("paymentsRegSetup"))
@@ -179,12 +189,18 @@ void TLumoEFoxHwInstance::LoadFromXml(const platform::XmlNode& instance)
         itemQuantityRound.LoadFromXml(round);
     }
     IfChild(instance, "nonFiscalLineLength", [&](const std::string& t) { nonFiscalLineLength = TextToInt(t); });
-    IfChild(instance, "notePrintMode", [&](const std::string& t) { notePrintMode = ItemTextPrintModeByName(t); });
-    IfChild(instance, "itemNotePrintMode", [&](const std::string& t) { itemNotePrintMode = ItemTextPrintModeByName(t); });
+    ReadPrintMode(instance, "notePrintMode", notePrintMode, storedChoices());
+    ReadPrintMode(instance, "itemNotePrintMode", itemNotePrintMode, storedChoices());
     IfChild(instance, "ExportClearEJAfterZReport", [&](const std::string& t) { ExportClearEJAfterZReport = TextToBool(t); });
-    IfChild(instance, "defaultDrawer", [&](const std::string& t) { defaultDrawer = EFoxDrawerFromCode(TextToInt(t)); });
+    IfChild(instance, "defaultDrawer", [&](const std::string& t) {
+        defaultDrawer = EFoxDrawerFromCode(TextToInt(t));
+        storedChoices().Read("defaultDrawer", t, defaultDrawer, std::to_string(EFoxDrawerCode(defaultDrawer)));
+    });
     IfChild(instance, "autoDrawerOpening", [&](const std::string& t) { autoDrawerOpening = TextToBool(t); });
-    IfChild(instance, "paymentsRegMode", [&](const std::string& t) { EFoxPaymentsRegModeByName(t, paymentsRegMode); });
+    IfChild(instance, "paymentsRegMode", [&](const std::string& t) {
+        EFoxPaymentsRegModeByName(t, paymentsRegMode);
+        storedChoices().Read("paymentsRegMode", t, paymentsRegMode, EFoxPaymentsRegModeName(paymentsRegMode));
+    });
     IfChild(instance, "regPaymentsMaxCount", [&](const std::string& t) {
         const std::int32_t count = TextToInt(t);
         const std::string fault = EFoxRegPaymentsMaxCountFault(count, "lumo.cfg, instance " + id());
@@ -199,7 +215,8 @@ void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::X
     (void)document;
     if (instance.isNull())
         return;
-    AppendInt(instance, "commMode", EFoxCommModeCode(commMode));
+    const TLumoStoredChoices& kept = storedChoices();
+    AppendText(instance, "commMode", kept.Write("commMode", commMode, std::to_string(EFoxCommModeCode(commMode))));
     AppendInt(instance, "comPort", comPort);
     AppendInt(instance, "comPortSpeed", devstack::StoredBaudRate(comPortSpeed, EFoxOfferedSpeeds));
     AppendInt(instance, "comPortLifetime", comPortLifetime);
@@ -210,7 +227,8 @@ void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::X
     for (const auto& level : vatSetup.Levels()) {
         auto element = vat.appendElement("level");
         element.setAttribute("id", std::to_string(level->id));
-        element.setAttribute("flag", std::to_string(EFoxVatFlagCode(level->flag)));
+        element.setAttribute("flag",
+                             kept.Write(VatFlagKey(level->id), level->flag, std::to_string(EFoxVatFlagCode(level->flag))));
         element.setAttribute("rate", CurrToStrDot(level->rate));
     }
     paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"), devcfg::TTenderLayout::symbolList);
@@ -220,12 +238,13 @@ void TLumoEFoxHwInstance::SaveToXml(platform::XmlDocument& document, platform::X
     quantity.setAttribute("active", itemQuantityRoundActive ? "1" : "0");
     itemQuantityRound.SaveToXml(quantity);
     AppendInt(instance, "nonFiscalLineLength", nonFiscalLineLength);
-    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
-    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
+    WritePrintMode(instance, "notePrintMode", notePrintMode, kept);
+    WritePrintMode(instance, "itemNotePrintMode", itemNotePrintMode, kept);
     AppendBool(instance, "ExportClearEJAfterZReport", ExportClearEJAfterZReport);
-    AppendInt(instance, "defaultDrawer", EFoxDrawerCode(defaultDrawer));
+    AppendText(instance, "defaultDrawer", kept.Write("defaultDrawer", defaultDrawer, std::to_string(EFoxDrawerCode(defaultDrawer))));
     AppendBool(instance, "autoDrawerOpening", autoDrawerOpening);
-    AppendText(instance, "paymentsRegMode", EFoxPaymentsRegModeName(paymentsRegMode));
+    AppendText(instance, "paymentsRegMode",
+               kept.Write("paymentsRegMode", paymentsRegMode, EFoxPaymentsRegModeName(paymentsRegMode)));
     AppendInt(instance, "regPaymentsMaxCount", regPaymentsMaxCount);
 }
 

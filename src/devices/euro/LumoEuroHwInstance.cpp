@@ -5,6 +5,7 @@
 
 #include "deviceedge/CfgXml.h"
 #include "devices/common/ConnectionText.h"
+#include "devices/common/SettingRows.h"
 #include "devices/euro/ee/EEInfoCommands.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
@@ -96,9 +97,12 @@ void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "eeType", [&](const std::string& v) {
         TEEModel model = 0;
         TEEUtils::FindModelByTypeByte(ToByte(v), model);  // an unknown byte leaves model 0
-        eeType = model;
+        eeType = storedChoices().Read("eeType", v, model, std::to_string(TEEUtils::GetModelTypeByte(model)));
     });
-    IfChild(instance, "etExtendedType", [&](const std::string& v) { FindETModel(v, etExtendedType); });
+    IfChild(instance, "etExtendedType", [&](const std::string& v) {
+        FindETModel(v, etExtendedType);
+        storedChoices().Read("etExtendedType", v, etExtendedType, GetETModelId(etExtendedType));
+    });
     IfChild(instance, "eeNumber", [&](const std::string& v) { eeNumber = ToByte(v); });
     IfChild(instance, "comPort", [&](const std::string& v) { comPort = ToByte(v); });
     IfChild(instance, "comPortSpeed",
@@ -115,13 +119,13 @@ void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "paymentAsInvoicePayment", [&](const std::string& v) { paymentAsInvoicePayment = TextToBool(v); });
     IfChild(instance, "acceptZeroPricedItem", [&](const std::string& v) { acceptZeroPricedItem = TextToBool(v); });
     if (const auto vat = instance.firstChild("vatSetup"))
-        vatSetup.LoadFromXml(vat);
+        vatSetup.LoadFromXml(vat, storedChoices());
     if (const auto round = instance.firstChild("etRoundCfg"))
         etRoundCfg.LoadFromXml(round);
     if (const auto payments = instance.firstChild("paymentsSetup"))
         paymentsSetup.LoadFromXml(payments);
-    IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
-    IfChild(instance, "itemNotePrintMode", [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
+    devcfg::ReadPrintMode(instance, "notePrintMode", notePrintMode, storedChoices());
+    devcfg::ReadPrintMode(instance, "itemNotePrintMode", itemNotePrintMode, storedChoices());
 }
 
 void TLumoEuroHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
@@ -130,8 +134,10 @@ void TLumoEuroHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& i
         return;
     using namespace devcfg;
     AppendBool(instance, "isEEType", isEEType);
-    AppendInt(instance, "eeType", TEEUtils::GetModelTypeByte(eeType));
-    AppendText(instance, "etExtendedType", GetETModelId(etExtendedType));
+    AppendText(instance, "eeType",
+               storedChoices().Write("eeType", eeType, std::to_string(TEEUtils::GetModelTypeByte(eeType))));
+    AppendText(instance, "etExtendedType",
+               storedChoices().Write("etExtendedType", etExtendedType, GetETModelId(etExtendedType)));
     AppendInt(instance, "eeNumber", eeNumber);
     AppendInt(instance, "comPort", comPort);
     AppendInt(instance, "comPortSpeed", devstack::StoredBaudRate(comPortSpeed, OfferedSpeeds));
@@ -145,11 +151,11 @@ void TLumoEuroHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& i
     AppendInt(instance, "mnozstvoDecimals", mnozstvoDecimals);
     AppendInt(instance, "dptNumber", dptNumber);
     AppendInt(instance, "rsWait", rsWait);
-    vatSetup.SaveToXml(instance.appendElement("vatSetup"));
+    vatSetup.SaveToXml(instance.appendElement("vatSetup"), storedChoices());
     etRoundCfg.SaveToXml(instance.appendElement("etRoundCfg"));
     paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"));
-    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
-    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
+    WritePrintMode(instance, "notePrintMode", notePrintMode, storedChoices());
+    WritePrintMode(instance, "itemNotePrintMode", itemNotePrintMode, storedChoices());
 }
 
 bool TLumoEuroHwInstance::MaySell(const TLumoEuroVatLevel& level) const

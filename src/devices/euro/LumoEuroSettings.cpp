@@ -37,7 +37,11 @@ void TLumoEuroVatSetup::Assign(const TLumoEuroVatSetup& source)
     }
 }
 
-void TLumoEuroVatSetup::LoadFromXml(const platform::XmlNode& element)
+namespace {
+std::string EtTypeKey(int id) { return "vatSetup/level" + std::to_string(id) + "/etType"; }
+}  // namespace
+
+void TLumoEuroVatSetup::LoadFromXml(const platform::XmlNode& element, TLumoStoredChoices& kept)
 {
     for (const auto& node : element.children("level")) {
         if (!node.hasAttribute("id") || !node.hasAttribute("rate"))
@@ -50,19 +54,21 @@ void TLumoEuroVatSetup::LoadFromXml(const platform::XmlNode& element)
         level->SetRate(rate);
         if (node.hasAttribute("etType")) {
             TETTaxGroupType type = 0;
-            TEuroETCodes::FindTaxGroupType(node.attribute("etType"), type);
-            level->SetEtType(type);
+            const std::string text = node.attribute("etType");
+            TEuroETCodes::FindTaxGroupType(text, type);
+            level->SetEtType(kept.Read(EtTypeKey(id), text, type, TEuroETCodes::GetTaxGroupTypeLetter(type)));
         }
     }
 }
 
-void TLumoEuroVatSetup::SaveToXml(platform::XmlNode element) const
+void TLumoEuroVatSetup::SaveToXml(platform::XmlNode element, const TLumoStoredChoices& kept) const
 {
     for (const auto& level : levels_) {
         auto node = element.appendElement("level");
         node.setAttribute("id", std::to_string(level->id()));
         node.setAttribute("rate", CurrToStrDot(level->rate()));
-        node.setAttribute("etType", TEuroETCodes::GetTaxGroupTypeLetter(level->etType()));
+        node.setAttribute("etType", kept.Write(EtTypeKey(level->id()), level->etType(),
+                                               TEuroETCodes::GetTaxGroupTypeLetter(level->etType())));
     }
 }
 

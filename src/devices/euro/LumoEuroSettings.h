@@ -2,6 +2,7 @@
 // Settings of a Euro cash register: its four VAT levels, the ET price
 // rounding, the ET register models and the combined model list of the
 // instance dialog (the ten EE models, then the four ET models).
+#include "framework/LumoStoredChoices.h"
 #include "devices/euro/EuroETCodes.h"
 #include "devices/euro/ee/EEConsts.h"
 #include "framework/LumoHwTypes.h"
@@ -49,9 +50,10 @@ public:
 
     // `level` children with `id`, `rate` (percent, dot decimal) and an
     // optional `etType`; a level without id or rate, or with another id, is skipped.
-    void LoadFromXml(const platform::XmlNode& element);
+    // A level's etType the table lacks is kept in `kept` and written back.
+    void LoadFromXml(const platform::XmlNode& element, TLumoStoredChoices& kept);
     // The four levels in the order 1 to 4.
-    void SaveToXml(platform::XmlNode element) const;
+    void SaveToXml(platform::XmlNode element, const TLumoStoredChoices& kept) const;
 
 private:
     std::array<std::unique_ptr<TLumoEuroVatLevel>, LevelCount> levels_;

@@ -2,6 +2,7 @@
 
 #include "deviceedge/CfgXml.h"
 #include "devices/common/ConnectionText.h"
+#include "devices/common/SettingRows.h"
 #include "devices/euroek/LumoEuroEkSupportedHw.h"
 #include "devices/euroek/POSSEuroEkETRequest.h"
 #include "devices/euroek/eket/EkETCommunicator.h"
@@ -69,6 +70,14 @@ void TLumoEuroEkHwInstance::CopyPayments(const TLumoEuroEkPaymentsSetup& source,
         target.Assign(source);
 }
 
+namespace {
+// The texts of the items: a value beyond a table is written as its last item.
+std::string ModelText(int model) { return TEkETUtils::ModelId(std::min<int>(model, eketEuro150FlexyPlus)); }
+std::string VatTypeText(int type) { return TEkETUtils::VatTypeCode(std::min<int>(type, 2)); }
+std::string RoundTypeText(int type) { return TEkETUtils::RoundTypeCode(std::min<int>(type, 4)); }
+std::string VatTypeKey(int id) { return "vatSetup/level" + std::to_string(id) + "/eketType"; }
+}  // namespace
+
 void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
 {
     vatSetup.ClearRates();
@@ -79,7 +88,7 @@ void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "eketType", [&](const std::string& v) {
         int index = 0;
         TEkETUtils::FindModel(v, index);
-        eketType = static_cast<std::uint8_t>(index);
+        eketType = storedChoices().Read("eketType", v, static_cast<std::uint8_t>(index), ModelText(index));
     });
     IfChild(instance, "comPort", [&](const std::string& v) { comPort = v; });
     IfChild(instance, "comPortSpeed", [&](const std::string& v) { comPortSpeed = devstack::StoredOrdinal(TextToInt(v), EkETOfferedSpeeds); });
@@ -101,8 +110,10 @@ void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
             target.SetRate(StrDotToCurr(level.attribute("rate")));
             if (level.hasAttribute("eketType")) {
                 int type = 0;
-                TEkETUtils::FindVatType(level.attribute("eketType"), type);
-                target.SetEketType(static_cast<std::uint8_t>(type));
+                const std::string text = level.attribute("eketType");
+                TEkETUtils::FindVatType(text, type);
+                target.SetEketType(
+                    storedChoices().Read(VatTypeKey(id), text, static_cast<std::uint8_t>(type), VatTypeText(type)));
             }
         }
     }
@@ -114,15 +125,15 @@ void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
         IfChild(round, "priceRoundType", [&](const std::string& v) {
             int type = 0;
             TEkETUtils::FindRoundType(v, type);
-            eketRoundCfg.SetPriceRoundType(static_cast<std::uint8_t>(type));
+            eketRoundCfg.SetPriceRoundType(
+                storedChoices().Read("eketRoundCfg/priceRoundType", v, static_cast<std::uint8_t>(type), RoundTypeText(type)));
         });
     }
     if (const auto payments = instance.firstChild("paymentsSetup")) {
         paymentsSetup.LoadFromXml(payments);
     }
-    IfChild(instance, "notePrintMode", [&](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); });
-    IfChild(instance, "itemNotePrintMode",
-            [&](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); });
+    devcfg::ReadPrintMode(instance, "notePrintMode", notePrintMode, storedChoices());
+    devcfg::ReadPrintMode(instance, "itemNotePrintMode", itemNotePrintMode, storedChoices());
 }
 
 void TLumoEuroEkHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& instance) const
@@ -130,7 +141,7 @@ void TLumoEuroEkHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode&
     if (instance.isNull())
         return;
     using namespace devcfg;
-    AppendText(instance, "eketType", TEkETUtils::ModelId(std::min<int>(eketType, eketEuro150FlexyPlus)));
+    AppendText(instance, "eketType", storedChoices().Write("eketType", eketType, ModelText(eketType)));
     AppendText(instance, "comPort", comPort);
     AppendInt(instance, "comPortSpeed", devstack::StoredBaudRate(comPortSpeed, EkETOfferedSpeeds));
     AppendInt(instance, "writeSystemFlagsRecoveryInterval", writeSystemFlagsRecoveryInterval);
@@ -144,16 +155,17 @@ void TLumoEuroEkHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode&
         auto element = vat.appendElement("level");
         element.setAttribute("id", std::to_string(id));
         element.setAttribute("rate", CurrToStrDot(level.rate));
-        element.setAttribute("eketType", TEkETUtils::VatTypeCode(std::min<int>(level.eketType, 2)));
+        element.setAttribute("eketType", storedChoices().Write(VatTypeKey(id), level.eketType, VatTypeText(level.eketType)));
     }
     auto round = instance.appendElement("eketRoundCfg");
     AppendInt(round, "unitPriceScale", eketRoundCfg.unitPriceScale);
-    AppendText(round, "priceRoundType", TEkETUtils::RoundTypeCode(std::min<int>(eketRoundCfg.priceRoundType, 4)));
+    AppendText(round, "priceRoundType", storedChoices().Write("eketRoundCfg/priceRoundType", eketRoundCfg.priceRoundType,
+                                                              RoundTypeText(eketRoundCfg.priceRoundType)));
     AppendInt(round, "priceRoundPlace", eketRoundCfg.priceRoundPlace);
     auto payments = instance.appendElement("paymentsSetup");
     paymentsSetup.SaveToXml(payments);
-    AppendText(instance, "notePrintMode", ItemTextPrintModeName(notePrintMode));
-    AppendText(instance, "itemNotePrintMode", ItemTextPrintModeName(itemNotePrintMode));
+    WritePrintMode(instance, "notePrintMode", notePrintMode, storedChoices());
+    WritePrintMode(instance, "itemNotePrintMode", itemNotePrintMode, storedChoices());
 }
 
 bool TLumoEuroEkHwInstance::GetVatLevelForRate(TPOSOItemKind, std::uint8_t& vatLevel, Currency vatRate, Currency)

@@ -78,21 +78,17 @@ devcfg::TSettingRows TLumoFiskalProHwInstance::Rows()
                 paymentsSetup.LoadFromXml(element, &TLumoFiskalProPaymentsSetup::ByteCode, TTenderLayout::symbolList);
             },
             [this](platform::XmlNode element) { paymentsSetup.SaveToXml(element, TTenderLayout::symbolList); }),
-        TextRow(
-            "notePrintMode", [this](const std::string& v) { notePrintMode = ItemTextPrintModeByName(v); },
-            [this] { return ItemTextPrintModeName(notePrintMode); }),
-        TextRow(
-            "itemNotePrintMode", [this](const std::string& v) { itemNotePrintMode = ItemTextPrintModeByName(v); },
-            [this] { return ItemTextPrintModeName(itemNotePrintMode); }),
+        PrintModeRow("notePrintMode", notePrintMode, storedChoices()),
+        PrintModeRow("itemNotePrintMode", itemNotePrintMode, storedChoices()),
         // The code of the drawer signal; a code outside the table reads as the last signal.
-        TextRow(
-            "ftsignalType",
-            [this](const std::string& v) {
+        ChoiceRow<std::uint8_t>(
+            "ftsignalType", ftsignalType, storedChoices(),
+            [](const std::string& v) {
                 int index = 0;
                 TFiPUtils::FindSignalType(TextToInt(v), index);
-                ftsignalType = static_cast<std::uint8_t>(index);
+                return static_cast<std::uint8_t>(index);
             },
-            [this] { return std::to_string(TFiPUtils::GetSignalCode(ftsignalType <= 3 ? ftsignalType : 3)); }),
+            [](std::uint8_t signal) { return std::to_string(TFiPUtils::GetSignalCode(signal <= 3 ? signal : 3)); }),
     };
 }
 

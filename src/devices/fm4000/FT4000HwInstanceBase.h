@@ -173,21 +173,14 @@ public:
         devcfg::SaveSettings(instance, const_cast<TFT4000HwInstanceBase*>(this)->Settings());
     }
 
-    // A print mode element by its name ("none", "hard", "wrapped").
-    static devcfg::TSettingRow PrintModeRow(const std::string& name, TLumoItemTextPrintMode& mode)
-    {
-        return devcfg::TextRow(
-            name, [&mode](const std::string& v) { mode = ItemTextPrintModeByName(v); },
-            [&mode] { return ItemTextPrintModeName(mode); });
-    }
-
     // Every configuration element of the instance, in the order of the file.
     devcfg::TSettingRows Settings()
     {
         using namespace devcfg;
         TSettingRows rows = {
-            TextRow("commMode", [this](const std::string& v) { commMode = FindCommMode(v); },
-                    [this] { return GetCommModeName(commMode); }),
+            ChoiceRow<decltype(commMode)>(
+                "commMode", commMode, storedChoices(), [](const std::string& v) { return FindCommMode(v); },
+                [](decltype(commMode) mode) { return GetCommModeName(mode); }),
             IntRow("comPort", comPort),
             TextRow("comPortSpeed",
                     [this](const std::string& v) { comPortSpeed = devstack::StoredOrdinal(TextToInt(v), OfferedSpeeds); },
@@ -212,8 +205,8 @@ public:
         };
         for (auto& row : ModelRows())
             rows.push_back(std::move(row));
-        rows.push_back(PrintModeRow("notePrintMode", notePrintMode));
-        rows.push_back(PrintModeRow("itemNotePrintMode", itemNotePrintMode));
+        rows.push_back(PrintModeRow("notePrintMode", notePrintMode, storedChoices()));
+        rows.push_back(PrintModeRow("itemNotePrintMode", itemNotePrintMode, storedChoices()));
         rows.push_back(BoolRow("SystemTimeToInternalClockAfterReceipt", SystemTimeToInternalClockAfterReceipt));
         rows.push_back(BoolRow("openDrawerAfterReceipt", openDrawerAfterReceipt));
         return rows;

@@ -124,13 +124,19 @@ devcfg::TSettingRows TLumoFPT88HwInstance::Rows()
         RoundRow("itemQuantityRound", itemQuantityRound),
         RoundRow("totalRound", totalRound),
         IntRow("nonFiscalLineLength", nonFiscalLineLength),
-        TextRow(
-            "defaultDrawer", [this](const std::string& v) { defaultDrawer = FPT88DrawerFromValue(TextToInt(v)); },
-            [this] { return std::to_string(FPT88DrawerValue(defaultDrawer)); }),
+        ChoiceRow<decltype(defaultDrawer)>(
+            "defaultDrawer", defaultDrawer, storedChoices(),
+            [](const std::string& v) { return FPT88DrawerFromValue(TextToInt(v)); },
+            [](decltype(defaultDrawer) drawer) { return std::to_string(FPT88DrawerValue(drawer)); }),
         BoolRow("autoDrawerOpening", autoDrawerOpening),
         BoolRow("singleCommandInvoicePayment", singleCommandInvoicePayment),
     };
 }
+
+namespace {
+std::string FlagKey(int id) { return "vatSetup/level" + std::to_string(id) + "/flag"; }
+std::string FlagText(std::uint8_t flag) { return std::to_string(FPT88VatFlagValue(flag)); }
+}  // namespace
 
 void TLumoFPT88HwInstance::LoadVatSetup(const platform::XmlNode& element)
 {
@@ -141,8 +147,11 @@ void TLumoFPT88HwInstance::LoadVatSetup(const platform::XmlNode& element)
         if (id < 1 || id > TLumoFPT88VatSetup::LevelCount)
             continue;
         auto& target = vatSetup.Level(id);
-        if (level.hasAttribute("flag"))
-            target.flag = FPT88VatFlagFromValue(TextToInt(level.attribute("flag")));
+        if (level.hasAttribute("flag")) {
+            const std::string text = level.attribute("flag");
+            const std::uint8_t flag = FPT88VatFlagFromValue(TextToInt(text));
+            target.flag = storedChoices().Read(FlagKey(id), text, flag, FlagText(flag));
+        }
         target.rate = StrDotToCurr(level.attribute("rate"));
     }
 }
@@ -153,7 +162,7 @@ void TLumoFPT88HwInstance::SaveVatSetup(platform::XmlNode element) const
         const auto& level = vatSetup.Level(i);
         auto child = element.appendElement("level");
         child.setAttribute("id", std::to_string(level.id));
-        child.setAttribute("flag", std::to_string(FPT88VatFlagValue(level.flag)));
+        child.setAttribute("flag", storedChoices().Write(FlagKey(i), level.flag, FlagText(level.flag)));
         child.setAttribute("rate", CurrToStrDot(level.rate));
     }
 }

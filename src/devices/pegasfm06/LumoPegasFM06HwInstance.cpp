@@ -119,26 +119,21 @@ devcfg::TSettingRows TLumoPegasFM06HwInstance::Rows()
 {
     using namespace devcfg;
     // An option kept as its table index and stored as the table's value.
-    const auto option = [](const std::string& name, std::uint8_t& index, bool (*find)(int, int&), int (*value)(int)) {
-        return TextRow(
-            name,
-            [&index, find](const std::string& v) {
+    const auto option = [this](const std::string& name, std::uint8_t& index, bool (*find)(int, int&), int (*value)(int)) {
+        return ChoiceRow<std::uint8_t>(
+            name, index, storedChoices(),
+            [find](const std::string& v) {
                 int found = 0;
                 find(TextToInt(v), found);
-                index = static_cast<std::uint8_t>(found);
+                return static_cast<std::uint8_t>(found);
             },
-            [&index, value] { return std::to_string(value(index)); });
+            [value](std::uint8_t item) { return std::to_string(value(item)); });
     };
     // Booleans count only their low byte.
     const auto flag = [](const std::string& name, bool& value) {
         return TextRow(
             name, [&value](const std::string& v) { value = ToBool(v); },
             [&value] { return std::to_string(BoolToInt(value)); });
-    };
-    const auto printMode = [](const std::string& name, TLumoItemTextPrintMode& mode) {
-        return TextRow(
-            name, [&mode](const std::string& v) { mode = ItemTextPrintModeByName(v); },
-            [&mode] { return ItemTextPrintModeName(mode); });
     };
     return {
         IntRow("deviceNo", deviceNo),
@@ -169,21 +164,29 @@ devcfg::TSettingRows TLumoPegasFM06HwInstance::Rows()
                 element.appendElement("upBorderIncl", std::to_string(BoolToInt(itemTotalRound.upBorderIncl)));
             }),
         IntRow("nonFiscalLineLength", nonFiscalLineLength),
-        printMode("notePrintMode", notePrintMode),
-        printMode("itemNotePrintMode", itemNotePrintMode),
+        PrintModeRow("notePrintMode", notePrintMode, storedChoices()),
+        PrintModeRow("itemNotePrintMode", itemNotePrintMode, storedChoices()),
         option("zxReportSubType", zxReportSubType, U::FindZXReportSubType, U::GetZXReportSubTypeValue),
         option("displayType", displayType, U::FindDisplayType, U::GetDisplayTypeValue),
         option("grafickaHlavickaType", grafickaHlavickaType, U::FindGraphicType, U::GetGraphicTypeValue),
         option("grafickaPatickaType", grafickaPatickaType, U::FindGraphicType, U::GetGraphicTypeValue),
         TextRow("paymentItemPrefix", paymentItemPrefix),
         flag("saleTrainingModeActive", saleTrainingModeActive),
-        TextRow(
-            "defaultDrawer",
-            [this](const std::string& v) { defaultDrawer = static_cast<std::uint8_t>(U::FindDrawer(TextToInt(v))); },
-            [this] { return std::to_string(U::DrawerValues[defaultDrawer == 1 ? 1 : 0]); }),
+        ChoiceRow<std::uint8_t>(
+            "defaultDrawer", defaultDrawer, storedChoices(),
+            [](const std::string& v) { return static_cast<std::uint8_t>(U::FindDrawer(TextToInt(v))); },
+            [](std::uint8_t drawer) { return std::to_string(U::DrawerValues[drawer == 1 ? 1 : 0]); }),
         flag("autoDrawerOpening", autoDrawerOpening),
     };
 }
+
+namespace {
+std::string FlagKey(int id) { return "vatSetup/level" + std::to_string(id) + "/flag"; }
+std::string FlagText(std::uint8_t flag)
+{
+    return std::to_string(U::VatFlagValues[flag == PegasFM06VatFlag::Inactive ? 1 : 0]);
+}
+}  // namespace
 
 void TLumoPegasFM06HwInstance::LoadVatSetup(const platform::XmlNode& element)
 {
@@ -194,8 +197,11 @@ void TLumoPegasFM06HwInstance::LoadVatSetup(const platform::XmlNode& element)
         if (id < 1 || id > TLumoPegasFM06VatSetup::LevelCount)
             continue;
         auto& target = vatSetup.Level(id);
-        if (level.hasAttribute("flag"))
-            target.flag = static_cast<std::uint8_t>(U::FindVatFlag(TextToInt(level.attribute("flag"))));
+        if (level.hasAttribute("flag")) {
+            const std::string text = level.attribute("flag");
+            const auto flag = static_cast<std::uint8_t>(U::FindVatFlag(TextToInt(text)));
+            target.flag = storedChoices().Read(FlagKey(id), text, flag, FlagText(flag));
+        }
         target.rate = StrDotToCurr(level.attribute("rate"));
     }
 }
@@ -206,7 +212,7 @@ void TLumoPegasFM06HwInstance::SaveVatSetup(platform::XmlNode element) const
         const auto& level = vatSetup.Level(i);
         auto child = element.appendElement("level");
         child.setAttribute("id", std::to_string(level.id));
-        child.setAttribute("flag", std::to_string(U::VatFlagValues[level.flag == PegasFM06VatFlag::Inactive ? 1 : 0]));
+        child.setAttribute("flag", storedChoices().Write(FlagKey(i), level.flag, FlagText(level.flag)));
         child.setAttribute("rate", CurrToStrDot(level.rate));
     }
 }

@@ -116,6 +116,7 @@ void TBaseInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
     copy.SetDspCodePage(source.dspCodePage());
     copy.SetDisplayLinesCount(source.displayLinesCount());
     copy.SetDisplayLineCharsCount(source.displayLineCharsCount());
+    copy.storedChoices() = source.storedChoices();
 
     const bool locked = IdLocked(edited);
     {
@@ -148,6 +149,7 @@ void TBaseInstanceForm::Store(TLumoHwInstance& target)
     target.SetDspCodePage(editCopy_->dspCodePage());
     target.SetDisplayLinesCount(editCopy_->displayLinesCount());
     target.SetDisplayLineCharsCount(editCopy_->displayLineCharsCount());
+    target.storedChoices() = editCopy_->storedChoices();
     AssignModelFields(*editCopy_, target);
 }
 

@@ -60,6 +60,32 @@ void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordina
         list.insert(list.begin(), {std::to_string(baud), current, nullptr});
 }
 
+namespace {
+// Marks the box's item that stands for a stored text.
+constexpr int StoredChoiceRole = Qt::UserRole + 7;
+}  // namespace
+
+void ShowStoredChoice(QComboBox& box, const TLumoStoredChoices& kept, const std::string& key)
+{
+    const QSignalBlocker blocked(&box);
+    for (int i = box.count() - 1; i >= 0; --i)
+        if (box.itemData(i, StoredChoiceRole).toBool())
+            box.removeItem(i);
+    const TLumoStoredChoices::TChoice* stored = kept.Find(key);
+    if (!stored || stored->released)
+        return;
+    box.addItem(QString::fromStdString(stored->text));
+    box.setItemData(box.count() - 1, true, StoredChoiceRole);
+    box.setCurrentIndex(box.count() - 1);
+}
+
+bool IsStoredChoice(const QComboBox& box, TLumoStoredChoices& kept, const std::string& key)
+{
+    const bool stored = box.currentIndex() >= 0 && box.itemData(box.currentIndex(), StoredChoiceRole).toBool();
+    kept.Choose(key, stored);
+    return stored && kept.Find(key);
+}
+
 void ShowListChoosing(QComboBox& box, const TLumoTextList& list, int code)
 {
     const QSignalBlocker blocked(&box);

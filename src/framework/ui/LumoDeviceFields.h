@@ -4,6 +4,7 @@
 // ten-thousandths, the rounding group of three fields, the folder chooser,
 // and the signal hold while a dialog fills its controls.
 #include "framework/LumoHwTypes.h"
+#include "framework/LumoStoredChoices.h"
 #include "library/ui/Edit.h"
 #include "platform/Currency.h"
 
@@ -44,6 +45,25 @@ void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordina
 // rate is nothing to keep: the first offered stands for it, as before.
 void FillComPorts(TLumoTextList& list, int current, int count);
 void FillComPortSpeeds(TLumoTextList& list, std::span<const std::uint8_t> ordinals, std::uint8_t current);
+// An enumerated setting whose stored text the list lacks (an item of a newer
+// program, a code beyond the table): the box shows that text as an extra
+// last item and chooses it, so that OK stores it back until the user chooses
+// another. Call after the box shows its list and current item; nothing when
+// the instance keeps no such text for `key`.
+void ShowStoredChoice(QComboBox& box, const TLumoStoredChoices& kept, const std::string& key);
+// The user's choice in such a box: true when it is the stored text (kept
+// again, `value` back to the item it runs as); false for an item of the list
+// (the stored text is let go and the caller takes the item).
+bool IsStoredChoice(const QComboBox& box, TLumoStoredChoices& kept, const std::string& key);
+template <class Value>
+bool TakeStoredChoice(const QComboBox& box, TLumoStoredChoices& kept, const std::string& key, Value& value)
+{
+    if (!IsStoredChoice(box, kept, key))
+        return false;
+    value = static_cast<Value>(kept.Find(key)->value);
+    return true;
+}
+
 // Puts the list into the box (again) and chooses the item of `code` (the
 // first when none holds it), without the box's change signals.
 void ShowListChoosing(QComboBox& box, const TLumoTextList& list, int code);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 Currency C(std::int64_t raw)
@@ -170,14 +173,15 @@ TEST(EuroVatSetup, RoundTripsThroughItsElement)
 
     platform::XmlDocument document;
     auto root = document.createRoot("vatSetup");
-    setup.SaveToXml(root);
+    TLumoStoredChoices kept;
+    setup.SaveToXml(root, kept);
     const std::string bytes = document.saveToBytes();
     EXPECT_NE(bytes.find("<level id=\"1\" rate=\"20\" etType=\"1\"/>"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("<level id=\"2\" rate=\"10.5\" etType=\"0\"/>"), std::string::npos) << bytes;
 
     platform::XmlDocument reread;
     TLumoEuroVatSetup copy;
-    copy.LoadFromXml(Parse(reread, bytes));
+    copy.LoadFromXml(Parse(reread, bytes), kept);
     for (std::uint8_t id = 1; id <= 4; ++id) {
         EXPECT_EQ(copy.Level(id)->rate(), setup.Level(id)->rate()) << int(id);
         EXPECT_EQ(copy.Level(id)->etType(), setup.Level(id)->etType()) << int(id);
@@ -189,13 +193,15 @@ TEST(EuroVatSetup, SkipsIncompleteAndForeignLevels)
     platform::XmlDocument document;
     TLumoEuroVatSetup setup;
     setup.Level(3)->SetEtType(1);
+    TLumoStoredChoices kept;
     setup.LoadFromXml(Parse(document, "<vatSetup>"
                                       "<level id=\"5\" rate=\"20\"/>"
                                       "<level id=\"1\"/>"
                                       "<level rate=\"7\"/>"
                                       "<level id=\"2\" rate=\"19\" etType=\"x\"/>"
                                       "<level id=\"3\" rate=\"5\"/>"
-                                      "</vatSetup>"));
+                                      "</vatSetup>"),
+                      kept);
     EXPECT_EQ(setup.Level(1)->rate(), Currency());
     EXPECT_EQ(setup.Level(2)->rate(), C(190000));
     EXPECT_EQ(setup.Level(2)->etType(), 2);  // an unknown letter reads as invoices
@@ -203,11 +209,33 @@ TEST(EuroVatSetup, SkipsIncompleteAndForeignLevels)
     EXPECT_EQ(setup.Level(3)->etType(), 1);  // no attribute: the type stays
 }
 
+// A letter the table lacks runs as invoices and is written back as stored,
+// until the level is given another type (then the type's own letter).
+TEST(EuroVatSetup, WritesBackALetterItDoesNotKnow)
+{
+    platform::XmlDocument document;
+    TLumoEuroVatSetup setup;
+    TLumoStoredChoices kept;
+    setup.LoadFromXml(Parse(document, "<vatSetup><level id=\"2\" rate=\"19\" etType=\"ž\"/>"
+                                      "<level id=\"3\" rate=\"5\" etType=\"ô\"/></vatSetup>"),
+                      kept);
+    EXPECT_EQ(setup.Level(2)->etType(), 2);
+    setup.Level(3)->SetEtType(1);
+    platform::XmlDocument written;
+    const auto root = written.createRoot("vatSetup");
+    setup.SaveToXml(root, kept);
+    std::vector<std::string> types;
+    for (const auto& level : root.children("level"))
+        types.push_back(level.attribute("etType"));
+    EXPECT_EQ(types, (std::vector<std::string>{"0", "ž", "1", "0"}));
+}
+
 TEST(EuroVatSetup, ABadRateFailsTheReading)
 {
     platform::XmlDocument document;
     TLumoEuroVatSetup setup;
-    EXPECT_THROW(setup.LoadFromXml(Parse(document, "<vatSetup><level id=\"1\" rate=\"abc\"/></vatSetup>")),
+    TLumoStoredChoices kept;
+    EXPECT_THROW(setup.LoadFromXml(Parse(document, "<vatSetup><level id=\"1\" rate=\"abc\"/></vatSetup>"), kept),
                  platform::EConvertError);
 }
 

@@ -156,11 +156,15 @@ INSTANTIATE_TEST_SUITE_P(Versions, FPT88Upgrade,
                                          TUpgradeCase{"V1_72", "1.72", false, 33}),
                          [](const testing::TestParamInfo<TUpgradeCase>& info) { return std::string(info.param.name); });
 
+// A drawer the printer lacks opens the first; a save keeps the stored value
+// until another drawer is set.
 TEST(FPT88Settings, UnknownDrawerReadsAsTheFirst)
 {
     const auto instance = Loaded("<defaultDrawer>7</defaultDrawer>");
     EXPECT_EQ(instance->defaultDrawer, 0);
-    EXPECT_NE(Saved(*instance).find("<defaultDrawer>1</defaultDrawer>"), std::string::npos);
+    EXPECT_NE(Saved(*instance).find("<defaultDrawer>7</defaultDrawer>"), std::string::npos);
+    instance->defaultDrawer = 1;
+    EXPECT_NE(Saved(*instance).find("<defaultDrawer>2</defaultDrawer>"), std::string::npos);
     EXPECT_EQ(Loaded("<defaultDrawer>2</defaultDrawer>")->defaultDrawer, 1);
 }
 

@@ -5,7 +5,8 @@
 // or a field cannot take as typed: numbers outside their range or finer than
 // their field, speeds, ports and list items not in the list. What the
 // instance uses at run time is another matter (a speed the family does not
-// take still runs at its first one); what is stored stays.
+// take still runs at its first one, an item the family does not know runs as
+// its fallback); what is stored stays.
 #include "devices/efox/LumoEFoxFamily.h"
 #include "devices/efox/LumoEFoxHwInstance.h"
 #include "devices/efox/ui/EFoxDialogs.h"
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -98,6 +100,14 @@ std::vector<TStored> Round(const std::string& element)
     return {{element + "/minimal", "0.0125"}, {element + "/upBorder", "0.0045"}};
 }
 
+// Items of enumerated settings the family does not know (a text of a newer
+// program, a code beyond the table): every family reads them as an item of
+// its own and writes them back as stored.
+// (The Euro families and FiskalPro always run with the code page of their
+// register and write that one.)
+const std::vector<TStored> UnknownCodePages = {{"codePage", "kódovanie č. 7"}, {"dspCodePage", "ľščťž"}};
+const std::vector<TStored> UnknownPrintModes = {{"notePrintMode", "zalomené ôň"}, {"itemNotePrintMode", "9"}};
+
 const std::vector<TStored> FT4000Stored = With(
     With({{"comPort", "0"},
           {"comPortLifetimeLogActive", "1"},
@@ -108,7 +118,7 @@ const std::vector<TStored> FT4000Stored = With(
           {"quickCheckReadyWaitTime", "650000"},
           {"checkReadyWaitTime", "800000"},
           {"checkReadyRecoveryTimeout", "700001"}},
-         Rates),
+         With(Rates, With(UnknownPrintModes, UnknownCodePages))),
     With(Round("itemRound"), Round("totalRound")));
 
 const KeptCase Cases[] = {
@@ -122,7 +132,7 @@ const KeptCase Cases[] = {
          own.fmCommRqDir = base + "/požiadavky/";
          own.fmCommRsDir = base + "/odpovede/";
      },
-     With(With(FT4000Stored, Round("itemUnitPriceRound")), {{"fiscalLineLength", "250"}})},
+     With(With(FT4000Stored, Round("itemUnitPriceRound")), {{"fiscalLineLength", "250"}, {"commMode", "súbor ž"}})},
     {"EuroEE", LumoHw::Euro,
      [](TLumoHwInstance& i, const std::string&) {
          auto& own = As<TLumoEuroHwInstance>(i);
@@ -135,8 +145,11 @@ const KeptCase Cases[] = {
            {"eeNumber", "250"},
            {"rsWait", "900000"},
            {"zobrazovanieCenyADaneDecimals", "9"},
-           {"mnozstvoDecimals", "7"}},
-          Rates)},
+           {"mnozstvoDecimals", "7"},
+           {"eeType", "250"},
+           {"etExtendedType", "ET-ž 9"},
+           {"vatSetup/level[id=4]@etType", "Ž"}},
+          With(Rates, UnknownPrintModes))},
     {"EuroET", LumoHw::Euro,
      [](TLumoHwInstance& i, const std::string&) { As<TLumoEuroHwInstance>(i).SetIsEEType(false); },
      With({{"comPort", "0"},
@@ -144,24 +157,38 @@ const KeptCase Cases[] = {
            {"dptNumber", "0"},
            {"rsWait", "900000"},
            {"etRoundCfg/unitPriceScale", "9"},
-           {"etRoundCfg/priceRoundPlace", "9"}},
-          Rates)},
+           {"etRoundCfg/priceRoundPlace", "9"},
+           {"eeType", "0"},
+           {"etExtendedType", "ET-ž 9"},
+           {"vatSetup/level[id=2]@etType", "Ž"}},
+          With(Rates, UnknownPrintModes))},
     {"EuroEk", LumoHw::EuroEk, [](TLumoHwInstance&, const std::string&) {},
      With({{"comPort", "COM300"},
            {"comPortSpeed", "19200"},
            {"rsWait", "900000"},
            {"writeSystemFlagsRecoveryInterval", "900000"},
            {"eketRoundCfg/unitPriceScale", "9"},
-           {"eketRoundCfg/priceRoundPlace", "9"}},
-          Rates)},
+           {"eketRoundCfg/priceRoundPlace", "9"},
+           {"eketRoundCfg/priceRoundType", "9"},
+           {"eketType", "Euro-ž 900"},
+           {"vatSetup/level[id=4]@eketType", "9"}},
+          With(Rates, UnknownPrintModes))},
     {"EFoxProFis", LumoHw::EFox,
-     [](TLumoHwInstance& i, const std::string&) { As<TLumoEFoxHwInstance>(i).commMode = EFoxCommMode::ProFis; },
+     [](TLumoHwInstance& i, const std::string&) {
+         // A registration mode it does not know runs as "reg": its cash tender is there.
+         auto& own = As<TLumoEFoxHwInstance>(i);
+         own.commMode = EFoxCommMode::ProFis;
+         own.SetRegPaymentsMaxCount(1);
+     },
      With(With({{"comPort", "0"},
                 {"comPortSpeed", "19200"},
                 {"comPortLifetime", "900000"},
                 {"comPortRsWait", "700000"},
-                {"nonFiscalLineLength", "250"}},
-               Rates),
+                {"nonFiscalLineLength", "250"},
+                {"paymentsRegMode", "režim ž"},
+                {"defaultDrawer", "9"},
+                {"vatSetup/level[id=4]@flag", "9"}},
+               With(Rates, With(UnknownPrintModes, UnknownCodePages))),
           With(Round("itemRound"), Round("paymentsSetup/unit[id=0]/round")))},
     {"EFoxVeriFi", LumoHw::EFox,
      [](TLumoHwInstance& i, const std::string& base) {
@@ -169,17 +196,23 @@ const KeptCase Cases[] = {
          own.commMode = EFoxCommMode::VeriFi;
          own.verifiFileName = base + "/VeriFi čaká.sh";
      },
-     With({{"comPortSpeed", "19200"}, {"comPortRsWait", "700000"}}, With(Rates, Round("itemRound")))},
+     With({{"comPortSpeed", "19200"}, {"comPortRsWait", "700000"}, {"commMode", "9"}},
+          With(Rates, Round("itemRound")))},
     {"FiskalPro", LumoHw::FiskalPro, [](TLumoHwInstance&, const std::string&) {},
-     With({{"comPort", "COM300"}, {"comPortSpeed", "9600"}, {"rsWait", "900000"}}, Rates)},
+     With({{"comPort", "COM300"}, {"comPortSpeed", "9600"}, {"rsWait", "900000"}, {"ftsignalType", "99"}},
+          With(Rates, UnknownPrintModes))},
     {"FPT88", LumoHw::FPT88,
      [](TLumoHwInstance& i, const std::string& base) {
          auto& own = As<TLumoFPT88HwInstance>(i);
          own.FPConnectorInputFileName = base + "/požiadavky/fpc_req.txt";
          own.FPConnectorOutputFileName = base + "/odpovede/fpc_resp.txt";
      },
-     With(With({{"responseWaitTime", "900000"}, {"checkReadyWaitTime", "700000"}, {"nonFiscalLineLength", "250"}},
-               Rates),
+     With(With({{"responseWaitTime", "900000"},
+                {"checkReadyWaitTime", "700000"},
+                {"nonFiscalLineLength", "250"},
+                {"defaultDrawer", "9"},
+                {"vatSetup/level[id=2]@flag", "9"}},
+               With(Rates, UnknownCodePages)),
           With(Round("totalRound"), Round("paymentsSetup/unit[id=1]/round")))},
     {"PegasFM06", LumoHw::PegasFM06,
      [](TLumoHwInstance& i, const std::string& base) {
@@ -190,8 +223,13 @@ const KeptCase Cases[] = {
      With(With({{"deviceNo", "250"},
                 {"responseWaitTime", "900000"},
                 {"checkReadyWaitTime", "700000"},
-                {"nonFiscalLineLength", "250"}},
-               Rates),
+                {"nonFiscalLineLength", "250"},
+                {"zxReportSubType", "99"},
+                {"displayType", "99"},
+                {"grafickaPatickaType", "99"},
+                {"defaultDrawer", "9"},
+                {"vatSetup/level[id=2]@flag", "9"}},
+               With(Rates, With(UnknownPrintModes, UnknownCodePages))),
           With(Round("itemTotalRound"), Round("paymentsSetup/unit[id=2]/round")))},
 };
 
@@ -388,6 +426,61 @@ TEST_P(KeptOnEveryType, AnUntouchedOKStoresBackWhatWasRead)
     form->Store(*instance);
     ASSERT_TRUE(cfg->SaveToFile(Written(), error)) << error;
     ExpectWrittenAsStored();
+}
+
+// A stored item the list lacks is the box's extra item, chosen; choosing
+// another item of the list stores that one, choosing the stored item again
+// keeps what was stored. The instance runs with its fallback all along.
+TEST(KeptListItem, TheDialogShowsTheStoredItemUntilAnotherIsChosen)
+{
+    RegisterFiskalProFamily();
+    RegisterFiskalProDialogs();
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "in", "out", "tmp", "archive");
+    TLumoHwInstance* stored = cfg.hwInstances().Add(CreateHwInstance(LumoHw::FiskalPro, &cfg));
+    stored->SetDefaults();
+    stored->SetId("POKLADŇA č. 2");
+    platform::XmlDocument document;
+    std::string error;
+    ASSERT_TRUE(document.loadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><instance><notePrintMode>zalomené ôň</notePrintMode>"
+                                       "<ftsignalType>99</ftsignalType></instance>",
+                                       &error))
+        << error;
+    stored->LoadFromXml(document.root());
+    auto& own = As<TLumoFiskalProHwInstance>(*stored);
+    const auto fallbackMode = own.notePrintMode;
+    EXPECT_EQ(own.ftsignalType, 3);
+
+    auto form = CreateInstanceForm(LumoHw::FiskalPro);
+    form->Init(nullptr, false, &cfg);
+    form->Load(stored, *stored);
+    auto* signal = form->findChild<QComboBox*>("cbFTSIGNALType");
+    auto* mode = form->findChild<QComboBox*>("CbNotePrintMode");
+    ASSERT_TRUE(signal && mode);
+    EXPECT_EQ(signal->currentText(), "99");
+    EXPECT_EQ(mode->currentText(), "zalomené ôň");
+    EXPECT_EQ(signal->count(), 5);
+
+    signal->setCurrentIndex(1);  // another signal
+    mode->setCurrentIndex(0);    // the item the stored text runs as, chosen by the user
+    mode->setCurrentIndex(mode->count() - 1);  // and the stored text again
+    form->Store(*stored);
+    platform::XmlDocument written;
+    auto root = written.createRoot("instance");
+    stored->SaveToXml(written, root);
+    EXPECT_EQ(root.firstChild("notePrintMode").text(), "zalomené ôň");
+    EXPECT_NE(root.firstChild("ftsignalType").text(), "99");
+    EXPECT_EQ(own.ftsignalType, 1);
+    EXPECT_EQ(own.notePrintMode, fallbackMode);
+
+    // The stored text chosen away and its fallback item chosen: the item's own text.
+    form->Load(stored, *stored);
+    EXPECT_EQ(mode->currentText(), "zalomené ôň");
+    mode->setCurrentIndex(static_cast<int>(fallbackMode));
+    form->Store(*stored);
+    platform::XmlDocument again;
+    auto againRoot = again.createRoot("instance");
+    stored->SaveToXml(again, againRoot);
+    EXPECT_EQ(againRoot.firstChild("notePrintMode").text(), ItemTextPrintModeName(fallbackMode));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, KeptOnEveryType, ::testing::ValuesIn(Cases),

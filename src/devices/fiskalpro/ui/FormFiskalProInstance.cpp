@@ -224,12 +224,15 @@ void TFiskalProInstanceForm::BuildOtherPage()
     PageControlMain()->addTab(tsOther, QStringLiteral("Jiné"));
 
     connect(CbNotePrintMode, &QComboBox::currentIndexChanged, this,
-            [this] { PrintModeChange(CbNotePrintMode, &TLumoFiskalProHwInstance::notePrintMode); });
+            [this] { PrintModeChange(CbNotePrintMode, &TLumoFiskalProHwInstance::notePrintMode, "notePrintMode"); });
     connect(CbItemNotePrintMode, &QComboBox::currentIndexChanged, this,
-            [this] { PrintModeChange(CbItemNotePrintMode, &TLumoFiskalProHwInstance::itemNotePrintMode); });
+            [this] { PrintModeChange(CbItemNotePrintMode, &TLumoFiskalProHwInstance::itemNotePrintMode,
+                                    "itemNotePrintMode"); });
     connect(cbFTSIGNALType, &QComboBox::currentIndexChanged, this, [this] {
-        if (Copy() && cbFTSIGNALType->currentIndex() >= 0)
-            Copy()->SetFtsignalType(static_cast<std::uint8_t>(cbFTSIGNALType->currentIndex()));
+        if (!Copy() || cbFTSIGNALType->currentIndex() < 0 ||
+            TakeStoredChoice(*cbFTSIGNALType, Copy()->storedChoices(), "ftsignalType", Copy()->ftsignalType))
+            return;
+        Copy()->SetFtsignalType(static_cast<std::uint8_t>(cbFTSIGNALType->currentIndex()));
     });
     connect(bbReset, &QPushButton::clicked, this, [this] { bbResetClick(); });
     connect(bbGetFTERRUID, &QPushButton::clicked, this, [this] { bbGetFTERRUIDClick(); });
@@ -248,9 +251,10 @@ void TFiskalProInstanceForm::cbCPSpeedChange()
         Copy()->SetComPortSpeed(static_cast<std::uint8_t>(ListCodeAt(cbCPSpeed->currentIndex(), speeds_)));
 }
 
-void TFiskalProInstanceForm::PrintModeChange(QComboBox* box, TLumoItemTextPrintMode TLumoFiskalProHwInstance::*mode)
+void TFiskalProInstanceForm::PrintModeChange(QComboBox* box, TLumoItemTextPrintMode TLumoFiskalProHwInstance::*mode,
+                                             const std::string& key)
 {
-    if (Copy())
+    if (Copy() && !TakeStoredChoice(*box, Copy()->storedChoices(), key, Copy()->*mode))
         Copy()->*mode =
             static_cast<TLumoItemTextPrintMode>(box->currentIndex() >= 0 ? ListCodeAt(box->currentIndex(), printModes_) : 0);
 }
@@ -315,6 +319,9 @@ void TFiskalProInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance
         cbFTSIGNALType->setCurrentIndex(signal >= 0 ? signal : 0);
     }
     copy->SetFtsignalType(static_cast<std::uint8_t>(cbFTSIGNALType->currentIndex()));
+    ShowStoredChoice(*CbNotePrintMode, copy->storedChoices(), "notePrintMode");
+    ShowStoredChoice(*CbItemNotePrintMode, copy->storedChoices(), "itemNotePrintMode");
+    ShowStoredChoice(*cbFTSIGNALType, copy->storedChoices(), "ftsignalType");
 }
 
 void TFiskalProInstanceForm::Store(TLumoHwInstance& target)

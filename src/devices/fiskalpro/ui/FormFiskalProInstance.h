@@ -66,7 +66,7 @@ private:
     void BuildOtherPage();
     void cbComPortChange();
     void cbCPSpeedChange();
-    void PrintModeChange(QComboBox* box, TLumoItemTextPrintMode TLumoFiskalProHwInstance::*mode);
+    void PrintModeChange(QComboBox* box, TLumoItemTextPrintMode TLumoFiskalProHwInstance::*mode, const std::string& key);
     static void CopyModelValues(const TLumoFiskalProHwInstance& from, TLumoFiskalProHwInstance& to);
 
     std::vector<std::string> ports_;

@@ -104,6 +104,8 @@ public:
             SetNumEditValue(*EdnLineLength, T::LineLength(*from));
             CbNotePrintMode->setCurrentIndex(ListIndexOfCode(from->notePrintMode, printModes_));
             CbItemNotePrintMode->setCurrentIndex(ListIndexOfCode(from->itemNotePrintMode, printModes_));
+            ShowStoredChoice(*CbNotePrintMode, from->storedChoices(), "notePrintMode");
+            ShowStoredChoice(*CbItemNotePrintMode, from->storedChoices(), "itemNotePrintMode");
         }
         ShowCommModePage();
     }
@@ -461,9 +463,9 @@ private:
         });
         OnInteger(EdnLineLength, [](TInstance& i, std::int32_t v) { T::SetLineLength(i, v); });
         connect(CbNotePrintMode, &QComboBox::currentIndexChanged, this,
-                [this] { PrintModeChange(CbNotePrintMode, &TInstance::notePrintMode); });
+                [this] { PrintModeChange(CbNotePrintMode, &TInstance::notePrintMode, "notePrintMode"); });
         connect(CbItemNotePrintMode, &QComboBox::currentIndexChanged, this,
-                [this] { PrintModeChange(CbItemNotePrintMode, &TInstance::itemNotePrintMode); });
+                [this] { PrintModeChange(CbItemNotePrintMode, &TInstance::itemNotePrintMode, "itemNotePrintMode"); });
     }
 
     template <class Setter>
@@ -496,9 +498,9 @@ private:
         if (Copy() && cbCPSpeed->currentIndex() >= 0)
             Copy()->comPortSpeed = static_cast<std::uint8_t>(ListCodeAt(cbCPSpeed->currentIndex(), speeds_));
     }
-    void PrintModeChange(QComboBox* box, TLumoItemTextPrintMode TInstance::*mode)
+    void PrintModeChange(QComboBox* box, TLumoItemTextPrintMode TInstance::*mode, const std::string& key)
     {
-        if (Copy())
+        if (Copy() && !TakeStoredChoice(*box, Copy()->storedChoices(), key, Copy()->*mode))
             Copy()->*mode = static_cast<TLumoItemTextPrintMode>(ListCodeAt(box->currentIndex(), printModes_));
     }
 
