@@ -37,9 +37,7 @@ void TLumoEuroVatSetup::Assign(const TLumoEuroVatSetup& source)
     }
 }
 
-namespace {
-std::string EtTypeKey(int id) { return "vatSetup/level" + std::to_string(id) + "/etType"; }
-}  // namespace
+std::string TLumoEuroVatSetup::EtTypeKey(int id) { return "vatSetup/level" + std::to_string(id) + "/etType"; }
 
 void TLumoEuroVatSetup::LoadFromXml(const platform::XmlNode& element, TLumoStoredChoices& kept)
 {

@@ -37,6 +37,9 @@ public:
     // Level 4 is reserved on the EE protocol.
     static constexpr std::uint8_t ReservedEELevel = 4;
 
+    // The key under which a level's kind keeps a stored text it does not know.
+    static std::string EtTypeKey(int id);
+
     TLumoEuroVatSetup();
     TLumoEuroVatSetup(const TLumoEuroVatSetup&) = delete;
     TLumoEuroVatSetup& operator=(const TLumoEuroVatSetup&) = delete;

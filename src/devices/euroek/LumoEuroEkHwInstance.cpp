@@ -75,8 +75,9 @@ namespace {
 std::string ModelText(int model) { return TEkETUtils::ModelId(std::min<int>(model, eketEuro150FlexyPlus)); }
 std::string VatTypeText(int type) { return TEkETUtils::VatTypeCode(std::min<int>(type, 2)); }
 std::string RoundTypeText(int type) { return TEkETUtils::RoundTypeCode(std::min<int>(type, 4)); }
-std::string VatTypeKey(int id) { return "vatSetup/level" + std::to_string(id) + "/eketType"; }
 }  // namespace
+
+std::string TLumoEuroEkHwInstance::VatTypeKey(int level) { return "vatSetup/level" + std::to_string(level) + "/eketType"; }
 
 void TLumoEuroEkHwInstance::LoadFromXml(const platform::XmlNode& instance)
 {

@@ -43,6 +43,8 @@ public:
     void SetDefaultPayments();
     // Replaces the tenders by copies of the source's.
     static void CopyPayments(const TLumoEuroEkPaymentsSetup& source, TLumoEuroEkPaymentsSetup& target);
+    // The key under which a tax group's kind keeps a stored text it does not know.
+    static std::string VatTypeKey(int level);
 
     std::uint8_t eketType = 0;        // TEkETModel
     std::string comPort;

@@ -483,6 +483,110 @@ TEST(KeptListItem, TheDialogShowsTheStoredItemUntilAnotherIsChosen)
     EXPECT_EQ(againRoot.firstChild("notePrintMode").text(), ItemTextPrintModeName(fallbackMode));
 }
 
+// The text at a path as Put names it.
+std::string At(const platform::XmlNode& instance, const std::string& path)
+{
+    std::string element = path;
+    std::string attribute;
+    if (const std::size_t at = element.find('@'); at != std::string::npos) {
+        attribute = element.substr(at + 1);
+        element.resize(at);
+    }
+    platform::XmlNode node = instance;
+    for (std::size_t from = 0; node && from <= element.size();) {
+        const std::size_t slash = std::min(element.find('/', from), element.size());
+        node = Step(node, element.substr(from, slash - from));
+        from = slash + 1;
+    }
+    if (!node)
+        return "(none: " + path + ")";
+    return attribute.empty() ? node.text() : node.attribute(attribute);
+}
+
+struct ListItemCase {
+    const char* name;
+    TLumoHwType type;
+    std::function<void(TLumoHwInstance&)> setUp;
+    const char* box;
+    TStored stored;
+};
+
+void PrintTo(const ListItemCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const ListItemCase ListItemCases[] = {
+    {"EuroEEModel", LumoHw::Euro, [](TLumoHwInstance& i) { As<TLumoEuroHwInstance>(i).SetIsEEType(true); }, "cbEEType",
+     {"eeType", "250"}},
+    {"EuroETModel", LumoHw::Euro, [](TLumoHwInstance& i) { As<TLumoEuroHwInstance>(i).SetIsEEType(false); }, "cbEEType",
+     {"etExtendedType", "ET-ž 9"}},
+    {"EuroVatKind", LumoHw::Euro, [](TLumoHwInstance& i) { As<TLumoEuroHwInstance>(i).SetIsEEType(false); },
+     "cbVatLevel2ETType", {"vatSetup/level[id=2]@etType", "Ž"}},
+    {"EuroNotePrintMode", LumoHw::Euro, [](TLumoHwInstance&) {}, "CbNotePrintMode", {"notePrintMode", "zalomené ôň"}},
+    {"EuroItemNotePrintMode", LumoHw::Euro, [](TLumoHwInstance&) {}, "CbItemNotePrintMode",
+     {"itemNotePrintMode", "řádek ů"}},
+    {"EuroEkModel", LumoHw::EuroEk, [](TLumoHwInstance&) {}, "cbEkETType", {"eketType", "Euro-ž 900"}},
+    {"EuroEkRoundType", LumoHw::EuroEk, [](TLumoHwInstance&) {}, "cbETRoundRoundType",
+     {"eketRoundCfg/priceRoundType", "9"}},
+    {"EuroEkVatKind", LumoHw::EuroEk, [](TLumoHwInstance&) {}, "cbVatLevel4ETType", {"vatSetup/level[id=4]@eketType", "9"}},
+    {"EuroEkNotePrintMode", LumoHw::EuroEk, [](TLumoHwInstance&) {}, "CbNotePrintMode", {"notePrintMode", "zalomené ôň"}},
+    {"EuroEkItemNotePrintMode", LumoHw::EuroEk, [](TLumoHwInstance&) {}, "CbItemNotePrintMode",
+     {"itemNotePrintMode", "řádek ů"}},
+};
+
+class KeptListItemOfType : public ::testing::TestWithParam<ListItemCase> {};
+
+// The stored item the family does not know is the box's last item, chosen;
+// an untouched OK stores it back, another item chosen is stored instead.
+TEST_P(KeptListItemOfType, TheDialogShowsTheStoredItemUntilAnotherIsChosen)
+{
+    const ListItemCase& c = GetParam();
+    RegisterEuroFamily();
+    RegisterEuroDialogs();
+    RegisterEuroEkFamily();
+    RegisterEuroEkDialogs();
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "in", "out", "tmp", "archive");
+    TLumoHwInstance* stored = cfg.hwInstances().Add(CreateHwInstance(c.type, &cfg));
+    stored->SetDefaults();
+    stored->SetId("POKLADŇA č. 3");
+    c.setUp(*stored);
+    const auto save = [&] {
+        auto document = std::make_unique<platform::XmlDocument>();
+        auto root = document->createRoot("instance");
+        stored->SaveToXml(*document, root);
+        return document;
+    };
+    auto read = save();
+    Put(read->root(), c.stored);
+    stored->LoadFromXml(read->root());
+
+    auto form = CreateInstanceForm(c.type);
+    form->Init(nullptr, false, &cfg);
+    form->Load(stored, *stored);
+    auto* box = form->findChild<QComboBox*>(c.box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentText().toStdString(), c.stored.value);
+    EXPECT_EQ(box->currentIndex(), box->count() - 1);
+    form->Store(*stored);
+    EXPECT_EQ(At(save()->root(), c.stored.path), c.stored.value);
+
+    form->Load(stored, *stored);
+    EXPECT_EQ(box->currentText().toStdString(), c.stored.value);
+    box->setCurrentIndex(box->count() - 2);
+    form->Store(*stored);
+    const std::string written = At(save()->root(), c.stored.path);
+    EXPECT_NE(written, c.stored.value);
+    EXPECT_EQ(written.rfind("(none", 0), std::string::npos) << written;
+
+    // Shown again, the list has no stored item any more.
+    form->Load(stored, *stored);
+    EXPECT_NE(box->currentText().toStdString(), c.stored.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Euro, KeptListItemOfType, ::testing::ValuesIn(ListItemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Types, KeptOnEveryType, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -289,8 +289,12 @@ void TEuroInstanceForm::BuildVatPage()
             AfterChange();
         });
         connect(type, &QComboBox::currentIndexChanged, this, [this, id, type] {
-            if (Copy() && type->currentIndex() >= 0)
-                Copy()->vatSetup.Level(id)->SetEtType(TEuroETCodes::TaxGroupTypeAt(taxGroupTypes_, type->currentIndex()));
+            if (!Copy() || type->currentIndex() < 0)
+                return;
+            TETTaxGroupType kind = 0;
+            if (!TakeStoredChoice(*type, Copy()->storedChoices(), TLumoEuroVatSetup::EtTypeKey(id), kind))
+                kind = TEuroETCodes::TaxGroupTypeAt(taxGroupTypes_, type->currentIndex());
+            Copy()->vatSetup.Level(id)->SetEtType(kind);
         });
     }
     layout->addLayout(grid);
@@ -362,11 +366,12 @@ void TEuroInstanceForm::BuildOtherPage()
     connect(bbReadTaxPrintMode, &QPushButton::clicked, this, [this] { bbReadTaxPrintModeClick(); });
     connect(bbWriteTaxPrintMode, &QPushButton::clicked, this, [this] { bbWriteTaxPrintModeClick(); });
     connect(CbNotePrintMode, &QComboBox::currentIndexChanged, this, [this] {
-        if (Copy())
+        if (Copy() && !TakeStoredChoice(*CbNotePrintMode, Copy()->storedChoices(), "notePrintMode", Copy()->notePrintMode))
             Copy()->SetNotePrintMode(static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbNotePrintMode->currentIndex(), printModes_)));
     });
     connect(CbItemNotePrintMode, &QComboBox::currentIndexChanged, this, [this] {
-        if (Copy())
+        if (Copy() &&
+            !TakeStoredChoice(*CbItemNotePrintMode, Copy()->storedChoices(), "itemNotePrintMode", Copy()->itemNotePrintMode))
             Copy()->SetItemNotePrintMode(
                 static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbItemNotePrintMode->currentIndex(), printModes_)));
     });
@@ -385,8 +390,14 @@ void TEuroInstanceForm::cbEETypeChange()
     const int index = cbEEType->currentIndex();
     if (!copy || index < 0)
         return;
-    const int value = ListCodeAt(index, models_);
-    if (value < EuroETModelBase) {
+    if (IsStoredChoice(*cbEEType, copy->storedChoices(), modelKey_)) {
+        const int stored = copy->storedChoices().Find(modelKey_)->value;
+        copy->SetIsEEType(modelKey_ == "eeType");
+        if (copy->isEEType)
+            copy->SetEEType(static_cast<TEEModel>(stored));
+        else
+            copy->SetEtExtendedType(static_cast<TETModel>(stored));
+    } else if (const int value = ListCodeAt(index, models_); value < EuroETModelBase) {
         copy->SetIsEEType(true);
         copy->SetEEType(static_cast<TEEModel>(value));
     } else {
@@ -477,6 +488,8 @@ void TEuroInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
         cbEEType->setCurrentIndex(from->isEEType ? IndexOfEEModel(from->eeType, models_)
                                                  : IndexOfETModel(from->etExtendedType, models_));
     }
+    modelKey_ = from->isEEType ? "eeType" : "etExtendedType";
+    ShowStoredChoice(*cbEEType, copy->storedChoices(), modelKey_);
     cbEETypeChange();
     const auto fill = [](QObject* control, const std::function<void()>& set) {
         const QSignalBlocker block(control);
@@ -523,6 +536,7 @@ void TEuroInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
         });
         if (cbVatLevelETType[i]->currentIndex() >= 0)
             copy->vatSetup.Level(id)->SetEtType(TEuroETCodes::TaxGroupTypeAt(taxGroupTypes_, cbVatLevelETType[i]->currentIndex()));
+        ShowStoredChoice(*cbVatLevelETType[i], copy->storedChoices(), TLumoEuroVatSetup::EtTypeKey(id));
     }
     copy->paymentsSetup.Assign(from->paymentsSetup);
     (from->showVatOnSale ? rbShowVatOnSaleYes : rbShowVatOnSaleNo)->setChecked(true);
@@ -538,6 +552,8 @@ void TEuroInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
     copy->SetNotePrintMode(static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbNotePrintMode->currentIndex(), printModes_)));
     copy->SetItemNotePrintMode(
         static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbItemNotePrintMode->currentIndex(), printModes_)));
+    ShowStoredChoice(*CbNotePrintMode, copy->storedChoices(), "notePrintMode");
+    ShowStoredChoice(*CbItemNotePrintMode, copy->storedChoices(), "itemNotePrintMode");
     chbAcceptZeroPricedItem->setChecked(from->acceptZeroPricedItem);
     copy->SetAcceptZeroPricedItem(chbAcceptZeroPricedItem->isChecked());
     AfterChange();

@@ -125,6 +125,7 @@ private:
     TExchange Run(const std::function<void(TPOSSRequest&)>& build, const char* caption);
 
     bool loading_ = false;
+    std::string modelKey_ = "eeType";  // the setting whose stored text the model box may show
     TLumoTextList models_;
     TLumoTextList ports_;
     TLumoTextList speeds_;

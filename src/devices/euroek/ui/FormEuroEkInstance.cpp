@@ -304,7 +304,16 @@ void TEuroEkInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& s
         loaded_ = true;
         return;
     }
-    cbEkETType->setCurrentIndex(U::IndexOfModel(from->eketType, models_));
+    // A list item is chosen without its handler, the stored text the family
+    // does not know is added, and then the handler takes what the box shows.
+    const auto choose = [&copy](QComboBox& box, int index, const std::string& key) {
+        {
+            const QSignalBlocker block(&box);
+            box.setCurrentIndex(index);
+        }
+        ShowStoredChoice(box, copy->storedChoices(), key);
+    };
+    choose(*cbEkETType, U::IndexOfModel(from->eketType, models_), "eketType");
     cbEkETTypeChange();
     FillPorts(from->comPort);
     cbComPort->setCurrentIndex(0);
@@ -319,7 +328,8 @@ void TEuroEkInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& s
     enRsWaitChange();
     SetNumEditValue(*enETRoundUnitPriceScale, from->eketRoundCfg.unitPriceScale);
     enETRoundUnitPriceScaleChange();
-    cbETRoundRoundType->setCurrentIndex(U::IndexOfRoundType(from->eketRoundCfg.priceRoundType, roundTypes_));
+    choose(*cbETRoundRoundType, U::IndexOfRoundType(from->eketRoundCfg.priceRoundType, roundTypes_),
+           "eketRoundCfg/priceRoundType");
     cbETRoundRoundTypeChange();
     SetNumEditValue(*enETRoundRoundPlace, from->eketRoundCfg.priceRoundPlace);
     enETRoundRoundPlaceChange();
@@ -327,7 +337,7 @@ void TEuroEkInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& s
         const auto& source = from->vatSetup.Level(level);
         ShowScaled(*enVatLevelRate[level - 1], source.rate.raw());
         enVatLevelRateChange(level);
-        cbVatLevelETType[level - 1]->setCurrentIndex(U::IndexOfVatType(source.eketType, vatTypes_));
+        choose(*cbVatLevelETType[level - 1], U::IndexOfVatType(source.eketType, vatTypes_), TLumoEuroEkHwInstance::VatTypeKey(level));
         cbVatLevelETTypeChange(level);
     }
     TLumoEuroEkHwInstance::CopyPayments(from->paymentsSetup, copy->paymentsSetup);
@@ -340,9 +350,9 @@ void TEuroEkInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& s
     chbNonVatPayerClick();
     chbTrainingMode->setChecked(from->trainingMode);
     chbTrainingModeClick();
-    CbNotePrintMode->setCurrentIndex(ListIndexOfCode(from->notePrintMode, printModes_));
+    choose(*CbNotePrintMode, ListIndexOfCode(from->notePrintMode, printModes_), "notePrintMode");
     CbNotePrintModeChange();
-    CbItemNotePrintMode->setCurrentIndex(ListIndexOfCode(from->itemNotePrintMode, printModes_));
+    choose(*CbItemNotePrintMode, ListIndexOfCode(from->itemNotePrintMode, printModes_), "itemNotePrintMode");
     CbItemNotePrintModeChange();
     copy->writeSystemFlagsRecoveryInterval = from->writeSystemFlagsRecoveryInterval;
     loaded_ = true;
@@ -404,7 +414,8 @@ void TEuroEkInstanceForm::AfterChange()
 
 void TEuroEkInstanceForm::cbEkETTypeChange()
 {
-    if (auto* copy = Copy())
+    auto* copy = Copy();
+    if (copy && !TakeStoredChoice(*cbEkETType, copy->storedChoices(), "eketType", copy->eketType))
         copy->eketType = static_cast<std::uint8_t>(U::ModelAt(models_, cbEkETType->currentIndex()));
 }
 
@@ -435,7 +446,9 @@ void TEuroEkInstanceForm::enVatLevelRateChange(int level)
 
 void TEuroEkInstanceForm::cbVatLevelETTypeChange(int level)
 {
-    if (auto* copy = Copy())
+    auto* copy = Copy();
+    if (copy && !TakeStoredChoice(*cbVatLevelETType[level - 1], copy->storedChoices(), TLumoEuroEkHwInstance::VatTypeKey(level),
+                                  copy->vatSetup.Level(level).eketType))
         copy->vatSetup.Level(level).SetEketType(
             static_cast<std::uint8_t>(U::VatTypeAt(vatTypes_, cbVatLevelETType[level - 1]->currentIndex())));
 }
@@ -448,7 +461,9 @@ void TEuroEkInstanceForm::enETRoundUnitPriceScaleChange()
 
 void TEuroEkInstanceForm::cbETRoundRoundTypeChange()
 {
-    if (auto* copy = Copy())
+    auto* copy = Copy();
+    if (copy && !TakeStoredChoice(*cbETRoundRoundType, copy->storedChoices(), "eketRoundCfg/priceRoundType",
+                                  copy->eketRoundCfg.priceRoundType))
         copy->eketRoundCfg.SetPriceRoundType(
             static_cast<std::uint8_t>(U::RoundTypeAt(roundTypes_, cbETRoundRoundType->currentIndex())));
 }
@@ -461,13 +476,15 @@ void TEuroEkInstanceForm::enETRoundRoundPlaceChange()
 
 void TEuroEkInstanceForm::CbNotePrintModeChange()
 {
-    if (auto* copy = Copy())
+    auto* copy = Copy();
+    if (copy && !TakeStoredChoice(*CbNotePrintMode, copy->storedChoices(), "notePrintMode", copy->notePrintMode))
         copy->notePrintMode = static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbNotePrintMode->currentIndex(), printModes_));
 }
 
 void TEuroEkInstanceForm::CbItemNotePrintModeChange()
 {
-    if (auto* copy = Copy())
+    auto* copy = Copy();
+    if (copy && !TakeStoredChoice(*CbItemNotePrintMode, copy->storedChoices(), "itemNotePrintMode", copy->itemNotePrintMode))
         copy->itemNotePrintMode =
             static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbItemNotePrintMode->currentIndex(), printModes_));
 }
