@@ -500,6 +500,13 @@ struct KeptItemCase {
 const KeptItemCase ItemCases[] = {
     {"FPT88Drawer", LumoHw::FPT88, "defaultDrawer", "cbADrO", "9"},
     {"FPT88LevelFlag", LumoHw::FPT88, "vatSetup/level[id=2]@flag", "cbVatLevel2Flag", "9"},
+    {"PegasFM06Drawer", LumoHw::PegasFM06, "defaultDrawer", "cbADrO", "9"},
+    {"PegasFM06ZXReport", LumoHw::PegasFM06, "zxReportSubType", "cbZXReportSubType", "99"},
+    {"PegasFM06Display", LumoHw::PegasFM06, "displayType", "cbDisplayType", "99"},
+    {"PegasFM06Header", LumoHw::PegasFM06, "grafickaHlavickaType", "cbGrafickaHlavicka", "99"},
+    {"PegasFM06Footer", LumoHw::PegasFM06, "grafickaPatickaType", "cbGrafickaPaticka", "99"},
+    {"PegasFM06NoteMode", LumoHw::PegasFM06, "notePrintMode", "CbNotePrintMode", "zalomené ôň"},
+    {"PegasFM06ItemNoteMode", LumoHw::PegasFM06, "itemNotePrintMode", "CbItemNotePrintMode", "režim ž"},
 };
 
 // The text written at `path` under `instance`.
