@@ -498,6 +498,12 @@ struct KeptItemCase {
 };
 
 const KeptItemCase ItemCases[] = {
+    {"EFoxCommMode", LumoHw::EFox, "commMode", "CbCommMode", "9"},
+    {"EFoxLevelFlag", LumoHw::EFox, "vatSetup/level[id=4]@flag", "cbVatFlag4", "9"},
+    {"EFoxDrawer", LumoHw::EFox, "defaultDrawer", "cbADrO", "9"},
+    {"EFoxPaymentsRegMode", LumoHw::EFox, "paymentsRegMode", "cbPaymentsRegistration", "režim ž"},
+    {"EFoxNoteMode", LumoHw::EFox, "notePrintMode", "CbNotePrintMode", "zalomené ôň"},
+    {"EFoxItemNoteMode", LumoHw::EFox, "itemNotePrintMode", "CbItemNotePrintMode", "režim ž"},
     {"FPT88Drawer", LumoHw::FPT88, "defaultDrawer", "cbADrO", "9"},
     {"FPT88LevelFlag", LumoHw::FPT88, "vatSetup/level[id=2]@flag", "cbVatLevel2Flag", "9"},
     {"PegasFM06Drawer", LumoHw::PegasFM06, "defaultDrawer", "cbADrO", "9"},
