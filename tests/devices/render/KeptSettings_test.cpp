@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 
@@ -610,5 +611,44 @@ TEST_P(KeptListItemOf, TheDialogShowsTheStoredItemUntilAnotherIsChosen)
 
 INSTANTIATE_TEST_SUITE_P(Families, KeptListItemOf, ::testing::ValuesIn(ItemCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The code pages of every dialog: a stored page the list lacks is the box's
+// extra item, kept by an untouched OK, let go when another page is chosen.
+TEST(KeptListItem, TheCodePageBoxesShowTheStoredPageUntilAnotherIsChosen)
+{
+    RegisterFPT88Family();
+    RegisterFPT88Dialogs();
+    for (const auto& [key, boxName, text] :
+         {std::tuple<std::string, const char*, std::string>{"codePage", "cbCodePage", "kódovanie č. 7"},
+          {"dspCodePage", "cbDspCodePage", "ľščťž"}}) {
+        SCOPED_TRACE(key);
+        TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "in", "out", "tmp", "archive");
+        TLumoHwInstance* stored = cfg.hwInstances().Add(CreateHwInstance(LumoHw::FPT88, &cfg));
+        stored->SetDefaults();
+        stored->SetId("POKLADŇA č. 4");
+        stored->storedChoices().Read(key, text, CodePageByName(text), CodePageName(CodePageByName(text)));
+        auto form = CreateInstanceForm(LumoHw::FPT88);
+        form->Init(nullptr, false, &cfg);
+        form->Load(stored, *stored);
+        auto* box = form->findChild<QComboBox*>(boxName);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->currentText().toStdString(), text);
+        EXPECT_EQ(box->currentIndex(), box->count() - 1);
+
+        form->Store(*stored);  // untouched
+        const TLumoStoredChoices::TChoice* kept = stored->storedChoices().Find(key);
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(kept->released);
+        EXPECT_EQ(kept->text, text);
+
+        form->Load(stored, *stored);
+        box->setCurrentIndex(1);
+        form->Store(*stored);
+        kept = stored->storedChoices().Find(key);
+        EXPECT_TRUE(!kept || kept->released);
+        form->Load(stored, *stored);
+        EXPECT_NE(box->currentText().toStdString(), text);
+    }
+}
 
 }  // namespace
