@@ -12,6 +12,7 @@
 #include "framework/LumoHwInstance.h"
 #include "framework/POSSRequest.h"
 #include "framework/ui/FormVisualStyles.h"
+#include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoListTexts.h"
 #include "framework/ui/LumoNumEdit.h"
@@ -137,6 +138,8 @@ void TBaseInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
         SetNumEditValue(*ui_->enDisplayLines, source.displayLinesCount());
         SetNumEditValue(*ui_->enDisplayChars, source.displayLineCharsCount());
     }
+    ShowStoredChoice(*ui_->cbCodePage, copy.storedChoices(), "codePage");
+    ShowStoredChoice(*ui_->cbDspCodePage, copy.storedChoices(), "dspCodePage");
     AssignModelFields(source, copy);
 }
 
@@ -215,14 +218,22 @@ void TBaseInstanceForm::ebIdChange()
 
 void TBaseInstanceForm::cbCodePageChange()
 {
-    if (editCopy_)
-        editCopy_->SetCodePage(ListCodePageAt(ui_->cbCodePage->currentIndex(), codePages_));
+    if (!editCopy_)
+        return;
+    TLumoCodePage page{};
+    editCopy_->SetCodePage(TakeStoredChoice(*ui_->cbCodePage, editCopy_->storedChoices(), "codePage", page)
+                               ? page
+                               : ListCodePageAt(ui_->cbCodePage->currentIndex(), codePages_));
 }
 
 void TBaseInstanceForm::cbDspCodePageChange()
 {
-    if (editCopy_)
-        editCopy_->SetDspCodePage(ListCodePageAt(ui_->cbDspCodePage->currentIndex(), dspCodePages_));
+    if (!editCopy_)
+        return;
+    TLumoCodePage page{};
+    editCopy_->SetDspCodePage(TakeStoredChoice(*ui_->cbDspCodePage, editCopy_->storedChoices(), "dspCodePage", page)
+                                  ? page
+                                  : ListCodePageAt(ui_->cbDspCodePage->currentIndex(), dspCodePages_));
 }
 
 void TBaseInstanceForm::enDisplayLinesChange()

@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 
@@ -589,5 +590,169 @@ INSTANTIATE_TEST_SUITE_P(Euro, KeptListItemOfType, ::testing::ValuesIn(ListItemC
 
 INSTANTIATE_TEST_SUITE_P(Types, KeptOnEveryType, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stored list item the family does not know, in the dialogs of the other
+// families: the box shows it chosen, an untouched OK keeps it, choosing an
+// item of the list stores that item.
+struct KeptItemCase {
+    const char* name;
+    TLumoHwType hw;
+    const char* path;  // where the setting is written ("a/b[id=1]@attr")
+    const char* box;   // the dialog's box of the setting
+    const char* text;  // the stored text no item of the list holds
+};
+
+const KeptItemCase ItemCases[] = {
+    {"EFoxCommMode", LumoHw::EFox, "commMode", "CbCommMode", "9"},
+    {"EFoxLevelFlag", LumoHw::EFox, "vatSetup/level[id=4]@flag", "cbVatFlag4", "9"},
+    {"EFoxDrawer", LumoHw::EFox, "defaultDrawer", "cbADrO", "9"},
+    {"EFoxPaymentsRegMode", LumoHw::EFox, "paymentsRegMode", "cbPaymentsRegistration", "režim ž"},
+    {"EFoxNoteMode", LumoHw::EFox, "notePrintMode", "CbNotePrintMode", "zalomené ôň"},
+    {"EFoxItemNoteMode", LumoHw::EFox, "itemNotePrintMode", "CbItemNotePrintMode", "režim ž"},
+    {"FPT88Drawer", LumoHw::FPT88, "defaultDrawer", "cbADrO", "9"},
+    {"FPT88LevelFlag", LumoHw::FPT88, "vatSetup/level[id=2]@flag", "cbVatLevel2Flag", "9"},
+    {"PegasFM06Drawer", LumoHw::PegasFM06, "defaultDrawer", "cbADrO", "9"},
+    {"PegasFM06ZXReport", LumoHw::PegasFM06, "zxReportSubType", "cbZXReportSubType", "99"},
+    {"PegasFM06Display", LumoHw::PegasFM06, "displayType", "cbDisplayType", "99"},
+    {"PegasFM06Header", LumoHw::PegasFM06, "grafickaHlavickaType", "cbGrafickaHlavicka", "99"},
+    {"PegasFM06Footer", LumoHw::PegasFM06, "grafickaPatickaType", "cbGrafickaPaticka", "99"},
+    {"PegasFM06NoteMode", LumoHw::PegasFM06, "notePrintMode", "CbNotePrintMode", "zalomené ôň"},
+    {"PegasFM06ItemNoteMode", LumoHw::PegasFM06, "itemNotePrintMode", "CbItemNotePrintMode", "režim ž"},
+};
+
+// The text written at `path` under `instance`.
+std::string Written(const platform::XmlNode& instance, const std::string& where)
+{
+    std::string path = where;
+    std::string attribute;
+    if (const std::size_t at = path.find('@'); at != std::string::npos) {
+        attribute = path.substr(at + 1);
+        path.resize(at);
+    }
+    platform::XmlNode node = instance;
+    for (std::size_t from = 0; node && from <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', from), path.size());
+        node = Step(node, path.substr(from, slash - from));
+        from = slash + 1;
+    }
+    if (!node)
+        return "(none)";
+    return attribute.empty() ? node.text() : node.attribute(attribute);
+}
+
+class KeptListItemOf : public ::testing::TestWithParam<KeptItemCase> {
+protected:
+    KeptListItemOf()
+    {
+        RegisterEFoxFamily();
+        RegisterEFoxDialogs();
+        RegisterFPT88Family();
+        RegisterFPT88Dialogs();
+        RegisterPegasFM06Family();
+        RegisterPegasFM06Dialogs();
+    }
+
+    // What the instance writes now.
+    std::string WrittenNow() const
+    {
+        platform::XmlDocument written;
+        auto root = written.createRoot("instance");
+        stored->SaveToXml(written, root);
+        return Written(root, GetParam().path);
+    }
+
+    TLumoCfg cfg{TVersionCtrl("3.0.0.0"), "in", "out", "tmp", "archive"};
+    TLumoHwInstance* stored = nullptr;
+};
+
+TEST_P(KeptListItemOf, TheDialogShowsTheStoredItemUntilAnotherIsChosen)
+{
+    const KeptItemCase& c = GetParam();
+    stored = cfg.hwInstances().Add(CreateHwInstance(c.hw, &cfg));
+    stored->SetDefaults();
+    stored->SetId("POKLADŇA č. 3");
+    {
+        platform::XmlDocument document;
+        auto root = document.createRoot("instance");
+        stored->SaveToXml(document, root);
+        Put(root, {c.path, c.text});
+        stored->LoadFromXml(root);
+    }
+    ASSERT_EQ(WrittenNow(), c.text);
+
+    auto form = CreateInstanceForm(c.hw);
+    form->Init(nullptr, false, &cfg);
+    form->Load(stored, *stored);
+    auto* box = form->findChild<QComboBox*>(c.box);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->currentText().toStdString(), c.text);
+    EXPECT_EQ(box->currentIndex(), box->count() - 1);
+    const int listed = box->count() - 1;
+
+    form->Store(*stored);  // untouched
+    EXPECT_EQ(WrittenNow(), c.text);
+
+    // Another item and back to the stored one: still the stored text.
+    form->Load(stored, *stored);
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    box->setCurrentIndex(box->count() - 1);
+    emit box->activated(box->count() - 1);
+    form->Store(*stored);
+    EXPECT_EQ(WrittenNow(), c.text);
+
+    // An item of the list chosen: that item is stored, the extra one is gone.
+    form->Load(stored, *stored);
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    form->Store(*stored);
+    const std::string chosen = WrittenNow();
+    EXPECT_NE(chosen, c.text);
+    form->Load(stored, *stored);
+    EXPECT_EQ(box->count(), listed);
+    EXPECT_EQ(box->currentIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, KeptListItemOf, ::testing::ValuesIn(ItemCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The code pages of every dialog: a stored page the list lacks is the box's
+// extra item, kept by an untouched OK, let go when another page is chosen.
+TEST(KeptListItem, TheCodePageBoxesShowTheStoredPageUntilAnotherIsChosen)
+{
+    RegisterFPT88Family();
+    RegisterFPT88Dialogs();
+    for (const auto& [key, boxName, text] :
+         {std::tuple<std::string, const char*, std::string>{"codePage", "cbCodePage", "kódovanie č. 7"},
+          {"dspCodePage", "cbDspCodePage", "ľščťž"}}) {
+        SCOPED_TRACE(key);
+        TLumoCfg cfg(TVersionCtrl("3.0.0.0"), "in", "out", "tmp", "archive");
+        TLumoHwInstance* stored = cfg.hwInstances().Add(CreateHwInstance(LumoHw::FPT88, &cfg));
+        stored->SetDefaults();
+        stored->SetId("POKLADŇA č. 4");
+        stored->storedChoices().Read(key, text, CodePageByName(text), CodePageName(CodePageByName(text)));
+        auto form = CreateInstanceForm(LumoHw::FPT88);
+        form->Init(nullptr, false, &cfg);
+        form->Load(stored, *stored);
+        auto* box = form->findChild<QComboBox*>(boxName);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->currentText().toStdString(), text);
+        EXPECT_EQ(box->currentIndex(), box->count() - 1);
+
+        form->Store(*stored);  // untouched
+        const TLumoStoredChoices::TChoice* kept = stored->storedChoices().Find(key);
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(kept->released);
+        EXPECT_EQ(kept->text, text);
+
+        form->Load(stored, *stored);
+        box->setCurrentIndex(1);
+        form->Store(*stored);
+        kept = stored->storedChoices().Find(key);
+        EXPECT_TRUE(!kept || kept->released);
+        form->Load(stored, *stored);
+        EXPECT_NE(box->currentText().toStdString(), text);
+    }
+}
 
 }  // namespace

@@ -26,6 +26,13 @@ using namespace efoxui;
 
 namespace {
 
+// The key under which the instance keeps a level's stored kind.
+std::string VatFlagKey(int level) { return "vatSetup/level" + std::to_string(level) + "/flag"; }
+
+// Whether the box's item at `index` is one of the list's (not the extra item
+// of a stored text).
+bool InList(int index, const TLumoTextList& list) { return index >= 0 && index < static_cast<int>(list.size()); }
+
 void Name(QObject* object, const char* name)
 {
     object->setObjectName(name);
@@ -176,7 +183,7 @@ void TEFoxInstanceForm::BuildConnectionPage()
     PageControlMain()->addTab(page, QStringLiteral("Připojení"));
 
     connect(CbCommMode, &QComboBox::currentIndexChanged, this, [this] {
-        if (Copy())
+        if (Copy() && !TakeStoredChoice(*CbCommMode, Copy()->storedChoices(), "commMode", Copy()->commMode))
             Copy()->commMode = ListEFoxCommModeAt(CbCommMode->currentIndex(), commModes_);
         ShowCommMode();
     });
@@ -230,7 +237,8 @@ void TEFoxInstanceForm::BuildVatPage()
         enVatRate[row]->setObjectName(QStringLiteral("enVatRate%1").arg(row + 1));
         grid->addWidget(enVatRate[row], row + 1, 2);
         connect(cbVatFlag[row], &QComboBox::currentIndexChanged, this, [this, row] {
-            if (Copy())
+            if (Copy() && !TakeStoredChoice(*cbVatFlag[row], Copy()->storedChoices(), VatFlagKey(row + 1),
+                                            Copy()->vatSetup.Level(row + 1)->flag))
                 Copy()->vatSetup.Level(row + 1)->flag =
                     static_cast<std::uint8_t>(ListVatGroupKindAt(cbVatFlag[row]->currentIndex(), flags_));
             AfterChange();
@@ -268,7 +276,9 @@ void TEFoxInstanceForm::BuildPaymentsPage()
     PageControlMain()->addTab(page, QStringLiteral("Platidla"));
     connect(btnPayments, &QPushButton::clicked, this, [this] { btnPaymentsClick(); });
     connect(cbPaymentsRegistration, &QComboBox::currentIndexChanged, this, [this] {
-        if (Copy() && cbPaymentsRegistration->currentIndex() >= 0)
+        if (Copy() && cbPaymentsRegistration->currentIndex() >= 0 &&
+            !TakeStoredChoice(*cbPaymentsRegistration, Copy()->storedChoices(), "paymentsRegMode",
+                              Copy()->paymentsRegMode))
             Copy()->paymentsRegMode = SelectedRegistrationMode();
         AfterChange();
     });
@@ -380,16 +390,18 @@ void TEFoxInstanceForm::BuildOtherPage()
             Copy()->nonFiscalLineLength = NumEditValue(*EdnNonFiscalLineLength);
     });
     connect(CbNotePrintMode, &QComboBox::currentIndexChanged, this, [this] {
-        if (Copy())
+        if (Copy() && !TakeStoredChoice(*CbNotePrintMode, Copy()->storedChoices(), "notePrintMode",
+                                        Copy()->notePrintMode))
             Copy()->notePrintMode = static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbNotePrintMode->currentIndex(), printModes_));
     });
     connect(CbItemNotePrintMode, &QComboBox::currentIndexChanged, this, [this] {
-        if (Copy())
+        if (Copy() && !TakeStoredChoice(*CbItemNotePrintMode, Copy()->storedChoices(), "itemNotePrintMode",
+                                        Copy()->itemNotePrintMode))
             Copy()->itemNotePrintMode =
                 static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbItemNotePrintMode->currentIndex(), printModes_));
     });
     connect(cbADrO, &QComboBox::currentIndexChanged, this, [this] {
-        if (Copy())
+        if (Copy() && !TakeStoredChoice(*cbADrO, Copy()->storedChoices(), "defaultDrawer", Copy()->defaultDrawer))
             Copy()->defaultDrawer = ListEFoxDrawerAt(cbADrO->currentIndex(), drawers_);
     });
     connect(chbAutoDrawerOpening, &QCheckBox::toggled, this, [this](bool on) {
@@ -495,6 +507,14 @@ void TEFoxInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
         CbNotePrintMode->setCurrentIndex(ListIndexOfCode(from->notePrintMode, printModes_));
         CbItemNotePrintMode->setCurrentIndex(ListIndexOfCode(from->itemNotePrintMode, printModes_));
     }
+    const TLumoStoredChoices& kept = copy->storedChoices();
+    ShowStoredChoice(*CbCommMode, kept, "commMode");
+    for (int row = 0; row < 7; ++row)
+        ShowStoredChoice(*cbVatFlag[row], kept, VatFlagKey(row + 1));
+    ShowStoredChoice(*cbADrO, kept, "defaultDrawer");
+    ShowStoredChoice(*cbPaymentsRegistration, kept, "paymentsRegMode");
+    ShowStoredChoice(*CbNotePrintMode, kept, "notePrintMode");
+    ShowStoredChoice(*CbItemNotePrintMode, kept, "itemNotePrintMode");
     ShowCommMode();
     AfterChange();
 }
@@ -523,7 +543,11 @@ std::vector<std::string> TEFoxInstanceForm::ValidateModelLines() const
 
 void TEFoxInstanceForm::ShowCommMode()
 {
-    const bool proFis = ListEFoxCommModeAt(CbCommMode->currentIndex(), commModes_) == EFoxCommMode::ProFis;
+    // A stored mode the list lacks runs as the mode the copy holds.
+    const int index = CbCommMode->currentIndex();
+    const bool proFis = (Copy() && !InList(index, commModes_) ? Copy()->commMode
+                                                               : ListEFoxCommModeAt(index, commModes_)) ==
+                        EFoxCommMode::ProFis;
     NtbCommSetup->setCurrentWidget(proFis ? proFisPage : veriFiPage);
     for (QWidget* widget : std::initializer_list<QWidget*>{lblNotePrintMode, CbNotePrintMode, lblItemNotePrintMode,
                                                           CbItemNotePrintMode})
@@ -539,14 +563,19 @@ void TEFoxInstanceForm::FormShow()
 TEFoxPaymentsRegMode TEFoxInstanceForm::SelectedRegistrationMode() const
 {
     const int index = cbPaymentsRegistration->currentIndex();
+    if (Copy() && index >= 0 && !InList(index, regModes_))
+        return Copy()->paymentsRegMode;
     return index >= 0 ? ListEFoxPaymentsRegModeAt(index, regModes_) : EFoxPaymentsRegMode::NonReg;
 }
 
 void TEFoxInstanceForm::AfterChange()
 {
-    for (int row = 0; row < 7; ++row)
-        enVatRate[row]->setVisible(ListVatGroupKindAt(cbVatFlag[row]->currentIndex(), flags_) !=
-                                   EFoxVatFlag::ReturnablePackages);
+    for (int row = 0; row < 7; ++row) {
+        const int index = cbVatFlag[row]->currentIndex();
+        const auto kind = Copy() && !InList(index, flags_) ? Copy()->vatSetup.Level(row + 1)->flag
+                                                           : ListVatGroupKindAt(index, flags_);
+        enVatRate[row]->setVisible(kind != EFoxVatFlag::ReturnablePackages);
+    }
     for (QWidget* widget : std::initializer_list<QWidget*>{enQuantityRoundMinimal, enQuantityRoundUpBorder,
                                                           chbQuantityRoundUpBorderInclude})
         widget->setEnabled(chbQuantityRound->isChecked());

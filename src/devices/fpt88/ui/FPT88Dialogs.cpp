@@ -4,6 +4,7 @@
 #include "devices/fpt88/LumoFPT88SupportedHw.h"
 #include "devices/fpt88/POSSFPT88Request.h"
 #include "framework/LumoCfg.h"
+#include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoFormFactories.h"
 #include "framework/ui/LumoListTexts.h"
@@ -31,6 +32,8 @@
 #include <vector>
 
 namespace {
+// The key under which the instance keeps a level's stored kind.
+std::string VatLevelFlagKey(int id) { return "vatSetup/level" + std::to_string(id) + "/flag"; }
 
 TEdNum* DecimalEdit(const QString& name, int decimals)
 {
@@ -116,7 +119,9 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TFileDeviceInstanceForm("FPT88Instanc
         const int id = i + 1;
         BindVatRate(id);
         connect(cbVatLevelFlag[i], qOverload<int>(&QComboBox::activated), this, [this, id, i] {
-            if (auto* copy = EditCopyFPT88())
+            auto* copy = EditCopyFPT88();
+            if (copy && !TakeStoredChoice(*cbVatLevelFlag[i], copy->storedChoices(), VatLevelFlagKey(id),
+                                          copy->vatSetup.Level(id).flag))
                 copy->vatSetup.Level(id).flag = ListFPT88VatGroupKindAt(cbVatLevelFlag[i]->currentIndex(), flags_);
             AfterChange();
         });
@@ -212,7 +217,8 @@ TFPT88InstanceForm::TFPT88InstanceForm() : TFileDeviceInstanceForm("FPT88Instanc
             copy->checkReadyWaitTime = NumEditValue(*enTestWait);
     });
     connect(cbADrO, qOverload<int>(&QComboBox::activated), this, [this] {
-        if (auto* copy = EditCopyFPT88())
+        auto* copy = EditCopyFPT88();
+        if (copy && !TakeStoredChoice(*cbADrO, copy->storedChoices(), "defaultDrawer", copy->defaultDrawer))
             copy->defaultDrawer = ListFPT88DrawerAt(cbADrO->currentIndex(), drawers_);
     });
     connect(chbAutoDrawerOpening, &QCheckBox::clicked, this, [this] {
@@ -248,6 +254,7 @@ void TFPT88InstanceForm::FillControls(const TLumoFPT88HwInstance& instance)
         ShowAmount(*enVatLevelRate[i], level.rate.raw());
         const QSignalBlocker block(cbVatLevelFlag[i]);
         cbVatLevelFlag[i]->setCurrentIndex(ListIndexOfFPT88VatGroupKind(level.flag, flags_));
+        ShowStoredChoice(*cbVatLevelFlag[i], instance.storedChoices(), VatLevelFlagKey(i + 1));
     }
     const std::pair<TRoundEdits*, const TLumoFPT88RoundCfg*> rounds[] = {
         {&unitPriceRound, &instance.itemUnitPriceRound},
@@ -262,6 +269,7 @@ void TFPT88InstanceForm::FillControls(const TLumoFPT88HwInstance& instance)
         const QSignalBlocker block(cbADrO);
         cbADrO->setCurrentIndex(ListIndexOfFPT88Drawer(instance.defaultDrawer, drawers_));
     }
+    ShowStoredChoice(*cbADrO, instance.storedChoices(), "defaultDrawer");
     chbAutoDrawerOpening->setChecked(instance.autoDrawerOpening);
     chbSingleCommandInvoicePayment->setChecked(instance.singleCommandInvoicePayment);
 }
@@ -269,7 +277,10 @@ void TFPT88InstanceForm::FillControls(const TLumoFPT88HwInstance& instance)
 void TFPT88InstanceForm::AfterChange()
 {
     for (int i = 0; i < 5; ++i) {
-        const auto kind = ListFPT88VatGroupKindAt(cbVatLevelFlag[i]->currentIndex(), flags_);
+        // A stored kind the list lacks runs as the kind the instance holds.
+        const auto* copy = EditCopyFPT88();
+        const auto kind = copy ? copy->vatSetup.Level(i + 1).flag
+                               : ListFPT88VatGroupKindAt(cbVatLevelFlag[i]->currentIndex(), flags_);
         if (kind == FPT88VatFlag::Normal) {
             stVatLevelRate[i]->setCurrentWidget(enVatLevelRate[i]);
         } else {

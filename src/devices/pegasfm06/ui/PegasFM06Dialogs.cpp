@@ -5,6 +5,7 @@
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
 #include "devices/pegasfm06/POSSPegasFM06Request.h"
 #include "framework/LumoCfg.h"
+#include "framework/ui/LumoDeviceFields.h"
 #include "framework/ui/LumoDialogSupport.h"
 #include "framework/ui/LumoFormFactories.h"
 #include "framework/ui/LumoListTexts.h"
@@ -259,25 +260,35 @@ TPegasFM06InstanceForm::TPegasFM06InstanceForm() : TFileDeviceInstanceForm("Pega
             onCopy([this](auto& c) { c.autoDrawerOpening = chbAutoDrawerOpening->isChecked(); }));
     const auto activated = qOverload<int>(&QComboBox::activated);
     connect(cbZXReportSubType, activated, this, onCopy([this](auto& c) {
-        c.zxReportSubType = U::ListZXReportSubTypeAt(cbZXReportSubType->currentIndex(), zxTypes_);
+        if (!TakeStoredChoice(*cbZXReportSubType, c.storedChoices(), "zxReportSubType", c.zxReportSubType))
+            c.zxReportSubType = U::ListZXReportSubTypeAt(cbZXReportSubType->currentIndex(), zxTypes_);
     }));
     connect(cbDisplayType, activated, this, onCopy([this](auto& c) {
-        c.displayType = U::ListDisplayTypeAt(cbDisplayType->currentIndex(), displayTypes_);
+        if (!TakeStoredChoice(*cbDisplayType, c.storedChoices(), "displayType", c.displayType))
+            c.displayType = U::ListDisplayTypeAt(cbDisplayType->currentIndex(), displayTypes_);
     }));
     connect(cbADrO, activated, this,
-            onCopy([this](auto& c) { c.defaultDrawer = U::ListDrawerAt(cbADrO->currentIndex(), drawers_); }));
+            onCopy([this](auto& c) {
+                if (!TakeStoredChoice(*cbADrO, c.storedChoices(), "defaultDrawer", c.defaultDrawer))
+                    c.defaultDrawer = U::ListDrawerAt(cbADrO->currentIndex(), drawers_);
+            }));
     connect(cbGrafickaHlavicka, activated, this, onCopy([this](auto& c) {
-        c.grafickaHlavickaType = U::ListGraphicTypeAt(cbGrafickaHlavicka->currentIndex(), graphics_);
+        if (!TakeStoredChoice(*cbGrafickaHlavicka, c.storedChoices(), "grafickaHlavickaType", c.grafickaHlavickaType))
+            c.grafickaHlavickaType = U::ListGraphicTypeAt(cbGrafickaHlavicka->currentIndex(), graphics_);
     }));
     connect(cbGrafickaPaticka, activated, this, onCopy([this](auto& c) {
-        c.grafickaPatickaType = U::ListGraphicTypeAt(cbGrafickaPaticka->currentIndex(), graphics_);
+        if (!TakeStoredChoice(*cbGrafickaPaticka, c.storedChoices(), "grafickaPatickaType", c.grafickaPatickaType))
+            c.grafickaPatickaType = U::ListGraphicTypeAt(cbGrafickaPaticka->currentIndex(), graphics_);
     }));
     connect(CbNotePrintMode, activated, this, onCopy([this](auto& c) {
-        c.notePrintMode = static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbNotePrintMode->currentIndex(), noteModes_));
+        if (!TakeStoredChoice(*CbNotePrintMode, c.storedChoices(), "notePrintMode", c.notePrintMode))
+            c.notePrintMode =
+                static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbNotePrintMode->currentIndex(), noteModes_));
     }));
     connect(CbItemNotePrintMode, activated, this, onCopy([this](auto& c) {
-        c.itemNotePrintMode =
-            static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbItemNotePrintMode->currentIndex(), itemNoteModes_));
+        if (!TakeStoredChoice(*CbItemNotePrintMode, c.storedChoices(), "itemNotePrintMode", c.itemNotePrintMode))
+            c.itemNotePrintMode =
+                static_cast<TLumoItemTextPrintMode>(ListCodeAt(CbItemNotePrintMode->currentIndex(), itemNoteModes_));
     }));
     connect(btnPgSrvReqTxt, &QPushButton::clicked, this, [this] { ChooseFolderFor(ebPgSrvReqTxt); });
     connect(btnPgSrvRespTxt, &QPushButton::clicked, this, [this] { ChooseFolderFor(ebPgSrvRespTxt); });
@@ -322,6 +333,13 @@ void TPegasFM06InstanceForm::FillControls(const TLumoPegasFM06HwInstance& instan
     ShowInteger(*EdnNonFiscalLineLength, instance.nonFiscalLineLength);
     Select(*CbNotePrintMode, ListIndexOfCode(instance.notePrintMode, noteModes_));
     Select(*CbItemNotePrintMode, ListIndexOfCode(instance.itemNotePrintMode, itemNoteModes_));
+    const std::pair<QComboBox*, const char*> kept[] = {
+        {cbZXReportSubType, "zxReportSubType"},      {cbDisplayType, "displayType"},
+        {cbADrO, "defaultDrawer"},                   {cbGrafickaHlavicka, "grafickaHlavickaType"},
+        {cbGrafickaPaticka, "grafickaPatickaType"},  {CbNotePrintMode, "notePrintMode"},
+        {CbItemNotePrintMode, "itemNotePrintMode"}};
+    for (const auto& [box, key] : kept)
+        ShowStoredChoice(*box, instance.storedChoices(), key);
 }
 
 void TPegasFM06InstanceForm::AfterChange()
