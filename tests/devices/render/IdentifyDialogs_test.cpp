@@ -3,6 +3,7 @@
 // files or program) with the reason, and "Přerušit" in the wait window ends
 // the whole test at once, with the reason that the wait was interrupted and
 // no further wait behind it.
+#include "EveryFamily.h"
 #include "devices/efox/LumoEFoxFamily.h"
 #include "devices/efox/LumoEFoxHwInstance.h"
 #include "devices/efox/ui/EFoxDialogs.h"
@@ -216,22 +217,7 @@ class IdentifyOnEveryType : public ::testing::TestWithParam<IdentifyCase> {
 protected:
     IdentifyOnEveryType()
     {
-        RegisterFM4000Family();
-        RegisterFM4000Dialogs();
-        RegisterEFT4000Family();
-        RegisterEFT4000Dialogs();
-        RegisterEuroFamily();
-        RegisterEuroDialogs();
-        RegisterEuroEkFamily();
-        RegisterEuroEkDialogs();
-        RegisterEFoxFamily();
-        RegisterEFoxDialogs();
-        RegisterFiskalProFamily();
-        RegisterFiskalProDialogs();
-        RegisterFPT88Family();
-        RegisterFPT88Dialogs();
-        RegisterPegasFM06Family();
-        RegisterPegasFM06Dialogs();
+        RegisterEveryFamilyWithItsDialogs();
         place.base = dir.path().toStdString();
         place.pty = pty.SlavePath();
         for (const char* sub : {"tmp", "rq", "rs", "fpc", "pegas/vstup", "pegas/výstup"})

@@ -7,6 +7,7 @@
 // instance uses at run time is another matter (a speed the family does not
 // take still runs at its first one, an item the family does not know runs as
 // its fallback); what is stored stays.
+#include "EveryFamily.h"
 #include "devices/efox/LumoEFoxFamily.h"
 #include "devices/efox/LumoEFoxHwInstance.h"
 #include "devices/efox/ui/EFoxDialogs.h"
@@ -324,22 +325,7 @@ class KeptOnEveryType : public ::testing::TestWithParam<KeptCase> {
 protected:
     KeptOnEveryType()
     {
-        RegisterFM4000Family();
-        RegisterFM4000Dialogs();
-        RegisterEFT4000Family();
-        RegisterEFT4000Dialogs();
-        RegisterEuroFamily();
-        RegisterEuroDialogs();
-        RegisterEuroEkFamily();
-        RegisterEuroEkDialogs();
-        RegisterEFoxFamily();
-        RegisterEFoxDialogs();
-        RegisterFiskalProFamily();
-        RegisterFiskalProDialogs();
-        RegisterFPT88Family();
-        RegisterFPT88Dialogs();
-        RegisterPegasFM06Family();
-        RegisterPegasFM06Dialogs();
+        RegisterEveryFamilyWithItsDialogs();
         base = dir.path().toStdString();
         for (const char* sub : {"požiadavky", "odpovede"})
             fs::create_directories(base + "/" + sub);
