@@ -6,12 +6,16 @@
 #include "deviceedge/CfgXml.h"
 #include "devices/common/ConnectionText.h"
 #include "devices/common/SettingRows.h"
+#include "devices/euro/EuroETCodes.h"
 #include "devices/euro/ee/EEInfoCommands.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 
 namespace {
+
+// The stored text of the ET price rounding kind the family does not know.
+const std::string PriceRoundTypeKey = "etRoundCfg/priceRoundType";
 
 bool AtMost(const TVersionCtrl& fileVersion, const char* version)
 {
@@ -120,8 +124,12 @@ void TLumoEuroHwInstance::LoadFromXml(const platform::XmlNode& instance)
     IfChild(instance, "acceptZeroPricedItem", [&](const std::string& v) { acceptZeroPricedItem = TextToBool(v); });
     if (const auto vat = instance.firstChild("vatSetup"))
         vatSetup.LoadFromXml(vat, storedChoices());
-    if (const auto round = instance.firstChild("etRoundCfg"))
+    if (const auto round = instance.firstChild("etRoundCfg")) {
         etRoundCfg.LoadFromXml(round);
+        if (const auto type = round.firstChild("priceRoundType"))
+            storedChoices().Read(PriceRoundTypeKey, type.text(), etRoundCfg.priceRoundType(),
+                                 TEuroETCodes::GetPriceRoundTypeLetter(etRoundCfg.priceRoundType()));
+    }
     if (const auto payments = instance.firstChild("paymentsSetup"))
         paymentsSetup.LoadFromXml(payments);
     devcfg::ReadPrintMode(instance, "notePrintMode", notePrintMode, storedChoices());
@@ -152,7 +160,11 @@ void TLumoEuroHwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& i
     AppendInt(instance, "dptNumber", dptNumber);
     AppendInt(instance, "rsWait", rsWait);
     vatSetup.SaveToXml(instance.appendElement("vatSetup"), storedChoices());
-    etRoundCfg.SaveToXml(instance.appendElement("etRoundCfg"));
+    platform::XmlNode round = instance.appendElement("etRoundCfg");
+    etRoundCfg.SaveToXml(round);
+    round.firstChild("priceRoundType")
+        .setText(storedChoices().Write(PriceRoundTypeKey, etRoundCfg.priceRoundType(),
+                                       TEuroETCodes::GetPriceRoundTypeLetter(etRoundCfg.priceRoundType())));
     paymentsSetup.SaveToXml(instance.appendElement("paymentsSetup"));
     WritePrintMode(instance, "notePrintMode", notePrintMode, storedChoices());
     WritePrintMode(instance, "itemNotePrintMode", itemNotePrintMode, storedChoices());

@@ -160,6 +160,7 @@ const KeptCase Cases[] = {
            {"rsWait", "900000"},
            {"etRoundCfg/unitPriceScale", "9"},
            {"etRoundCfg/priceRoundPlace", "9"},
+           {"etRoundCfg/priceRoundType", "Ž"},
            {"eeType", "0"},
            {"etExtendedType", "ET-ž 9"},
            {"vatSetup/level[id=2]@etType", "Ž"}},
