@@ -43,6 +43,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -119,7 +120,11 @@ const std::vector<TStored> FT4000Stored = With(
           {"responseWaitTime", "900000"},
           {"quickCheckReadyWaitTime", "650000"},
           {"checkReadyWaitTime", "800000"},
-          {"checkReadyRecoveryTimeout", "700001"}},
+          {"checkReadyRecoveryTimeout", "700001"},
+          {"tmRsDataFileBeforePostCheckTimeout", "650001"},
+          {"fmCommDir", "C:\\Pokladňa ž\\FM"},
+          {"tmInputFileName", "vstup č. 1.txt"},
+          {"tmOutputFileName", "výstup ř.txt"}},
          With(Rates, With(UnknownPrintModes, UnknownCodePages))),
     With(Round("itemRound"), Round("totalRound")));
 
@@ -149,6 +154,7 @@ const KeptCase Cases[] = {
            {"zobrazovanieCenyADaneDecimals", "9"},
            {"mnozstvoDecimals", "7"},
            {"eeType", "250"},
+           {"writeSystemFlagsRecoveryInterval", "900000"},
            {"etExtendedType", "ET-ž 9"},
            {"vatSetup/level[id=4]@etType", "Ž"}},
           With(Rates, UnknownPrintModes))},
@@ -382,6 +388,7 @@ protected:
     }
 
     static inline const std::string Id = "POKLADŇA č. 1";
+    static inline const std::string CopyId = "POKLADŇA č. 1 – kópia ô";
     QTemporaryDir dir;
     std::string base;
 };
@@ -414,6 +421,42 @@ TEST_P(KeptOnEveryType, AnUntouchedOKStoresBackWhatWasRead)
     form->Store(*instance);
     ASSERT_TRUE(cfg->SaveToFile(Written(), error)) << error;
     ExpectWrittenAsStored();
+}
+
+// "Kopírovat": the dialog opens on the selected device, the shop gives the
+// copy its own id and confirms; the copy stores everything its original
+// stores.
+TEST_P(KeptOnEveryType, ACopyStoresWhatItsOriginalStores)
+{
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(Stored(), error)) << error;
+    const TLumoHwInstance* original = cfg->hwInstances().Find(Id, false);
+    ASSERT_NE(original, nullptr);
+    auto form = CreateInstanceForm(GetParam().type);
+    form->Init(nullptr, false, cfg.get());
+    form->Load(nullptr, *original);
+    form->ebId()->setText(QString::fromStdString(CopyId));
+    form->bbOK()->click();
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    std::unique_ptr<TLumoHwInstance> copy = form->TakeEditCopy();
+    ASSERT_NE(copy, nullptr);
+    cfg->hwInstances().Add(std::move(copy));
+    ASSERT_TRUE(cfg->SaveToFile(Written(), error)) << error;
+
+    platform::XmlDocument read, written;
+    ASSERT_TRUE(read.loadFromFile(Stored(), &error)) << error;
+    ASSERT_TRUE(written.loadFromFile(Written(), &error)) << error;
+    platform::XmlNode before = InstanceElement(read, Id);
+    platform::XmlNode after = InstanceElement(written, CopyId);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(after);
+    // The copy is a device of its own: its own id and control id.
+    EXPECT_NE(after.firstChild("ctrId").text(), before.firstChild("ctrId").text());
+    after.setAttribute("id", Id);
+    after.firstChild("ctrId").setText(before.firstChild("ctrId").text());
+    ExpectSame(before, after, "");
+    ExpectWrittenAsStored();  // the original as it was
 }
 
 // A stored item the list lacks is the box's extra item, chosen; choosing

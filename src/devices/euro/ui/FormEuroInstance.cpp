@@ -516,6 +516,8 @@ void TEuroInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
     copy->SetDptNumber(static_cast<std::uint8_t>(NumEditValue(*enDPTNumber)));
     fill(enRsWait, [&] { SetNumEditValue(*enRsWait, from->rsWait); });
     copy->SetRsWait(NumEditValue(*enRsWait));
+    // No field shows it: the copy keeps it as stored.
+    copy->writeSystemFlagsRecoveryInterval = from->writeSystemFlagsRecoveryInterval;
     fill(enETRoundUnitPriceScale, [&] { SetNumEditValue(*enETRoundUnitPriceScale, from->etRoundCfg.unitPriceScale()); });
     fill(cbETRoundRoundType, [&] {
         cbETRoundRoundType->setCurrentIndex(TEuroETCodes::IndexOfPriceRoundType(from->etRoundCfg.priceRoundType(), roundTypes_));
@@ -578,6 +580,7 @@ void TEuroInstanceForm::Store(TLumoHwInstance& target)
     to->SetMnozstvoDecimals(from->mnozstvoDecimals);
     to->SetDptNumber(from->dptNumber);
     to->SetRsWait(from->rsWait);
+    to->writeSystemFlagsRecoveryInterval = from->writeSystemFlagsRecoveryInterval;
     to->etRoundCfg.SetUnitPriceScale(from->etRoundCfg.unitPriceScale());
     to->etRoundCfg.SetPriceRoundType(from->etRoundCfg.priceRoundType());
     to->etRoundCfg.SetPriceRoundPlace(from->etRoundCfg.priceRoundPlace());

@@ -227,12 +227,17 @@ private:
         to.comPortSpeed = from.comPortSpeed;
         to.comPortRsWait = from.comPortRsWait;
         to.comPortLifetime = from.comPortLifetime;
+        to.comPortLifetimeLogActive = from.comPortLifetimeLogActive;
+        to.fmCommDir = from.fmCommDir;
         to.fmCommRqDir = from.fmCommRqDir;
         to.fmCommRsDir = from.fmCommRsDir;
+        to.tmInputFileName = from.tmInputFileName;
+        to.tmOutputFileName = from.tmOutputFileName;
         to.quickCheckReadyWaitTime = from.quickCheckReadyWaitTime;
         to.checkReadyWaitTime = from.checkReadyWaitTime;
         to.responseWaitTime = from.responseWaitTime;
         to.checkReadyRecoveryTimeout = from.checkReadyRecoveryTimeout;
+        to.tmRsDataFileBeforePostCheckTimeout = from.tmRsDataFileBeforePostCheckTimeout;
         T::CopyRates(from, to);
         CopyTenders(from, to);
         const auto source = Rounds(from);
