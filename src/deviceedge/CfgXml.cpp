@@ -67,13 +67,6 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b)
                .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
 }
 
-std::string WithSeparator(const std::string& folder)
-{
-    if (folder.empty() || folder.back() == '/')
-        return folder;
-    return folder + "/";
-}
-
 void LoadLevelRates(const platform::XmlNode& element, const std::function<void(std::uint8_t id, Currency rate)>& setRate)
 {
     for (const auto& level : element.children("level")) {

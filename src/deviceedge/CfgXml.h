@@ -48,7 +48,4 @@ void SaveLevelRates(platform::XmlNode element, std::span<const std::uint8_t> cod
 // Compares two texts without regard to letter case (as the system's locale does).
 bool SameTextIgnoringCase(const std::string& a, const std::string& b);
 
-// A folder name with its trailing separator.
-std::string WithSeparator(const std::string& folder);
-
 }  // namespace devcfg

@@ -1,6 +1,7 @@
 #include "deviceedge/FileExchange.h"
 
 #include "deviceedge/CfgXml.h"
+#include "platform/SpecialFolders.h"
 #include "deviceedge/Outgoing.h"
 #include "deviceedge/SerialLine.h"
 #include "library/POSAGlProcs.h"
@@ -107,7 +108,7 @@ std::string FolderOf(const std::string& fileName)
 
 std::string NewTempFileName(const std::string& folder)
 {
-    return devcfg::WithSeparator(folder) + platform::NewGuidText() + ".tmp";
+    return platform::IncludeTrailingPathDelimiter(folder) + platform::NewGuidText() + ".tmp";
 }
 
 namespace {

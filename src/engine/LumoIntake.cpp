@@ -162,7 +162,7 @@ int TLumoIntake::ReadTick()
 std::string TLumoIntake::DirRejected() const
 {
     std::string dirIn = machine_.cfg().machine().dirIn();
-    while (dirIn.size() > 1 && (dirIn.back() == '/' || dirIn.back() == '\\'))
+    while (dirIn.size() > 1 && dirIn.back() == '/')
         dirIn.pop_back();
     const fs::path parent = fs::path(dirIn).parent_path();
     return platform::IncludeTrailingPathDelimiter((parent.empty() ? fs::path(".") : parent).string()) + "Rejected/";

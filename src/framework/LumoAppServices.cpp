@@ -9,6 +9,7 @@
 #include "library/POSAGlProcs.h"
 #include "library/PREVDtTm.h"
 #include "platform/SafeFile.h"
+#include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
 
 namespace fs = std::filesystem;
@@ -20,13 +21,6 @@ std::size_t FolderEnd(const std::string& fileName)
 {
     const std::size_t separator = fileName.find_last_of("/\\");
     return separator == std::string::npos ? 0 : separator + 1;
-}
-
-std::string WithTrailingSeparator(const std::string& folder)
-{
-    if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
-        return folder;
-    return folder + "/";
 }
 
 std::string ReplaceExtension(const std::string& fileName, const std::string& extension)
@@ -90,7 +84,7 @@ std::string ExchangeFileName(const std::string& fileName, const std::string& gui
 std::string ArchiveMonthFolder(const TLumoCfg& cfg, TLumoDateTime dateTime)
 {
     const std::string stamp = StampText17(dateTime);
-    return WithTrailingSeparator(cfg.machine().dirArchive()) + stamp.substr(0, 4) + "_" + stamp.substr(4, 2);
+    return platform::IncludeTrailingPathDelimiter(cfg.machine().dirArchive()) + stamp.substr(0, 4) + "_" + stamp.substr(4, 2);
 }
 
 void SaveExchangeLog(const std::string& folder, const std::string& fileName, const TPOSSRequest* request,
@@ -98,7 +92,7 @@ void SaveExchangeLog(const std::string& folder, const std::string& fileName, con
 {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::string name = WithTrailingSeparator(folder) + fileName.substr(FolderEnd(fileName));
+    const std::string name = platform::IncludeTrailingPathDelimiter(folder) + fileName.substr(FolderEnd(fileName));
     // No recovery reads the archive: its copies are whole when renamed into
     // place, and not worth a flush of their own or of their folder.
     const platform::UnflushedWrites unflushed;

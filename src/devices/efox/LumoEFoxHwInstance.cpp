@@ -2,6 +2,7 @@
 
 #include "devices/common/ConnectionText.h"
 #include "deviceedge/CfgXml.h"
+#include "platform/SpecialFolders.h"
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/DeviceRequests.h"
 #include "devices/common/SettingRows.h"
@@ -344,7 +345,7 @@ std::string TLumoEFoxHwInstance::CommLogFileName() const
         if (!safe)
             c = '_';
     }
-    return WithSeparator(MachineTmpDir()) + name + ".log";
+    return platform::IncludeTrailingPathDelimiter(MachineTmpDir()) + name + ".log";
 }
 
 void TLumoEFoxHwInstance::WriteCommLog(const std::string& text) const
@@ -354,7 +355,7 @@ void TLumoEFoxHwInstance::WriteCommLog(const std::string& text) const
 
 std::string TLumoEFoxHwInstance::NewTmpFileName() const
 {
-    return WithSeparator(MachineTmpDir()) + platform::NewGuidText() + ".tmp";
+    return platform::IncludeTrailingPathDelimiter(MachineTmpDir()) + platform::NewGuidText() + ".tmp";
 }
 
 std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile,
@@ -493,7 +494,7 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     auto response = std::make_unique<TPOSSEFoxResponse>(request.tmpDir());
     response->SetCommMode(EFoxCommMode::VeriFi);
     response->SetId(request.id());
-    response->SetFileName(WithSeparator(request.tmpDir()) + platform::NewGuidText() + ".tmp");
+    response->SetFileName(platform::IncludeTrailingPathDelimiter(request.tmpDir()) + platform::NewGuidText() + ".tmp");
 
     const auto runAppendices = [&](const TPOSSEFoxRequestAppendixList& documents, TPOSSEFoxRequestAppendixList& answers) {
         for (int i = 0; i < documents.Count(); ++i) {

@@ -1,6 +1,7 @@
 #include "devices/efox/LumoEFoxSupportedHw.h"
 
 #include "deviceedge/CfgXml.h"
+#include "platform/SpecialFolders.h"
 #include "deviceedge/DeviceText.h"
 #include "deviceedge/FileExchange.h"
 #include "deviceedge/RoundCfg.h"
@@ -177,7 +178,7 @@ void TLumoEFoxSupportedHw::BuildRequest(const TPOSARequest& request, const TPOSO
     const auto* instance = FindRequestTarget<TLumoEFoxHwInstance>(AsCfg(this), request).instance;
     if (!own || !instance)
         return;
-    own->SetFileName(devcfg::WithSeparator(own->tmpDir()) + platform::NewGuidText() + ".tmp");
+    own->SetFileName(platform::IncludeTrailingPathDelimiter(own->tmpDir()) + platform::NewGuidText() + ".tmp");
 
     static constexpr Builder Builders[] = {
         &TLumoEFoxSupportedHw::BuildPing,        &TLumoEFoxSupportedHw::BuildGetInfo,

@@ -10,6 +10,7 @@
 //   Family, Request, Response, StatusCommand, StatusRsData, PaymentsSetup, RoundCfg;
 //   static std::string CashTenderName();
 #include "deviceedge/CfgXml.h"
+#include "platform/SpecialFolders.h"
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/ConnectionText.h"
 #include "deviceedge/FileExchange.h"
@@ -120,10 +121,10 @@ public:
     std::uint32_t AnswerWaitMs() const { return devcfg::WaitMs(comPortRsWait); }
 
     // --- file names of the exchange ---
-    std::string RequestFilePath() const { return devcfg::WithSeparator(fmCommRqDir) + "blocek.txt"; }
-    std::string StatusFilePath() const { return devcfg::WithSeparator(fmCommRsDir) + "fm_sts.bin"; }
-    std::string InfoFilePath() const { return devcfg::WithSeparator(fmCommRsDir) + "info.txt"; }
-    std::string CommLogFileName() const { return devcfg::WithSeparator(MachineTmpDir()) + id() + ".log"; }
+    std::string RequestFilePath() const { return platform::IncludeTrailingPathDelimiter(fmCommRqDir) + "blocek.txt"; }
+    std::string StatusFilePath() const { return platform::IncludeTrailingPathDelimiter(fmCommRsDir) + "fm_sts.bin"; }
+    std::string InfoFilePath() const { return platform::IncludeTrailingPathDelimiter(fmCommRsDir) + "info.txt"; }
+    std::string CommLogFileName() const { return platform::IncludeTrailingPathDelimiter(MachineTmpDir()) + id() + ".log"; }
     static std::string NewTempCopyName(const std::string& folder) { return devcommon::NewTempFileName(folder); }
 
     // --- the slots shared by both printers ---

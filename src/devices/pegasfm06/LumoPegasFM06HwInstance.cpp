@@ -1,6 +1,7 @@
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 
 #include "deviceedge/CfgXml.h"
+#include "platform/SpecialFolders.h"
 #include "devices/common/ConnectionText.h"
 #include "deviceedge/FileExchange.h"
 #include "devices/common/SettingRows.h"
@@ -330,7 +331,7 @@ std::string TLumoPegasFM06HwInstance::CommandStamp()
 
 std::string TLumoPegasFM06HwInstance::PointerFileName(const TPOSSPegasFM06Request& request) const
 {
-    return devcfg::WithSeparator(PegasServerInputFileDir) + "Lumo_" + CommandStamp() + "_" + request.id() + "..pri";
+    return platform::IncludeTrailingPathDelimiter(PegasServerInputFileDir) + "Lumo_" + CommandStamp() + "_" + request.id() + "..pri";
 }
 
 std::string TLumoPegasFM06HwInstance::CommandFileName(const std::string& pointerFileName)
@@ -345,7 +346,7 @@ std::string TLumoPegasFM06HwInstance::BusyFileName(const std::string& commandFil
 
 std::string TLumoPegasFM06HwInstance::ResultFileName(const std::string& commandFileName) const
 {
-    return devcfg::WithSeparator(PegasServerOutputFileDir) + NameOnly(commandFileName) + ".result";
+    return platform::IncludeTrailingPathDelimiter(PegasServerOutputFileDir) + NameOnly(commandFileName) + ".result";
 }
 
 std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& request) const

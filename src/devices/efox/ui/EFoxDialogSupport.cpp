@@ -1,6 +1,7 @@
 #include "devices/efox/ui/EFoxDialogSupport.h"
 
 #include "deviceedge/CfgXml.h"
+#include "platform/SpecialFolders.h"
 #include "framework/LumoCfg.h"
 #include "framework/ui/LumoDeviceFields.h"
 #include "platform/Guid.h"
@@ -27,7 +28,7 @@ TServiceOutcome RunService(TBaseForm& form, TLumoEFoxHwInstance& instance, const
         TLumoEFoxSupportedHw driver(form.Cfg());
         TPOSSEFoxRequest request(tmpDir);
         request.SetCommMode(instance.commMode);
-        request.SetFileName(devcfg::WithSeparator(tmpDir) + platform::NewGuidText() + ".tmp");
+        request.SetFileName(platform::IncludeTrailingPathDelimiter(tmpDir) + platform::NewGuidText() + ".tmp");
         build(driver, instance, request);
         bool ok = false;
         auto response = form.Communicate(instance, &request, caption, true, ok);
