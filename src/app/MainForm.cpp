@@ -196,13 +196,20 @@ TLumoFolders TMainForm::ResolveFolders(const std::string& programPath, bool make
             QDir().mkpath(Q(base));
         return WhyNoWorkIn(base);
     };
+    // A base folder named relatively (PROGRAMDATA=lumo-try) is the one
+    // below the folder Lumo was started from, then and for the whole run.
+    const auto absolute = [](const std::string& folder) {
+        if (folder.empty() || folder.front() == '/')
+            return folder;
+        return platform::IncludeTrailingPathDelimiter(QDir::current().absoluteFilePath(Q(folder)).toStdString());
+    };
     TLumoFolders f;
-    const std::string common = platform::CommonAppDataFolder();
+    const std::string common = absolute(platform::CommonAppDataFolder());
     if (!common.empty())
         f.base = common + "Lumo/";
     if (const std::string why = whyNot(f.base); !why.empty()) {
         const std::string configured = f.base;
-        const std::string user = platform::UserAppDataFolder();
+        const std::string user = absolute(platform::UserAppDataFolder());
         f.base = user.empty() ? std::string() : user + "Lumo/";
         if (!whyNot(f.base).empty())
             f.base = platform::IncludeTrailingPathDelimiter(program.absolutePath().toStdString()) + "Lumo/";
@@ -333,7 +340,7 @@ void TMainForm::CreateMachine()
     try {
         std::string error;
         machine_ = TLumoMachine::Create(cfgPath_, folders_.dirIn, folders_.dirOut, folders_.dirTmp,
-                                        folders_.dirArchive, error);
+                                        folders_.dirArchive, error, folders_.base);
         if (!machine_)
             throw std::runtime_error(error);
         intake_ = std::make_unique<TLumoIntake>(*machine_);
@@ -378,7 +385,11 @@ void TMainForm::ReadIni()
     move(position);
     cfgPath_ = ini_->value(QStringLiteral("Lumo/CfgFileName"), Q(folders_.cfgPath)).toString().toStdString();
     const std::string cfgPathWritten = IniTextAsWritten(folders_.iniPath, "Lumo", "CfgFileName");
-    if (platform::IsWindowsPathName(cfgPathWritten) || platform::IsWindowsPathName(cfgPath_)) {
+    const bool windowsName = platform::IsWindowsPathName(cfgPathWritten) || platform::IsWindowsPathName(cfgPath_);
+    // A relative name lies under the base folder, like the folders of lumo.cfg.
+    if (!windowsName)
+        cfgPath_ = platform::UnderBaseFolder(cfgPath_, folders_.base);
+    if (windowsName) {
         // Copied over from Windows: that file is not on this machine. Said
         // as the shop wrote it, backslashes and all.
         std::cerr << "lumo: " << folders_.iniPath << ": CfgFileName \""

@@ -56,13 +56,6 @@ std::string FileNamePart(const std::string& name)
     return separator == std::string::npos ? name : name.substr(separator + 1);
 }
 
-std::string WithTrailingSeparator(const std::string& folder)
-{
-    if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
-        return folder;
-    return folder + "/";
-}
-
 fs::path Resolved(const std::string& path)
 {
     std::error_code ec;
@@ -179,10 +172,12 @@ std::string ArchiveSourceName(const std::string& sourceFileName, bool resend)
 
 std::unique_ptr<TLumoMachine> TLumoMachine::Create(const std::string& cfgPath, const std::string& dirIn,
                                                    const std::string& dirOut, const std::string& dirTmp,
-                                                   const std::string& dirArchive, std::string& error)
+                                                   const std::string& dirArchive, std::string& error,
+                                                   const std::string& baseFolder)
 {
     const TVersionCtrl version(ProgramVersionText());
     std::unique_ptr<TLumoMachine> machine(new TLumoMachine(cfgPath, version, dirIn, dirOut, dirTmp, dirArchive));
+    machine->cfg_->SetBaseFolder(baseFolder);
     if (!machine->cfg_->LoadFromFile(cfgPath, error))
         return nullptr;
     return machine;
@@ -400,7 +395,7 @@ bool TLumoMachine::Deliver(TLumoPOSARequestContainerItem& item, TAnswerInHand& h
         if (response.Messages.Count() == 0)
             response.Messages.Add(prcOK);
         Stamp(response.SystemInfo.PosaRsSend);
-        response.SetFileName(WithTrailingSeparator(cfg_->machine().dirTmp()) + platform::NewGuidText() + ".tmp");
+        response.SetFileName(platform::IncludeTrailingPathDelimiter(cfg_->machine().dirTmp()) + platform::NewGuidText() + ".tmp");
         TPOSAAuthorMessage& author = *response.AuthorMessage;
         author.SetAuthorName(AnswerAuthorName);
         author.SetAuthorId(cfg_->machine().id());
@@ -687,7 +682,7 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     // delivery to the output folder: the answer says so.
     std::string named = WithSlashes(responseFileName);
     if (!named.empty() && named.front() != '/')
-        named = WithTrailingSeparator(cfg_->machine().dirOut()) + named;
+        named = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()) + named;
     std::error_code ec;
     const bool namedFolderExists = fs::is_directory(fs::path(named).parent_path(), ec);
     TLumoWriteResult result = TLumoWriteResult::Refused;
@@ -770,7 +765,7 @@ std::string TLumoMachine::OutputPath(const std::string& responseFileName) const
     const std::string file = FileNamePart(WithSlashes(responseFileName));
     if (file.empty() || file == "." || file == "..")
         return {};
-    return WithTrailingSeparator(cfg_->machine().dirOut()) + file;
+    return platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()) + file;
 }
 
 bool TLumoMachine::IsProtected(const std::string& path) const
@@ -806,7 +801,7 @@ std::string TLumoMachine::ResolveResponsePath(const std::string& responseFileNam
     // A relative name means nothing to Lumo's working folder: it lies under
     // the output folder.
     if (!name.empty() && name.front() != '/')
-        name = WithTrailingSeparator(cfg_->machine().dirOut()) + name;
+        name = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()) + name;
     const fs::path path(name);
     bool direct = true;
     for (const fs::path& part : path)
@@ -850,7 +845,7 @@ void TLumoMachine::ArchiveRequestAndResponse(const std::string& folder, const st
         return;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::string base = WithTrailingSeparator(folder) + FileNamePart(WithSlashes(sourceFileName));
+    const std::string base = platform::IncludeTrailingPathDelimiter(folder) + FileNamePart(WithSlashes(sourceFileName));
     std::string error;
     bool ok = ec ? (error = folder + ": " + ec.message(), false)
                  : SafeCopyFile(request.FileName, ExchangeFileName(base, requestGuid, start), &error,

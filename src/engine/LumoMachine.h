@@ -35,10 +35,13 @@ public:
     using TClientSender = std::function<bool(const std::string& socketMark, const std::string& bytes)>;
 
     // Reads the program version and loads the configuration; nothing, with
-    // the reason, when the configuration cannot be loaded.
+    // the reason, when the configuration cannot be loaded. Relative folder
+    // names of the configuration lie under `baseFolder` (unset: under the
+    // configuration file's folder).
     static std::unique_ptr<TLumoMachine> Create(const std::string& cfgPath, const std::string& dirIn,
                                                 const std::string& dirOut, const std::string& dirTmp,
-                                                const std::string& dirArchive, std::string& error);
+                                                const std::string& dirArchive, std::string& error,
+                                                const std::string& baseFolder = {});
     ~TLumoMachine();
     TLumoMachine(const TLumoMachine&) = delete;
     TLumoMachine& operator=(const TLumoMachine&) = delete;

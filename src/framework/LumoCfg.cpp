@@ -274,7 +274,15 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     saveNotice_.clear();
     fileReplaced_ = false;
     setAside_.clear();
-    unusedFolders_.clear();
+    keptFolders_.clear();
+    // A relative folder name lies under the base folder; without one given,
+    // under the folder of the configuration file.
+    folderBase_ = baseFolder_;
+    if (folderBase_.empty()) {
+        std::error_code ec;
+        const fs::path file = fs::absolute(fs::path(fileName), ec);
+        folderBase_ = ec ? std::string() : platform::IncludeTrailingPathDelimiter(file.parent_path().string());
+    }
     callers_->Clear();
     hwInstances_->Clear();
 
@@ -406,21 +414,26 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
     ReadOptionalText(machine, "id", [&](const std::string& v) { m.SetId(v); });
     ReadOptionalText(machine, "communicationMode",
                      [&](const std::string& v) { m.SetCommunicationMode(CommModeByName(v)); });
-    // A configuration copied from Windows names folders like C:\ProgramData\...:
-    // such a folder counts as unset and the default folder is used. So does
-    // an empty one (an empty name is no folder Lumo could work in). The file
-    // keeps what it says: the shop may still want it on the Windows machine.
+    // A configuration copied from Windows names folders like C:\ProgramData\...
+    // or Kasa\Tmp\: such a folder counts as unset and the default folder is
+    // used. So does an empty one (an empty name is no folder Lumo could work
+    // in). A relative Linux name lies under the base folder, whatever folder
+    // Lumo was started from. The file keeps what it says: the shop may still
+    // want it on the Windows machine, and every write gives the text back.
     const auto folder = [&](const char* name, const std::string& (TLumoMachineCfg::*get)() const,
                             void (TLumoMachineCfg::*set)(const std::string&)) {
         ReadOptionalText(machine, name, [&](const std::string& v) {
             const bool empty = v.find_first_not_of(" \t\r\n") == std::string::npos;
             if (!empty && !platform::IsWindowsPathName(v)) {
-                (m.*set)(v);
+                const std::string used = platform::UnderBaseFolder(v, folderBase_);
+                (m.*set)(used);
+                if (used != v)
+                    keptFolders_.emplace_back(name, v);
                 return;
             }
             if (!loadNotice_.empty())
                 loadNotice_ += '\n';
-            unusedFolders_.emplace_back(name, v);
+            keptFolders_.emplace_back(name, v);
             if (empty) {
                 loadNotice_ += std::string("Složka ") + name + " je v konfiguraci prázdná; použije se výchozí složka " +
                                (m.*get)() + ".";
@@ -620,10 +633,11 @@ void TLumoCfg::WriteMachine(XmlNode& cfg) const
     MarkStatic(interfaceVersion);
     machine.appendElement("id", m.id());
     machine.appendElement("communicationMode", CommModeName(m.communicationMode()));
-    // No dialog changes a folder: one that took its default is written with
-    // the text it was read with, whoever writes the file.
+    // No dialog changes a folder: one that took its default, or a relative
+    // one used under the base folder, is written with the text it was read
+    // with, whoever writes the file.
     const auto folder = [&](const char* name, const std::string& used) {
-        for (const auto& [element, text] : unusedFolders_) {
+        for (const auto& [element, text] : keptFolders_) {
             if (element == name)
                 return machine.appendElement(name, text);
         }

@@ -36,13 +36,18 @@ public:
     TLumoMachineCfg& machine() { return *machine_; }
     const TLumoMachineCfg& machine() const { return *machine_; }
 
+    // Lumo's base folder: a relative folder name of the file lies under it.
+    // Unset, relative names lie under the folder of the file read.
+    void SetBaseFolder(const std::string& folder) { baseFolder_ = folder; }
+
     // Reads the file. A missing file gives the defaults (and writes them),
     // unless its backup "<name>.bak" is there: that is loaded and written
     // back. Every machine setting is read when present and keeps its
     // default otherwise. An empty folder element, or one naming a Windows
     // folder, takes the default folder for this run and is said in
     // LoadNotice, at every start: the file stays as it is, and every rewrite
-    // keeps the element's text.
+    // keeps the element's text. A relative folder name is used under the
+    // base folder, and written back as it was read.
     // A file that cannot be read as a configuration (it does not parse, its
     // root is not `lumo` or lies in a namespace, it has no `cfg` or no
     // `machine`) is kept as "<name>.bad-<stamp>" and the backup is loaded
@@ -105,9 +110,12 @@ private:
     bool fileReplaced_ = false;
     // The damaged file the last load set aside ("<name>.bad-<stamp>"): no second copy of it.
     std::string setAside_;
-    // Folder elements that took their default, with their text as read:
-    // every write gives that text back, never the default.
-    std::vector<std::pair<std::string, std::string>> unusedFolders_;
+    // Folder elements that took their default or were used under the base
+    // folder, with their text as read: every write gives that text back.
+    std::vector<std::pair<std::string, std::string>> keptFolders_;
+    std::string baseFolder_;
+    // The folder relative names of the last load lie under.
+    std::string folderBase_;
 };
 
 // Sets the attribute static="1" on the elements the program writes for information only.

@@ -27,11 +27,20 @@ std::string IncludeTrailingPathDelimiter(const std::string& folder)
 
 bool IsWindowsPathName(const std::string& name)
 {
+    if (!name.empty() && name.front() == '/')
+        return false;
     const bool driveLetter = name.size() >= 2 && name[1] == ':' &&
                              ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-    // A backslash elsewhere is an ordinary character of a Linux name.
-    const bool server = name.rfind("\\\\", 0) == 0;
-    return driveLetter || server;
+    // A server (\\server\share) holds one too.
+    const bool backslash = name.find('\\') != std::string::npos;
+    return driveLetter || backslash;
+}
+
+std::string UnderBaseFolder(const std::string& name, const std::string& base)
+{
+    if (name.empty() || name.front() == '/' || base.empty())
+        return name;
+    return IncludeTrailingPathDelimiter(base) + name;
 }
 
 std::string HomeFolder()

@@ -18,10 +18,17 @@ std::string UserConfigFolder();
 std::string HomeFolder();
 
 // A name written for Windows: it begins with a drive letter (C:\ProgramData\Lumo,
-// c:/Lumo, D:) or with a server (\\server\share). Taken as a Linux name it
-// would make a file or folder literally so named in the current folder. A
-// backslash anywhere else is part of a Linux name (/srv/pokladňa\1/).
+// c:/Lumo, D:) or with a server (\\server\share), or it is a relative name
+// holding a backslash (Tmp\, Kasa\Tmp): Windows' separator, which Linux would
+// take for one more character of a single name. A name that begins with "/"
+// is a Linux name whatever follows (/srv/pokladňa\1/: a backslash there is
+// part of the name).
 bool IsWindowsPathName(const std::string& name);
+
+// A Linux name as Lumo uses it: one that begins with "/" as it stands, a
+// relative one under `base` (Lumo's base folder), never under the folder
+// the program happens to be started from.
+std::string UnderBaseFolder(const std::string& name, const std::string& base);
 
 // Without XDG_RUNTIME_DIR (root in a console, a service) Qt warns on every
 // start: a private folder "runtime-<uid>" in the temporary folder, mode
@@ -30,6 +37,8 @@ bool IsWindowsPathName(const std::string& name);
 void EnsureRuntimeFolder();
 
 // The folder with a trailing "/" (unchanged when empty or already there).
+// Every path made of a folder and a name is joined through it: "/" is the
+// one separator, a trailing backslash is a character of the folder's name.
 std::string IncludeTrailingPathDelimiter(const std::string& folder);
 
 }  // namespace platform

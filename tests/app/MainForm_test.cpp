@@ -26,6 +26,7 @@
 #include "app/dialogs/FormCfg.h"
 #include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
+#include "platform/XmlDom.h"
 
 using namespace intake_test;
 
@@ -191,6 +192,55 @@ TEST_F(MainFormFixture, AnEmptyFolderElementTakesTheDefaultFolder)
     EXPECT_NE(again.CfgNotice().find("Složka dirTmp je v konfiguraci prázdná"), std::string::npos)
         << again.CfgNotice();
     EXPECT_EQ(ReadFile((Base() + "lumo.cfg").toStdString()), written);
+}
+
+// Relative names are Lumo's base folder's, whatever folder it was started
+// from: a relative PROGRAMDATA is taken where Lumo starts and made whole, a
+// relative CfgFileName and relative folders of lumo.cfg lie under the base
+// folder. A relative name holding a backslash is a Windows one.
+TEST_F(MainFormFixture, RelativeNamesLieUnderTheBaseFolderWhateverTheWorkingFolder)
+{
+    const QString started = QDir::currentPath();
+    QDir().mkpath(root + "pracovná ž");
+    QDir().mkpath(Base());
+    WriteFile((Base() + "nastavenie č.cfg").toStdString(),
+              platform::Utf8ToCp1250("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine>"
+                                     "<version static=\"1\"><complex>3.0.0.0</complex></version>"
+                                     "<dirTmp>Dočasné ž/</dirTmp><dirOut>Kasa\\Výstup</dirOut></machine></cfg></lumo>\r\n"));
+    const std::string written = ReadFile((Base() + "nastavenie č.cfg").toStdString());
+    WriteFile((Base() + "lumo.ini").toStdString(), "[Lumo]\nCfgFileName=nastavenie \xC4\x8D.cfg\n");
+
+    ASSERT_TRUE(QDir::setCurrent(root));
+    qputenv("PROGRAMDATA", "common");
+    ASSERT_TRUE(QDir::setCurrent(root + "pracovná ž"));
+    const TLumoFolders elsewhere = TMainForm::ResolveFolders(Program(), false);
+    EXPECT_EQ(elsewhere.base, (root + "pracovná ž/common/Lumo/").toStdString());
+    ASSERT_TRUE(QDir::setCurrent(root));
+    {
+        TMainForm form(Program());
+        ASSERT_TRUE(QDir::setCurrent(root + "pracovná ž"));
+        ASSERT_TRUE(form.Machine());
+        EXPECT_EQ(form.Folders().base, Base().toStdString());
+        EXPECT_EQ(form.CfgPath(), (Base() + "nastavenie č.cfg").toStdString());
+        EXPECT_EQ(form.Machine()->cfg().machine().dirTmp(), (Base() + "Dočasné ž/").toStdString());
+        EXPECT_TRUE(QFileInfo(Base() + "Dočasné ž").isDir());
+        EXPECT_EQ(form.Machine()->cfg().machine().dirOut(), (Base() + "Data/Out/").toStdString());
+        EXPECT_NE(form.CfgNotice().find("Složka dirOut \"Kasa\\Výstup\" v konfiguraci je složka z Windows"),
+                  std::string::npos)
+            << form.CfgNotice();
+    }
+    EXPECT_TRUE(QDir(root + "pracovná ž").isEmpty());
+    EXPECT_EQ(ReadFile((Base() + "nastavenie č.cfg").toStdString()), written);
+
+    // CfgFileName with a backslash: a Windows name, the base folder's lumo.cfg is used.
+    ASSERT_TRUE(QDir::setCurrent(root));
+    WriteFile((Base() + "lumo.ini").toStdString(), "[Lumo]\nCfgFileName=Kasa\\lumo.cfg\n");
+    {
+        TMainForm form(Program());
+        EXPECT_EQ(form.CfgPath(), (Base() + "lumo.cfg").toStdString());
+    }
+    EXPECT_TRUE(QDir(root + "pracovná ž").isEmpty());
+    QDir::setCurrent(started);
 }
 
 TEST_F(MainFormFixture, StartAndStopSwitchTimerMenuAndTrayState)

@@ -588,6 +588,13 @@ TEST_F(CfgFileTest, UnusableFolderElementTakesTheDefaultAndLeavesTheFileAsItIs)
                     " \"C:\\ProgramData\\Pokladna č. 1\\\" v konfiguraci je složka z Windows; použije se výchozí "
                     "složka " + folder + ".";
          }},
+        // A relative name with Windows' separator: Linux would make one
+        // folder named so under whatever folder Lumo was started from.
+        {"RelativeOfWindows", "Kasa \xE8. 2\\Tmp\\",
+         [](const std::string& element, const std::string& folder) {
+             return "Složka " + element + " \"Kasa č. 2\\Tmp\\\" v konfiguraci je složka z Windows; použije se "
+                    "výchozí složka " + folder + ".";
+         }},
     };
     for (const auto& v : values) {
         for (const auto& c : folders) {
@@ -634,6 +641,51 @@ TEST_F(CfgFileTest, UnusableFolderElementTakesTheDefaultAndLeavesTheFileAsItIs)
             EXPECT_EQ(saved->LoadNotice(), v.notice(c.element, c.expected));
             EXPECT_EQ(c.folder(saved->machine()), c.expected);
             EXPECT_EQ(TestFolder::Read(path_), savedText);
+        }
+    }
+}
+
+// A relative Linux name lies under Lumo's base folder (without one given,
+// under the folder of the configuration file), never under the folder the
+// program was started from. Nothing is said, the file stays as it is, and
+// every write gives the relative name back as it was read.
+TEST_F(CfgFileTest, RelativeFolderNameLiesUnderTheBaseFolderAndIsWrittenAsRead)
+{
+    const struct {
+        const char* element;
+        std::string (*folder)(const TLumoMachineCfg&);
+    } folders[] = {
+        {"dirIn", [](const TLumoMachineCfg& m) { return m.dirIn(); }},
+        {"dirOut", [](const TLumoMachineCfg& m) { return m.dirOut(); }},
+        {"dirTmp", [](const TLumoMachineCfg& m) { return m.dirTmp(); }},
+        {"dirArchive", [](const TLumoMachineCfg& m) { return m.dirArchive(); }},
+    };
+    const std::string fileFolder = fs::path(path_).parent_path().string() + "/";
+    for (const std::string name : {"Tmp2/", "Pokladňa ž/Dočasné", "../Spoločné/"}) {
+        for (const auto& c : folders) {
+            for (const std::string base : {"/srv/Lumo č. 1/", ""}) {
+                SCOPED_TRACE(name + " " + c.element + " base " + base);
+                std::error_code ec;
+                fs::remove(path_ + ".bak", ec);
+                std::string text = Cp1250Doc(Doc("3.0.0.0", "", ShopDevices));
+                text.insert(text.find("<dirIn>"), std::string("<") + c.element + ">" + platform::Utf8ToCp1250(name) +
+                                                      "</" + c.element + ">");
+                TestFolder::Write(path_, text);
+                auto cfg = NewCfg();
+                cfg->SetBaseFolder(base);
+                std::string error;
+                ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+                EXPECT_EQ(c.folder(cfg->machine()), (base.empty() ? fileFolder : base) + name);
+                EXPECT_EQ(cfg->LoadNotice(), "");
+                EXPECT_EQ(TestFolder::Read(path_), text);
+
+                ASSERT_TRUE(cfg->SaveToFile(path_, error)) << error;
+                EXPECT_EQ(Machine(Saved()).firstChild(c.element).text(), name);
+                auto again = NewCfg();
+                again->SetBaseFolder(base);
+                ASSERT_TRUE(again->LoadFromFile(path_, error)) << error;
+                EXPECT_EQ(c.folder(again->machine()), c.folder(cfg->machine()));
+            }
         }
     }
 }

@@ -69,9 +69,10 @@ TEST(SpecialFolders, TrailingSlashOnce)
     EXPECT_EQ(platform::IncludeTrailingPathDelimiter(""), "");
 }
 
-// Only the start of a name tells Windows: a drive letter or a server. A
-// backslash further on is one more character of a Linux name.
-TEST(SpecialFolders, WindowsNamesAreToldByTheirStart)
+// A name that begins with "/" is a Linux name, a backslash in it one more
+// character. Any other name is a Windows one when it begins with a drive
+// letter or holds a backslash (a server's name too): Windows' separator.
+TEST(SpecialFolders, WindowsNamesAreToldByTheirStartOrTheirBackslash)
 {
     const struct {
         const char* name;
@@ -82,15 +83,37 @@ TEST(SpecialFolders, WindowsNamesAreToldByTheirStart)
         {"D:", true},
         {"D:Tmp", true},
         {"\\\\server\\archív\\", true},
+        {"Tmp\\", true},
+        {"Kasa\\Tmp\\", true},
+        {"Kasa\\Tmp", true},
+        {"Data\\In", true},
+        {"relatívna\\složka", true},
+        {"\\jedna", true},
         {"/srv/pokladňa\\1/", false},
         {"/srv/C:\\kópia/", false},
-        {"relatívna\\složka", false},
-        {"\\jedna", false},
+        {"/abs/x\\1/", false},
+        {"Tmp2/", false},
+        {"Pokladňa ž/Dočasné", false},
         {"/var/lib/Lumo/Data/In/", false},
         {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::IsWindowsPathName(c.name), c.windows) << c.name;
+}
+
+// A relative Linux name lies under the base folder, whatever folder the
+// program was started from; a name from "/" stands as it is.
+TEST(SpecialFolders, RelativeNamesLieUnderTheBaseFolder)
+{
+    const std::string base = "/var/lib/Lumo/";
+    EXPECT_EQ(platform::UnderBaseFolder("Tmp2/", base), "/var/lib/Lumo/Tmp2/");
+    EXPECT_EQ(platform::UnderBaseFolder("Pokladňa ž/Dočasné", "/var/lib/Lumo"), "/var/lib/Lumo/Pokladňa ž/Dočasné");
+    EXPECT_EQ(platform::UnderBaseFolder("../Spoločné/In/", base), "/var/lib/Lumo/../Spoločné/In/");
+    EXPECT_EQ(platform::UnderBaseFolder("/abs/x\\1/", base), "/abs/x\\1/");
+    EXPECT_EQ(platform::UnderBaseFolder("", base), "");
+    // The one join: "/" between folder and name, a trailing backslash is a character.
+    EXPECT_EQ(platform::IncludeTrailingPathDelimiter("/abs/x\\"), "/abs/x\\/");
+    EXPECT_EQ(platform::IncludeTrailingPathDelimiter("/abs/x/"), "/abs/x/");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <vector>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -1047,5 +1048,139 @@ INSTANTIATE_TEST_SUITE_P(EuroEk, ManyStarts,
                          [](const testing::TestParamInfo<ManyStartsCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Folder names of a lumo.cfg, each in each of the four folder elements, with
+// Lumo started from two working folders (an autostart from the home folder,
+// a terminal elsewhere, a one-shot): a name from "/" is used as it stands, a
+// backslash in it included; a relative Linux name lies under the base
+// folder; a Windows name (a drive, a server, a backslash in a relative name)
+// or an empty one takes the default. Every sale is answered once and printed
+// once, and its resend from the other working folder is answered from what
+// it kept, never printed again. Nothing lands in either working folder, and
+// no file or folder is named with a backslash but the one lumo.cfg names.
+struct FolderNameCase {
+    const char* name;
+    const char* text;      // the element's text (UTF-8); "@" stands for the test's own folder
+    const char* expected;  // the folder used, under the base folder; nullptr: the default
+};
+
+const FolderNameCase FolderNames[] = {
+    {"TmpWithABackslash", "Tmp\\", nullptr},
+    {"TwoPartsWithBackslashes", "Kasa\\Tmp\\", nullptr},
+    {"TwoPartsWithABackslash", "Kasa\\Tmp", nullptr},
+    {"DataBackslashIn", "Data\\In", nullptr},
+    {"Relative", "Tmp2/", "Tmp2/"},
+    {"RelativeWithLetters", "Pokladňa ž/Dočasné", "Pokladňa ž/Dočasné/"},
+    {"AbsoluteWithABackslash", "@/abs/x\\1/", nullptr},
+    {"DriveLetter", "C:\\Pokladňa\\Tmp\\", nullptr},
+    {"Server", "\\\\server\\pokladňa\\", nullptr},
+    {"Empty", "", nullptr},
+};
+
+class FolderNamesOfTheCfg : public ResendFixture, public testing::WithParamInterface<const char*> {
+protected:
+    // The folder the element names, as Lumo uses it.
+    std::string Used(const FolderNameCase& c, const std::string& defaultFolder) const
+    {
+        const std::string text = c.text;
+        if (!text.empty() && text.front() == '@')
+            return dir.path().toStdString() + text.substr(1);
+        return c.expected ? base + c.expected : defaultFolder;
+    }
+    // lumo.cfg with the element naming `text` (UTF-8; written in windows-1250).
+    void Name(const char* element, const std::string& text)
+    {
+        platform::XmlDocument cfg;
+        std::string error;
+        ASSERT_TRUE(cfg.loadFromFile(base + "lumo.cfg", &error)) << error;
+        platform::XmlNode node = cfg.root().firstChild("cfg").firstChild("machine").firstChild(element);
+        ASSERT_TRUE(node) << element;
+        node.setText(text);
+        ASSERT_TRUE(cfg.saveToFile(base + "lumo.cfg", &error)) << error;
+    }
+    static std::vector<std::string> Entries(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+            names.push_back(entry.path().string());
+        return names;
+    }
+};
+
+TEST_P(FolderNamesOfTheCfg, SalesAreAnsweredAndPrintedOnceFromEitherWorkingFolder)
+{
+    const std::string element = GetParam();
+    const std::string root = dir.path().toStdString();
+    const std::string first = root + "/pracovná A/";
+    const std::string second = root + "/pracovná B/";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    const std::map<std::string, std::string> defaults = {{"dirIn", base + "Data/In/"},
+                                                         {"dirOut", base + "Data/Out/"},
+                                                         {"dirTmp", base + "Tmp/"},
+                                                         {"dirArchive", base + "Data/Archive/"}};
+    int sales = 0;
+    for (const FolderNameCase& c : FolderNames) {
+        SCOPED_TRACE(c.name);
+        Configure(false);
+        std::string text = c.text;
+        if (!text.empty() && text.front() == '@')
+            text = root + text.substr(1);
+        Name(element.c_str(), text);
+        std::map<std::string, std::string> used = defaults;
+        used[element] = Used(c, defaults.at(element));
+        const std::string id = "{5A1E0000-0000-4000-8000-0000000001" + std::to_string(10 + sales) + "}";
+
+        // Started from the first working folder, the sale dropped into its input folder.
+        lumo.setWorkingDirectory(QString::fromStdString(first));
+        Start();
+        const std::string in = used["dirIn"];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::is_directory(in); }, 30000)) << in << Log();
+        std::ofstream(in + "predaj.part", std::ios::binary) << Sale(id, "účtenka č " + std::string(c.name) + ".ars");
+        fs::rename(in + "predaj.part", in + "predaj ž.arq");
+        const std::string answer = AwaitFile(used["dirOut"] + "účtenka č " + c.name + ".ars");
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log();
+        End(SIGTERM);
+        ++sales;
+        EXPECT_EQ(Sent("BEGINRECEIPT"), sales) << Trace();
+        EXPECT_TRUE(fs::is_directory(used["dirTmp"] + "Kept")) << used["dirTmp"];
+        bool archived = false;
+        for (const std::string& entry : Entries(used["dirArchive"]))
+            archived = archived || entry.find(".arq") != std::string::npos;
+        EXPECT_TRUE(archived) << used["dirArchive"];
+
+        // Sent again, a one-shot from the second working folder: the kept answer.
+        const std::string resend = second + "znovu ô.arq";
+        std::ofstream(resend, std::ios::binary) << Sale(id, "znovu ř " + std::string(c.name) + ".ars");
+        QProcess oneShot;
+        oneShot.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
+        oneShot.setProgram(LUMO_PROGRAM);
+        oneShot.setWorkingDirectory(QString::fromStdString(second));
+        oneShot.setArguments({QString::fromStdString(resend)});
+        oneShot.start();
+        ASSERT_TRUE(oneShot.waitForFinished(60000));
+        const std::string oneShotLog = oneShot.readAllStandardError().toStdString();
+        EXPECT_EQ(oneShot.exitCode(), 0) << oneShotLog;
+        const std::string again = programtest::ReadFile(used["dirOut"] + "znovu ř " + c.name + ".ars");
+        EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again << oneShotLog;
+        EXPECT_NE(again.find("O-7F3A-0031"), std::string::npos) << again;
+        EXPECT_TRUE(Said(oneShotLog, id, "poslán znovu")) << oneShotLog;
+        EXPECT_EQ(Sent("BEGINRECEIPT"), sales) << "the resend is not printed again";
+
+        // Neither working folder got anything; no name holds a backslash but lumo.cfg's own.
+        EXPECT_TRUE(fs::is_empty(first)) << Entries(first).front();
+        EXPECT_TRUE(fs::is_empty(second)) << Entries(second).front();
+        for (const std::string& entry : Entries(root)) {
+            const std::string own = root + "/abs/x\\1";
+            if (entry.rfind(own, 0) == 0)
+                continue;
+            EXPECT_EQ(entry.find('\\'), std::string::npos) << entry;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroEk, FolderNamesOfTheCfg, testing::Values("dirIn", "dirOut", "dirTmp", "dirArchive"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
