@@ -602,7 +602,7 @@ void TLumoMachine::ExecuteOnDevice(TLumoPOSARequestContainerItem& item, TAnswerI
         }
         // What failed beside the device's result (a document after a printed
         // receipt) stands in the answer's detail; the technician reads it
-        // here as well. Nothing went out: the line below says it.
+        // here as well. Where nothing went out, the line below says it all.
         if (reachedDevice && !notice.empty())
             ReportNotice(item, response, notice);
         if (!reachedDevice && !nothingToSend) {
