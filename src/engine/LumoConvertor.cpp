@@ -490,13 +490,25 @@ std::unique_ptr<TPOSOResponse> TLumoConvertor::ToPOSOResult(TPOSSResponse& devic
     return driver->BuildResponse(request, deviceResponse, kind, request.Id);
 }
 
-void TLumoConvertor::FillResponse(TPOSSResponse& deviceResponse, const TPOSARequest& request, TPOSAResponse& response)
+std::string TLumoConvertor::FillResponse(TPOSSResponse& deviceResponse, const TPOSARequest& request,
+                                         TPOSAResponse& response)
 {
     const std::unique_ptr<TPOSOResponse> result = ToPOSOResult(deviceResponse, request);
     FillResponseFromResult(request, result.get(), response);
+    return result && response.Data ? result->noticeMessage : std::string();
 }
 
 namespace {
+
+// The result's detail with its notice after it.
+std::string DetailWithNotice(const TPOSOResponse& result)
+{
+    if (result.noticeMessage.empty())
+        return result.detailMessage;
+    if (result.detailMessage.empty())
+        return result.noticeMessage;
+    return result.detailMessage + " " + result.noticeMessage;
+}
 
 std::string RequestDocumentId(const TPOSARequest& request)
 {
@@ -548,7 +560,7 @@ void TLumoConvertor::FillResponseFromResult(const TPOSARequest& request, const T
         return;
     if (result->result == TPOSOResult::Blocked) {
         TPOSAMessage* message = response.Messages.Add(prcBlockedByEKasaDocument);
-        message->DetailMessage.SetMessage(result->detailMessage);
+        message->DetailMessage.SetMessage(DetailWithNotice(*result));
         auto addKeyed = [message](const char* key, const std::string& value) {
             if (value.empty())
                 return;
@@ -562,8 +574,12 @@ void TLumoConvertor::FillResponseFromResult(const TPOSARequest& request, const T
         message->SetDeviceMessage(result->deviceMessage);
     } else if (result->result == TPOSOResult::DeviceError) {
         TPOSAMessage* message = response.Messages.Add(prcHwInstanceError);
-        message->DetailMessage.SetMessage(result->detailMessage);
+        message->DetailMessage.SetMessage(DetailWithNotice(*result));
         message->SetDeviceMessage(result->deviceMessage);
+    } else if (!result->noticeMessage.empty()) {
+        // A success all the same: the device did what was asked, and what
+        // failed beside it stands in the detail.
+        response.Messages.Add(prcOK)->DetailMessage.SetMessage(result->noticeMessage);
     }
 
     TPOSAResponseData& data = *response.Data;

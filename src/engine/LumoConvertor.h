@@ -37,7 +37,9 @@ public:
                             std::string& error);
 
     // The device's answer into the response: messages, payload, id, association.
-    void FillResponse(TPOSSResponse& deviceResponse, const TPOSARequest& request, TPOSAResponse& response);
+    // Returns the result's notice (what went wrong beside it), which the
+    // answer's detail holds; empty when there is none.
+    std::string FillResponse(TPOSSResponse& deviceResponse, const TPOSARequest& request, TPOSAResponse& response);
     std::unique_ptr<TPOSOResponse> ToPOSOResult(TPOSSResponse& deviceResponse, const TPOSARequest& request);
     void FillResponseFromResult(const TPOSARequest& request, const TPOSOResponse* result, TPOSAResponse& response);
 

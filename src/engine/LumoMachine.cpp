@@ -332,6 +332,15 @@ void TLumoMachine::ReportNotReached(const TLumoPOSARequestContainerItem& item, c
               << (why.empty() ? std::string() : ": " + why) << "; nic se neuchovává, poslaný znovu se provede\n";
 }
 
+void TLumoMachine::ReportNotice(const TLumoPOSARequestContainerItem& item, const TPOSAResponse& response,
+                                const std::string& notice)
+{
+    const TPOSAMessage* said = response.Messages.Count() > 0 ? response.Messages.Items(0) : nullptr;
+    std::cerr << "lumo: " << RequestForLog(item) << " dostane odpověď "
+              << (said ? std::to_string(said->Code) : std::string("bez kódu")) << "; zařízení k tomu hlásí: " << notice
+              << '\n';
+}
+
 void TLumoMachine::ResolveFromKept(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand)
 {
     TPOSARequest& request = *item.request();
@@ -574,6 +583,7 @@ void TLumoMachine::ExecuteOnDevice(TLumoPOSARequestContainerItem& item, TAnswerI
         const bool nothingToSend = !reachedDevice && !deviceResponse && !gaveUp;
         const auto kind = static_cast<std::uint8_t>(request.GetRequestType());
         const TLumoMachinePOSARequestCfg* entry = cfg_->machine().POSARequests().Find(kind);
+        std::string notice;
         if (gaveUp) {
             response.Messages.Add(prcNoHwResponse)
                 ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::NothingReachedDevice) + " " + notSent);
@@ -581,10 +591,15 @@ void TLumoMachine::ExecuteOnDevice(TLumoPOSARequestContainerItem& item, TAnswerI
             // What the family answered without anything gone out is its
             // failure, also where no answer is needed: never a success.
             if (deviceResponse)
-                convertor_->FillResponse(*deviceResponse, request, response);
+                notice = convertor_->FillResponse(*deviceResponse, request, response);
             else
                 response.Messages.Add(prcNoHwResponse);
         }
+        // What failed beside the device's result (a document after a printed
+        // receipt) stands in the answer's detail; the technician reads it
+        // here as well. Where nothing went out, the line below says it all.
+        if (reachedDevice && !notice.empty())
+            ReportNotice(item, response, notice);
         if (!reachedDevice && !nothingToSend) {
             // Why, as the answer says it: its detail, else the device's message.
             const TPOSAMessage* said = response.Messages.Count() > 0 ? response.Messages.Items(0) : nullptr;

@@ -173,6 +173,11 @@ private:
     // The request is named as the other lines name it: its file, or its
     // TCP/IP client.
     static void ReportNotReached(const TLumoPOSARequestContainerItem& item, const std::string& why);
+    // One line on the error output for a request its device carried out
+    // with something failing beside the result (a document after a printed
+    // receipt): the answer's code and what failed, as the detail says it.
+    static void ReportNotice(const TLumoPOSARequestContainerItem& item, const TPOSAResponse& response,
+                             const std::string& notice);
     // Validation, conversion, the readiness test and the device: the answer
     // in hand gets the messages and whether the request reached its device.
     void RunRequest(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand);

@@ -32,6 +32,11 @@ public:
     std::string id;
     std::string deviceMessage;
     std::string detailMessage;
+    // What went wrong beside the result without deciding it: a document that
+    // was to follow a printed receipt (its drawer opening) and did not run.
+    // The answer keeps its code and says it in the detail; the engine says
+    // it on the error output too. Empty when nothing did.
+    std::string noticeMessage;
     std::string blockingDocumentBillId;
     std::string blockingDocumentId;
 };

@@ -396,6 +396,47 @@ TEST_F(ConvertorTest, BlockedDocumentGivesKeyedStrings)
     EXPECT_EQ(third->Messages.Items(0)->DetailMessage.Items.Count(), 0);
 }
 
+// What failed beside the result (a document after a printed receipt) goes
+// into the detail and leaves the code as the result has it: a success
+// stays 2001, carrying it.
+TEST_F(ConvertorTest, ANoticeGoesIntoTheDetailBesideTheResultsCode)
+{
+    const std::string notice = "Dokument po doklade nedobehol: zásuvka č. 2 sa neotvorila.";
+    const struct {
+        const char* name;
+        TPOSOResult result;
+        const char* detail;
+        int code;
+        std::string answered;
+    } cases[] = {
+        {"success", TPOSOResult::Ok, "", 2001, notice},
+        {"failure", TPOSOResult::DeviceError, "Neprovedena denní závěrka.", -1009,
+         "Neprovedena denní závěrka. " + notice},
+        {"failure without a detail", TPOSOResult::DeviceError, "", -1009, notice},
+    };
+    const auto request = NewRequest(std::make_unique<TPOSASale>());
+    fake::Response device("/tmp/");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::script().result = c.result;
+        fake::script().detailMessage = c.detail;
+        fake::script().deviceMessage = "Tlačiareň";
+        fake::script().noticeMessage = notice;
+        auto response = ResponseFor(*request);
+        EXPECT_EQ(convertor_->FillResponse(device, *request, *response), notice);
+        ASSERT_EQ(response->Messages.Count(), 1);
+        EXPECT_EQ(response->Messages.Items(0)->Code, c.code);
+        EXPECT_EQ(response->Messages.Items(0)->DetailMessage.Message, c.answered);
+        EXPECT_EQ(response->RequestAssociation.Id, "{REQUEST-ID}");
+    }
+    // Without a notice a success has no message of its own: the engine adds 2001.
+    fake::script().result = TPOSOResult::Ok;
+    fake::script().noticeMessage.clear();
+    auto plain = ResponseFor(*request);
+    EXPECT_EQ(convertor_->FillResponse(device, *request, *plain), "");
+    EXPECT_EQ(plain->Messages.Count(), 0);
+}
+
 TEST_F(ConvertorTest, DeviceInfoNamesTheConfiguredType)
 {
     const auto request = NewRequest(std::make_unique<TPOSAGetInfo>());

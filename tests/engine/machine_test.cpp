@@ -605,6 +605,56 @@ TEST_P(MachineReach, OnlyWhatWentOutKeepsItsAnswer)
     }
 }
 
+// A device that carried the request out with something failing beside it
+// (a document after a printed receipt) answers with its own code, what
+// failed in the detail and in one line on the error output naming the
+// request; the answer kept for a resend is that one, and a resend says
+// nothing of it again.
+TEST_F(MachineTest, ANoticeBesideTheResultIsAnsweredKeptAndSaidOnce)
+{
+    const std::string notice = "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: VeriFi /tlačiareň č. 1/VeriFi "
+                               "sa nepodarilo spustiť.";
+    const struct {
+        const char* id;
+        TPOSOResult result;
+        std::string detail;
+        int code;
+        std::string answered;
+    } cases[] = {
+        {"{PREDAJ-ď-3}", TPOSOResult::Ok, "", 2001, notice},
+        {"{PREDAJ-ď-4}", TPOSOResult::DeviceError, "Neprovedena denní závěrka.", -1009,
+         "Neprovedena denní závěrka. " + notice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        fake::script() = fake::Script();
+        fake::script().result = c.result;
+        fake::script().detailMessage = c.detail;
+        fake::script().noticeMessage = notice;
+        auto sale = [&] {
+            auto request = Sale();
+            request->SetId(c.id);
+            return request;
+        };
+        testing::internal::CaptureStderr();
+        const Outcome first = Process(sale());
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first.codes, Codes({c.code}));
+        EXPECT_EQ(first.details, (std::vector<std::string>{c.answered}));
+        EXPECT_EQ(errors, "lumo: " + in_ + "order.arq: požadavek " + c.id + " dostane odpověď " +
+                              std::to_string(c.code) + "; zařízení k tomu hlásí: " + notice + "\n");
+
+        testing::internal::CaptureStderr();
+        const Outcome again = Process(sale());
+        errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(again.codes, first.codes);
+        EXPECT_EQ(again.details, first.details);
+        EXPECT_EQ(fake::script().executeCalls, 1) << "never on the device twice";
+        EXPECT_NE(errors.find("poslán znovu"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(notice), std::string::npos) << errors;
+    }
+}
+
 // A family with nothing to send (a display text for a register without
 // display lines) sends nothing and answers nothing: no failure, and nothing
 // kept, since nothing can be carried out twice.

@@ -39,6 +39,7 @@ struct Script {
     bool noResult = false;              // BuildResponse gives nothing
     TPOSOResult result = TPOSOResult::Ok;
     std::string billId, reportZId, deviceMessage, detailMessage, blockingDocumentId, blockingDocumentBillId;
+    std::string noticeMessage;          // what failed beside the result
     std::string resultId;               // empty: keep the fresh GUID
     std::string identifyFailure;        // why the readiness test failed, as the family tells it
     bool ready_info = true;
@@ -197,6 +198,7 @@ public:
         result->result = s.result;
         result->deviceMessage = s.deviceMessage;
         result->detailMessage = s.detailMessage;
+        result->noticeMessage = s.noticeMessage;
         result->blockingDocumentId = s.blockingDocumentId;
         result->blockingDocumentBillId = s.blockingDocumentBillId;
         if (!s.resultId.empty())

@@ -8,6 +8,10 @@
 //   hang_<COMMAND>        never end (the program must be stopped)
 //   link_<COMMAND>        holds a file name: in place of the answer stands
 //                         a link to that file (someone took the folder over)
+//   vanish_after_<COMMAND> holds a file name: once that command is done,
+//                         the file is removed (a copy of this program that
+//                         is gone then cannot be started for the next
+//                         document, as a VeriFi uninstalled in between)
 //   training              present while training mode is on
 // Started by lumo-sim's script, FAKE_VERIFI_SIMULATOR_MARK names the file
 // that lumo-sim holds a lock on while it runs: once no process holds it, the
@@ -105,6 +109,19 @@ int main(int argc, char** argv)
             break;
     }
     std::ofstream(dir / "requests" / name, std::ios::binary) << request;
+
+    // Removed when this run ends, whichever way it answers.
+    struct Vanish {
+        fs::path file;
+        ~Vanish()
+        {
+            std::error_code ec;
+            if (!file.empty())
+                fs::remove(file, ec);
+        }
+    } vanish;
+    if (fs::exists(dir / ("vanish_after_" + command)))
+        vanish.file = ReadFile(dir / ("vanish_after_" + command));
 
     if (fs::exists(dir / ("hang_" + command)))
         for (;;)

@@ -359,7 +359,7 @@ std::string TLumoEFoxHwInstance::NewTmpFileName() const
 }
 
 std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile,
-                                           std::string* silence) const
+                                           std::string* silence, bool sayStop) const
 {
     // VeriFi started on the request file has the request: it went out, also
     // when the wait for its end is given up.
@@ -390,7 +390,8 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
         *silence = detail;
     // A stopped VeriFi may have printed part of the document: the technician
     // finds it in the error output as well, not only in the answer.
-    std::cerr << "lumo: " << stopped << " (" << detail << ")\n";
+    if (sayStop)
+        std::cerr << "lumo: " << stopped << " (" << detail << ")\n";
     return stopped;
 }
 
@@ -496,7 +497,13 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     response->SetId(request.id());
     response->SetFileName(platform::IncludeTrailingPathDelimiter(request.tmpDir()) + platform::NewGuidText() + ".tmp");
 
-    const auto runAppendices = [&](const TPOSSEFoxRequestAppendixList& documents, TPOSSEFoxRequestAppendixList& answers) {
+    // A document before the main one that did not run to its end fails the
+    // request as the main one's own does. One after it (the drawer opening
+    // after a receipt) runs once the main one is done: its failure is told
+    // beside the main answer, which still decides. A printed receipt
+    // answered as a failure would be printed again under a new request.
+    const auto runAppendices = [&](const TPOSSEFoxRequestAppendixList& documents, TPOSSEFoxRequestAppendixList& answers,
+                                   bool after) {
         for (int i = 0; i < documents.Count(); ++i) {
             const auto& document = documents.Items(i);
             auto& answer = answers.Add(answers.NewAppendix());
@@ -510,28 +517,47 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
                     continue;
             }
             std::string silence;
-            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &silence);
-            if (!failure.empty() && response->failure().empty())
-                response->SetFailure(failure, silence);
+            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &silence, !after);
+            if (failure.empty())
+                continue;
+            if (!after) {
+                if (response->failure().empty())
+                    response->SetFailure(failure, silence);
+            } else if (response->afterFailure().empty()) {
+                const std::string command = ReadFisRetailCommand(document.GetFileName());
+                response->SetAfterFailure("Dokument" + (command.empty() ? std::string() : " " + command) +
+                                          " po doklade nedobehol: " + failure +
+                                          (silence.empty() ? std::string() : " (" + silence + ")"));
+            }
         }
     };
-    runAppendices(request.beforeAppendices(), response->beforeAnswers());
+    runAppendices(request.beforeAppendices(), response->beforeAnswers(), false);
     std::string silence;
     if (const std::string failure = RunVeriFi(request.fileName(), response->fileName(), &silence); !failure.empty())
         response->SetFailure(failure, silence);
-    runAppendices(request.afterAppendices(), response->afterAnswers());
+    runAppendices(request.afterAppendices(), response->afterAnswers(), true);
+    const bool ownFailed = !response->failure().empty();
+    const bool afterFailed = !response->afterFailure().empty();
     // VeriFi could not be started for any of the documents: nothing went
     // out, and there is no answer, as for a missing VeriFi.
-    if (!response->failure().empty() && devstack::OutgoingCount() == sentBefore) {
-        devstack::NoteNotSent(response->failure());
+    if ((ownFailed || afterFailed) && devstack::OutgoingCount() == sentBefore) {
+        devstack::NoteNotSent(ownFailed ? response->failure() : response->afterFailure());
         return nullptr;
     }
     // A VeriFi that could not run or hung is a device error, also where no answer is needed.
-    if (!response->failure().empty())
+    if (ownFailed)
+        return response;
+    // The main answer decides, and what failed after it goes with it, also
+    // beside a missing answer.
+    if (hwResponseNeeded && afterFailed)
         return response;
     if (hwResponseNeeded)
         return devcommon::VendorFileExists(response->fileName()) ? std::move(response) : nullptr;
-    // No answer is needed: a success is dropped, anything else is reported.
+    // No answer is needed, so none is read: what failed after the document
+    // is said here.
+    if (afterFailed)
+        std::cerr << "lumo: " << response->afterFailure() << '\n';
+    // A success is dropped, anything else is reported.
     int code = -1;
     std::string description;
     ReadSimpleAnswer(response->fileName(), code, description);

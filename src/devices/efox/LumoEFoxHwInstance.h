@@ -123,10 +123,11 @@ private:
     std::unique_ptr<TPOSSResponse> ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded);
     // Runs VeriFi for one pair of files; empty when it ran to its end, else
     // why not (it could not be started, or it was stopped after its time).
-    // Why VeriFi did not run to its end (empty when it did); `silence` gets
-    // the command and the wait of a VeriFi that was stopped unanswered.
+    // `silence` gets the command and the wait of a VeriFi that was stopped
+    // unanswered. A stop is said on the error output unless `sayStop` is
+    // false (the caller says it in its own line).
     std::string RunVeriFi(const std::string& requestFile, const std::string& answerFile,
-                          std::string* silence = nullptr) const;
+                          std::string* silence = nullptr, bool sayStop = true) const;
     std::string NewTmpFileName() const;
 
     using TPlumbing = devcommon::TCommunicatorHolderPlumbing<TPfTalk, TPfCommunicator, TPfException>;

@@ -522,6 +522,11 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
     }
     auto result = CreatePOSOResponse(kind);
     SetResultTexts(texts, *result);
+    // A document after the main one that did not run is told beside the
+    // main answer; where the main one itself did not run, that failure
+    // alone is the answer.
+    if (response->commMode() != EFoxCommMode::ProFis && response->failure().empty())
+        result->noticeMessage = response->afterFailure();
     if (texts.failed || response->commMode() != EFoxCommMode::ProFis)
         return result;
 

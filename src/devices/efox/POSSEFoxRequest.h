@@ -125,6 +125,11 @@ public:
         failure_ = value;
         failureDetail_ = detail;
     }
+    // Why a document after the main one (the drawer opening after a
+    // receipt) did not run to its end; empty when every one did. The main
+    // document's own answer still decides the result.
+    const std::string& afterFailure() const { return afterFailure_; }
+    void SetAfterFailure(const std::string& value) { afterFailure_ = value; }
 
     TPOSSEFoxRequestAppendixList& beforeAnswers() { return before_; }
     const TPOSSEFoxRequestAppendixList& beforeAnswers() const { return before_; }
@@ -136,6 +141,7 @@ private:
     TEFoxCommMode commMode_ = EFoxCommMode::VeriFi;
     std::string failure_;
     std::string failureDetail_;
+    std::string afterFailure_;
     std::shared_ptr<TPfTalk> talk_;
     TPOSSEFoxRequestAppendixList after_;
     TPOSSEFoxRequestAppendixList before_;

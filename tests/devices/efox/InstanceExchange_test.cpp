@@ -43,6 +43,23 @@ std::vector<std::string> TmpFiles(const std::string& folder)
     return files;
 }
 
+// A sale of one item paid in cash.
+void OneItemSale(TPOSOSale& sale)
+{
+    auto item = std::make_unique<TPOSOSaleItem>();
+    item->kind = TPOSOItemKind::Sale;
+    item->description.mainLine = "Čaj ľadový";
+    item->price = Money(1.2);
+    item->quantity = Money(1);
+    item->unitPrice = Money(1.2);
+    item->unitName = "ks";
+    item->vatLevel = 1;
+    sale.items.Add(std::move(item));
+    auto payment = std::make_unique<TPOSOSalePayment>();
+    payment->amount = Money(1.2);
+    sale.payments.Add(std::move(payment));
+}
+
 class ProFisExchange : public EFoxFixture {
 protected:
     ProFisExchange()
@@ -130,18 +147,7 @@ TEST_F(ProFisExchange, SilenceInTheMiddleOfAReceiptNamesTheCommandAndTheWait)
     instance->comPortRsWait = 300;
     printer.QueueReply("pRT", sim::TProFisReply::Silent());
     TPOSOSale sale;
-    auto item = std::make_unique<TPOSOSaleItem>();
-    item->kind = TPOSOItemKind::Sale;
-    item->description.mainLine = "Čaj ľadový";
-    item->price = Money(1.2);
-    item->quantity = Money(1);
-    item->unitPrice = Money(1.2);
-    item->unitName = "ks";
-    item->vatLevel = 1;
-    sale.items.Add(std::move(item));
-    auto payment = std::make_unique<TPOSOSalePayment>();
-    payment->amount = Money(1.2);
-    sale.payments.Add(std::move(payment));
+    OneItemSale(sale);
     auto request = Build(sale, EFoxCommMode::ProFis);
     auto response = instance->Execute(*request, true);
     ASSERT_TRUE(response);
@@ -259,6 +265,152 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
     response.reset();
     request.reset();
     EXPECT_TRUE(TmpFiles(tmpDir).empty());
+}
+
+// The receipt's own answer decides the result of a sale whose drawer is
+// opened by a document after it. A receipt that printed is a success also
+// when that document did not run (VeriFi could not be started for it, or
+// was stopped): said beside it, never a failure that the till would print
+// again under a new request. Where the receipt's own document did not run,
+// that failure alone is the answer, as it always was.
+struct TAfterReceiptCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> steer;  // steering file, content ("" or "{copy}")
+    std::vector<std::string> commands;                       // the documents VeriFi was given
+    TPOSOResult result;
+    std::string deviceMessage;
+    std::string detailMessage;
+    std::string notice;  // "{copy}" stands for the program's path
+};
+
+void PrintTo(const TAfterReceiptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string Receipt = "FS_CMND_PRINT_FISCAL_RECEIPT";
+const std::string DrawerOff = "FS_CMND_SET_PROPERTY";
+const std::string NotStarted = "VeriFi {copy} sa nepodarilo spustiť.";
+
+const TAfterReceiptCase AfterReceiptCases[] = {
+    {"DrawerCannotStart",
+     {{"vanish_after_" + Receipt, "{copy}"}},
+     {DrawerOff, Receipt},
+     TPOSOResult::Ok,
+     "OK",
+     "",
+     "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: " + NotStarted},
+    {"DrawerStopped",
+     {{"hang_FS_CMND_OPEN_DRAWER", ""}},
+     {DrawerOff, Receipt, "FS_CMND_OPEN_DRAWER"},
+     TPOSOResult::Ok,
+     "OK",
+     "",
+     "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: VeriFi neskončil do 1 s a bol zastavený. "
+     "(VeriFi FS_CMND_OPEN_DRAWER: bez odpovede do 1000 ms)"},
+    // Refused by the printer: its own words, the drawer beside them.
+    {"RefusedReceiptDrawerCannotStart",
+     {{"fail_" + Receipt, "224 Treba dennú uzávierku – žiadny doklad"}, {"vanish_after_" + Receipt, "{copy}"}},
+     {DrawerOff, Receipt},
+     TPOSOResult::DeviceError,
+     "Treba dennú uzávierku – žiadny doklad",
+     "Neprovedena denní závěrka.",
+     "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: " + NotStarted},
+    {"ReceiptCannotStart",
+     {{"vanish_after_" + DrawerOff, "{copy}"}},
+     {DrawerOff},
+     TPOSOResult::DeviceError,
+     NotStarted,
+     "",
+     ""},
+    {"ReceiptStopped",
+     {{"hang_" + Receipt, ""}},
+     {DrawerOff, Receipt, "FS_CMND_OPEN_DRAWER"},
+     TPOSOResult::DeviceError,
+     "VeriFi neskončil do 1 s a bol zastavený.",
+     "VeriFi " + Receipt + ": bez odpovede do 1000 ms",
+     ""},
+};
+
+std::string WithCopy(std::string text, const std::string& copy)
+{
+    const auto at = text.find("{copy}");
+    return at == std::string::npos ? text : text.replace(at, 6, copy);
+}
+
+class VeriFiAfterReceipt : public EFoxFixture, public testing::WithParamInterface<TAfterReceiptCase> {
+protected:
+    VeriFiAfterReceipt()
+    {
+        fake = tmpDir + "verifi/";
+        fs::create_directories(fake);
+        setenv("FAKE_VERIFI_DIR", fake.c_str(), 1);
+        // A copy of its own that a case may remove between two documents.
+        copy = tmpDir + "tlačiareň č. 1/VeriFi";
+        fs::create_directories(tmpDir + "tlačiareň č. 1");
+        fs::copy_file(FAKE_VERIFI, copy);
+        instance->verifiFileName = copy;
+        instance->commMode = EFoxCommMode::VeriFi;
+        instance->autoDrawerOpening = true;
+        instance->veriFiRunTimeoutMs = 1000;
+    }
+    ~VeriFiAfterReceipt() override { unsetenv("FAKE_VERIFI_DIR"); }
+
+    std::string fake;
+    std::string copy;
+};
+
+TEST_P(VeriFiAfterReceipt, TheReceiptsOwnAnswerDecides)
+{
+    const TAfterReceiptCase& c = GetParam();
+    for (const auto& [name, content] : c.steer)
+        WriteFile(fake + name, WithCopy(content, copy));
+    TPOSOSale sale;
+    OneItemSale(sale);
+    auto request = Build(sale, EFoxCommMode::VeriFi);
+    testing::internal::CaptureStderr();
+    auto response = instance->Execute(*request, true);
+    const std::string errorOutput = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(Commands(fake), c.commands);
+    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::Sale, "id");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->result, c.result);
+    EXPECT_EQ(result->deviceMessage, WithCopy(c.deviceMessage, copy));
+    EXPECT_EQ(result->detailMessage, c.detailMessage);
+    EXPECT_EQ(result->noticeMessage, WithCopy(c.notice, copy));
+    // What failed after the receipt is the engine's to say, naming the
+    // request; a receipt that did not run to its end is said here.
+    if (c.name == std::string("ReceiptStopped")) {
+        EXPECT_EQ(errorOutput, "lumo: VeriFi neskončil do 1 s a bol zastavený. (VeriFi " + Receipt +
+                                   ": bez odpovede do 1000 ms)\n");
+    } else {
+        EXPECT_EQ(errorOutput, "");
+    }
+    response.reset();
+    request.reset();
+    EXPECT_TRUE(TmpFiles(tmpDir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(VeriFiExchange, VeriFiAfterReceipt, testing::ValuesIn(AfterReceiptCases),
+                         [](const testing::TestParamInfo<TAfterReceiptCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Where the kind needs no answer, nobody reads one: the instance says on
+// the error output what did not run after the document.
+TEST_F(VeriFiExchange, ADocumentAfterWhereNoAnswerIsNeededIsSaidOnTheErrorOutput)
+{
+    Steer("hang_FS_CMND_OPEN_DRAWER");
+    instance->autoDrawerOpening = true;
+    instance->veriFiRunTimeoutMs = 1000;
+    TPOSOCashIn cash;
+    auto request = Build(cash, EFoxCommMode::VeriFi);
+    testing::internal::CaptureStderr();
+    instance->Execute(*request, false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lumo: Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: VeriFi neskončil do 1 s a bol zastavený. "
+              "(VeriFi FS_CMND_OPEN_DRAWER: bez odpovede do 1000 ms)\n");
 }
 
 // A journal is cleared only after its export answered success.

@@ -71,8 +71,11 @@ protected:
     std::unique_ptr<TLumoCfg> NewCfg() { return programtest::NewProgramCfg(base); }
 
     // Runs `lumo <request file>` for the example request of the kind and returns its answer;
-    // `texts` replace parts of the request (UTF-8; the request stays windows-1250).
-    std::string Run(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& texts = {})
+    // `texts` replace parts of the request (UTF-8; the request stays windows-1250). Each run is a
+    // request of its own unless `id` names the request it sends again; `errorOutput` gets what
+    // the program wrote there.
+    std::string Run(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& texts = {},
+                    const std::string& id = {}, std::string* errorOutput = nullptr)
     {
         // Sales of our own (the examples carry eKasa data this printer refuses), the others from the examples.
         const std::string own = std::string(LUMO_TEST_DATA_DIR) + "/" + kind + "-2.1.xml";
@@ -86,14 +89,15 @@ protected:
         text = std::regex_replace(text, std::regex("<responseFileName>[^<]*</responseFileName>"),
                                   "<responseFileName>" + kind + ".ars</responseFileName>");
         // Each run is a request of its own, with an id of its own, as Ledra sends them.
-        text = std::regex_replace(text, std::regex("<request id=\"[^\"]*\""),
-                                  "<request id=\"{9E4B1C20-5A6D-4F70-8B91-" + std::to_string(100000000000 + ++runs_) +
-                                      "}\"");
+        const std::string requestId =
+            !id.empty() ? id : "{9E4B1C20-5A6D-4F70-8B91-" + std::to_string(100000000000 + ++runs_) + "}";
+        text = std::regex_replace(text, std::regex("<request id=\"[^\"]*\""), "<request id=\"" + requestId + "\"");
         const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
         std::ofstream(request, std::ios::binary) << text;
         programtest::TRunOptions options;
         options.waitMs = 120000;
         options.environment = {{"FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi")}};
+        options.errorOutput = errorOutput;
         return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
                                              base + "Data/Out/" + kind + ".ars", options);
     }
@@ -192,6 +196,98 @@ TEST_F(Program, VeriFiFailuresAreAnsweredAsDeviceErrors)
     EXPECT_NE(answer.find("code=\"-1009\""), std::string::npos) << answer;
     EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
 }
+
+// The documents VeriFi was given, by their command.
+std::vector<std::string> VeriFiCommands(const std::string& folder)
+{
+    std::vector<std::string> commands;
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/requests/%04d.xml", n);
+        if (!fs::exists(folder + name))
+            return commands;
+        const std::string text = ReadFile(folder + name);
+        const auto start = text.find("<Command>") + 9;
+        commands.push_back(text.substr(start, text.find("</Command>") - start));
+    }
+}
+
+// A sale whose drawer VeriFi opens after the receipt, with a VeriFi that is
+// gone once the receipt printed: the drawer's document cannot start. The
+// receipt printed, so the sale is answered 2001, the drawer named in the
+// detail and in one line on the error output; the same request sent again
+// gets that answer and prints nothing. Where the receipt itself could not
+// start, the sale stays a failure, as ever.
+struct TDrawerAfterCase {
+    const char* name;
+    const char* vanishAfter;              // the command after which VeriFi is gone
+    const char* code;                     // the answer's message code, first and again
+    std::vector<std::string> commands;    // the documents VeriFi was given
+    bool noticed;                         // the drawer is named in the answer and on the error output
+};
+
+void PrintTo(const TDrawerAfterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VeriFiDrawerAfter : public Program, public testing::WithParamInterface<TDrawerAfterCase> {};
+
+TEST_P(VeriFiDrawerAfter, TheReceiptsOwnAnswerDecidesAndIsKept)
+{
+    const TDrawerAfterCase& c = GetParam();
+    // A copy of its own, in a folder with letters, that goes away.
+    const std::string folder = base + "tlačiareň č. 1/";
+    fs::create_directories(folder);
+    const std::string copy = folder + "VeriFi";
+    fs::copy_file(FAKE_VERIFI, copy);
+    auto cfg = NewCfg();
+    auto& instance = Configure(*cfg, EFoxCommMode::VeriFi);
+    instance.verifiFileName = copy;
+    instance.autoDrawerOpening = true;
+    Save(*cfg);
+    std::ofstream(base + "verifi/vanish_after_" + c.vanishAfter, std::ios::binary) << copy;
+
+    const std::string id = "{9E4B1C20-5A6D-4F70-8B91-0000000D0A1E}";
+    std::string errorOutput;
+    const std::string answer = Run("sale", {}, id, &errorOutput);
+    ASSERT_FALSE(fs::exists(copy));
+    EXPECT_NE(answer.find(std::string("code=\"") + c.code + "\""), std::string::npos) << answer;
+    const std::vector<std::string> given = VeriFiCommands(base + "verifi");
+    EXPECT_EQ(given, c.commands);
+    // The detail in windows-1250, the program's path with its letters.
+    const std::string notice = "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: VeriFi " + copy +
+                               " sa nepodarilo spustiť.";
+    EXPECT_EQ(answer.find(platform::Utf8ToCp1250(notice)) != std::string::npos, c.noticed) << answer;
+    const std::string line = programtest::LineWith(errorOutput, "zařízení k tomu hlásí");
+    if (c.noticed) {
+        EXPECT_EQ(line.rfind("lumo: ", 0), 0u) << errorOutput;
+        EXPECT_NE(line.find("požadavek " + id + " dostane odpověď " + c.code + "; zařízení k tomu hlásí: " + notice),
+                  std::string::npos)
+            << errorOutput;
+        EXPECT_EQ(errorOutput.find(notice), errorOutput.rfind(notice)) << "said once: " << errorOutput;
+    } else {
+        EXPECT_EQ(line, "") << errorOutput;
+    }
+
+    // Sent again: the kept answer, and VeriFi is given nothing.
+    errorOutput.clear();
+    const std::string again = Run("sale", {}, id, &errorOutput);
+    EXPECT_NE(again.find(std::string("code=\"") + c.code + "\""), std::string::npos) << again;
+    EXPECT_EQ(again.find(platform::Utf8ToCp1250(notice)) != std::string::npos, c.noticed) << again;
+    EXPECT_NE(programtest::LineWith(errorOutput, "poslán znovu"), "") << errorOutput;
+    EXPECT_EQ(programtest::LineWith(errorOutput, "zařízení k tomu hlásí"), "") << errorOutput;
+    EXPECT_EQ(VeriFiCommands(base + "verifi"), given);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, VeriFiDrawerAfter,
+    testing::Values(TDrawerAfterCase{"ReceiptPrintedDrawerCannotStart", "FS_CMND_PRINT_FISCAL_RECEIPT", "2001",
+                                     {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT"},
+                                     true},
+                    TDrawerAfterCase{"ReceiptCannotStart", "FS_CMND_SET_PROPERTY", "-1009",
+                                     {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY"}, false}),
+    [](const testing::TestParamInfo<TDrawerAfterCase>& info) { return std::string(info.param.name); });
 
 // A cash payment that no configured tender takes is refused, not printed without it.
 TEST_F(Program, CashInWithoutItsTenderIsRefused)
