@@ -8,12 +8,14 @@
 //   - the pid as the 4 bytes of a C int (old UUCP);
 //   - Qt's own lock (the serial port component's): the pid, the program, the
 //     host and more, each on a line of its own.
-// Qt takes only its own format at its word: a lock in the ASCII formats
-// whose process runs under another program's name, or one it cannot read
-// that is older than half a minute, it deletes as stale and opens the port
-// under the other program. Its own lock it judges rightly: the holder keeps
-// the file locked for as long as it lives, and Qt deletes it only once that
-// lock is free.
+// Qt takes only its own format at its word. In the FHS format it reads the
+// pid but finds no program name, which never matches the one of a running
+// process: it deletes the lock of a living process at once and opens the
+// port under it. The other two it cannot read and judges by their age: it
+// deletes them once they are half a minute old, whether their process lives
+// or not, and refuses the port while one of a gone process is younger. Its
+// own lock it judges rightly: the holder keeps the file locked for as long
+// as it lives, and Qt deletes it only once that lock is free.
 #include <string>
 #include <string_view>
 #include <vector>
