@@ -1,6 +1,7 @@
 #include "deviceedge/SerialLine.h"
 
 #include "deviceedge/Outgoing.h"
+#include "platform/SerialPortLock.h"
 #include "platform/SerialPortName.h"
 
 #include "platform/Clock.h"
@@ -32,6 +33,15 @@ TPortHolderProbe& HolderProbe()
     return probe;
 }
 
+// The device a port name opens, with its folder.
+std::string DeviceOfPort(const std::string& portName)
+{
+    std::string device = platform::ResolveSerialPortName(portName);
+    if (!device.empty() && device.front() != '/')
+        device = "/dev/" + device;
+    return device;
+}
+
 // The component says "permission" both for a port we may not use and for one
 // that another program holds (its lock, or the line opened exclusively). A
 // device node we may read and write is the second.
@@ -39,11 +49,14 @@ bool HeldByAnother(const QSerialPort& port, const std::string& portName)
 {
     if (port.error() != QSerialPort::PermissionError)
         return false;
-    std::string device = platform::ResolveSerialPortName(portName);
-    if (!device.empty() && device.front() != '/')
-        device = "/dev/" + device;
-    return ::access(device.c_str(), R_OK | W_OK) == 0;
+    return ::access(DeviceOfPort(portName).c_str(), R_OK | W_OK) == 0;
 }
+
+enum class THeld {
+    No,
+    ByLockFile,  // another program's lock file in a format Qt would take for stale
+    ByOpener,    // Qt refused the port: its own lock, or the line opened exclusively
+};
 
 }  // namespace
 
@@ -135,18 +148,26 @@ void TSerialLine::Open()
 {
     const int attempts = settings_.OpenAttempts > 0 ? settings_.OpenAttempts : 1;
     std::string why;
-    bool busy = false;
+    THeld held = THeld::No;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (attempt > 1)
             SleepMs(settings_.Timeouts.OpenRetryMs);
+        // Qt would delete such a lock and open the port under its holder:
+        // two programs would talk to one device.
+        if (!platform::ForeignPortLock(DeviceOfPort(portName_)).path.empty()) {
+            held = THeld::ByLockFile;
+            continue;
+        }
         if (port_->open(QIODevice::ReadWrite))
             return;
         why = port_->errorString().toStdString();
-        busy = HeldByAnother(*port_, portName_);
+        held = HeldByAnother(*port_, portName_) ? THeld::ByOpener : THeld::No;
         port_->clearError();
     }
-    if (busy) {
-        const std::string holder = HolderProbe() ? HolderProbe()() : std::string();
+    if (held != THeld::No) {
+        // The probe knows the Lumo on this base folder, which locks the way
+        // Qt does: another program's lock file is none of its.
+        const std::string holder = held == THeld::ByOpener && HolderProbe() ? HolderProbe()() : std::string();
         const std::string text = "Port " + portName_ + " nelze otevřít: drží ho jiný program" +
                                  (holder.empty() ? std::string() : " (" + holder + ")");
         NoteNotSent(text);

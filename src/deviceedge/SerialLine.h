@@ -118,7 +118,9 @@ public:
     bool IsOpen() const;
     // Opens the port, with as many attempts as the settings allow, the retry
     // pause between them. Raises TSerialPortError after the last one
-    // (TSerialPortBusy when another program holds it).
+    // (TSerialPortBusy when another program holds it: opened, or locked by
+    // a lock file of a living process in any of the usual formats,
+    // platform/SerialPortLock.h, which stays as it is).
     void Open();
     // Closes the port when it is open, then opens it: the start of a talk
     // for the families that hold the port only while a talk runs.

@@ -28,6 +28,7 @@
 #include "sim/FakePegasServer.h"
 #include "sim/PosaRequests.h"
 #include "common/FullDisk.h"
+#include "common/PortLocks.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 #include "common/TestFiles.h"
@@ -373,9 +374,17 @@ TEST_F(DeviceWay, DisplayTextThatNeverWentOutIsNoSuccess)
 // A request file answered by `lumo file.arq` while another program holds the
 // register's port: the answer and the error output say that the port is
 // held, and by the Lumo running on the same base folder when its mark says
-// one runs (here this test holds that mark, under its own pid).
+// one runs (here this test holds that mark, under its own pid). The holder
+// has the port open, or has only locked it with the lock file the FHS
+// names (lockdev and cu write it: the pid in ten characters), which Qt on
+// its own would delete. Nothing is printed meanwhile, and the lock file
+// stays as it was; once the port is free the request sent again is
+// printed, once.
+enum class THolding { OpenPort, FhsLockFile };
+
 struct TBusyPortCase {
     const char* name;
+    THolding holding;
     bool lumoRuns;
 };
 
@@ -392,8 +401,19 @@ TEST_P(BusyPort, IsNamedAsHeldAndTheResendIsCarriedOutOnceItIsFree)
     const TNotReachedCase serial{c.name, TFamily::FM4000Serial, true, "-1000"};
     Configure(serial);
     Mend(serial);
-    auto holder = std::make_unique<QSerialPort>(QString::fromStdString(printer->Line().SlavePath()));
-    ASSERT_TRUE(holder->open(QIODevice::ReadWrite)) << holder->errorString().toStdString();
+    std::unique_ptr<QSerialPort> holder;
+    std::unique_ptr<testfiles::TLockFileAt> lock;
+    const std::string lockText = testfiles::FhsLockText(::getpid());
+    if (c.holding == THolding::OpenPort) {
+        holder = std::make_unique<QSerialPort>(QString::fromStdString(printer->Line().SlavePath()));
+        ASSERT_TRUE(holder->open(QIODevice::ReadWrite)) << holder->errorString().toStdString();
+    } else {
+        if (::access("/var/lock", W_OK) != 0)
+            GTEST_SKIP() << "no lock folder to write in";
+        // Under the name Qt gives the port: the pseudo-terminal's, no other test's.
+        lock = std::make_unique<testfiles::TLockFileAt>(
+            testfiles::QtPortLockPath("/var/lock", printer->Line().SlavePath()), lockText);
+    }
     int mark = -1;
     if (c.lumoRuns) {
         mark = ::open((base + "Tmp/LumoInstance.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -412,18 +432,26 @@ TEST_P(BusyPort, IsNamedAsHeldAndTheResendIsCarriedOutOnceItIsFree)
         EXPECT_NE(text.find(held), std::string::npos) << text;
         EXPECT_EQ(text.find(who) != std::string::npos, c.lumoRuns) << text;
     }
+    EXPECT_EQ(Sales(TFamily::FM4000Serial), 0);
+    if (lock) {
+        ASSERT_TRUE(lock->Exists());
+        EXPECT_EQ(lock->Bytes(), lockText);
+    }
     if (mark >= 0)
         ::close(mark);
 
     holder.reset();
+    lock.reset();
     const std::string freed = Send(errors);
     EXPECT_NE(freed.find("code=\"2001\""), std::string::npos) << freed << "\n" << errors;
     EXPECT_EQ(Sales(TFamily::FM4000Serial), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, BusyPort,
-                         testing::Values(TBusyPortCase{"ByAnotherProgram", false},
-                                         TBusyPortCase{"ByTheLumoRunningOnTheFolder", true}),
-                         [](const testing::TestParamInfo<TBusyPortCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Holders, BusyPort,
+    testing::Values(TBusyPortCase{"ByAnotherProgram", THolding::OpenPort, false},
+                    TBusyPortCase{"ByTheLumoRunningOnTheFolder", THolding::OpenPort, true},
+                    TBusyPortCase{"ByTheFhsLockFileOfAnotherProgram", THolding::FhsLockFile, false}),
+    [](const testing::TestParamInfo<TBusyPortCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/SerialPortName.h"
 #include "sim/PtyLine.h"
+#include "common/PortLocks.h"
 
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -326,6 +328,85 @@ TEST_F(SerialLine, APortHeldByAnotherProgramIsNamedSo)
     TSerialLine line(PortNumber, Baud9600, TSerialLineSettings{});
     EXPECT_NO_THROW(line.Open());
 }
+
+// Another program's lock file of the port, in the formats Qt does not take
+// at its word, under the name Qt locks the port by in the folder it locks it
+// in. One of a living process holds the port, whether it is an hour old or
+// just made: the port is held (the holder probe knows only a Lumo, which
+// locks otherwise, and names none), the file stays as it was, and the port
+// is not opened. One of a process that is gone is replaced: the port opens.
+enum class TLockHolder { LivingForAnHour, LivingJustNow, GoneJustNow };
+
+struct LockFileCase {
+    const char* name;
+    std::string (*text)(long pid);
+    TLockHolder holder;
+};
+
+void PrintTo(const LockFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LockedByAFile : public SerialLine, public ::testing::WithParamInterface<LockFileCase> {};
+
+TEST_P(LockedByAFile, OfALivingProcessHoldsThePortAndOfAGoneOneIsReplaced)
+{
+    const auto& c = GetParam();
+    if (::access("/var/lock", W_OK) != 0)
+        GTEST_SKIP() << "no lock folder to write in";
+    platform::ScopedClock installed(clock);
+    struct TProbe {
+        ~TProbe() { devstack::SetPortHolderProbe({}); }
+    } resetProbe;
+    devstack::SetPortHolderProbe([] { return std::string("běžící Lumo této základní složky, pid 4711"); });
+    testfiles::TChildProcess holder;
+    if (c.holder == TLockHolder::GoneJustNow)
+        holder.End();
+    const std::string text = c.text(holder.Pid());
+    testfiles::TLockFileAt lock(testfiles::QtPortLockPath("/var/lock", pty.SlavePath()), text);
+    if (c.holder == TLockHolder::LivingForAnHour) {
+        const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(lock.Path(), hourAgo);
+    }
+
+    TSerialLine line(PortNumber, Baud9600, TSerialLineSettings{});
+    if (c.holder == TLockHolder::GoneJustNow) {
+        ASSERT_NO_THROW(line.Open());
+        line.WriteRequest("čaj");
+        EXPECT_EQ(pty.Read(1000), "čaj");
+        line.Close();
+        EXPECT_FALSE(lock.Exists()) << "Qt's own lock went with the port";
+        return;
+    }
+    try {
+        line.Open();
+        ADD_FAILURE() << "a port locked by a living process was opened";
+    } catch (const devstack::TSerialPortBusy& e) {
+        EXPECT_EQ(std::string(e.what()), "Port COM7 nelze otevřít: drží ho jiný program");
+    }
+    EXPECT_FALSE(line.IsOpen());
+    ASSERT_TRUE(lock.Exists());
+    EXPECT_EQ(lock.Bytes(), text);
+
+    lock.Remove();
+    ASSERT_NO_THROW(line.Open());
+    line.WriteRequest("čaj");
+    EXPECT_EQ(pty.Read(1000), "čaj");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialLine, LockedByAFile,
+    ::testing::Values(LockFileCase{"FhsLivingForAnHour", testfiles::FhsLockText, TLockHolder::LivingForAnHour},
+                      LockFileCase{"FhsLivingJustNow", testfiles::FhsLockText, TLockHolder::LivingJustNow},
+                      LockFileCase{"FhsGone", testfiles::FhsLockText, TLockHolder::GoneJustNow},
+                      LockFileCase{"PidLineLivingForAnHour", testfiles::PidLineLockText, TLockHolder::LivingForAnHour},
+                      LockFileCase{"PidLineLivingJustNow", testfiles::PidLineLockText, TLockHolder::LivingJustNow},
+                      LockFileCase{"PidLineGone", testfiles::PidLineLockText, TLockHolder::GoneJustNow},
+                      LockFileCase{"BinaryLivingForAnHour", testfiles::BinaryLockText, TLockHolder::LivingForAnHour},
+                      LockFileCase{"BinaryLivingJustNow", testfiles::BinaryLockText, TLockHolder::LivingJustNow},
+                      LockFileCase{"BinaryGone", testfiles::BinaryLockText, TLockHolder::GoneJustNow}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialLine, BreakIsSignalledWithItsPausesAlsoWhereTheLineCarriesNone)
 {
