@@ -438,6 +438,13 @@ void TLumoIntake::DropTcpRequest(TLumoPOSARequestContainerItem& item, const std:
     const auto record = LumoTakenRequests::Read(copy);
     Report(TcpRequestText(request ? request->Id : std::string(), record ? &*record : nullptr, item.socketMark()),
            "zahozen: " + why + "; na zařízení se nedostal");
+    // Its client pairs answers with requests in order: an answer after
+    // the one that never comes would be taken for it.
+    if (!item.socketMark().empty()) {
+        auto [dropped, added] = droppedFrom_.emplace(item.socketMark(), item.sequence());
+        if (!added)
+            dropped->second = std::min(dropped->second, item.sequence());
+    }
     RemoveQuietly(copy);
     RemoveQuietly(item.fileName());
     LumoTakenRequests::Remove(copy);
@@ -454,6 +461,64 @@ void TLumoIntake::DropQueuedTcpRequests(TLumoPOSARequestsContainer& queue, const
         DropTcpRequest(*queue.Items(i), why);
         queue.Delete(i);
     }
+    SendAnswersInTurn();
+}
+
+bool TLumoIntake::EarlierRequestPending(const std::string& socketMark, std::uint64_t sequence) const
+{
+    for (const TLumoPOSARequestsContainer* queue : {tcpQueue_.get(), workQueue_.get()})
+        for (int i = 0; i < queue->Count(); ++i) {
+            const TLumoPOSARequestContainerItem& item = *queue->Items(i);
+            if (item.socketMark() == socketMark && item.sequence() <= sequence)
+                return true;
+        }
+    return false;
+}
+
+bool TLumoIntake::EarlierRequestDropped(const std::string& socketMark, std::uint64_t sequence) const
+{
+    const auto dropped = droppedFrom_.find(socketMark);
+    return dropped != droppedFrom_.end() && dropped->second <= sequence;
+}
+
+void TLumoIntake::SendInTurn(const std::string& socketMark, const std::string& bytes, const std::string& who,
+                             const std::string& requestId)
+{
+    const std::uint64_t after = lastTcpSequence_;
+    if (EarlierRequestDropped(socketMark, after))
+        return;
+    const bool behindAnother = std::any_of(answersInTurn_.begin(), answersInTurn_.end(),
+                                           [&](const TAnswerInTurn& a) { return a.socketMark == socketMark; });
+    if (!behindAnother && !EarlierRequestPending(socketMark, after))
+        machine_.SendToClient(socketMark, bytes);
+    else
+        answersInTurn_.push_back(TAnswerInTurn{socketMark, after, bytes, who, requestId});
+}
+
+void TLumoIntake::SendAnswersInTurn()
+{
+    std::set<std::string> waiting;  // clients with an answer still waiting before
+    for (std::size_t i = 0; i < answersInTurn_.size();) {
+        const TAnswerInTurn& answer = answersInTurn_[i];
+        if (EarlierRequestDropped(answer.socketMark, answer.after)) {
+            std::cerr << "lumo: " << answer.who << ": odpověď na požadavek " << answer.requestId
+                      << " se neposílá: dřívější požadavek téhož spojení zůstal bez odpovědi (klient ho pošle "
+                         "znovu)\n";
+            answersInTurn_.erase(answersInTurn_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (waiting.count(answer.socketMark) || EarlierRequestPending(answer.socketMark, answer.after)) {
+            waiting.insert(answer.socketMark);
+            ++i;
+            continue;
+        }
+        const TAnswerInTurn sending = answer;
+        answersInTurn_.erase(answersInTurn_.begin() + static_cast<std::ptrdiff_t>(i));
+        machine_.SendToClient(sending.socketMark, sending.bytes);
+    }
+    // A client that is gone never sends under its mark again.
+    if (clientConnected_)
+        std::erase_if(droppedFrom_, [this](const auto& entry) { return !clientConnected_(entry.first); });
 }
 
 void TLumoIntake::RequestStop()
@@ -469,6 +534,9 @@ void TLumoIntake::FinishPendingServerStop()
         return;
     serverStopPending_ = false;
     server_->Stop();
+    // Their connections are closed: nothing more can go on them.
+    answersInTurn_.clear();
+    droppedFrom_.clear();
 }
 
 void TLumoIntake::FinishAnswered(const TLumoTakenRequest& record)
@@ -692,6 +760,8 @@ void TLumoIntake::RunBatch()
             Report(item->fileName(), "neznámá chyba");
         }
         workQueue_->Delete(i);
+        // Answers made at intake that waited for this one go now.
+        SendAnswersInTurn();
         // One request at a time, but the program stays responsive between
         // them: the tray, new clients, the end of the program.
         platform::Clock::pumpEvents();
@@ -734,6 +804,8 @@ bool TLumoIntake::StartServer(std::string& error)
     SetClientCheck([this](const std::string& mark) { return server_->ConnectedSocket(mark) != nullptr; });
     tcpIntakeStopped_ = false;
     serverStopPending_ = false;
+    answersInTurn_.clear();
+    droppedFrom_.clear();
     server_->SetAnsweringCheck([this](const std::string& mark) { return HasRequestOf(mark); });
     server_->SetPendingCount([this](const std::string& mark) { return RequestsOf(mark); });
     return server_->Start(machine_.cfg().machine().listenAddress(), machine_.cfg().machine().port(), error);
@@ -800,7 +872,9 @@ std::string TLumoIntake::QueueDocument(const std::string& mark, const std::strin
     auto request = RequestFileLoader().LoadDocument(stored, name, version, fileTime, info, mark, client);
     if (!request)
         return info.storageFailure ? info.failure : std::string();
-    tcpQueue_->Add(std::move(request), version, mark, fileTime, name)->SetClient(client);
+    TLumoPOSARequestContainerItem* item = tcpQueue_->Add(std::move(request), version, mark, fileTime, name);
+    item->SetClient(client);
+    item->SetSequence(++lastTcpSequence_);
     machine_.ClearTrouble("store");
     if (onRequestQueued_)
         onRequestQueued_();
@@ -959,10 +1033,15 @@ void TLumoIntake::AnswerUntaken(const std::string& mark, const std::string& text
         }
         const std::string responseFileName =
             request->AuthorMessage ? request->AuthorMessage->ResponseFileName : std::string();
+        // A request its connection brought before it was dropped unanswered
+        // (Lumo stops): the client sends them again, this one too.
+        const bool cut = !responseFileName.empty() && EarlierRequestDropped(mark, lastTcpSequence_);
         std::cerr << "lumo: " << who << ": požadavek " << request->Id << " " << why << noted
                   << (responseFileName.empty() ? "; odpověď nežádá\n"
-                                               : "; odpověď " + std::to_string(code) + "\n");
-        if (responseFileName.empty())
+                      : cut ? "; odpověď " + std::to_string(code) +
+                                  " se neposílá: dřívější požadavek téhož spojení zůstal bez odpovědi\n"
+                            : "; odpověď " + std::to_string(code) + "\n");
+        if (responseFileName.empty() || cut)
             return;
         TPOSAResponse response;
         response.SetAuthorMessage(std::make_unique<TPOSAAuthorMessage>());
@@ -974,7 +1053,7 @@ void TLumoIntake::AnswerUntaken(const std::string& mark, const std::string& text
         author.SetAuthorName("Lumo");
         author.SetAuthorId(machine_.cfg().machine().id());
         author.SetNow();
-        machine_.SendToClient(mark, machine_.AnswerText(response, receivedVersion, request->Version));
+        SendInTurn(mark, machine_.AnswerText(response, receivedVersion, request->Version), who, request->Id);
     } catch (const std::exception& e) {
         Report("požadavek TCP/IP", e.what());
     } catch (...) {
@@ -987,16 +1066,14 @@ int TLumoIntake::RequestsOf(const std::string& socketMark) const
     for (const TLumoPOSARequestsContainer* queue : {tcpQueue_.get(), workQueue_.get()})
         for (int i = 0; i < queue->Count(); ++i)
             count += queue->Items(i)->socketMark() == socketMark ? 1 : 0;
+    for (const TAnswerInTurn& answer : answersInTurn_)
+        count += answer.socketMark == socketMark ? 1 : 0;
     return count;
 }
 
 bool TLumoIntake::HasRequestOf(const std::string& socketMark) const
 {
-    for (const TLumoPOSARequestsContainer* queue : {tcpQueue_.get(), workQueue_.get()})
-        for (int i = 0; i < queue->Count(); ++i)
-            if (queue->Items(i)->socketMark() == socketMark)
-                return true;
-    return false;
+    return RequestsOf(socketMark) > 0;
 }
 
 bool TLumoIntake::StarterServiceRunning() const

@@ -53,9 +53,11 @@ public:
     // it every client counts as there. StartServer installs it.
     using TClientCheck = std::function<bool(const std::string& socketMark)>;
     void SetClientCheck(TClientCheck check) { clientConnected_ = std::move(check); }
-    // True while a request of that client is queued or being answered.
+    // True while a request of that client is queued or being answered, or
+    // an answer made at intake waits for its turn on its connection.
     bool HasRequestOf(const std::string& socketMark) const;
-    // How many requests of that client are queued or being answered.
+    // How many requests of that client are queued or being answered, and
+    // answers made at intake wait for their turn.
     int RequestsOf(const std::string& socketMark) const;
     // One batch takes at most this many requests of one TCP/IP client; the
     // others' requests come first in the next.
@@ -88,8 +90,9 @@ public:
     void ServerClientDocument(const std::string& socketMark, const std::string& bytes);
     // A client's document grew past what a document may be: never carried
     // out, it is answered -1013 under the request id its start holds (when
-    // it holds one that asks for an answer); the connection ends after the
-    // answer, and one line says it all.
+    // it holds one that asks for an answer), after the answers of the
+    // requests its connection brought before it; the connection ends after
+    // that answer, and one line says it all.
     void ServerClientTooLarge(const std::string& socketMark, const std::string& start, std::size_t received);
     bool StarterServiceRunning() const;
     TLumoPOSARequestsContainer& workQueue() { return *workQueue_; }
@@ -138,8 +141,9 @@ private:
     // request can be made out of it; the log names the client either way.
     void AnswerUnreadable(const std::string& socketMark, const std::string& bytes, const std::string& reason);
     // Answers a request on its connection with the code and detail, taking
-    // it no further; the log names the request, its client and why, and
-    // what `note` adds about the request read.
+    // it no further, in its turn (see SendInTurn); the log names the
+    // request, its client and why, and what `note` adds about the request
+    // read.
     using TRequestNote = std::function<std::string(const TPOSARequest& request)>;
     void AnswerUntaken(const std::string& socketMark, const std::string& text, TPOSAResultCode code,
                        const std::string& detail, const std::string& why, const TRequestNote& note = {});
@@ -151,7 +155,26 @@ private:
     void DropLeftTcpRequest(const TLumoTakenRequest& record, const TPOSARequest* request);
     // A queued TCP/IP request that is not executed (Lumo stops, its client
     // is gone): logged with its id and client, its copy and record go.
+    // Nothing more is answered on its connection after it.
     void DropTcpRequest(TLumoPOSARequestContainerItem& item, const std::string& why);
+    // An answer made at intake (a document that cannot be read or stored,
+    // or one too large) goes on its connection only after the answers of
+    // the requests the connection brought before it: a client pairs the
+    // answers with its requests in the order it sent them. It goes now
+    // when none of them is still queued or being answered, else it waits;
+    // when one of them was dropped unanswered it never goes (the client
+    // sends them again).
+    void SendInTurn(const std::string& socketMark, const std::string& bytes, const std::string& who,
+                    const std::string& requestId);
+    // Sends the waiting answers whose turn has come and gives up those
+    // behind a request dropped unanswered.
+    void SendAnswersInTurn();
+    // True while a request of the client taken at or before `sequence` is
+    // queued or being answered.
+    bool EarlierRequestPending(const std::string& socketMark, std::uint64_t sequence) const;
+    // True when a request of the client taken at or before `sequence` was
+    // dropped unanswered.
+    bool EarlierRequestDropped(const std::string& socketMark, std::uint64_t sequence) const;
     void DropQueuedTcpRequests(TLumoPOSARequestsContainer& queue, const std::string& why);
     void RunBatch();
     // The server stops once the batch that was running when it was asked to is done.
@@ -204,6 +227,23 @@ private:
     std::function<void()> onRequestQueued_;
     TFileRejectedEvent onFileRejected_;
     std::optional<std::int64_t> leftoversCheckedMs_;
+
+    // The last place given to a request received over TCP/IP.
+    std::uint64_t lastTcpSequence_ = 0;
+    // An answer made at intake, waiting for the answers of the requests its
+    // connection brought before it (those taken at or before `after`).
+    struct TAnswerInTurn {
+        std::string socketMark;
+        std::uint64_t after = 0;
+        std::string bytes;
+        std::string who;        // "klient TCP/IP <address>", for the log
+        std::string requestId;
+    };
+    std::vector<TAnswerInTurn> answersInTurn_;  // in the order they were made
+    // By client: the first of its requests dropped unanswered; nothing
+    // taken after it is answered on its connection. Forgotten once the
+    // client is gone.
+    std::map<std::string, std::uint64_t> droppedFrom_;
 
     // Freed before everything above: clients first, then the queues.
     std::unique_ptr<TLumoPOSARequestsContainer> tcpQueue_ = std::make_unique<TLumoPOSARequestsContainer>();

@@ -49,6 +49,11 @@ public:
     // it may have been carried out, so it must never reach the device again.
     bool outcomeUnknown() const { return outcomeUnknown_; }
     void SetOutcomeUnknown(bool value) { outcomeUnknown_ = value; }
+    // For a request received over TCP/IP, its place among the requests the
+    // intake took (1, 2, ...): the answers made at intake go after those of
+    // the requests their connection brought before them. 0 otherwise.
+    std::uint64_t sequence() const { return sequence_; }
+    void SetSequence(std::uint64_t value) { sequence_ = value; }
 
 private:
     std::unique_ptr<TPOSARequest> request_;
@@ -59,4 +64,5 @@ private:
     std::optional<std::int64_t> fileTime_;
     std::optional<TLumoFileOwner> owner_;
     bool outcomeUnknown_ = false;
+    std::uint64_t sequence_ = 0;
 };

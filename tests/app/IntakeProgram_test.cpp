@@ -207,6 +207,79 @@ TEST_F(IntakeProgramFixture, ATcpDocumentOverTenMebibytesIsAnswered1013AndItsCon
         EXPECT_EQ(log.find(more), std::string::npos) << more << ": " << log.substr(0, 4000);
 }
 
+// A ping and then a sale document over 10 MiB on one connection: the
+// client pairs answers with its requests in order, so the -1013 of the sale
+// comes after the ping's answer, and then the connection ends. Another
+// process holds the batch lock meanwhile (as a Lumo on the same folders
+// would): the ping waits in the queue when the sale is refused.
+TEST_F(IntakeProgramFixture, TheMinus1013OfADocumentOverTenMebibytesComesAfterTheAnswerBeforeIt)
+{
+    const quint16 port = StartTcpLumo();
+    ASSERT_NE(port, 0) << lumo.readAllStandardError().toStdString();
+    LockHolderProcess holder(Path("Tmp/UniqLck.acc"));
+    ASSERT_TRUE(holder.Holding());
+    RequestText ping;
+    ping.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A56}";
+    ping.authorName = "Poklad\xF2" "a \xE8. 6";
+    ping.responseFileName = "odpove\xEF.ars";
+    RequestText sale = ping;
+    sale.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A57}";
+    sale.type = "sale";
+    sale.time = "2026-12-14T10:00:01.000";
+    const std::string note = "Pozn\xE1mka: \xE8\xBE\xF8\x9E\xF4\xF9\x80 ";
+    std::string comment = "<!--";
+    while (comment.size() < 12'000'000)
+        comment += note;
+    comment += "-->";
+    std::string big = MakeRequest(sale);
+    big.insert(big.find("<data/>"), comment);
+    const std::string sent = MakeRequest(ping) + big;
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(10000));
+    client.write(sent.data(), static_cast<qint64>(sent.size()));
+    std::string answers, log;
+    // Only a guard: the refusal is said as soon as the 10 MiB are in.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            client.waitForReadyRead(100);
+            answers += client.readAll().toStdString();
+            log += lumo.readAllStandardError().toStdString();
+            return log.find("dokument přesáhl 10 MiB") != std::string::npos;
+        },
+        25000))
+        << log.substr(0, 4000);
+    holder.Release();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            client.waitForReadyRead(100);
+            answers += client.readAll().toStdString();
+            return client.state() == QAbstractSocket::UnconnectedState;
+        },
+        25000))
+        << "the connection ends";
+    answers += client.readAll().toStdString();
+
+    const std::size_t first = answers.find("</lumo>");
+    ASSERT_NE(first, std::string::npos) << "no answer";
+    const std::string pingAnswer = answers.substr(0, first);
+    const std::string saleAnswer = answers.substr(first + 7);
+    EXPECT_NE(pingAnswer.find(" type=\"ping\""), std::string::npos) << "the ping's first: " << pingAnswer;
+    EXPECT_EQ(pingAnswer.find("-1013"), std::string::npos) << pingAnswer;
+    EXPECT_NE(saleAnswer.find("-1013"), std::string::npos) << saleAnswer.substr(0, 2000);
+    EXPECT_NE(saleAnswer.find("<requestAssociation id=\"" + sale.id + "\""), std::string::npos)
+        << saleAnswer.substr(0, 2000);
+    EXPECT_EQ(saleAnswer.find("</lumo>"), saleAnswer.rfind("</lumo>")) << "two answers, no more";
+
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    log += lumo.readAllStandardError().toStdString();
+    const std::string line = programtest::LineWith(log, "požadavek " + sale.id + " nelze přečíst");
+    EXPECT_NE(line.find("; odpověď -1013"), std::string::npos) << log.substr(0, 4000);
+    EXPECT_EQ(log.find("se neposílá"), std::string::npos) << log.substr(0, 4000);
+}
+
 // Requests name folders for their answers that are not Lumo's (a shop's
 // folder, a /tmp for everyone): in them Lumo removes only the temporary
 // files of its own answer writer, by its mark, and never another program's

@@ -947,6 +947,193 @@ INSTANTIATE_TEST_SUITE_P(
                       BigPartCase{"AttributeOverWhatTheXmlLibraryReads", BigPart::Attribute, 10'200'000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Answers on one connection go in the order of its requests, also those
+// Lumo makes at intake: a client pairs them with its requests in order. A
+// request that cannot be read (a document over 10 MiB, a text over what the
+// XML library reads) is answered -1013 after the answers of the requests
+// its connection brought before it, wherever those are then: queued for
+// the next tick, on the device, or queued in numbers: Lumo reads nothing
+// more from a client with its full share queued, and one batch answers only
+// part of it. A document over 10 MiB then ends its
+// connection; one within it leaves it open and the request behind it is
+// answered after the -1013. When Lumo stops before an earlier request was
+// carried out, that request is dropped (its client sends it again), and
+// nothing after it is answered on the connection: the -1013 would be taken
+// for its answer. The server's clock stands still and the ticks are the
+// test's own: only the order of the requests decides.
+enum class Earlier { Queued, OnTheDevice, AFullShare };
+
+struct TurnCase {
+    const char* name;
+    Earlier earlier;
+    BigPartCase big;
+    bool stop;  // Lumo stops once the big document was refused
+};
+
+void PrintTo(const TurnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const BigPartCase kOverTenMiB{"", BigPart::Comment, 12'000'000, true};
+const BigPartCase kOverTheXmlLibrary{"", BigPart::Text, 10'200'000, false};
+
+class TcpAnswersInTurn : public MachineFixture, public ::testing::WithParamInterface<TurnCase> {};
+
+// "ping", or "sale -1013 {id}" for an answer with that code and request id.
+std::vector<std::string> AnswerKinds(const std::string& text)
+{
+    std::vector<std::string> kinds;
+    for (std::size_t from = 0, end; (end = text.find("</lumo>", from)) != std::string::npos; from = end + 7) {
+        TPOSAResponse response;
+        if (!response.LoadFromString(text.substr(from, end + 7 - from))) {
+            kinds.push_back("?");
+            continue;
+        }
+        std::string kind = POSAWireName(response.GetResponseType());
+        if (response.Messages.Count() > 0 && response.Messages.Items(0)->Code == -1013)
+            kind += " -1013 " + response.RequestAssociation.Id;
+        kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+TEST_P(TcpAnswersInTurn, AnswerMadeAtIntakeGoesAfterTheEarlierRequests)
+{
+    const TurnCase& c = GetParam();
+    UseTcp();
+    intake->server().SetClock([] { return std::int64_t(1'000'000); });
+    auto client = Connect();
+    const int pings = c.earlier == Earlier::AFullShare ? TLumoTCPIPServer::MaxQueuedPerClient + 1 : 1;
+    std::string earlier;
+    std::vector<std::string> pingIds;
+    for (int n = 0; n < pings; ++n) {
+        RequestText ping;
+        ping.id = Id(100 + n);
+        ping.time = "2026-12-14T10:00:" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".000";
+        earlier += MakeRequest(ping);
+        pingIds.push_back(ping.id);
+    }
+    RequestText r;
+    r.id = "{0B5E11A4-7C2D-4E5F-8A9B-0C1D2E3F4A71}";
+    r.authorName = "Poklad\xF2" "a \xE8. 5";
+    r.time = "2026-12-14T10:01:00.000";
+    RequestText later;
+    later.id = Id(200);
+    later.type = "openDrawer";
+    later.time = "2026-12-14T10:02:00.000";
+    const std::string rest = WithBigPart(r, c.big) + MakeRequest(later);
+
+    // The big document was refused: its connection reads no more, or the
+    // request behind it is queued.
+    const auto mark = [&] {
+        for (TLumoPOSARequestsContainer* queue : {&intake->tcpQueue(), &intake->workQueue()})
+            if (queue->Count() > 0)
+                return queue->Items(0)->socketMark();
+        return std::string();
+    };
+    const auto refused = [&] {
+        const TLumoTCPIPClient* socket = mark().empty() ? nullptr : intake->server().ConnectedSocket(mark());
+        if (c.big.overTheLimit)
+            return socket && socket->Discarding();
+        const int queued = intake->tcpQueue().Count();
+        return queued > 0 && intake->tcpQueue().Items(queued - 1)->request()->Id == later.id;
+    };
+    ::testing::internal::CaptureStderr();
+    if (c.earlier == Earlier::OnTheDevice) {
+        // The rest comes while the earlier request is on the device.
+        machine->SetOnProcessing([&](TLumoMachine&, const TPOSARequest& request) {
+            if (request.Id != pingIds[0])
+                return;
+            client->write(rest.data(), static_cast<qint64>(rest.size()));
+            EXPECT_TRUE(QTest::qWaitFor(refused, 30000));
+            if (c.stop)
+                intake->StopServer();
+        });
+        client->write(earlier.data(), static_cast<qint64>(earlier.size()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return intake->tcpQueue().Count() == pings; }, 5000));
+    } else {
+        const std::string sent = earlier + rest;
+        client->write(sent.data(), static_cast<qint64>(sent.size()));
+        if (c.earlier == Earlier::AFullShare) {
+            // Its share is queued and nothing more is read; one batch
+            // answers part of it, and the rest comes while the others wait.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return intake->tcpQueue().Count() == TLumoTCPIPServer::MaxQueuedPerClient; }, 5000));
+            EXPECT_EQ(intake->ReadTick(), TLumoIntake::TcpRequestsPerClientAndBatch);
+        }
+        ASSERT_TRUE(QTest::qWaitFor(refused, 30000));
+        if (c.stop)
+            intake->StopServer();
+    }
+
+    std::vector<std::string> expected;
+    std::vector<std::string> carriedOut;
+    const std::string refusal = "sale -1013 " + r.id;
+    if (!c.stop || c.earlier == Earlier::OnTheDevice) {
+        const int answered = c.stop ? 1 : pings;
+        expected.assign(static_cast<std::size_t>(answered), "ping");
+        carriedOut.assign(pingIds.begin(), pingIds.begin() + answered);
+        expected.push_back(refusal);
+        if (!c.big.overTheLimit && !c.stop) {
+            expected.push_back("openDrawer");
+            carriedOut.push_back(later.id);
+        }
+    }
+    const bool ends = c.big.overTheLimit || c.stop;
+    std::string answers;
+    const auto done = [&] {
+        answers += client->readAll().toStdString();
+        return AnswersIn(answers) >= static_cast<int>(expected.size()) &&
+               (!ends || client->state() == QAbstractSocket::UnconnectedState);
+    };
+    // Ticks until every answer is in (half a minute at most): a busy machine only takes longer.
+    for (QDeadlineTimer deadline(30000); !deadline.hasExpired() && !done();) {
+        intake->ReadTick();
+        QTest::qWait(intake->tcpQueue().Count() == 0 ? 20 : 0);
+    }
+    QTest::qWait(100);
+    intake->ReadTick();
+    answers += client->readAll().toStdString();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(AnswerKinds(answers), expected) << log.substr(0, 4000);
+    EXPECT_EQ(processed, carriedOut) << "each once, the big one never";
+    EXPECT_EQ(client->state() == QAbstractSocket::UnconnectedState, ends);
+    const std::size_t said = log.find("požadavek " + r.id + " nelze přečíst (");
+    ASSERT_NE(said, std::string::npos) << log.substr(0, 4000);
+    const std::string line = log.substr(said, log.find('\n', said) - said);
+    EXPECT_NE(line.find("; odpověď -1013"), std::string::npos) << line;
+    // The -1013 said not to go where it does not.
+    const bool withheld = c.stop && c.earlier == Earlier::Queued;
+    EXPECT_EQ(log.find(r.id + " se neposílá: dřívější požadavek téhož spojení zůstal bez odpovědi") !=
+                  std::string::npos,
+              withheld)
+        << log.substr(0, 4000);
+    if (!c.stop) {
+        EXPECT_EQ(log.find("lumo: "), log.rfind("lumo: ")) << "one line says it all: " << log.substr(0, 4000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intake, TcpAnswersInTurn,
+    ::testing::Values(TurnCase{"OverTenMiBBehindAQueuedRequest", Earlier::Queued, kOverTenMiB, false},
+                      TurnCase{"OverTenMiBBehindARequestOnTheDevice", Earlier::OnTheDevice, kOverTenMiB, false},
+                      TurnCase{"OverTenMiBBehindAFullShare", Earlier::AFullShare,
+                               kOverTenMiB, false},
+                      TurnCase{"OverTheXmlLibraryBehindAQueuedRequest", Earlier::Queued, kOverTheXmlLibrary, false},
+                      TurnCase{"OverTheXmlLibraryBehindARequestOnTheDevice", Earlier::OnTheDevice,
+                               kOverTheXmlLibrary, false},
+                      TurnCase{"OverTheXmlLibraryBehindAFullShare", Earlier::AFullShare,
+                               kOverTheXmlLibrary, false},
+                      TurnCase{"StopWhileTheRequestBeforeIsQueued", Earlier::Queued, kOverTenMiB, true},
+                      TurnCase{"StopWhileTheRequestBeforeIsOnTheDevice", Earlier::OnTheDevice, kOverTenMiB, true},
+                      TurnCase{"StopWhileTheRequestBeforeIsQueuedAndOneBehind", Earlier::Queued,
+                               kOverTheXmlLibrary, true},
+                      TurnCase{"StopWhileTheRequestBeforeIsOnTheDeviceAndOneBehind", Earlier::OnTheDevice,
+                               kOverTheXmlLibrary, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What a killed run left of an answer kept for resends (a partial entry in
 // its hour's folder) goes with the other partial files of Tmp at the
 // start's sweep, by the same age rule, and never counts as an entry; one
