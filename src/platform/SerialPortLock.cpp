@@ -1,5 +1,7 @@
 #include "platform/SerialPortLock.h"
 
+#include "platform/SpecialFolders.h"
+
 #include <QLockFile>
 #include <QString>
 
@@ -186,7 +188,7 @@ TPortLock ForeignPortLock(const std::string& device, const std::vector<std::stri
     const std::vector<std::string> names = SerialLockNames(device);
     for (const std::string& folder : folders) {
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::string path = folder + "/" + names[i];
+            const std::string path = IncludeTrailingPathDelimiter(folder) + names[i];
             const std::optional<std::string> bytes = ReadLockFile(path);
             if (!bytes)
                 continue;
