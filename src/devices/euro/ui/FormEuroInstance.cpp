@@ -516,7 +516,8 @@ void TEuroInstanceForm::Load(TLumoHwInstance* edited, const TLumoHwInstance& sou
     copy->SetDptNumber(static_cast<std::uint8_t>(NumEditValue(*enDPTNumber)));
     fill(enRsWait, [&] { SetNumEditValue(*enRsWait, from->rsWait); });
     copy->SetRsWait(NumEditValue(*enRsWait));
-    // No field shows it: the copy keeps it as stored.
+    // No field shows it: the edit copy carries it as stored, so that a copy
+    // of the device ("Kopírovat") stores it too.
     copy->writeSystemFlagsRecoveryInterval = from->writeSystemFlagsRecoveryInterval;
     fill(enETRoundUnitPriceScale, [&] { SetNumEditValue(*enETRoundUnitPriceScale, from->etRoundCfg.unitPriceScale()); });
     fill(cbETRoundRoundType, [&] {
@@ -580,7 +581,6 @@ void TEuroInstanceForm::Store(TLumoHwInstance& target)
     to->SetMnozstvoDecimals(from->mnozstvoDecimals);
     to->SetDptNumber(from->dptNumber);
     to->SetRsWait(from->rsWait);
-    to->writeSystemFlagsRecoveryInterval = from->writeSystemFlagsRecoveryInterval;
     to->etRoundCfg.SetUnitPriceScale(from->etRoundCfg.unitPriceScale());
     to->etRoundCfg.SetPriceRoundType(from->etRoundCfg.priceRoundType());
     to->etRoundCfg.SetPriceRoundPlace(from->etRoundCfg.priceRoundPlace());

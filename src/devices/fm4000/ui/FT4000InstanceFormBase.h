@@ -79,6 +79,13 @@ public:
         // changes that very field. The controls are filled without their
         // change signals, which are the user's edits reaching the copy.
         CopyModelValues(*from, *copy);
+        // What no field shows: the edit copy carries it as stored, so that
+        // a copy of the device ("Kopírovat") stores it too.
+        copy->comPortLifetimeLogActive = from->comPortLifetimeLogActive;
+        copy->fmCommDir = from->fmCommDir;
+        copy->tmInputFileName = from->tmInputFileName;
+        copy->tmOutputFileName = from->tmOutputFileName;
+        copy->tmRsDataFileBeforePostCheckTimeout = from->tmRsDataFileBeforePostCheckTimeout;
         {
             TSignalsBlocked blocked(FilledControls());
             CbCommMode->setCurrentIndex(IndexOfCommMode(from->commMode, commModes_));
@@ -227,17 +234,12 @@ private:
         to.comPortSpeed = from.comPortSpeed;
         to.comPortRsWait = from.comPortRsWait;
         to.comPortLifetime = from.comPortLifetime;
-        to.comPortLifetimeLogActive = from.comPortLifetimeLogActive;
-        to.fmCommDir = from.fmCommDir;
         to.fmCommRqDir = from.fmCommRqDir;
         to.fmCommRsDir = from.fmCommRsDir;
-        to.tmInputFileName = from.tmInputFileName;
-        to.tmOutputFileName = from.tmOutputFileName;
         to.quickCheckReadyWaitTime = from.quickCheckReadyWaitTime;
         to.checkReadyWaitTime = from.checkReadyWaitTime;
         to.responseWaitTime = from.responseWaitTime;
         to.checkReadyRecoveryTimeout = from.checkReadyRecoveryTimeout;
-        to.tmRsDataFileBeforePostCheckTimeout = from.tmRsDataFileBeforePostCheckTimeout;
         T::CopyRates(from, to);
         CopyTenders(from, to);
         const auto source = Rounds(from);
