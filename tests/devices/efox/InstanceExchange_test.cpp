@@ -2,6 +2,7 @@
 // against the simulated printer, FisRetail documents through the fake
 // VeriFi program, and the readiness test in both transports.
 #include "EFoxFixture.h"
+#include "VeriFiRequests.h"
 #include "deviceedge/Outgoing.h"
 
 #include "platform/SerialPortName.h"
@@ -19,20 +20,6 @@ namespace {
 using namespace efoxtest;
 
 constexpr int Port = 5;
-
-std::vector<std::string> Commands(const std::string& folder)
-{
-    std::vector<std::string> commands;
-    for (int n = 1;; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/requests/%04d.xml", n);
-        if (!fs::exists(folder + name))
-            return commands;
-        const std::string text = ReadFile(folder + name);
-        const auto start = text.find("<Command>") + 9;
-        commands.push_back(text.substr(start, text.find("</Command>") - start));
-    }
-}
 
 std::vector<std::string> TmpFiles(const std::string& folder)
 {
@@ -238,7 +225,7 @@ protected:
 TEST_F(VeriFiExchange, IdentifyAsksVeriFiAndLeavesNoFiles)
 {
     EXPECT_TRUE(instance->Identify());
-    EXPECT_EQ(Commands(fake), (std::vector<std::string>{"FS_CMND_GET_PROPERTY"}));
+    EXPECT_EQ(VeriFiCommands(fake), (std::vector<std::string>{"FS_CMND_GET_PROPERTY"}));
     Steer("fail_FS_CMND_GET_PROPERTY", "111 Tlaciaren je odpojena");
     EXPECT_FALSE(instance->Identify());
     instance->verifiFileName = tmpDir + "missing.exe";
@@ -253,7 +240,7 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
     auto request = Build(cash, EFoxCommMode::VeriFi);
     auto response = instance->Execute(*request, true);
     ASSERT_TRUE(response);
-    EXPECT_EQ(Commands(fake), (std::vector<std::string>{"FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_CASHIN_RECEIPT",
+    EXPECT_EQ(VeriFiCommands(fake), (std::vector<std::string>{"FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_CASHIN_RECEIPT",
                                                         "FS_CMND_OPEN_DRAWER"}));
     auto& own = static_cast<TPOSSEFoxResponse&>(*response);
     EXPECT_EQ(own.beforeAnswers().Count(), 1);
@@ -372,7 +359,7 @@ TEST_P(VeriFiAfterReceipt, TheReceiptsOwnAnswerDecides)
     auto response = instance->Execute(*request, true);
     const std::string errorOutput = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(response);
-    EXPECT_EQ(Commands(fake), c.commands);
+    EXPECT_EQ(VeriFiCommands(fake), c.commands);
     auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::Sale, "id");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->result, c.result);
@@ -419,14 +406,14 @@ TEST_F(VeriFiExchange, JournalsAreClearedOnlyAfterASuccessfulExport)
     TPOSOReportZ report;
     auto request = Build(report, EFoxCommMode::VeriFi);
     ASSERT_TRUE(instance->Execute(*request, true));
-    EXPECT_EQ(Commands(fake), (std::vector<std::string>{"FS_CMND_PRINT_ZREPORT", "FS_CMND_EXPORT_JOURNAL",
+    EXPECT_EQ(VeriFiCommands(fake), (std::vector<std::string>{"FS_CMND_PRINT_ZREPORT", "FS_CMND_EXPORT_JOURNAL",
                                                         "FS_CMND_EXPORT_JOURNAL", "FS_CMND_CLEAR_JOURNAL",
                                                         "FS_CMND_CLEAR_JOURNAL"}));
     fs::remove_all(fake + "requests");
     Steer("fail_FS_CMND_EXPORT_JOURNAL", "505 Export sa nepodaril");
     auto failed = Build(report, EFoxCommMode::VeriFi);
     ASSERT_TRUE(instance->Execute(*failed, true));
-    EXPECT_EQ(Commands(fake), (std::vector<std::string>{"FS_CMND_PRINT_ZREPORT", "FS_CMND_EXPORT_JOURNAL",
+    EXPECT_EQ(VeriFiCommands(fake), (std::vector<std::string>{"FS_CMND_PRINT_ZREPORT", "FS_CMND_EXPORT_JOURNAL",
                                                         "FS_CMND_EXPORT_JOURNAL"}));
 }
 
@@ -435,7 +422,7 @@ TEST_F(VeriFiExchange, DisplayTextNeedsNoAnswer)
     TPOSODisplayText display;
     auto request = Build(display, EFoxCommMode::VeriFi);
     EXPECT_FALSE(instance->Execute(*request, false));
-    EXPECT_EQ(Commands(fake).size(), 1u);
+    EXPECT_EQ(VeriFiCommands(fake).size(), 1u);
     request.reset();
     EXPECT_TRUE(TmpFiles(tmpDir).empty());
 }
@@ -513,7 +500,7 @@ TEST_F(VeriFiExchange, AnAnswerThatIsALinkIsNoAnswer)
     shown.reset();
     request.reset();
 
-    EXPECT_EQ(Commands(fake).size(), 3u);
+    EXPECT_EQ(VeriFiCommands(fake).size(), 3u);
     for (const auto& entry : fs::recursive_directory_iterator(tmpDir)) {
         if (!entry.is_symlink() && entry.is_regular_file() && entry.path() != secret) {
             EXPECT_EQ(ReadFile(entry.path().string()).find("tajné"), std::string::npos) << entry.path();

@@ -14,6 +14,7 @@
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
 #include "common/ShopLetters.h"
+#include "VeriFiRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -197,21 +198,6 @@ TEST_F(Program, VeriFiFailuresAreAnsweredAsDeviceErrors)
     EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
 }
 
-// The documents VeriFi was given, by their command.
-std::vector<std::string> VeriFiCommands(const std::string& folder)
-{
-    std::vector<std::string> commands;
-    for (int n = 1;; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/requests/%04d.xml", n);
-        if (!fs::exists(folder + name))
-            return commands;
-        const std::string text = ReadFile(folder + name);
-        const auto start = text.find("<Command>") + 9;
-        commands.push_back(text.substr(start, text.find("</Command>") - start));
-    }
-}
-
 // A sale whose drawer VeriFi opens after the receipt, with a VeriFi that is
 // gone once the receipt printed: the drawer's document cannot start. The
 // receipt printed, so the sale is answered 2001, the drawer named in the
@@ -253,7 +239,7 @@ TEST_P(VeriFiDrawerAfter, TheReceiptsOwnAnswerDecidesAndIsKept)
     const std::string answer = Run("sale", {}, id, &errorOutput);
     ASSERT_FALSE(fs::exists(copy));
     EXPECT_NE(answer.find(std::string("code=\"") + c.code + "\""), std::string::npos) << answer;
-    const std::vector<std::string> given = VeriFiCommands(base + "verifi");
+    const std::vector<std::string> given = efoxtest::VeriFiCommands(base + "verifi");
     EXPECT_EQ(given, c.commands);
     // The detail in windows-1250, the program's path with its letters.
     const std::string notice = "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: VeriFi " + copy +
@@ -277,7 +263,7 @@ TEST_P(VeriFiDrawerAfter, TheReceiptsOwnAnswerDecidesAndIsKept)
     EXPECT_EQ(again.find(platform::Utf8ToCp1250(notice)) != std::string::npos, c.noticed) << again;
     EXPECT_NE(programtest::LineWith(errorOutput, "poslán znovu"), "") << errorOutput;
     EXPECT_EQ(programtest::LineWith(errorOutput, "zařízení k tomu hlásí"), "") << errorOutput;
-    EXPECT_EQ(VeriFiCommands(base + "verifi"), given);
+    EXPECT_EQ(efoxtest::VeriFiCommands(base + "verifi"), given);
 }
 
 INSTANTIATE_TEST_SUITE_P(
