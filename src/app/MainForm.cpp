@@ -201,7 +201,8 @@ TLumoFolders TMainForm::ResolveFolders(const std::string& programPath, bool make
     const auto absolute = [](const std::string& folder) {
         if (folder.empty() || folder.front() == '/')
             return folder;
-        return platform::IncludeTrailingPathDelimiter(QDir::current().absoluteFilePath(Q(folder)).toStdString());
+        return platform::IncludeTrailingPathDelimiter(
+            QDir::cleanPath(QDir::current().absoluteFilePath(Q(folder))).toStdString());
     };
     TLumoFolders f;
     const std::string common = absolute(platform::CommonAppDataFolder());

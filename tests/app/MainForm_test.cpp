@@ -215,6 +215,9 @@ TEST_F(MainFormFixture, RelativeNamesLieUnderTheBaseFolderWhateverTheWorkingFold
     ASSERT_TRUE(QDir::setCurrent(root + "pracovná ž"));
     const TLumoFolders elsewhere = TMainForm::ResolveFolders(Program(), false);
     EXPECT_EQ(elsewhere.base, (root + "pracovná ž/common/Lumo/").toStdString());
+    qputenv("PROGRAMDATA", "../common");
+    EXPECT_EQ(TMainForm::ResolveFolders(Program(), false).base, Base().toStdString());
+    qputenv("PROGRAMDATA", "common");
     ASSERT_TRUE(QDir::setCurrent(root));
     {
         TMainForm form(Program());
