@@ -60,6 +60,32 @@ TEFoxResultTexts TLumoEFoxSupportedHw::GetTalkErrorText(const TPfTalk& talk)
     return texts;
 }
 
+std::string TLumoEFoxSupportedHw::DrawerAfterReceiptFailure(const TPfTalk& talk)
+{
+    // A talk stops at its first failed command: every one before it ran.
+    bool closed = false;
+    for (int i = 0; i < talk.Count(); ++i) {
+        const auto& commandTalk = talk.Items(i);
+        if (commandTalk.result() != TTalkResult::error) {
+            closed = closed || (commandTalk.CommandAs<TPfEndFiscalReceiptCommand>() &&
+                                commandTalk.result() == TTalkResult::ok);
+            continue;
+        }
+        if (!closed || !commandTalk.CommandAs<TPfOpenDrawerCommand>())
+            return {};
+        const auto& answer = commandTalk.Command()->RsData();
+        std::string why;
+        if (answer.ErrorIndex != 0 || answer.ResultCode != 0)
+            why = answer.ErrorMessage() + " (kód " + std::to_string(answer.ResultCode) + ")";
+        else if (commandTalk.GetReceived().empty())
+            why = std::string(SEFoxPrinterSilent) + " (" + commandTalk.report() + ")";
+        else
+            why = commandTalk.report();
+        return "Príkaz " + commandTalk.GetTalkName() + " po doklade zlyhal: " + why;
+    }
+    return {};
+}
+
 void TLumoEFoxSupportedHw::SetResultTexts(const TEFoxResultTexts& texts, TPOSOResponse& result)
 {
     result.result = texts.failed ? TPOSOResult::DeviceError : TPOSOResult::Ok;
@@ -504,10 +530,16 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
     }
 
     TEFoxResultTexts texts;
+    // What failed after the receipt without undoing it: said beside the
+    // answer, which the receipt's own commands decide.
+    std::string notice;
     if (response->commMode() == EFoxCommMode::ProFis) {
         if (!response->talk())
             return nullptr;
         texts = GetTalkErrorText(*response->talk());
+        notice = DrawerAfterReceiptFailure(*response->talk());
+        if (!notice.empty())
+            texts = {};
         if (!response->failure().empty() && !texts.failed)
             texts = {true, response->failure(), {}};
     } else {
@@ -526,7 +558,8 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
     // main answer; where the main one itself did not run, that failure
     // alone is the answer.
     if (response->commMode() != EFoxCommMode::ProFis && response->failure().empty())
-        result->noticeMessage = response->afterFailure();
+        notice = response->afterFailure();
+    result->noticeMessage = notice;
     if (texts.failed || response->commMode() != EFoxCommMode::ProFis)
         return result;
 

@@ -61,6 +61,10 @@ public:
 
     // --- shared by the request and response makers ---
     static TEFoxResultTexts GetTalkErrorText(const TPfTalk& talk);
+    // Why the drawer command ("oD") after a receipt that "eFR" closed failed
+    // (refused or unanswered), where that is the talk's first failure: the
+    // receipt printed, and this is said beside its answer. Empty otherwise.
+    static std::string DrawerAfterReceiptFailure(const TPfTalk& talk);
     static void SetResultTexts(const TEFoxResultTexts& texts, TPOSOResponse& result);
     static void AddDrawerAppendices(TPOSSEFoxRequest& request, const TLumoEFoxHwInstance& instance);
     // Appends the drawer check ("gP" 71) as the talk's first command.

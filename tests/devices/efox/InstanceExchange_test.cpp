@@ -145,6 +145,106 @@ TEST_F(ProFisExchange, SilenceInTheMiddleOfAReceiptNamesTheCommandAndTheWait)
         << result->deviceMessage;
 }
 
+// With the drawer opened by "oD" after the receipt, the receipt decides the
+// result. A receipt closed by "eFR" is a success also when the printer
+// refuses "oD" or does not answer it: the drawer is said beside it, never a
+// failure that the till would print again under a new request. A command up
+// to and including "eFR" that fails fails the request, as it always did, and
+// so does "oD" with no receipt before it (the drawer opening of its own).
+TEST_F(ProFisExchange, TheReceiptDecidesOverTheDrawerAfterIt)
+{
+    instance->comPortRsWait = 300;
+    instance->autoDrawerOpening = true;
+    const std::string drawerRefused =
+        "Príkaz oD po doklade zlyhal: Aktuálny stav FP nedovoluje vykonanie tohto príkazu (kód 207)";
+    const std::string drawerSilent = "Príkaz oD po doklade zlyhal: Tlačiareň neodpovedá. (oD: no answer within 300 ms)";
+    const std::vector<std::string> wholeSale = {"CONNECT", "gP", "bFR", "pRI", "pRT", "eFR", "gD", "gD", "oD",
+                                                "DISCONNECT"};
+    const struct {
+        const char* name;
+        TPOSOOperationType kind;
+        const char* mnemonic;  // the command the printer refuses or leaves unanswered
+        sim::TProFisReply reply;
+        std::vector<std::string> sent;  // the mnemonics the printer got ({} : not checked)
+        TPOSOResult result;
+        std::string detail;
+        std::string notice;
+        std::string billId;
+    } cases[] = {
+        {"sale, drawer refused", TPOSOOperationType::Sale, "oD", sim::TProFisReply::Code(207), wholeSale,
+         TPOSOResult::Ok, "", drawerRefused, "101"},
+        {"sale, drawer unanswered", TPOSOOperationType::Sale, "oD", sim::TProFisReply::Silent(), wholeSale,
+         TPOSOResult::Ok, "", drawerSilent, "101"},
+        {"sale, closing refused", TPOSOOperationType::Sale, "eFR", sim::TProFisReply::Code(203),
+         {"CONNECT", "gP", "bFR", "pRI", "pRT", "eFR", "DISCONNECT"}, TPOSOResult::DeviceError,
+         "V tlaciarni chýba papier", "", ""},
+        {"sale, item refused", TPOSOOperationType::Sale, "pRI", sim::TProFisReply::Code(207),
+         {"CONNECT", "gP", "bFR", "pRI", "DISCONNECT"}, TPOSOResult::DeviceError,
+         "Aktuálny stav FP nedovoluje vykonanie tohto príkazu", "", ""},
+        {"sale, closing unanswered", TPOSOOperationType::Sale, "eFR", sim::TProFisReply::Silent(), {},
+         TPOSOResult::DeviceError, "eFR: no answer within 300 ms", "", ""},
+        {"payment, drawer refused", TPOSOOperationType::Payment, "oD", sim::TProFisReply::Code(207), {},
+         TPOSOResult::Ok, "", drawerRefused, "101"},
+        {"cash in, drawer unanswered", TPOSOOperationType::CashIn, "oD", sim::TProFisReply::Silent(),
+         {"CONNECT", "gP", "bFR", "pRC", "eFR", "oD", "DISCONNECT"}, TPOSOResult::Ok, "", drawerSilent, ""},
+        {"cash out, drawer refused", TPOSOOperationType::CashOut, "oD", sim::TProFisReply::Code(207), {},
+         TPOSOResult::Ok, "", drawerRefused, ""},
+        {"cash in, closing refused", TPOSOOperationType::CashIn, "eFR", sim::TProFisReply::Code(203), {},
+         TPOSOResult::DeviceError, "V tlaciarni chýba papier", "", ""},
+        {"drawer of its own refused", TPOSOOperationType::OpenDrawer, "oD", sim::TProFisReply::Code(207),
+         {"CONNECT", "oD", "DISCONNECT"}, TPOSOResult::DeviceError,
+         "Aktuálny stav FP nedovoluje vykonanie tohto príkazu", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer.SetCounters(100, 10);
+        const std::size_t before = printer.Lines().size();
+        printer.QueueReply(c.mnemonic, c.reply);
+        TPOSOSale sale;
+        OneItemSale(sale);
+        TPOSOPayment payment;
+        auto invoice = std::make_unique<TPOSOPaymentItem>();
+        invoice->amount = Money(25);
+        invoice->description.mainLine = "Faktúra č. 7 – údržba";
+        payment.items.Add(std::move(invoice));
+        TPOSOCashIn cashIn;
+        TPOSOCashOut cashOut;
+        for (TPOSOSalePayments* payments : {&cashIn.payments, &cashOut.payments}) {
+            auto cash = std::make_unique<TPOSOSalePayment>();
+            cash->amount = Money(20);
+            payments->Add(std::move(cash));
+        }
+        TPOSOOpenDrawer drawer;
+        const TPOSORequest* operation = &sale;
+        if (c.kind == TPOSOOperationType::Payment)
+            operation = &payment;
+        else if (c.kind == TPOSOOperationType::CashIn)
+            operation = &cashIn;
+        else if (c.kind == TPOSOOperationType::CashOut)
+            operation = &cashOut;
+        else if (c.kind == TPOSOOperationType::OpenDrawer)
+            operation = &drawer;
+        auto request = Build(*operation, EFoxCommMode::ProFis);
+        auto response = instance->Execute(*request, true);
+        ASSERT_TRUE(response);
+        if (!c.sent.empty()) {
+            const auto all = printer.Mnemonics();
+            EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.sent);
+        }
+        auto result = driver.BuildResponse(posa, *response, c.kind, "id");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->result, c.result);
+        EXPECT_EQ(result->detailMessage, c.detail);
+        EXPECT_EQ(result->noticeMessage, c.notice);
+        if (std::string* bill = result->BillIdField()) {
+            EXPECT_EQ(*bill, c.billId);
+        }
+        if (c.result == TPOSOResult::Ok) {
+            EXPECT_EQ(result->deviceMessage, "");
+        }
+    }
+}
+
 TEST_F(ProFisExchange, SilentPrinterIsNoSuccessWhereNoAnswerIsNeeded)
 {
     instance->comPortRsWait = 300;

@@ -20,6 +20,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -274,6 +275,78 @@ INSTANTIATE_TEST_SUITE_P(
                     TDrawerAfterCase{"ReceiptCannotStart", "FS_CMND_SET_PROPERTY", "-1009",
                                      {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY"}, false}),
     [](const testing::TestParamInfo<TDrawerAfterCase>& info) { return std::string(info.param.name); });
+
+// A ProFis sale whose drawer "oD" opens after the receipt. When the printer
+// refuses "oD" after the receipt was closed, the sale is answered 2001, the
+// drawer named in the detail and in one line on the error output; the same
+// request sent again gets that answer without reaching the printer, so the
+// receipt is printed once. A refused closing of the receipt stays -1009.
+struct TProFisDrawerAfterCase {
+    const char* name;
+    const char* refused;  // the command the printer refuses
+    const char* code;     // the answer's message code, first and again
+    bool noticed;         // the drawer is named in the answer and on the error output
+};
+
+void PrintTo(const TProFisDrawerAfterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProFisDrawerAfter : public Program, public testing::WithParamInterface<TProFisDrawerAfterCase> {};
+
+TEST_P(ProFisDrawerAfter, TheReceiptDecidesAndIsKept)
+{
+    const TProFisDrawerAfterCase& c = GetParam();
+    sim::TEFoxProFisSim printer;
+    printer.LinkAsPort(base + "ports", Port);
+    printer.SetCounters(119, 41);
+    printer.QueueReply(c.refused, sim::TProFisReply::Code(207));
+    auto cfg = NewCfg();
+    auto& instance = Configure(*cfg, EFoxCommMode::ProFis);
+    instance.autoDrawerOpening = true;
+    Save(*cfg);
+
+    const std::string id = "{9E4B1C20-5A6D-4F70-8B91-0000000D0A2F}";
+    std::string errorOutput;
+    const std::string answer = Run("sale", {}, id, &errorOutput);
+    EXPECT_NE(answer.find(std::string("code=\"") + c.code + "\""), std::string::npos) << answer;
+    const auto mnemonics = printer.Mnemonics();
+    EXPECT_EQ(std::count(mnemonics.begin(), mnemonics.end(), std::string("eFR")), 1);
+    EXPECT_EQ(std::count(mnemonics.begin(), mnemonics.end(), std::string("oD")), c.noticed ? 1 : 0);
+    // The detail in windows-1250, letters and all.
+    const std::string notice = "Príkaz oD po doklade zlyhal: Aktuálny stav FP nedovoluje vykonanie tohto príkazu (kód 207)";
+    EXPECT_EQ(answer.find(platform::Utf8ToCp1250(notice)) != std::string::npos, c.noticed) << answer;
+    // The receipt printed: its number comes back with it.
+    EXPECT_EQ(answer.find("<billId>120</billId>") != std::string::npos, c.noticed) << answer;
+    const std::string line = programtest::LineWith(errorOutput, "zařízení k tomu hlásí");
+    if (c.noticed) {
+        EXPECT_EQ(line.rfind("lumo: ", 0), 0u) << errorOutput;
+        EXPECT_NE(line.find("požadavek " + id + " dostane odpověď 2001; zařízení k tomu hlásí: " + notice),
+                  std::string::npos)
+            << errorOutput;
+        EXPECT_EQ(errorOutput.find(notice), errorOutput.rfind(notice)) << "said once: " << errorOutput;
+    } else {
+        EXPECT_EQ(line, "") << errorOutput;
+    }
+
+    // Sent again: the kept answer, and the printer gets nothing.
+    const std::size_t heard = printer.Lines().size();
+    errorOutput.clear();
+    const std::string again = Run("sale", {}, id, &errorOutput);
+    EXPECT_NE(again.find(std::string("code=\"") + c.code + "\""), std::string::npos) << again;
+    EXPECT_EQ(again.find(platform::Utf8ToCp1250(notice)) != std::string::npos, c.noticed) << again;
+    EXPECT_NE(programtest::LineWith(errorOutput, "poslán znovu"), "") << errorOutput;
+    EXPECT_EQ(programtest::LineWith(errorOutput, "zařízení k tomu hlásí"), "") << errorOutput;
+    EXPECT_EQ(printer.Lines().size(), heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ProFisDrawerAfter,
+                         testing::Values(TProFisDrawerAfterCase{"DrawerRefusedAfterThePrintedReceipt", "oD", "2001", true},
+                                         TProFisDrawerAfterCase{"ClosingRefused", "eFR", "-1009", false}),
+                         [](const testing::TestParamInfo<TProFisDrawerAfterCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A cash payment that no configured tender takes is refused, not printed without it.
 TEST_F(Program, CashInWithoutItsTenderIsRefused)
