@@ -199,6 +199,33 @@ TEST_F(Program, VeriFiFailuresAreAnsweredAsDeviceErrors)
     EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
 }
 
+// The first run's error output: one line naming the request and what failed
+// beside its answer where there is a notice, else none.
+void ExpectNoticeSaid(const std::string& errorOutput, const std::string& id, const std::string& code,
+                      const std::string& notice, bool noticed)
+{
+    const std::string line = programtest::LineWith(errorOutput, "zařízení k tomu hlásí");
+    if (!noticed) {
+        EXPECT_EQ(line, "") << errorOutput;
+        return;
+    }
+    EXPECT_EQ(line.rfind("lumo: ", 0), 0u) << errorOutput;
+    EXPECT_NE(line.find("požadavek " + id + " dostane odpověď " + code + "; zařízení k tomu hlásí: " + notice),
+              std::string::npos)
+        << errorOutput;
+    EXPECT_EQ(errorOutput.find(notice), errorOutput.rfind(notice)) << "said once: " << errorOutput;
+}
+
+// A resend's answer: the kept one, its notice with it, said as a resend and not noticed again.
+void ExpectKeptResend(const std::string& again, const std::string& errorOutput, const std::string& code,
+                      const std::string& notice, bool noticed)
+{
+    EXPECT_NE(again.find("code=\"" + code + "\""), std::string::npos) << again;
+    EXPECT_EQ(again.find(platform::Utf8ToCp1250(notice)) != std::string::npos, noticed) << again;
+    EXPECT_NE(programtest::LineWith(errorOutput, "poslán znovu"), "") << errorOutput;
+    EXPECT_EQ(programtest::LineWith(errorOutput, "zařízení k tomu hlásí"), "") << errorOutput;
+}
+
 // A sale whose drawer VeriFi opens after the receipt, with a VeriFi that is
 // gone once the receipt printed: the drawer's document cannot start. The
 // receipt printed, so the sale is answered 2001, the drawer named in the
@@ -246,24 +273,12 @@ TEST_P(VeriFiDrawerAfter, TheReceiptsOwnAnswerDecidesAndIsKept)
     const std::string notice = "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: VeriFi " + copy +
                                " sa nepodarilo spustiť.";
     EXPECT_EQ(answer.find(platform::Utf8ToCp1250(notice)) != std::string::npos, c.noticed) << answer;
-    const std::string line = programtest::LineWith(errorOutput, "zařízení k tomu hlásí");
-    if (c.noticed) {
-        EXPECT_EQ(line.rfind("lumo: ", 0), 0u) << errorOutput;
-        EXPECT_NE(line.find("požadavek " + id + " dostane odpověď " + c.code + "; zařízení k tomu hlásí: " + notice),
-                  std::string::npos)
-            << errorOutput;
-        EXPECT_EQ(errorOutput.find(notice), errorOutput.rfind(notice)) << "said once: " << errorOutput;
-    } else {
-        EXPECT_EQ(line, "") << errorOutput;
-    }
+    ExpectNoticeSaid(errorOutput, id, c.code, notice, c.noticed);
 
     // Sent again: the kept answer, and VeriFi is given nothing.
     errorOutput.clear();
     const std::string again = Run("sale", {}, id, &errorOutput);
-    EXPECT_NE(again.find(std::string("code=\"") + c.code + "\""), std::string::npos) << again;
-    EXPECT_EQ(again.find(platform::Utf8ToCp1250(notice)) != std::string::npos, c.noticed) << again;
-    EXPECT_NE(programtest::LineWith(errorOutput, "poslán znovu"), "") << errorOutput;
-    EXPECT_EQ(programtest::LineWith(errorOutput, "zařízení k tomu hlásí"), "") << errorOutput;
+    ExpectKeptResend(again, errorOutput, c.code, notice, c.noticed);
     EXPECT_EQ(efoxtest::VeriFiCommands(base + "verifi"), given);
 }
 
@@ -319,25 +334,13 @@ TEST_P(ProFisDrawerAfter, TheReceiptDecidesAndIsKept)
     EXPECT_EQ(answer.find(platform::Utf8ToCp1250(notice)) != std::string::npos, c.noticed) << answer;
     // The receipt printed: its number comes back with it.
     EXPECT_EQ(answer.find("<billId>120</billId>") != std::string::npos, c.noticed) << answer;
-    const std::string line = programtest::LineWith(errorOutput, "zařízení k tomu hlásí");
-    if (c.noticed) {
-        EXPECT_EQ(line.rfind("lumo: ", 0), 0u) << errorOutput;
-        EXPECT_NE(line.find("požadavek " + id + " dostane odpověď 2001; zařízení k tomu hlásí: " + notice),
-                  std::string::npos)
-            << errorOutput;
-        EXPECT_EQ(errorOutput.find(notice), errorOutput.rfind(notice)) << "said once: " << errorOutput;
-    } else {
-        EXPECT_EQ(line, "") << errorOutput;
-    }
+    ExpectNoticeSaid(errorOutput, id, "2001", notice, c.noticed);
 
     // Sent again: the kept answer, and the printer gets nothing.
     const std::size_t heard = printer.Lines().size();
     errorOutput.clear();
     const std::string again = Run("sale", {}, id, &errorOutput);
-    EXPECT_NE(again.find(std::string("code=\"") + c.code + "\""), std::string::npos) << again;
-    EXPECT_EQ(again.find(platform::Utf8ToCp1250(notice)) != std::string::npos, c.noticed) << again;
-    EXPECT_NE(programtest::LineWith(errorOutput, "poslán znovu"), "") << errorOutput;
-    EXPECT_EQ(programtest::LineWith(errorOutput, "zařízení k tomu hlásí"), "") << errorOutput;
+    ExpectKeptResend(again, errorOutput, c.code, notice, c.noticed);
     EXPECT_EQ(printer.Lines().size(), heard);
 }
 
