@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
+#include <vector>
 
 #include "app/LumoAppTexts.h"
 #include "app/dialogs/FormCfg.h"
@@ -36,6 +37,7 @@
 #include "framework/LumoAutostart.h"
 #include "framework/LumoCfg.h"
 #include "library/ui/GMessDlg.h"
+#include "platform/SafeFile.h"
 #include "platform/SerialPortName.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
@@ -59,39 +61,91 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The value of `key` in `section` of an ini file as the file holds it. The
-// settings reader takes a backslash for the start of an escape, so a name
-// written on Windows ("C:\ProgramData\Lumo\lumo.cfg") comes out of it
-// without its backslashes. Empty when the file has no such line.
-std::string IniTextAsWritten(const std::string& iniPath, const std::string& section, const std::string& key)
+std::string TrimmedIniText(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    const auto last = text.find_last_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The lines of an ini file as it holds them, without their line ends.
+std::vector<std::string> IniLines(const std::string& iniPath)
 {
     std::ifstream file(iniPath, std::ios::binary);
-    const auto trimmed = [](const std::string& text) {
-        const auto first = text.find_first_not_of(" \t\r");
-        const auto last = text.find_last_not_of(" \t\r");
-        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    };
-    std::string line;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Where the line of `key` in `section` stands among `lines` (the last one
+// where the key is written twice); -1 when there is none.
+int IniKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
+{
     std::string current;
-    std::string value;
-    for (bool first = true; std::getline(file, line); first = false) {
-        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0)
+    int found = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (i == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0)
             line.erase(0, 3);
-        line = trimmed(line);
+        line = TrimmedIniText(line);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            current = trimmed(line.substr(1, line.size() - 2));
+            current = TrimmedIniText(line.substr(1, line.size() - 2));
             continue;
         }
         const auto equals = line.find('=');
-        if (current == section && equals != std::string::npos && trimmed(line.substr(0, equals)) == key)
-            value = trimmed(line.substr(equals + 1));
+        if (current == section && equals != std::string::npos && TrimmedIniText(line.substr(0, equals)) == key)
+            found = static_cast<int>(i);
     }
+    return found;
+}
+
+// The line of `key` in `section` of an ini file exactly as the file holds
+// it (without its line end); empty when the file has no such line.
+std::string IniLineAsWritten(const std::string& iniPath, const std::string& section, const std::string& key)
+{
+    const std::vector<std::string> lines = IniLines(iniPath);
+    const int at = IniKeyLine(lines, section, key);
+    return at < 0 ? std::string() : lines[static_cast<std::size_t>(at)];
+}
+
+// The value of an ini line as the file holds it. The settings reader takes
+// a backslash for the start of an escape, so a name written on Windows
+// ("C:\ProgramData\Lumo\lumo.cfg") comes out of it without its backslashes.
+std::string IniValueAsWritten(const std::string& line)
+{
+    const auto equals = line.find('=');
+    if (equals == std::string::npos)
+        return {};
+    std::string value = TrimmedIniText(line.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
     // An ini written on Windows holds its letters in windows-1250.
     if (!QByteArray::fromStdString(value).isValidUtf8())
         value = platform::Cp1250ToUtf8(value);
     return value;
+}
+
+// Puts `line` back as the line of `key` in `section` where the settings
+// writer, which writes every value anew, gave it another text. False (with
+// the reason) when the file could not be written.
+bool RestoreIniLine(const std::string& iniPath, const std::string& section, const std::string& key,
+                    const std::string& line, std::string& error)
+{
+    std::vector<std::string> lines = IniLines(iniPath);
+    const int at = IniKeyLine(lines, section, key);
+    if (at >= 0 && lines[static_cast<std::size_t>(at)] == line)
+        return true;
+    if (at >= 0) {
+        lines[static_cast<std::size_t>(at)] = line;
+    } else {
+        lines.push_back("[" + section + "]");
+        lines.push_back(line);
+    }
+    std::string bytes;
+    for (const std::string& each : lines)
+        bytes += each + "\n";
+    return platform::SafeWriteFile(iniPath, bytes, &error);
 }
 
 bool FolderExists(const std::string& folder)
@@ -385,7 +439,10 @@ void TMainForm::ReadIni()
     positionKept_ = ini_->contains(QStringLiteral("FormMain/left")) && ini_->contains(QStringLiteral("FormMain/top"));
     move(position);
     cfgPath_ = ini_->value(QStringLiteral("Lumo/CfgFileName"), Q(folders_.cfgPath)).toString().toStdString();
-    const std::string cfgPathWritten = IniTextAsWritten(folders_.iniPath, "Lumo", "CfgFileName");
+    // The line goes back as it was written whenever it named the file used
+    // (or a Windows name whose stand-in is said at every start).
+    cfgIniLine_ = IniLineAsWritten(folders_.iniPath, "Lumo", "CfgFileName");
+    const std::string cfgPathWritten = IniValueAsWritten(cfgIniLine_);
     const bool windowsName = platform::IsWindowsPathName(cfgPathWritten) || platform::IsWindowsPathName(cfgPath_);
     // A relative name lies under the base folder, like the folders of lumo.cfg.
     if (!windowsName)
@@ -436,10 +493,18 @@ void TMainForm::WriteIni()
         ini_->setValue(QStringLiteral("FormMain/left"), geometry().x());
         ini_->setValue(QStringLiteral("FormMain/top"), geometry().y());
     }
-    ini_->setValue(QStringLiteral("Lumo/CfgFileName"), Q(cfgPath_));
+    // A CfgFileName the shop wrote stays as written (relative, Windows or
+    // whole); only a configuration that moved with its base folder is named
+    // anew, and an ini without the line gets the file used.
+    const bool keepCfgLine = !cfgIniLine_.empty() && !rewriteIni_;
+    if (!keepCfgLine)
+        ini_->setValue(QStringLiteral("Lumo/CfgFileName"), Q(cfgPath_));
     ini_->sync();
+    std::string error;
     if (ini_->status() != QSettings::NoError)
         std::cerr << "lumo: soubor " << folders_.iniPath << " nelze zapsat\n";
+    else if (keepCfgLine && !RestoreIniLine(folders_.iniPath, "Lumo", "CfgFileName", cfgIniLine_, error))
+        std::cerr << "lumo: soubor " << folders_.iniPath << " nelze zapsat: " << error << '\n';
 }
 
 bool TMainForm::CheckLock(std::string& error)

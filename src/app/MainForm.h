@@ -167,6 +167,7 @@ private:
     std::string cfgNotice_;
     std::string iniNotice_;  // the ini named a configuration that is gone
     bool rewriteIni_ = false;
+    std::string cfgIniLine_;  // the ini's CfgFileName line as written; empty when it has none
     bool positionKept_ = false;  // the ini held the window's position
     bool everShown_ = false;     // the window has a place of its own to keep
     std::set<std::string> rejectedTold_;

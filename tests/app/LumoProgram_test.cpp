@@ -436,8 +436,8 @@ TEST_F(CommandLineFixture, ALockThatCannotBeTakenStopsLumoWithTheReason)
 
 // Copied over from Windows: folders like C:\ProgramData\... count as unset,
 // said at every start, and lumo.cfg keeps them (the shop may carry it back).
-// The ini's Windows CfgFileName is said as written, backslashes and all, and
-// the ini names the configuration used from then on.
+// The ini's Windows CfgFileName is said as written, backslashes and all, at
+// every start, and the ini keeps it as the folders of lumo.cfg are kept.
 TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
 {
     QDir().mkpath(base);
@@ -470,18 +470,16 @@ TEST_F(CommandLineFixture, WindowsFoldersOfACopiedConfigurationAreLeftUnused)
         const QString name = QFileInfo(it.next()).fileName();
         EXPECT_FALSE(name.contains('\\') || name.contains(':')) << name.toStdString();
     }
-    // The ini names the configuration that was read from now on.
-    EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + Path("lumo.cfg")), std::string::npos)
-        << ReadFile(Path("lumo.ini"));
+    EXPECT_EQ(ReadFile(Path("lumo.ini")), "[Lumo]\nCfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg\n");
     EXPECT_EQ(ReadFile(Path("lumo.cfg")), written);
     EXPECT_FALSE(QFileInfo::exists(base + "lumo.cfg.bak"));
     WritePing(*this);
     const ProgramRun again = Run({"ping.arq"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
-    for (const char* setting : {"dirIn", "dirOut", "dirTmp", "dirArchive"})
+    for (const char* setting : {"dirIn", "dirOut", "dirTmp", "dirArchive", "CfgFileName"})
         EXPECT_NE(again.err.find(std::string(setting) + " \""), std::string::npos) << setting << ": " << again.err;
-    EXPECT_EQ(again.err.find("CfgFileName \""), std::string::npos) << again.err;
     EXPECT_EQ(ReadFile(Path("lumo.cfg")), written);
+    EXPECT_EQ(ReadFile(Path("lumo.ini")), "[Lumo]\nCfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg\n");
 }
 
 // A lumo.cfg kept by hand holds what Lumo does not know (a comment and a

@@ -158,6 +158,54 @@ TEST_F(MainFormFixture, IniNamesTheConfigurationAndForbidsChanges)
     EXPECT_EQ(ini.value("Lumo/ACE").toString(), "0");
 }
 
+// The shop's CfgFileName line stays as written, also when the window's
+// place is written beside it (the settings writer writes every value anew,
+// and would turn "C:\Lumo" into "C:umo"): a relative name, one of "./", a
+// Windows one, a quoted one and a whole one; an ini without the line gets
+// the configuration used.
+TEST_F(MainFormFixture, CfgFileNameStaysAsWrittenWhenTheWindowsPlaceIsWritten)
+{
+    QDir().mkpath(Base() + "nastavenie č");
+    const std::string cfg = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version "
+                            "static=\"1\"><complex>3.0.0.0</complex></version></machine></cfg></lumo>\r\n";
+    WriteFile((Base() + "nastavenie č/lumo2.cfg").toStdString(), cfg);
+    WriteFile((Base() + "lumo.cfg").toStdString(), cfg);
+    const std::string whole = "CfgFileName=" + (Base() + "lumo.cfg").toStdString();
+    const std::string lines[] = {
+        "CfgFileName=nastavenie \xC4\x8D/lumo2.cfg",
+        "CfgFileName=./lumo.cfg",
+        "CfgFileName=C:\\Lumo\\Pokladňa\\lumo.cfg",
+        "CfgFileName = \"nastavenie č/lumo2.cfg\"",
+        whole,
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        for (const bool shown : {false, true}) {
+            const std::string ini = "[FormMain]\nleft=10\ntop=20\n\n[Lumo]\n" + line + "\nACE=1\n";
+            WriteFile((Base() + "lumo.ini").toStdString(), ini);
+            {
+                TMainForm form(Program());
+                ASSERT_TRUE(form.Machine());
+                if (shown) {
+                    form.show();
+                    form.move(30, 40);
+                }
+            }
+            const std::string after = ReadFile((Base() + "lumo.ini").toStdString());
+            EXPECT_NE(after.find("\n" + line + "\n"), std::string::npos) << after;
+            if (shown) {
+                EXPECT_EQ(after.find("left=10"), std::string::npos) << "the window's place was written: " << after;
+            } else {
+                EXPECT_EQ(after, ini) << "nothing changed, nothing written";
+            }
+        }
+    }
+    WriteFile((Base() + "lumo.ini").toStdString(), "[Lumo]\nACE=0\n");
+    { TMainForm form(Program()); }
+    EXPECT_NE(ReadFile((Base() + "lumo.ini").toStdString()).find(whole + "\n"), std::string::npos)
+        << ReadFile((Base() + "lumo.ini").toStdString());
+}
+
 TEST_F(MainFormFixture, ConfigurationThatCannotBeUsedLeavesNoEngine)
 {
     QDir().mkpath(Base());
