@@ -59,6 +59,11 @@ std::string RunOnRequestFile(const std::string& program, const std::string& root
     return ReadFile(answerFile);
 }
 
+bool Ended(QProcess& process, int ms)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
+}
+
 std::string LineWith(const std::string& log, const std::string& what)
 {
     const std::size_t at = log.find(what);

@@ -5,6 +5,7 @@
 
 #include "common/TestFiles.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -49,6 +50,11 @@ inline std::string CfgFolders(const std::string& base)
     return "<dirIn>" + base + "Data/In/</dirIn><dirOut>" + base + "Data/Out/</dirOut><dirTmp>" + base +
            "Tmp/</dirTmp><dirArchive>" + base + "Data/Archive/</dirArchive>";
 }
+
+// True once `process` has ended, within `ms` or already: the end of a program
+// that ended while the test ran the event loop (waiting for an answer, say)
+// has been handled there, and waitForFinished is false for it.
+bool Ended(QProcess& process, int ms);
 
 // The whole line of a program's error output that holds `what`; empty when none does.
 std::string LineWith(const std::string& log, const std::string& what);

@@ -329,7 +329,7 @@ TEST_F(ResendFixture, SigtermFinishesTheSaleInHandAndDropsTheQueuedOnes)
     device.SendNow("BEGINRECEIPT\tRSP\t0\n");  // the register goes on with the sale in hand
     const std::string answerA = Answer(*a);
     EXPECT_NE(answerA.find("code=\"2001\""), std::string::npos) << answerA << Log();
-    ASSERT_TRUE(lumo.waitForFinished(30000)) << Log();
+    ASSERT_TRUE(programtest::Ended(lumo, 30000)) << Log();
     EXPECT_EQ(lumo.exitCode(), 0) << Log();
     EXPECT_EQ(Answer(*b).find("<response"), std::string::npos);
     EXPECT_EQ(Answer(*c).find("<response"), std::string::npos);
@@ -883,7 +883,7 @@ TEST_F(Storm, OverTcpEverySaleReachesTheRegisterAtMostOnce)
     EXPECT_EQ(lumo.state(), QProcess::Running) << "the sale in hand is finished first";
     device.SendNow("BEGINRECEIPT\tRSP\t0\n");
     ExpectAnswer(AnswerTo(b2), Id('B'), false, "B on the register at the stop");
-    ASSERT_TRUE(lumo.waitForFinished(30000)) << Log();
+    ASSERT_TRUE(programtest::Ended(lumo, 30000)) << Log();
     EXPECT_EQ(lumo.exitCode(), 0) << Log();
     EXPECT_EQ(Answer(*c1.client).find("<response"), std::string::npos);
     EXPECT_EQ(Records(), 0);
@@ -938,7 +938,7 @@ TEST_F(Storm, OverFilesEverySaleReachesTheRegisterAtMostOnce)
     EXPECT_EQ(lumo.state(), QProcess::Running) << "the sale in hand is finished first";
     device.SendNow("BEGINRECEIPT\tRSP\t0\n");
     ExpectAnswer(AnswerTo(b2), Id('B'), false, "B on the register at the stop");
-    ASSERT_TRUE(lumo.waitForFinished(30000)) << Log();
+    ASSERT_TRUE(programtest::Ended(lumo, 30000)) << Log();
     EXPECT_EQ(lumo.exitCode(), 0) << Log();
     EXPECT_EQ(Carried('C'), 0) << "nothing new is taken to the register after the stop; " << Counts();
 
@@ -1182,5 +1182,122 @@ TEST_P(FolderNamesOfTheCfg, SalesAreAnsweredAndPrintedOnceFromEitherWorkingFolde
 
 INSTANTIATE_TEST_SUITE_P(EuroEk, FolderNamesOfTheCfg, testing::Values("dirIn", "dirOut", "dirTmp", "dirArchive"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// lumo.ini's CfgFileName stays as the shop wrote it through a run in the
+// background and a one-shot: a relative name, one of "./", a Windows one
+// (said at every start, the base folder's lumo.cfg used) and a whole one.
+// Then the base folder moves to a new PROGRAMDATA: the relative names still
+// name the configuration and its sale is printed once; only the whole name,
+// which names the old place, is written anew (said once).
+struct CfgFileNameCase {
+    const char* name;
+    const char* text;  // CfgFileName's text; "@" stands for the base folder
+    const char* cfg;   // where the configuration lies, under the base folder
+    bool renamed;      // the move makes Lumo name the configuration anew
+};
+
+const CfgFileNameCase CfgFileNames[] = {
+    {"Relative", "nastavenie č/lumo2.cfg", "nastavenie č/lumo2.cfg", false},
+    {"DotSlash", "./lumo.cfg", "lumo.cfg", false},
+    {"Windows", "C:\\Pokladňa ž\\lumo.cfg", "lumo.cfg", false},
+    {"Whole", "@lumo.cfg", "lumo.cfg", true},
+};
+
+class CfgFileNameOfLumoIni : public ResendFixture, public testing::WithParamInterface<CfgFileNameCase> {
+protected:
+    // The machine's folders named relatively, as the shop may write them,
+    // so that the configuration serves wherever the base folder lies.
+    void RelativeFolders()
+    {
+        platform::XmlDocument cfg;
+        std::string error;
+        ASSERT_TRUE(cfg.loadFromFile(base + "lumo.cfg", &error)) << error;
+        platform::XmlNode machine = cfg.root().firstChild("cfg").firstChild("machine");
+        for (const auto& [element, text] : {std::pair<const char*, const char*>{"dirIn", "Data/In/"},
+                                            {"dirOut", "Data/Out/"},
+                                            {"dirTmp", "Tmp/"},
+                                            {"dirArchive", "Data/Archive/"}})
+            machine.firstChild(element).setText(text);
+        ASSERT_TRUE(cfg.saveToFile(base + "lumo.cfg", &error)) << error;
+    }
+    std::string Line(const std::string& folder) const
+    {
+        std::string text = GetParam().text;
+        if (text.front() == '@')
+            text = folder + text.substr(1);
+        return "CfgFileName=" + text;
+    }
+    // A sale dropped into the input folder, answered 2001.
+    void Sell(const std::string& id, const std::string& answer)
+    {
+        Drop("predaj ž.arq", Sale(id, answer));
+        const std::string text = AwaitFile(base + "Data/Out/" + answer);
+        EXPECT_NE(text.find("code=\"2001\""), std::string::npos) << text << Log();
+    }
+};
+
+TEST_P(CfgFileNameOfLumoIni, IsKeptAsWrittenAndServesAMovedBaseFolder)
+{
+    const CfgFileNameCase& c = GetParam();
+    Configure(false);
+    RelativeFolders();
+    if (std::string(c.cfg) != "lumo.cfg") {
+        fs::create_directories(fs::path(base + c.cfg).parent_path());
+        fs::rename(base + "lumo.cfg", base + c.cfg);
+    }
+    const std::string ini = "[Lumo]\n" + Line(base) + "\n";
+    testfiles::WriteFile(base + "lumo.ini", ini);
+    const std::string cfg = programtest::ReadFile(base + c.cfg);
+
+    // In the background.
+    Start();
+    Sell(Id('1'), "prvá.ars");
+    End(SIGTERM);
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
+    if (std::string(c.name) == "Windows") {
+        EXPECT_NE(Log().find("CfgFileName \"C:\\Pokladňa ž\\lumo.cfg\" je název souboru z Windows"),
+                  std::string::npos)
+            << Log();
+    }
+
+    // A one-shot.
+    const std::string request = dir.path().toStdString() + "/druhá ô.arq";
+    testfiles::WriteFile(request, Sale(Id('2'), "druhá.ars"));
+    std::string oneShotLog;
+    const std::string second = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                                             base + "Data/Out/druhá.ars", {60000, {}, &oneShotLog});
+    EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second << oneShotLog;
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 2) << Trace();
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
+
+    // The base folder moves to a new PROGRAMDATA.
+    const QString moved = dir.path() + "/nová pokladňa";
+    fs::create_directories(moved.toStdString());
+    fs::rename(base, moved.toStdString() + "/Lumo");
+    const std::string old = base;
+    base = moved.toStdString() + "/Lumo/";
+    QProcessEnvironment env = programtest::ProgramEnvironment(dir.path());
+    env.insert("PROGRAMDATA", moved);
+    lumo.setProcessEnvironment(env);
+    Start();
+    Sell(Id('3'), "tretia.ars");
+    End(SIGTERM);
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 3) << Trace();
+    EXPECT_EQ(programtest::ReadFile(base + c.cfg), cfg) << "the configuration is read, not written";
+    if (c.renamed) {
+        EXPECT_NE(Log().find("Soubor konfigurace " + old + "lumo.cfg (CfgFileName v " + base +
+                             "lumo.ini) neexistuje"),
+                  std::string::npos)
+            << Log();
+        EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), "[Lumo]\n" + Line(base) + "\n");
+    } else {
+        EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
+    }
+    EXPECT_FALSE(fs::exists(old)) << "nothing is made at the old place";
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroEk, CfgFileNameOfLumoIni, testing::ValuesIn(CfgFileNames),
+                         [](const testing::TestParamInfo<CfgFileNameCase>& info) { return info.param.name; });
 
 }  // namespace
