@@ -524,10 +524,9 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     response->SetId(request.id());
     response->SetFileName(platform::IncludeTrailingPathDelimiter(request.tmpDir()) + platform::NewGuidText() + ".tmp");
 
-    // Each document is judged by its own run and its own answer. One before
-    // the main one (the drawer setting before a receipt) that did not run to
-    // its end, or that VeriFi answered with a failure or not at all, stops
-    // the request there: the main one is not started, and that document's
+    // Each document is judged by its own run. One before the main one (the
+    // drawer setting before a receipt) that did not run to its end stops the
+    // request there: the main one is not started, and that document's
     // failure is the answer. One after it (the drawer opening after a
     // receipt, the journals' export and clearing after a Z report) runs once
     // the main one is done: its failure is told beside the main answer,
@@ -553,23 +552,14 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
             const auto& document = documents.Items(i);
             const auto& answer = answers.Add(answers.NewAppendix());
             const TVeriFiDocumentRun run = runDocument(document, answer, true);
-            if (run.Succeeded())
+            // One that VeriFi ran to its end leads on to the main one, whatever
+            // it answered, as it always did: the printer answers the receipt
+            // for itself.
+            if (run.failure.empty())
                 continue;
-            std::string device, how, errorText;
-            if (!run.failure.empty()) {
-                device = run.failure;
-                how = "nedobehol" + (run.silence.empty() ? std::string() : " (" + run.silence + ")");
-            } else if (!run.answered) {
-                device = run.AnswerFault();
-                how = "zostal bez odpovede";
-            } else {
-                const TEFoxResultTexts texts = EFoxAnswerTexts(run.code, run.description);
-                device = texts.deviceText;
-                errorText = texts.detailText.empty() ? std::string() : texts.detailText + " ";
-                how = "zlyhal (kód " + std::to_string(run.code) + ")";
-            }
-            response->SetFailure(device, errorText + DocumentText(document) + " pred dokladom " + how +
-                                             "; doklad sa netlačil.");
+            response->SetFailure(run.failure, DocumentText(document) + " pred dokladom nedobehol" +
+                                                  (run.silence.empty() ? std::string() : " (" + run.silence + ")") +
+                                                  "; doklad sa netlačil.");
             return false;
         }
         return true;

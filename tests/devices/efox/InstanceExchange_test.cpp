@@ -355,11 +355,11 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
     EXPECT_TRUE(TmpFiles(tmpDir).empty());
 }
 
-// Every document of a VeriFi request is judged by its own run and its own
-// answer. A document before the receipt (the drawer setting) that did not
-// run to its end, or that VeriFi refused or left unanswered, stops the
-// request there: the receipt is never handed to VeriFi, and that document's
-// failure is the answer. Otherwise the receipt's own answer decides. A
+// Every document of a VeriFi request is judged by its own run. A document
+// before the receipt (the drawer setting) that did not run to its end stops
+// the request there: the receipt is never handed to VeriFi, and that
+// document's failure is the answer. One that VeriFi ran to its end leads on
+// to the receipt, whatever it answered. The receipt's own answer decides. A
 // receipt that printed is a success also when a document after it (the
 // drawer opening; the journals' export and clearing after a Z report) did
 // not run (VeriFi could not be started for it, or was stopped), was refused
@@ -452,19 +452,15 @@ const TDocumentRunCase DocumentRunCases[] = {
     {"CashInDrawerSettingStopped", Kind::CashIn, {{"hang_" + DrawerOff, ""}}, {DrawerOff}, TPOSOResult::DeviceError,
      Stopped, "Dokument FS_CMND_SET_PROPERTY pred dokladom nedobehol (" + Silence(DrawerOff) + "); doklad sa netlačil.",
      "", StopSaid(DrawerOff)},
-    {"DrawerSettingRefused", Kind::Sale, {{"fail_" + DrawerOff, "150 Nastavenie zásuvky odmietnuté"}}, {DrawerOff},
-     TPOSOResult::DeviceError, "Nastavenie zásuvky odmietnuté",
-     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal (kód 150); doklad sa netlačil.", "", ""},
-    {"PaymentDrawerSettingRefusedForTheDay", Kind::Payment, {{"fail_" + DrawerOff, "224 Treba dennú uzávierku"}},
-     {DrawerOff}, TPOSOResult::DeviceError, "Treba dennú uzávierku",
-     "Neprovedena denní závěrka. Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal (kód 224); doklad sa netlačil.",
-     "", ""},
-    {"CashOutDrawerSettingUnanswered", Kind::CashOut, {{"noanswer_" + DrawerOff, ""}}, {DrawerOff},
-     TPOSOResult::DeviceError, "VeriFi nezapísal odpoveď.",
-     "Dokument FS_CMND_SET_PROPERTY pred dokladom zostal bez odpovede; doklad sa netlačil.", "", ""},
-    {"DrawerSettingAnsweredWithoutResponse", Kind::Sale, {{"noresponse_" + DrawerOff, ""}}, {DrawerOff},
-     TPOSOResult::DeviceError, "VeriFi neposlal odpoveď.",
-     "Dokument FS_CMND_SET_PROPERTY pred dokladom zostal bez odpovede; doklad sa netlačil.", "", ""},
+    // --- before the receipt, run to its end: the receipt follows whatever VeriFi answered ---
+    {"DrawerSettingRefused", Kind::Sale, {{"fail_" + DrawerOff, "150 Nastavenie zásuvky odmietnuté"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+    {"PaymentDrawerSettingRefused", Kind::Payment, {{"fail_" + DrawerOff, "224 Treba dennú uzávierku"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+    {"CashOutDrawerSettingUnanswered", Kind::CashOut, {{"noanswer_" + DrawerOff, ""}},
+     {DrawerOff, "FS_CMND_PRINT_CASHOUT_RECEIPT", Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+    {"DrawerSettingAnsweredWithoutResponse", Kind::Sale, {{"noresponse_" + DrawerOff, ""}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
 };
 
 std::string WithCopy(std::string text, const std::string& copy)

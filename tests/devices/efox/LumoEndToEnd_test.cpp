@@ -292,11 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TDrawerAfterCase>& info) { return std::string(info.param.name); });
 
 // Every VeriFi document of a sale is judged by its own run. The drawer
-// setting before the receipt that VeriFi refuses or leaves unanswered stops
-// the sale there: the receipt is never handed to VeriFi, the sale is answered
-// -1009 naming the document, and the answer is kept, so the same request sent
-// again reaches nothing. One that cannot even be started sends nothing: -1008,
-// nothing kept, and sent again once VeriFi is back, the sale prints once. A
+// setting before the receipt that VeriFi runs to its end leads on to the
+// receipt whatever it answers: printed once, 2001, and a resend reaches
+// nothing. One that cannot even be started stops the sale before anything
+// went out: -1008, nothing kept, and sent again once VeriFi is back, the
+// sale prints once (one stopped after its wait stops it too, kept: that
+// takes the program's two minutes and is tried on the instance). A
 // drawer opening after the printed receipt that VeriFi refuses or leaves
 // unanswered is said beside the 2001, in the detail and in one line on the
 // error output, and a resend gets that answer.
@@ -370,16 +371,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TDocumentRunCase{"DrawerSettingRefused",
                          {{"fail_FS_CMND_SET_PROPERTY", "150 Nastavenie zásuvky odmietnuté"}},
-                         "-1009",
-                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY"},
-                         "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal (kód 150); doklad sa netlačil.",
+                         "2001",
+                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
+                          "FS_CMND_OPEN_DRAWER"},
+                         "",
                          false,
                          true},
         TDocumentRunCase{"DrawerSettingUnanswered",
                          {{"noanswer_FS_CMND_SET_PROPERTY", ""}},
-                         "-1009",
-                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY"},
-                         "Dokument FS_CMND_SET_PROPERTY pred dokladom zostal bez odpovede; doklad sa netlačil.",
+                         "2001",
+                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
+                          "FS_CMND_OPEN_DRAWER"},
+                         "",
                          false,
                          true},
         TDocumentRunCase{"DrawerSettingCannotStart",
