@@ -5,13 +5,18 @@
 //   fail_<COMMAND>        holds "code description": answer that failure
 //   noresponse_<COMMAND>  answer with a document without Response
 //   noanswer_<COMMAND>    write no answer file at all
-//   hang_<COMMAND>        never end (the program must be stopped)
+//   hang_<COMMAND>        never end (the program must be stopped); while
+//                         it hangs, hanging.pid holds its process id
 //   link_<COMMAND>        holds a file name: in place of the answer stands
 //                         a link to that file (someone took the folder over)
 //   vanish_after_<COMMAND> holds a file name: once that command is done,
 //                         the file is removed (a copy of this program that
 //                         is gone then cannot be started for the next
 //                         document, as a VeriFi uninstalled in between)
+//   norun_after_<COMMAND> holds a file name: once that command is done, the
+//                         file can no longer be run (a copy of this program
+//                         then is there but cannot be started for the next
+//                         document)
 //   training              present while training mode is on
 // Started by lumo-sim's script, FAKE_VERIFI_SIMULATOR_MARK names the file
 // that lumo-sim holds a lock on while it runs: once no process holds it, the
@@ -110,22 +115,37 @@ int main(int argc, char** argv)
     }
     std::ofstream(dir / "requests" / name, std::ios::binary) << request;
 
-    // Removed when this run ends, whichever way it answers.
+    // Removed, or no longer runnable, when this run ends, whichever way it answers.
     struct Vanish {
         fs::path file;
+        bool remove = true;
         ~Vanish()
         {
             std::error_code ec;
-            if (!file.empty())
+            if (file.empty())
+                return;
+            if (remove)
                 fs::remove(file, ec);
+            else
+                fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                                fs::perm_options::remove, ec);
         }
     } vanish;
     if (fs::exists(dir / ("vanish_after_" + command)))
         vanish.file = ReadFile(dir / ("vanish_after_" + command));
+    if (fs::exists(dir / ("norun_after_" + command))) {
+        vanish.file = ReadFile(dir / ("norun_after_" + command));
+        vanish.remove = false;
+    }
 
-    if (fs::exists(dir / ("hang_" + command)))
+    if (fs::exists(dir / ("hang_" + command))) {
+        // Said once the request is kept, whole, by a rename.
+        const fs::path mark = dir / "hanging.pid", part = dir / "hanging.pid.part";
+        std::ofstream(part) << ::getpid();
+        fs::rename(part, mark);
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     if (fs::exists(dir / ("noanswer_" + command)))
         return 0;
     if (fs::exists(dir / ("link_" + command))) {

@@ -300,16 +300,40 @@ TFisRetailAnswer ReadFisRetailResponse(const std::string& fileName)
     return answer;
 }
 
-std::string ReadFisRetailCommand(const std::string& fileName)
+namespace {
+
+// The Request root of a request document; null when the file holds none.
+platform::XmlNode LoadRequestRoot(const std::string& fileName, platform::XmlDocument& document)
 {
     std::string bytes;
-    platform::XmlDocument document;
     if (!devcommon::ReadVendorFile(fileName, bytes) || !document.loadFromBytes(bytes))
         return {};
     const auto root = document.root();
-    if (root.isNull() || root.name() != "Request")
+    return !root.isNull() && root.name() == "Request" ? root : platform::XmlNode();
+}
+
+}  // namespace
+
+std::string ReadFisRetailCommand(const std::string& fileName)
+{
+    platform::XmlDocument document;
+    const auto root = LoadRequestRoot(fileName, document);
+    return root ? root.firstChild("Command").text() : std::string();
+}
+
+std::string ReadFisRetailDocumentName(const std::string& fileName)
+{
+    platform::XmlDocument document;
+    const auto root = LoadRequestRoot(fileName, document);
+    if (!root)
         return {};
-    return root.firstChild("Command").text();
+    std::string name = root.firstChild("Command").text();
+    // The request element follows Device; a text of its own names what the
+    // command works on (the journal an export or a clearing takes).
+    const auto body = root.firstChild("Device").nextSibling();
+    if (!name.empty() && body && body.children().empty() && !body.text().empty())
+        name += " " + body.text();
+    return name;
 }
 
 void ReadSimpleAnswer(const std::string& fileName, int& code, std::string& description)

@@ -98,6 +98,10 @@ TFisRetailAnswer ReadFisRetailResponse(const std::string& fileName);
 // The command a request document asks for ("FS_CMND_GET_PROPERTY"); empty
 // when the file holds no such document.
 std::string ReadFisRetailCommand(const std::string& fileName);
+// The command and, where its request element holds a text alone, that text
+// ("FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT"): how a document is named to the
+// user; empty when the file holds no request document.
+std::string ReadFisRetailDocumentName(const std::string& fileName);
 void ReadSimpleAnswer(const std::string& fileName, int& code, std::string& description);
 void ReadSerialNumberAnswer(const std::string& fileName, int& code, std::string& description, std::string& detail,
                             bool& ready, std::string& serialNumber);

@@ -53,6 +53,33 @@ std::unique_ptr<TLumoEFoxPaymentsSetupItem> CashTender(std::uint8_t id)
     return tender;
 }
 
+// How VeriFi ran one document and what it answered.
+struct TVeriFiDocumentRun {
+    std::string failure;    // why it did not run to its end; empty when it did
+    std::string silence;    // the command and the wait of a run that was stopped
+    bool written = false;   // an answer file is there
+    bool answered = false;  // it holds an answer document
+    int code = -1;
+    std::string description;
+
+    bool Succeeded() const { return failure.empty() && answered && code == 0; }
+    // Why a document that ran to its end failed: VeriFi's words and code, or no answer.
+    std::string AnswerFault() const
+    {
+        if (!answered)
+            return written ? SEFoxNoVeriFiAnswer : SEFoxNoVeriFiAnswerFile;
+        const std::string number = "kód " + std::to_string(code);
+        return description.empty() ? number : description + " (" + number + ")";
+    }
+};
+
+// "Dokument FS_CMND_OPEN_DRAWER": a document as the user is told of it.
+std::string DocumentText(const TPOSSEFoxRequestAppendix& document)
+{
+    const std::string name = ReadFisRetailDocumentName(document.GetFileName());
+    return "Dokument" + (name.empty() ? std::string() : " " + name);
+}
+
 }  // namespace
 
 std::int32_t EFoxSpeedToBaud(std::uint8_t ordinal)
@@ -497,16 +524,53 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     response->SetId(request.id());
     response->SetFileName(platform::IncludeTrailingPathDelimiter(request.tmpDir()) + platform::NewGuidText() + ".tmp");
 
-    // A document before the main one that did not run to its end fails the
-    // request as the main one's own does. One after it (the drawer opening
-    // after a receipt) runs once the main one is done: its failure is told
-    // beside the main answer, which still decides. A printed receipt
-    // answered as a failure would be printed again under a new request.
-    const auto runAppendices = [&](const TPOSSEFoxRequestAppendixList& documents, TPOSSEFoxRequestAppendixList& answers,
-                                   bool after) {
+    // Each document is judged by its own run. One before the main one (the
+    // drawer setting before a receipt) that did not run to its end stops the
+    // request there: the main one is not started, and that document's
+    // failure is the answer. One after it (the drawer opening after a
+    // receipt, the journals' export and clearing after a Z report) runs once
+    // the main one is done: its failure is told beside the main answer,
+    // which still decides. A printed receipt answered as a failure would be
+    // printed again under a new request.
+    const auto runDocument = [&](const TPOSSEFoxRequestAppendix& document, const TPOSSEFoxRequestAppendix& answer,
+                                 bool sayStop) {
+        TVeriFiDocumentRun run;
+        run.failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &run.silence, sayStop);
+        if (run.failure.empty()) {
+            run.written = devcommon::VendorFileExists(answer.GetFileName());
+            const auto read = ReadFisRetailResponse(answer.GetFileName());
+            run.answered = read.HasResponse();
+            run.code = read.code;
+            run.description = read.description;
+        }
+        return run;
+    };
+    const auto runBefore = [&]() {
+        const auto& documents = request.beforeAppendices();
+        auto& answers = response->beforeAnswers();
         for (int i = 0; i < documents.Count(); ++i) {
             const auto& document = documents.Items(i);
-            auto& answer = answers.Add(answers.NewAppendix());
+            const auto& answer = answers.Add(answers.NewAppendix());
+            const TVeriFiDocumentRun run = runDocument(document, answer, true);
+            // One that VeriFi ran to its end leads on to the main one, whatever
+            // it answered, as it always did: the printer answers the receipt
+            // for itself.
+            if (run.failure.empty())
+                continue;
+            response->SetFailure(run.failure, DocumentText(document) + " pred dokladom nedobehol" +
+                                                  (run.silence.empty() ? std::string() : " (" + run.silence + ")") +
+                                                  "; doklad sa netlačil.");
+            return false;
+        }
+        return true;
+    };
+    const auto runAfter = [&]() {
+        const auto& documents = request.afterAppendices();
+        auto& answers = response->afterAnswers();
+        std::string told;
+        for (int i = 0; i < documents.Count(); ++i) {
+            const auto& document = documents.Items(i);
+            const auto& answer = answers.Add(answers.NewAppendix());
             const int condition = document.RunOnlyAfterSuccessOf;
             if (condition >= 0) {
                 int code = -1;
@@ -516,26 +580,22 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
                 if (code != 0)
                     continue;
             }
-            std::string silence;
-            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &silence, !after);
-            if (failure.empty())
+            const TVeriFiDocumentRun run = runDocument(document, answer, false);
+            if (run.Succeeded())
                 continue;
-            if (!after) {
-                if (response->failure().empty())
-                    response->SetFailure(failure, silence);
-            } else if (response->afterFailure().empty()) {
-                const std::string command = ReadFisRetailCommand(document.GetFileName());
-                response->SetAfterFailure("Dokument" + (command.empty() ? std::string() : " " + command) +
-                                          " po doklade nedobehol: " + failure +
-                                          (silence.empty() ? std::string() : " (" + silence + ")"));
-            }
+            const std::string why = !run.failure.empty() ? " po doklade nedobehol: " + run.failure +
+                                                               (run.silence.empty() ? "" : " (" + run.silence + ")")
+                                                         : " po doklade zlyhal: " + run.AnswerFault();
+            told += (told.empty() ? "" : "; ") + DocumentText(document) + why;
         }
+        response->SetAfterFailure(told);
     };
-    runAppendices(request.beforeAppendices(), response->beforeAnswers(), false);
     std::string silence;
-    if (const std::string failure = RunVeriFi(request.fileName(), response->fileName(), &silence); !failure.empty())
-        response->SetFailure(failure, silence);
-    runAppendices(request.afterAppendices(), response->afterAnswers(), true);
+    if (runBefore()) {
+        if (const std::string failure = RunVeriFi(request.fileName(), response->fileName(), &silence); !failure.empty())
+            response->SetFailure(failure, silence);
+        runAfter();
+    }
     const bool ownFailed = !response->failure().empty();
     const bool afterFailed = !response->afterFailure().empty();
     // VeriFi could not be started for any of the documents: nothing went

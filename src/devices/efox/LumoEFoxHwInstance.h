@@ -34,6 +34,9 @@ inline constexpr int EFoxAnswerPollMs = 100;
 inline constexpr int EFoxAnswerSettleTimeoutMs = 5000;
 
 inline constexpr const char* SEFoxPrinterSilent = "Tlačiareň neodpovedá.";
+// VeriFi ended without an answer document: a file that holds none, or no file at all.
+inline constexpr const char* SEFoxNoVeriFiAnswer = "VeriFi neposlal odpoveď.";
+inline constexpr const char* SEFoxNoVeriFiAnswerFile = "VeriFi nezapísal odpoveď.";
 
 // Tender ids run 0 to 99; registered tenders take the ids 1 up to their
 // count, so no printer can register more tenders than this.

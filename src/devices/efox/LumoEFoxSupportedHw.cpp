@@ -20,7 +20,6 @@ namespace {
 
 // An answer of a shape the program does not know is a device error.
 constexpr const char* SUnexpectedAnswer = "Neočakávaná odpoveď tlačiarne.";
-constexpr const char* SNoVeriFiAnswer = "VeriFi neposlal odpoveď.";
 
 }  // namespace
 
@@ -547,7 +546,7 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
         texts = EFoxAnswerTexts(answer.code, answer.description);
         if (!answer.HasResponse()) {
             texts.failed = true;
-            texts.deviceText = SNoVeriFiAnswer;
+            texts.deviceText = SEFoxNoVeriFiAnswer;
         }
         if (!response->failure().empty())
             texts = {true, response->failure(), response->failureDetail()};

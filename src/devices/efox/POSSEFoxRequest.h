@@ -116,8 +116,11 @@ public:
     void SetCommMode(TEFoxCommMode value) { commMode_ = value; }
     TPfTalk* talk() const { return talk_.get(); }
     void SetTalk(std::shared_ptr<TPfTalk> value) { talk_ = std::move(value); }
-    // Why VeriFi did not run to its end; empty when it did. The detail names
-    // a silence: the document's command and the wait.
+    // Why VeriFi did not run the main document to its end, or why a document
+    // before it stopped the request (it did not run to its end, or VeriFi
+    // refused it or left it unanswered); empty when none of that happened.
+    // The detail names a silence (the document's command and the wait) or
+    // the document before the main one.
     const std::string& failure() const { return failure_; }
     const std::string& failureDetail() const { return failureDetail_; }
     void SetFailure(const std::string& value, const std::string& detail = {})
@@ -125,9 +128,11 @@ public:
         failure_ = value;
         failureDetail_ = detail;
     }
-    // Why a document after the main one (the drawer opening after a
-    // receipt) did not run to its end; empty when every one did. The main
-    // document's own answer still decides the result.
+    // Why documents after the main one (the drawer opening after a receipt,
+    // the journals' export and clearing after a Z report) failed: each one
+    // that did not run to its end, or that VeriFi refused or left
+    // unanswered, named, "; " between them; empty when every one succeeded.
+    // The main document's own answer still decides the result.
     const std::string& afterFailure() const { return afterFailure_; }
     void SetAfterFailure(const std::string& value) { afterFailure_ = value; }
 

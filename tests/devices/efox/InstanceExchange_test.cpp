@@ -7,6 +7,7 @@
 
 #include "platform/SerialPortName.h"
 #include "sim/EFoxProFisSim.h"
+#include "sim/HangSkipClock.h"
 #include "sim/PtyLine.h"
 
 #include <algorithm>
@@ -354,69 +355,112 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
     EXPECT_TRUE(TmpFiles(tmpDir).empty());
 }
 
-// The receipt's own answer decides the result of a sale whose drawer is
-// opened by a document after it. A receipt that printed is a success also
-// when that document did not run (VeriFi could not be started for it, or
-// was stopped): said beside it, never a failure that the till would print
-// again under a new request. Where the receipt's own document did not run,
-// that failure alone is the answer, as it always was.
-struct TAfterReceiptCase {
+// Every document of a VeriFi request is judged by its own run. A document
+// before the receipt (the drawer setting) that did not run to its end stops
+// the request there: the receipt is never handed to VeriFi, and that
+// document's failure is the answer. One that VeriFi ran to its end leads on
+// to the receipt, whatever it answered. The receipt's own answer decides. A
+// receipt that printed is a success also when a document after it (the
+// drawer opening; the journals' export and clearing after a Z report) did
+// not run (VeriFi could not be started for it, or was stopped), was refused
+// or was left unanswered: said beside it, never a failure that the till
+// would print again under a new request. Where the receipt's own document
+// did not run, that failure alone is the answer, as it always was.
+struct TDocumentRunCase {
     const char* name;
+    TPOSOOperationType kind;
     std::vector<std::pair<std::string, std::string>> steer;  // steering file, content ("" or "{copy}")
     std::vector<std::string> commands;                       // the documents VeriFi was given
     TPOSOResult result;
     std::string deviceMessage;
     std::string detailMessage;
-    std::string notice;  // "{copy}" stands for the program's path
+    std::string notice;       // "{copy}" stands for the program's path
+    std::string errorOutput;  // what the instance itself says there
 };
 
-void PrintTo(const TAfterReceiptCase& c, std::ostream* os)
+void PrintTo(const TDocumentRunCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
+using Kind = TPOSOOperationType;
 const std::string Receipt = "FS_CMND_PRINT_FISCAL_RECEIPT";
 const std::string DrawerOff = "FS_CMND_SET_PROPERTY";
+const std::string Drawer = "FS_CMND_OPEN_DRAWER";
+const std::string Export = "FS_CMND_EXPORT_JOURNAL";
+const std::string Clear = "FS_CMND_CLEAR_JOURNAL";
 const std::string NotStarted = "VeriFi {copy} sa nepodarilo spustiť.";
+// A hung VeriFi is stopped after 120 s of the program's time (none of the test's).
+const std::string Stopped = "VeriFi neskončil do 120 s a bol zastavený.";
+std::string Silence(const std::string& command)
+{
+    return "VeriFi " + command + ": bez odpovede do 120000 ms";
+}
+std::string StopSaid(const std::string& command)
+{
+    return "lumo: " + Stopped + " (" + Silence(command) + ")\n";
+}
 
-const TAfterReceiptCase AfterReceiptCases[] = {
-    {"DrawerCannotStart",
-     {{"vanish_after_" + Receipt, "{copy}"}},
-     {DrawerOff, Receipt},
-     TPOSOResult::Ok,
-     "OK",
-     "",
-     "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: " + NotStarted},
-    {"DrawerStopped",
-     {{"hang_FS_CMND_OPEN_DRAWER", ""}},
-     {DrawerOff, Receipt, "FS_CMND_OPEN_DRAWER"},
-     TPOSOResult::Ok,
-     "OK",
-     "",
-     "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: VeriFi neskončil do 1 s a bol zastavený. "
-     "(VeriFi FS_CMND_OPEN_DRAWER: bez odpovede do 1000 ms)"},
+const TDocumentRunCase DocumentRunCases[] = {
+    // --- after the receipt ---
+    {"DrawerCannotStart", Kind::Sale, {{"vanish_after_" + Receipt, "{copy}"}}, {DrawerOff, Receipt},
+     TPOSOResult::Ok, "OK", "", "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: " + NotStarted, ""},
+    {"DrawerStopped", Kind::Sale, {{"hang_" + Drawer, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: " + Stopped + " (" + Silence(Drawer) + ")", ""},
+    {"DrawerRefused", Kind::Sale, {{"fail_" + Drawer, "150 Zásuvku sa nepodarilo otvoriť"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)", ""},
+    {"DrawerUnanswered", Kind::Sale, {{"noanswer_" + Drawer, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok,
+     "OK", "", "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: VeriFi nezapísal odpoveď.", ""},
+    {"DrawerAnsweredWithoutResponse", Kind::Sale, {{"noresponse_" + Drawer, ""}}, {DrawerOff, Receipt, Drawer},
+     TPOSOResult::Ok, "OK", "", "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: VeriFi neposlal odpoveď.", ""},
+    {"PaymentDrawerRefused", Kind::Payment, {{"fail_" + Drawer, "150 Zásuvku sa nepodarilo otvoriť"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)", ""},
+    {"CashOutDrawerUnanswered", Kind::CashOut, {{"noanswer_" + Drawer, ""}},
+     {DrawerOff, "FS_CMND_PRINT_CASHOUT_RECEIPT", Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: VeriFi nezapísal odpoveď.", ""},
     // Refused by the printer: its own words, the drawer beside them.
-    {"RefusedReceiptDrawerCannotStart",
+    {"RefusedReceiptDrawerCannotStart", Kind::Sale,
      {{"fail_" + Receipt, "224 Treba dennú uzávierku – žiadny doklad"}, {"vanish_after_" + Receipt, "{copy}"}},
-     {DrawerOff, Receipt},
-     TPOSOResult::DeviceError,
-     "Treba dennú uzávierku – žiadny doklad",
-     "Neprovedena denní závěrka.",
-     "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: " + NotStarted},
-    {"ReceiptCannotStart",
-     {{"vanish_after_" + DrawerOff, "{copy}"}},
-     {DrawerOff},
-     TPOSOResult::DeviceError,
-     NotStarted,
-     "",
+     {DrawerOff, Receipt}, TPOSOResult::DeviceError, "Treba dennú uzávierku – žiadny doklad",
+     "Neprovedena denní závěrka.", "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: " + NotStarted, ""},
+    {"RefusedReceiptDrawerRefused", Kind::Sale,
+     {{"fail_" + Receipt, "224 Treba dennú uzávierku"}, {"fail_" + Drawer, "150 Zásuvku sa nepodarilo otvoriť"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError, "Treba dennú uzávierku", "Neprovedena denní závěrka.",
+     "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)", ""},
+    // Each journal is named; one not exported is not cleared.
+    {"ZReportExportsRefused", Kind::ReportZ, {{"fail_" + Export, "505 Export sa nepodaril – plný disk"}},
+     {"FS_CMND_PRINT_ZREPORT", Export, Export}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: Export sa nepodaril – plný disk (kód 505); "
+     "Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: Export sa nepodaril – plný disk (kód 505)",
      ""},
-    {"ReceiptStopped",
-     {{"hang_" + Receipt, ""}},
-     {DrawerOff, Receipt, "FS_CMND_OPEN_DRAWER"},
-     TPOSOResult::DeviceError,
-     "VeriFi neskončil do 1 s a bol zastavený.",
-     "VeriFi " + Receipt + ": bez odpovede do 1000 ms",
+    {"ZReportClearingUnanswered", Kind::ReportZ, {{"noanswer_" + Clear, ""}},
+     {"FS_CMND_PRINT_ZREPORT", Export, Export, Clear, Clear}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_CLEAR_JOURNAL EJ_TP_TEXT po doklade zlyhal: VeriFi nezapísal odpoveď.; "
+     "Dokument FS_CMND_CLEAR_JOURNAL EJ_TP_BINARY po doklade zlyhal: VeriFi nezapísal odpoveď.",
      ""},
+    // --- the receipt's own document ---
+    {"ReceiptCannotStart", Kind::Sale, {{"vanish_after_" + DrawerOff, "{copy}"}}, {DrawerOff},
+     TPOSOResult::DeviceError, NotStarted, "", "", ""},
+    {"ReceiptStopped", Kind::Sale, {{"hang_" + Receipt, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError,
+     Stopped, Silence(Receipt), "", StopSaid(Receipt)},
+    // --- before the receipt: the receipt is never started ---
+    {"DrawerSettingStopped", Kind::Sale, {{"hang_" + DrawerOff, ""}}, {DrawerOff}, TPOSOResult::DeviceError, Stopped,
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom nedobehol (" + Silence(DrawerOff) + "); doklad sa netlačil.", "",
+     StopSaid(DrawerOff)},
+    {"CashInDrawerSettingStopped", Kind::CashIn, {{"hang_" + DrawerOff, ""}}, {DrawerOff}, TPOSOResult::DeviceError,
+     Stopped, "Dokument FS_CMND_SET_PROPERTY pred dokladom nedobehol (" + Silence(DrawerOff) + "); doklad sa netlačil.",
+     "", StopSaid(DrawerOff)},
+    // --- before the receipt, run to its end: the receipt follows whatever VeriFi answered ---
+    {"DrawerSettingRefused", Kind::Sale, {{"fail_" + DrawerOff, "150 Nastavenie zásuvky odmietnuté"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+    {"PaymentDrawerSettingRefused", Kind::Payment, {{"fail_" + DrawerOff, "224 Treba dennú uzávierku"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+    {"CashOutDrawerSettingUnanswered", Kind::CashOut, {{"noanswer_" + DrawerOff, ""}},
+     {DrawerOff, "FS_CMND_PRINT_CASHOUT_RECEIPT", Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+    {"DrawerSettingAnsweredWithoutResponse", Kind::Sale, {{"noresponse_" + DrawerOff, ""}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
 };
 
 std::string WithCopy(std::string text, const std::string& copy)
@@ -425,9 +469,9 @@ std::string WithCopy(std::string text, const std::string& copy)
     return at == std::string::npos ? text : text.replace(at, 6, copy);
 }
 
-class VeriFiAfterReceipt : public EFoxFixture, public testing::WithParamInterface<TAfterReceiptCase> {
+class VeriFiDocumentRuns : public EFoxFixture, public testing::WithParamInterface<TDocumentRunCase> {
 protected:
-    VeriFiAfterReceipt()
+    VeriFiDocumentRuns() : clock(tmpDir + "verifi/hanging.pid")
     {
         fake = tmpDir + "verifi/";
         fs::create_directories(fake);
@@ -439,50 +483,98 @@ protected:
         instance->verifiFileName = copy;
         instance->commMode = EFoxCommMode::VeriFi;
         instance->autoDrawerOpening = true;
-        instance->veriFiRunTimeoutMs = 1000;
     }
-    ~VeriFiAfterReceipt() override { unsetenv("FAKE_VERIFI_DIR"); }
+    ~VeriFiDocumentRuns() override { unsetenv("FAKE_VERIFI_DIR"); }
 
+    // A request of the kind, with letters in its texts.
+    std::unique_ptr<TPOSSEFoxRequest> BuildOf(TPOSOOperationType kind)
+    {
+        if (kind == Kind::Payment) {
+            TPOSOPayment payment;
+            auto invoice = std::make_unique<TPOSOPaymentItem>();
+            invoice->amount = Money(25);
+            invoice->description.mainLine = "Faktúra č. 7 – údržba";
+            payment.items.Add(std::move(invoice));
+            return Build(payment, EFoxCommMode::VeriFi);
+        }
+        if (kind == Kind::CashIn || kind == Kind::CashOut) {
+            TPOSOCashIn cashIn;
+            TPOSOCashOut cashOut;
+            auto cash = std::make_unique<TPOSOSalePayment>();
+            cash->amount = Money(20);
+            (kind == Kind::CashIn ? cashIn.payments : cashOut.payments).Add(std::move(cash));
+            return kind == Kind::CashIn ? Build(cashIn, EFoxCommMode::VeriFi) : Build(cashOut, EFoxCommMode::VeriFi);
+        }
+        if (kind == Kind::ReportZ) {
+            TPOSOReportZ report;
+            return Build(report, EFoxCommMode::VeriFi);
+        }
+        TPOSOSale sale;
+        OneItemSale(sale);
+        return Build(sale, EFoxCommMode::VeriFi);
+    }
+
+    sim::THangSkipClock clock;
+    platform::ScopedClock useClock{clock};
     std::string fake;
     std::string copy;
 };
 
-TEST_P(VeriFiAfterReceipt, TheReceiptsOwnAnswerDecides)
+TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
 {
-    const TAfterReceiptCase& c = GetParam();
+    const TDocumentRunCase& c = GetParam();
     for (const auto& [name, content] : c.steer)
         WriteFile(fake + name, WithCopy(content, copy));
-    TPOSOSale sale;
-    OneItemSale(sale);
-    auto request = Build(sale, EFoxCommMode::VeriFi);
+    auto request = BuildOf(c.kind);
     testing::internal::CaptureStderr();
     auto response = instance->Execute(*request, true);
     const std::string errorOutput = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(response);
     EXPECT_EQ(VeriFiCommands(fake), c.commands);
-    auto result = driver.BuildResponse(posa, *response, TPOSOOperationType::Sale, "id");
+    auto result = driver.BuildResponse(posa, *response, c.kind, "id");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->result, c.result);
     EXPECT_EQ(result->deviceMessage, WithCopy(c.deviceMessage, copy));
     EXPECT_EQ(result->detailMessage, c.detailMessage);
     EXPECT_EQ(result->noticeMessage, WithCopy(c.notice, copy));
     // What failed after the receipt is the engine's to say, naming the
-    // request; a receipt that did not run to its end is said here.
-    if (c.name == std::string("ReceiptStopped")) {
-        EXPECT_EQ(errorOutput, "lumo: VeriFi neskončil do 1 s a bol zastavený. (VeriFi " + Receipt +
-                                   ": bez odpovede do 1000 ms)\n");
-    } else {
-        EXPECT_EQ(errorOutput, "");
-    }
+    // request; a document stopped before it or the receipt's own is said here.
+    EXPECT_EQ(errorOutput, c.errorOutput);
+    // A hang took the program's time, never the test's.
+    const bool hung = std::any_of(c.steer.begin(), c.steer.end(),
+                                  [](const auto& steer) { return steer.first.rfind("hang_", 0) == 0; });
+    EXPECT_EQ(clock.SkippedMs() > 0, hung) << clock.SkippedMs();
     response.reset();
     request.reset();
     EXPECT_TRUE(TmpFiles(tmpDir).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(VeriFiExchange, VeriFiAfterReceipt, testing::ValuesIn(AfterReceiptCases),
-                         [](const testing::TestParamInfo<TAfterReceiptCase>& info) {
+INSTANTIATE_TEST_SUITE_P(VeriFiExchange, VeriFiDocumentRuns, testing::ValuesIn(DocumentRunCases),
+                         [](const testing::TestParamInfo<TDocumentRunCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A document before the receipt for which VeriFi cannot be started sends
+// nothing at all: no answer (the engine answers -1008 and keeps nothing),
+// why is noted naming the program, and the receipt is not started.
+TEST_F(VeriFiExchange, ADocumentBeforeTheReceiptThatCannotStartSendsNothing)
+{
+    const std::string copy = tmpDir + "tlačiareň č. 2/VeriFi";
+    fs::create_directories(tmpDir + "tlačiareň č. 2");
+    fs::copy_file(FAKE_VERIFI, copy);
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+    instance->verifiFileName = copy;
+    instance->autoDrawerOpening = true;
+    TPOSOSale sale;
+    OneItemSale(sale);
+    auto request = Build(sale, EFoxCommMode::VeriFi);
+    const std::uint64_t before = devstack::OutgoingCount();
+    devstack::ClearNotSentReason();
+    EXPECT_EQ(instance->Execute(*request, true), nullptr);
+    EXPECT_EQ(devstack::NotSentReason(), "VeriFi " + copy + " sa nepodarilo spustiť.");
+    EXPECT_EQ(devstack::OutgoingCount(), before);
+    EXPECT_TRUE(VeriFiCommands(fake).empty());
+}
 
 // Where the kind needs no answer, nobody reads one: the instance says on
 // the error output what did not run after the document.

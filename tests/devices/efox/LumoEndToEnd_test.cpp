@@ -291,6 +291,125 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY"}, false}),
     [](const testing::TestParamInfo<TDrawerAfterCase>& info) { return std::string(info.param.name); });
 
+// Every VeriFi document of a sale is judged by its own run. The drawer
+// setting before the receipt that VeriFi runs to its end leads on to the
+// receipt whatever it answers: printed once, 2001, and a resend reaches
+// nothing. One that cannot even be started stops the sale before anything
+// went out: -1008, nothing kept, and sent again once VeriFi is back, the
+// sale prints once (one stopped after its wait stops it too, kept: that
+// takes the program's two minutes and is tried on the instance). A
+// drawer opening after the printed receipt that VeriFi refuses or leaves
+// unanswered is said beside the 2001, in the detail and in one line on the
+// error output, and a resend gets that answer.
+struct TDocumentRunCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> steer;  // steering file, content ("{copy}": the program)
+    const char* code;                   // the first answer's message code
+    std::vector<std::string> commands;  // the documents VeriFi was given
+    std::string said;                   // in the answer's detail ("{copy}": the program)
+    bool noticed;                       // said beside a success, also on the error output
+    bool kept;                          // a resend gets the answer and reaches nothing
+};
+
+void PrintTo(const TDocumentRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VeriFiDocumentRuns : public Program, public testing::WithParamInterface<TDocumentRunCase> {};
+
+TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
+{
+    const TDocumentRunCase& c = GetParam();
+    const std::string folder = base + "tlačiareň č. 1/";
+    fs::create_directories(folder);
+    const std::string copy = folder + "VeriFi";
+    fs::copy_file(FAKE_VERIFI, copy);
+    const auto withCopy = [&](std::string text) {
+        const auto at = text.find("{copy}");
+        return at == std::string::npos ? text : text.replace(at, 6, copy);
+    };
+    auto cfg = NewCfg();
+    auto& instance = Configure(*cfg, EFoxCommMode::VeriFi);
+    instance.verifiFileName = copy;
+    instance.autoDrawerOpening = true;
+    Save(*cfg);
+    for (const auto& [name, content] : c.steer)
+        std::ofstream(base + "verifi/" + name, std::ios::binary) << withCopy(content);
+
+    const std::string id = "{9E4B1C20-5A6D-4F70-8B91-0000000D0C3A}";
+    std::string errorOutput;
+    const std::string answer = Run("sale", {}, id, &errorOutput);
+    EXPECT_NE(answer.find(std::string("code=\"") + c.code + "\""), std::string::npos) << answer;
+    const std::vector<std::string> given = efoxtest::VeriFiCommands(base + "verifi");
+    EXPECT_EQ(given, c.commands);
+    const std::string said = withCopy(c.said);
+    EXPECT_NE(answer.find(platform::Utf8ToCp1250(said)), std::string::npos) << answer;
+    ExpectNoticeSaid(errorOutput, id, c.code, said, c.noticed);
+
+    errorOutput.clear();
+    if (c.kept) {
+        // Sent again: the kept answer, and VeriFi is given nothing.
+        const std::string again = Run("sale", {}, id, &errorOutput);
+        ExpectKeptResend(again, errorOutput, c.code, said, true);
+        EXPECT_EQ(efoxtest::VeriFiCommands(base + "verifi"), given);
+        return;
+    }
+    // Nothing went out: once VeriFi is back, the same request prints once.
+    for (const auto& [name, content] : c.steer)
+        fs::remove(base + "verifi/" + name);
+    fs::permissions(copy, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string again = Run("sale", {}, id, &errorOutput);
+    EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again;
+    EXPECT_EQ(programtest::LineWith(errorOutput, "poslán znovu"), "") << errorOutput;
+    const auto all = efoxtest::VeriFiCommands(base + "verifi");
+    EXPECT_EQ(std::count(all.begin(), all.end(), std::string("FS_CMND_PRINT_FISCAL_RECEIPT")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, VeriFiDocumentRuns,
+    testing::Values(
+        TDocumentRunCase{"DrawerSettingRefused",
+                         {{"fail_FS_CMND_SET_PROPERTY", "150 Nastavenie zásuvky odmietnuté"}},
+                         "2001",
+                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
+                          "FS_CMND_OPEN_DRAWER"},
+                         "",
+                         false,
+                         true},
+        TDocumentRunCase{"DrawerSettingUnanswered",
+                         {{"noanswer_FS_CMND_SET_PROPERTY", ""}},
+                         "2001",
+                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
+                          "FS_CMND_OPEN_DRAWER"},
+                         "",
+                         false,
+                         true},
+        TDocumentRunCase{"DrawerSettingCannotStart",
+                         {{"norun_after_FS_CMND_GET_PROPERTY", "{copy}"}},
+                         "-1008",
+                         {"FS_CMND_GET_PROPERTY"},
+                         "VeriFi {copy} sa nepodarilo spustiť.",
+                         false,
+                         false},
+        TDocumentRunCase{"DrawerRefusedAfterThePrintedReceipt",
+                         {{"fail_FS_CMND_OPEN_DRAWER", "150 Zásuvku sa nepodarilo otvoriť"}},
+                         "2001",
+                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
+                          "FS_CMND_OPEN_DRAWER"},
+                         "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)",
+                         true,
+                         true},
+        TDocumentRunCase{"DrawerUnansweredAfterThePrintedReceipt",
+                         {{"noanswer_FS_CMND_OPEN_DRAWER", ""}},
+                         "2001",
+                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
+                          "FS_CMND_OPEN_DRAWER"},
+                         "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: VeriFi nezapísal odpoveď.",
+                         true,
+                         true}),
+    [](const testing::TestParamInfo<TDocumentRunCase>& info) { return std::string(info.param.name); });
+
 // A ProFis sale whose drawer "oD" opens after the receipt. When the printer
 // refuses "oD" after the receipt was closed, the sale is answered 2001, the
 // drawer named in the detail and in one line on the error output; the same
