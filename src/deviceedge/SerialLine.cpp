@@ -55,8 +55,30 @@ bool HeldByAnother(const QSerialPort& port, const std::string& portName)
 enum class THeld {
     No,
     ByLockFile,  // another program's lock file in a format Qt would take for stale
+    ByEntry,     // something other than a file under a lock name: nobody can judge it
     ByOpener,    // Qt refused the port: its own lock, or the line opened exclusively
 };
+
+// What lies under a lock name in the port's stead, in the words of the answer.
+const char* EntryWords(platform::TLockEntry entry)
+{
+    switch (entry) {
+    case platform::TLockEntry::Fifo:
+        return "pojmenovaná roura";
+    case platform::TLockEntry::CharacterDevice:
+        return "znakové zařízení";
+    case platform::TLockEntry::BlockDevice:
+        return "blokové zařízení";
+    case platform::TLockEntry::Socket:
+        return "socket";
+    case platform::TLockEntry::Folder:
+        return "složka";
+    case platform::TLockEntry::Link:
+        return "symbolický odkaz";
+    default:
+        return "neznámá položka";
+    }
+}
 
 }  // namespace
 
@@ -149,12 +171,20 @@ void TSerialLine::Open()
     const int attempts = settings_.OpenAttempts > 0 ? settings_.OpenAttempts : 1;
     std::string why;
     THeld held = THeld::No;
+    std::string entry;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (attempt > 1)
             SleepMs(settings_.Timeouts.OpenRetryMs);
         // Qt would delete such a lock and open the port under its holder:
-        // two programs would talk to one device.
-        if (!platform::ForeignPortLock(DeviceOfPort(portName_)).path.empty()) {
+        // two programs would talk to one device. Under a lock name that is
+        // no file Qt itself would wait for good in reading it.
+        const platform::TPortLock lock = platform::ForeignPortLock(DeviceOfPort(portName_));
+        if (lock.format == platform::TPortLockFormat::NotAFile) {
+            held = THeld::ByEntry;
+            entry = "zámek " + lock.path + " není soubor, ale " + EntryWords(lock.entry);
+            continue;
+        }
+        if (!lock.path.empty()) {
             held = THeld::ByLockFile;
             continue;
         }
@@ -167,7 +197,9 @@ void TSerialLine::Open()
     if (held != THeld::No) {
         // The probe knows the Lumo on this base folder, which locks the way
         // Qt does: another program's lock file is none of its.
-        const std::string holder = held == THeld::ByOpener && HolderProbe() ? HolderProbe()() : std::string();
+        const std::string holder = held == THeld::ByEntry                        ? entry
+                                   : held == THeld::ByOpener && HolderProbe() ? HolderProbe()()
+                                                                              : std::string();
         const std::string text = "Port " + portName_ + " nelze otevřít: drží ho jiný program" +
                                  (holder.empty() ? std::string() : " (" + holder + ")");
         NoteNotSent(text);

@@ -120,7 +120,9 @@ public:
     // pause between them. Raises TSerialPortError after the last one
     // (TSerialPortBusy when another program holds it: opened, or locked by
     // a lock file of a living process in any of the usual formats,
-    // platform/SerialPortLock.h, which stays as it is).
+    // platform/SerialPortLock.h, which stays as it is; or with anything but
+    // a file under one of its lock names, which is named in the text and
+    // left untouched, and which nothing here waits on).
     void Open();
     // Closes the port when it is open, then opens it: the start of a talk
     // for the families that hold the port only while a talk runs.

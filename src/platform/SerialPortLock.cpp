@@ -12,10 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <optional>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -54,15 +53,68 @@ long ReadPid(std::string_view text, std::size_t& at)
     return at > start ? pid : 0;
 }
 
-std::optional<std::string> ReadLockFile(const std::string& path)
+TLockEntry EntryOfMode(mode_t mode)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes(LongestLockFile + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    if (S_ISREG(mode))
+        return TLockEntry::File;
+    if (S_ISFIFO(mode))
+        return TLockEntry::Fifo;
+    if (S_ISCHR(mode))
+        return TLockEntry::CharacterDevice;
+    if (S_ISBLK(mode))
+        return TLockEntry::BlockDevice;
+    if (S_ISSOCK(mode))
+        return TLockEntry::Socket;
+    if (S_ISDIR(mode))
+        return TLockEntry::Folder;
+    if (S_ISLNK(mode))
+        return TLockEntry::Link;
+    return TLockEntry::Other;
+}
+
+struct TLockName {
+    TLockEntry entry = TLockEntry::None;
+    std::string bytes;  // of a File: as much as any format takes, and one more
+};
+
+// What lies under a lock name. Anything but a regular file is left unopened
+// (a device may act on being opened). The open neither follows a link nor
+// waits, and nothing is read before the opened entry proves a regular file:
+// an entry swapped in between the look and the open holds us no more.
+TLockName LookAtLockName(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {};
+    if (!S_ISREG(st.st_mode))
+        return {EntryOfMode(st.st_mode), {}};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        // Gone meanwhile, or another user's we may not read (Qt reads that
+        // one without waiting too); ELOOP: a link came in its place.
+        return {errno == ELOOP ? TLockEntry::Link : TLockEntry::None, {}};
+    TLockName found;
+    found.entry = ::fstat(fd, &st) == 0 ? EntryOfMode(st.st_mode) : TLockEntry::None;
+    if (found.entry == TLockEntry::File) {
+        found.bytes.resize(LongestLockFile + 1);
+        std::size_t got = 0;
+        while (got < found.bytes.size()) {
+            const ssize_t n = ::read(fd, found.bytes.data() + got, found.bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        found.bytes.resize(got);
+    }
+    ::close(fd);
+    return found;
+}
+
+bool CannotBeJudged(TLockEntry entry)
+{
+    return entry != TLockEntry::None && entry != TLockEntry::File;
 }
 
 // "LCK.." and the path below /dev/ with '/' as '_', as Qt's serial port names its lock.
@@ -99,10 +151,14 @@ std::string CanonicalPath(const std::string& path)
 // sees its own new lock go; and only while it still reads the same.
 void RemoveStaleLock(const std::string& path, const std::string& bytes)
 {
+    // QLockFile reads whatever lies under its name: only a regular file or nothing.
+    if (CannotBeJudged(LookAtLockName(path + ".rmlock").entry))
+        return;
     QLockFile removing(QString::fromStdString(path + ".rmlock"));
     if (!removing.tryLock(0))
         return;
-    if (ReadLockFile(path) == bytes)
+    const TLockName now = LookAtLockName(path);
+    if (now.entry == TLockEntry::File && now.bytes == bytes)
         ::unlink(path.c_str());
 }
 
@@ -182,23 +238,30 @@ std::vector<std::string> SerialLockNames(const std::string& device)
 
 TPortLock ForeignPortLock(const std::string& device, const std::vector<std::string>& folders)
 {
-    struct stat st {};
-    if (device.empty() || ::stat(DevicePath(device).c_str(), &st) != 0)
+    if (device.empty())
         return {};
+    struct stat st {};
+    const bool exists = ::stat(DevicePath(device).c_str(), &st) == 0;
     const std::vector<std::string> names = SerialLockNames(device);
     for (const std::string& folder : folders) {
+        // Qt's QLockFile reads its name's ".rmlock" when it finds its lock stale.
+        const std::string rmlock = IncludeTrailingPathDelimiter(folder) + names.front() + ".rmlock";
+        if (const TLockEntry entry = LookAtLockName(rmlock).entry; CannotBeJudged(entry))
+            return {rmlock, TPortLockFormat::NotAFile, 0, entry};
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string path = IncludeTrailingPathDelimiter(folder) + names[i];
-            const std::optional<std::string> bytes = ReadLockFile(path);
-            if (!bytes)
+            const TLockName found = LookAtLockName(path);
+            if (CannotBeJudged(found.entry))
+                return {path, TPortLockFormat::NotAFile, 0, found.entry};
+            if (found.entry != TLockEntry::File || !exists)
                 continue;
-            const TPortLockText text = ParsePortLock(*bytes);
+            const TPortLockText text = ParsePortLock(found.bytes);
             if (text.format == TPortLockFormat::None || text.format == TPortLockFormat::Qt)
                 continue;
             if (ProcessExists(text.pid))
-                return {path, text.format, text.pid};
+                return {path, text.format, text.pid, found.entry};
             if (i == 0)
-                RemoveStaleLock(path, *bytes);
+                RemoveStaleLock(path, found.bytes);
         }
     }
     return {};

@@ -16,6 +16,11 @@
 // or not, and refuses the port while one of a gone process is younger. Its
 // own lock it judges rightly: the holder keeps the file locked for as long
 // as it lives, and Qt deletes it only once that lock is free.
+//
+// The lock folder is open to every local user, and anything may lie under
+// a lock name. Only a regular file is read, without waiting and without
+// following a link: a FIFO without a writer, or a link to the port itself,
+// would hold a reader in open() or read() for good.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +33,20 @@ enum class TPortLockFormat {
     PidLine,  // the pid and more words on one line
     Binary,   // the pid as the 4 bytes of a C int
     Qt,       // Qt's own lock: the pid, then the program on the next line, and on
+    NotAFile, // no regular file under the lock name: no holder can be read from it
+};
+
+// What lies under a lock name.
+enum class TLockEntry {
+    None,  // nothing; or a file we may not read, whose holder Qt judges as before
+    File,  // a regular file
+    Fifo,
+    CharacterDevice,
+    BlockDevice,
+    Socket,
+    Folder,
+    Link,  // a symbolic link, whether it leads anywhere or not
+    Other,
 };
 
 struct TPortLockText {
@@ -56,6 +75,7 @@ struct TPortLock {
     std::string path;  // empty: none
     TPortLockFormat format = TPortLockFormat::None;
     long pid = 0;
+    TLockEntry entry = TLockEntry::None;  // what lies at `path`
 };
 
 // The lock by which another program holds `device`: a lock file under one
@@ -64,7 +84,13 @@ struct TPortLock {
 // gone, under the name Qt locks the device by, is stale and goes (as Qt
 // itself removes a stale lock, under its ".rmlock"), so that Qt's open can
 // take the port; nothing else is removed. Qt's own lock and a file of no
-// known format are left to Qt. None for a device that does not exist.
+// known format are left to Qt; a lock file of a device that does not exist
+// holds nothing.
+// Anything but a regular file under one of the names, or under the
+// ".rmlock" Qt removes a stale lock of its own name under, is a lock that
+// cannot be judged (format NotAFile, its kind in `entry`): the device counts
+// as held, also when it does not exist (Qt reads its own name before it
+// looks for the device), and the entry is not touched. Nothing here waits.
 TPortLock ForeignPortLock(const std::string& device, const std::vector<std::string>& folders = SerialLockFolders());
 
 }  // namespace platform

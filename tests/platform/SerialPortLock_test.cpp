@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -243,6 +246,174 @@ INSTANTIATE_TEST_SUITE_P(
         TLockCase{"FhsByTheBaseNameOfAGoneProcess", AsciiFhs, THolder::Gone, TName::Fhs, false, true},
         TLockCase{"FhsByTheDeviceNumbersOfAGoneProcess", AsciiFhs, THolder::Gone, TName::Numbers, false, true}),
     [](const testing::TestParamInfo<TLockCase>& info) { return std::string(info.param.name); });
+
+// Anything but a file under one of the port's lock names (the lock folder
+// is open to every local user): a FIFO, a link to the port itself or
+// anywhere, a folder, a socket, a device. Nobody can tell from it whether
+// and by whom the port is held: it holds the port, named as no file, and is
+// left as it was. Nothing waits on it: the look runs in a child process
+// that a signal ends should it wait, so a wait fails the test at once.
+using testfiles::TLockEntryKind;
+using testfiles::TPortLockName;
+// The name, and whether it lies in the second folder.
+using TEntryCase = std::tuple<TLockEntryKind, TPortLockName, bool>;
+
+platform::TLockEntry EntrySeen(TLockEntryKind kind)
+{
+    switch (kind) {
+    case TLockEntryKind::Fifo: return platform::TLockEntry::Fifo;
+    case TLockEntryKind::LinkToTheDevice:
+    case TLockEntryKind::LinkToALockFile:
+    case TLockEntryKind::DanglingLink: return platform::TLockEntry::Link;
+    case TLockEntryKind::Folder: return platform::TLockEntry::Folder;
+    case TLockEntryKind::Socket: return platform::TLockEntry::Socket;
+    case TLockEntryKind::Device: return platform::TLockEntry::CharacterDevice;
+    }
+    return platform::TLockEntry::None;
+}
+
+struct TLookedAt {
+    bool ended = false;  // the look came to its end
+    platform::TPortLock lock;
+};
+
+// ForeignPortLock in a child process that SIGALRM ends should it wait.
+TLookedAt ForeignPortLockInAChild(const std::string& device, const std::vector<std::string>& folders)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return {};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        ::alarm(20);
+        const platform::TPortLock lock = platform::ForeignPortLock(device, folders);
+        const std::string said = lock.path + '\n' + std::to_string(static_cast<int>(lock.format)) + '\n' +
+                                 std::to_string(static_cast<int>(lock.entry)) + '\n' + std::to_string(lock.pid);
+        const bool written = ::write(pipe[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        _exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            said.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    ::close(pipe[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    TLookedAt looked{true, {}};
+    std::istringstream lines(said);
+    std::string format, entry, pid;
+    std::getline(lines, looked.lock.path);
+    std::getline(lines, format);
+    std::getline(lines, entry);
+    std::getline(lines, pid);
+    looked.lock.format = static_cast<TPortLockFormat>(std::stoi(format));
+    looked.lock.entry = static_cast<platform::TLockEntry>(std::stoi(entry));
+    looked.lock.pid = std::stol(pid);
+    return looked;
+}
+
+class ForeignPortLockEntry : public testing::TestWithParam<TEntryCase> {
+protected:
+    QTemporaryDir folders;
+};
+
+TEST_P(ForeignPortLockEntry, HoldsThePortUntouchedWithoutAWait)
+{
+    const auto [kind, name, inTheSecond] = GetParam();
+    TPtyDevice device;
+    ASSERT_FALSE(device.Path().empty());
+    const std::string first = folders.path().toStdString() + "/zámky č. 1";
+    const std::string second = folders.path().toStdString() + "/run-lock";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    const std::string path = testfiles::PortLockPath(inTheSecond ? second : first, device.Path(), name);
+    testfiles::TLockEntryAt entry(path, kind, device.Path());
+    if (!entry.Made() && kind == TLockEntryKind::Device)
+        GTEST_SKIP() << "no device node can be made here";
+    ASSERT_TRUE(entry.Made());
+
+    const TLookedAt looked = ForeignPortLockInAChild(device.Path(), {first, second});
+    ASSERT_TRUE(looked.ended) << "the look waited on " << path;
+    EXPECT_EQ(looked.lock.path, path);
+    EXPECT_EQ(looked.lock.format, TPortLockFormat::NotAFile);
+    EXPECT_EQ(looked.lock.entry, EntrySeen(kind));
+    EXPECT_EQ(looked.lock.pid, 0);
+    EXPECT_TRUE(entry.Untouched());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".rmlock")));
+
+    entry.Remove();
+    const TLookedAt freed = ForeignPortLockInAChild(device.Path(), {first, second});
+    ASSERT_TRUE(freed.ended);
+    EXPECT_EQ(freed.lock.path, "") << "a link's lock file is no lock under the name";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialPortLock, ForeignPortLockEntry,
+    testing::Combine(testing::Values(TLockEntryKind::Fifo, TLockEntryKind::LinkToTheDevice,
+                                     TLockEntryKind::LinkToALockFile, TLockEntryKind::DanglingLink,
+                                     TLockEntryKind::Folder, TLockEntryKind::Socket, TLockEntryKind::Device),
+                     testing::Values(TPortLockName::Qt, TPortLockName::Fhs, TPortLockName::Numbers,
+                                     TPortLockName::QtsRemoval),
+                     testing::Bool()),
+    [](const testing::TestParamInfo<TEntryCase>& info) {
+        return std::string(testfiles::LockEntryKindName(std::get<0>(info.param))) + "Under" +
+               testfiles::PortLockNameName(std::get<1>(info.param)) +
+               (std::get<2>(info.param) ? "InTheSecondFolder" : "");
+    });
+
+// Qt reads its own name before it looks for the device: an entry there
+// holds also a port whose device is missing, where a lock file does not.
+TEST(SerialPortLock, AnEntryUnderQtsNameHoldsAMissingDevice)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string device = folder + "/ttyGoneČ";
+    testfiles::TLockEntryAt entry(testfiles::QtPortLockPath(folder, device), TLockEntryKind::Fifo, {});
+    ASSERT_TRUE(entry.Made());
+    const TLookedAt looked = ForeignPortLockInAChild(device, {folder});
+    ASSERT_TRUE(looked.ended) << "the look waited on the FIFO";
+    EXPECT_EQ(looked.lock.path, entry.Path());
+    EXPECT_EQ(looked.lock.entry, platform::TLockEntry::Fifo);
+    EXPECT_TRUE(entry.Untouched());
+}
+
+// A lock file we may not read (another user's, mode 600) is judged as it
+// was before: by Qt, which reads it without a wait; it holds nothing here.
+TEST(SerialPortLock, ALockFileWeMayNotReadIsLeftToQt)
+{
+    TPtyDevice device;
+    ASSERT_FALSE(device.Path().empty());
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    TChildProcess holder;
+    TLockFileAt lock(folder + "/" + device.FhsLockName(), AsciiFhs(holder.Pid()));
+    // Root reads any file: as root the look runs as nobody.
+    ASSERT_EQ(::chmod(lock.Path().c_str(), ::getuid() == 0 ? 0600 : 0), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0 && ::setuid(65534) != 0)
+            _exit(2);
+        if (::access(lock.Path().c_str(), R_OK) == 0)
+            _exit(3);
+        _exit(platform::ForeignPortLock(device.Path(), {folder}).path.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "the file can be read here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(lock.Bytes(), AsciiFhs(holder.Pid()));
+}
 
 // The system's lock folders are looked in: a lock there under the device's
 // name (the pseudo-terminal's, no other test's) holds the port.

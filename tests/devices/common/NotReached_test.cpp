@@ -35,15 +35,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QProcess>
 #include <QSerialPort>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -110,6 +117,10 @@ protected:
     {
         auto cfg = programtest::NewProgramCfg(base);
         cfg->machine().SetQuickNonDisplayAction(c.quick);
+        if (tcpPort != 0) {
+            cfg->machine().SetCommunicationMode(LumoCommMode::TCPIP);
+            cfg->machine().SetPort(tcpPort);
+        }
         programtest::AddCaller(*cfg, "LEDRA", "PRN");
         cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
         switch (c.family) {
@@ -266,6 +277,18 @@ protected:
         return count;
     }
 
+    // A request of that kind under an id of its own, with Czech and Slovak
+    // letters, in windows-1250.
+    static std::string RequestText(const std::string& kind)
+    {
+        std::string text = sim::PosaRequestText(kind, "LEDRA");
+        if (const auto at = text.find("Chlieb"); at != std::string::npos)
+            text.replace(at, 6, Item);
+        if (const auto at = text.find("Dakujeme"); at != std::string::npos)
+            text.replace(at, 8, "Ďakujeme, príďte zas – ř ů");
+        return platform::Utf8ToCp1250(text);
+    }
+
     // Sends the sale, or another kind (always the same request: one id) and
     // returns the answer in UTF-8.
     std::string Send(std::string& errors, const std::string& kind = "sale")
@@ -273,12 +296,7 @@ protected:
         const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
         const std::string answer = base + "Data/Out/" + kind + ".ars";
         fs::remove(answer);
-        std::string text = sim::PosaRequestText(kind, "LEDRA");
-        if (const auto at = text.find("Chlieb"); at != std::string::npos)
-            text.replace(at, 6, Item);
-        if (const auto at = text.find("Dakujeme"); at != std::string::npos)
-            text.replace(at, 8, "Ďakujeme, príďte zas – ř ů");
-        testfiles::WriteFile(request, platform::Utf8ToCp1250(text));
+        testfiles::WriteFile(request, RequestText(kind));
         programtest::TRunOptions options;
         options.waitMs = 120000;
         options.environment = {{"FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi")}};
@@ -289,6 +307,7 @@ protected:
 
     QTemporaryDir dir;
     testfiles::FullDisk disk;
+    quint16 tcpPort = 0;  // given: Lumo takes requests there (TCP/IP mode)
     std::string base;
     std::string shop;
     std::unique_ptr<sim::TFakeFPConnector> connector;
@@ -453,5 +472,139 @@ INSTANTIATE_TEST_SUITE_P(
                     TBusyPortCase{"ByTheLumoRunningOnTheFolder", THolding::OpenPort, true},
                     TBusyPortCase{"ByTheFhsLockFileOfAnotherProgram", THolding::FhsLockFile, false}),
     [](const testing::TestParamInfo<TBusyPortCase>& info) { return std::string(info.param.name); });
+
+// Anything but a lock file under one of the port's lock names in the lock
+// folder (every local user may write there) while Lumo runs in TCP/IP
+// mode: a FIFO, a link to the port itself, to a lock file or nowhere, a
+// folder, a socket, a node of the port's device. The sale is answered as
+// for a port another program holds (-1000, the entry named, nothing kept),
+// nothing is printed and the entry stays as it was; another client's ping
+// is answered meanwhile. Once the entry is gone the same sale (its id) is
+// printed once and answered 2001, and Lumo ends on SIGTERM. A Lumo that
+// waited on the entry would answer neither and be killed with the test.
+using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
+
+class LockNameEntry : public DeviceWay, public testing::WithParamInterface<TEntryCase> {
+protected:
+    ~LockNameEntry() override
+    {
+        if (lumo.state() != QProcess::NotRunning) {
+            lumo.kill();
+            lumo.waitForFinished(5000);
+        }
+    }
+
+    // Starts Lumo; it is ready once its port takes connections.
+    void Start()
+    {
+        lumo.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
+        lumo.setProgram(LUMO_PROGRAM);
+        lumo.start();
+        ASSERT_TRUE(lumo.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress::LocalHost, tcpPort);
+                return probe.waitForConnected(200);
+            },
+            30000))
+            << Log();
+    }
+
+    // A client that sent `request`.
+    std::unique_ptr<QTcpSocket> Sent(const std::string& request)
+    {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, tcpPort);
+        EXPECT_TRUE(client->waitForConnected(10000));
+        client->write(request.data(), static_cast<qint64>(request.size()));
+        client->flush();
+        return client;
+    }
+
+    // The answer on the client's connection in UTF-8; empty when none came.
+    static std::string Answer(QTcpSocket& client)
+    {
+        std::string answer;
+        (void)QTest::qWaitFor(
+            [&] {
+                answer += client.readAll().toStdString();
+                return answer.find("</lumo>") != std::string::npos ||
+                       client.state() == QAbstractSocket::UnconnectedState;
+            },
+            30000);
+        return platform::Cp1250ToUtf8(answer + client.readAll().toStdString());
+    }
+
+    // What Lumo said on its error output so far.
+    const std::string& Log()
+    {
+        log += lumo.readAllStandardError().toStdString();
+        return log;
+    }
+
+    QProcess lumo;
+    std::string log;
+};
+
+TEST_P(LockNameEntry, HoldsThePortWithoutAWaitAndOnceGoneTheSaleIsPrintedOnce)
+{
+    const auto [kind, name] = GetParam();
+    if (::access("/var/lock", W_OK) != 0)
+        GTEST_SKIP() << "no lock folder to write in";
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+        tcpPort = free.serverPort();
+    }
+    const TNotReachedCase serial{"", TFamily::FM4000Serial, true, "-1000"};
+    Configure(serial);
+    Mend(serial);
+    // Under the names of the pseudo-terminal: no other test's.
+    const std::string device = printer->Line().SlavePath();
+    testfiles::TLockEntryAt entry(testfiles::PortLockPath("/var/lock", device, name), kind, device);
+    if (!entry.Made() && kind == testfiles::TLockEntryKind::Device)
+        GTEST_SKIP() << "no device node can be made here";
+    ASSERT_TRUE(entry.Made());
+    Start();
+
+    const std::string sale = RequestText("sale");
+    const auto saleClient = Sent(sale);
+    const auto pingClient = Sent(RequestText("ping"));
+    const std::string busy = Answer(*saleClient);
+    const std::string ping = Answer(*pingClient);
+    const std::string held = "Port COM" + std::to_string(Port) + " nelze otevřít: drží ho jiný program (zámek " +
+                             entry.Path() + " není soubor, ale ";
+    EXPECT_NE(busy.find("code=\"-1000\""), std::string::npos) << busy << Log();
+    EXPECT_NE(busy.find(held), std::string::npos) << busy;
+    EXPECT_NE(programtest::LineWith(Log(), "se k zařízení nedostal").find(held), std::string::npos) << Log();
+    EXPECT_NE(ping.find(" type=\"ping\""), std::string::npos) << "another client is answered: " << ping << Log();
+    EXPECT_EQ(Sales(TFamily::FM4000Serial), 0);
+    EXPECT_TRUE(entry.Untouched());
+
+    entry.Remove();
+    const std::string printed = Answer(*Sent(sale));
+    EXPECT_NE(printed.find("code=\"2001\""), std::string::npos) << printed << Log();
+    EXPECT_EQ(Sales(TFamily::FM4000Serial), 1) << "the same sale, printed once";
+
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    // It may have ended already while the answers were awaited.
+    EXPECT_TRUE(lumo.waitForFinished(30000) || lumo.state() == QProcess::NotRunning) << Log();
+    EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit) << Log();
+    EXPECT_EQ(lumo.exitCode(), 0) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LockFolder, LockNameEntry,
+    testing::Combine(testing::Values(testfiles::TLockEntryKind::Fifo, testfiles::TLockEntryKind::LinkToTheDevice,
+                                     testfiles::TLockEntryKind::LinkToALockFile,
+                                     testfiles::TLockEntryKind::DanglingLink, testfiles::TLockEntryKind::Folder,
+                                     testfiles::TLockEntryKind::Socket, testfiles::TLockEntryKind::Device),
+                     testing::Values(testfiles::TPortLockName::Qt, testfiles::TPortLockName::Fhs,
+                                     testfiles::TPortLockName::Numbers)),
+    [](const testing::TestParamInfo<TEntryCase>& info) {
+        return std::string(testfiles::LockEntryKindName(std::get<0>(info.param))) + "Under" +
+               testfiles::PortLockNameName(std::get<1>(info.param));
+    });
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -407,6 +409,105 @@ INSTANTIATE_TEST_SUITE_P(
                       LockFileCase{"BinaryLivingJustNow", testfiles::BinaryLockText, TLockHolder::LivingJustNow},
                       LockFileCase{"BinaryGone", testfiles::BinaryLockText, TLockHolder::GoneJustNow}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Anything but a file under one of the port's lock names in the lock folder
+// (open to every local user): the port is held, the text names the entry
+// and what it is, the port is not opened and the entry stays; once it is
+// gone the port opens. A FIFO is never read: a watch lets a reader of it go
+// and tells the test (a reader would wait there for good).
+class TFifoReaderWatch {
+public:
+    explicit TFifoReaderWatch(std::string path) : path_(std::move(path)), thread_([this] { Watch(); }) {}
+    ~TFifoReaderWatch()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    TFifoReaderWatch(const TFifoReaderWatch&) = delete;
+    TFifoReaderWatch& operator=(const TFifoReaderWatch&) = delete;
+
+    bool SawAReader() const { return sawAReader_; }
+
+private:
+    // A writer's end opens only while someone has the reading end open.
+    void Watch()
+    {
+        while (!done_) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                sawAReader_ = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::string path_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> sawAReader_{false};
+    std::thread thread_;
+};
+
+struct LockEntryCase {
+    testfiles::TLockEntryKind kind;
+    testfiles::TPortLockName name;
+    const char* words;  // what the text calls it
+};
+
+void PrintTo(const LockEntryCase& c, std::ostream* os)
+{
+    *os << testfiles::LockEntryKindName(c.kind) << " under " << testfiles::PortLockNameName(c.name);
+}
+
+class LockedByAnEntry : public SerialLine, public ::testing::WithParamInterface<LockEntryCase> {};
+
+TEST_P(LockedByAnEntry, HoldsThePortNamedAndUntouchedWithoutAWait)
+{
+    const auto& c = GetParam();
+    if (::access("/var/lock", W_OK) != 0)
+        GTEST_SKIP() << "no lock folder to write in";
+    platform::ScopedClock installed(clock);
+    const std::string path = testfiles::PortLockPath("/var/lock", pty.SlavePath(), c.name);
+    testfiles::TLockEntryAt entry(path, c.kind, pty.SlavePath());
+    ASSERT_TRUE(entry.Made());
+    TSerialLine line(PortNumber, Baud9600, TSerialLineSettings{});
+    {
+        std::unique_ptr<TFifoReaderWatch> watch;
+        if (c.kind == testfiles::TLockEntryKind::Fifo)
+            watch = std::make_unique<TFifoReaderWatch>(path);
+        try {
+            line.Open();
+            ADD_FAILURE() << "a port with " << path << " was opened";
+        } catch (const devstack::TSerialPortBusy& e) {
+            EXPECT_EQ(std::string(e.what()), "Port COM7 nelze otevřít: drží ho jiný program (zámek " + path +
+                                                 " není soubor, ale " + c.words + ")");
+        }
+        EXPECT_FALSE(watch && watch->SawAReader()) << "the FIFO was read";
+    }
+    EXPECT_FALSE(line.IsOpen());
+    EXPECT_TRUE(entry.Untouched());
+
+    entry.Remove();
+    ASSERT_NO_THROW(line.Open());
+    line.WriteRequest("čaj");
+    EXPECT_EQ(pty.Read(1000), "čaj");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerialLine, LockedByAnEntry,
+    ::testing::Values(
+        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::Qt, "pojmenovaná roura"},
+        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::Fhs, "pojmenovaná roura"},
+        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::Numbers, "pojmenovaná roura"},
+        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::QtsRemoval, "pojmenovaná roura"},
+        LockEntryCase{testfiles::TLockEntryKind::LinkToALockFile, testfiles::TPortLockName::Qt, "symbolický odkaz"},
+        LockEntryCase{testfiles::TLockEntryKind::DanglingLink, testfiles::TPortLockName::Qt, "symbolický odkaz"},
+        LockEntryCase{testfiles::TLockEntryKind::Folder, testfiles::TPortLockName::Qt, "složka"},
+        LockEntryCase{testfiles::TLockEntryKind::Socket, testfiles::TPortLockName::Qt, "socket"}),
+    [](const auto& info) {
+        return std::string(testfiles::LockEntryKindName(info.param.kind)) + "Under" +
+               testfiles::PortLockNameName(info.param.name);
+    });
 
 TEST_F(SerialLine, BreakIsSignalledWithItsPausesAlsoWhereTheLineCarriesNone)
 {
