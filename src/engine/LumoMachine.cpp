@@ -211,7 +211,7 @@ bool TLumoMachine::IsQuick(const TPOSARequest& request) const
     return display ? cfg_->machine().quickDisplayText() : cfg_->machine().quickNonDisplayAction();
 }
 
-bool TLumoMachine::ValidateRequest(TPOSARequest& request, TPOSAResponse& response)
+bool TLumoMachine::ValidateRequest(TPOSARequest& request, TPOSAResponse& response, std::string* notConfigured)
 {
     if (request.Version != cfg_->machine().POSAIntefaceVersion()) {
         response.Messages.Add(prcVersionMismatch);
@@ -237,8 +237,13 @@ bool TLumoMachine::ValidateRequest(TPOSARequest& request, TPOSAResponse& respons
     const TLumoHwInstance* instance = caller ? cfg_->hwInstances().Find(caller->hwInstance(), true) : nullptr;
     if (!instance)
         fail(prcUnknownHwInstance);
-    if (!instance || !instance->IsConfigured())
-        fail(prcInvalidHwConfig);
+    if (!instance || !instance->IsConfigured()) {
+        // Why, where the family can tell (a setting naming a Windows file).
+        const std::string why = instance ? instance->NotConfiguredText() : std::string();
+        fail(prcInvalidHwConfig)->DetailMessage.SetMessage(why);
+        if (notConfigured)
+            *notConfigured = why;
+    }
     if (!instance || !cfg_->supportedHws().FindByType(instance->GetHwType()))
         fail(prcUnknownHwType);
     return valid;
@@ -507,8 +512,13 @@ void TLumoMachine::RunRequest(TLumoPOSARequestContainerItem& item, TAnswerInHand
     TPOSARequest& request = *item.request();
     TPOSAResponse& response = *hand.response;
     Stamp(response.SystemInfo.PosaRequestProcessStart);
-    if (!ValidateRequest(request, response))
+    std::string notConfigured;
+    if (!ValidateRequest(request, response, &notConfigured)) {
+        // A device whose settings Lumo cannot use: the shop must mend them, so it is said there too.
+        if (!notConfigured.empty())
+            ReportNotReached(item, "zařízení nemá platnou konfiguraci (" + notConfigured + ")");
         return;
+    }
     const std::string& authorId = request.AuthorMessage->AuthorId;
     TLumoSupportedHw* driver = cfg_->FindSupportedHwOfCaller(authorId, true);
     TLumoHwInstance* instance = cfg_->FindHwInstanceOfCaller(authorId, true);

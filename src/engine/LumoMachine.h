@@ -67,8 +67,10 @@ public:
 
     // The road of one request; never raises.
     void ProcessRequest(TLumoPOSARequestContainerItem& item);
-    // Adds the messages of failed checks to the linked response.
-    bool ValidateRequest(TPOSARequest& request, TPOSAResponse& response);
+    // Adds the messages of failed checks to the linked response;
+    // `notConfigured` gets why the caller's device is not configured, where
+    // its family tells (also the detail of -1011).
+    bool ValidateRequest(TPOSARequest& request, TPOSAResponse& response, std::string* notConfigured = nullptr);
     // False when the answer could not be written at all (a full disk): the
     // request then stays for a later tick and nothing that looks like an
     // answer is left.

@@ -39,6 +39,10 @@ public:
     // Lumo's base folder: a relative folder name of the file lies under it.
     // Unset, relative names lie under the folder of the file read.
     void SetBaseFolder(const std::string& folder) { baseFolder_ = folder; }
+    // The folder a relative name of the file lies under (a machine folder,
+    // a device's vendor file or program): the base folder, else the folder
+    // of the file last read; empty when neither is known.
+    const std::string& RelativeNamesFolder() const { return folderBase_.empty() ? baseFolder_ : folderBase_; }
 
     // Reads the file. A missing file gives the defaults (and writes them),
     // unless its backup "<name>.bak" is there: that is loaded and written

@@ -20,6 +20,13 @@ std::string TLumoHwInstance::MachineTmpDir() const
     return QDir::tempPath().toStdString();
 }
 
+std::string TLumoHwInstance::NamesFolder() const
+{
+    if (const TLumoCfg* cfg = owner())
+        return cfg->RelativeNamesFolder();
+    return {};
+}
+
 void TLumoHwInstance::UpgradeConfig(const TVersionCtrl& fileVersion)
 {
     // Files before 1.24 had one code page for printer and display.

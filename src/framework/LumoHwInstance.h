@@ -55,6 +55,11 @@ public:
     // system's temporary folder for an instance without one (a dialog's
     // working copy, a test).
     std::string MachineTmpDir() const;
+    // The folder a relative name in the instance's settings (its vendor
+    // program's files, folders or program) lies under: that of the
+    // configuration that owns it (TLumoCfg::RelativeNamesFolder); empty for
+    // an instance without one, whose names are taken as they stand.
+    std::string NamesFolder() const;
 
     virtual TLumoHwType GetHwType() const { return LumoHw::Unknown; }
     // The device cannot take data specific to the eKasa system.
@@ -67,6 +72,10 @@ public:
     virtual void LoadFromXml(const platform::XmlNode& instance) = 0;
     virtual void SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const = 0;
     virtual bool IsConfigured() const = 0;
+    // Why IsConfigured gives false, where the family can tell (a setting
+    // that names a Windows file or folder, a folder that is missing); the
+    // engine puts it beside -1011 and on the error output. Empty otherwise.
+    virtual std::string NotConfiguredText() const { return {}; }
     // After the instance and its styles were read: models fill default tenders here.
     virtual void AfterLoad() {}
     // False when the device has no VAT level for the rate (rate 20 % is 20.0000).

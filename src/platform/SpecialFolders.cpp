@@ -43,6 +43,13 @@ std::string UnderBaseFolder(const std::string& name, const std::string& base)
     return IncludeTrailingPathDelimiter(base) + name;
 }
 
+std::string ProgramUnderBaseFolder(const std::string& name, const std::string& base)
+{
+    if (name.find('/') == std::string::npos)
+        return name;
+    return UnderBaseFolder(name, base);
+}
+
 std::string HomeFolder()
 {
     std::string home = Env("HOME");

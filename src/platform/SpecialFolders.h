@@ -30,6 +30,12 @@ bool IsWindowsPathName(const std::string& name);
 // the program happens to be started from.
 std::string UnderBaseFolder(const std::string& name, const std::string& base);
 
+// A program's name as Lumo starts it: a bare name, without any "/"
+// (VeriFi.sh), is a program the system looks up on PATH and stays as it
+// is; any other as UnderBaseFolder has it (Pokladňa/VeriFi.sh under the base
+// folder, /opt/verifi/VeriFi.sh as it stands).
+std::string ProgramUnderBaseFolder(const std::string& name, const std::string& base);
+
 // Without XDG_RUNTIME_DIR (root in a console, a service) Qt warns on every
 // start: a private folder "runtime-<uid>" in the temporary folder, mode
 // 0700 and owned by this user, is set instead. Nothing changes when it is

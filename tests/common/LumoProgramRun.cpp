@@ -50,6 +50,8 @@ std::string RunOnRequestFile(const std::string& program, const std::string& root
     lumo.setProcessEnvironment(env);
     lumo.setProgram(QString::fromStdString(program));
     lumo.setArguments({QString::fromStdString(requestFile)});
+    if (!options.workingFolder.empty())
+        lumo.setWorkingDirectory(QString::fromStdString(options.workingFolder));
     lumo.start();
     EXPECT_TRUE(lumo.waitForFinished(options.waitMs));
     const std::string errors = lumo.readAllStandardError().toStdString();

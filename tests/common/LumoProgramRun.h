@@ -34,6 +34,7 @@ struct TRunOptions {
     int waitMs = 60000;
     std::vector<std::pair<QString, QString>> environment;  // added to the program's environment
     std::string* errorOutput = nullptr;                    // given: receives what the program wrote there
+    std::string workingFolder;                             // given: the program is started there
 };
 
 // Runs `lumo <requestFile>` until it ends (a test failure when it does not end in time or ends with an

@@ -111,6 +111,12 @@ TEST(SpecialFolders, RelativeNamesLieUnderTheBaseFolder)
     EXPECT_EQ(platform::UnderBaseFolder("../Spoločné/In/", base), "/var/lib/Lumo/../Spoločné/In/");
     EXPECT_EQ(platform::UnderBaseFolder("/abs/x\\1/", base), "/abs/x\\1/");
     EXPECT_EQ(platform::UnderBaseFolder("", base), "");
+    // A program without any "/" is looked up on PATH as it stands; with one it is a path.
+    EXPECT_EQ(platform::ProgramUnderBaseFolder("VeriFi.sh", base), "VeriFi.sh");
+    EXPECT_EQ(platform::ProgramUnderBaseFolder("Pokladňa ž/VeriFi.sh", base), "/var/lib/Lumo/Pokladňa ž/VeriFi.sh");
+    EXPECT_EQ(platform::ProgramUnderBaseFolder("./VeriFi.sh", base), "/var/lib/Lumo/./VeriFi.sh");
+    EXPECT_EQ(platform::ProgramUnderBaseFolder("/opt/verifi/VeriFi.sh", base), "/opt/verifi/VeriFi.sh");
+    EXPECT_EQ(platform::ProgramUnderBaseFolder("", base), "");
     // The one join: "/" between folder and name, a trailing backslash is a character.
     EXPECT_EQ(platform::IncludeTrailingPathDelimiter("/abs/x\\"), "/abs/x\\/");
     EXPECT_EQ(platform::IncludeTrailingPathDelimiter("/abs/x/"), "/abs/x/");

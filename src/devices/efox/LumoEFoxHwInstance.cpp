@@ -4,6 +4,7 @@
 #include "deviceedge/CfgXml.h"
 #include "platform/SpecialFolders.h"
 #include "devices/common/CommunicatorHolder.h"
+#include "devices/common/DeviceNames.h"
 #include "devices/common/DeviceRequests.h"
 #include "devices/common/SettingRows.h"
 #include "deviceedge/FileExchange.h"
@@ -312,7 +313,26 @@ bool TLumoEFoxHwInstance::IsConfigured() const
 {
     if (!PrimaryTender())
         return false;
-    return commMode == EFoxCommMode::ProFis || devcommon::FileExists(verifiFileName);
+    return commMode == EFoxCommMode::ProFis || devcommon::ProgramExists(VeriFiProgram());
+}
+
+std::string TLumoEFoxHwInstance::NotConfiguredText() const
+{
+    return commMode == EFoxCommMode::ProFis ? std::string() : VeriFiProblem();
+}
+
+std::string TLumoEFoxHwInstance::VeriFiProgram() const
+{
+    return devcommon::UsedName(*this, verifiFileName, devcommon::TNameKind::Program);
+}
+
+std::string TLumoEFoxHwInstance::VeriFiProblem() const
+{
+    if (verifiFileName.empty())
+        return devcommon::EmptyFieldText("Cesta VeriFi.exe");
+    if (std::string windows = devcommon::WindowsNameText(*this, {{"verifiFileName", verifiFileName}}); !windows.empty())
+        return windows;
+    return devcommon::ProgramExists(VeriFiProgram()) ? std::string() : devcommon::MissingProgramText(VeriFiProgram());
 }
 
 bool TLumoEFoxHwInstance::GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate,
@@ -392,7 +412,7 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
     // when the wait for its end is given up.
     int run = 0;
     try {
-        run = RunAndWait(verifiFileName, {requestFile, answerFile}, true, veriFiRunTimeoutMs);
+        run = RunAndWait(VeriFiProgram(), {requestFile, answerFile}, true, veriFiRunTimeoutMs);
     } catch (...) {
         devstack::NoteOutgoing();
         throw;
@@ -407,7 +427,7 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
         return {};
     }
     if (run == 0)
-        return "VeriFi " + verifiFileName + " sa nepodarilo spustiť.";
+        return "VeriFi " + VeriFiProgram() + " sa nepodarilo spustiť.";
     const std::string command = ReadFisRetailCommand(requestFile);
     const std::string stopped = "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
     // The detail goes beside the Slovak device message, in the same language.
@@ -443,15 +463,10 @@ bool TLumoEFoxHwInstance::Identify()
             identifyFailure_ = result.failed ? "Stav tiskárny nelze přečíst." : "Tiskárna není připravena.";
         return !result.failed && result.ready;
     }
-    // VeriFi: an empty or wrong path is said at once.
-    if (verifiFileName.empty()) {
-        identifyFailure_ = devcommon::EmptyFieldText("Cesta VeriFi.exe");
+    // VeriFi: an empty, Windows or wrong path is said at once.
+    identifyFailure_ = VeriFiProblem();
+    if (!identifyFailure_.empty())
         return false;
-    }
-    if (!devcommon::FileExists(verifiFileName)) {
-        identifyFailure_ = devcommon::MissingFileText(verifiFileName);
-        return false;
-    }
     TPOSSEFoxRequest request(MachineTmpDir());
     request.SetFileName(NewTmpFileName());
     const std::string answer = NewTmpFileName();
@@ -476,7 +491,8 @@ std::string TLumoEFoxHwInstance::ConnectionText() const
 {
     if (commMode == EFoxCommMode::ProFis)
         return devcommon::SerialConnectionText(devstack::PortNameOfNumber(comPort), LineSpeed());
-    return verifiFileName.empty() ? std::string() : "Program VeriFi: " + verifiFileName;
+    const std::string program = VeriFiProgram();
+    return program.empty() ? std::string() : "Program VeriFi: " + program;
 }
 
 std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
@@ -514,8 +530,8 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
 {
     // VeriFi is not there: nothing went out, and there is no answer. Why is
     // noted for the answer; the request may be sent again.
-    if (!devcommon::FileExists(verifiFileName)) {
-        devstack::NoteNotSent(devcommon::MissingFileText(verifiFileName));
+    if (const std::string problem = VeriFiProblem(); !problem.empty()) {
+        devstack::NoteNotSent(problem);
         return nullptr;
     }
     const std::uint64_t sentBefore = devstack::OutgoingCount();

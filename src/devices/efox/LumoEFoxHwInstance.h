@@ -54,6 +54,8 @@ public:
     void LoadFromXml(const platform::XmlNode& instance) override;
     void SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const override;
     bool IsConfigured() const override;
+    // In VeriFi mode: its field left empty or naming a Windows program, or the program missing.
+    std::string NotConfiguredText() const override;
     bool GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate, Currency lineAmount) override;
     std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override;
     void GetPaymentName(std::uint8_t paymentId, std::string& name) override;
@@ -132,6 +134,9 @@ private:
     std::string RunVeriFi(const std::string& requestFile, const std::string& answerFile,
                           std::string* silence = nullptr, bool sayStop = true) const;
     std::string NewTmpFileName() const;
+    // VeriFi where Lumo starts it (devcommon::UsedName); why it cannot ("" when it can).
+    std::string VeriFiProgram() const;
+    std::string VeriFiProblem() const;
 
     using TPlumbing = devcommon::TCommunicatorHolderPlumbing<TPfTalk, TPfCommunicator, TPfException>;
     std::unique_ptr<TPlumbing> plumbing_;

@@ -13,6 +13,7 @@
 #include "platform/SpecialFolders.h"
 #include "devices/common/CommunicatorHolder.h"
 #include "devices/common/ConnectionText.h"
+#include "devices/common/DeviceNames.h"
 #include "deviceedge/FileExchange.h"
 #include "deviceedge/Outgoing.h"
 #include "devices/common/SettingRows.h"
@@ -121,9 +122,13 @@ public:
     std::uint32_t AnswerWaitMs() const { return devcfg::WaitMs(comPortRsWait); }
 
     // --- file names of the exchange ---
-    std::string RequestFilePath() const { return platform::IncludeTrailingPathDelimiter(fmCommRqDir) + "blocek.txt"; }
-    std::string StatusFilePath() const { return platform::IncludeTrailingPathDelimiter(fmCommRsDir) + "fm_sts.bin"; }
-    std::string InfoFilePath() const { return platform::IncludeTrailingPathDelimiter(fmCommRsDir) + "info.txt"; }
+    // The vendor program's request and answer folders where Lumo looks for
+    // them (devcommon::UsedName); empty for a name Lumo does not use.
+    std::string RequestDir() const { return devcommon::UsedName(*this, fmCommRqDir); }
+    std::string AnswerDir() const { return devcommon::UsedName(*this, fmCommRsDir); }
+    std::string RequestFilePath() const { return platform::IncludeTrailingPathDelimiter(RequestDir()) + "blocek.txt"; }
+    std::string StatusFilePath() const { return platform::IncludeTrailingPathDelimiter(AnswerDir()) + "fm_sts.bin"; }
+    std::string InfoFilePath() const { return platform::IncludeTrailingPathDelimiter(AnswerDir()) + "info.txt"; }
     std::string CommLogFileName() const { return platform::IncludeTrailingPathDelimiter(MachineTmpDir()) + id() + ".log"; }
     static std::string NewTempCopyName(const std::string& folder) { return devcommon::NewTempFileName(folder); }
 
@@ -219,9 +224,12 @@ public:
             return false;
         if (commMode == FT4000CommMode::comPort)
             return true;
-        std::error_code ec;
-        return !fmCommRqDir.empty() && !fmCommRsDir.empty() && std::filesystem::is_directory(fmCommRqDir, ec) &&
-               std::filesystem::is_directory(fmCommRsDir, ec);
+        return devcommon::FolderExists(RequestDir()) && devcommon::FolderExists(AnswerDir());
+    }
+    // In file mode: a folder field left empty or naming a Windows folder, or a folder missing.
+    std::string NotConfiguredText() const override
+    {
+        return commMode == FT4000CommMode::comPort ? std::string() : FileModeProblem();
     }
 
     void AfterLoad() override
@@ -262,10 +270,12 @@ public:
             return devcommon::SerialConnectionText(devstack::PortNameOfNumber(comPort),
                                                    BaudToSpeedOrdinal(SpeedOrdinalToBaud(comPortSpeed)));
         }
-        // A folder field left empty is the reason itself.
-        if (fmCommRqDir.empty() || fmCommRsDir.empty())
+        // A folder field left empty, or naming a Windows folder, is the reason itself.
+        const std::string request = RequestDir();
+        const std::string answer = AnswerDir();
+        if (request.empty() || answer.empty())
             return {};
-        return "Složky: " + fmCommRqDir + " (blocek.txt), " + fmCommRsDir + " (fm_sts.bin)";
+        return "Složky: " + request + " (blocek.txt), " + answer + " (fm_sts.bin)";
     }
     std::string IdentifyFailureText() const override { return identifyFailure_; }
 
@@ -357,6 +367,11 @@ private:
 
     std::unique_ptr<TPOSSResponse> ExecuteFile(TRequest& request, bool hwResponseNeeded)
     {
+        // A folder Lumo does not use (a Windows name): nothing goes out, and why is noted.
+        if (RequestDir().empty() || AnswerDir().empty()) {
+            devstack::NoteNotSent(FileModeProblem());
+            return nullptr;
+        }
         // The vendor's program has not taken the request before ours, or ours
         // cannot be given to it: nothing went out, and the program gives no
         // answer. Why is noted for the answer; the request may be sent again.
@@ -440,16 +455,10 @@ private:
 
     bool IdentifyFile()
     {
-        // An empty folder field or a missing folder is said at once, not after the wait.
-        for (const auto& [folder, caption] : {std::pair{&fmCommRqDir, "Cesta blocek.txt"},
-                                              std::pair{&fmCommRsDir, "Cesta info adresář"}}) {
-            if (folder->empty())
-                identifyFailure_ = devcommon::EmptyFieldText(caption);
-            else if (!std::filesystem::is_directory(*folder))
-                identifyFailure_ = devcommon::MissingFolderText(*folder);
-            if (!identifyFailure_.empty())
-                return false;
-        }
+        // An empty or Windows folder field or a missing folder is said at once, not after the wait.
+        identifyFailure_ = FileModeProblem();
+        if (!identifyFailure_.empty())
+            return false;
         if (!WaitRequestFileTaken()) {
             identifyFailure_ = RequestNotTakenText();
             return false;
@@ -505,6 +514,24 @@ private:
             DeleteRequestFile();
         DeleteAnswerFiles();
         return result;
+    }
+
+    // The first folder field left empty or naming a Windows folder, or
+    // folder missing ("" when none).
+    std::string FileModeProblem() const
+    {
+        if (fmCommRqDir.empty())
+            return devcommon::EmptyFieldText("Cesta blocek.txt");
+        if (fmCommRsDir.empty())
+            return devcommon::EmptyFieldText("Cesta info adresář");
+        if (std::string windows =
+                devcommon::WindowsNameText(*this, {{"fmCommRqDir", fmCommRqDir}, {"fmCommRsDir", fmCommRsDir}});
+            !windows.empty())
+            return windows;
+        for (const std::string& folder : {RequestDir(), AnswerDir()})
+            if (!devcommon::FolderExists(folder))
+                return devcommon::MissingFolderText(folder);
+        return {};
     }
 
     std::unique_ptr<TPlumbing> plumbing_;

@@ -33,7 +33,7 @@ public:
     TLumoFM4000VatSetup vatSetup;
     std::int32_t nonFiscalLineLength = 0;
 
-    std::string InfoFulFilePath() const { return platform::IncludeTrailingPathDelimiter(fmCommRsDir) + "info.ful"; }
+    std::string InfoFulFilePath() const { return platform::IncludeTrailingPathDelimiter(AnswerDir()) + "info.ful"; }
 
 protected:
     void ClearVatRates() override { vatSetup.ClearRates(); }

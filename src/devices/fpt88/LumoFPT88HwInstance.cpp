@@ -4,6 +4,7 @@
 
 #include "deviceedge/CfgXml.h"
 #include "devices/common/ConnectionText.h"
+#include "devices/common/DeviceNames.h"
 #include "deviceedge/FileExchange.h"
 #include "deviceedge/Outgoing.h"
 #include "devices/common/SettingRows.h"
@@ -183,8 +184,22 @@ void TLumoFPT88HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNode& 
 
 bool TLumoFPT88HwInstance::IsConfigured() const
 {
-    return paymentsSetup.FindById(0) && FolderOfFileExists(FPConnectorInputFileName) &&
-           FolderOfFileExists(FPConnectorOutputFileName);
+    return paymentsSetup.FindById(0) && FolderOfFileExists(InputFile()) && FolderOfFileExists(OutputFile());
+}
+
+std::string TLumoFPT88HwInstance::NotConfiguredText() const
+{
+    return ExchangeProblem();
+}
+
+std::string TLumoFPT88HwInstance::InputFile() const
+{
+    return devcommon::UsedName(*this, FPConnectorInputFileName);
+}
+
+std::string TLumoFPT88HwInstance::OutputFile() const
+{
+    return devcommon::UsedName(*this, FPConnectorOutputFileName);
 }
 
 void TLumoFPT88HwInstance::AfterLoad()
@@ -258,7 +273,7 @@ void TLumoFPT88HwInstance::GetPaymentName(std::uint8_t paymentId, std::string& n
 bool TLumoFPT88HwInstance::WaitConnectorReady() const
 {
     // Looks at least once, also with a wait of 0.
-    return devcommon::WaitUntilFileGone(FPConnectorInputFileName, devcfg::WaitMs(checkReadyWaitTime), fpt88::FilePollMs);
+    return devcommon::WaitUntilFileGone(InputFile(), devcfg::WaitMs(checkReadyWaitTime), fpt88::FilePollMs);
 }
 
 bool TLumoFPT88HwInstance::WaitConnectorAnswer() const
@@ -266,22 +281,22 @@ bool TLumoFPT88HwInstance::WaitConnectorAnswer() const
     const std::uint32_t waitMs = devcfg::WaitMs(responseWaitTime);
     if (waitMs == 0)
         return false;
-    return devcommon::WaitForSettledFile(FPConnectorOutputFileName, waitMs, fpt88::FilePollMs);
+    return devcommon::WaitForSettledFile(OutputFile(), waitMs, fpt88::FilePollMs);
 }
 
 void TLumoFPT88HwInstance::DeleteConnectorOutput() const
 {
-    devcommon::DeleteTempFile(FPConnectorOutputFileName);
+    devcommon::DeleteTempFile(OutputFile());
 }
 
 void TLumoFPT88HwInstance::DeleteConnectorInput() const
 {
-    devcommon::DeleteTempFile(FPConnectorInputFileName);
+    devcommon::DeleteTempFile(InputFile());
 }
 
 void TLumoFPT88HwInstance::PutRequest(const TPOSSFPT88Request& request) const
 {
-    devcommon::HandOverRequestFile(request.FileName(), FPConnectorInputFileName);
+    devcommon::HandOverRequestFile(request.FileName(), InputFile());
 }
 
 std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
@@ -289,6 +304,11 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
     auto* own = dynamic_cast<TPOSSFPT88Request*>(&request);
     if (!own || own->IsEmpty())
         return nullptr;
+    // A file Lumo does not use (a Windows name): nothing goes out, and why is noted.
+    if (InputFile().empty() || OutputFile().empty()) {
+        devstack::NoteNotSent(ExchangeProblem());
+        return nullptr;
+    }
     // FPConnector has not taken the request before ours, or ours cannot be
     // given to it: nothing went out, and FPConnector gives no answer. Why is
     // noted for the answer; the request may be sent again.
@@ -311,7 +331,7 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
             response->SetNumber(own->number);
             response->SetCommands(own->commands);
             // A failed copy is no answer: the request is answered as one without a response.
-            const std::string copy = devcommon::CopyAnswerToTemp(FPConnectorOutputFileName, own->tmpDir());
+            const std::string copy = devcommon::CopyAnswerToTemp(OutputFile(), own->tmpDir());
             if (!copy.empty())
                 response->SetAnswerFileName(copy);
             else
@@ -326,17 +346,18 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
 
 std::string TLumoFPT88HwInstance::ConnectorBusyText() const
 {
-    return "FPConnector nepřevzal předchozí požadavek " + FPConnectorInputFileName + " do " +
+    return "FPConnector nepřevzal předchozí požadavek " + InputFile() + " do " +
            std::to_string(devcfg::WaitMs(checkReadyWaitTime)) + " ms (běží FPConnector?).";
 }
 
 std::string TLumoFPT88HwInstance::ConnectionText() const
 {
-    // A field left empty is the reason itself.
-    if (FPConnectorInputFileName.empty() || FPConnectorOutputFileName.empty())
+    // A field left empty, or naming a Windows file, is the reason itself.
+    const std::string input = InputFile();
+    const std::string output = OutputFile();
+    if (input.empty() || output.empty())
         return {};
-    return "Soubory FPConnectoru: " + FPConnectorInputFileName + " (požadavek), " + FPConnectorOutputFileName +
-           " (odpověď)";
+    return "Soubory FPConnectoru: " + input + " (požadavek), " + output + " (odpověď)";
 }
 
 std::string TLumoFPT88HwInstance::ExchangeProblem() const
@@ -345,8 +366,13 @@ std::string TLumoFPT88HwInstance::ExchangeProblem() const
         return devcommon::EmptyFieldText("Cesta fpc_req.txt");
     if (FPConnectorOutputFileName.empty())
         return devcommon::EmptyFieldText("Cesta fpc_resp.txt");
-    const std::pair<const char*, const std::string&> files[] = {{"Cesta fpc_req.txt", FPConnectorInputFileName},
-                                                                 {"Cesta fpc_resp.txt", FPConnectorOutputFileName}};
+    const std::string windows = devcommon::WindowsNameText(
+        *this, {{"FPConnectorInputFileName", FPConnectorInputFileName},
+                {"FPConnectorOutputFileName", FPConnectorOutputFileName}});
+    if (!windows.empty())
+        return windows;
+    const std::pair<const char*, std::string> files[] = {{"Cesta fpc_req.txt", InputFile()},
+                                                          {"Cesta fpc_resp.txt", OutputFile()}};
     for (const auto& [caption, file] : files) {
         const std::string folder = std::filesystem::path(file).parent_path().string();
         if (!folder.empty() && !std::filesystem::is_directory(folder))
@@ -403,7 +429,7 @@ bool TLumoFPT88HwInstance::Identify()
         if (!WaitConnectorAnswer()) {
             identifyFailure_ = devcommon::NoAnswerText("FPConnector", responseWaitTime) + " (běží FPConnector?).";
         } else {
-            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(FPConnectorOutputFileName, requestId, codePage());
+            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(OutputFile(), requestId, codePage());
             ready = result && result->result == TPOSOResult::Ok;
             if (!ready)
                 identifyFailure_ = result && !result->deviceMessage.empty()

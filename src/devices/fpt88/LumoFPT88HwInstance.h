@@ -45,6 +45,8 @@ public:
     void LoadFromXml(const platform::XmlNode& instance) override;
     void SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const override;
     bool IsConfigured() const override;
+    // A path field left empty or naming a Windows file, or a folder missing.
+    std::string NotConfiguredText() const override;
     void AfterLoad() override;
     bool GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate, Currency lineAmount) override;
     std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override;
@@ -62,6 +64,10 @@ public:
     void AssignModel(const TLumoFPT88HwInstance& source);
 
     // --- the exchange's steps ---
+    // FPConnector's request and answer files where Lumo looks for them
+    // (devcommon::UsedName); empty for a name Lumo does not use.
+    std::string InputFile() const;
+    std::string OutputFile() const;
     // True once no request file waits at FPConnector's input (looked at least once).
     bool WaitConnectorReady() const;
     // True once FPConnector's answer file is there and kept its size over one poll.
@@ -74,7 +80,8 @@ public:
     void PutRequest(const TPOSSFPT88Request& request) const;
 
 private:
-    // The first field left empty or folder missing ("" when none).
+    // The first field left empty or naming a Windows file, or folder
+    // missing ("" when none).
     std::string ExchangeProblem() const;
     // FPConnector has not taken the request before ours.
     std::string ConnectorBusyText() const;

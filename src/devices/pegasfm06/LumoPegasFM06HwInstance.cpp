@@ -3,7 +3,9 @@
 #include "deviceedge/CfgXml.h"
 #include "platform/SpecialFolders.h"
 #include "devices/common/ConnectionText.h"
+#include "devices/common/DeviceNames.h"
 #include "deviceedge/FileExchange.h"
+#include "deviceedge/Outgoing.h"
 #include "devices/common/SettingRows.h"
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
@@ -234,8 +236,22 @@ void TLumoPegasFM06HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNo
 
 bool TLumoPegasFM06HwInstance::IsConfigured() const
 {
-    return paymentsSetup.FindById(0) && devcommon::FolderExists(PegasServerInputFileDir) &&
-           devcommon::FolderExists(PegasServerOutputFileDir);
+    return paymentsSetup.FindById(0) && devcommon::FolderExists(InputDir()) && devcommon::FolderExists(OutputDir());
+}
+
+std::string TLumoPegasFM06HwInstance::NotConfiguredText() const
+{
+    return ExchangeProblem();
+}
+
+std::string TLumoPegasFM06HwInstance::InputDir() const
+{
+    return devcommon::UsedName(*this, PegasServerInputFileDir);
+}
+
+std::string TLumoPegasFM06HwInstance::OutputDir() const
+{
+    return devcommon::UsedName(*this, PegasServerOutputFileDir);
 }
 
 void TLumoPegasFM06HwInstance::AfterLoad()
@@ -331,7 +347,7 @@ std::string TLumoPegasFM06HwInstance::CommandStamp()
 
 std::string TLumoPegasFM06HwInstance::PointerFileName(const TPOSSPegasFM06Request& request) const
 {
-    return platform::IncludeTrailingPathDelimiter(PegasServerInputFileDir) + "Lumo_" + CommandStamp() + "_" + request.id() + "..pri";
+    return platform::IncludeTrailingPathDelimiter(InputDir()) + "Lumo_" + CommandStamp() + "_" + request.id() + "..pri";
 }
 
 std::string TLumoPegasFM06HwInstance::CommandFileName(const std::string& pointerFileName)
@@ -346,7 +362,7 @@ std::string TLumoPegasFM06HwInstance::BusyFileName(const std::string& commandFil
 
 std::string TLumoPegasFM06HwInstance::ResultFileName(const std::string& commandFileName) const
 {
-    return platform::IncludeTrailingPathDelimiter(PegasServerOutputFileDir) + NameOnly(commandFileName) + ".result";
+    return platform::IncludeTrailingPathDelimiter(OutputDir()) + NameOnly(commandFileName) + ".result";
 }
 
 std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& request) const
@@ -407,6 +423,11 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
     auto* own = dynamic_cast<TPOSSPegasFM06Request*>(&request);
     if (!own || own->IsEmpty())
         return nullptr;
+    // A folder Lumo does not use (a Windows name): nothing goes out, and why is noted.
+    if (InputDir().empty() || OutputDir().empty()) {
+        devstack::NoteNotSent(ExchangeProblem());
+        return nullptr;
+    }
     // A script or pointer file that cannot be written: PegasServer has
     // nothing of the request and gives no answer. Why is noted for the
     // answer; the request may be sent again.
@@ -443,10 +464,12 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
 
 std::string TLumoPegasFM06HwInstance::ConnectionText() const
 {
-    // A field left empty is the reason itself.
-    if (PegasServerInputFileDir.empty() || PegasServerOutputFileDir.empty())
+    // A field left empty, or naming a Windows folder, is the reason itself.
+    const std::string input = InputDir();
+    const std::string output = OutputDir();
+    if (input.empty() || output.empty())
         return {};
-    return "Složky PegasServeru: " + PegasServerInputFileDir + " (vstupní), " + PegasServerOutputFileDir +
+    return "Složky PegasServeru: " + input + " (vstupní), " + output +
            " (výstupní), zařízení " + std::to_string(deviceNo);
 }
 
@@ -456,7 +479,12 @@ std::string TLumoPegasFM06HwInstance::ExchangeProblem() const
         return devcommon::EmptyFieldText("Vstupní adresář");
     if (PegasServerOutputFileDir.empty())
         return devcommon::EmptyFieldText("Výstupní adresář");
-    for (const std::string& folder : {PegasServerInputFileDir, PegasServerOutputFileDir})
+    const std::string windows = devcommon::WindowsNameText(
+        *this, {{"PegasServerInputFileDir", PegasServerInputFileDir},
+                {"PegasServerOutputFileDir", PegasServerOutputFileDir}});
+    if (!windows.empty())
+        return windows;
+    for (const std::string& folder : {InputDir(), OutputDir()})
         if (!std::filesystem::is_directory(folder))
             return devcommon::MissingFolderText(folder);
     return {};

@@ -50,6 +50,8 @@ public:
     void LoadFromXml(const platform::XmlNode& instance) override;
     void SaveToXml(platform::XmlDocument& document, platform::XmlNode& instance) const override;
     bool IsConfigured() const override;
+    // A folder field left empty or naming a Windows folder, or a folder missing.
+    std::string NotConfiguredText() const override;
     void AfterLoad() override;
     bool GetVatLevelForRate(TPOSOItemKind kind, std::uint8_t& vatLevel, Currency vatRate, Currency lineAmount) override;
     std::uint8_t GetPaymentIdForSymbol(const std::string& symbol) override;
@@ -66,6 +68,10 @@ public:
     void AssignModel(const TLumoPegasFM06HwInstance& source);
 
     // --- the exchange's files ---
+    // PegasServer's input and output folders where Lumo looks for them
+    // (devcommon::UsedName); empty for a name Lumo does not use.
+    std::string InputDir() const;
+    std::string OutputDir() const;
     // yyyymmddhhnnss of the program's clock.
     static std::string CommandStamp();
     std::string PointerFileName(const TPOSSPegasFM06Request& request) const;
@@ -82,7 +88,8 @@ public:
     void DeleteResultFile(const std::string& commandFileName) const;
 
 private:
-    // The first folder field left empty or folder missing ("" when none).
+    // The first folder field left empty or naming a Windows folder, or
+    // folder missing ("" when none).
     std::string ExchangeProblem() const;
     std::string identifyFailure_;
     devcfg::TSettingRows Rows();

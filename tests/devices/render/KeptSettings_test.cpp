@@ -240,6 +240,39 @@ const KeptCase Cases[] = {
                 {"vatSetup/level[id=2]@flag", "9"}},
                With(Rates, With(UnknownPrintModes, UnknownCodePages))),
           With(Round("itemTotalRound"), Round("paymentsSetup/unit[id=2]/round")))},
+    // Names of the vendor's files, folders and program relative to the base folder (here the folder of
+    // lumo.cfg, not the one the test runs in): the device is complete there, and every write, the
+    // dialog's and the copy's, keeps the texts as written.
+    {"FPT88RelativeNames", LumoHw::FPT88,
+     [](TLumoHwInstance& i, const std::string& base) {
+         auto& own = As<TLumoFPT88HwInstance>(i);
+         own.FPConnectorInputFileName = base + "/požiadavky/fpc_req.txt";
+         own.FPConnectorOutputFileName = base + "/odpovede/fpc_resp.txt";
+     },
+     {{"FPConnectorInputFileName", "požiadavky/fpc_req.txt"},
+      {"FPConnectorOutputFileName", "./odpovede/fpc_resp.txt"}}},
+    {"PegasFM06RelativeNames", LumoHw::PegasFM06,
+     [](TLumoHwInstance& i, const std::string& base) {
+         auto& own = As<TLumoPegasFM06HwInstance>(i);
+         own.PegasServerInputFileDir = base + "/požiadavky/";
+         own.PegasServerOutputFileDir = base + "/odpovede/";
+     },
+     {{"PegasServerInputFileDir", "požiadavky"}, {"PegasServerOutputFileDir", "odpovede/"}}},
+    {"eFT4000RelativeFolders", LumoHw::EFT4000,
+     [](TLumoHwInstance& i, const std::string& base) {
+         auto& own = As<TLumoeFT4000HwInstance>(i);
+         own.commMode = FT4000CommMode::file;
+         own.fmCommRqDir = base + "/požiadavky/";
+         own.fmCommRsDir = base + "/odpovede/";
+     },
+     {{"fmCommRqDir", "./požiadavky/"}, {"fmCommRsDir", "odpovede"}}},
+    {"EFoxVeriFiRelative", LumoHw::EFox,
+     [](TLumoHwInstance& i, const std::string& base) {
+         auto& own = As<TLumoEFoxHwInstance>(i);
+         own.commMode = EFoxCommMode::VeriFi;
+         own.verifiFileName = base + "/VeriFi čaká.sh";
+     },
+     {{"verifiFileName", "./VeriFi čaká.sh"}}},
 };
 
 // The child named by one step of a path ("name" or "name[attr=value]").

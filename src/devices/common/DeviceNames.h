@@ -1,0 +1,45 @@
+#pragma once
+// The names of a vendor program's files, folders and program in a device's
+// settings (FPConnector's files, PegasServer's folders, the folders of the
+// FT4000 pair's vendor program, VeriFi), as Lumo uses them: by the rule of
+// the machine's folders (platform::IsWindowsPathName, UnderBaseFolder). A
+// setting keeps its text as written, in lumo.cfg and in the dialogs; only
+// where Lumo looks follows from it, here, for every family.
+#include <initializer_list>
+#include <string>
+
+class TLumoHwInstance;
+
+namespace devcommon {
+
+enum class TNameKind {
+    Path,    // a file or a folder
+    Program  // a program to start: a bare name is looked up on PATH
+};
+
+// One setting of an instance that names a vendor file, folder or program.
+struct TNamedSetting {
+    const char* element;      // its element in lumo.cfg
+    const std::string& text;  // as written
+};
+
+// Where Lumo looks for what a setting names: a name that begins with "/"
+// as it stands, a relative one under the instance's NamesFolder() (never
+// under the folder Lumo was started from), a program without any "/" as it
+// stands. Empty for an empty text and for a Windows name (a drive, a
+// server, a backslash in a relative name): Lumo uses neither.
+std::string UsedName(const TLumoHwInstance& instance, const std::string& text, TNameKind kind = TNameKind::Path);
+
+// Why the instance uses none of its vendor's files: the first of
+// `settings` that names a Windows file, folder or program, with the device,
+// the element and its text; empty when none does.
+std::string WindowsNameText(const TLumoHwInstance& instance, std::initializer_list<TNamedSetting> settings);
+
+// A program UsedName gave can be started: a bare name found on PATH, any
+// other a regular file.
+bool ProgramExists(const std::string& usedName);
+// "Program VeriFi.sh není v žádné složce PATH." for a bare name, else
+// MissingFileText: why ProgramExists gave false.
+std::string MissingProgramText(const std::string& usedName);
+
+}  // namespace devcommon
