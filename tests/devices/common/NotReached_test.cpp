@@ -384,10 +384,15 @@ TEST_F(DeviceWay, DisplayTextThatNeverWentOutIsNoSuccess)
     Mend(c);
     const std::string mended = Send(errors, "displayText");
     EXPECT_NE(mended.find("code=\"2001\""), std::string::npos) << mended << "\n" << errors;
-    int shown = 0;
-    for (const std::string& request : connector->Requests())
-        shown += request != OtherTillsRequest;
-    EXPECT_EQ(shown, 1) << "the text sent again is shown once";
+    // A display text needs no answer: Lumo may end before FPConnector took it.
+    const auto shown = [&] {
+        int count = 0;
+        for (const std::string& request : connector->Requests())
+            count += request != OtherTillsRequest;
+        return count;
+    };
+    (void)QTest::qWaitFor([&] { return shown() > 0; }, 30000);
+    EXPECT_EQ(shown(), 1) << "the text sent again is shown once";
 }
 
 // A request file answered by `lumo file.arq` while another program holds the
@@ -589,7 +594,7 @@ TEST_P(LockNameEntry, HoldsThePortWithoutAWaitAndOnceGoneTheSaleIsPrintedOnce)
 
     ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
     // It may have ended already while the answers were awaited.
-    EXPECT_TRUE(lumo.waitForFinished(30000) || lumo.state() == QProcess::NotRunning) << Log();
+    EXPECT_TRUE(programtest::Ended(lumo, 30000)) << Log();
     EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit) << Log();
     EXPECT_EQ(lumo.exitCode(), 0) << Log();
 }
