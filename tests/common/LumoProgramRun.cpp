@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QProcess>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,40 @@ std::string RunOnRequestFile(const std::string& program, const std::string& root
 bool Ended(QProcess& process, int ms)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
+}
+
+bool WaitUntilListening(quint16 port, int ms)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        },
+        ms);
+}
+
+std::unique_ptr<QTcpSocket> SendOnNewConnection(quint16 port, const std::string& bytes)
+{
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(client->waitForConnected(10000));
+    client->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    client->flush();
+    return client;
+}
+
+std::string AnswerOn(QTcpSocket& client, int ms)
+{
+    std::string answer;
+    (void)QTest::qWaitFor(
+        [&] {
+            answer += client.readAll().toStdString();
+            return answer.find("</lumo>") != std::string::npos ||
+                   client.state() == QAbstractSocket::UnconnectedState;
+        },
+        ms);
+    return answer + client.readAll().toStdString();
 }
 
 std::string LineWith(const std::string& log, const std::string& what)

@@ -8,8 +8,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTcpSocket>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,14 @@ inline std::string CfgFolders(const std::string& base)
 // that ended while the test ran the event loop (waiting for an answer, say)
 // has been handled there, and waitForFinished is false for it.
 bool Ended(QProcess& process, int ms);
+
+// Over TCP/IP, on the loopback: Lumo is ready once its port takes
+// connections (true when it did within `ms`); a new client that sent
+// `bytes`; and what came on a client's connection until the answer's end
+// (</lumo>) or the connection's, as sent (windows-1250).
+bool WaitUntilListening(quint16 port, int ms = 30000);
+std::unique_ptr<QTcpSocket> SendOnNewConnection(quint16 port, const std::string& bytes);
+std::string AnswerOn(QTcpSocket& client, int ms = 30000);
 
 // The whole line of a program's error output that holds `what`; empty when none does.
 std::string LineWith(const std::string& log, const std::string& what);

@@ -506,40 +506,17 @@ protected:
         lumo.setProgram(LUMO_PROGRAM);
         lumo.start();
         ASSERT_TRUE(lumo.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, tcpPort);
-                return probe.waitForConnected(200);
-            },
-            30000))
-            << Log();
+        ASSERT_TRUE(programtest::WaitUntilListening(tcpPort)) << Log();
     }
 
     // A client that sent `request`.
     std::unique_ptr<QTcpSocket> Sent(const std::string& request)
     {
-        auto client = std::make_unique<QTcpSocket>();
-        client->connectToHost(QHostAddress::LocalHost, tcpPort);
-        EXPECT_TRUE(client->waitForConnected(10000));
-        client->write(request.data(), static_cast<qint64>(request.size()));
-        client->flush();
-        return client;
+        return programtest::SendOnNewConnection(tcpPort, request);
     }
 
     // The answer on the client's connection in UTF-8; empty when none came.
-    static std::string Answer(QTcpSocket& client)
-    {
-        std::string answer;
-        (void)QTest::qWaitFor(
-            [&] {
-                answer += client.readAll().toStdString();
-                return answer.find("</lumo>") != std::string::npos ||
-                       client.state() == QAbstractSocket::UnconnectedState;
-            },
-            30000);
-        return platform::Cp1250ToUtf8(answer + client.readAll().toStdString());
-    }
+    static std::string Answer(QTcpSocket& client) { return platform::Cp1250ToUtf8(programtest::AnswerOn(client)); }
 
     // What Lumo said on its error output so far.
     const std::string& Log()

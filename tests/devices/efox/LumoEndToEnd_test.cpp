@@ -71,6 +71,14 @@ protected:
     }
     void Save(TLumoCfg& cfg) { programtest::SaveProgramCfg(cfg, base); }
     std::unique_ptr<TLumoCfg> NewCfg() { return programtest::NewProgramCfg(base); }
+    // A copy of the fake VeriFi of its own, in a folder with letters, that a test may take away.
+    std::string CopyOfVeriFi()
+    {
+        const std::string folder = base + "tlačiareň č. 1/";
+        fs::create_directories(folder);
+        fs::copy_file(FAKE_VERIFI, folder + "VeriFi");
+        return folder + "VeriFi";
+    }
 
     // Runs `lumo <request file>` for the example request of the kind and returns its answer;
     // `texts` replace parts of the request (UTF-8; the request stays windows-1250). Each run is a
@@ -250,11 +258,7 @@ class VeriFiDrawerAfter : public Program, public testing::WithParamInterface<TDr
 TEST_P(VeriFiDrawerAfter, TheReceiptsOwnAnswerDecidesAndIsKept)
 {
     const TDrawerAfterCase& c = GetParam();
-    // A copy of its own, in a folder with letters, that goes away.
-    const std::string folder = base + "tlačiareň č. 1/";
-    fs::create_directories(folder);
-    const std::string copy = folder + "VeriFi";
-    fs::copy_file(FAKE_VERIFI, copy);
+    const std::string copy = CopyOfVeriFi();  // it goes away
     auto cfg = NewCfg();
     auto& instance = Configure(*cfg, EFoxCommMode::VeriFi);
     instance.verifiFileName = copy;
@@ -321,10 +325,7 @@ class VeriFiDocumentRuns : public Program, public testing::WithParamInterface<TD
 TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
 {
     const TDocumentRunCase& c = GetParam();
-    const std::string folder = base + "tlačiareň č. 1/";
-    fs::create_directories(folder);
-    const std::string copy = folder + "VeriFi";
-    fs::copy_file(FAKE_VERIFI, copy);
+    const std::string copy = CopyOfVeriFi();
     const auto withCopy = [&](std::string text) {
         const auto at = text.find("{copy}");
         return at == std::string::npos ? text : text.replace(at, 6, copy);

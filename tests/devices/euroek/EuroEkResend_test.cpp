@@ -145,14 +145,7 @@ protected:
         ASSERT_TRUE(lumo.waitForStarted(10000));
         if (port == 0)
             return;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, port);
-                return probe.waitForConnected(200);
-            },
-            30000))
-            << Log();
+        ASSERT_TRUE(programtest::WaitUntilListening(port)) << Log();
     }
 
     void End(int signal)
@@ -223,29 +216,10 @@ protected:
 
     int Records() const { return static_cast<int>(QDir(QString::fromStdString(base + "Tmp")).entryList({"*.taken"}, QDir::Files).size()); }
 
-    std::unique_ptr<QTcpSocket> Send(const std::string& bytes)
-    {
-        auto client = std::make_unique<QTcpSocket>();
-        client->connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(client->waitForConnected(10000));
-        client->write(bytes.data(), static_cast<qint64>(bytes.size()));
-        client->flush();
-        return client;
-    }
+    std::unique_ptr<QTcpSocket> Send(const std::string& bytes) { return programtest::SendOnNewConnection(port, bytes); }
 
     // The answer on a connection, or what came until it was closed.
-    static std::string Answer(QTcpSocket& client)
-    {
-        std::string answer;
-        (void)QTest::qWaitFor(
-            [&] {
-                answer += client.readAll().toStdString();
-                return answer.find("</lumo>") != std::string::npos ||
-                       client.state() == QAbstractSocket::UnconnectedState;
-            },
-            30000);
-        return answer + client.readAll().toStdString();
-    }
+    static std::string Answer(QTcpSocket& client) { return programtest::AnswerOn(client); }
 
     QTemporaryDir dir;
     std::string base;
@@ -1265,8 +1239,10 @@ TEST_P(CfgFileNameOfLumoIni, IsKeptAsWrittenAndServesAMovedBaseFolder)
     const std::string request = dir.path().toStdString() + "/druhá ô.arq";
     testfiles::WriteFile(request, Sale(Id('2'), "druhá.ars"));
     std::string oneShotLog;
+    programtest::TRunOptions options;
+    options.errorOutput = &oneShotLog;
     const std::string second = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
-                                                             base + "Data/Out/druhá.ars", {60000, {}, &oneShotLog});
+                                                             base + "Data/Out/druhá.ars", options);
     EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second << oneShotLog;
     EXPECT_EQ(Sent("BEGINRECEIPT"), 2) << Trace();
     EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
