@@ -54,7 +54,7 @@ std::unique_ptr<TLumoEFoxPaymentsSetupItem> CashTender(std::uint8_t id)
     return tender;
 }
 
-// How VeriFi ran one document and what it answered.
+// How VeriFi ran one document after the main one and what it answered.
 struct TVeriFiDocumentRun {
     std::string failure;    // why it did not run to its end; empty when it did
     std::string silence;    // the command and the wait of a run that was stopped
@@ -548,34 +548,22 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     // the main one is done: its failure is told beside the main answer,
     // which still decides. A printed receipt answered as a failure would be
     // printed again under a new request.
-    const auto runDocument = [&](const TPOSSEFoxRequestAppendix& document, const TPOSSEFoxRequestAppendix& answer,
-                                 bool sayStop) {
-        TVeriFiDocumentRun run;
-        run.failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &run.silence, sayStop);
-        if (run.failure.empty()) {
-            run.written = devcommon::VendorFileExists(answer.GetFileName());
-            const auto read = ReadFisRetailResponse(answer.GetFileName());
-            run.answered = read.HasResponse();
-            run.code = read.code;
-            run.description = read.description;
-        }
-        return run;
-    };
     const auto runBefore = [&]() {
         const auto& documents = request.beforeAppendices();
         auto& answers = response->beforeAnswers();
         for (int i = 0; i < documents.Count(); ++i) {
             const auto& document = documents.Items(i);
             const auto& answer = answers.Add(answers.NewAppendix());
-            const TVeriFiDocumentRun run = runDocument(document, answer, true);
+            std::string silence;
             // One that VeriFi ran to its end leads on to the main one, whatever
             // it answered, as it always did: the printer answers the receipt
             // for itself.
-            if (run.failure.empty())
+            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &silence);
+            if (failure.empty())
                 continue;
-            response->SetFailure(run.failure, DocumentText(document) + " pred dokladom nedobehol" +
-                                                  (run.silence.empty() ? std::string() : " (" + run.silence + ")") +
-                                                  "; doklad sa netlačil.");
+            response->SetFailure(failure, DocumentText(document) + " pred dokladom nedobehol" +
+                                              (silence.empty() ? std::string() : " (" + silence + ")") +
+                                              "; doklad sa netlačil.");
             return false;
         }
         return true;
@@ -596,7 +584,15 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
                 if (code != 0)
                     continue;
             }
-            const TVeriFiDocumentRun run = runDocument(document, answer, false);
+            TVeriFiDocumentRun run;
+            run.failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &run.silence, false);
+            if (run.failure.empty()) {
+                run.written = devcommon::VendorFileExists(answer.GetFileName());
+                const auto read = ReadFisRetailResponse(answer.GetFileName());
+                run.answered = read.HasResponse();
+                run.code = read.code;
+                run.description = read.description;
+            }
             if (run.Succeeded())
                 continue;
             const std::string why = !run.failure.empty() ? " po doklade nedobehol: " + run.failure +

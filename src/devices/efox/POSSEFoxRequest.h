@@ -116,9 +116,8 @@ public:
     void SetCommMode(TEFoxCommMode value) { commMode_ = value; }
     TPfTalk* talk() const { return talk_.get(); }
     void SetTalk(std::shared_ptr<TPfTalk> value) { talk_ = std::move(value); }
-    // Why VeriFi did not run the main document to its end, or why a document
-    // before it stopped the request (it did not run to its end, or VeriFi
-    // refused it or left it unanswered); empty when none of that happened.
+    // Why VeriFi did not run the main document, or a document before it
+    // (which then stopped the request), to its end; empty when it did.
     // The detail names a silence (the document's command and the wait) or
     // the document before the main one.
     const std::string& failure() const { return failure_; }
