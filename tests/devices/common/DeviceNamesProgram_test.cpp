@@ -7,7 +7,10 @@
 // name (a drive, a server, a backslash in a relative name) is answered
 // -1011 with the device, the setting and its text, in the answer and on the
 // error output, and nothing reaches the vendor's program. Nothing is made
-// in the working folders, and lumo.cfg stays byte for byte as it was.
+// in the working folders, and lumo.cfg stays byte for byte as it was. A
+// sale sent again from the other working folder gets its kept answer and is
+// not printed again; one answered -1011 kept nothing and, once the device
+// names a Linux folder, is printed once.
 #include "devices/efox/LumoEFoxFamily.h"
 #include "devices/efox/LumoEFoxHwInstance.h"
 #include "devices/eft4000/LumoeFT4000Family.h"
@@ -231,13 +234,16 @@ protected:
         return count;
     }
 
-    // A sale of its own from `working`; its answer in UTF-8.
-    std::string Sell(const std::string& working, std::string& errors)
+    // A sale of its own, in windows-1250: under an id of its own each time.
+    static std::string NewSale() { return platform::Utf8ToCp1250(sim::PosaRequestText("sale", "LEDRA")); }
+
+    // The sale sent from `working`; its answer in UTF-8.
+    std::string Sell(const std::string& working, std::string& errors, const std::string& sale = NewSale())
     {
         const std::string request = base + "požiadavky/predaj ž.arq";
         const std::string answer = base + "Data/Out/sale.ars";
         fs::remove(answer);
-        testfiles::WriteFile(request, platform::Utf8ToCp1250(sim::PosaRequestText("sale", "LEDRA")));
+        testfiles::WriteFile(request, sale);
         programtest::TRunOptions options;
         options.environment = {{"FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi")}};
         options.errorOutput = &errors;
@@ -276,13 +282,15 @@ TEST_P(DeviceNamesProgram, AreUsedUnderTheBaseFolderFromEitherWorkingFolderOrAns
         const std::string cfg = testfiles::ReadFile(base + "lumo.cfg");
         if (!name.windows)
             MakeFolders(used, true);
+        std::string sale;
         for (const std::string& working : {first, second}) {
             SCOPED_TRACE(text + " from " + working);
             if (!name.windows)
                 StartVendor(used);
             const int salesBefore = Sales();
             std::string errors;
-            const std::string answer = Sell(working, errors);
+            sale = NewSale();
+            const std::string answer = Sell(working, errors, sale);
             if (!name.windows) {
                 EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << "\n" << errors;
                 EXPECT_EQ(Sales() - salesBefore, 1) << "printed once";
@@ -301,6 +309,24 @@ TEST_P(DeviceNamesProgram, AreUsedUnderTheBaseFolderFromEitherWorkingFolderOrAns
             EXPECT_TRUE(Entries(second).empty()) << *Entries(second).begin();
             EXPECT_EQ(testfiles::ReadFile(base + "lumo.cfg"), cfg) << "lumo.cfg byte for byte";
         }
+        // The last sale sent again from the other working folder: a printed one
+        // gets its kept answer and is not printed again; one answered -1011 kept
+        // nothing, and once the device names a Linux folder it is printed once.
+        SCOPED_TRACE(text + ": the last sale sent again from " + first);
+        const std::string mended = base + Names[0].text;
+        if (name.windows) {
+            Configure(mended, "/");  // its folders were made for the first name
+            ASSERT_TRUE(fs::is_directory(mended)) << mended;
+        }
+        StartVendor(name.windows ? mended : used);
+        const int salesBefore = Sales();
+        std::string errors;
+        const std::string again = Sell(first, errors, sale);
+        EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again << "\n" << errors;
+        EXPECT_EQ(Sales() - salesBefore, name.windows ? 1 : 0) << errors;
+        EXPECT_EQ(programtest::LineWith(errors, "poslán znovu").empty(), name.windows) << errors;
+        StopVendor();
+        EXPECT_EQ(Entries(first), lookAlikes);
     }
     // No file or folder is named with a backslash: nothing went to a Windows name.
     for (const std::string& entry : Entries(root))
