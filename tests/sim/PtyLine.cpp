@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <stdexcept>
 #include <stdlib.h>
 #include <termios.h>
@@ -12,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace sim {
 
@@ -22,14 +26,57 @@ namespace {
 // discipline's buffer of 4096 bytes less the one it keeps free.
 constexpr std::size_t ProgramSideHolds = 4095;
 
+// How many just-closed lines a new line steps over at most.
+constexpr std::size_t MostNumbersAside = 16;
+
+// Whether anything lies under one of the names a program locks the device
+// by (Qt's "LCK..pts_3", the base name "LCK..3", the numbers "LCK.136.003"),
+// in a folder where Qt or another program puts it.
+bool LockedUnderItsName(const std::string& device)
+{
+    std::string qt = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
+    std::replace(qt.begin(), qt.end(), '/', '_');
+    std::vector<std::string> names{"LCK.." + qt, "LCK.." + device.substr(device.find_last_of('/') + 1)};
+    struct stat st {};
+    if (::stat(device.c_str(), &st) == 0) {
+        char numbers[32];
+        std::snprintf(numbers, sizeof numbers, "LCK.%03u.%03u", ::major(st.st_rdev), ::minor(st.st_rdev));
+        names.emplace_back(numbers);
+    }
+    for (const char* folder : {"/var/lock", "/run/lock", "/tmp"}) {
+        for (const std::string& name : names) {
+            struct stat entry {};
+            if (::lstat((std::string(folder) + "/" + name).c_str(), &entry) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TPtyLine::TPtyLine()
 {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-        throw std::runtime_error("no pseudo-terminal");
-    slavePath_ = ptsname(master_);
+    // The kernel hands out the lowest free number, so this line may be the
+    // one another test's program has just closed. Qt closes the device before
+    // it removes its lock file: for a moment the lock is still there under a
+    // living process, and our program would find its own line held. Such a
+    // number is kept aside (so that it cannot come back) and another taken.
+    std::vector<int> aside;
+    for (;;) {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+            for (const int fd : aside)
+                ::close(fd);
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        slavePath_ = ptsname(master_);
+        if (aside.size() == MostNumbersAside || !LockedUnderItsName(slavePath_))
+            break;
+        aside.push_back(master_);
+    }
+    for (const int fd : aside)
+        ::close(fd);
     // Keep the slave open in raw mode ourselves: the line stays usable while
     // the program closes and reopens its port, and nothing is echoed back.
     slaveKeeper_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);

@@ -9,6 +9,7 @@
 #include "sim/PtyLine.h"
 #include "common/PortLocks.h"
 
+#include <QLockFile>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -508,6 +509,34 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(testfiles::LockEntryKindName(info.param.kind)) + "Under" +
                testfiles::PortLockNameName(info.param.name);
     });
+
+// The kernel hands a just-closed pseudo-terminal out again at once, while the
+// program that used it may still hold its lock: Qt closes the device before
+// it removes the lock. A new test line steps over such a number, so that no
+// test finds its own port held by another one.
+TEST(PtyLineNumbers, ANumberWhoseLockIsStillHeldIsSteppedOver)
+{
+    if (::access("/var/lock", W_OK) != 0)
+        GTEST_SKIP() << "no lock folder to write in";
+    auto first = std::make_unique<sim::TPtyLine>();
+    const std::string used = first->SlavePath();
+    QLockFile stillHeld(QString::fromStdString(testfiles::QtPortLockPath("/var/lock", used)));
+    ASSERT_TRUE(stillHeld.tryLock(0));
+    first.reset();
+
+    sim::TPtyLine next;
+    EXPECT_NE(next.SlavePath(), used);
+    QTemporaryDir dir;
+    next.LinkAsPort(dir.path().toStdString() + "/ports", PortNumber);
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed(clock);
+    TSerialLine line(PortNumber, Baud9600, TSerialLineSettings{});
+    EXPECT_NO_THROW(line.Open());
+    line.WriteRequest("čaj");
+    EXPECT_EQ(next.Read(1000), "čaj");
+    line.Close();
+    platform::SetSerialPortLinkFolder({});
+}
 
 TEST_F(SerialLine, BreakIsSignalledWithItsPausesAlsoWhereTheLineCarriesNone)
 {
