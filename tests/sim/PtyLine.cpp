@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,8 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -29,10 +32,32 @@ constexpr std::size_t ProgramSideHolds = 4095;
 // How many just-closed lines a new line steps over at most.
 constexpr std::size_t MostNumbersAside = 16;
 
-// Whether anything lies under one of the names a program locks the device
-// by (Qt's "LCK..pts_3", the base name "LCK..3", the numbers "LCK.136.003"),
-// in a folder where Qt or another program puts it.
-bool LockedUnderItsName(const std::string& device)
+// Whether what lies under a lock name holds the device: a lock file whose
+// pid (its first number, as Qt and the FHS write it) names a living process,
+// or anything that is no file. A lock of a process that is gone (a program
+// killed on the line) is left to the program, which takes it over as stale.
+bool HeldBy(const std::string& path)
+{
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0)
+        return false;
+    if (!S_ISREG(entry.st_mode))
+        return true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char text[64] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return true;
+    const long pid = std::strtol(text, nullptr, 10);
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+}  // namespace
+
+bool HeldUnderItsName(const std::string& device)
 {
     std::string qt = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
     std::replace(qt.begin(), qt.end(), '/', '_');
@@ -43,17 +68,12 @@ bool LockedUnderItsName(const std::string& device)
         std::snprintf(numbers, sizeof numbers, "LCK.%03u.%03u", ::major(st.st_rdev), ::minor(st.st_rdev));
         names.emplace_back(numbers);
     }
-    for (const char* folder : {"/var/lock", "/run/lock", "/tmp"}) {
-        for (const std::string& name : names) {
-            struct stat entry {};
-            if (::lstat((std::string(folder) + "/" + name).c_str(), &entry) == 0)
+    for (const char* folder : {"/var/lock", "/run/lock", "/tmp"})
+        for (const std::string& name : names)
+            if (HeldBy(std::string(folder) + "/" + name))
                 return true;
-        }
-    }
     return false;
 }
-
-}  // namespace
 
 TPtyLine::TPtyLine()
 {
@@ -71,7 +91,7 @@ TPtyLine::TPtyLine()
             throw std::runtime_error("no pseudo-terminal");
         }
         slavePath_ = ptsname(master_);
-        if (aside.size() == MostNumbersAside || !LockedUnderItsName(slavePath_))
+        if (aside.size() == MostNumbersAside || !HeldUnderItsName(slavePath_))
             break;
         aside.push_back(master_);
     }

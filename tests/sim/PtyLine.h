@@ -6,6 +6,12 @@
 
 namespace sim {
 
+// Whether a living program holds the device under one of the names it is
+// locked by (Qt's "LCK..pts_3", the base name "LCK..3", the numbers
+// "LCK.136.003") in /var/lock, /run/lock or /tmp: a lock file naming a
+// living process, or anything there that is no file.
+bool HeldUnderItsName(const std::string& device);
+
 class TPtyLine {
 public:
     TPtyLine();

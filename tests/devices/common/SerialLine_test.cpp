@@ -538,6 +538,42 @@ TEST(PtyLineNumbers, ANumberWhoseLockIsStillHeldIsSteppedOver)
     platform::SetSerialPortLinkFolder({});
 }
 
+// What holds a line's number: a lock of a living program under any of its
+// names, or something there that is no file. A lock whose program is gone
+// (killed on the line) holds nothing: the serial line takes it over as
+// stale, so such locks do not pile up.
+TEST(PtyLineNumbers, OnlyALivingLockHoldsTheNumber)
+{
+    if (::access("/var/lock", W_OK) != 0)
+        GTEST_SKIP() << "no lock folder to write in";
+    testfiles::TChildProcess living;
+    testfiles::TChildProcess gone;
+    gone.End();
+    sim::TPtyLine line;
+    const std::string device = line.SlavePath();
+    const std::string base = device.substr(device.find_last_of('/') + 1);
+    EXPECT_FALSE(sim::HeldUnderItsName(device));
+    const struct {
+        std::string path;
+        std::string bytes;
+        bool held;
+    } cases[] = {
+        {testfiles::QtPortLockPath("/var/lock", device), std::to_string(living.Pid()) + "\nlumo\nvm\n", true},
+        {testfiles::QtPortLockPath("/var/lock", device), std::to_string(gone.Pid()) + "\nlumo\nvm\n", false},
+        {"/var/lock/LCK.." + base, testfiles::FhsLockText(living.Pid()), true},
+        {"/var/lock/LCK.." + base, testfiles::FhsLockText(gone.Pid()), false},
+        {"/var/lock/LCK.." + base, "", true},
+    };
+    for (const auto& c : cases) {
+        testfiles::TLockFileAt lock(c.path, c.bytes);
+        EXPECT_EQ(sim::HeldUnderItsName(device), c.held) << c.path << ": " << c.bytes;
+    }
+    testfiles::TLockEntryAt fifo(testfiles::QtPortLockPath("/var/lock", device), testfiles::TLockEntryKind::Fifo,
+                                 device);
+    ASSERT_TRUE(fifo.Made());
+    EXPECT_TRUE(sim::HeldUnderItsName(device));
+}
+
 TEST_F(SerialLine, BreakIsSignalledWithItsPausesAlsoWhereTheLineCarriesNone)
 {
     platform::ScopedClock installed(clock);
