@@ -1,24 +1,21 @@
 #include "sim/PtyLine.h"
 
+#include "platform/SerialPortLock.h"
 #include "platform/SerialPortName.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <stdexcept>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -33,9 +30,9 @@ constexpr std::size_t ProgramSideHolds = 4095;
 constexpr std::size_t MostNumbersAside = 16;
 
 // Whether what lies under a lock name holds the device: a lock file whose
-// pid (its first number, as Qt and the FHS write it) names a living process,
-// or anything that is no file. A lock of a process that is gone (a program
-// killed on the line) is left to the program, which takes it over as stale.
+// pid names a living process, or anything that is no file. A lock of a
+// process that is gone (a program killed on the line) is left to the
+// program, which takes it over as stale.
 bool HeldBy(const std::string& path)
 {
     struct stat entry {};
@@ -46,30 +43,21 @@ bool HeldBy(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return true;
-    char text[64] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text);
     ::close(fd);
     if (n <= 0)
         return true;
-    const long pid = std::strtol(text, nullptr, 10);
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    const long pid = platform::ParsePortLock(std::string_view(text, static_cast<std::size_t>(n))).pid;
+    return pid > 0 && platform::ProcessExists(pid);
 }
 
 }  // namespace
 
 bool HeldUnderItsName(const std::string& device)
 {
-    std::string qt = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
-    std::replace(qt.begin(), qt.end(), '/', '_');
-    std::vector<std::string> names{"LCK.." + qt, "LCK.." + device.substr(device.find_last_of('/') + 1)};
-    struct stat st {};
-    if (::stat(device.c_str(), &st) == 0) {
-        char numbers[32];
-        std::snprintf(numbers, sizeof numbers, "LCK.%03u.%03u", ::major(st.st_rdev), ::minor(st.st_rdev));
-        names.emplace_back(numbers);
-    }
     for (const char* folder : {"/var/lock", "/run/lock", "/tmp"})
-        for (const std::string& name : names)
+        for (const std::string& name : platform::SerialLockNames(device))
             if (HeldBy(std::string(folder) + "/" + name))
                 return true;
     return false;

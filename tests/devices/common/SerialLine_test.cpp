@@ -551,7 +551,7 @@ TEST(PtyLineNumbers, OnlyALivingLockHoldsTheNumber)
     gone.End();
     sim::TPtyLine line;
     const std::string device = line.SlavePath();
-    const std::string base = device.substr(device.find_last_of('/') + 1);
+    const std::string fhs = testfiles::PortLockPath("/var/lock", device, testfiles::TPortLockName::Fhs);
     EXPECT_FALSE(sim::HeldUnderItsName(device));
     const struct {
         std::string path;
@@ -560,9 +560,9 @@ TEST(PtyLineNumbers, OnlyALivingLockHoldsTheNumber)
     } cases[] = {
         {testfiles::QtPortLockPath("/var/lock", device), std::to_string(living.Pid()) + "\nlumo\nvm\n", true},
         {testfiles::QtPortLockPath("/var/lock", device), std::to_string(gone.Pid()) + "\nlumo\nvm\n", false},
-        {"/var/lock/LCK.." + base, testfiles::FhsLockText(living.Pid()), true},
-        {"/var/lock/LCK.." + base, testfiles::FhsLockText(gone.Pid()), false},
-        {"/var/lock/LCK.." + base, "", true},
+        {fhs, testfiles::FhsLockText(living.Pid()), true},
+        {fhs, testfiles::FhsLockText(gone.Pid()), false},
+        {fhs, "", true},
     };
     for (const auto& c : cases) {
         testfiles::TLockFileAt lock(c.path, c.bytes);
