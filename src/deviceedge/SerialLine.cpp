@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include <unistd.h>
 
 namespace devstack {
 
@@ -42,21 +41,11 @@ std::string DeviceOfPort(const std::string& portName)
     return device;
 }
 
-// The component says "permission" both for a port we may not use and for one
-// that another program holds (its lock, or the line opened exclusively). A
-// device node we may read and write is the second.
-bool HeldByAnother(const QSerialPort& port, const std::string& portName)
-{
-    if (port.error() != QSerialPort::PermissionError)
-        return false;
-    return ::access(DeviceOfPort(portName).c_str(), R_OK | W_OK) == 0;
-}
-
 enum class THeld {
     No,
-    ByLockFile,  // another program's lock file in a format Qt would take for stale
-    ByEntry,     // something other than a file under a lock name: nobody can judge it
-    ByOpener,    // Qt refused the port: its own lock, or the line opened exclusively
+    ByLockFile,  // another program's lock file in one of the formats of a pid alone
+    ByEntry,     // something other than a lock file under a lock name: nobody can judge it
+    ByOpener,    // the port is taken: a lock in Qt's format under its name, or the line in use
 };
 
 // What lies under a lock name in the port's stead, in the words of the answer.
@@ -128,25 +117,19 @@ std::int64_t LineTimeMs(std::int64_t bytes, std::int32_t baudRate, const TSerial
         return 0;
     // A speed the port does not report counts as the slowest usual one.
     const std::int64_t baud = baudRate > 0 ? baudRate : 110;
-    const std::int64_t dataBits = settings.DataBits >= QSerialPort::Data5 && settings.DataBits <= QSerialPort::Data8
+    const std::int64_t dataBits = settings.DataBits >= TSerialPort::Data5 && settings.DataBits <= TSerialPort::Data8
                                       ? static_cast<std::int64_t>(settings.DataBits)
                                       : 8;
-    const std::int64_t parityBits = settings.Parity == QSerialPort::NoParity ? 0 : 1;
+    const std::int64_t parityBits = settings.Parity == TSerialPort::NoParity ? 0 : 1;
     // One and a half stop bits count as two.
-    const std::int64_t stopBits = settings.StopBits == QSerialPort::OneStop ? 1 : 2;
+    const std::int64_t stopBits = settings.StopBits == TSerialPort::OneStop ? 1 : 2;
     const std::int64_t bits = bytes * (1 + dataBits + parityBits + stopBits);
     return (bits * 1000 + baud - 1) / baud;
 }
 
 TSerialLine::TSerialLine(const std::string& portName, std::int32_t baudRate, const TSerialLineSettings& settings)
-    : port_(std::make_unique<QSerialPort>()), portName_(portName), settings_(settings)
+    : port_(std::make_unique<TSerialPort>()), portName_(portName), baudRate_(baudRate), settings_(settings)
 {
-    port_->setDataBits(settings.DataBits);
-    port_->setStopBits(settings.StopBits);
-    port_->setParity(settings.Parity);
-    port_->setFlowControl(settings.FlowControl);
-    port_->setPortName(QString::fromStdString(platform::ResolveSerialPortName(portName_)));
-    port_->setBaudRate(baudRate);
 }
 
 TSerialLine::TSerialLine(std::uint8_t portNumber, std::uint8_t baudOrdinal, const TSerialLineSettings& settings)
@@ -158,7 +141,7 @@ TSerialLine::~TSerialLine() = default;
 
 bool TSerialLine::IsOpen() const
 {
-    return port_->isOpen();
+    return port_->IsOpen();
 }
 
 void SetPortHolderProbe(TPortHolderProbe probe)
@@ -175,28 +158,32 @@ void TSerialLine::Open()
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (attempt > 1)
             SleepMs(settings_.Timeouts.OpenRetryMs);
-        // Qt would delete such a lock and open the port under its holder:
-        // two programs would talk to one device. Under a lock name that is
-        // no file Qt itself would wait for good in reading it.
-        const platform::TPortLock lock = platform::ForeignPortLock(DeviceOfPort(portName_));
+        const std::string device = DeviceOfPort(portName_);
+        const platform::TPortLock lock = platform::ForeignPortLock(device);
         if (lock.format == platform::TPortLockFormat::NotAFile) {
             held = THeld::ByEntry;
             entry = "zámek " + lock.path + " není soubor, ale " + EntryWords(lock.entry);
+            continue;
+        }
+        if (lock.format == platform::TPortLockFormat::TooLong) {
+            held = THeld::ByEntry;
+            entry = "zámek " + lock.path + " je soubor delší než zámek (" + std::to_string(lock.size) + " bajtů)";
             continue;
         }
         if (!lock.path.empty()) {
             held = THeld::ByLockFile;
             continue;
         }
-        if (port_->open(QIODevice::ReadWrite))
+        const TSerialPort::TLine line{baudRate_, settings_.DataBits, settings_.Parity, settings_.StopBits,
+                                      settings_.FlowControl};
+        TSerialPort::TOpenFailure failure = TSerialPort::TOpenFailure::None;
+        if (port_->Open(device, line, failure, why))
             return;
-        why = port_->errorString().toStdString();
-        held = HeldByAnother(*port_, portName_) ? THeld::ByOpener : THeld::No;
-        port_->clearError();
+        held = failure == TSerialPort::TOpenFailure::Held ? THeld::ByOpener : THeld::No;
     }
     if (held != THeld::No) {
-        // The probe knows the Lumo on this base folder, which locks the way
-        // Qt does: another program's lock file is none of its.
+        // The probe knows the Lumo on this base folder, which locks in Qt's
+        // format: another program's lock file is none of its.
         const std::string holder = held == THeld::ByEntry                        ? entry
                                    : held == THeld::ByOpener && HolderProbe() ? HolderProbe()()
                                                                               : std::string();
@@ -217,62 +204,43 @@ void TSerialLine::Reopen()
 
 void TSerialLine::Close()
 {
-    if (port_->isOpen())
-        port_->close();
+    port_->Close();
 }
 
-void TSerialLine::CheckLine(const char* during)
+void TSerialLine::FailLine(const char* during, const std::string& why)
 {
-    const auto error = port_->error();
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) {
-        port_->clearError();
-        return;
-    }
-    const std::string why = port_->errorString().toStdString();
-    port_->clearError();
-    // A port whose far end went away stays open in the component: close it
-    // so the next communicator starts from a clean open.
+    // A port whose far end went away stays open: close it so the next
+    // communicator starts from a clean open.
     Close();
     throw TSerialPortError("Port " + portName_ + " selhal při " + during + ": " + why);
 }
 
 void TSerialLine::DiscardInput()
 {
-    port_->waitForReadyRead(0);
-    CheckLine("čtení");
-    port_->readAll();
-    port_->clear(QSerialPort::Input);
+    PollInputCount();
+    port_->ClearInput();
 }
 
 void TSerialLine::WriteRequest(const std::string& text)
 {
-    qint64 written = 0;
-    const auto total = static_cast<qint64>(text.size());
-    while (written < total) {
-        const qint64 n = port_->write(text.data() + written, total - written);
-        if (n < 0)
-            CheckLine("zápisu");
-        if (n <= 0)
-            throw TSerialPortError("Port " + portName_ + " odmítl požadavek");
-        // From the first byte the port took, the device may have the command.
-        if (written == 0)
-            NoteOutgoing();
-        written += n;
-    }
-    while (port_->bytesToWrite() > 0) {
-        if (!port_->waitForBytesWritten(1000)) {
-            CheckLine("zápisu");
+    bool stalled = false;
+    std::string why;
+    // From the first byte the port took, the device may have the command.
+    if (!port_->Write(text, 1000, NoteOutgoing, stalled, why)) {
+        if (stalled)
             throw TSerialPortError("Port " + portName_ + " nepřevzal požadavek");
-        }
+        FailLine("zápisu", why);
     }
     SleepMs(settings_.Timeouts.WriteSettleMs);
 }
 
-qint64 TSerialLine::PollInputCount()
+std::int64_t TSerialLine::PollInputCount()
 {
-    port_->waitForReadyRead(0);
-    CheckLine("čtení");
-    return port_->bytesAvailable();
+    std::string why;
+    const std::int64_t count = port_->TakeInput(why);
+    if (count < 0)
+        FailLine("čtení", why);
+    return count;
 }
 
 std::int64_t TSerialLine::AnswerDeadlineMs(std::int64_t firstWaitMs) const
@@ -284,19 +252,18 @@ std::int64_t TSerialLine::AnswerDeadlineMs(std::int64_t firstWaitMs) const
 void TSerialLine::FailOverrun(const std::string& why)
 {
     // The rest of a runaway answer must not become the start of the next one.
-    port_->readAll();
-    port_->clear(QSerialPort::Input);
+    port_->ClearInput();
     throw TSerialAnswerOverrun("Port " + portName_ + ": " + why);
 }
 
-qint64 TSerialLine::WaitForData(std::int64_t firstWaitMs, std::int64_t quietWaitMs)
+std::int64_t TSerialLine::WaitForData(std::int64_t firstWaitMs, std::int64_t quietWaitMs)
 {
     const std::int64_t start = MonotonicMs();
     const std::int64_t limitMs = AnswerDeadlineMs(firstWaitMs);
-    const qint64 longest = std::max<std::int64_t>(settings_.LongestAnswer, 1);
-    qint64 seen = 0;
+    const std::int64_t longest = std::max<std::int64_t>(settings_.LongestAnswer, 1);
+    std::int64_t seen = 0;
     const auto look = [&](std::int64_t& noted) {
-        const qint64 count = PollInputCount();
+        const std::int64_t count = PollInputCount();
         if (count != seen) {
             seen = count;
             noted = MonotonicMs();
@@ -328,17 +295,15 @@ qint64 TSerialLine::WaitForData(std::int64_t firstWaitMs, std::int64_t quietWait
 std::string TSerialLine::ReadResponse(std::uint32_t firstWaitMs)
 {
     WaitForData(firstWaitMs, settings_.Timeouts.QuietMs);
-    const qint64 count = port_->bytesAvailable();
-    const QByteArray bytes = port_->read(count);
+    std::string bytes = port_->Read(port_->BytesAvailable());
     SleepMs(settings_.Timeouts.ReadSettleMs);
-    return bytes.toStdString();
+    return bytes;
 }
 
 void TSerialLine::SetBreak(bool on)
 {
     // A line without break (a pseudo-terminal) refuses it; that is no failure of the exchange.
-    if (port_->isOpen() && !port_->setBreakEnabled(on))
-        port_->clearError();
+    port_->SetBreak(on);
     if (breakObserver_)
         breakObserver_(on);
 }

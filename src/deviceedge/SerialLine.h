@@ -5,9 +5,9 @@
 // byte limit, so a device that never falls silent cannot hold the program),
 // and the break signal. Waits poll the input count against the program's
 // monotonic clock (platform::Clock); nothing here runs the event loop.
+#include "platform/SerialPort.h"
 #include "platform/SerialPortName.h"
 
-#include <QSerialPort>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,12 +53,15 @@ struct TSerialTimeouts {
     int OpenRetryMs = 100;   // before the next attempt to open the port
 };
 
+// The port of our own (platform/SerialPort.h) and the names of its settings.
+using TSerialPort = platform::TSerialPort;
+
 // Everything a family fixes about its line besides the port and the speed.
 struct TSerialLineSettings {
-    QSerialPort::DataBits DataBits = QSerialPort::Data8;
-    QSerialPort::Parity Parity = QSerialPort::NoParity;
-    QSerialPort::StopBits StopBits = QSerialPort::OneStop;
-    QSerialPort::FlowControl FlowControl = QSerialPort::NoFlowControl;
+    TSerialPort::DataBits DataBits = TSerialPort::Data8;
+    TSerialPort::Parity Parity = TSerialPort::NoParity;
+    TSerialPort::StopBits StopBits = TSerialPort::OneStop;
+    TSerialPort::FlowControl FlowControl = TSerialPort::NoFlowControl;
     int OpenAttempts = 2;  // 1: no retry
     TSerialTimeouts Timeouts{};
     // The longest answer the device's protocol allows, in bytes. A read gives
@@ -121,8 +124,9 @@ public:
     // (TSerialPortBusy when another program holds it: opened, or locked by
     // a lock file of a living process in any of the usual formats,
     // platform/SerialPortLock.h, which stays as it is; or with anything but
-    // a file under one of its lock names, which is named in the text and
-    // left untouched, and which nothing here waits on).
+    // a file, or a file longer than any lock, under one of its lock names,
+    // which is named in the text and left untouched, and which nothing here
+    // waits on).
     void Open();
     // Closes the port when it is open, then opens it: the start of a talk
     // for the families that hold the port only while a talk runs.
@@ -141,7 +145,7 @@ public:
     std::string ReadResponse(std::uint32_t firstWaitMs);
     // The two-phase wait; returns the input count seen (0: nothing came).
     // Raises TSerialAnswerOverrun as ReadResponse does.
-    qint64 WaitForData(std::int64_t firstWaitMs, std::int64_t quietWaitMs);
+    std::int64_t WaitForData(std::int64_t firstWaitMs, std::int64_t quietWaitMs);
     // The longest a read of one answer may take: the first-byte wait, the
     // longest answer at the line's speed and the quiet gap.
     std::int64_t AnswerDeadlineMs(std::int64_t firstWaitMs) const;
@@ -150,18 +154,19 @@ public:
     void SetBreakObserver(TBreakObserver observer) { breakObserver_ = std::move(observer); }
 
     const std::string& PortName() const { return portName_; }
-    std::int32_t BaudRate() const { return port_->baudRate(); }
-    QSerialPort::FlowControl FlowControl() const { return port_->flowControl(); }
+    std::int32_t BaudRate() const { return baudRate_; }
+    TSerialPort::FlowControl FlowControl() const { return settings_.FlowControl; }
     const TSerialLineSettings& Settings() const { return settings_; }
 
 private:
-    qint64 PollInputCount();
+    std::int64_t PollInputCount();
     [[noreturn]] void FailOverrun(const std::string& why);
-    void CheckLine(const char* during);
+    [[noreturn]] void FailLine(const char* during, const std::string& why);
     void SetBreak(bool on);
 
-    std::unique_ptr<QSerialPort> port_;
+    std::unique_ptr<TSerialPort> port_;
     std::string portName_;
+    std::int32_t baudRate_;
     TSerialLineSettings settings_;
     TBreakObserver breakObserver_;
 };

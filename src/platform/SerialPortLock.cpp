@@ -2,9 +2,6 @@
 
 #include "platform/SpecialFolders.h"
 
-#include <QLockFile>
-#include <QString>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -15,17 +12,19 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <random>
+#include <utility>
+
 namespace platform {
 
 namespace {
-
-// No lock format is longer; a bigger file is none of them.
-constexpr std::size_t LongestLockFile = 512;
 
 bool IsBlank(char c)
 {
@@ -72,43 +71,86 @@ TLockEntry EntryOfMode(mode_t mode)
     return TLockEntry::Other;
 }
 
+// A descriptor closed with its owner.
+class TFd {
+public:
+    TFd() = default;
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFd(TFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TFd& operator=(TFd&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
 struct TLockName {
     TLockEntry entry = TLockEntry::None;
-    std::string bytes;  // of a File: as much as any format takes, and one more
+    std::string bytes;     // of a File no longer than any lock
+    bool tooLong = false;  // a File longer than any lock: not read
+    std::int64_t size = 0;
+    struct stat st {};     // of the File opened
+    TFd fd;                // the File, open for reading
 };
 
 // What lies under a lock name. Anything but a regular file is left unopened
 // (a device may act on being opened). The open neither follows a link nor
-// waits, and nothing is read before the opened entry proves a regular file:
-// an entry swapped in between the look and the open holds us no more.
+// waits, and nothing is read before the opened entry proves a regular file
+// no longer than a lock: an entry swapped in between the look and the open
+// holds us no more, and a huge file is not read.
 TLockName LookAtLockName(const std::string& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return {};
-    if (!S_ISREG(st.st_mode))
-        return {EntryOfMode(st.st_mode), {}};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        // Gone meanwhile, or another user's we may not read (Qt reads that
-        // one without waiting too); ELOOP: a link came in its place.
-        return {errno == ELOOP ? TLockEntry::Link : TLockEntry::None, {}};
     TLockName found;
-    found.entry = ::fstat(fd, &st) == 0 ? EntryOfMode(st.st_mode) : TLockEntry::None;
-    if (found.entry == TLockEntry::File) {
-        found.bytes.resize(LongestLockFile + 1);
-        std::size_t got = 0;
-        while (got < found.bytes.size()) {
-            const ssize_t n = ::read(fd, found.bytes.data() + got, found.bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        found.bytes.resize(got);
+    if (!S_ISREG(st.st_mode)) {
+        found.entry = EntryOfMode(st.st_mode);
+        return found;
     }
-    ::close(fd);
+    TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        // Gone meanwhile, or another user's we may not read; ELOOP: a link
+        // came in its place.
+        found.entry = errno == ELOOP ? TLockEntry::Link : TLockEntry::None;
+        return found;
+    }
+    found.entry = ::fstat(fd.get(), &found.st) == 0 ? EntryOfMode(found.st.st_mode) : TLockEntry::None;
+    if (found.entry != TLockEntry::File)
+        return found;
+    found.size = found.st.st_size;
+    if (found.st.st_size > static_cast<off_t>(LongestLockFile)) {
+        found.tooLong = true;
+        return found;
+    }
+    // One more than a lock holds: a file that grew since it was looked at.
+    found.bytes.resize(LongestLockFile + 1);
+    std::size_t got = 0;
+    while (got < found.bytes.size()) {
+        const ssize_t n = ::read(fd.get(), found.bytes.data() + got, found.bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    found.bytes.resize(got);
+    if (got > LongestLockFile) {
+        found.tooLong = true;
+        found.size = static_cast<std::int64_t>(got);
+        found.bytes.clear();
+    }
+    found.fd = std::move(fd);
     return found;
 }
 
@@ -146,20 +188,75 @@ std::string CanonicalPath(const std::string& path)
     return canonical;
 }
 
-// Removes the stale lock at `path` that read `bytes`, as Qt removes one:
-// under its ".rmlock", so that no other program that removes it meanwhile
-// sees its own new lock go; and only while it still reads the same.
-void RemoveStaleLock(const std::string& path, const std::string& bytes)
+// Whether a program keeps the opened lock file locked. Every holder of a
+// lock in Qt's format does, for as long as it lives.
+bool KeptLocked(const TLockName& lock)
 {
-    // QLockFile reads whatever lies under its name: only a regular file or nothing.
-    if (CannotBeJudged(LookAtLockName(path + ".rmlock").entry))
+    if (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        ::flock(lock.fd.get(), LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+// Milliseconds since the file was last written; a time ahead of the clock
+// counts as far.
+std::int64_t AgeMs(const struct stat& st)
+{
+    const auto written = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                                        std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now() - written);
+    return age.count() < 0 ? -age.count() : age.count();
+}
+
+// Whether a lock under Qt's name is stale: its process is gone; or, in Qt's
+// format or in none, nobody keeps it locked and it is older than Qt waits.
+bool IsStale(const TLockName& lock, const TPortLockText& text)
+{
+    if (text.format != TPortLockFormat::None && !ProcessExists(text.pid))
+        return true;
+    if (text.format != TPortLockFormat::Qt && text.format != TPortLockFormat::None)
+        return false;
+    return AgeMs(lock.st) > StaleQtLockMs && !KeptLocked(lock);
+}
+
+// Removes the stale lock at `path`, only while the opened file still stands
+// under the name and nobody keeps it locked; the lock taken for the removal
+// keeps the next judge of it waiting for the moment it takes.
+void RemoveStaleLock(const std::string& path, const TLockName& lock)
+{
+    if (::flock(lock.fd.get(), LOCK_EX | LOCK_NB) != 0)
         return;
-    QLockFile removing(QString::fromStdString(path + ".rmlock"));
-    if (!removing.tryLock(0))
-        return;
-    const TLockName now = LookAtLockName(path);
-    if (now.entry == TLockEntry::File && now.bytes == bytes)
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) == 0 && now.st_dev == lock.st.st_dev && now.st_ino == lock.st.st_ino)
         ::unlink(path.c_str());
+    ::flock(lock.fd.get(), LOCK_UN);
+}
+
+// The first line of a small file of the system, without its newline.
+std::string FirstLineOf(const char* path)
+{
+    TFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return {};
+    char text[128];
+    const ssize_t n = ::read(fd.get(), text, sizeof text);
+    if (n <= 0)
+        return {};
+    std::string line(text, static_cast<std::size_t>(n));
+    return line.substr(0, line.find('\n'));
+}
+
+// The program's file name, as Qt names a process in its lock.
+std::string ProgramName()
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return program_invocation_short_name;
+    const std::string exe(path, static_cast<std::size_t>(n));
+    return exe.substr(exe.find_last_of('/') + 1);
 }
 
 }  // namespace
@@ -195,7 +292,12 @@ bool ProcessExists(long pid)
 {
     if (pid <= 0 || pid > INT_MAX)
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A process that ended but was not reaped yet holds nothing any more.
+    const std::string stat = FirstLineOf(("/proc/" + std::to_string(pid) + "/stat").c_str());
+    const std::size_t name = stat.rfind(')');
+    return name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] != 'Z';
 }
 
 std::vector<std::string> SerialLockFolders()
@@ -255,16 +357,93 @@ TPortLock ForeignPortLock(const std::string& device, const std::vector<std::stri
                 return {path, TPortLockFormat::NotAFile, 0, found.entry};
             if (found.entry != TLockEntry::File || !exists)
                 continue;
+            if (found.tooLong)
+                return {path, TPortLockFormat::TooLong, 0, found.entry, found.size};
             const TPortLockText text = ParsePortLock(found.bytes);
+            if (i == 0) {
+                if (IsStale(found, text)) {
+                    RemoveStaleLock(path, found);
+                    continue;
+                }
+            }
             if (text.format == TPortLockFormat::None || text.format == TPortLockFormat::Qt)
                 continue;
             if (ProcessExists(text.pid))
                 return {path, text.format, text.pid, found.entry};
-            if (i == 0)
-                RemoveStaleLock(path, found.bytes);
         }
     }
     return {};
+}
+
+std::string OwnLockText()
+{
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        host[0] = 0;
+    return std::to_string(::getpid()) + "\n" + ProgramName() + "\n" + host + "\n" + FirstLineOf("/etc/machine-id") +
+           "\n" + FirstLineOf("/proc/sys/kernel/random/boot_id") + "\n";
+}
+
+bool TOwnPortLock::Take(const std::string& device, bool& taken, std::string& why,
+                        const std::vector<std::string>& folders)
+{
+    Release();
+    taken = false;
+    if (folders.empty()) {
+        why = "chybí složka zámků portů";
+        return false;
+    }
+    const std::string folder = IncludeTrailingPathDelimiter(folders.front());
+    const std::string path = folder + SerialLockNames(device).front();
+    // The whole lock is written into a name of its own first.
+    static std::mt19937_64 random{std::random_device{}()};
+    std::string made;
+    TFd fd;
+    for (int attempt = 0; attempt < 8 && fd.get() < 0; ++attempt) {
+        made = path + ".lumo-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        fd = TFd(::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+        if (fd.get() < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd.get() < 0) {
+        why = "zámek portu nelze vytvořit ve složce " + folders.front() + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const std::string text = OwnLockText();
+    const bool written = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+                         ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int writeError = errno;
+    const bool linked = written && ::link(made.c_str(), path.c_str()) == 0;
+    const int linkError = errno;
+    ::unlink(made.c_str());
+    if (!written) {
+        why = "zámek portu nelze zapsat do složky " + folders.front() + " (" + std::strerror(writeError) + ")";
+        return false;
+    }
+    if (!linked) {
+        if (linkError == EEXIST)
+            taken = true;
+        else
+            why = "zámek portu " + path + " nelze vytvořit (" + std::strerror(linkError) + ")";
+        return false;
+    }
+    fd_ = fd.release();
+    path_ = path;
+    return true;
+}
+
+void TOwnPortLock::Release()
+{
+    if (fd_ < 0)
+        return;
+    struct stat own {};
+    struct stat now {};
+    if (::fstat(fd_, &own) == 0 && ::lstat(path_.c_str(), &now) == 0 && now.st_dev == own.st_dev &&
+        now.st_ino == own.st_ino)
+        ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
 }
 
 }  // namespace platform

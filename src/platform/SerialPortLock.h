@@ -8,19 +8,18 @@
 //   - the pid as the 4 bytes of a C int (old UUCP);
 //   - Qt's own lock (the serial port component's): the pid, the program, the
 //     host and more, each on a line of its own.
-// Qt takes only its own format at its word. In the FHS format it reads the
-// pid but finds no program name, which never matches the one of a running
-// process: it deletes the lock of a living process at once and opens the
-// port under it. The other two it cannot read and judges by their age: it
-// deletes them once they are half a minute old, whether their process lives
-// or not, and refuses the port while one of a gone process is younger. Its
-// own lock it judges rightly: the holder keeps the file locked for as long
-// as it lives, and Qt deletes it only once that lock is free.
+// The program keeps its own lock in Qt's format under Qt's name, so that
+// other programs judge it as they always did; it judges every other lock
+// here, and nothing but this code opens, reads, makes or removes anything in
+// the lock folders.
 //
 // The lock folder is open to every local user, and anything may lie under
 // a lock name. Only a regular file is read, without waiting and without
-// following a link: a FIFO without a writer, or a link to the port itself,
-// would hold a reader in open() or read() for good.
+// following a link, and no further than a lock's length: a FIFO without a
+// writer, or a link to the port itself, would hold a reader in open() or
+// read() for good, and a huge file would cost its whole size to read.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +33,7 @@ enum class TPortLockFormat {
     Binary,   // the pid as the 4 bytes of a C int
     Qt,       // Qt's own lock: the pid, then the program on the next line, and on
     NotAFile, // no regular file under the lock name: no holder can be read from it
+    TooLong,  // a file longer than any lock: no holder can be read from it either
 };
 
 // What lies under a lock name.
@@ -76,21 +76,63 @@ struct TPortLock {
     TPortLockFormat format = TPortLockFormat::None;
     long pid = 0;
     TLockEntry entry = TLockEntry::None;  // what lies at `path`
+    std::int64_t size = 0;                // of a TooLong file, in bytes
 };
+
+// The longest lock file any format writes; a longer file is none of them.
+inline constexpr std::size_t LongestLockFile = 512;
+
+// A lock in Qt's format that no program keeps locked is stale after this
+// long, as Qt judges it (also while its process lives).
+inline constexpr std::int64_t StaleQtLockMs = 30000;
 
 // The lock by which another program holds `device`: a lock file under one
 // of its names in one of the folders, in a format other than Qt's, whose
-// process exists. Such a lock is never touched. One of a process that is
-// gone, under the name Qt locks the device by, is stale and goes (as Qt
-// itself removes a stale lock, under its ".rmlock"), so that Qt's open can
-// take the port; nothing else is removed. Qt's own lock and a file of no
-// known format are left to Qt; a lock file of a device that does not exist
-// holds nothing.
+// process exists. Such a lock is never touched.
+// A stale lock under Qt's name goes, so that the program's own can take the
+// name: one whose process is gone, in any format, and one in Qt's format
+// (or in none) that no program keeps locked and that is older than
+// StaleQtLockMs. It is removed only while the same file stands under the
+// name. A lock in Qt's format that is not stale is left, and the name it
+// takes keeps the program's own lock out (TOwnPortLock). A stale lock under
+// any other name is its program's to clear; it holds nothing. A lock file of
+// a device that does not exist holds nothing.
 // Anything but a regular file under one of the names, or under the
-// ".rmlock" Qt removes a stale lock of its own name under, is a lock that
-// cannot be judged (format NotAFile, its kind in `entry`): the device counts
-// as held, also when it does not exist (Qt reads its own name before it
-// looks for the device), and the entry is not touched. Nothing here waits.
+// ".rmlock" Qt removes a stale lock of its own name under, and a file longer
+// than any lock, is a lock that cannot be judged (format NotAFile or
+// TooLong, its kind in `entry`): the device counts as held, the entry is
+// not touched. Non-files hold also a device that does not exist. Nothing
+// here waits.
 TPortLock ForeignPortLock(const std::string& device, const std::vector<std::string>& folders = SerialLockFolders());
+
+// The program's own lock of a port: Qt's format (the pid, the program, the
+// host, the machine's and the boot's ids, a line each) under Qt's name in
+// the first of the lock folders. It is written whole into a file of its own
+// and linked into place, which fails when the name is taken: no program ever
+// sees half a lock, and a link or anything else under the name is never
+// followed. The file stays locked (flock) for as long as it is held, and
+// goes when it is given up, only while the name still leads to it.
+class TOwnPortLock {
+public:
+    TOwnPortLock() = default;
+    ~TOwnPortLock() { Release(); }
+    TOwnPortLock(const TOwnPortLock&) = delete;
+    TOwnPortLock& operator=(const TOwnPortLock&) = delete;
+
+    // False when the name is taken (`taken`) or the lock cannot be made
+    // (`why`, with the folder named).
+    bool Take(const std::string& device, bool& taken, std::string& why,
+              const std::vector<std::string>& folders = SerialLockFolders());
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+    const std::string& Path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// The text of the program's own lock in Qt's format, for this process.
+std::string OwnLockText();
 
 }  // namespace platform

@@ -67,8 +67,8 @@ struct EFT4000Family {
     // Same printer hardware as the FM4000: the same pauses on the line.
     // Hardware flow control; one more attempt to open the port after 100 ms.
     // The longest answer: ACK or NAK, a two-byte length and as many data bytes.
-    static constexpr devstack::TSerialLineSettings LineSettings{.FlowControl = QSerialPort::HardwareControl,
-                                                                .LongestAnswer = 1 + 2 + 65535};
+    static constexpr devstack::TSerialLineSettings LineSettings{
+        .FlowControl = devstack::TSerialPort::HardwareControl, .LongestAnswer = 1 + 2 + 65535};
     // The communicator holder keeps the open port this long after a use;
     // the file exchange looks at the vendor's folders this often.
     static constexpr int HolderLifetimeMs = 5000;

@@ -53,8 +53,8 @@ struct FT4000Family {
     // once the line has been quiet for a tenth of a second.
     // Hardware flow control; one more attempt to open the port after 100 ms.
     // The longest answer: a two-byte length and as many data bytes.
-    static constexpr devstack::TSerialLineSettings LineSettings{.FlowControl = QSerialPort::HardwareControl,
-                                                                .LongestAnswer = 2 + 65535};
+    static constexpr devstack::TSerialLineSettings LineSettings{
+        .FlowControl = devstack::TSerialPort::HardwareControl, .LongestAnswer = 2 + 65535};
     // The communicator holder keeps the open port this long after a use;
     // the file exchange looks at the vendor's folders this often.
     static constexpr int HolderLifetimeMs = 5000;
