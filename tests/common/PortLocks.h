@@ -102,6 +102,11 @@ inline std::string PidLineLockText(long pid)
     std::snprintf(text, sizeof text, "%10ld minicom jan\n", pid);
     return text;
 }
+// As Qt 6 writes its own: the pid, the program, the host, the machine and the boot.
+inline std::string QtLockText(long pid)
+{
+    return std::to_string(pid) + "\nlumo\npokladna-č1\n0f1e2d3c\n6b5a4938-2716\n";
+}
 inline std::string BinaryLockText(long pid)
 {
     const std::int32_t value = static_cast<std::int32_t>(pid);
@@ -170,7 +175,11 @@ enum class TLockEntryKind {
     Folder,
     Socket,
     Device,  // a node of the port's own device numbers (needs the right to make one)
+    LongFile,  // a file of 2 GiB (sparse): a reader of it all would take its whole size
 };
+
+// The size of a LongFile.
+inline constexpr std::int64_t LongLockFileSize = 2LL << 30;
 
 inline const char* LockEntryKindName(TLockEntryKind kind)
 {
@@ -182,6 +191,7 @@ inline const char* LockEntryKindName(TLockEntryKind kind)
     case TLockEntryKind::Folder: return "Folder";
     case TLockEntryKind::Socket: return "Socket";
     case TLockEntryKind::Device: return "Device";
+    case TLockEntryKind::LongFile: return "LongFile";
     }
     return "";
 }
@@ -235,6 +245,10 @@ public:
                     ::mknod(path_.c_str(), S_IFCHR | 0600, st.st_rdev) == 0;
             break;
         }
+        case TLockEntryKind::LongFile:
+            std::ofstream(path_, std::ios::binary) << "      4711\n";
+            made_ = ::truncate(path_.c_str(), LongLockFileSize) == 0;
+            break;
         }
         made_ = made_ && ::lstat(path_.c_str(), &made_as_) == 0;
         link_ = ReadLink();
@@ -245,12 +259,31 @@ public:
 
     const std::string& Path() const { return path_; }
     bool Made() const { return made_; }
-    // It is there as it was made: the same entry, a link leading where it led.
+    // It is there as it was made: the same entry, a link leading where it led,
+    // a file of the same size and time.
     bool Untouched() const
     {
         struct stat now {};
         return made_ && ::lstat(path_.c_str(), &now) == 0 && now.st_ino == made_as_.st_ino &&
-               now.st_mode == made_as_.st_mode && now.st_rdev == made_as_.st_rdev && ReadLink() == link_;
+               now.st_mode == made_as_.st_mode && now.st_rdev == made_as_.st_rdev && ReadLink() == link_ &&
+               now.st_size == made_as_.st_size && now.st_mtim.tv_sec == made_as_.st_mtim.tv_sec &&
+               now.st_mtim.tv_nsec == made_as_.st_mtim.tv_nsec;
+    }
+    // What the port's busy text says of it after "(zámek <path> ".
+    std::string HeldWords() const
+    {
+        switch (kind_) {
+        case TLockEntryKind::Fifo: return "není soubor, ale pojmenovaná roura";
+        case TLockEntryKind::LinkToTheDevice:
+        case TLockEntryKind::LinkToALockFile:
+        case TLockEntryKind::DanglingLink: return "není soubor, ale symbolický odkaz";
+        case TLockEntryKind::Folder: return "není soubor, ale složka";
+        case TLockEntryKind::Socket: return "není soubor, ale socket";
+        case TLockEntryKind::Device: return "není soubor, ale znakové zařízení";
+        case TLockEntryKind::LongFile:
+            return "je soubor delší než zámek (" + std::to_string(LongLockFileSize) + " bajtů)";
+        }
+        return {};
     }
     // Once: the name may be another's lock by the next time.
     void Remove()

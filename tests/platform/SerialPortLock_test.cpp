@@ -6,14 +6,20 @@
 // lock names are no other test's.
 #include "platform/SerialPortLock.h"
 #include "common/PortLocks.h"
+#include "common/TestFiles.h"
 
 #include <QTemporaryDir>
+#include <QLockFile>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -86,10 +93,9 @@ std::string Binary(long pid)
 {
     return testfiles::BinaryLockText(pid);
 }
-// As Qt 6 writes it: the pid, the program, the host, the machine and the boot.
 std::string QtLines(long pid)
 {
-    return std::to_string(pid) + "\nlumo\npokladna-č1\n0f1e2d3c\n6b5a4938-2716\n";
+    return testfiles::QtLockText(pid);
 }
 std::string NotALock(long)
 {
@@ -151,6 +157,9 @@ enum class THolder { Living, Gone };
 // Which of the port's names the lock goes by, and in which folder.
 enum class TName { Qt, Fhs, Numbers, QtOfTheDeviceALinkLeadsTo, QtInTheSecondFolder };
 
+// How old the lock is, and whether a program keeps it locked (flock).
+enum class TAge { JustNow, HalfAMinuteAgo, AnHourAgo, AnHourAhead, AnHourAgoKeptLocked };
+
 struct TLockCase {
     const char* name;
     std::string (*bytes)(long pid);
@@ -158,6 +167,7 @@ struct TLockCase {
     TName lockName;
     bool held;  // the port is kept from us
     bool kept;  // the file is there as it was
+    TAge age = TAge::JustNow;
 };
 
 void PrintTo(const TLockCase& c, std::ostream* os)
@@ -204,8 +214,30 @@ TEST_P(ForeignPortLock, OfALivingProcessHoldsThePortAndOfAGoneOneGoesUnderQtsNam
     }
     const std::string bytes = c.bytes(holder.Pid());
     TLockFileAt lock(path, bytes);
+    const auto now = fs::file_time_type::clock::now();
+    switch (c.age) {
+    case TAge::JustNow:
+        break;
+    case TAge::HalfAMinuteAgo:
+        fs::last_write_time(path, now - std::chrono::seconds(29));
+        break;
+    case TAge::AnHourAgo:
+    case TAge::AnHourAgoKeptLocked:
+        fs::last_write_time(path, now - std::chrono::hours(1));
+        break;
+    case TAge::AnHourAhead:
+        fs::last_write_time(path, now + std::chrono::hours(1));
+        break;
+    }
+    int kept = -1;
+    if (c.age == TAge::AnHourAgoKeptLocked) {
+        kept = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(kept, LOCK_EX | LOCK_NB), 0);
+    }
 
     const platform::TPortLock found = platform::ForeignPortLock(opened, {first, second});
+    if (kept >= 0)
+        ::close(kept);
     if (c.held) {
         EXPECT_EQ(found.path, path);
         EXPECT_EQ(found.pid, holder.Pid());
@@ -231,11 +263,30 @@ INSTANTIATE_TEST_SUITE_P(
         TLockCase{"PidLineOfAGoneProcess", PidLine, THolder::Gone, TName::Qt, false, false},
         TLockCase{"BinaryOfALivingProcess", Binary, THolder::Living, TName::Qt, true, true},
         TLockCase{"BinaryOfAGoneProcess", Binary, THolder::Gone, TName::Qt, false, false},
-        // Qt judges its own: its holder keeps the file locked while it lives.
+        // Qt's own format is judged as Qt judges it: its holder keeps the file
+        // locked while it lives; one nobody keeps locked is stale after 30 s,
+        // one of a gone process at once. A lock that is not stale is left:
+        // it keeps the name from the program's own lock, which holds the port.
         TLockCase{"QtOfALivingProcess", QtLines, THolder::Living, TName::Qt, false, true},
-        TLockCase{"QtOfAGoneProcess", QtLines, THolder::Gone, TName::Qt, false, true},
+        TLockCase{"QtOfALivingProcessHalfAMinuteOld", QtLines, THolder::Living, TName::Qt, false, true,
+                  TAge::HalfAMinuteAgo},
+        TLockCase{"QtOfALivingProcessAnHourOld", QtLines, THolder::Living, TName::Qt, false, false,
+                  TAge::AnHourAgo},
+        TLockCase{"QtOfALivingProcessFromAnHourAhead", QtLines, THolder::Living, TName::Qt, false, false,
+                  TAge::AnHourAhead},
+        TLockCase{"QtKeptLockedAnHourOld", QtLines, THolder::Living, TName::Qt, false, true,
+                  TAge::AnHourAgoKeptLocked},
+        TLockCase{"QtOfAGoneProcess", QtLines, THolder::Gone, TName::Qt, false, false},
+        TLockCase{"QtOfAGoneProcessKeptLocked", QtLines, THolder::Gone, TName::Qt, false, true,
+                  TAge::AnHourAgoKeptLocked},
         TLockCase{"NoKnownFormat", NotALock, THolder::Living, TName::Qt, false, true},
+        TLockCase{"NoKnownFormatAnHourOld", NotALock, THolder::Living, TName::Qt, false, false, TAge::AnHourAgo},
         TLockCase{"EmptyFile", Empty, THolder::Living, TName::Qt, false, true},
+        TLockCase{"EmptyFileAnHourOld", Empty, THolder::Living, TName::Qt, false, false, TAge::AnHourAgo},
+        // Under another name, Qt's format and none are nobody's to judge.
+        TLockCase{"QtByTheBaseNameOfAGoneProcess", QtLines, THolder::Gone, TName::Fhs, false, true},
+        TLockCase{"NoKnownFormatByTheBaseNameAnHourOld", NotALock, THolder::Living, TName::Fhs, false, true,
+                  TAge::AnHourAgo},
         TLockCase{"FhsByTheBaseNameOfALivingProcess", AsciiFhs, THolder::Living, TName::Fhs, true, true},
         TLockCase{"FhsByTheDeviceNumbersOfALivingProcess", AsciiFhs, THolder::Living, TName::Numbers, true, true},
         TLockCase{"FhsOfTheDeviceALinkLeadsTo", AsciiFhs, THolder::Living, TName::QtOfTheDeviceALinkLeadsTo, true,
@@ -268,6 +319,7 @@ platform::TLockEntry EntrySeen(TLockEntryKind kind)
     case TLockEntryKind::Folder: return platform::TLockEntry::Folder;
     case TLockEntryKind::Socket: return platform::TLockEntry::Socket;
     case TLockEntryKind::Device: return platform::TLockEntry::CharacterDevice;
+    case TLockEntryKind::LongFile: return platform::TLockEntry::File;
     }
     return platform::TLockEntry::None;
 }
@@ -384,8 +436,9 @@ TEST(SerialPortLock, AnEntryUnderQtsNameHoldsAMissingDevice)
     EXPECT_TRUE(entry.Untouched());
 }
 
-// A lock file we may not read (another user's, mode 600) is judged as it
-// was before: by Qt, which reads it without a wait; it holds nothing here.
+// A lock file we may not read (another user's, mode 600) under another name
+// than Qt's holds nothing: no holder can be read from it. (Under Qt's name it
+// keeps the program's own lock from the name.)
 TEST(SerialPortLock, ALockFileWeMayNotReadIsLeftToQt)
 {
     TPtyDevice device;
@@ -473,6 +526,188 @@ TEST(SerialPortLock, AProcessOfAnotherUserExists)
     if (WEXITSTATUS(status) == 3)
         GTEST_SKIP() << "the process of root may be signalled here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file longer than any lock under one of the port's names (every local
+// user may write there; a sparse one costs no disk): no holder can be read
+// from it. It holds the port, named with its size, unread and untouched; one
+// of a lock's length is read as before.
+TEST(SerialPortLock, AFileLongerThanALockHoldsThePortUnread)
+{
+    TPtyDevice device;
+    ASSERT_FALSE(device.Path().empty());
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const struct {
+        TPortLockName name;
+        std::int64_t size;
+        bool held;
+    } cases[] = {
+        {TPortLockName::Qt, 2LL << 30, true},
+        {TPortLockName::Fhs, 2LL << 30, true},
+        {TPortLockName::Numbers, 6LL << 30, true},
+        {TPortLockName::Qt, platform::LongestLockFile + 1, true},
+        {TPortLockName::Qt, platform::LongestLockFile, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = testfiles::PortLockPath(folder, device.Path(), c.name);
+        SCOPED_TRACE(path + " of " + std::to_string(c.size) + " bytes");
+        {
+            std::ofstream(path, std::ios::binary) << "      4711\n";
+        }
+        fs::resize_file(path, static_cast<std::uintmax_t>(c.size));
+        const auto written = fs::last_write_time(path) - std::chrono::seconds(10);
+        fs::last_write_time(path, written);
+        const platform::TPortLock found = platform::ForeignPortLock(device.Path(), {folder});
+        if (c.held) {
+            EXPECT_EQ(found.path, path);
+            EXPECT_EQ(found.format, TPortLockFormat::TooLong);
+            EXPECT_EQ(found.entry, platform::TLockEntry::File);
+            EXPECT_EQ(found.size, c.size);
+        } else {
+            EXPECT_EQ(found.path, "");
+        }
+        ASSERT_TRUE(fs::exists(path)) << "a file nobody can judge stays";
+        EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(path)), c.size);
+        EXPECT_EQ(fs::last_write_time(path), written);
+        fs::remove(path);
+    }
+}
+
+// The program's own lock: Qt's format under Qt's name in the first folder,
+// kept locked, so that Qt and the program's judges take it as held; made
+// whole under a name of its own and linked into place, so nothing else is
+// left in the folder; given up only while the name still leads to it.
+class OwnPortLock : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(device.Path().empty());
+        fs::create_directories(first);
+        fs::create_directories(second);
+    }
+
+    // What lies in a folder besides `except`.
+    static std::vector<std::string> Others(const std::string& folder, const std::string& except = {})
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().string() != except)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    TPtyDevice device;
+    QTemporaryDir dir;
+    const std::string first = dir.path().toStdString() + "/zámky č. 1";
+    const std::string second = dir.path().toStdString() + "/run-lock";
+};
+
+TEST_F(OwnPortLock, TakesQtsNameInQtsFormatKeptLockedAndGivesItUp)
+{
+    platform::TOwnPortLock own;
+    bool taken = true;
+    std::string why;
+    ASSERT_TRUE(own.Take(device.Path(), taken, why, {first, second})) << why;
+    EXPECT_FALSE(taken);
+    const std::string path = first + "/" + device.QtLockName();
+    EXPECT_EQ(own.Path(), path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const platform::TPortLockText text = platform::ParsePortLock(bytes);
+    EXPECT_EQ(text.format, TPortLockFormat::Qt) << bytes;
+    EXPECT_EQ(text.pid, ::getpid());
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 5) << bytes;
+    EXPECT_EQ(Others(first, path), std::vector<std::string>{}) << "nothing but the lock is left";
+    EXPECT_TRUE(Others(second).empty());
+
+    // Kept locked: another program's look finds it held, also an hour on.
+    const int look = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(look, 0);
+    EXPECT_NE(::flock(look, LOCK_EX | LOCK_NB), 0);
+    ::close(look);
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+    EXPECT_EQ(platform::ForeignPortLock(device.Path(), {first, second}).path, "");
+    EXPECT_TRUE(fs::exists(path));
+    QLockFile qt(QString::fromStdString(path));
+    EXPECT_FALSE(qt.tryLock(0)) << "Qt takes it as held";
+
+    // Nobody takes the name twice.
+    platform::TOwnPortLock again;
+    EXPECT_FALSE(again.Take(device.Path(), taken, why, {first, second}));
+    EXPECT_TRUE(taken);
+
+    own.Release();
+    EXPECT_FALSE(own.Held());
+    EXPECT_TRUE(Others(first).empty());
+}
+
+// Whatever stands under the name (a lock, a FIFO, a link wherever it leads,
+// a folder) keeps the name from the program's own lock: nothing is followed,
+// opened or replaced, and nothing is left beside it.
+TEST_F(OwnPortLock, AnythingUnderTheNameKeepsItTaken)
+{
+    const std::string path = first + "/" + device.QtLockName();
+    for (const TLockEntryKind kind : {TLockEntryKind::Fifo, TLockEntryKind::DanglingLink,
+                                      TLockEntryKind::LinkToALockFile, TLockEntryKind::LinkToTheDevice,
+                                      TLockEntryKind::Folder}) {
+        SCOPED_TRACE(testfiles::LockEntryKindName(kind));
+        testfiles::TLockEntryAt entry(path, kind, device.Path());
+        ASSERT_TRUE(entry.Made());
+        const std::string target = kind == TLockEntryKind::LinkToALockFile ? path + "-zámek-č1" : "";
+        const std::string before = target.empty() ? "" : testfiles::ReadFile(target);
+        platform::TOwnPortLock own;
+        bool taken = false;
+        std::string why;
+        EXPECT_FALSE(own.Take(device.Path(), taken, why, {first}));
+        EXPECT_TRUE(taken) << why;
+        EXPECT_TRUE(entry.Untouched());
+        EXPECT_FALSE(fs::exists(path + "-nikde-ž")) << "a dangling link's target was made";
+        if (!target.empty()) {
+            EXPECT_EQ(testfiles::ReadFile(target), before);
+        }
+        std::vector<std::string> left = Others(first, path);
+        std::erase(left, fs::path(target).filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+    {
+        TLockFileAt lock(path, AsciiFhs(::getpid()));
+        platform::TOwnPortLock own;
+        bool taken = false;
+        std::string why;
+        EXPECT_FALSE(own.Take(device.Path(), taken, why, {first}));
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(lock.Bytes(), AsciiFhs(::getpid()));
+    }
+}
+
+// Given up, the lock goes only while the name still leads to it: another
+// program's lock that took its place (after someone removed ours) stays.
+TEST_F(OwnPortLock, AnotherFileUnderTheNameIsLeftWhenItIsGivenUp)
+{
+    platform::TOwnPortLock own;
+    bool taken = false;
+    std::string why;
+    ASSERT_TRUE(own.Take(device.Path(), taken, why, {first})) << why;
+    const std::string path = own.Path();
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    TLockFileAt other(path, AsciiFhs(::getpid()));
+    own.Release();
+    ASSERT_TRUE(other.Exists());
+    EXPECT_EQ(other.Bytes(), AsciiFhs(::getpid()));
+}
+
+// A lock folder that is missing or refuses the file: no lock, and why,
+// naming the folder; the name is not taken.
+TEST_F(OwnPortLock, AFolderWithoutRoomForItSaysWhy)
+{
+    platform::TOwnPortLock own;
+    bool taken = true;
+    std::string why;
+    const std::string missing = dir.path().toStdString() + "/chýba";
+    EXPECT_FALSE(own.Take(device.Path(), taken, why, {missing}));
+    EXPECT_FALSE(taken);
+    EXPECT_NE(why.find(missing), std::string::npos) << why;
 }
 
 }  // namespace

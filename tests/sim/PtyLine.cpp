@@ -66,8 +66,8 @@ bool HeldUnderItsName(const std::string& device)
 TPtyLine::TPtyLine()
 {
     // The kernel hands out the lowest free number, so this line may be the
-    // one another test's program has just closed. Qt closes the device before
-    // it removes its lock file: for a moment the lock is still there under a
+    // one another test's program has just closed. A port is closed before
+    // its lock file goes: for a moment the lock is still there under a
     // living process, and our program would find its own line held. Such a
     // number is kept aside (so that it cannot come back) and another taken.
     std::vector<int> aside;

@@ -43,12 +43,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include <csignal>
 #include <fcntl.h>
@@ -293,10 +297,16 @@ protected:
     // returns the answer in UTF-8.
     std::string Send(std::string& errors, const std::string& kind = "sale")
     {
+        return SendText(RequestText(kind), errors, kind);
+    }
+
+    // Sends that request text of that kind, by a one-shot run.
+    std::string SendText(const std::string& text, std::string& errors, const std::string& kind = "sale")
+    {
         const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
         const std::string answer = base + "Data/Out/" + kind + ".ars";
         fs::remove(answer);
-        testfiles::WriteFile(request, RequestText(kind));
+        testfiles::WriteFile(request, text);
         programtest::TRunOptions options;
         options.waitMs = 120000;
         options.environment = {{"FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi")}};
@@ -481,22 +491,35 @@ INSTANTIATE_TEST_SUITE_P(
 // Anything but a lock file under one of the port's lock names in the lock
 // folder (every local user may write there) while Lumo runs in TCP/IP
 // mode: a FIFO, a link to the port itself, to a lock file or nowhere, a
-// folder, a socket, a node of the port's device. The sale is answered as
+// folder, a socket, a node of the port's device, a file of 2 GiB (which is
+// not read: Lumo's memory stays as it was). The sale is answered as
 // for a port another program holds (-1000, the entry named, nothing kept),
 // nothing is printed and the entry stays as it was; another client's ping
 // is answered meanwhile. Once the entry is gone the same sale (its id) is
 // printed once and answered 2001, and Lumo ends on SIGTERM. A Lumo that
 // waited on the entry would answer neither and be killed with the test.
-using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
-
-class LockNameEntry : public DeviceWay, public testing::WithParamInterface<TEntryCase> {
+// The register's Lumo in TCP/IP mode, started by the test.
+class TcpLumo : public DeviceWay {
 protected:
-    ~LockNameEntry() override
+    ~TcpLumo() override
     {
         if (lumo.state() != QProcess::NotRunning) {
             lumo.kill();
             lumo.waitForFinished(5000);
         }
+    }
+
+    // The serial register behind a free port of the loopback.
+    void ConfigureSerial()
+    {
+        {
+            QTcpServer free;
+            ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+            tcpPort = free.serverPort();
+        }
+        const TNotReachedCase serial{"", TFamily::FM4000Serial, true, "-1000"};
+        Configure(serial);
+        Mend(serial);
     }
 
     // Starts Lumo; it is ready once its port takes connections.
@@ -525,23 +548,40 @@ protected:
         return log;
     }
 
+    // Ends Lumo by SIGTERM: it obeys.
+    void Terminate()
+    {
+        ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+        // It may have ended already while the answers were awaited.
+        EXPECT_TRUE(programtest::Ended(lumo, 30000)) << Log();
+        EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit) << Log();
+        EXPECT_EQ(lumo.exitCode(), 0) << Log();
+    }
+
+    // The most memory Lumo has held so far, in kB (VmHWM).
+    std::int64_t PeakMemoryKb()
+    {
+        std::ifstream status("/proc/" + std::to_string(lumo.processId()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stoll(line.substr(6));
+        return -1;
+    }
+
     QProcess lumo;
     std::string log;
 };
+
+using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
+
+class LockNameEntry : public TcpLumo, public testing::WithParamInterface<TEntryCase> {};
 
 TEST_P(LockNameEntry, HoldsThePortWithoutAWaitAndOnceGoneTheSaleIsPrintedOnce)
 {
     const auto [kind, name] = GetParam();
     if (::access("/var/lock", W_OK) != 0)
         GTEST_SKIP() << "no lock folder to write in";
-    {
-        QTcpServer free;
-        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
-        tcpPort = free.serverPort();
-    }
-    const TNotReachedCase serial{"", TFamily::FM4000Serial, true, "-1000"};
-    Configure(serial);
-    Mend(serial);
+    ConfigureSerial();
     // Under the names of the pseudo-terminal: no other test's.
     const std::string device = printer->Line().SlavePath();
     testfiles::TLockEntryAt entry(testfiles::PortLockPath("/var/lock", device, name), kind, device);
@@ -556,24 +596,20 @@ TEST_P(LockNameEntry, HoldsThePortWithoutAWaitAndOnceGoneTheSaleIsPrintedOnce)
     const std::string busy = Answer(*saleClient);
     const std::string ping = Answer(*pingClient);
     const std::string held = "Port COM" + std::to_string(Port) + " nelze otevřít: drží ho jiný program (zámek " +
-                             entry.Path() + " není soubor, ale ";
+                             entry.Path() + " " + entry.HeldWords() + ")";
     EXPECT_NE(busy.find("code=\"-1000\""), std::string::npos) << busy << Log();
     EXPECT_NE(busy.find(held), std::string::npos) << busy;
     EXPECT_NE(programtest::LineWith(Log(), "se k zařízení nedostal").find(held), std::string::npos) << Log();
     EXPECT_NE(ping.find(" type=\"ping\""), std::string::npos) << "another client is answered: " << ping << Log();
     EXPECT_EQ(Sales(TFamily::FM4000Serial), 0);
     EXPECT_TRUE(entry.Untouched());
+    EXPECT_LT(PeakMemoryKb(), 512 * 1024) << "kB";
 
     entry.Remove();
     const std::string printed = Answer(*Sent(sale));
     EXPECT_NE(printed.find("code=\"2001\""), std::string::npos) << printed << Log();
     EXPECT_EQ(Sales(TFamily::FM4000Serial), 1) << "the same sale, printed once";
-
-    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
-    // It may have ended already while the answers were awaited.
-    EXPECT_TRUE(programtest::Ended(lumo, 30000)) << Log();
-    EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit) << Log();
-    EXPECT_EQ(lumo.exitCode(), 0) << Log();
+    Terminate();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -581,12 +617,126 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::Values(testfiles::TLockEntryKind::Fifo, testfiles::TLockEntryKind::LinkToTheDevice,
                                      testfiles::TLockEntryKind::LinkToALockFile,
                                      testfiles::TLockEntryKind::DanglingLink, testfiles::TLockEntryKind::Folder,
-                                     testfiles::TLockEntryKind::Socket, testfiles::TLockEntryKind::Device),
+                                     testfiles::TLockEntryKind::Socket, testfiles::TLockEntryKind::Device,
+                                     testfiles::TLockEntryKind::LongFile),
                      testing::Values(testfiles::TPortLockName::Qt, testfiles::TPortLockName::Fhs,
                                      testfiles::TPortLockName::Numbers)),
     [](const testing::TestParamInfo<TEntryCase>& info) {
         return std::string(testfiles::LockEntryKindName(std::get<0>(info.param))) + "Under" +
                testfiles::PortLockNameName(std::get<1>(info.param));
     });
+
+// What a local user can plant in the lock folder for Qt's stale-lock
+// removal, which Lumo's port no longer goes through: a stale lock under
+// Qt's name (Qt's own format, or the FHS one, of a process that is gone), a
+// stale lock under its ".rmlock", and a FIFO under ".rmlock.rmlock", where
+// Qt's removal of the removal lock would wait for good. Lumo takes the stale
+// lock's place and prints the sale (answered 2001, once), answers another
+// client meanwhile, leaves the other two entries as they were, answers the
+// sale sent again from what it kept, and ends on SIGTERM.
+class LockFolderAttack : public TcpLumo, public testing::WithParamInterface<bool> {};
+
+TEST_P(LockFolderAttack, StaleLocksBeforeAFifoUnderTheRemovalsRemoval)
+{
+    const bool qtFormat = GetParam();
+    if (::access("/var/lock", W_OK) != 0)
+        GTEST_SKIP() << "no lock folder to write in";
+    ConfigureSerial();
+    const std::string device = printer->Line().SlavePath();
+    const std::string name = testfiles::QtPortLockPath("/var/lock", device);
+    testfiles::TChildProcess gone;
+    gone.End();
+    const std::string staleText = qtFormat ? testfiles::QtLockText(gone.Pid()) : testfiles::FhsLockText(gone.Pid());
+    testfiles::TLockFileAt stale(name, staleText);
+    const std::string removalText = testfiles::QtLockText(gone.Pid());
+    std::ofstream(name + ".rmlock", std::ios::binary) << removalText;
+    testfiles::TLockEntryAt fifo(name + ".rmlock.rmlock", testfiles::TLockEntryKind::Fifo, device);
+    ASSERT_TRUE(fifo.Made());
+    Start();
+
+    const std::string sale = RequestText("sale");
+    const auto saleClient = Sent(sale);
+    const auto pingClient = Sent(RequestText("ping"));
+    const std::string printed = Answer(*saleClient);
+    const std::string ping = Answer(*pingClient);
+    EXPECT_NE(printed.find("code=\"2001\""), std::string::npos) << printed << Log();
+    EXPECT_NE(ping.find(" type=\"ping\""), std::string::npos) << "another client is answered: " << ping << Log();
+    EXPECT_EQ(Sales(TFamily::FM4000Serial), 1);
+    EXPECT_TRUE(fifo.Untouched());
+    EXPECT_EQ(testfiles::ReadFile(name + ".rmlock"), removalText);
+    EXPECT_NE(testfiles::ReadFile(name), staleText) << "the stale lock is gone";
+
+    const std::string again = Answer(*Sent(sale));
+    EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again << Log();
+    EXPECT_EQ(Sales(TFamily::FM4000Serial), 1) << "the same sale, printed once";
+    Terminate();
+    EXPECT_FALSE(fs::exists(name)) << "Lumo's own lock went with it";
+    fs::remove(name + ".rmlock");
+}
+
+INSTANTIATE_TEST_SUITE_P(LockFolder, LockFolderAttack, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "QtsFormat" : "FhsFormat");
+                         });
+
+// A FIFO swapped in and out under Qt's name every millisecond (rename, as a
+// local user can) while one-shot sales run: each run ends with an answer,
+// printed (2001) or told held (-1000, nothing kept); nothing waits on the
+// FIFO, and no sale is printed twice. Once the swapping stops, every sale
+// that was told held and is sent again is printed, once.
+TEST_F(DeviceWay, AFifoSwappedUnderTheLockNameHoldsNoSale)
+{
+    if (::access("/var/lock", W_OK) != 0)
+        GTEST_SKIP() << "no lock folder to write in";
+    const TNotReachedCase serial{"", TFamily::FM4000Serial, true, "-1000"};
+    Configure(serial);
+    // A printer that counts its documents: one sale after another.
+    printer = std::make_unique<sim::TFT4000PrinterSim>();
+    printer->LinkAsPort(base + "ports", Port);
+    printer->SetDefaultReply(sim::TFT4000PrinterSim::StatusCommand, {sim::TFT4000PrinterSim::FT4000Status(12345678)});
+    printer->CountDocuments([](int documents) {
+        return sim::TFT4000PrinterSim::InfoFileAnswer(23, {"FT1", std::to_string(41 + documents), "7"});
+    });
+    const std::string name = testfiles::QtPortLockPath("/var/lock", printer->Line().SlavePath());
+    const std::string parked = name + "-odložená-č1";
+    ASSERT_EQ(::mkfifo(parked.c_str(), 0644), 0);
+    std::atomic<bool> swapping{true};
+    std::thread swapper([&] {
+        while (swapping) {
+            ::rename(parked.c_str(), name.c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ::rename(name.c_str(), parked.c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    constexpr int SaleCount = 20;
+    std::vector<std::string> held;
+    int printed = 0;
+    for (int i = 0; i < SaleCount; ++i) {
+        const std::string sale = RequestText("sale");
+        std::string errors;
+        const std::string answer = SendText(sale, errors);
+        SCOPED_TRACE(answer + "\n" + errors);
+        if (answer.find("code=\"2001\"") != std::string::npos) {
+            ++printed;
+        } else {
+            EXPECT_NE(answer.find("code=\"-1000\""), std::string::npos);
+            EXPECT_NE(answer.find("nelze otevřít: drží ho jiný program"), std::string::npos);
+            held.push_back(sale);
+        }
+        EXPECT_EQ(Sales(TFamily::FM4000Serial), printed);
+    }
+    swapping = false;
+    swapper.join();
+    fs::remove(name);
+    fs::remove(parked);
+
+    for (const std::string& sale : held) {
+        std::string errors;
+        const std::string answer = SendText(sale, errors);
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << "\n" << errors;
+    }
+    EXPECT_EQ(Sales(TFamily::FM4000Serial), SaleCount) << "every sale printed once";
+}
 
 }  // namespace

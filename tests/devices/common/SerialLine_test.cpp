@@ -8,6 +8,8 @@
 #include "platform/SerialPortName.h"
 #include "sim/PtyLine.h"
 #include "common/PortLocks.h"
+#include "common/TestFiles.h"
+#include "platform/SerialPortLock.h"
 
 #include <QLockFile>
 #include <QSerialPort>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -154,18 +157,18 @@ TEST(LineTime, LongestAnswersAtTheLinesSpeed)
         const char* name;
         std::int64_t bytes;
         std::int32_t baud;
-        QSerialPort::DataBits dataBits;
-        QSerialPort::Parity parity;
-        QSerialPort::StopBits stopBits;
+        devstack::TSerialPort::DataBits dataBits;
+        devstack::TSerialPort::Parity parity;
+        devstack::TSerialPort::StopBits stopBits;
         std::int64_t ms;
     } cases[] = {
-        {"line4096_9600_8N1", 4096, 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 4267},
-        {"line4096_9600_8E1", 4096, 9600, QSerialPort::Data8, QSerialPort::EvenParity, QSerialPort::OneStop, 4694},
-        {"line4096_9600_7N2", 4096, 9600, QSerialPort::Data7, QSerialPort::NoParity, QSerialPort::TwoStop, 4267},
-        {"eePacket_9600", 65541, 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 68272},
-        {"fipFrame_115200", 65538, 115200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 5690},
-        {"oneByte_115200_roundsUp", 1, 115200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 1},
-        {"nothing", 0, 9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, 0},
+        {"line4096_9600_8N1", 4096, 9600, devstack::TSerialPort::Data8, devstack::TSerialPort::NoParity, devstack::TSerialPort::OneStop, 4267},
+        {"line4096_9600_8E1", 4096, 9600, devstack::TSerialPort::Data8, devstack::TSerialPort::EvenParity, devstack::TSerialPort::OneStop, 4694},
+        {"line4096_9600_7N2", 4096, 9600, devstack::TSerialPort::Data7, devstack::TSerialPort::NoParity, devstack::TSerialPort::TwoStop, 4267},
+        {"eePacket_9600", 65541, 9600, devstack::TSerialPort::Data8, devstack::TSerialPort::NoParity, devstack::TSerialPort::OneStop, 68272},
+        {"fipFrame_115200", 65538, 115200, devstack::TSerialPort::Data8, devstack::TSerialPort::NoParity, devstack::TSerialPort::OneStop, 5690},
+        {"oneByte_115200_roundsUp", 1, 115200, devstack::TSerialPort::Data8, devstack::TSerialPort::NoParity, devstack::TSerialPort::OneStop, 1},
+        {"nothing", 0, 9600, devstack::TSerialPort::Data8, devstack::TSerialPort::NoParity, devstack::TSerialPort::OneStop, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,6 +347,7 @@ struct LockFileCase {
     const char* name;
     std::string (*text)(long pid);
     TLockHolder holder;
+    bool namesTheLumo = false;  // Qt's format, as a Lumo locks: the holder probe may know it
 };
 
 void PrintTo(const LockFileCase& c, std::ostream* os)
@@ -386,7 +390,8 @@ TEST_P(LockedByAFile, OfALivingProcessHoldsThePortAndOfAGoneOneIsReplaced)
         line.Open();
         ADD_FAILURE() << "a port locked by a living process was opened";
     } catch (const devstack::TSerialPortBusy& e) {
-        EXPECT_EQ(std::string(e.what()), "Port COM7 nelze otevřít: drží ho jiný program");
+        EXPECT_EQ(std::string(e.what()), std::string("Port COM7 nelze otevřít: drží ho jiný program") +
+                                             (c.namesTheLumo ? " (běžící Lumo této základní složky, pid 4711)" : ""));
     }
     EXPECT_FALSE(line.IsOpen());
     ASSERT_TRUE(lock.Exists());
@@ -408,7 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LockFileCase{"PidLineGone", testfiles::PidLineLockText, TLockHolder::GoneJustNow},
                       LockFileCase{"BinaryLivingForAnHour", testfiles::BinaryLockText, TLockHolder::LivingForAnHour},
                       LockFileCase{"BinaryLivingJustNow", testfiles::BinaryLockText, TLockHolder::LivingJustNow},
-                      LockFileCase{"BinaryGone", testfiles::BinaryLockText, TLockHolder::GoneJustNow}),
+                      LockFileCase{"BinaryGone", testfiles::BinaryLockText, TLockHolder::GoneJustNow},
+                      LockFileCase{"QtLivingJustNow", testfiles::QtLockText, TLockHolder::LivingJustNow, true},
+                      LockFileCase{"QtGone", testfiles::QtLockText, TLockHolder::GoneJustNow}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Anything but a file under one of the port's lock names in the lock folder
@@ -452,7 +459,7 @@ private:
 struct LockEntryCase {
     testfiles::TLockEntryKind kind;
     testfiles::TPortLockName name;
-    const char* words;  // what the text calls it
+    const char* words;  // what the text says of it
 };
 
 void PrintTo(const LockEntryCase& c, std::ostream* os)
@@ -480,8 +487,8 @@ TEST_P(LockedByAnEntry, HoldsThePortNamedAndUntouchedWithoutAWait)
             line.Open();
             ADD_FAILURE() << "a port with " << path << " was opened";
         } catch (const devstack::TSerialPortBusy& e) {
-            EXPECT_EQ(std::string(e.what()), "Port COM7 nelze otevřít: drží ho jiný program (zámek " + path +
-                                                 " není soubor, ale " + c.words + ")");
+            EXPECT_EQ(std::string(e.what()),
+                      "Port COM7 nelze otevřít: drží ho jiný program (zámek " + path + " " + c.words + ")");
         }
         EXPECT_FALSE(watch && watch->SawAReader()) << "the FIFO was read";
     }
@@ -497,22 +504,32 @@ TEST_P(LockedByAnEntry, HoldsThePortNamedAndUntouchedWithoutAWait)
 INSTANTIATE_TEST_SUITE_P(
     SerialLine, LockedByAnEntry,
     ::testing::Values(
-        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::Qt, "pojmenovaná roura"},
-        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::Fhs, "pojmenovaná roura"},
-        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::Numbers, "pojmenovaná roura"},
-        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::QtsRemoval, "pojmenovaná roura"},
-        LockEntryCase{testfiles::TLockEntryKind::LinkToALockFile, testfiles::TPortLockName::Qt, "symbolický odkaz"},
-        LockEntryCase{testfiles::TLockEntryKind::DanglingLink, testfiles::TPortLockName::Qt, "symbolický odkaz"},
-        LockEntryCase{testfiles::TLockEntryKind::Folder, testfiles::TPortLockName::Qt, "složka"},
-        LockEntryCase{testfiles::TLockEntryKind::Socket, testfiles::TPortLockName::Qt, "socket"}),
+        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::Qt,
+                      "není soubor, ale pojmenovaná roura"},
+        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::Fhs,
+                      "není soubor, ale pojmenovaná roura"},
+        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::Numbers,
+                      "není soubor, ale pojmenovaná roura"},
+        LockEntryCase{testfiles::TLockEntryKind::Fifo, testfiles::TPortLockName::QtsRemoval,
+                      "není soubor, ale pojmenovaná roura"},
+        LockEntryCase{testfiles::TLockEntryKind::LinkToALockFile, testfiles::TPortLockName::Qt,
+                      "není soubor, ale symbolický odkaz"},
+        LockEntryCase{testfiles::TLockEntryKind::DanglingLink, testfiles::TPortLockName::Qt,
+                      "není soubor, ale symbolický odkaz"},
+        LockEntryCase{testfiles::TLockEntryKind::Folder, testfiles::TPortLockName::Qt, "není soubor, ale složka"},
+        LockEntryCase{testfiles::TLockEntryKind::Socket, testfiles::TPortLockName::Qt, "není soubor, ale socket"},
+        LockEntryCase{testfiles::TLockEntryKind::LongFile, testfiles::TPortLockName::Qt,
+                      "je soubor delší než zámek (2147483648 bajtů)"},
+        LockEntryCase{testfiles::TLockEntryKind::LongFile, testfiles::TPortLockName::Fhs,
+                      "je soubor delší než zámek (2147483648 bajtů)"}),
     [](const auto& info) {
         return std::string(testfiles::LockEntryKindName(info.param.kind)) + "Under" +
                testfiles::PortLockNameName(info.param.name);
     });
 
 // The kernel hands a just-closed pseudo-terminal out again at once, while the
-// program that used it may still hold its lock: Qt closes the device before
-// it removes the lock. A new test line steps over such a number, so that no
+// program that used it may still hold its lock: a port is closed before its
+// lock goes. A new test line steps over such a number, so that no
 // test finds its own port held by another one.
 TEST(PtyLineNumbers, ANumberWhoseLockIsStillHeldIsSteppedOver)
 {
@@ -574,6 +591,43 @@ TEST(PtyLineNumbers, OnlyALivingLockHoldsTheNumber)
     EXPECT_TRUE(sim::HeldUnderItsName(device));
 }
 
+// While the line is open the program's own lock stands under Qt's name:
+// Qt's format with this process's pid, kept locked, so that Qt and another
+// line of the program take the port as held; the device is locked too. At
+// the close the lock goes and the port is free again.
+TEST_F(SerialLine, TheOpenLineHoldsItsOwnLockUntilItCloses)
+{
+    if (::access("/var/lock", W_OK) != 0)
+        GTEST_SKIP() << "no lock folder to write in";
+    platform::ScopedClock installed(clock);
+    const std::string path = testfiles::QtPortLockPath("/var/lock", pty.SlavePath());
+    TSerialLine line(PortNumber, Baud9600, TSerialLineSettings{});
+    line.Open();
+    const platform::TPortLockText text = platform::ParsePortLock(testfiles::ReadFile(path));
+    EXPECT_EQ(text.format, platform::TPortLockFormat::Qt);
+    EXPECT_EQ(text.pid, ::getpid());
+    QLockFile qt(QString::fromStdString(path));
+    EXPECT_FALSE(qt.tryLock(0)) << "Qt takes the port as held";
+    QSerialPort qtPort(QString::fromStdString(pty.SlavePath()));
+    EXPECT_FALSE(qtPort.open(QIODevice::ReadWrite));
+
+    TSerialLine second(PortNumber, Baud9600, TSerialLineSettings{});
+    EXPECT_THROW(second.Open(), devstack::TSerialPortBusy);
+    // Also once the lock file is gone: the device itself is locked.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_THROW(second.Open(), devstack::TSerialPortBusy);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the refused line left its lock";
+
+    line.WriteRequest("čaj");
+    EXPECT_EQ(pty.Read(1000), "čaj");
+    line.Close();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_NO_THROW(second.Open());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    second.Close();
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(SerialLine, BreakIsSignalledWithItsPausesAlsoWhereTheLineCarriesNone)
 {
     platform::ScopedClock installed(clock);
@@ -613,18 +667,66 @@ TEST_F(SerialLine, OpensAndClosesAroundEachTalkOnOneObject)
 TEST_F(SerialLine, PortByNameOrNumberAndTheFamilysLineSettings)
 {
     TSerialLineSettings hardware;
-    hardware.FlowControl = QSerialPort::HardwareControl;
+    hardware.FlowControl = devstack::TSerialPort::HardwareControl;
     TSerialLine byNumber(PortNumber, 13, hardware);
     EXPECT_EQ(byNumber.PortName(), "COM7");
     EXPECT_EQ(byNumber.BaudRate(), 115200);
-    EXPECT_EQ(byNumber.FlowControl(), QSerialPort::HardwareControl);
+    EXPECT_EQ(byNumber.FlowControl(), devstack::TSerialPort::HardwareControl);
 
     TSerialLine byName("COM7", 38400, TSerialLineSettings{});
-    EXPECT_EQ(byName.FlowControl(), QSerialPort::NoFlowControl);
+    EXPECT_EQ(byName.FlowControl(), devstack::TSerialPort::NoFlowControl);
     EXPECT_EQ(byName.BaudRate(), 38400);
     byName.Open();
     byName.WriteRequest("N");
     EXPECT_EQ(pty.Read(1000), "N");
+}
+
+// The line is set as the family asks: raw bytes, the stop bits, the flow
+// control and the speed, also one that the fixed list of rates lacks. (A
+// pseudo-terminal keeps 8 data bits without parity whatever it is asked.)
+TEST_F(SerialLine, TheLineCarriesTheFamilysFrameAndSpeed)
+{
+    using P = devstack::TSerialPort;
+    const struct {
+        std::int32_t baud;
+        P::DataBits dataBits;
+        P::Parity parity;
+        P::StopBits stopBits;
+        P::FlowControl flow;
+        tcflag_t cflags;  // of CSTOPB | CRTSCTS
+        tcflag_t iflags;  // of IXON | IXOFF
+        speed_t speed;    // 0010000: a rate of its own
+    } cases[] = {
+        {9600, P::Data8, P::NoParity, P::OneStop, P::NoFlowControl, 0, 0, B9600},
+        {115200, P::Data8, P::NoParity, P::OneStop, P::HardwareControl, CRTSCTS, 0, B115200},
+        {19200, P::Data7, P::EvenParity, P::TwoStop, P::NoFlowControl, CSTOPB, 0, B19200},
+        {2400, P::Data8, P::OddParity, P::OneStop, P::SoftwareControl, 0, IXON | IXOFF, B2400},
+        {256000, P::Data8, P::NoParity, P::OneStop, P::NoFlowControl, 0, 0, 0010000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.baud);
+        TSerialLineSettings settings;
+        settings.DataBits = c.dataBits;
+        settings.Parity = c.parity;
+        settings.StopBits = c.stopBits;
+        settings.FlowControl = c.flow;
+        TSerialLine line("COM7", c.baud, settings);
+        ASSERT_NO_THROW(line.Open());
+        const int look = ::open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(look, 0);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(look, &tio), 0);
+        ::close(look);
+        EXPECT_EQ(tio.c_cflag & (CSTOPB | CRTSCTS), c.cflags);
+        EXPECT_EQ(tio.c_iflag & (IXON | IXOFF), c.iflags);
+        EXPECT_EQ(tio.c_cflag & CBAUD, c.speed);
+        EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw bytes";
+        EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+        EXPECT_EQ(tio.c_cc[VMIN], 0);
+        line.WriteRequest("čaj\r\n");
+        EXPECT_EQ(pty.Read(1000), "čaj\r\n") << "sent as it is";
+        line.Close();
+    }
 }
 
 TEST(BaudTable, OrdinalsAndOfferedSpeeds)

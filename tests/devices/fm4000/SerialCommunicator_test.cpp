@@ -57,7 +57,7 @@ TEST_F(SerialExchange, OpensThePortWithThePrintersSettings)
     TFT4000Communicator fast(Port, 12, RsWait);
     EXPECT_EQ(fast.Line().PortName(), "COM7");
     EXPECT_EQ(fast.Line().BaudRate(), 57600);
-    EXPECT_EQ(fast.Line().FlowControl(), QSerialPort::HardwareControl);
+    EXPECT_EQ(fast.Line().FlowControl(), devstack::TSerialPort::HardwareControl);
     EXPECT_FALSE(fast.Line().IsOpen());
 }
 
