@@ -497,6 +497,23 @@ TEST(SerialPortLock, AMissingDeviceHasNoLock)
     EXPECT_EQ(lock.Bytes(), AsciiFhs(holder.Pid()));
 }
 
+// A process that ended but was not reaped yet (its parent has not waited for
+// it) holds nothing: its lock is stale like that of a gone one.
+TEST(SerialPortLock, AnEndedProcessNotYetReapedIsGone)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    // Until it has ended, it lives; a signal 0 still reaches it afterwards.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(::kill(child, 0), 0);
+    EXPECT_FALSE(platform::ProcessExists(child));
+    ::waitpid(child, nullptr, 0);
+}
+
 // A process lives also when it runs under another user, whom we may not
 // signal (kill answers EPERM).
 TEST(SerialPortLock, AProcessOfAnotherUserExists)
