@@ -405,14 +405,15 @@ std::string TLumoEFoxHwInstance::NewTmpFileName() const
     return platform::IncludeTrailingPathDelimiter(MachineTmpDir()) + platform::NewGuidText() + ".tmp";
 }
 
-std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile,
-                                           std::string* silence, bool sayStop) const
+TLumoEFoxHwInstance::TVeriFiRunEnd TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile,
+                                                                  const std::string& answerFile, bool sayStop) const
 {
     // VeriFi started on the request file has the request: it went out, also
     // when the wait for its end is given up.
     int run = 0;
+    std::string startFailure;
     try {
-        run = RunAndWait(VeriFiProgram(), {requestFile, answerFile}, true, veriFiRunTimeoutMs);
+        run = RunAndWait(VeriFiProgram(), {requestFile, answerFile}, true, veriFiRunTimeoutMs, &startFailure);
     } catch (...) {
         devstack::NoteOutgoing();
         throw;
@@ -426,20 +427,20 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
             devcommon::WaitForSettledFile(answerFile, EFoxAnswerSettleTimeoutMs, EFoxAnswerPollMs);
         return {};
     }
-    if (run == 0)
-        return "VeriFi " + VeriFiProgram() + " sa nepodarilo spustiť.";
     const std::string command = ReadFisRetailCommand(requestFile);
-    const std::string stopped = "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
     // The detail goes beside the Slovak device message, in the same language.
-    const std::string detail = "VeriFi" + (command.empty() ? std::string() : " " + command) + ": bez odpovede do " +
-                               std::to_string(devcfg::WaitMs(veriFiRunTimeoutMs)) + " ms";
-    if (silence)
-        *silence = detail;
+    const std::string document = "VeriFi" + (command.empty() ? std::string() : " " + command) + ": ";
+    if (run == 0)
+        return {"VeriFi " + VeriFiProgram() + " sa nepodarilo spustiť.",
+                document + "nespustil sa" + (startFailure.empty() ? std::string() : " (" + startFailure + ")"), false};
+    const std::string stopped = "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
+    const std::string detail =
+        document + "bez odpovede do " + std::to_string(devcfg::WaitMs(veriFiRunTimeoutMs)) + " ms";
     // A stopped VeriFi may have printed part of the document: the technician
     // finds it in the error output as well, not only in the answer.
     if (sayStop)
         std::cerr << "lumo: " << stopped << " (" << detail << ")\n";
-    return stopped;
+    return {stopped, detail, true};
 }
 
 bool TLumoEFoxHwInstance::Identify()
@@ -472,7 +473,7 @@ bool TLumoEFoxHwInstance::Identify()
     const std::string answer = NewTmpFileName();
     const devcommon::TTempFile removeAnswer(answer);
     WriteSerialNumberQuery(request.fileName());
-    const std::string ran = RunVeriFi(request.fileName(), answer);
+    const std::string ran = RunVeriFi(request.fileName(), answer).failure;
     if (!devcommon::VendorFileExists(answer)) {
         identifyFailure_ = !ran.empty() ? ran : std::string("VeriFi nezapsal odpověď.");
         return false;
@@ -548,22 +549,31 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     // the main one is done: its failure is told beside the main answer,
     // which still decides. A printed receipt answered as a failure would be
     // printed again under a new request.
+    //
+    // The main document and those before it: one that VeriFi could not even
+    // be started for is noted, to be said once it is known that something of
+    // the request went out (a stop is said where it happens).
+    std::string notStarted;
+    const auto runOwn = [&](const std::string& requestFile, const std::string& answerFile) {
+        TVeriFiRunEnd end = RunVeriFi(requestFile, answerFile);
+        if (!end.started)
+            notStarted = end.failure + " (" + end.detail + ")";
+        return end;
+    };
     const auto runBefore = [&]() {
         const auto& documents = request.beforeAppendices();
         auto& answers = response->beforeAnswers();
         for (int i = 0; i < documents.Count(); ++i) {
             const auto& document = documents.Items(i);
             const auto& answer = answers.Add(answers.NewAppendix());
-            std::string silence;
             // One that VeriFi ran to its end leads on to the main one, whatever
             // it answered, as it always did: the printer answers the receipt
             // for itself.
-            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &silence);
-            if (failure.empty())
+            const TVeriFiRunEnd end = runOwn(document.GetFileName(), answer.GetFileName());
+            if (end.failure.empty())
                 continue;
-            response->SetFailure(failure, DocumentText(document) + " pred dokladom nedobehol" +
-                                              (silence.empty() ? std::string() : " (" + silence + ")") +
-                                              "; doklad sa netlačil.");
+            response->SetFailure(end.failure, DocumentText(document) + " pred dokladom nedobehol (" + end.detail +
+                                                  "); doklad sa netlačil.");
             return false;
         }
         return true;
@@ -585,7 +595,11 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
                     continue;
             }
             TVeriFiDocumentRun run;
-            run.failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &run.silence, false);
+            const TVeriFiRunEnd end = RunVeriFi(document.GetFileName(), answer.GetFileName(), false);
+            run.failure = end.failure;
+            // A run that could not be started is named by its failure alone, as it always was.
+            if (end.started)
+                run.silence = end.detail;
             if (run.failure.empty()) {
                 run.written = devcommon::VendorFileExists(answer.GetFileName());
                 const auto read = ReadFisRetailResponse(answer.GetFileName());
@@ -602,10 +616,9 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
         }
         response->SetAfterFailure(told);
     };
-    std::string silence;
     if (runBefore()) {
-        if (const std::string failure = RunVeriFi(request.fileName(), response->fileName(), &silence); !failure.empty())
-            response->SetFailure(failure, silence);
+        if (const TVeriFiRunEnd end = runOwn(request.fileName(), response->fileName()); !end.failure.empty())
+            response->SetFailure(end.failure, end.detail);
         runAfter();
     }
     const bool ownFailed = !response->failure().empty();
@@ -616,9 +629,14 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
         devstack::NoteNotSent(ownFailed ? response->failure() : response->afterFailure());
         return nullptr;
     }
-    // A VeriFi that could not run or hung is a device error, also where no answer is needed.
-    if (ownFailed)
+    // A VeriFi that could not run or hung is a device error, also where no
+    // answer is needed. One that could not be started once documents before
+    // it went out is said on the error output, as a stop is.
+    if (ownFailed) {
+        if (!notStarted.empty())
+            std::cerr << "lumo: " << notStarted << '\n';
         return response;
+    }
     // The main answer decides, and what failed after it goes with it, also
     // beside a missing answer.
     if (hwResponseNeeded && afterFailed)

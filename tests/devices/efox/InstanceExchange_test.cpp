@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -365,7 +367,8 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
 // not run (VeriFi could not be started for it, or was stopped), was refused
 // or was left unanswered: said beside it, never a failure that the till
 // would print again under a new request. Where the receipt's own document
-// did not run, that failure alone is the answer, as it always was.
+// did not run, that failure alone is the answer, as it always was, the
+// cause in its detail.
 struct TDocumentRunCase {
     const char* name;
     TPOSOOperationType kind;
@@ -375,7 +378,7 @@ struct TDocumentRunCase {
     std::string deviceMessage;
     std::string detailMessage;
     std::string notice;       // "{copy}" stands for the program's path
-    std::string errorOutput;  // what the instance itself says there
+    std::string errorOutput;  // what the instance itself says there ("{copy}" as above)
 };
 
 void PrintTo(const TDocumentRunCase& c, std::ostream* os)
@@ -390,6 +393,9 @@ const std::string Drawer = "FS_CMND_OPEN_DRAWER";
 const std::string Export = "FS_CMND_EXPORT_JOURNAL";
 const std::string Clear = "FS_CMND_CLEAR_JOURNAL";
 const std::string NotStarted = "VeriFi {copy} sa nepodarilo spustiť.";
+// The system's reason beside it: the copy of VeriFi is gone.
+const std::string ReceiptNotStarted =
+    "VeriFi " + Receipt + ": nespustil sa (execvp: " + std::strerror(ENOENT) + ")";
 // A hung VeriFi is stopped after 120 s of the program's time (none of the test's).
 const std::string Stopped = "VeriFi neskončil do 120 s a bol zastavený.";
 std::string Silence(const std::string& command)
@@ -442,7 +448,8 @@ const TDocumentRunCase DocumentRunCases[] = {
      ""},
     // --- the receipt's own document ---
     {"ReceiptCannotStart", Kind::Sale, {{"vanish_after_" + DrawerOff, "{copy}"}}, {DrawerOff},
-     TPOSOResult::DeviceError, NotStarted, "", "", ""},
+     TPOSOResult::DeviceError, NotStarted, ReceiptNotStarted, "",
+     "lumo: " + NotStarted + " (" + ReceiptNotStarted + ")\n"},
     {"ReceiptStopped", Kind::Sale, {{"hang_" + Receipt, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError,
      Stopped, Silence(Receipt), "", StopSaid(Receipt)},
     // --- before the receipt: the receipt is never started ---
@@ -538,8 +545,9 @@ TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
     EXPECT_EQ(result->detailMessage, c.detailMessage);
     EXPECT_EQ(result->noticeMessage, WithCopy(c.notice, copy));
     // What failed after the receipt is the engine's to say, naming the
-    // request; a document stopped before it or the receipt's own is said here.
-    EXPECT_EQ(errorOutput, c.errorOutput);
+    // request; a document stopped before it and the receipt's own failure to
+    // run are said here.
+    EXPECT_EQ(errorOutput, WithCopy(c.errorOutput, copy));
     // A hang took the program's time, never the test's.
     const bool hung = std::any_of(c.steer.begin(), c.steer.end(),
                                   [](const auto& steer) { return steer.first.rfind("hang_", 0) == 0; });

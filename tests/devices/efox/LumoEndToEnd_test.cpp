@@ -304,7 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
 // takes the program's two minutes and is tried on the instance). A
 // drawer opening after the printed receipt that VeriFi refuses or leaves
 // unanswered is said beside the 2001, in the detail and in one line on the
-// error output, and a resend gets that answer.
+// error output, and a resend gets that answer. A receipt VeriFi could not
+// be started for once the drawer setting ran is -1009 with the cause in the
+// detail and on the error output.
 struct TDocumentRunCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> steer;  // steering file, content ("{copy}": the program)
@@ -312,6 +314,7 @@ struct TDocumentRunCase {
     std::vector<std::string> commands;  // the documents VeriFi was given
     std::string said;                   // in the answer's detail ("{copy}": the program)
     bool noticed;                       // said beside a success, also on the error output
+    std::string ownLine;                // the start of the instance's own line on the error output ("{copy}")
     bool kept;                          // a resend gets the answer and reaches nothing
 };
 
@@ -347,12 +350,24 @@ TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
     const std::string said = withCopy(c.said);
     EXPECT_NE(answer.find(platform::Utf8ToCp1250(said)), std::string::npos) << answer;
     ExpectNoticeSaid(errorOutput, id, c.code, said, c.noticed);
+    // The instance's own line, once; none where it has nothing of its own to say.
+    const std::string ownLine = withCopy(c.ownLine);
+    if (ownLine.empty()) {
+        EXPECT_EQ(programtest::LineWith(errorOutput, "lumo: Dokument"), "") << errorOutput;
+        EXPECT_EQ(programtest::LineWith(errorOutput, "lumo: VeriFi"), "") << errorOutput;
+    } else {
+        EXPECT_EQ(programtest::LineWith(errorOutput, ownLine).rfind("lumo: " + ownLine, 0), 0u) << errorOutput;
+        EXPECT_EQ(errorOutput.find(ownLine), errorOutput.rfind(ownLine)) << "said once: " << errorOutput;
+    }
 
     errorOutput.clear();
     if (c.kept) {
         // Sent again: the kept answer, and VeriFi is given nothing.
         const std::string again = Run("sale", {}, id, &errorOutput);
         ExpectKeptResend(again, errorOutput, c.code, said, true);
+        if (!ownLine.empty()) {
+            EXPECT_EQ(programtest::LineWith(errorOutput, ownLine), "") << errorOutput;
+        }
         EXPECT_EQ(efoxtest::VeriFiCommands(base + "verifi"), given);
         return;
     }
@@ -377,6 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "FS_CMND_OPEN_DRAWER"},
                          "",
                          false,
+                         "",
                          true},
         TDocumentRunCase{"DrawerSettingUnanswered",
                          {{"noanswer_FS_CMND_SET_PROPERTY", ""}},
@@ -385,6 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "FS_CMND_OPEN_DRAWER"},
                          "",
                          false,
+                         "",
                          true},
         TDocumentRunCase{"DrawerSettingCannotStart",
                          {{"norun_after_FS_CMND_GET_PROPERTY", "{copy}"}},
@@ -392,6 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"FS_CMND_GET_PROPERTY"},
                          "VeriFi {copy} sa nepodarilo spustiť.",
                          false,
+                         "",
                          false},
         TDocumentRunCase{"DrawerRefusedAfterThePrintedReceipt",
                          {{"fail_FS_CMND_OPEN_DRAWER", "150 Zásuvku sa nepodarilo otvoriť"}},
@@ -400,6 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "FS_CMND_OPEN_DRAWER"},
                          "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)",
                          true,
+                         "",
                          true},
         TDocumentRunCase{"DrawerUnansweredAfterThePrintedReceipt",
                          {{"noanswer_FS_CMND_OPEN_DRAWER", ""}},
@@ -408,6 +427,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "FS_CMND_OPEN_DRAWER"},
                          "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: VeriFi nezapísal odpoveď.",
                          true,
+                         "",
+                         true},
+        // The copy of VeriFi is gone once the drawer setting ran.
+        TDocumentRunCase{"ReceiptCannotStart",
+                         {{"vanish_after_FS_CMND_SET_PROPERTY", "{copy}"}},
+                         "-1009",
+                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY"},
+                         "VeriFi FS_CMND_PRINT_FISCAL_RECEIPT: nespustil sa (execvp: ",
+                         false,
+                         "VeriFi {copy} sa nepodarilo spustiť. (VeriFi FS_CMND_PRINT_FISCAL_RECEIPT: nespustil sa (",
                          true}),
     [](const testing::TestParamInfo<TDocumentRunCase>& info) { return std::string(info.param.name); });
 
