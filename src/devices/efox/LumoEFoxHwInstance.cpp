@@ -54,18 +54,24 @@ std::unique_ptr<TLumoEFoxPaymentsSetupItem> CashTender(std::uint8_t id)
     return tender;
 }
 
-// How VeriFi ran one document after the main one and what it answered.
-struct TVeriFiDocumentRun {
-    std::string failure;    // why it did not run to its end; empty when it did
-    std::string silence;    // the command and the wait of a run that was stopped
+// What VeriFi answered to a document it ran to its end.
+struct TVeriFiDocumentAnswer {
     bool written = false;   // an answer file is there
     bool answered = false;  // it holds an answer document
     int code = -1;
     std::string description;
 
-    bool Succeeded() const { return failure.empty() && answered && code == 0; }
-    // Why a document that ran to its end failed: VeriFi's words and code, or no answer.
-    std::string AnswerFault() const
+    explicit TVeriFiDocumentAnswer(const std::string& answerFile)
+        : written(devcommon::VendorFileExists(answerFile))
+    {
+        const auto read = ReadFisRetailResponse(answerFile);
+        answered = read.HasResponse();
+        code = read.code;
+        description = read.description;
+    }
+    bool Succeeded() const { return answered && code == 0; }
+    // Why it failed: VeriFi's words and code, or no answer.
+    std::string Fault() const
     {
         if (!answered)
             return written ? SEFoxNoVeriFiAnswer : SEFoxNoVeriFiAnswerFile;
@@ -544,12 +550,19 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     // Each document is judged by its own run. One before the main one (the
     // drawer setting before a receipt) that did not run to its end stops the
     // request there: the main one is not started, and that document's
-    // failure is the answer. One after it (the drawer opening after a
-    // receipt, the journals' export and clearing after a Z report) runs once
-    // the main one is done: its failure is told beside the main answer,
-    // which still decides. A printed receipt answered as a failure would be
-    // printed again under a new request.
-    //
+    // failure is the answer. One that VeriFi ran to its end leads on to the
+    // main one whatever it answered, as it always did: the printer answers
+    // the receipt for itself. Ones after it (the drawer opening after a
+    // receipt, the journals' export and clearing after a Z report) run once
+    // the main one is done. The main document's answer alone decides; what
+    // VeriFi refused or left unanswered before it, and what did not run to
+    // its end or was refused or left unanswered after it, is told beside
+    // that answer. A printed receipt answered as a failure would be printed
+    // again under a new request.
+    std::string beside;
+    const auto tell = [&](const TPOSSEFoxRequestAppendix& document, const std::string& why) {
+        beside += (beside.empty() ? "" : "; ") + DocumentText(document) + why;
+    };
     // The main document and those before it: one that VeriFi could not even
     // be started for is noted, to be said once it is known that something of
     // the request went out (a stop is said where it happens).
@@ -566,22 +579,20 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
         for (int i = 0; i < documents.Count(); ++i) {
             const auto& document = documents.Items(i);
             const auto& answer = answers.Add(answers.NewAppendix());
-            // One that VeriFi ran to its end leads on to the main one, whatever
-            // it answered, as it always did: the printer answers the receipt
-            // for itself.
             const TVeriFiRunEnd end = runOwn(document.GetFileName(), answer.GetFileName());
-            if (end.failure.empty())
-                continue;
-            response->SetFailure(end.failure, DocumentText(document) + " pred dokladom nedobehol (" + end.detail +
-                                                  "); doklad sa netlačil.");
-            return false;
+            if (!end.failure.empty()) {
+                response->SetFailure(end.failure, DocumentText(document) + " pred dokladom nedobehol (" + end.detail +
+                                                      "); doklad sa netlačil.");
+                return false;
+            }
+            if (const TVeriFiDocumentAnswer read(answer.GetFileName()); !read.Succeeded())
+                tell(document, " pred dokladom zlyhal: " + read.Fault());
         }
         return true;
     };
     const auto runAfter = [&]() {
         const auto& documents = request.afterAppendices();
         auto& answers = response->afterAnswers();
-        std::string told;
         for (int i = 0; i < documents.Count(); ++i) {
             const auto& document = documents.Items(i);
             const auto& answer = answers.Add(answers.NewAppendix());
@@ -594,39 +605,27 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
                 if (code != 0)
                     continue;
             }
-            TVeriFiDocumentRun run;
             const TVeriFiRunEnd end = RunVeriFi(document.GetFileName(), answer.GetFileName(), false);
-            run.failure = end.failure;
             // A run that could not be started is named by its failure alone, as it always was.
-            if (end.started)
-                run.silence = end.detail;
-            if (run.failure.empty()) {
-                run.written = devcommon::VendorFileExists(answer.GetFileName());
-                const auto read = ReadFisRetailResponse(answer.GetFileName());
-                run.answered = read.HasResponse();
-                run.code = read.code;
-                run.description = read.description;
-            }
-            if (run.Succeeded())
-                continue;
-            const std::string why = !run.failure.empty() ? " po doklade nedobehol: " + run.failure +
-                                                               (run.silence.empty() ? "" : " (" + run.silence + ")")
-                                                         : " po doklade zlyhal: " + run.AnswerFault();
-            told += (told.empty() ? "" : "; ") + DocumentText(document) + why;
+            if (!end.failure.empty())
+                tell(document,
+                     " po doklade nedobehol: " + end.failure + (end.started ? " (" + end.detail + ")" : std::string()));
+            else if (const TVeriFiDocumentAnswer read(answer.GetFileName()); !read.Succeeded())
+                tell(document, " po doklade zlyhal: " + read.Fault());
         }
-        response->SetAfterFailure(told);
     };
     if (runBefore()) {
         if (const TVeriFiRunEnd end = runOwn(request.fileName(), response->fileName()); !end.failure.empty())
             response->SetFailure(end.failure, end.detail);
         runAfter();
     }
+    response->SetBesideFailure(beside);
     const bool ownFailed = !response->failure().empty();
-    const bool afterFailed = !response->afterFailure().empty();
+    const bool besideFailed = !beside.empty();
     // VeriFi could not be started for any of the documents: nothing went
     // out, and there is no answer, as for a missing VeriFi.
-    if ((ownFailed || afterFailed) && devstack::OutgoingCount() == sentBefore) {
-        devstack::NoteNotSent(ownFailed ? response->failure() : response->afterFailure());
+    if ((ownFailed || besideFailed) && devstack::OutgoingCount() == sentBefore) {
+        devstack::NoteNotSent(ownFailed ? response->failure() : beside);
         return nullptr;
     }
     // A VeriFi that could not run or hung is a device error, also where no
@@ -637,16 +636,16 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
             std::cerr << "lumo: " << notStarted << '\n';
         return response;
     }
-    // The main answer decides, and what failed after it goes with it, also
+    // The main answer decides, and what failed beside it goes with it, also
     // beside a missing answer.
-    if (hwResponseNeeded && afterFailed)
+    if (hwResponseNeeded && besideFailed)
         return response;
     if (hwResponseNeeded)
         return devcommon::VendorFileExists(response->fileName()) ? std::move(response) : nullptr;
-    // No answer is needed, so none is read: what failed after the document
+    // No answer is needed, so none is read: what failed beside the document
     // is said here.
-    if (afterFailed)
-        std::cerr << "lumo: " << response->afterFailure() << '\n';
+    if (besideFailed)
+        std::cerr << "lumo: " << beside << '\n';
     // A success is dropped, anything else is reported.
     int code = -1;
     std::string description;

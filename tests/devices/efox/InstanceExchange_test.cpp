@@ -361,7 +361,8 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
 // before the receipt (the drawer setting) that did not run to its end stops
 // the request there: the receipt is never handed to VeriFi, and that
 // document's failure is the answer. One that VeriFi ran to its end leads on
-// to the receipt, whatever it answered. The receipt's own answer decides. A
+// to the receipt, whatever it answered; a refusal or a missing answer is
+// said beside the receipt's answer. The receipt's own answer decides. A
 // receipt that printed is a success also when a document after it (the
 // drawer opening; the journals' export and clearing after a Z report) did
 // not run (VeriFi could not be started for it, or was stopped), was refused
@@ -396,6 +397,7 @@ const std::string NotStarted = "VeriFi {copy} sa nepodarilo spustiť.";
 // The system's reason beside it: the copy of VeriFi is gone.
 const std::string ReceiptNotStarted =
     "VeriFi " + Receipt + ": nespustil sa (execvp: " + std::strerror(ENOENT) + ")";
+const std::string NoAnswerFile = "VeriFi nezapísal odpoveď.";
 // A hung VeriFi is stopped after 120 s of the program's time (none of the test's).
 const std::string Stopped = "VeriFi neskončil do 120 s a bol zastavený.";
 std::string Silence(const std::string& command)
@@ -459,15 +461,27 @@ const TDocumentRunCase DocumentRunCases[] = {
     {"CashInDrawerSettingStopped", Kind::CashIn, {{"hang_" + DrawerOff, ""}}, {DrawerOff}, TPOSOResult::DeviceError,
      Stopped, "Dokument FS_CMND_SET_PROPERTY pred dokladom nedobehol (" + Silence(DrawerOff) + "); doklad sa netlačil.",
      "", StopSaid(DrawerOff)},
-    // --- before the receipt, run to its end: the receipt follows whatever VeriFi answered ---
-    {"DrawerSettingRefused", Kind::Sale, {{"fail_" + DrawerOff, "150 Nastavenie zásuvky odmietnuté"}},
-     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+    // --- before the receipt, run to its end: the receipt follows, what VeriFi answered told beside it ---
+    {"DrawerSettingRefused", Kind::Sale, {{"fail_" + DrawerOff, "77 Nastavenie sa nepodarilo"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: Nastavenie sa nepodarilo (kód 77)", ""},
     {"PaymentDrawerSettingRefused", Kind::Payment, {{"fail_" + DrawerOff, "224 Treba dennú uzávierku"}},
-     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: Treba dennú uzávierku (kód 224)", ""},
     {"CashOutDrawerSettingUnanswered", Kind::CashOut, {{"noanswer_" + DrawerOff, ""}},
-     {DrawerOff, "FS_CMND_PRINT_CASHOUT_RECEIPT", Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+     {DrawerOff, "FS_CMND_PRINT_CASHOUT_RECEIPT", Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile, ""},
     {"DrawerSettingAnsweredWithoutResponse", Kind::Sale, {{"noresponse_" + DrawerOff, ""}},
-     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: VeriFi neposlal odpoveď.", ""},
+    // Beside a refused receipt, and with a drawer after it that failed too.
+    {"DrawerSettingAndReceiptRefused", Kind::Sale,
+     {{"fail_" + DrawerOff, "77 Nastavenie sa nepodarilo"}, {"fail_" + Receipt, "224 Treba dennú uzávierku"},
+      {"noanswer_" + Drawer, ""}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError, "Treba dennú uzávierku", "Neprovedena denní závěrka.",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: Nastavenie sa nepodarilo (kód 77); "
+     "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile,
+     ""},
 };
 
 std::string WithCopy(std::string text, const std::string& copy)
@@ -544,9 +558,9 @@ TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
     EXPECT_EQ(result->deviceMessage, WithCopy(c.deviceMessage, copy));
     EXPECT_EQ(result->detailMessage, c.detailMessage);
     EXPECT_EQ(result->noticeMessage, WithCopy(c.notice, copy));
-    // What failed after the receipt is the engine's to say, naming the
-    // request; a document stopped before it and the receipt's own failure to
-    // run are said here.
+    // What failed beside the receipt's answer is the engine's to say, naming
+    // the request; a document stopped before it and the receipt's own failure
+    // to run are said here.
     EXPECT_EQ(errorOutput, WithCopy(c.errorOutput, copy));
     // A hang took the program's time, never the test's.
     const bool hung = std::any_of(c.steer.begin(), c.steer.end(),

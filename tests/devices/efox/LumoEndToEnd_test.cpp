@@ -297,16 +297,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every VeriFi document of a sale is judged by its own run. The drawer
 // setting before the receipt that VeriFi runs to its end leads on to the
-// receipt whatever it answers: printed once, 2001, and a resend reaches
-// nothing. One that cannot even be started stops the sale before anything
-// went out: -1008, nothing kept, and sent again once VeriFi is back, the
-// sale prints once (one stopped after its wait stops it too, kept: that
-// takes the program's two minutes and is tried on the instance). A
-// drawer opening after the printed receipt that VeriFi refuses or leaves
-// unanswered is said beside the 2001, in the detail and in one line on the
-// error output, and a resend gets that answer. A receipt VeriFi could not
-// be started for once the drawer setting ran is -1009 with the cause in the
-// detail and on the error output.
+// receipt whatever it answers: printed once, 2001, a refusal or a missing
+// answer said beside it, in the detail and in one line on the error output,
+// and a resend gets that answer and reaches nothing. One that cannot even
+// be started stops the sale before anything went out: -1008, nothing kept,
+// and sent again once VeriFi is back, the sale prints once (one stopped
+// after its wait stops it too, kept: that takes the program's two minutes
+// and is tried on the instance). A drawer opening after the printed
+// receipt that VeriFi refuses or leaves unanswered is said beside the 2001
+// the same way. A receipt VeriFi could not be started for once the drawer
+// setting ran is -1009 with the cause in the detail and on the error output.
 struct TDocumentRunCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> steer;  // steering file, content ("{copy}": the program)
@@ -386,12 +386,12 @@ INSTANTIATE_TEST_SUITE_P(
     Program, VeriFiDocumentRuns,
     testing::Values(
         TDocumentRunCase{"DrawerSettingRefused",
-                         {{"fail_FS_CMND_SET_PROPERTY", "150 Nastavenie zásuvky odmietnuté"}},
+                         {{"fail_FS_CMND_SET_PROPERTY", "77 Nastavenie sa nepodarilo"}},
                          "2001",
                          {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
                           "FS_CMND_OPEN_DRAWER"},
-                         "",
-                         false,
+                         "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: Nastavenie sa nepodarilo (kód 77)",
+                         true,
                          "",
                          true},
         TDocumentRunCase{"DrawerSettingUnanswered",
@@ -399,8 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "2001",
                          {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
                           "FS_CMND_OPEN_DRAWER"},
-                         "",
-                         false,
+                         "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: VeriFi nezapísal odpoveď.",
+                         true,
                          "",
                          true},
         TDocumentRunCase{"DrawerSettingCannotStart",
