@@ -636,16 +636,16 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
             std::cerr << "lumo: " << notStarted << '\n';
         return response;
     }
-    // The main answer decides, and what failed beside it goes with it, also
-    // beside a missing answer.
-    if (hwResponseNeeded && besideFailed)
+    // The main answer decides, and what failed beside it goes with it.
+    if (hwResponseNeeded && devcommon::VendorFileExists(response->fileName()))
         return response;
-    if (hwResponseNeeded)
-        return devcommon::VendorFileExists(response->fileName()) ? std::move(response) : nullptr;
-    // No answer is needed, so none is read: what failed beside the document
-    // is said here.
+    // Nobody reads an answer beside which it could stand (the main one is
+    // missing, or none is needed): what failed beside the document is said
+    // here.
     if (besideFailed)
         std::cerr << "lumo: " << beside << '\n';
+    if (hwResponseNeeded)
+        return nullptr;
     // A success is dropped, anything else is reported.
     int code = -1;
     std::string description;

@@ -367,9 +367,11 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
 // drawer opening; the journals' export and clearing after a Z report) did
 // not run (VeriFi could not be started for it, or was stopped), was refused
 // or was left unanswered: said beside it, never a failure that the till
-// would print again under a new request. Where the receipt's own document
-// did not run, that failure alone is the answer, as it always was, the
-// cause in its detail.
+// would print again under a new request. A receipt left without an answer
+// gives none (the engine answers -1008), whatever failed beside it, which
+// the instance then says on the error output. Where the receipt's own
+// document did not run, that failure alone is the answer, as it always
+// was, the cause in its detail.
 struct TDocumentRunCase {
     const char* name;
     TPOSOOperationType kind;
@@ -380,6 +382,7 @@ struct TDocumentRunCase {
     std::string detailMessage;
     std::string notice;       // "{copy}" stands for the program's path
     std::string errorOutput;  // what the instance itself says there ("{copy}" as above)
+    bool answered = true;     // a response comes back (else the first four above are not read)
 };
 
 void PrintTo(const TDocumentRunCase& c, std::ostream* os)
@@ -452,6 +455,23 @@ const TDocumentRunCase DocumentRunCases[] = {
     {"ReceiptCannotStart", Kind::Sale, {{"vanish_after_" + DrawerOff, "{copy}"}}, {DrawerOff},
      TPOSOResult::DeviceError, NotStarted, ReceiptNotStarted, "",
      "lumo: " + NotStarted + " (" + ReceiptNotStarted + ")\n"},
+    // Left without an answer: none, whatever failed beside it, said by the instance.
+    {"ReceiptUnansweredDrawerRefused", Kind::Sale,
+     {{"noanswer_" + Receipt, ""}, {"fail_" + Drawer, "150 Zásuvku sa nepodarilo otvoriť"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "", "",
+     "lumo: Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)\n", false},
+    {"NoDocumentAnswered", Kind::Sale,
+     {{"noanswer_" + DrawerOff, ""}, {"noanswer_" + Receipt, ""}, {"noanswer_" + Drawer, ""}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "", "",
+     "lumo: Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile +
+         "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile + "\n",
+     false},
+    {"ZReportNoDocumentAnswered", Kind::ReportZ,
+     {{"noanswer_FS_CMND_PRINT_ZREPORT", ""}, {"noanswer_" + Export, ""}, {"noanswer_" + Clear, ""}},
+     {"FS_CMND_PRINT_ZREPORT", Export, Export}, TPOSOResult::Ok, "", "", "",
+     "lumo: Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " + NoAnswerFile +
+         "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " + NoAnswerFile + "\n",
+     false},
     {"ReceiptStopped", Kind::Sale, {{"hang_" + Receipt, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError,
      Stopped, Silence(Receipt), "", StopSaid(Receipt)},
     // --- before the receipt: the receipt is never started ---
@@ -550,18 +570,20 @@ TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
     testing::internal::CaptureStderr();
     auto response = instance->Execute(*request, true);
     const std::string errorOutput = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(response);
     EXPECT_EQ(VeriFiCommands(fake), c.commands);
-    auto result = driver.BuildResponse(posa, *response, c.kind, "id");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->result, c.result);
-    EXPECT_EQ(result->deviceMessage, WithCopy(c.deviceMessage, copy));
-    EXPECT_EQ(result->detailMessage, c.detailMessage);
-    EXPECT_EQ(result->noticeMessage, WithCopy(c.notice, copy));
     // What failed beside the receipt's answer is the engine's to say, naming
-    // the request; a document stopped before it and the receipt's own failure
-    // to run are said here.
+    // the request; a document stopped before it, the receipt's own failure
+    // to run, and what failed beside a receipt left unanswered are said here.
     EXPECT_EQ(errorOutput, WithCopy(c.errorOutput, copy));
+    ASSERT_EQ(response != nullptr, c.answered);
+    if (response) {
+        auto result = driver.BuildResponse(posa, *response, c.kind, "id");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->result, c.result);
+        EXPECT_EQ(result->deviceMessage, WithCopy(c.deviceMessage, copy));
+        EXPECT_EQ(result->detailMessage, c.detailMessage);
+        EXPECT_EQ(result->noticeMessage, WithCopy(c.notice, copy));
+    }
     // A hang took the program's time, never the test's.
     const bool hung = std::any_of(c.steer.begin(), c.steer.end(),
                                   [](const auto& steer) { return steer.first.rfind("hang_", 0) == 0; });
