@@ -23,7 +23,8 @@ void Stop(QProcess& process)
 
 }  // namespace
 
-int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, bool hidden, int timeoutMs)
+int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, bool hidden, int timeoutMs,
+               std::string* startFailure)
 {
     // There are no windows to hide on this platform; the flag stays for the callers.
     (void)hidden;
@@ -36,8 +37,11 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& argum
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(QString::fromStdString(program), args);
-    if (!process.waitForStarted())
+    if (!process.waitForStarted()) {
+        if (startFailure)
+            *startFailure = process.errorString().toStdString();
         return 0;
+    }
     const platform::Clock& clock = platform::Clock::current();
     const std::int64_t start = clock.monotonicMs();
     for (;;) {

@@ -7,9 +7,10 @@
 
 inline constexpr int DefaultRunTimeoutMs = 10 * 60 * 1000;
 
-// 0 when the program could not be started; 1 when it ended; -1 when it did
-// not end within the time and was stopped. The wait runs on the program
-// clock and keeps the event loop running where pumping is on; a wait the
-// user ends (platform::WaitCancelled) stops the program and passes on.
+// 0 when the program could not be started (`startFailure`, when given, gets
+// the system's reason); 1 when it ended; -1 when it did not end within the
+// time and was stopped. The wait runs on the program clock and keeps the
+// event loop running where pumping is on; a wait the user ends
+// (platform::WaitCancelled) stops the program and passes on.
 int RunAndWait(const std::string& program, const std::vector<std::string>& arguments, bool hidden,
-               int timeoutMs = DefaultRunTimeoutMs);
+               int timeoutMs = DefaultRunTimeoutMs, std::string* startFailure = nullptr);

@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,10 +53,24 @@ TEST(RunAndWait, StartsWithArgumentsAndWaitsForTheEnd)
     EXPECT_EQ(TestFolder::Read(marker), "a b\n");
 }
 
-TEST(RunAndWait, MissingProgramIsNotStarted)
+// A program that is not there, or that may not be run, is not started,
+// and the system's reason says which.
+TEST(RunAndWait, AProgramNotStartedSaysWhy)
 {
     TestFolder folder;
-    EXPECT_EQ(RunAndWait(folder.file("no-such-program"), {}, true), 0);
+    const std::string locked = folder.file("pokladňa č. 2.sh");
+    TestFolder::Write(locked, "#!/bin/sh\n");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+    const struct {
+        std::string program;
+        int reason;
+    } cases[] = {{folder.file("žiadny program"), ENOENT}, {locked, EACCES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string why;
+        EXPECT_EQ(RunAndWait(c.program, {}, true, DefaultRunTimeoutMs, &why), 0);
+        EXPECT_NE(why.find(std::strerror(c.reason)), std::string::npos) << why;
+    }
 }
 
 TEST(RunAndWait, HungProgramIsStoppedAfterTheTimeLimit)

@@ -54,18 +54,24 @@ std::unique_ptr<TLumoEFoxPaymentsSetupItem> CashTender(std::uint8_t id)
     return tender;
 }
 
-// How VeriFi ran one document after the main one and what it answered.
-struct TVeriFiDocumentRun {
-    std::string failure;    // why it did not run to its end; empty when it did
-    std::string silence;    // the command and the wait of a run that was stopped
+// What VeriFi answered to a document it ran to its end.
+struct TVeriFiDocumentAnswer {
     bool written = false;   // an answer file is there
     bool answered = false;  // it holds an answer document
     int code = -1;
     std::string description;
 
-    bool Succeeded() const { return failure.empty() && answered && code == 0; }
-    // Why a document that ran to its end failed: VeriFi's words and code, or no answer.
-    std::string AnswerFault() const
+    explicit TVeriFiDocumentAnswer(const std::string& answerFile)
+        : written(devcommon::VendorFileExists(answerFile))
+    {
+        const auto read = ReadFisRetailResponse(answerFile);
+        answered = read.HasResponse();
+        code = read.code;
+        description = read.description;
+    }
+    bool Succeeded() const { return answered && code == 0; }
+    // Why it failed: VeriFi's words and code, or no answer.
+    std::string Fault() const
     {
         if (!answered)
             return written ? SEFoxNoVeriFiAnswer : SEFoxNoVeriFiAnswerFile;
@@ -405,14 +411,15 @@ std::string TLumoEFoxHwInstance::NewTmpFileName() const
     return platform::IncludeTrailingPathDelimiter(MachineTmpDir()) + platform::NewGuidText() + ".tmp";
 }
 
-std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const std::string& answerFile,
-                                           std::string* silence, bool sayStop) const
+TLumoEFoxHwInstance::TVeriFiRunEnd TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile,
+                                                                  const std::string& answerFile, bool sayStop) const
 {
     // VeriFi started on the request file has the request: it went out, also
     // when the wait for its end is given up.
     int run = 0;
+    std::string startFailure;
     try {
-        run = RunAndWait(VeriFiProgram(), {requestFile, answerFile}, true, veriFiRunTimeoutMs);
+        run = RunAndWait(VeriFiProgram(), {requestFile, answerFile}, true, veriFiRunTimeoutMs, &startFailure);
     } catch (...) {
         devstack::NoteOutgoing();
         throw;
@@ -426,20 +433,20 @@ std::string TLumoEFoxHwInstance::RunVeriFi(const std::string& requestFile, const
             devcommon::WaitForSettledFile(answerFile, EFoxAnswerSettleTimeoutMs, EFoxAnswerPollMs);
         return {};
     }
-    if (run == 0)
-        return "VeriFi " + VeriFiProgram() + " sa nepodarilo spustiť.";
     const std::string command = ReadFisRetailCommand(requestFile);
-    const std::string stopped = "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
     // The detail goes beside the Slovak device message, in the same language.
-    const std::string detail = "VeriFi" + (command.empty() ? std::string() : " " + command) + ": bez odpovede do " +
-                               std::to_string(devcfg::WaitMs(veriFiRunTimeoutMs)) + " ms";
-    if (silence)
-        *silence = detail;
+    const std::string document = "VeriFi" + (command.empty() ? std::string() : " " + command) + ": ";
+    if (run == 0)
+        return {"VeriFi " + VeriFiProgram() + " sa nepodarilo spustiť.",
+                document + "nespustil sa" + (startFailure.empty() ? std::string() : " (" + startFailure + ")"), false};
+    const std::string stopped = "VeriFi neskončil do " + std::to_string(veriFiRunTimeoutMs / 1000) + " s a bol zastavený.";
+    const std::string detail =
+        document + "bez odpovede do " + std::to_string(devcfg::WaitMs(veriFiRunTimeoutMs)) + " ms";
     // A stopped VeriFi may have printed part of the document: the technician
     // finds it in the error output as well, not only in the answer.
     if (sayStop)
         std::cerr << "lumo: " << stopped << " (" << detail << ")\n";
-    return stopped;
+    return {stopped, detail, true};
 }
 
 bool TLumoEFoxHwInstance::Identify()
@@ -472,7 +479,7 @@ bool TLumoEFoxHwInstance::Identify()
     const std::string answer = NewTmpFileName();
     const devcommon::TTempFile removeAnswer(answer);
     WriteSerialNumberQuery(request.fileName());
-    const std::string ran = RunVeriFi(request.fileName(), answer);
+    const std::string ran = RunVeriFi(request.fileName(), answer).failure;
     if (!devcommon::VendorFileExists(answer)) {
         identifyFailure_ = !ran.empty() ? ran : std::string("VeriFi nezapsal odpověď.");
         return false;
@@ -543,35 +550,49 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     // Each document is judged by its own run. One before the main one (the
     // drawer setting before a receipt) that did not run to its end stops the
     // request there: the main one is not started, and that document's
-    // failure is the answer. One after it (the drawer opening after a
-    // receipt, the journals' export and clearing after a Z report) runs once
-    // the main one is done: its failure is told beside the main answer,
-    // which still decides. A printed receipt answered as a failure would be
-    // printed again under a new request.
+    // failure is the answer. One that VeriFi ran to its end leads on to the
+    // main one whatever it answered, as it always did: the printer answers
+    // the receipt for itself. Ones after it (the drawer opening after a
+    // receipt, the journals' export and clearing after a Z report) run once
+    // the main one is done. The main document's answer alone decides; what
+    // VeriFi refused or left unanswered before it, and what did not run to
+    // its end or was refused or left unanswered after it, is told beside
+    // that answer. A printed receipt answered as a failure would be printed
+    // again under a new request.
+    std::string beside;
+    const auto tell = [&](const TPOSSEFoxRequestAppendix& document, const std::string& why) {
+        beside += (beside.empty() ? "" : "; ") + DocumentText(document) + why;
+    };
+    // The main document and those before it: one that VeriFi could not even
+    // be started for is noted, to be said once it is known that something of
+    // the request went out (a stop is said where it happens).
+    std::string notStarted;
+    const auto runOwn = [&](const std::string& requestFile, const std::string& answerFile) {
+        TVeriFiRunEnd end = RunVeriFi(requestFile, answerFile);
+        if (!end.started)
+            notStarted = end.failure + " (" + end.detail + ")";
+        return end;
+    };
     const auto runBefore = [&]() {
         const auto& documents = request.beforeAppendices();
         auto& answers = response->beforeAnswers();
         for (int i = 0; i < documents.Count(); ++i) {
             const auto& document = documents.Items(i);
             const auto& answer = answers.Add(answers.NewAppendix());
-            std::string silence;
-            // One that VeriFi ran to its end leads on to the main one, whatever
-            // it answered, as it always did: the printer answers the receipt
-            // for itself.
-            const std::string failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &silence);
-            if (failure.empty())
-                continue;
-            response->SetFailure(failure, DocumentText(document) + " pred dokladom nedobehol" +
-                                              (silence.empty() ? std::string() : " (" + silence + ")") +
-                                              "; doklad sa netlačil.");
-            return false;
+            const TVeriFiRunEnd end = runOwn(document.GetFileName(), answer.GetFileName());
+            if (!end.failure.empty()) {
+                response->SetFailure(end.failure, DocumentText(document) + " pred dokladom nedobehol (" + end.detail +
+                                                      "); doklad sa netlačil.");
+                return false;
+            }
+            if (const TVeriFiDocumentAnswer read(answer.GetFileName()); !read.Succeeded())
+                tell(document, " pred dokladom zlyhal: " + read.Fault());
         }
         return true;
     };
     const auto runAfter = [&]() {
         const auto& documents = request.afterAppendices();
         auto& answers = response->afterAnswers();
-        std::string told;
         for (int i = 0; i < documents.Count(); ++i) {
             const auto& document = documents.Items(i);
             const auto& answer = answers.Add(answers.NewAppendix());
@@ -584,51 +605,47 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
                 if (code != 0)
                     continue;
             }
-            TVeriFiDocumentRun run;
-            run.failure = RunVeriFi(document.GetFileName(), answer.GetFileName(), &run.silence, false);
-            if (run.failure.empty()) {
-                run.written = devcommon::VendorFileExists(answer.GetFileName());
-                const auto read = ReadFisRetailResponse(answer.GetFileName());
-                run.answered = read.HasResponse();
-                run.code = read.code;
-                run.description = read.description;
-            }
-            if (run.Succeeded())
-                continue;
-            const std::string why = !run.failure.empty() ? " po doklade nedobehol: " + run.failure +
-                                                               (run.silence.empty() ? "" : " (" + run.silence + ")")
-                                                         : " po doklade zlyhal: " + run.AnswerFault();
-            told += (told.empty() ? "" : "; ") + DocumentText(document) + why;
+            const TVeriFiRunEnd end = RunVeriFi(document.GetFileName(), answer.GetFileName(), false);
+            // A run that could not be started is named by its failure alone, as it always was.
+            if (!end.failure.empty())
+                tell(document,
+                     " po doklade nedobehol: " + end.failure + (end.started ? " (" + end.detail + ")" : std::string()));
+            else if (const TVeriFiDocumentAnswer read(answer.GetFileName()); !read.Succeeded())
+                tell(document, " po doklade zlyhal: " + read.Fault());
         }
-        response->SetAfterFailure(told);
     };
-    std::string silence;
     if (runBefore()) {
-        if (const std::string failure = RunVeriFi(request.fileName(), response->fileName(), &silence); !failure.empty())
-            response->SetFailure(failure, silence);
+        if (const TVeriFiRunEnd end = runOwn(request.fileName(), response->fileName()); !end.failure.empty())
+            response->SetFailure(end.failure, end.detail);
         runAfter();
     }
+    response->SetBesideFailure(beside);
     const bool ownFailed = !response->failure().empty();
-    const bool afterFailed = !response->afterFailure().empty();
+    const bool besideFailed = !beside.empty();
     // VeriFi could not be started for any of the documents: nothing went
     // out, and there is no answer, as for a missing VeriFi.
-    if ((ownFailed || afterFailed) && devstack::OutgoingCount() == sentBefore) {
-        devstack::NoteNotSent(ownFailed ? response->failure() : response->afterFailure());
+    if ((ownFailed || besideFailed) && devstack::OutgoingCount() == sentBefore) {
+        devstack::NoteNotSent(ownFailed ? response->failure() : beside);
         return nullptr;
     }
-    // A VeriFi that could not run or hung is a device error, also where no answer is needed.
-    if (ownFailed)
+    // A VeriFi that could not run or hung is a device error, also where no
+    // answer is needed. One that could not be started once documents before
+    // it went out is said on the error output, as a stop is.
+    if (ownFailed) {
+        if (!notStarted.empty())
+            std::cerr << "lumo: " << notStarted << '\n';
         return response;
-    // The main answer decides, and what failed after it goes with it, also
-    // beside a missing answer.
-    if (hwResponseNeeded && afterFailed)
+    }
+    // The main answer decides, and what failed beside it goes with it.
+    if (hwResponseNeeded && devcommon::VendorFileExists(response->fileName()))
         return response;
+    // Nobody reads an answer beside which it could stand (the main one is
+    // missing, or none is needed): what failed beside the document is said
+    // here.
+    if (besideFailed)
+        std::cerr << "lumo: " << beside << '\n';
     if (hwResponseNeeded)
-        return devcommon::VendorFileExists(response->fileName()) ? std::move(response) : nullptr;
-    // No answer is needed, so none is read: what failed after the document
-    // is said here.
-    if (afterFailed)
-        std::cerr << "lumo: " << response->afterFailure() << '\n';
+        return nullptr;
     // A success is dropped, anything else is reported.
     int code = -1;
     std::string description;

@@ -126,13 +126,21 @@ private:
     std::string identifyFailure_;
     std::unique_ptr<TPOSSResponse> ExecuteProFis(TPOSSEFoxRequest& request, bool hwResponseNeeded);
     std::unique_ptr<TPOSSResponse> ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded);
-    // Runs VeriFi for one pair of files; empty when it ran to its end, else
-    // why not (it could not be started, or it was stopped after its time).
-    // `silence` gets the command and the wait of a VeriFi that was stopped
-    // unanswered. A stop is said on the error output unless `sayStop` is
-    // false (the caller says it in its own line).
-    std::string RunVeriFi(const std::string& requestFile, const std::string& answerFile,
-                          std::string* silence = nullptr, bool sayStop = true) const;
+    // How VeriFi's run of one document ended.
+    struct TVeriFiRunEnd {
+        // Empty when it ran to its end, else why not: it could not be
+        // started, or it was stopped after its time.
+        std::string failure;
+        // The document's command and what kept it from its end: the wait
+        // of a stop, or the system's reason for a start that failed.
+        std::string detail;
+        bool started = true;
+    };
+    // Runs VeriFi for one pair of files. A stop is said on the error output
+    // unless `sayStop` is false (the caller says it in its own line); a
+    // start that failed is left to the caller, who knows whether anything
+    // of the request went out before it.
+    TVeriFiRunEnd RunVeriFi(const std::string& requestFile, const std::string& answerFile, bool sayStop = true) const;
     std::string NewTmpFileName() const;
     // VeriFi where Lumo starts it (devcommon::UsedName); why it cannot ("" when it can).
     std::string VeriFiProgram() const;

@@ -529,7 +529,7 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
     }
 
     TEFoxResultTexts texts;
-    // What failed after the receipt without undoing it: said beside the
+    // What failed beside the receipt without undoing it: said beside the
     // answer, which the receipt's own commands decide.
     std::string notice;
     if (response->commMode() == EFoxCommMode::ProFis) {
@@ -553,11 +553,11 @@ std::unique_ptr<TPOSOResponse> TLumoEFoxSupportedHw::BuildResponse(const TPOSARe
     }
     auto result = CreatePOSOResponse(kind);
     SetResultTexts(texts, *result);
-    // A document after the main one that did not run is told beside the
-    // main answer; where the main one itself did not run, that failure
+    // A document before or after the main one that failed is told beside
+    // the main answer; where the main one itself did not run, that failure
     // alone is the answer.
     if (response->commMode() != EFoxCommMode::ProFis && response->failure().empty())
-        notice = response->afterFailure();
+        notice = response->besideFailure();
     result->noticeMessage = notice;
     if (texts.failed || response->commMode() != EFoxCommMode::ProFis)
         return result;

@@ -127,13 +127,15 @@ public:
         failure_ = value;
         failureDetail_ = detail;
     }
-    // Why documents after the main one (the drawer opening after a receipt,
-    // the journals' export and clearing after a Z report) failed: each one
-    // that did not run to its end, or that VeriFi refused or left
+    // What failed beside the main document: each document before it (the
+    // drawer setting before a receipt) that VeriFi ran to its end but
+    // refused or left unanswered, and each one after it (the drawer opening
+    // after a receipt, the journals' export and clearing after a Z report)
+    // that did not run to its end or that VeriFi refused or left
     // unanswered, named, "; " between them; empty when every one succeeded.
     // The main document's own answer still decides the result.
-    const std::string& afterFailure() const { return afterFailure_; }
-    void SetAfterFailure(const std::string& value) { afterFailure_ = value; }
+    const std::string& besideFailure() const { return besideFailure_; }
+    void SetBesideFailure(const std::string& value) { besideFailure_ = value; }
 
     TPOSSEFoxRequestAppendixList& beforeAnswers() { return before_; }
     const TPOSSEFoxRequestAppendixList& beforeAnswers() const { return before_; }
@@ -145,7 +147,7 @@ private:
     TEFoxCommMode commMode_ = EFoxCommMode::VeriFi;
     std::string failure_;
     std::string failureDetail_;
-    std::string afterFailure_;
+    std::string besideFailure_;
     std::shared_ptr<TPfTalk> talk_;
     TPOSSEFoxRequestAppendixList after_;
     TPOSSEFoxRequestAppendixList before_;

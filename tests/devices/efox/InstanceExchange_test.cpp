@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
@@ -359,13 +361,17 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
 // before the receipt (the drawer setting) that did not run to its end stops
 // the request there: the receipt is never handed to VeriFi, and that
 // document's failure is the answer. One that VeriFi ran to its end leads on
-// to the receipt, whatever it answered. The receipt's own answer decides. A
+// to the receipt, whatever it answered; a refusal or a missing answer is
+// said beside the receipt's answer. The receipt's own answer decides. A
 // receipt that printed is a success also when a document after it (the
 // drawer opening; the journals' export and clearing after a Z report) did
 // not run (VeriFi could not be started for it, or was stopped), was refused
 // or was left unanswered: said beside it, never a failure that the till
-// would print again under a new request. Where the receipt's own document
-// did not run, that failure alone is the answer, as it always was.
+// would print again under a new request. A receipt left without an answer
+// gives none (the engine answers -1008), whatever failed beside it, which
+// the instance then says on the error output. Where the receipt's own
+// document did not run, that failure alone is the answer, as it always
+// was, the cause in its detail.
 struct TDocumentRunCase {
     const char* name;
     TPOSOOperationType kind;
@@ -375,7 +381,8 @@ struct TDocumentRunCase {
     std::string deviceMessage;
     std::string detailMessage;
     std::string notice;       // "{copy}" stands for the program's path
-    std::string errorOutput;  // what the instance itself says there
+    std::string errorOutput;  // what the instance itself says there ("{copy}" as above)
+    bool answered = true;     // a response comes back (else the first four above are not read)
 };
 
 void PrintTo(const TDocumentRunCase& c, std::ostream* os)
@@ -390,6 +397,10 @@ const std::string Drawer = "FS_CMND_OPEN_DRAWER";
 const std::string Export = "FS_CMND_EXPORT_JOURNAL";
 const std::string Clear = "FS_CMND_CLEAR_JOURNAL";
 const std::string NotStarted = "VeriFi {copy} sa nepodarilo spustiť.";
+// The system's reason beside it: the copy of VeriFi is gone.
+const std::string ReceiptNotStarted =
+    "VeriFi " + Receipt + ": nespustil sa (execvp: " + std::strerror(ENOENT) + ")";
+const std::string NoAnswerFile = "VeriFi nezapísal odpoveď.";
 // A hung VeriFi is stopped after 120 s of the program's time (none of the test's).
 const std::string Stopped = "VeriFi neskončil do 120 s a bol zastavený.";
 std::string Silence(const std::string& command)
@@ -442,7 +453,25 @@ const TDocumentRunCase DocumentRunCases[] = {
      ""},
     // --- the receipt's own document ---
     {"ReceiptCannotStart", Kind::Sale, {{"vanish_after_" + DrawerOff, "{copy}"}}, {DrawerOff},
-     TPOSOResult::DeviceError, NotStarted, "", "", ""},
+     TPOSOResult::DeviceError, NotStarted, ReceiptNotStarted, "",
+     "lumo: " + NotStarted + " (" + ReceiptNotStarted + ")\n"},
+    // Left without an answer: none, whatever failed beside it, said by the instance.
+    {"ReceiptUnansweredDrawerRefused", Kind::Sale,
+     {{"noanswer_" + Receipt, ""}, {"fail_" + Drawer, "150 Zásuvku sa nepodarilo otvoriť"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "", "",
+     "lumo: Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)\n", false},
+    {"NoDocumentAnswered", Kind::Sale,
+     {{"noanswer_" + DrawerOff, ""}, {"noanswer_" + Receipt, ""}, {"noanswer_" + Drawer, ""}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "", "",
+     "lumo: Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile +
+         "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile + "\n",
+     false},
+    {"ZReportNoDocumentAnswered", Kind::ReportZ,
+     {{"noanswer_FS_CMND_PRINT_ZREPORT", ""}, {"noanswer_" + Export, ""}, {"noanswer_" + Clear, ""}},
+     {"FS_CMND_PRINT_ZREPORT", Export, Export}, TPOSOResult::Ok, "", "", "",
+     "lumo: Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " + NoAnswerFile +
+         "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " + NoAnswerFile + "\n",
+     false},
     {"ReceiptStopped", Kind::Sale, {{"hang_" + Receipt, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError,
      Stopped, Silence(Receipt), "", StopSaid(Receipt)},
     // --- before the receipt: the receipt is never started ---
@@ -452,15 +481,27 @@ const TDocumentRunCase DocumentRunCases[] = {
     {"CashInDrawerSettingStopped", Kind::CashIn, {{"hang_" + DrawerOff, ""}}, {DrawerOff}, TPOSOResult::DeviceError,
      Stopped, "Dokument FS_CMND_SET_PROPERTY pred dokladom nedobehol (" + Silence(DrawerOff) + "); doklad sa netlačil.",
      "", StopSaid(DrawerOff)},
-    // --- before the receipt, run to its end: the receipt follows whatever VeriFi answered ---
-    {"DrawerSettingRefused", Kind::Sale, {{"fail_" + DrawerOff, "150 Nastavenie zásuvky odmietnuté"}},
-     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+    // --- before the receipt, run to its end: the receipt follows, what VeriFi answered told beside it ---
+    {"DrawerSettingRefused", Kind::Sale, {{"fail_" + DrawerOff, "77 Nastavenie sa nepodarilo"}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: Nastavenie sa nepodarilo (kód 77)", ""},
     {"PaymentDrawerSettingRefused", Kind::Payment, {{"fail_" + DrawerOff, "224 Treba dennú uzávierku"}},
-     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: Treba dennú uzávierku (kód 224)", ""},
     {"CashOutDrawerSettingUnanswered", Kind::CashOut, {{"noanswer_" + DrawerOff, ""}},
-     {DrawerOff, "FS_CMND_PRINT_CASHOUT_RECEIPT", Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+     {DrawerOff, "FS_CMND_PRINT_CASHOUT_RECEIPT", Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile, ""},
     {"DrawerSettingAnsweredWithoutResponse", Kind::Sale, {{"noresponse_" + DrawerOff, ""}},
-     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "", "", ""},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "OK", "",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: VeriFi neposlal odpoveď.", ""},
+    // Beside a refused receipt, and with a drawer after it that failed too.
+    {"DrawerSettingAndReceiptRefused", Kind::Sale,
+     {{"fail_" + DrawerOff, "77 Nastavenie sa nepodarilo"}, {"fail_" + Receipt, "224 Treba dennú uzávierku"},
+      {"noanswer_" + Drawer, ""}},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError, "Treba dennú uzávierku", "Neprovedena denní závěrka.",
+     "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: Nastavenie sa nepodarilo (kód 77); "
+     "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile,
+     ""},
 };
 
 std::string WithCopy(std::string text, const std::string& copy)
@@ -529,17 +570,20 @@ TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
     testing::internal::CaptureStderr();
     auto response = instance->Execute(*request, true);
     const std::string errorOutput = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(response);
     EXPECT_EQ(VeriFiCommands(fake), c.commands);
-    auto result = driver.BuildResponse(posa, *response, c.kind, "id");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->result, c.result);
-    EXPECT_EQ(result->deviceMessage, WithCopy(c.deviceMessage, copy));
-    EXPECT_EQ(result->detailMessage, c.detailMessage);
-    EXPECT_EQ(result->noticeMessage, WithCopy(c.notice, copy));
-    // What failed after the receipt is the engine's to say, naming the
-    // request; a document stopped before it or the receipt's own is said here.
-    EXPECT_EQ(errorOutput, c.errorOutput);
+    // What failed beside the receipt's answer is the engine's to say, naming
+    // the request; a document stopped before it, the receipt's own failure
+    // to run, and what failed beside a receipt left unanswered are said here.
+    EXPECT_EQ(errorOutput, WithCopy(c.errorOutput, copy));
+    ASSERT_EQ(response != nullptr, c.answered);
+    if (response) {
+        auto result = driver.BuildResponse(posa, *response, c.kind, "id");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->result, c.result);
+        EXPECT_EQ(result->deviceMessage, WithCopy(c.deviceMessage, copy));
+        EXPECT_EQ(result->detailMessage, c.detailMessage);
+        EXPECT_EQ(result->noticeMessage, WithCopy(c.notice, copy));
+    }
     // A hang took the program's time, never the test's.
     const bool hung = std::any_of(c.steer.begin(), c.steer.end(),
                                   [](const auto& steer) { return steer.first.rfind("hang_", 0) == 0; });

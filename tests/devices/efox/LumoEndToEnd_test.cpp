@@ -297,21 +297,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every VeriFi document of a sale is judged by its own run. The drawer
 // setting before the receipt that VeriFi runs to its end leads on to the
-// receipt whatever it answers: printed once, 2001, and a resend reaches
-// nothing. One that cannot even be started stops the sale before anything
-// went out: -1008, nothing kept, and sent again once VeriFi is back, the
-// sale prints once (one stopped after its wait stops it too, kept: that
-// takes the program's two minutes and is tried on the instance). A
-// drawer opening after the printed receipt that VeriFi refuses or leaves
-// unanswered is said beside the 2001, in the detail and in one line on the
-// error output, and a resend gets that answer.
+// receipt whatever it answers: printed once, 2001, a refusal or a missing
+// answer said beside it, in the detail and in one line on the error output,
+// and a resend gets that answer and reaches nothing. One that cannot even
+// be started stops the sale before anything went out: -1008, nothing kept,
+// and sent again once VeriFi is back, the sale prints once (one stopped
+// after its wait stops it too, kept: that takes the program's two minutes
+// and is tried on the instance). A drawer opening after the printed
+// receipt that VeriFi refuses or leaves unanswered is said beside the 2001
+// the same way. The receipt's own answer decides: a receipt VeriFi could
+// not be started for once the drawer setting ran is -1009 with the cause in
+// the detail and on the error output; a VeriFi that answers no document at
+// all is -1008, as a receipt left unanswered always was, and what failed
+// beside it is said on the error output.
 struct TDocumentRunCase {
     const char* name;
+    const char* kind;  // the request: "sale", or "reportZ" (the journals exported after it)
+    bool quick;        // no readiness test first: VeriFi is given the request's own documents alone
     std::vector<std::pair<std::string, std::string>> steer;  // steering file, content ("{copy}": the program)
     const char* code;                   // the first answer's message code
     std::vector<std::string> commands;  // the documents VeriFi was given
     std::string said;                   // in the answer's detail ("{copy}": the program)
     bool noticed;                       // said beside a success, also on the error output
+    std::string ownLine;                // the start of the instance's own line on the error output ("{copy}")
     bool kept;                          // a resend gets the answer and reaches nothing
 };
 
@@ -334,25 +342,39 @@ TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
     auto& instance = Configure(*cfg, EFoxCommMode::VeriFi);
     instance.verifiFileName = copy;
     instance.autoDrawerOpening = true;
+    instance.ExportClearEJAfterZReport = true;
+    cfg->machine().SetQuickNonDisplayAction(c.quick);
     Save(*cfg);
     for (const auto& [name, content] : c.steer)
         std::ofstream(base + "verifi/" + name, std::ios::binary) << withCopy(content);
 
     const std::string id = "{9E4B1C20-5A6D-4F70-8B91-0000000D0C3A}";
     std::string errorOutput;
-    const std::string answer = Run("sale", {}, id, &errorOutput);
+    const std::string answer = Run(c.kind, {}, id, &errorOutput);
     EXPECT_NE(answer.find(std::string("code=\"") + c.code + "\""), std::string::npos) << answer;
     const std::vector<std::string> given = efoxtest::VeriFiCommands(base + "verifi");
     EXPECT_EQ(given, c.commands);
     const std::string said = withCopy(c.said);
     EXPECT_NE(answer.find(platform::Utf8ToCp1250(said)), std::string::npos) << answer;
     ExpectNoticeSaid(errorOutput, id, c.code, said, c.noticed);
+    // The instance's own line, once; none where it has nothing of its own to say.
+    const std::string ownLine = withCopy(c.ownLine);
+    if (ownLine.empty()) {
+        EXPECT_EQ(programtest::LineWith(errorOutput, "lumo: Dokument"), "") << errorOutput;
+        EXPECT_EQ(programtest::LineWith(errorOutput, "lumo: VeriFi"), "") << errorOutput;
+    } else {
+        EXPECT_EQ(programtest::LineWith(errorOutput, ownLine).rfind("lumo: " + ownLine, 0), 0u) << errorOutput;
+        EXPECT_EQ(errorOutput.find(ownLine), errorOutput.rfind(ownLine)) << "said once: " << errorOutput;
+    }
 
     errorOutput.clear();
     if (c.kept) {
         // Sent again: the kept answer, and VeriFi is given nothing.
-        const std::string again = Run("sale", {}, id, &errorOutput);
+        const std::string again = Run(c.kind, {}, id, &errorOutput);
         ExpectKeptResend(again, errorOutput, c.code, said, true);
+        if (!ownLine.empty()) {
+            EXPECT_EQ(programtest::LineWith(errorOutput, ownLine), "") << errorOutput;
+        }
         EXPECT_EQ(efoxtest::VeriFiCommands(base + "verifi"), given);
         return;
     }
@@ -360,54 +382,107 @@ TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
     for (const auto& [name, content] : c.steer)
         fs::remove(base + "verifi/" + name);
     fs::permissions(copy, fs::perms::owner_exec, fs::perm_options::add);
-    const std::string again = Run("sale", {}, id, &errorOutput);
+    const std::string again = Run(c.kind, {}, id, &errorOutput);
     EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again;
     EXPECT_EQ(programtest::LineWith(errorOutput, "poslán znovu"), "") << errorOutput;
     const auto all = efoxtest::VeriFiCommands(base + "verifi");
     EXPECT_EQ(std::count(all.begin(), all.end(), std::string("FS_CMND_PRINT_FISCAL_RECEIPT")), 1);
 }
 
+const std::string GetProperty = "FS_CMND_GET_PROPERTY";
+const std::string DrawerOff = "FS_CMND_SET_PROPERTY";
+const std::string Receipt = "FS_CMND_PRINT_FISCAL_RECEIPT";
+const std::string Drawer = "FS_CMND_OPEN_DRAWER";
+const std::string ReportZ = "FS_CMND_PRINT_ZREPORT";
+const std::string Export = "FS_CMND_EXPORT_JOURNAL";
+const std::string Clear = "FS_CMND_CLEAR_JOURNAL";
+const std::string NoAnswerFile = "VeriFi nezapísal odpoveď.";
+
 INSTANTIATE_TEST_SUITE_P(
     Program, VeriFiDocumentRuns,
     testing::Values(
         TDocumentRunCase{"DrawerSettingRefused",
-                         {{"fail_FS_CMND_SET_PROPERTY", "150 Nastavenie zásuvky odmietnuté"}},
-                         "2001",
-                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
-                          "FS_CMND_OPEN_DRAWER"},
-                         "",
+                         "sale",
                          false,
+                         {{"fail_" + DrawerOff, "77 Nastavenie sa nepodarilo"}},
+                         "2001",
+                         {GetProperty, DrawerOff, Receipt, Drawer},
+                         "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: Nastavenie sa nepodarilo (kód 77)",
+                         true,
+                         "",
                          true},
         TDocumentRunCase{"DrawerSettingUnanswered",
-                         {{"noanswer_FS_CMND_SET_PROPERTY", ""}},
-                         "2001",
-                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
-                          "FS_CMND_OPEN_DRAWER"},
-                         "",
+                         "sale",
                          false,
+                         {{"noanswer_" + DrawerOff, ""}},
+                         "2001",
+                         {GetProperty, DrawerOff, Receipt, Drawer},
+                         "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile,
+                         true,
+                         "",
                          true},
         TDocumentRunCase{"DrawerSettingCannotStart",
-                         {{"norun_after_FS_CMND_GET_PROPERTY", "{copy}"}},
+                         "sale",
+                         false,
+                         {{"norun_after_" + GetProperty, "{copy}"}},
                          "-1008",
-                         {"FS_CMND_GET_PROPERTY"},
+                         {GetProperty},
                          "VeriFi {copy} sa nepodarilo spustiť.",
                          false,
+                         "",
                          false},
         TDocumentRunCase{"DrawerRefusedAfterThePrintedReceipt",
-                         {{"fail_FS_CMND_OPEN_DRAWER", "150 Zásuvku sa nepodarilo otvoriť"}},
+                         "sale",
+                         false,
+                         {{"fail_" + Drawer, "150 Zásuvku sa nepodarilo otvoriť"}},
                          "2001",
-                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
-                          "FS_CMND_OPEN_DRAWER"},
+                         {GetProperty, DrawerOff, Receipt, Drawer},
                          "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)",
                          true,
+                         "",
                          true},
         TDocumentRunCase{"DrawerUnansweredAfterThePrintedReceipt",
-                         {{"noanswer_FS_CMND_OPEN_DRAWER", ""}},
+                         "sale",
+                         false,
+                         {{"noanswer_" + Drawer, ""}},
                          "2001",
-                         {"FS_CMND_GET_PROPERTY", "FS_CMND_SET_PROPERTY", "FS_CMND_PRINT_FISCAL_RECEIPT",
-                          "FS_CMND_OPEN_DRAWER"},
-                         "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: VeriFi nezapísal odpoveď.",
+                         {GetProperty, DrawerOff, Receipt, Drawer},
+                         "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile,
                          true,
+                         "",
+                         true},
+        // The copy of VeriFi is gone once the drawer setting ran.
+        TDocumentRunCase{"ReceiptCannotStart",
+                         "sale",
+                         false,
+                         {{"vanish_after_" + DrawerOff, "{copy}"}},
+                         "-1009",
+                         {GetProperty, DrawerOff},
+                         "VeriFi FS_CMND_PRINT_FISCAL_RECEIPT: nespustil sa (execvp: ",
+                         false,
+                         "VeriFi {copy} sa nepodarilo spustiť. (VeriFi FS_CMND_PRINT_FISCAL_RECEIPT: nespustil sa (",
+                         true},
+        TDocumentRunCase{"NoDocumentAnswered",
+                         "sale",
+                         true,
+                         {{"noanswer_" + DrawerOff, ""}, {"noanswer_" + Receipt, ""}, {"noanswer_" + Drawer, ""}},
+                         "-1008",
+                         {DrawerOff, Receipt, Drawer},
+                         "",
+                         false,
+                         "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile +
+                             "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile,
+                         true},
+        TDocumentRunCase{"ZReportNoDocumentAnswered",
+                         "reportZ",
+                         true,
+                         {{"noanswer_" + ReportZ, ""}, {"noanswer_" + Export, ""}, {"noanswer_" + Clear, ""}},
+                         "-1008",
+                         {ReportZ, Export, Export},
+                         "",
+                         false,
+                         "Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " + NoAnswerFile +
+                             "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " + NoAnswerFile,
                          true}),
     [](const testing::TestParamInfo<TDocumentRunCase>& info) { return std::string(info.param.name); });
 
