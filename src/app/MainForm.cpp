@@ -14,14 +14,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +35,7 @@
 #include "framework/LumoAutostart.h"
 #include "framework/LumoCfg.h"
 #include "library/ui/GMessDlg.h"
-#include "platform/SafeFile.h"
+#include "platform/IniFile.h"
 #include "platform/SerialPortName.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
@@ -61,96 +59,26 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-std::string TrimmedIniText(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    const auto last = text.find_last_not_of(" \t\r");
-    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-// The lines of an ini file as it holds them, without their line ends.
-std::vector<std::string> IniLines(const std::string& iniPath)
-{
-    std::ifstream file(iniPath, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Where the line of `key` in `section` stands among `lines` (the last one
-// where the key is written twice); -1 when there is none.
-int IniKeyLine(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
-{
-    std::string current;
-    int found = -1;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string line = lines[i];
-        if (i == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0)
-            line.erase(0, 3);
-        line = TrimmedIniText(line);
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            current = TrimmedIniText(line.substr(1, line.size() - 2));
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (current == section && equals != std::string::npos && TrimmedIniText(line.substr(0, equals)) == key)
-            found = static_cast<int>(i);
-    }
-    return found;
-}
-
-// The line of `key` in `section` of an ini file exactly as the file holds
-// it (without its line end); empty when the file has no such line.
-std::string IniLineAsWritten(const std::string& iniPath, const std::string& section, const std::string& key)
-{
-    const std::vector<std::string> lines = IniLines(iniPath);
-    const int at = IniKeyLine(lines, section, key);
-    return at < 0 ? std::string() : lines[static_cast<std::size_t>(at)];
-}
-
-// The value of an ini line as the file holds it. The settings reader takes
-// a backslash for the start of an escape, so a name written on Windows
-// ("C:\ProgramData\Lumo\lumo.cfg") comes out of it without its backslashes.
-std::string IniValueAsWritten(const std::string& line)
-{
-    const auto equals = line.find('=');
-    if (equals == std::string::npos)
-        return {};
-    std::string value = TrimmedIniText(line.substr(equals + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-    // An ini written on Windows holds its letters in windows-1250.
-    if (!QByteArray::fromStdString(value).isValidUtf8())
-        value = platform::Cp1250ToUtf8(value);
-    return value;
-}
-
-// Puts `line` back as the line of `key` in `section` where the settings
-// writer, which writes every value anew, gave it another text. False (with
-// the reason) when the file could not be written.
-bool RestoreIniLine(const std::string& iniPath, const std::string& section, const std::string& key,
-                    const std::string& line, std::string& error)
-{
-    std::vector<std::string> lines = IniLines(iniPath);
-    const int at = IniKeyLine(lines, section, key);
-    if (at >= 0 && lines[static_cast<std::size_t>(at)] == line)
-        return true;
-    if (at >= 0) {
-        lines[static_cast<std::size_t>(at)] = line;
-    } else {
-        lines.push_back("[" + section + "]");
-        lines.push_back(line);
-    }
-    std::string bytes;
-    for (const std::string& each : lines)
-        bytes += each + "\n";
-    return platform::SafeWriteFile(iniPath, bytes, &error);
-}
+// The ini's sections and keys that Lumo reads.
+constexpr const char* IniFormMain = "FormMain";
+constexpr const char* IniLumo = "Lumo";
+constexpr const char* IniCfgFileName = "CfgFileName";
 
 bool FolderExists(const std::string& folder)
 {
     return !folder.empty() && QFileInfo(Q(folder)).isDir();
+}
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    return QDir::cleanPath(Q(a)) == QDir::cleanPath(Q(b));
+}
+
+// A configuration whose file went while it was being replaced is loaded
+// from its backup: it is there.
+bool CfgFileThere(const std::string& path)
+{
+    return QFileInfo::exists(Q(path)) || QFileInfo::exists(Q(path + ".bak"));
 }
 
 // Why Lumo cannot work in a base folder ("<folder>: <reason>"), or "" when
@@ -295,7 +223,8 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
     // Serial ports keep their Windows names; COMN opens what <base>/ports/COMN links to.
     platform::SetSerialPortLinkFolder(folders_.base + "ports");
     cfgPath_ = folders_.cfgPath;
-    ini_ = std::make_unique<QSettings>(Q(folders_.iniPath), QSettings::IniFormat);
+    // A file Lumo makes ends its lines as the machine does.
+    ini_ = std::make_unique<platform::TIniFile>(folders_.iniPath, "\n");
     ReadIni();
     if (!QFileInfo::exists(Q(folders_.iniPath)) || rewriteIni_)
         WriteIni();
@@ -394,8 +323,10 @@ void TMainForm::CreateMachine()
 {
     try {
         std::string error;
+        // A configuration the ini names but that is not there is not made:
+        // Lumo runs with the empty one and says so at every start.
         machine_ = TLumoMachine::Create(cfgPath_, folders_.dirIn, folders_.dirOut, folders_.dirTmp,
-                                        folders_.dirArchive, error, folders_.base);
+                                        folders_.dirArchive, error, folders_.base, !cfgMissing_);
         if (!machine_)
             throw std::runtime_error(error);
         intake_ = std::make_unique<TLumoIntake>(*machine_);
@@ -434,76 +365,89 @@ void TMainForm::CreateMachine()
 
 void TMainForm::ReadIni()
 {
-    const QPoint position(ini_->value(QStringLiteral("FormMain/left"), x()).toInt(),
-                          ini_->value(QStringLiteral("FormMain/top"), y()).toInt());
-    positionKept_ = ini_->contains(QStringLiteral("FormMain/left")) && ini_->contains(QStringLiteral("FormMain/top"));
-    move(position);
-    cfgPath_ = ini_->value(QStringLiteral("Lumo/CfgFileName"), Q(folders_.cfgPath)).toString().toStdString();
-    // The line goes back as it was written whenever it named the file used
-    // (or a Windows name whose stand-in is said at every start).
-    cfgIniLine_ = IniLineAsWritten(folders_.iniPath, "Lumo", "CfgFileName");
-    const std::string cfgPathWritten = IniValueAsWritten(cfgIniLine_);
-    const bool windowsName = platform::IsWindowsPathName(cfgPathWritten) || platform::IsWindowsPathName(cfgPath_);
-    // A relative name lies under the base folder, like the folders of lumo.cfg.
-    if (!windowsName)
-        cfgPath_ = platform::UnderBaseFolder(cfgPath_, folders_.base);
-    if (windowsName) {
+    const platform::TIniFile& ini = *ini_;
+    move(ini.ReadInteger(IniFormMain, "left", x()), ini.ReadInteger(IniFormMain, "top", y()));
+    positionKept_ = ini.ValueExists(IniFormMain, "left") && ini.ValueExists(IniFormMain, "top");
+    // The name as the shop wrote it; an empty one names the default too.
+    cfgNamed_ = ini.ValueExists(IniLumo, IniCfgFileName);
+    std::string named = ini.ReadText(IniLumo, IniCfgFileName, {});
+    if (named.empty())
+        named = folders_.cfgPath;
+    if (platform::IsWindowsPathName(named)) {
         // Copied over from Windows: that file is not on this machine. Said
         // as the shop wrote it, backslashes and all.
-        std::cerr << "lumo: " << folders_.iniPath << ": CfgFileName \""
-                  << (platform::IsWindowsPathName(cfgPathWritten) ? cfgPathWritten : cfgPath_)
+        std::cerr << "lumo: " << folders_.iniPath << ": CfgFileName \"" << named
                   << "\" je název souboru z Windows; použije se " << folders_.cfgPath << "\n";
         cfgPath_ = folders_.cfgPath;
-    } else if (cfgPath_ != folders_.cfgPath && !QFileInfo::exists(Q(cfgPath_)) &&
-               QFileInfo(Q(folders_.cfgPath)).isFile()) {
-        // The base folder was moved or copied (a new PROGRAMDATA): the ini
-        // still names the old place, the configuration came along. The ini
-        // is rewritten at once, so this is said only once.
-        iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
-                     ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije konfiguraci " +
-                     folders_.cfgPath + " a uvede ji v " + folders_.iniPath + ".";
-        std::cerr << "lumo: " << iniNotice_ << '\n';
-        cfgPath_ = folders_.cfgPath;
-        rewriteIni_ = true;
-    } else if (!LiesInside(cfgPath_, folders_.base)) {
-        // A base folder copied elsewhere while the original stays: its ini
-        // still names the original's configuration, which this Lumo reads
-        // and its Konfigurace writes. Said on every start, since it lasts.
-        iniNotice_ = "Lumo používá soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
-                     "), který leží mimo základní složku " + WithoutTrailingSlash(folders_.base) +
-                     "; změny v Konfiguraci se zapíšou do něj.";
-        std::cerr << "lumo: " << iniNotice_ << '\n';
+    } else {
+        // A relative name lies under the base folder, like the folders of lumo.cfg.
+        cfgPath_ = platform::UnderBaseFolder(named, folders_.base);
+        if (!SamePath(cfgPath_, folders_.cfgPath) && !CfgFileThere(cfgPath_))
+            CfgFileMissing(named);
+        else if (!LiesInside(cfgPath_, folders_.base)) {
+            // A base folder copied elsewhere while the original stays: its ini
+            // still names the original's configuration, which this Lumo reads
+            // and its Konfigurace writes. Said on every start, since it lasts.
+            iniNotice_ = "Lumo používá soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
+                         "), který leží mimo základní složku " + WithoutTrailingSlash(folders_.base) +
+                         "; změny v Konfiguraci se zapíšou do něj.";
+            std::cerr << "lumo: " << iniNotice_ << '\n';
+        }
     }
     // Written by hand as 0 or 1; any other whole number reads as true.
-    const QString ace = ini_->value(QStringLiteral("Lumo/ACE"), QStringLiteral("1")).toString().trimmed();
+    const QString ace = Q(ini.ReadText(IniLumo, "ACE", "1")).trimmed();
     bool isNumber = false;
     const int aceNumber = ace.toInt(&isNumber);
     ace_ = isNumber ? aceNumber != 0 : ace.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+}
+
+void TMainForm::CfgFileMissing(const std::string& named)
+{
+    // The base folder was moved or copied (a new PROGRAMDATA): the ini
+    // still names a file of the old place, whose folder went with it, and
+    // the configuration came along. The ini is written at once, so this
+    // is said only once.
+    const bool baseFolderMoved = named.front() == '/' && !LiesInside(cfgPath_, folders_.base) &&
+                                 !FolderExists(QFileInfo(Q(cfgPath_)).absolutePath().toStdString()) &&
+                                 QFileInfo(Q(folders_.cfgPath)).isFile();
+    if (baseFolderMoved) {
+        iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
+                     ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije konfiguraci " +
+                     folders_.cfgPath + " a uvede ji v " + folders_.iniPath + ".";
+        cfgPath_ = folders_.cfgPath;
+        rewriteIni_ = true;
+    } else {
+        // Any other file the shop named is that shop's configuration: none
+        // other takes its place, and none is made there. Said at every start.
+        iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
+                     ") neexistuje; Lumo pracuje s prázdnou konfigurací bez volajících a bez zařízení a nic "
+                     "nevytiskne. Opravte CfgFileName, nebo soubor vraťte na místo, a Lumo spusťte znovu.";
+        cfgMissing_ = true;
+    }
+    std::cerr << "lumo: " << iniNotice_ << '\n';
 }
 
 void TMainForm::WriteIni()
 {
     if (!ini_)
         return;
+    std::string error;
+    bool written = true;
     // Where the window's inside begins: move() before the first show places
     // exactly that, so a shown window does not creep by its frame each run.
     // A window that never showed (a run in the tray) has no place of its own
     // to keep: what the file holds stays.
     if (everShown_) {
-        ini_->setValue(QStringLiteral("FormMain/left"), geometry().x());
-        ini_->setValue(QStringLiteral("FormMain/top"), geometry().y());
+        written = ini_->WriteInteger(IniFormMain, "left", geometry().x(), &error) &&
+                  ini_->WriteInteger(IniFormMain, "top", geometry().y(), &error);
     }
-    // A CfgFileName the shop wrote stays as written (relative, Windows or
-    // whole); only a configuration that moved with its base folder is named
-    // anew, and an ini without the line gets the file used.
-    const bool keepCfgLine = !cfgIniLine_.empty() && !rewriteIni_;
-    if (!keepCfgLine)
-        ini_->setValue(QStringLiteral("Lumo/CfgFileName"), Q(cfgPath_));
-    ini_->sync();
-    std::string error;
-    if (ini_->status() != QSettings::NoError)
-        std::cerr << "lumo: soubor " << folders_.iniPath << " nelze zapsat\n";
-    else if (keepCfgLine && !RestoreIniLine(folders_.iniPath, "Lumo", "CfgFileName", cfgIniLine_, error))
+    // A CfgFileName line the shop wrote stays as written, byte for byte
+    // (relative, Windows, quoted, missing or whole); only a configuration
+    // that moved with its base folder is named anew, and an ini without the
+    // line gets the file used. Each write replaces its own line alone.
+    if (written && (!cfgNamed_ || rewriteIni_))
+        written = ini_->WriteString(IniLumo, IniCfgFileName, cfgPath_, &error);
+    if (!written)
         std::cerr << "lumo: soubor " << folders_.iniPath << " nelze zapsat: " << error << '\n';
 }
 

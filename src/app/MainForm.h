@@ -16,11 +16,13 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class QSettings;
 class QSystemTrayIcon;
 class QTimer;
 class TLumoIntake;
 class TLumoMachine;
+namespace platform {
+class TIniFile;
+}
 
 // Where Lumo keeps its files, fixed at start-up.
 struct TLumoFolders {
@@ -61,6 +63,8 @@ public:
     QSystemTrayIcon* TrayIcon() const { return trayIcon_.get(); }
     TLumoTrayState TrayState() const { return trayState_; }
 
+    // lumo.ini by the rules of the Windows profile functions: a value is
+    // its line's text, and a write replaces only its own line.
     void ReadIni();
     void WriteIni();
 
@@ -136,6 +140,9 @@ private:
     void BuildWindow();
     void BuildTrayMenu();
     void CreateMachine();
+    // The ini names a configuration that is not there: said, and either
+    // the one a moved base folder carries is taken, or the empty one.
+    void CfgFileMissing(const std::string& named);
     void Processing();
     void Processed();
     void MenuItemCfgClick();
@@ -149,7 +156,7 @@ private:
     // when the port is taken, who likely holds it.
     std::string PortErrorText(const std::string& reason) const;
 
-    std::unique_ptr<QSettings> ini_;
+    std::unique_ptr<platform::TIniFile> ini_;
     std::uint32_t processed_ = 0;
     std::uint8_t activity_ = 0;
     std::unique_ptr<TLumoMachine> machine_;
@@ -167,7 +174,8 @@ private:
     std::string cfgNotice_;
     std::string iniNotice_;  // the ini named a configuration that is gone
     bool rewriteIni_ = false;
-    std::string cfgIniLine_;  // the ini's CfgFileName line as written; empty when it has none
+    bool cfgNamed_ = false;    // the ini has a CfgFileName line: the shop's, never rewritten
+    bool cfgMissing_ = false;  // it names a file that is not there: the empty configuration
     bool positionKept_ = false;  // the ini held the window's position
     bool everShown_ = false;     // the window has a place of its own to keep
     std::set<std::string> rejectedTold_;

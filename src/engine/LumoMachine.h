@@ -37,11 +37,12 @@ public:
     // Reads the program version and loads the configuration; nothing, with
     // the reason, when the configuration cannot be loaded. Relative folder
     // names of the configuration lie under `baseFolder` (unset: under the
-    // configuration file's folder).
+    // configuration file's folder). A missing configuration file is made
+    // with the defaults unless `writeMissingCfg` is false.
     static std::unique_ptr<TLumoMachine> Create(const std::string& cfgPath, const std::string& dirIn,
                                                 const std::string& dirOut, const std::string& dirTmp,
                                                 const std::string& dirArchive, std::string& error,
-                                                const std::string& baseFolder = {});
+                                                const std::string& baseFolder = {}, bool writeMissingCfg = true);
     ~TLumoMachine();
     TLumoMachine(const TLumoMachine&) = delete;
     TLumoMachine& operator=(const TLumoMachine&) = delete;

@@ -291,6 +291,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     // The file is written anew (from the backup or with the defaults); the
     // backup is then left as it is: only a file that loaded whole refreshes it.
     bool writtenAnew = false;
+    bool missing = false;
     {
         XmlDocument document;
         std::error_code ec;
@@ -343,6 +344,8 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
             else
                 loadNotice_ = "Soubor konfigurace " + fileName + " chyběl a jeho zálohu " + backup +
                               " nebylo možné přečíst; byla zapsána nová konfigurace bez volajících a bez zařízení.";
+        } else {
+            missing = true;
         }
         if (IsConfiguration(document)) {
             if (!ReadDocument(document.root(), fileVersion, versionsEqual, error)) {
@@ -364,7 +367,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
         UpgradeEntities(fileVersion);
     // Never for a folder name alone: a folder that took its default is
     // said at every start, and the file stays as the shop wrote it.
-    if (deactivated || !versionsEqual || writtenAnew) {
+    if ((deactivated || !versionsEqual || writtenAnew) && (writeMissingFile_ || !missing)) {
         // The file it replaces is kept (as the backup when Lumo wrote it, a
         // file set aside under that name, any other under a name of its
         // own). Without room for that copy the file is not rewritten either:

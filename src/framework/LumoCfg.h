@@ -39,14 +39,18 @@ public:
     // Lumo's base folder: a relative folder name of the file lies under it.
     // Unset, relative names lie under the folder of the file read.
     void SetBaseFolder(const std::string& folder) { baseFolder_ = folder; }
+    // False: a file that is missing (and has no backup) stays missing when
+    // loaded; the shop named a configuration that is not there, and Lumo
+    // does not make it in its place.
+    void SetWriteMissingFile(bool write) { writeMissingFile_ = write; }
     // The folder a relative name of the file lies under (a machine folder,
     // a device's vendor file or program): the base folder, else the folder
     // of the file last read; empty when neither is known.
     const std::string& RelativeNamesFolder() const { return folderBase_.empty() ? baseFolder_ : folderBase_; }
 
-    // Reads the file. A missing file gives the defaults (and writes them),
-    // unless its backup "<name>.bak" is there: that is loaded and written
-    // back. Every machine setting is read when present and keeps its
+    // Reads the file. A missing file gives the defaults (and writes them,
+    // unless SetWriteMissingFile(false) said otherwise), unless its backup
+    // "<name>.bak" is there: that is loaded and written back. Every machine setting is read when present and keeps its
     // default otherwise. An empty folder element, or one naming a Windows
     // folder, takes the default folder for this run and is said in
     // LoadNotice, at every start: the file stays as it is, and every rewrite
@@ -118,6 +122,7 @@ private:
     // folder, with their text as read: every write gives that text back.
     std::vector<std::pair<std::string, std::string>> keptFolders_;
     std::string baseFolder_;
+    bool writeMissingFile_ = true;
     // The folder relative names of the last load lie under.
     std::string folderBase_;
 };

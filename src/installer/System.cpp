@@ -1,6 +1,6 @@
 #include "installer/System.h"
 
-#include "installer/IniFile.h"
+#include "platform/IniFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -272,13 +272,13 @@ int OpenFolderWithoutLinks(const std::string& folder)
 std::string ReadIniString(const std::string& file, const std::string& section,
                           const std::string& key, const std::string& defaultValue)
 {
-    return TIniFile(file).ReadString(section, key, defaultValue);
+    return platform::TIniFile(file).ReadString(section, key, defaultValue);
 }
 
 bool WriteIniString(const std::string& file, const std::string& section,
                     const std::string& key, const std::string& value)
 {
-    return TIniFile(file).WriteString(section, key, value);
+    return platform::TIniFile(file).WriteString(section, key, value);
 }
 
 namespace {

@@ -1,9 +1,9 @@
 #include "library/Fce32.h"
 
 #include "library/GlStrProc.h"
+#include "platform/IniFile.h"
 
 #include <QLocale>
-#include <QSettings>
 
 #include <algorithm>
 #include <charconv>
@@ -225,21 +225,15 @@ bool SameTextAZ(const std::string& a, const std::string& b)
     return true;
 }
 
-QString IniKey(const std::string& section, const std::string& key)
-{
-    return QString::fromStdString(section + "/" + key);
-}
-
 }  // namespace
 
-int ReadIniEnum(QSettings& ini, const std::string& section, const std::string& key,
+int ReadIniEnum(const platform::TIniFile& ini, const std::string& section, const std::string& key,
                 const std::vector<std::string>& names, const std::vector<int>& values,
                 int defaultValue)
 {
-    const QString iniKey = IniKey(section, key);
-    if (!ini.contains(iniKey))
+    if (!ini.ValueExists(section, key))
         return defaultValue;
-    const std::string stored = ShortString(ini.value(iniKey).toString().toStdString());
+    const std::string stored = ShortString(ini.ReadText(section, key, {}));
     const std::size_t count = std::min(names.size(), values.size());
     for (std::size_t i = 0; i < count; ++i)
         if (SameTextAZ(names[i], stored))
@@ -247,17 +241,15 @@ int ReadIniEnum(QSettings& ini, const std::string& section, const std::string& k
     return defaultValue;
 }
 
-void WriteIniEnum(QSettings& ini, const std::string& section, const std::string& key,
+bool WriteIniEnum(const platform::TIniFile& ini, const std::string& section, const std::string& key,
                   const std::vector<int>& values, const std::vector<std::string>& names,
                   int value)
 {
     const std::size_t count = std::min(names.size(), values.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (values[i] == value) {
-            ini.setValue(IniKey(section, key), QString::fromStdString(names[i]));
-            return;
-        }
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (values[i] == value)
+            return ini.WriteString(section, key, names[i]);
+    return true;
 }
 
 char GetDecimalSeparator()

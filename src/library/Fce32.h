@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-class QSettings;
+namespace platform {
+class TIniFile;
+}
 
 enum TFloatFormat : std::uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
@@ -32,11 +34,12 @@ std::string FloatToStrFSep(TFloatFormat format, int precision, int digits, long 
 // The value stored under section/key, looked up by name in `names`
 // (letters A-Z compared without case) and mapped to the value of the same
 // index; `defaultValue` when the key is missing or matches no name.
-int ReadIniEnum(QSettings& ini, const std::string& section, const std::string& key,
+int ReadIniEnum(const platform::TIniFile& ini, const std::string& section, const std::string& key,
                 const std::vector<std::string>& names, const std::vector<int>& values,
                 int defaultValue);
 // Writes the name of `value`; a value outside the table writes nothing.
-void WriteIniEnum(QSettings& ini, const std::string& section, const std::string& key,
+// False when the file could not be written.
+bool WriteIniEnum(const platform::TIniFile& ini, const std::string& section, const std::string& key,
                   const std::vector<int>& values, const std::vector<std::string>& names,
                   int value);
 

@@ -1,6 +1,8 @@
 #pragma once
 // A small DOM over libxml2 in the shape the program needs: documents of the
 // system are windows-1250 on disk and on the wire, UTF-8 inside the program.
+#include "platform/CodePage1250.h"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -113,7 +115,5 @@ private:
 // True when the text is UTF-8 made only of characters an XML 1.0 document
 // may hold (no control characters other than tab, LF and CR).
 bool IsXmlText(const std::string& utf8);
-std::string Utf8ToCp1250(const std::string& utf8);   // unmappable -> '?'
-std::string Cp1250ToUtf8(const std::string& bytes);
 
 }  // namespace platform

@@ -12,12 +12,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
-#include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "IntakeTestSupport.h"
 #include "common/LumoProgramRun.h"
@@ -26,6 +28,7 @@
 #include "app/dialogs/FormCfg.h"
 #include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
+#include "platform/IniFile.h"
 #include "platform/XmlDom.h"
 
 using namespace intake_test;
@@ -134,11 +137,10 @@ TEST_F(MainFormFixture, IniNamesTheConfigurationAndForbidsChanges)
 {
     QDir().mkpath(Base());
     const QString other = root + "elsewhere.cfg";
-    {
-        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
-        ini.setValue("Lumo/CfgFileName", other);
-        ini.setValue("Lumo/ACE", "0");
-    }
+    WriteFile(other.toStdString(), "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version "
+                                   "static=\"1\"><complex>3.0.0.0</complex></version></machine></cfg></lumo>\r\n");
+    const std::string ini = "[Lumo]\nCfgFileName=" + other.toStdString() + "\nACE=0\n";
+    WriteFile((Base() + "lumo.ini").toStdString(), ini);
     {
         TMainForm form(Program());
         ASSERT_TRUE(form.Machine());
@@ -152,10 +154,8 @@ TEST_F(MainFormFixture, IniNamesTheConfigurationAndForbidsChanges)
                   std::string::npos)
             << form.CfgNotice();
     }
-    // Written back at exit; ACE is the shop's own switch and never written.
-    QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
-    EXPECT_EQ(ini.value("Lumo/CfgFileName").toString(), other);
-    EXPECT_EQ(ini.value("Lumo/ACE").toString(), "0");
+    // Kept as written; ACE is the shop's own switch and never written.
+    EXPECT_EQ(ReadFile((Base() + "lumo.ini").toStdString()), ini);
 }
 
 // The shop's CfgFileName line stays as written, also when the window's
@@ -204,6 +204,147 @@ TEST_F(MainFormFixture, CfgFileNameStaysAsWrittenWhenTheWindowsPlaceIsWritten)
     { TMainForm form(Program()); }
     EXPECT_NE(ReadFile((Base() + "lumo.ini").toStdString()).find(whole + "\n"), std::string::npos)
         << ReadFile((Base() + "lumo.ini").toStdString());
+}
+
+// A configuration with one caller, to tell which file Lumo loaded.
+std::string CfgOfCaller(const std::string& caller)
+{
+    return "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\"><complex>"
+           "2.4.360.0</complex></version></machine><hwInstances><instance active=\"1\" id=\"EK\" hwId=\"FT4000\"/>"
+           "</hwInstances><callers><caller active=\"1\" id=\"" + caller +
+           "\"><hwInstance>EK</hwInstance></caller></callers></cfg></lumo>\r\n";
+}
+
+// lumo.ini as a shop on Windows keeps it: a comment in windows-1250, line
+// ends CRLF, its keys in its own order.
+std::string ShopIni(const std::string& cfgLine)
+{
+    return "; Pokladn\xF2" "a \xE8. 2\r\n[Lumo]\r\nACE=1\r\n" + cfgLine + "\r\n\r\n[FormMain]\r\ntop=20\r\nleft=10\r\n";
+}
+
+struct CfgNameCase {
+    const char* name;
+    std::string line;  // CfgFileName's line
+    const char* file;  // the configuration it names, under the base folder
+};
+
+class CfgFileNameOfTheIni : public MainFormFixture, public ::testing::WithParamInterface<CfgNameCase> {};
+
+// CfgFileName is its line's text, as the Windows profile functions read it:
+// a comma, a semicolon or a quote is part of the name, one pair of quotes
+// around it and the blanks go, windows-1250 letters are read as such, an
+// empty name is the default. The named configuration is loaded, the base
+// folder's is not, and lumo.ini stays byte for byte.
+TEST_P(CfgFileNameOfTheIni, NamesTheConfigurationItsLineHolds)
+{
+    const CfgNameCase& c = GetParam();
+    QDir().mkpath(Base() + "conf");
+    WriteFile((Base() + "lumo.cfg").toStdString(), CfgOfCaller("ZAKLAD"));
+    if (std::string(c.file) != "lumo.cfg")
+        WriteFile((Base() + c.file).toStdString(), CfgOfCaller("SKLAD"));
+    const std::string ini = ShopIni(c.line);
+    WriteFile((Base() + "lumo.ini").toStdString(), ini);
+    {
+        TMainForm form(Program());
+        ASSERT_TRUE(form.Machine());
+        EXPECT_EQ(form.CfgPath(), (Base() + c.file).toStdString());
+        const bool named = std::string(c.file) != "lumo.cfg";
+        EXPECT_EQ(form.Machine()->cfg().FindCaller("SKLAD", false) != nullptr, named);
+        EXPECT_EQ(form.Machine()->cfg().FindCaller("ZAKLAD", false) != nullptr, !named);
+        EXPECT_EQ(form.CfgNotice(), "");
+    }
+    EXPECT_EQ(ReadFile((Base() + "lumo.ini").toStdString()), ini);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainForm, CfgFileNameOfTheIni,
+    ::testing::Values(CfgNameCase{"Comma", "CfgFileName=conf/lumo2, sklad.cfg", "conf/lumo2, sklad.cfg"},
+                      CfgNameCase{"Semicolon", "CfgFileName=conf/lumo2;sklad.cfg", "conf/lumo2;sklad.cfg"},
+                      CfgNameCase{"QuotedWithBlanks", "CfgFileName = \"conf/lumo2, sklad.cfg\" ",
+                                  "conf/lumo2, sklad.cfg"},
+                      CfgNameCase{"Windows1250", "CfgFileName=conf/\xFA\xE8ty \xE8.2.cfg", "conf/účty č.2.cfg"},
+                      CfgNameCase{"Empty", "CfgFileName=", "lumo.cfg"}),
+    [](const ::testing::TestParamInfo<CfgNameCase>& info) { return std::string(info.param.name); });
+
+// A configuration the ini names that is not there is never replaced by
+// another file, nor made: Lumo says so at every start and runs with the
+// empty configuration (no caller, no device: nothing is printed). Only a
+// whole name whose folder went with a moved base folder is served by the
+// base folder's lumo.cfg (the program tests keep that).
+TEST_F(MainFormFixture, ANamedConfigurationThatIsMissingIsNeverReplaced)
+{
+    QDir().mkpath(Base() + "conf");
+    QDir().mkpath(root + "iná pokladňa");
+    WriteFile((Base() + "lumo.cfg").toStdString(), CfgOfCaller("ZAKLAD"));
+    const std::string baseCfg = ReadFile((Base() + "lumo.cfg").toStdString());
+    const struct {
+        std::string text;  // CfgFileName's text
+        std::string path;  // the file it names
+    } names[] = {
+        {"conf/missing.cfg", (Base() + "conf/missing.cfg").toStdString()},
+        {"Kasa č. 2/missing.cfg", (Base() + "Kasa č. 2/missing.cfg").toStdString()},
+        {(Base() + "Kasa č. 2/missing.cfg").toStdString(), (Base() + "Kasa č. 2/missing.cfg").toStdString()},
+        {(root + "iná pokladňa/missing.cfg").toStdString(), (root + "iná pokladňa/missing.cfg").toStdString()},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.text);
+        const std::string ini = ShopIni("CfgFileName=" + n.text);
+        WriteFile((Base() + "lumo.ini").toStdString(), ini);
+        for (int start = 0; start < 2; ++start) {
+            TMainForm form(Program());
+            ASSERT_TRUE(form.Machine());
+            EXPECT_EQ(form.CfgPath(), n.path);
+            EXPECT_EQ(form.Machine()->cfg().callers().Count(), 0);
+            EXPECT_EQ(form.Machine()->cfg().hwInstances().Count(), 0);
+            EXPECT_NE(form.CfgNotice().find("Soubor konfigurace " + n.path + " (CfgFileName v " +
+                                            (Base() + "lumo.ini").toStdString() +
+                                            ") neexistuje; Lumo pracuje s prázdnou konfigurací"),
+                      std::string::npos)
+                << "start " << start << ": " << form.CfgNotice();
+        }
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(n.path)));
+        EXPECT_EQ(ReadFile((Base() + "lumo.ini").toStdString()), ini);
+        EXPECT_EQ(ReadFile((Base() + "lumo.cfg").toStdString()), baseCfg);
+    }
+}
+
+// The configuration dialog keeps its place in lumo.ini when it closes: the
+// line of each value alone, at once. A Lumo killed afterwards (SIGKILL: it
+// writes nothing more) leaves every line of the shop's as written, its
+// CfgFileName with its backslashes or its comma included.
+TEST_F(MainFormFixture, AKilledLumoLeavesTheIniAsWrittenAfterTheConfigurationDialog)
+{
+    QDir().mkpath(Base() + "conf");
+    WriteFile((Base() + "conf/lumo2, sklad.cfg").toStdString(), CfgOfCaller("SKLAD"));
+    for (const std::string line : {"CfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg",
+                                   "CfgFileName = \"conf/lumo2, sklad.cfg\""}) {
+        SCOPED_TRACE(line);
+        const std::string ini = ShopIni(line);
+        WriteFile((Base() + "lumo.ini").toStdString(), ini);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TMainForm form(Program());
+            form.TrayHostChanged(false);  // a desktop without a tray host: the window is shown
+            QTimer::singleShot(0, [] {
+                if (QWidget* dialog = QApplication::activeModalWidget())
+                    dialog->close();
+            });
+            form.MenuItemCfg()->trigger();
+            QCoreApplication::processEvents();
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::string after = ReadFile((Base() + "lumo.ini").toStdString());
+        ASSERT_EQ(after.substr(0, ini.size()), ini) << after;
+        const platform::TIniFile kept((Base() + "lumo.ini").toStdString());
+        for (const char* key : {"left", "top", "width", "height"})
+            EXPECT_TRUE(kept.ValueExists("CfgForm", key)) << key << ": " << after;
+        EXPECT_EQ(after.substr(ini.size(), 11), "[CfgForm]\r\n") << after;
+    }
 }
 
 TEST_F(MainFormFixture, ConfigurationThatCannotBeUsedLeavesNoEngine)
@@ -460,9 +601,8 @@ TEST_P(MainWindowPlacement, TheTitleBarLiesInsideTheScreen)
     const PlacementCase& c = GetParam();
     if (c.iniKept) {
         QDir().mkpath(Base());
-        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
-        ini.setValue("FormMain/left", c.kept.x());
-        ini.setValue("FormMain/top", c.kept.y());
+        WriteFile((Base() + "lumo.ini").toStdString(), "[FormMain]\nleft=" + std::to_string(c.kept.x()) +
+                                                           "\ntop=" + std::to_string(c.kept.y()) + "\n");
     }
     TMainForm form(Program());
     form.PlaceInside(QRect(0, 0, 1024, 768));
@@ -532,10 +672,7 @@ TEST_P(CfgReadOnlyReason, TheConfigurationDialogSaysWhyNothingCanBeChanged)
 {
     const ReadOnlyCase& c = GetParam();
     QDir().mkpath(Base());
-    {
-        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
-        ini.setValue("Lumo/ACE", c.ace ? "1" : "0");
-    }
+    WriteFile((Base() + "lumo.ini").toStdString(), c.ace ? "[Lumo]\nACE=1\n" : "[Lumo]\nACE=0\n");
     TMainForm form(Program());
     ASSERT_TRUE(form.Machine());
     std::string error;
@@ -656,11 +793,7 @@ TEST_F(MainFormFixture, ClosingTheNoticeWindowWithATrayHostPutsItAwayAndLumoGoes
 {
     QDir().mkpath(Base());
     WriteFile((Base() + "lumo.cfg").toStdString(), "<lumo><cfg><machine>");
-    {
-        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
-        ini.setValue("FormMain/left", 0);
-        ini.setValue("FormMain/top", 0);
-    }
+    WriteFile((Base() + "lumo.ini").toStdString(), "[FormMain]\nleft=0\ntop=0\n");
     TScriptedMessDlg messages;
     TMainForm form(Program());
     ASSERT_TRUE(form.Machine());
@@ -733,9 +866,9 @@ TEST_F(MainFormFixture, OnlyAShownWindowKeepsItsPosition)
         ASSERT_TRUE(form.Machine());
     }
     {
-        QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
-        EXPECT_FALSE(ini.contains("FormMain/left"));
-        EXPECT_FALSE(ini.contains("FormMain/top"));
+        const platform::TIniFile ini((Base() + "lumo.ini").toStdString());
+        EXPECT_FALSE(ini.ValueExists("FormMain", "left"));
+        EXPECT_FALSE(ini.ValueExists("FormMain", "top"));
     }
     QPoint inside;
     {
@@ -744,9 +877,9 @@ TEST_F(MainFormFixture, OnlyAShownWindowKeepsItsPosition)
         form.move(300, 200);
         inside = form.geometry().topLeft();
     }
-    QSettings ini(Base() + "lumo.ini", QSettings::IniFormat);
-    EXPECT_EQ(ini.value("FormMain/left").toInt(), inside.x());
-    EXPECT_EQ(ini.value("FormMain/top").toInt(), inside.y());
+    const platform::TIniFile ini((Base() + "lumo.ini").toStdString());
+    EXPECT_EQ(ini.ReadInteger("FormMain", "left", -1), inside.x());
+    EXPECT_EQ(ini.ReadInteger("FormMain", "top", -1), inside.y());
 }
 
 TEST_F(MainFormFixture, DamagedConfigurationIsReportedNamingTheKeptFile)

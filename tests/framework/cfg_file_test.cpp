@@ -129,6 +129,27 @@ TEST_F(CfgFileTest, FirstStartWritesTheDefaults)
     EXPECT_FALSE(fs::exists(path_ + ".bak"));
 }
 
+// A configuration the shop named that is not there stays missing when Lumo
+// is told not to make it: the defaults, no callers, no devices, no file;
+// with its backup beside it, it is loaded and written back as always.
+TEST_F(CfgFileTest, AMissingFileCanStayMissing)
+{
+    auto cfg = NewCfg();
+    cfg->SetWriteMissingFile(false);
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+    EXPECT_EQ(cfg->callers().Count(), 0);
+    EXPECT_EQ(cfg->hwInstances().Count(), 0);
+    EXPECT_EQ(cfg->machine().dirIn(), "/data/In/");
+    EXPECT_EQ(cfg->LoadNotice(), "");
+    EXPECT_FALSE(fs::exists(path_));
+
+    TestFolder::Write(path_ + ".bak", Doc("3.0.0.0", "<id>{SHOP}</id>"));
+    ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+    EXPECT_EQ(cfg->machine().id(), "{SHOP}");
+    EXPECT_TRUE(fs::exists(path_));
+}
+
 TEST_F(CfgFileTest, SameVersionIsNotRewrittenOtherVersionsAreWithABackup)
 {
     const std::string same = Doc("3.0.0.0", "<id>{X}</id>");

@@ -1,5 +1,5 @@
 #include "ArchiveBuilder.h"
-#include "installer/IniFile.h"
+#include "platform/IniFile.h"
 #include "installer/System.h"
 
 #include <QDir>
@@ -13,6 +13,7 @@
 
 using namespace installer;
 using namespace installer::test;
+using platform::TIniFile;
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Every source includes only its own layer and the layers below it:
 // platform, the POSA vocabulary, library, posa, the device edge, framework,
 // engine and devices, app. The one allowed step up is library's use of the
-// POSA vocabulary. The installer includes nothing of Lumo's.
+// POSA vocabulary. The installer includes nothing of Lumo's but the platform
+// stand-ins (the ini files both programs write).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,7 +59,7 @@ std::vector<TStep> IncludesAbove()
                 continue;  // a header beside the source, or a generated one
             const std::string toLayer = LayerOf(target);
             if (fromLayer == "installer") {
-                if (toLayer != "installer")
+                if (toLayer != "installer" && toLayer != "platform")
                     steps.push_back({from, target});
                 continue;
             }

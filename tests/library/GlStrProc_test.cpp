@@ -1,10 +1,10 @@
 #include "library/Fce32.h"
 #include "library/GlStrProc.h"
+#include "platform/IniFile.h"
 
 #include "CommaLocale.h"
 
 #include <QLocale>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,15 +105,15 @@ TEST(FloatToStrSep, NumberFormatGroupsWithTheUsersSeparator)
 class IniEnumTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    QSettings ini{dir.filePath("form.ini"), QSettings::IniFormat};
+    platform::TIniFile ini{dir.filePath("form.ini").toStdString()};
     const std::vector<std::string> names{"Ne", "Ano"};
     const std::vector<int> values{0, 1};
 };
 
 TEST_F(IniEnumTest, ReadsNamesWithoutCaseOfLatinLetters)
 {
-    ini.setValue("Form/Visible", "ano");
-    ini.setValue("Form/Odd", "maybe");
+    ASSERT_TRUE(ini.WriteString("Form", "Visible", "ano"));
+    ASSERT_TRUE(ini.WriteString("Form", "Odd", "maybe"));
     EXPECT_EQ(ReadIniEnum(ini, "Form", "Visible", names, values, 7), 1);
     EXPECT_EQ(ReadIniEnum(ini, "Form", "Odd", names, values, 7), 7);
     EXPECT_EQ(ReadIniEnum(ini, "Form", "Missing", names, values, 7), 7);
@@ -121,10 +121,10 @@ TEST_F(IniEnumTest, ReadsNamesWithoutCaseOfLatinLetters)
 
 TEST_F(IniEnumTest, WritesTheNameOfAKnownValueOnly)
 {
-    WriteIniEnum(ini, "Form", "Visible", values, names, 1);
-    EXPECT_EQ(ini.value("Form/Visible").toString().toStdString(), "Ano");
-    WriteIniEnum(ini, "Form", "Visible", values, names, 2);
-    EXPECT_EQ(ini.value("Form/Visible").toString().toStdString(), "Ano");
+    EXPECT_TRUE(WriteIniEnum(ini, "Form", "Visible", values, names, 1));
+    EXPECT_EQ(ini.ReadString("Form", "Visible", ""), "Ano");
+    EXPECT_TRUE(WriteIniEnum(ini, "Form", "Visible", values, names, 2));
+    EXPECT_EQ(ini.ReadString("Form", "Visible", ""), "Ano");
 }
 
 }  // namespace

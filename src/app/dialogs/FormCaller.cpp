@@ -37,7 +37,7 @@ TCallerForm::TCallerForm(QWidget* parent) : TBaseForm("CallerForm", parent), ui_
 
 TCallerForm::~TCallerForm() = default;
 
-void TCallerForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TCallerForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseForm::Init(settingsStore, readOnly, cfg);
     ui_->bbOK->setEnabled(!readOnly);

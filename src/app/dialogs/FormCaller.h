@@ -24,7 +24,7 @@ public:
     ~TCallerForm() override;
 
     // Base Init; OK only when not read-only; the active devices in cbInstance.
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     // Shows `source`. `edited` is the configured caller that the dialog
     // changes, nothing when the values go to a new caller (add, copy).
     void Load(const TLumoCaller* edited, const TLumoCaller& source);

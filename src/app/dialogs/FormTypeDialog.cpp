@@ -20,7 +20,7 @@ TTypeDialogForm::TTypeDialogForm(QWidget* parent)
 
 TTypeDialogForm::~TTypeDialogForm() = default;
 
-void TTypeDialogForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TTypeDialogForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseForm::Init(settingsStore, readOnly, cfg);
     types_.clear();

@@ -18,7 +18,7 @@ public:
     ~TTypeDialogForm() override;
 
     // The supported types that have a device dialog; the first is selected.
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     // The type behind the selected entry, nothing when none is selected.
     TLumoSupportedHw* SelectedSupportedHw() const;
 

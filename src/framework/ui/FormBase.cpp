@@ -10,7 +10,6 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QLineEdit>
-#include <QSettings>
 #include <QShowEvent>
 #include <exception>
 
@@ -25,6 +24,7 @@
 #include "library/ui/MessWait.h"
 #include "platform/DateTime.h"
 #include "platform/Guid.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TBaseForm::TBaseForm(const QString& componentName, QWidget* parent) : QDialog(pa
 
 TBaseForm::~TBaseForm() = default;
 
-void TBaseForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TBaseForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     settingsStore_ = settingsStore;
     readOnly_ = readOnly;
@@ -283,15 +283,14 @@ void TBaseForm::RestorePosition()
 {
     if (!settingsStore_)
         return;
-    settingsStore_->beginGroup(objectName());
+    const std::string section = objectName().toStdString();
     // The window's inside, as kept: a frame the window manager adds around
     // it must not shift the dialog a little further each time it opens.
     const QRect inside = geometry();
-    const int left = settingsStore_->value("left", inside.x()).toInt();
-    const int top = settingsStore_->value("top", inside.y()).toInt();
-    const int width = settingsStore_->value("width", inside.width()).toInt();
-    const int height = settingsStore_->value("height", inside.height()).toInt();
-    settingsStore_->endGroup();
+    const int left = settingsStore_->ReadInteger(section, "left", inside.x());
+    const int top = settingsStore_->ReadInteger(section, "top", inside.y());
+    const int width = settingsStore_->ReadInteger(section, "width", inside.width());
+    const int height = settingsStore_->ReadInteger(section, "height", inside.height());
     setGeometry(left, top, width, height);
 }
 
@@ -299,10 +298,11 @@ void TBaseForm::KeepPosition()
 {
     if (!settingsStore_)
         return;
-    settingsStore_->beginGroup(objectName());
-    settingsStore_->setValue("left", geometry().x());
-    settingsStore_->setValue("top", geometry().y());
-    settingsStore_->setValue("width", width());
-    settingsStore_->setValue("height", height());
-    settingsStore_->endGroup();
+    // Each value replaces its own line at once: the rest of the file (the
+    // CfgFileName the shop wrote) stays as it is, also when Lumo is killed later.
+    const std::string section = objectName().toStdString();
+    settingsStore_->WriteInteger(section, "left", geometry().x());
+    settingsStore_->WriteInteger(section, "top", geometry().y());
+    settingsStore_->WriteInteger(section, "width", width());
+    settingsStore_->WriteInteger(section, "height", height());
 }

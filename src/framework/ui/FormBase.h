@@ -2,20 +2,23 @@
 // Base of every dialog of the configuration and of the device dialogs. It
 // gets the ".ini" settings store, the read-only flag and the configuration
 // before it is shown, keeps its window position in the ".ini" file under its
-// component name, and offers what a device dialog needs to talk to a device:
-// the connection test, the identification and one request under the wait
-// window, with the exchange kept in the archive like that of a request.
+// component name (each value's line replaced when it closes), and offers what
+// a device dialog needs to talk to a device: the connection test, the
+// identification and one request under the wait window, with the exchange
+// kept in the archive like that of a request.
 #include <QDialog>
 #include <memory>
 #include <set>
 #include <string>
 
-class QSettings;
 class QWidget;
 class TLumoCfg;
 class TLumoHwInstance;
 class TPOSSRequest;
 class TPOSSResponse;
+namespace platform {
+class TIniFile;
+}
 
 class TBaseForm : public QDialog {
 public:
@@ -26,9 +29,9 @@ public:
 
     // Keeps the three; descendants call it first and then disable their OK
     // button when read-only.
-    virtual void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg);
+    virtual void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg);
 
-    QSettings* SettingsStore() const { return settingsStore_; }
+    platform::TIniFile* SettingsStore() const { return settingsStore_; }
     TLumoCfg* Cfg() const { return cfg_; }
     bool ReadOnly() const { return readOnly_; }
 
@@ -79,7 +82,7 @@ private:
     void RestorePosition();
     void KeepPosition();
 
-    QSettings* settingsStore_ = nullptr;
+    platform::TIniFile* settingsStore_ = nullptr;
     TLumoCfg* cfg_ = nullptr;
     bool readOnly_ = false;
     std::set<const QWidget*> edited_;

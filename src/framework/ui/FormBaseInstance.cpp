@@ -77,7 +77,7 @@ void TBaseInstanceForm::KeepLayoutMinimum()
         setMinimumSize(current.expandedTo(needed));
 }
 
-void TBaseInstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TBaseInstanceForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseForm::Init(settingsStore, readOnly, cfg);
     ui_->bbOK->setEnabled(!readOnly);

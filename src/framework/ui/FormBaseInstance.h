@@ -30,7 +30,7 @@ public:
     ~TBaseInstanceForm() override;
 
     // Base Init; OK only when not read-only; fills the type and code-page lists.
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     // Makes a new edit copy from `source`. `edited` is the configured
     // instance that the dialog changes, nothing when it makes a new one
     // (add: a new instance as source; copy: the selected one).

@@ -15,7 +15,7 @@ TBaseVisualStyleForm::TBaseVisualStyleForm(const QString& componentName, QWidget
 
 TBaseVisualStyleForm::~TBaseVisualStyleForm() = default;
 
-void TBaseVisualStyleForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TBaseVisualStyleForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseForm::Init(settingsStore, readOnly, cfg);
     ui_->bbOK->setEnabled(!readOnly);

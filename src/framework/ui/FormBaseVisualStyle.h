@@ -20,7 +20,7 @@ public:
     ~TBaseVisualStyleForm() override;
 
     // Base Init; OK only when not read-only.
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     virtual void Load(const TLumoVisualStyle& style);
     virtual void Store(TLumoVisualStyle& style);
 

@@ -27,7 +27,7 @@ TVisualStylesForm::TVisualStylesForm(QWidget* parent)
 
 TVisualStylesForm::~TVisualStylesForm() = default;
 
-void TVisualStylesForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoHwInstance* instance)
+void TVisualStylesForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoHwInstance* instance)
 {
     TBaseForm::Init(settingsStore, readOnly, cfg);
     instance_ = instance;

@@ -19,7 +19,7 @@ public:
     ~TVisualStylesForm() override;
 
     using TBaseForm::Init;
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoHwInstance* instance);
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoHwInstance* instance);
     void Refresh();
 
     // Only a family with a style dialog can add and edit styles; the styles

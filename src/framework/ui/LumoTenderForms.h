@@ -96,7 +96,7 @@ public:
         connect(cbID, &QComboBox::currentIndexChanged, this, [this] { MarkEdited(cbID); });
     }
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override
     {
         TBaseForm::Init(settingsStore, readOnly, cfg);
         bbOK->setEnabled(!readOnly);
@@ -199,7 +199,7 @@ public:
     }
 
     using TBaseForm::Init;
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, TenderList* tenders)
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg, TenderList* tenders)
     {
         TBaseForm::Init(settingsStore, readOnly, cfg);
         tenders_ = tenders;
@@ -208,7 +208,7 @@ public:
     // The tenders of a hardware instance (its paymentsSetup).
     template <class Owner>
         requires requires(Owner* owner) { owner->paymentsSetup; }
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, Owner* owner)
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg, Owner* owner)
     {
         Init(settingsStore, readOnly, cfg, owner ? &owner->paymentsSetup : static_cast<TenderList*>(nullptr));
     }

@@ -3,6 +3,8 @@
 #include "library/Fce32.h"
 #include "platform/SpecialFolders.h"
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QWindow>
 
 namespace {
@@ -11,28 +13,6 @@ std::string& PathOverride()
 {
     static std::string path;
     return path;
-}
-
-QString Key(const std::string& section, const char* key)
-{
-    return QString::fromStdString(section) + '/' + QLatin1String(key);
-}
-
-QString Key(const std::string& section, const std::string& key)
-{
-    return QString::fromStdString(section) + '/' + QString::fromStdString(key);
-}
-
-bool Ok(QSettings& store)
-{
-    return store.status() == QSettings::NoError;
-}
-
-int ReadInt(QSettings& store, const QString& key, int def)
-{
-    bool ok = false;
-    const int v = store.value(key).toString().toInt(&ok);
-    return ok ? v : def;
 }
 
 const std::vector<std::string> BoolNames{"Ne", "Ano"};
@@ -54,99 +34,96 @@ void SetFormCfgPath(const std::string& path)
 
 bool FormCfgOpen(TFormCfgStore& store)
 {
-    store = std::make_unique<QSettings>(QString::fromStdString(FormCfgPath()), QSettings::IniFormat);
+    const std::string path = FormCfgPath();
+    // The folder is made where the file goes: the user's configuration
+    // folder may not have Lumo's folder yet.
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    store = std::make_unique<platform::TIniFile>(path, "\n");
     return true;
 }
 
 bool FormCfgClose(TFormCfgStore& store)
 {
-    if (store)
-        store->sync();
-    const bool ok = !store || Ok(*store);
     store.reset();
+    return true;
+}
+
+bool FormCfgWritePlacement(const platform::TIniFile& store, const std::string& section,
+                           const TFormPlacementRec& rec, bool maximized, int ppi)
+{
+    bool ok = FormCfgWriteBool(store, section, "Maximalizovano", maximized);
+    ok = store.WriteInteger(section, "Left", rec.Left) && ok;
+    ok = store.WriteInteger(section, "Top", rec.Top) && ok;
+    if (rec.CAWidth >= 0)
+        ok = store.WriteInteger(section, "CAWidth", rec.CAWidth) && ok;
+    if (rec.CAHeight >= 0)
+        ok = store.WriteInteger(section, "CAHeight", rec.CAHeight) && ok;
+    ok = store.DeleteKey(section, "Width") && ok;
+    ok = store.DeleteKey(section, "Height") && ok;
+    ok = store.WriteInteger(section, "FormPPI", ppi) && ok;
     return ok;
 }
 
-bool FormCfgWritePlacement(QSettings& store, const std::string& section, const TFormPlacementRec& rec,
-                           bool maximized, int ppi)
-{
-    FormCfgWriteBool(store, section, "Maximalizovano", maximized);
-    store.setValue(Key(section, "Left"), rec.Left);
-    store.setValue(Key(section, "Top"), rec.Top);
-    if (rec.CAWidth >= 0)
-        store.setValue(Key(section, "CAWidth"), rec.CAWidth);
-    if (rec.CAHeight >= 0)
-        store.setValue(Key(section, "CAHeight"), rec.CAHeight);
-    store.remove(Key(section, "Width"));
-    store.remove(Key(section, "Height"));
-    store.setValue(Key(section, "FormPPI"), ppi);
-    store.sync();
-    return Ok(store);
-}
-
-bool FormCfgReadPlacement(QSettings& store, const std::string& section, TFormPlacementRec& rec, bool& maximized,
-                          int& ppi, bool& hasClientSize)
+bool FormCfgReadPlacement(const platform::TIniFile& store, const std::string& section, TFormPlacementRec& rec,
+                          bool& maximized, int& ppi, bool& hasClientSize)
 {
     FormCfgReadBool(store, section, "Maximalizovano", false, maximized);
-    rec.Left = ReadInt(store, Key(section, "Left"), FormCfgMissing);
-    rec.Top = ReadInt(store, Key(section, "Top"), FormCfgMissing);
-    rec.CAWidth = ReadInt(store, Key(section, "CAWidth"), FormCfgMissing);
-    rec.CAHeight = ReadInt(store, Key(section, "CAHeight"), FormCfgMissing);
+    rec.Left = store.ReadInteger(section, "Left", FormCfgMissing);
+    rec.Top = store.ReadInteger(section, "Top", FormCfgMissing);
+    rec.CAWidth = store.ReadInteger(section, "CAWidth", FormCfgMissing);
+    rec.CAHeight = store.ReadInteger(section, "CAHeight", FormCfgMissing);
     hasClientSize = rec.CAWidth != FormCfgMissing && rec.CAHeight != FormCfgMissing;
     if (!hasClientSize) {
         // Files of the earlier layout kept the client size as Width and Height.
-        rec.CAWidth = ReadInt(store, Key(section, "Width"), FormCfgMissing);
-        rec.CAHeight = ReadInt(store, Key(section, "Height"), FormCfgMissing);
+        rec.CAWidth = store.ReadInteger(section, "Width", FormCfgMissing);
+        rec.CAHeight = store.ReadInteger(section, "Height", FormCfgMissing);
     }
-    ppi = ReadInt(store, Key(section, "FormPPI"), 96);
-    return Ok(store);
+    ppi = store.ReadInteger(section, "FormPPI", 96);
+    return true;
 }
 
-bool FormCfgWriteString(QSettings& store, const std::string& section, const std::string& key,
+bool FormCfgWriteString(const platform::TIniFile& store, const std::string& section, const std::string& key,
                         const std::string& value)
 {
-    store.setValue(Key(section, key), QString::fromStdString(value));
-    return Ok(store);
+    return store.WriteString(section, key, value);
 }
 
-bool FormCfgReadString(QSettings& store, const std::string& section, const std::string& key,
+bool FormCfgReadString(const platform::TIniFile& store, const std::string& section, const std::string& key,
                        const std::string& defaultValue, std::string& value)
 {
-    const QVariant v = store.value(Key(section, key));
-    value = v.isValid() ? v.toString().toStdString() : defaultValue;
-    return Ok(store);
+    value = store.ReadText(section, key, defaultValue);
+    return true;
 }
 
-bool FormCfgWriteInteger(QSettings& store, const std::string& section, const std::string& key, int value)
+bool FormCfgWriteInteger(const platform::TIniFile& store, const std::string& section, const std::string& key,
+                         int value)
 {
-    store.setValue(Key(section, key), value);
-    return Ok(store);
+    return store.WriteInteger(section, key, value);
 }
 
-bool FormCfgReadInteger(QSettings& store, const std::string& section, const std::string& key, int defaultValue,
-                        int& value)
+bool FormCfgReadInteger(const platform::TIniFile& store, const std::string& section, const std::string& key,
+                        int defaultValue, int& value)
 {
-    value = ReadInt(store, Key(section, key), defaultValue);
-    return Ok(store);
+    value = store.ReadInteger(section, key, defaultValue);
+    return true;
 }
 
-bool FormCfgWriteBool(QSettings& store, const std::string& section, const std::string& key, bool value)
+bool FormCfgWriteBool(const platform::TIniFile& store, const std::string& section, const std::string& key,
+                      bool value)
 {
-    WriteIniEnum(store, section, key, BoolValues, BoolNames, value ? 1 : 0);
-    return Ok(store);
+    return WriteIniEnum(store, section, key, BoolValues, BoolNames, value ? 1 : 0);
 }
 
-bool FormCfgReadBool(QSettings& store, const std::string& section, const std::string& key, bool defaultValue,
-                     bool& value)
+bool FormCfgReadBool(const platform::TIniFile& store, const std::string& section, const std::string& key,
+                     bool defaultValue, bool& value)
 {
     value = ReadIniEnum(store, section, key, BoolNames, BoolValues, defaultValue ? 1 : 0) != 0;
-    return Ok(store);
+    return true;
 }
 
-bool FormCfgDeleteKey(QSettings& store, const std::string& section, const std::string& key)
+bool FormCfgDeleteKey(const platform::TIniFile& store, const std::string& section, const std::string& key)
 {
-    store.remove(Key(section, key));
-    return Ok(store);
+    return store.DeleteKey(section, key);
 }
 
 void BeginWaitWindow(QWidget* form, QPointer<QWidget>& activeWindow, TDisabledWindows& disabledWindows)

@@ -3,11 +3,12 @@
 // that does not block its caller.
 #include <QList>
 #include <QPointer>
-#include <QSettings>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/IniFile.h"
 
 struct TFormPlacementRec {
     std::int32_t Left = 0;
@@ -20,29 +21,32 @@ inline constexpr const char* FormCfgFileName = "FrmCFG.ini";
 constexpr std::int32_t FormCfgMissing = 2147483647;
 
 // The placement file; by default in the user's configuration folder (the
-// program's own folder is not writable).
+// program's own folder is not writable). An ini file of the profile rules:
+// every write replaces its line in the file at once.
 std::string FormCfgPath();
 void SetFormCfgPath(const std::string& path);
 
-using TFormCfgStore = std::unique_ptr<QSettings>;
+using TFormCfgStore = std::unique_ptr<platform::TIniFile>;
 
 bool FormCfgOpen(TFormCfgStore& store);
 bool FormCfgClose(TFormCfgStore& store);
-bool FormCfgWritePlacement(QSettings& store, const std::string& section, const TFormPlacementRec& rec,
-                           bool maximized, int ppi);
-bool FormCfgReadPlacement(QSettings& store, const std::string& section, TFormPlacementRec& rec, bool& maximized,
-                          int& ppi, bool& hasClientSize);
-bool FormCfgWriteString(QSettings& store, const std::string& section, const std::string& key,
+bool FormCfgWritePlacement(const platform::TIniFile& store, const std::string& section,
+                           const TFormPlacementRec& rec, bool maximized, int ppi);
+bool FormCfgReadPlacement(const platform::TIniFile& store, const std::string& section, TFormPlacementRec& rec,
+                          bool& maximized, int& ppi, bool& hasClientSize);
+bool FormCfgWriteString(const platform::TIniFile& store, const std::string& section, const std::string& key,
                         const std::string& value);
-bool FormCfgReadString(QSettings& store, const std::string& section, const std::string& key,
+bool FormCfgReadString(const platform::TIniFile& store, const std::string& section, const std::string& key,
                        const std::string& defaultValue, std::string& value);
-bool FormCfgWriteInteger(QSettings& store, const std::string& section, const std::string& key, int value);
-bool FormCfgReadInteger(QSettings& store, const std::string& section, const std::string& key, int defaultValue,
-                        int& value);
-bool FormCfgWriteBool(QSettings& store, const std::string& section, const std::string& key, bool value);
-bool FormCfgReadBool(QSettings& store, const std::string& section, const std::string& key, bool defaultValue,
-                     bool& value);
-bool FormCfgDeleteKey(QSettings& store, const std::string& section, const std::string& key);
+bool FormCfgWriteInteger(const platform::TIniFile& store, const std::string& section, const std::string& key,
+                         int value);
+bool FormCfgReadInteger(const platform::TIniFile& store, const std::string& section, const std::string& key,
+                        int defaultValue, int& value);
+bool FormCfgWriteBool(const platform::TIniFile& store, const std::string& section, const std::string& key,
+                      bool value);
+bool FormCfgReadBool(const platform::TIniFile& store, const std::string& section, const std::string& key,
+                     bool defaultValue, bool& value);
+bool FormCfgDeleteKey(const platform::TIniFile& store, const std::string& section, const std::string& key);
 
 using TDisabledWindows = QList<QPointer<QWidget>>;
 

@@ -9,6 +9,8 @@
 #include "common/LumoProgramCfg.h"
 #include "common/FullDisk.h"
 #include "common/LumoProgramRun.h"
+#include "app/MainForm.h"
+#include "platform/IniFile.h"
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
 
@@ -113,7 +115,8 @@ protected:
         }
     }
 
-    void Configure(bool tcp, const std::string& dirOut = {})
+    // Lumo's lumo.cfg: the register on port `comPort` prints Ledra's sales.
+    void Configure(bool tcp, const std::string& dirOut = {}, int comPort = Port)
     {
         auto cfg = std::make_unique<TLumoCfg>(TVersionCtrl(ProgramVersionText()), base + "Data/In/",
                                               dirOut.empty() ? base + "Data/Out/" : dirOut, base + "Tmp/",
@@ -128,7 +131,7 @@ protected:
         programtest::AddCaller(*cfg, "LEDRA", "EK");
         programtest::AddCaller(*cfg, "OTHER", "EK");
         auto& instance = programtest::AddInstance<TLumoEuroEkHwInstance>(*cfg, "EK");
-        instance.comPort = "COM" + std::to_string(Port);
+        instance.comPort = "COM" + std::to_string(comPort);
         instance.rsWait = RsWait;
         instance.vatSetup.Level(1).SetRate(StrDotToCurr("20"));
         instance.vatSetup.Level(1).SetEketType(1);
@@ -1275,5 +1278,141 @@ TEST_P(CfgFileNameOfLumoIni, IsKeptAsWrittenAndServesAMovedBaseFolder)
 
 INSTANTIATE_TEST_SUITE_P(EuroEk, CfgFileNameOfLumoIni, testing::ValuesIn(CfgFileNames),
                          [](const testing::TestParamInfo<CfgFileNameCase>& info) { return info.param.name; });
+
+// lumo.ini's CfgFileName is its line's text, as the Windows profile
+// functions read it, through the built program in a one-shot and in the
+// background, and through its main window on a desktop, with two registers:
+// the named configuration prints on one, the base folder's lumo.cfg on the
+// other. A comma, a semicolon and windows-1250 letters are part of the name:
+// the named register prints each sale once, the other nothing, and lumo.ini
+// stays byte for byte but for the window's place. A named configuration
+// that is not there is never replaced by the base folder's: Lumo says so at
+// every start and prints nothing anywhere.
+struct NamedCfgCase {
+    const char* name;
+    std::string text;  // CfgFileName's bytes in lumo.ini
+    const char* file;  // the configuration it names, under the base folder; nullptr: none is there
+};
+
+const NamedCfgCase NamedCfgs[] = {
+    {"Comma", "conf/lumo2, sklad.cfg", "conf/lumo2, sklad.cfg"},
+    {"Semicolon", "conf/lumo2;sklad.cfg", "conf/lumo2;sklad.cfg"},
+    {"Windows1250", "conf/\xFA\xE8ty \xE8.2.cfg", "conf/účty č.2.cfg"},
+    {"Missing", "conf/missing.cfg", nullptr},
+};
+
+constexpr int OtherPort = 13;
+
+// This process's environment as the program's, while it lives.
+class TEnvironment {
+public:
+    explicit TEnvironment(const QString& root)
+    {
+        const QProcessEnvironment env = programtest::ProgramEnvironment(root);
+        for (const char* name : {"PROGRAMDATA", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            saved_.emplace_back(name, qgetenv(name));
+            qputenv(name, env.value(name).toUtf8());
+        }
+    }
+    ~TEnvironment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    TEnvironment(const TEnvironment&) = delete;
+    TEnvironment& operator=(const TEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+class NamedCfgOfLumoIni : public ResendFixture, public testing::WithParamInterface<NamedCfgCase> {
+protected:
+    TEkETRegisterSim other;  // prints what the base folder's lumo.cfg sends
+};
+
+TEST_P(NamedCfgOfLumoIni, ItsRegisterPrintsOnceAndTheIniStaysAsWritten)
+{
+    const NamedCfgCase& c = GetParam();
+    other.LinkAsPort(base + "ports", OtherPort);
+    Configure(false);
+    fs::create_directories(base + "conf");
+    if (c.file)
+        fs::rename(base + "lumo.cfg", base + c.file);
+    else
+        fs::remove(base + "lumo.cfg");
+    Configure(false, {}, OtherPort);
+    const std::string baseCfg = programtest::ReadFile(base + "lumo.cfg");
+    const std::string ini = "; Poklad\xF2" "a \xE8. 2\r\n[Lumo]\r\nACE=1\r\nCfgFileName=" + c.text +
+                            "\r\n\r\n[FormMain]\r\ntop=200\r\nleft=300\r\n";
+    testfiles::WriteFile(base + "lumo.ini", ini);
+    const std::string missing = "Soubor konfigurace " + base + "conf/missing.cfg (CfgFileName v " + base +
+                                "lumo.ini) neexistuje; Lumo pracuje s prázdnou konfigurací";
+
+    // A one-shot.
+    const std::string request = dir.path().toStdString() + "/predaj ô.arq";
+    testfiles::WriteFile(request, Sale(Id('1'), "prvá.ars"));
+    std::string oneShotLog;
+    programtest::TRunOptions options;
+    options.errorOutput = &oneShotLog;
+    const std::string first = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                                            base + "Data/Out/prvá.ars", options);
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
+
+    // In the background.
+    Start();
+    Drop("predaj ž.arq", Sale(Id('2'), "druhá.ars"));
+    const std::string second = AwaitFile(base + "Data/Out/druhá.ars");
+    End(SIGTERM);
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
+
+    // On a desktop: the main window in this process, offscreen, shown as
+    // where no tray host runs; at its end it keeps its place in lumo.ini.
+    std::string third;
+    std::string notice;
+    {
+        const TEnvironment env(dir.path());
+        TMainForm form(dir.path().toStdString() + "/bin/lumo");
+        ASSERT_TRUE(form.Machine());
+        form.TrayHostChanged(false);
+        ASSERT_TRUE(form.isVisible());
+        form.move(120, 140);
+        std::string error;
+        ASSERT_TRUE(form.Start(error)) << error;
+        Drop("predaj ž.arq", Sale(Id('3'), "tretia.ars"));
+        third = AwaitFile(base + "Data/Out/tretia.ars");
+        form.Stop();
+        notice = form.CfgNotice();
+    }
+    const platform::TIniFile kept(base + "lumo.ini");
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"),
+              ini.substr(0, ini.find("top=200")) + "top=" + std::to_string(kept.ReadInteger("FormMain", "top", -1)) +
+                  "\r\nleft=" + std::to_string(kept.ReadInteger("FormMain", "left", -1)) + "\r\n")
+        << "only the window's place is written, in place";
+    EXPECT_NE(kept.ReadInteger("FormMain", "left", 300), 300);
+
+    for (const auto& [answer, said] :
+         {std::pair<std::string, std::string>{first, oneShotLog}, {second, Log()}, {third, notice}}) {
+        if (c.file) {
+            EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << said;
+            EXPECT_EQ(said.find("neexistuje"), std::string::npos) << said;
+        } else {
+            EXPECT_NE(answer.find("<response "), std::string::npos) << answer << said;
+            EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
+            EXPECT_NE(said.find(missing), std::string::npos) << said;
+        }
+    }
+    EXPECT_EQ(Sent("BEGINRECEIPT"), c.file ? 3 : 0) << Trace();
+    EXPECT_TRUE(other.Words().empty()) << other.Words().front();
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.cfg"), baseCfg);
+    EXPECT_EQ(fs::exists(base + "conf/missing.cfg"), false) << "no configuration is made in its place";
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroEk, NamedCfgOfLumoIni, testing::ValuesIn(NamedCfgs),
+                         [](const testing::TestParamInfo<NamedCfgCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +17,8 @@
 #include "framework/ui/LumoNumEdit.h"
 #include "library/ui/GMessDlg.h"
 #include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "common/TestFiles.h"
 
 namespace {
 
@@ -40,10 +41,18 @@ protected:
     }
 };
 
+// Kept in lumo.ini, whose other lines are the shop's: each value replaces
+// its own line at once, when the dialog closes, and every other line (the
+// CfgFileName with its backslashes, a comment, the order, the line ends)
+// stays byte for byte.
 TEST(WindowPositionTest, IsKeptInTheSectionOfTheComponentNameAndRestored)
 {
     QTemporaryDir folder;
-    QSettings ini(folder.filePath("Lumo.ini"), QSettings::IniFormat);
+    const std::string path = folder.filePath("lumo.ini").toStdString();
+    const std::string shop = "; Pokladňa č. 2\r\n[Lumo]\r\nCfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg\r\n"
+                             "ACE=1\r\n\r\n[CfgForm]\r\ntop=5\r\nleft=7\r\n";
+    testfiles::WriteFile(path, shop);
+    platform::TIniFile ini(path, "\n");
     {
         TBaseForm form("CfgForm");
         form.Init(&ini, false, nullptr);
@@ -51,14 +60,14 @@ TEST(WindowPositionTest, IsKeptInTheSectionOfTheComponentNameAndRestored)
         form.setGeometry(40, 60, 300, 200);
         form.done(QDialog::Rejected);
     }
-    ini.sync();
-    EXPECT_EQ(ini.value("CfgForm/width").toInt(), 300);
-    EXPECT_EQ(ini.value("CfgForm/height").toInt(), 200);
-    EXPECT_TRUE(ini.contains("CfgForm/left"));
-    EXPECT_TRUE(ini.contains("CfgForm/top"));
+    const QRect kept(ini.ReadInteger("CfgForm", "left", -1), ini.ReadInteger("CfgForm", "top", -1), 300, 200);
+    EXPECT_EQ(testfiles::ReadFile(path),
+              "; Pokladňa č. 2\r\n[Lumo]\r\nCfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg\r\nACE=1\r\n\r\n[CfgForm]\r\n"
+              "top=" + std::to_string(kept.y()) + "\r\nleft=" + std::to_string(kept.x()) +
+                  "\r\nwidth=300\r\nheight=200\r\n");
 
-    ini.setValue("CfgForm/left", 111);
-    ini.setValue("CfgForm/top", 122);
+    ASSERT_TRUE(ini.WriteInteger("CfgForm", "left", 111));
+    ASSERT_TRUE(ini.WriteInteger("CfgForm", "top", 122));
     TBaseForm again("CfgForm");
     again.Init(&ini, false, nullptr);
     again.show();
@@ -68,9 +77,9 @@ TEST(WindowPositionTest, IsKeptInTheSectionOfTheComponentNameAndRestored)
     EXPECT_EQ(again.geometry().x(), 111);
     EXPECT_EQ(again.geometry().y(), 122);
     again.done(QDialog::Rejected);
-    ini.sync();
-    EXPECT_EQ(ini.value("CfgForm/left").toInt(), 111);
-    EXPECT_EQ(ini.value("CfgForm/top").toInt(), 122);
+    EXPECT_EQ(ini.ReadInteger("CfgForm", "left", -1), 111);
+    EXPECT_EQ(ini.ReadInteger("CfgForm", "top", -1), 122);
+    EXPECT_EQ(ini.ReadString("Lumo", "CfgFileName", ""), "C:\\ProgramData\\Lumo\\lumo.cfg");
 }
 
 TEST(WindowPositionTest, WithoutSettingsStoreNothingIsReadOrWritten)

@@ -302,11 +302,11 @@ TEST_F(PlacementTest, WriteAndReadBack)
 TEST_F(PlacementTest, OldSizeKeysAreReadAndDroppedOnWrite)
 {
     {
-        QSettings raw(dir_.filePath("FrmCFG.ini"), QSettings::IniFormat);
-        raw.setValue("Dlg/Left", 5);
-        raw.setValue("Dlg/Top", 6);
-        raw.setValue("Dlg/Width", 400);
-        raw.setValue("Dlg/Height", 300);
+        const platform::TIniFile raw(dir_.filePath("FrmCFG.ini").toStdString());
+        ASSERT_TRUE(raw.WriteInteger("Dlg", "Left", 5));
+        ASSERT_TRUE(raw.WriteInteger("Dlg", "Top", 6));
+        ASSERT_TRUE(raw.WriteInteger("Dlg", "Width", 400));
+        ASSERT_TRUE(raw.WriteInteger("Dlg", "Height", 300));
     }
     TFormCfgStore store;
     FormCfgOpen(store);
@@ -319,7 +319,7 @@ TEST_F(PlacementTest, OldSizeKeysAreReadAndDroppedOnWrite)
     EXPECT_EQ(rec.CAWidth, 400);
     EXPECT_EQ(rec.CAHeight, 300);
     EXPECT_EQ(ppi, 96);
-    FormCfgWritePlacement(*store, "Dlg", rec, false, 96);
+    EXPECT_TRUE(FormCfgWritePlacement(*store, "Dlg", rec, false, 96));
     FormCfgClose(store);
     const QString text = FileText();
     EXPECT_FALSE(text.contains(QRegularExpression("^Width=", QRegularExpression::MultilineOption)));
@@ -332,17 +332,19 @@ TEST_F(PlacementTest, BooleansAreWordsReadWithoutCase)
 {
     TFormCfgStore store;
     FormCfgOpen(store);
-    store->setValue("S/Flag", "ano");
+    ASSERT_TRUE(FormCfgWriteString(*store, "S", "Flag", "ano"));
     bool v = false;
     FormCfgReadBool(*store, "S", "Flag", false, v);
     EXPECT_TRUE(v);
-    store->setValue("S/Flag", "maybe");
+    ASSERT_TRUE(FormCfgWriteString(*store, "S", "Flag", "maybe"));
     FormCfgReadBool(*store, "S", "Flag", true, v);
     EXPECT_TRUE(v);
     FormCfgReadBool(*store, "S", "Missing", false, v);
     EXPECT_FALSE(v);
-    FormCfgWriteBool(*store, "S", "Flag", false);
-    EXPECT_EQ(store->value("S/Flag").toString(), "Ne");
+    EXPECT_TRUE(FormCfgWriteBool(*store, "S", "Flag", false));
+    std::string text;
+    FormCfgReadString(*store, "S", "Flag", "", text);
+    EXPECT_EQ(text, "Ne");
     FormCfgClose(store);
 }
 

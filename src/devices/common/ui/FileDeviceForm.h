@@ -112,7 +112,7 @@ public:
         btnVisualStyles()->hide();
     }
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override
     {
         TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
         bbTest->setEnabled(!readOnly);

@@ -428,7 +428,7 @@ std::unique_ptr<TLumoHwInstance> TEFoxInstanceForm::CreateEditCopy()
 
 void TEFoxInstanceForm::AssignModelFields(const TLumoHwInstance&, TLumoHwInstance&) {}
 
-void TEFoxInstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TEFoxInstanceForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
     for (auto* button : {bbTest, bbReadTrainingMode, bbWriteTrainingMode, bbReset, bbExportTxt, bbExportBin,

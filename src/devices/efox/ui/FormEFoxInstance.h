@@ -22,7 +22,7 @@ class TEFoxInstanceForm : public TBaseInstanceForm {
 public:
     explicit TEFoxInstanceForm(QWidget* parent = nullptr);
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     void Load(TLumoHwInstance* edited, const TLumoHwInstance& source) override;
     void Store(TLumoHwInstance& target) override;
     std::vector<std::string> ValidateModelLines() const override;

@@ -109,7 +109,7 @@ TEFoxPaymentForm::TEFoxPaymentForm(QWidget* parent) : TBaseForm(QStringLiteral("
     connect(btnPaymentTypeWrite, &QPushButton::clicked, this, [this] { btnPaymentTypeWriteClick(); });
 }
 
-void TEFoxPaymentForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TEFoxPaymentForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseForm::Init(settingsStore, readOnly, cfg);
     bbOK->setEnabled(!readOnly);
@@ -226,7 +226,8 @@ TEFoxPaymentsForm::TEFoxPaymentsForm(QWidget* parent) : TBaseForm(QStringLiteral
     connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
 }
 
-void TEFoxPaymentsForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoEFoxHwInstance* instance)
+void TEFoxPaymentsForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg,
+                             TLumoEFoxHwInstance* instance)
 {
     TBaseForm::Init(settingsStore, readOnly, cfg);
     instance_ = instance;

@@ -18,7 +18,7 @@ class TEFoxPaymentForm : public TBaseForm {
 public:
     explicit TEFoxPaymentForm(QWidget* parent = nullptr);
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     void LoadTender(const TLumoEFoxPaymentsSetupItem& tender, TLumoEFoxHwInstance* instance);
     void SaveTender(TLumoEFoxPaymentsSetupItem& tender) const;
 
@@ -51,7 +51,7 @@ class TEFoxPaymentsForm : public TBaseForm {
 public:
     explicit TEFoxPaymentsForm(QWidget* parent = nullptr);
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoEFoxHwInstance* instance);
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg, TLumoEFoxHwInstance* instance);
     void RefreshList();
     void btnAddClick();
     void btnEditClick();

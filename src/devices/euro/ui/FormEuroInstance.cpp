@@ -377,7 +377,7 @@ void TEuroInstanceForm::BuildOtherPage()
     });
 }
 
-void TEuroInstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TEuroInstanceForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
     for (QWidget* control : std::initializer_list<QWidget*>{bbTest, bbReadTaxPrintMode, bbWriteTaxPrintMode, cbTaxPrintMode})

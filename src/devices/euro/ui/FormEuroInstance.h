@@ -37,7 +37,7 @@ class TEuroInstanceForm : public TBaseInstanceForm {
 public:
     TEuroInstanceForm();
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     void Load(TLumoHwInstance* edited, const TLumoHwInstance& source) override;
     void Store(TLumoHwInstance& target) override;
     void AfterChange() override;

@@ -49,7 +49,7 @@ TEuroTenderForm::TEuroTenderForm(const QString& name) : TBaseForm(name)
     connect(bbCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-void TEuroTenderForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TEuroTenderForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseForm::Init(settingsStore, readOnly, cfg);
     bbOK->setEnabled(!readOnly);

@@ -21,7 +21,7 @@ public:
     explicit TEuroTenderForm(const QString& name);
 
     // OK only when not read-only.
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     void LoadTender(const TLumoEuroTenderItem& tender);
     // The id cannot change; the symbol is shown only; the Ledra symbols are the memo's lines.
     void StoreTender(TLumoEuroTenderItem& tender) const;
@@ -59,7 +59,7 @@ protected:
 template <class Instance, class TenderForm>
 class TEuroTenderListFormOf : public TEuroTenderListForm {
 public:
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg, Instance* instance)
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg, Instance* instance)
     {
         TBaseForm::Init(settingsStore, readOnly, cfg);
         instance_ = instance;

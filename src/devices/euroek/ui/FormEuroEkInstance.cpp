@@ -271,7 +271,7 @@ void TEuroEkInstanceForm::FormCreate()
     UpdateTaxPrintWrite();
 }
 
-void TEuroEkInstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TEuroEkInstanceForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
     readOnly_ = readOnly;

@@ -28,7 +28,7 @@ public:
     TEuroEkInstanceForm();
 
     // The identification and the tax print controls only when not read-only.
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     void Load(TLumoHwInstance* edited, const TLumoHwInstance& source) override;
     void Store(TLumoHwInstance& target) override;
 

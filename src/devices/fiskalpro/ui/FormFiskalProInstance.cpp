@@ -93,7 +93,7 @@ TLumoFiskalProHwInstance* TFiskalProInstanceForm::Copy() const
     return dynamic_cast<TLumoFiskalProHwInstance*>(EditCopy());
 }
 
-void TFiskalProInstanceForm::Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg)
+void TFiskalProInstanceForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)
 {
     TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
     bbTest->setEnabled(!readOnly);

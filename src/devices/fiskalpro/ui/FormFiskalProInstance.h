@@ -21,7 +21,7 @@ class TFiskalProInstanceForm : public TBaseInstanceForm {
 public:
     TFiskalProInstanceForm();
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override;
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override;
     void Load(TLumoHwInstance* edited, const TLumoHwInstance& source) override;
     void Store(TLumoHwInstance& target) override;
 

@@ -59,7 +59,7 @@ public:
 
     explicit TInstanceForm(const QString& componentName) : TBaseInstanceForm(componentName) { FormCreate(); }
 
-    void Init(QSettings* settingsStore, bool readOnly, TLumoCfg* cfg) override
+    void Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg) override
     {
         TBaseInstanceForm::Init(settingsStore, readOnly, cfg);
         bbTest->setEnabled(!readOnly);

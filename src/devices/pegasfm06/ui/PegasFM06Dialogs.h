@@ -32,7 +32,7 @@ public:
 class TPegasFM06PaymentsForm : public TTenderListForm<TLumoPegasFM06PaymentsSetup, TPegasFM06PaymentForm> {
 public:
     TPegasFM06PaymentsForm() : TTenderListForm("PegasFM06PaymentsForm") {}
-    void Open(QSettings* settingsStore, bool readOnly, TLumoPegasFM06HwInstance* instance, TLumoCfg* cfg)
+    void Open(platform::TIniFile* settingsStore, bool readOnly, TLumoPegasFM06HwInstance* instance, TLumoCfg* cfg)
     {
         Init(settingsStore, readOnly, cfg, instance);
     }

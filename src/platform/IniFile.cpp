@@ -1,0 +1,310 @@
+#include "platform/IniFile.h"
+
+#include "platform/CodePage1250.h"
+#include "platform/SafeFile.h"
+#include "platform/Utf8Text.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kMaxIniValue = 2047;
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// One line of the file: its text and its end ("\r\n", "\n", or nothing on
+// a last line without one), so that a rewrite gives back every other line
+// as it was.
+struct TLine {
+    std::string text;
+    std::string end;
+};
+
+std::string Trim(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// A name as text: the installer's names are windows-1250 bytes, Lumo's UTF-8.
+QString NameText(const std::string& name)
+{
+    const std::string trimmed = Trim(name);
+    return QString::fromStdString(IsUtf8Text(trimmed) ? trimmed : Cp1250ToUtf8(trimmed));
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return NameText(a).compare(NameText(b), Qt::CaseInsensitive) == 0;
+}
+
+// The line's text as the rules see it: a byte order mark before the first
+// line is no part of it.
+std::string Content(const std::vector<TLine>& lines, std::size_t i)
+{
+    const std::string& text = lines[i].text;
+    if (i == 0 && text.rfind(kByteOrderMark, 0) == 0)
+        return text.substr(3);
+    return text;
+}
+
+// "[name]" gives true and the name.
+bool SectionHeader(const std::string& line, std::string& name)
+{
+    const std::string t = Trim(line);
+    if (t.empty() || t.front() != '[')
+        return false;
+    const std::size_t close = t.find(']');
+    name = close == std::string::npos ? t.substr(1) : t.substr(1, close - 1);
+    return true;
+}
+
+bool KeyLine(const std::string& line, std::string& key, std::string& value)
+{
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = Trim(line.substr(0, eq));
+    value = Trim(line.substr(eq + 1));
+    return true;
+}
+
+std::string Unquote(std::string value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// The file's bytes: 0, or the reason (errno) why there are none: ENOENT
+// when there is no file. Only a regular file is read; a FIFO or a device
+// under the name is never waited on.
+int LoadBytes(const std::string& fileName, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat info {};
+    int failure = 0;
+    if (::fstat(fd, &info) != 0)
+        failure = errno;
+    else if (!S_ISREG(info.st_mode))
+        failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    char buffer[8192];
+    while (!failure) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failure = errno;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (failure)
+        bytes.clear();
+    return failure;
+}
+
+std::vector<TLine> SplitLines(const std::string& bytes)
+{
+    std::vector<TLine> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t lf = bytes.find('\n', start);
+        if (lf == std::string::npos) {
+            lines.push_back({bytes.substr(start), {}});
+            break;
+        }
+        const bool cr = lf > start && bytes[lf - 1] == '\r';
+        lines.push_back({bytes.substr(start, lf - start - (cr ? 1 : 0)), cr ? "\r\n" : "\n"});
+        start = lf + 1;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<TLine>& lines)
+{
+    std::string bytes;
+    for (const TLine& line : lines)
+        bytes += line.text + line.end;
+    return bytes;
+}
+
+// The line end of the file's first line that has one.
+std::string FileLineEnd(const std::vector<TLine>& lines, const std::string& newFileLineEnd)
+{
+    for (const TLine& line : lines)
+        if (!line.end.empty())
+            return line.end;
+    return newFileLineEnd;
+}
+
+// Where the section of `section` begins (its header); lines.size() when
+// the file has none.
+std::size_t SectionAt(const std::vector<TLine>& lines, const std::string& section)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string name;
+        if (SectionHeader(Content(lines, i), name) && SameName(name, section))
+            return i;
+    }
+    return lines.size();
+}
+
+}  // namespace
+
+bool TIniFile::Find(const std::string& section, const std::string& key, std::string& value) const
+{
+    std::string bytes;
+    if (LoadBytes(FFileName, bytes) != 0)
+        return false;
+    const std::vector<TLine> lines = SplitLines(bytes);
+    const std::size_t at = SectionAt(lines, section);
+    for (std::size_t i = at + 1; i < lines.size(); ++i) {
+        const std::string line = Content(lines, i);
+        std::string name, k, v;
+        if (SectionHeader(line, name))
+            break;
+        if (KeyLine(line, k, v) && SameName(k, key)) {
+            value = Unquote(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const
+{
+    std::string result;
+    if (!Find(section, key, result)) {
+        result = defaultValue;
+        while (!result.empty() && result.back() == ' ')
+            result.pop_back();
+    }
+    if (result.size() > kMaxIniValue)
+        result.resize(kMaxIniValue);
+    return result;
+}
+
+std::string TIniFile::ReadText(const std::string& section, const std::string& key,
+                               const std::string& defaultValue) const
+{
+    const std::string bytes = ReadString(section, key, defaultValue);
+    return IsUtf8Text(bytes) ? bytes : Cp1250ToUtf8(bytes);
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const
+{
+    std::string text;
+    if (!Find(section, key, text))
+        return defaultValue;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    int value = 0;
+    const auto [end, failure] = std::from_chars(first, last, value);
+    return failure == std::errc() && end == last && first != last ? value : defaultValue;
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const
+{
+    std::string value;
+    return Find(section, key, value);
+}
+
+bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value,
+                           std::string* error) const
+{
+    return Change(section, key, &value, error);
+}
+
+bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value,
+                            std::string* error) const
+{
+    return WriteString(section, key, std::to_string(value), error);
+}
+
+bool TIniFile::DeleteKey(const std::string& section, const std::string& key, std::string* error) const
+{
+    return Change(section, key, nullptr, error);
+}
+
+bool TIniFile::Change(const std::string& section, const std::string& key, const std::string* value,
+                      std::string* error) const
+{
+    // A file that is there but cannot be read is not replaced by the one line.
+    std::string before;
+    if (const int failure = LoadBytes(FFileName, before); failure != 0 && failure != ENOENT) {
+        if (error)
+            *error = FFileName + ": " + std::strerror(failure);
+        return false;
+    }
+    std::vector<TLine> lines = SplitLines(before);
+    const std::string entry = value ? Trim(key) + "=" + *value : std::string();
+
+    const std::size_t sectionAt = SectionAt(lines, section);
+    if (sectionAt == lines.size()) {
+        if (!value)
+            return true;
+        const std::string end = !lines.empty() && !lines.back().end.empty() ? lines.back().end
+                                                                            : FileLineEnd(lines, FNewFileLineEnd);
+        if (!lines.empty() && lines.back().end.empty())
+            lines.back().end = end;
+        lines.push_back({"[" + Trim(section) + "]", end});
+        lines.push_back({entry, end});
+    } else {
+        std::size_t insertAt = sectionAt + 1;
+        bool found = false;
+        for (std::size_t i = sectionAt + 1; i < lines.size(); ++i) {
+            const std::string line = Content(lines, i);
+            std::string name, k, v;
+            if (SectionHeader(line, name))
+                break;
+            if (KeyLine(line, k, v) && SameName(k, key)) {
+                if (value)
+                    lines[i].text = entry;
+                else
+                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                found = true;
+                break;
+            }
+            if (!Trim(line).empty())
+                insertAt = i + 1;
+        }
+        if (!found) {
+            if (!value)
+                return true;
+            // After the section's last line that holds something, ended as
+            // that line is; a last line without an end gets the file's.
+            TLine& previous = lines[insertAt - 1];
+            TLine added{entry, previous.end};
+            if (previous.end.empty())
+                previous.end = FileLineEnd(lines, FNewFileLineEnd);
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added);
+        }
+    }
+
+    const std::string after = JoinLines(lines);
+    if (after == before)
+        return true;
+    return SafeWriteFile(FFileName, after, error);
+}
+
+}  // namespace platform

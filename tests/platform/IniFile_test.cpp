@@ -1,0 +1,225 @@
+// Ini files by the rules of the Windows profile functions: a value is its
+// line's text, a write replaces one line and leaves every other byte.
+#include "platform/IniFile.h"
+
+#include "common/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::TIniFile;
+using testfiles::ReadFile;
+using testfiles::WriteFile;
+
+namespace {
+
+// "účty č.2" and "Pokladňa" as a Windows ini holds them.
+const std::string Ucty1250 = "\xFA\xE8ty \xE8.2";
+const std::string Pokladna1250 = "Poklad\xF2" "a";
+const std::string PokladnaUpper1250 = "POKLAD\xD2" "A";
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    std::string text;  // ReadText, UTF-8
+};
+
+const ReadCase ReadCases[] = {
+    {"Comma", "[Lumo]\r\nCfgFileName=conf/lumo2, sklad.cfg\r\n", "Lumo", "CfgFileName", "conf/lumo2, sklad.cfg"},
+    {"Semicolon", "[Lumo]\nCfgFileName=conf/lumo2;sklad.cfg\n", "Lumo", "CfgFileName", "conf/lumo2;sklad.cfg"},
+    {"BlanksAndQuotes", "[Lumo]\nCfgFileName =  \" conf/lumo2, sklad.cfg \"  \n", "Lumo", "CfgFileName",
+     " conf/lumo2, sklad.cfg "},
+    {"SingleQuotes", "[Lumo]\nCfgFileName='conf/lumo2;sklad.cfg'\n", "Lumo", "CfgFileName", "conf/lumo2;sklad.cfg"},
+    {"QuotesThatDoNotPair", "[Lumo]\nCfgFileName=\"conf/sklad 'A'.cfg'\n", "Lumo", "CfgFileName",
+     "\"conf/sklad 'A'.cfg'"},
+    {"QuotesInside", "[Lumo]\nCfgFileName=conf/sklad \"A\", \"B\".cfg\n", "Lumo", "CfgFileName",
+     "conf/sklad \"A\", \"B\".cfg"},
+    {"Windows1250", "[Lumo]\r\nCfgFileName=conf/" + Ucty1250 + ".cfg\r\n", "Lumo", "CfgFileName",
+     "conf/účty č.2.cfg"},
+    {"Utf8", "[Lumo]\nCfgFileName=conf/účty č.2.cfg\n", "Lumo", "CfgFileName", "conf/účty č.2.cfg"},
+    {"Backslashes", "[Lumo]\r\nCfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg\r\n", "Lumo", "CfgFileName",
+     "C:\\ProgramData\\Lumo\\lumo.cfg"},
+    {"NamesWithoutCase", "[lUMO]\nCFGFILENAME=conf/x.cfg\n", "Lumo", "CfgFileName", "conf/x.cfg"},
+    {"SlovakNamesWithoutCase", "[" + PokladnaUpper1250 + "]\nČíslo=2\n", "pokladňa", "ČÍSLO", "2"},
+    {"ByteOrderMark", "\xEF\xBB\xBF[Lumo]\r\nCfgFileName=conf/x.cfg\r\n", "Lumo", "CfgFileName", "conf/x.cfg"},
+    {"MixedLineEnds", "[FormMain]\nleft=1\r\n[Lumo]\r\nACE=0\nCfgFileName=conf/x.cfg\r\n", "Lumo", "CfgFileName",
+     "conf/x.cfg"},
+    {"NoEndOnTheLastLine", "[Lumo]\nCfgFileName=conf/x.cfg", "Lumo", "CfgFileName", "conf/x.cfg"},
+    {"ACommentIsNoKey", "[Lumo]\n; CfgFileName=conf/old.cfg\n;CfgFileName=conf/old.cfg\n", "Lumo", "CfgFileName",
+     "default"},
+    {"TheFirstSectionAndKeyCount", "[Lumo]\nCfgFileName=a.cfg\nCfgFileName=b.cfg\n[lumo]\nCfgFileName=c.cfg\n", "Lumo",
+     "CfgFileName", "a.cfg"},
+    {"AKeyOfAnotherSection", "[FormMain]\nCfgFileName=a.cfg\n[Lumo]\nACE=1\n", "Lumo", "CfgFileName", "default"},
+    {"EmptyValue", "[Lumo]\nCfgFileName=\n", "Lumo", "CfgFileName", ""},
+    {"NoFile", "", "Lumo", "CfgFileName", "default"},
+};
+
+class IniRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniRead, AValueIsItsLinesText)
+{
+    const ReadCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lumo.ini").toStdString();
+    if (!c.file.empty())
+        WriteFile(path, c.file);
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadText(c.section, c.key, "default"), c.text);
+    EXPECT_EQ(ini.ValueExists(c.section, c.key), c.text != "default");
+    if (!c.file.empty()) {
+        EXPECT_EQ(ReadFile(path), c.file) << "reading writes nothing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ini, IniRead, testing::ValuesIn(ReadCases),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(IniRead, BytesAsTheFileHoldsThemAndNumbers)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lumo.ini").toStdString();
+    WriteFile(path, "[Lumo]\nCfgFileName=conf/" + Ucty1250 + ".cfg\n[FormMain]\nleft=-30\ntop= 20 \nwidth=2x\n");
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Lumo", "CfgFileName", ""), "conf/" + Ucty1250 + ".cfg");
+    EXPECT_EQ(ini.ReadInteger("FormMain", "left", 7), -30);
+    EXPECT_EQ(ini.ReadInteger("FormMain", "top", 7), 20);
+    EXPECT_EQ(ini.ReadInteger("FormMain", "width", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("FormMain", "height", 7), 7);
+}
+
+struct WriteCase {
+    const char* name;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;  // nullptr: the key is deleted
+    std::string after;
+};
+
+const std::string Shop = "; Pokladňa č. 2\r\n[FormMain]\r\nleft=10\r\ntop=20\r\n\r\n"
+                         "[Lumo]\r\nCfgFileName=conf/lumo2, sklad.cfg\r\nACE=1\r\n";
+
+const WriteCase WriteCases[] = {
+    {"InPlaceWithCrLf", Shop, "FormMain", "left", "30",
+     "; Pokladňa č. 2\r\n[FormMain]\r\nleft=30\r\ntop=20\r\n\r\n"
+     "[Lumo]\r\nCfgFileName=conf/lumo2, sklad.cfg\r\nACE=1\r\n"},
+    {"NamesWithoutCase", "[FormMain]\nleft=10\ntop=20\n", "formmain", "LEFT", "30", "[FormMain]\nLEFT=30\ntop=20\n"},
+    {"AKeyAddedAfterTheSectionsLastLine", "[FormMain]\nleft=10\n\n[Lumo]\nACE=1\n", "FormMain", "top", "20",
+     "[FormMain]\nleft=10\ntop=20\n\n[Lumo]\nACE=1\n"},
+    {"ASectionAddedAtTheEnd", "; Lumo\n[Lumo]\nCfgFileName=conf/lumo2;sklad.cfg\n", "CfgForm", "left", "5",
+     "; Lumo\n[Lumo]\nCfgFileName=conf/lumo2;sklad.cfg\n[CfgForm]\nleft=5\n"},
+    {"MixedLineEndsKept", "[FormMain]\r\nleft=10\ntop=20\r\n[Lumo]\nCfgFileName=a.cfg\r\n", "FormMain", "width", "300",
+     "[FormMain]\r\nleft=10\ntop=20\r\nwidth=300\r\n[Lumo]\nCfgFileName=a.cfg\r\n"},
+    {"ALastLineWithoutAnEnd", "[Lumo]\r\nCfgFileName=a.cfg", "Lumo", "ACE", "0",
+     "[Lumo]\r\nCfgFileName=a.cfg\r\nACE=0"},
+    {"ALastLineWithoutAnEndBeforeANewSection", "[Lumo]\nCfgFileName=a.cfg", "FormMain", "left", "1",
+     "[Lumo]\nCfgFileName=a.cfg\n[FormMain]\nleft=1\n"},
+    {"Windows1250BytesKept", "[Lumo]\r\nCfgFileName=conf/" + Ucty1250 + ".cfg\r\n[" + Pokladna1250 + "]\r\nx=1\r\n",
+     "pokladňa", "x", "2", "[Lumo]\r\nCfgFileName=conf/" + Ucty1250 + ".cfg\r\n[" + Pokladna1250 + "]\r\nx=2\r\n"},
+    {"OnlyTheFirstSectionOfAName", "[A]\nk=1\n[B]\n[a]\nk=1\n", "a", "k", "2", "[A]\nk=2\n[B]\n[a]\nk=1\n"},
+    {"AQuotedLineReplacedWhole", "[Lumo]\n  CfgFileName = \"a;b.cfg\"  \n", "Lumo", "CfgFileName", "c.cfg",
+     "[Lumo]\nCfgFileName=c.cfg\n"},
+    {"ByteOrderMarkKept", "\xEF\xBB\xBF[Lumo]\r\nACE=1\r\n", "Lumo", "ACE", "0", "\xEF\xBB\xBF[Lumo]\r\nACE=0\r\n"},
+    {"DeleteKey", "[Dlg]\r\nLeft=5\r\nWidth=400\r\nTop=6\r\n", "Dlg", "width", nullptr, "[Dlg]\r\nLeft=5\r\nTop=6\r\n"},
+    {"DeleteAMissingKey", "[Dlg]\nLeft=5\n", "Dlg", "Height", nullptr, "[Dlg]\nLeft=5\n"},
+    {"NewFile", "", "Lumo", "CfgFileName", "/var/lib/Lumo/lumo.cfg",
+     "[Lumo]\r\nCfgFileName=/var/lib/Lumo/lumo.cfg\r\n"},
+};
+
+class IniWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWrite, ReplacesOneLineAndKeepsEveryOther)
+{
+    const WriteCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lumo.ini").toStdString();
+    if (!c.before.empty())
+        WriteFile(path, c.before);
+    const TIniFile ini(path);
+    std::string error;
+    EXPECT_TRUE(c.value ? ini.WriteString(c.section, c.key, c.value, &error) : ini.DeleteKey(c.section, c.key, &error))
+        << error;
+    EXPECT_EQ(ReadFile(path), c.after);
+    if (c.value) {
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.value);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.before.empty() && !c.value ? 0 : 1)
+        << "no temporary file stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ini, IniWrite, testing::ValuesIn(WriteCases),
+                         [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// A file that Lumo makes ends its lines as the machine does.
+TEST(IniWrite, ANewFileTakesTheLineEndItIsGiven)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lumo.ini").toStdString();
+    const TIniFile ini(path, "\n");
+    ASSERT_TRUE(ini.WriteString("Lumo", "CfgFileName", "/var/lib/Lumo/lumo.cfg"));
+    ASSERT_TRUE(ini.WriteInteger("FormMain", "left", -4));
+    EXPECT_EQ(ReadFile(path), "[Lumo]\nCfgFileName=/var/lib/Lumo/lumo.cfg\n[FormMain]\nleft=-4\n");
+}
+
+// What the file holds already is not written again: the file stays the
+// same file (a rename would make another).
+TEST(IniWrite, AValueAsTheFileHoldsItWritesNothing)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lumo.ini").toStdString();
+    WriteFile(path, Shop);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const TIniFile ini(path);
+    EXPECT_TRUE(ini.WriteString("FormMain", "left", "10"));
+    EXPECT_TRUE(ini.WriteInteger("FormMain", "top", 20));
+    EXPECT_TRUE(ini.DeleteKey("FormMain", "width"));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadFile(path), Shop);
+}
+
+// A file that cannot be read or written stays as it was, and the reason is
+// said; nothing is left beside it.
+TEST(IniWrite, AFileThatCannotBeReplacedStaysAsItWas)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lumo.ini").toStdString();
+    std::string error;
+    EXPECT_FALSE(TIniFile(dir.filePath("chýba/lumo.ini").toStdString()).WriteString("Lumo", "ACE", "1", &error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    // A FIFO under the name is neither waited on nor replaced.
+    const std::string fifo = dir.filePath("fifo.ini").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(TIniFile(fifo).ReadString("Lumo", "ACE", "1"), "1");
+    EXPECT_FALSE(TIniFile(fifo).WriteString("Lumo", "ACE", "0", &error));
+    EXPECT_NE(error.find("Invalid argument"), std::string::npos) << error;
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(::unlink(fifo.c_str()), 0);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads and writes whatever the modes say";
+    WriteFile(path, Shop);
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    EXPECT_FALSE(TIniFile(path).WriteString("FormMain", "left", "30", &error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(ReadFile(path), Shop);
+    ASSERT_EQ(::chmod(dir.path().toStdString().c_str(), 0500), 0);
+    EXPECT_FALSE(TIniFile(path).WriteString("FormMain", "left", "30", &error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    ASSERT_EQ(::chmod(dir.path().toStdString().c_str(), 0700), 0);
+    EXPECT_EQ(ReadFile(path), Shop);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+}  // namespace
