@@ -206,6 +206,16 @@ const ProcessIdentity& CurrentProcess()
     return self;
 }
 
+bool HasEndedUnreaped(long pid)
+{
+    try {
+        const auto stat = ReadStat(pid);
+        return stat && (stat->state == 'Z' || stat->state == 'X');
+    } catch (...) {
+        return false;
+    }
+}
+
 bool IsRunning(const ProcessIdentity& identity)
 {
     if (identity.pid <= 0 || identity.bootId != CurrentProcess().bootId)

@@ -31,6 +31,10 @@ const ProcessIdentity& CurrentProcess();
 // waiting for its parent (pid 0: never).
 bool IsRunning(const ProcessIdentity& identity);
 
+// True while a process of that pid has ended but waits for its parent to
+// reap it (a zombie): it holds nothing any more.
+bool HasEndedUnreaped(long pid);
+
 // The name of the run file of that identity (no folder).
 std::string RunFileName(const ProcessIdentity& identity);
 // This run holds its run file in folder locked from now until it ends; the

@@ -1,5 +1,6 @@
 #include "platform/SerialPortLock.h"
 
+#include "platform/ProcessIdentity.h"
 #include "platform/SpecialFolders.h"
 
 #include <algorithm>
@@ -295,9 +296,7 @@ bool ProcessExists(long pid)
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
         return false;
     // A process that ended but was not reaped yet holds nothing any more.
-    const std::string stat = FirstLineOf(("/proc/" + std::to_string(pid) + "/stat").c_str());
-    const std::size_t name = stat.rfind(')');
-    return name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] != 'Z';
+    return !HasEndedUnreaped(pid);
 }
 
 std::vector<std::string> SerialLockFolders()
@@ -377,11 +376,15 @@ TPortLock ForeignPortLock(const std::string& device, const std::vector<std::stri
 
 std::string OwnLockText()
 {
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0)
-        host[0] = 0;
-    return std::to_string(::getpid()) + "\n" + ProgramName() + "\n" + host + "\n" + FirstLineOf("/etc/machine-id") +
-           "\n" + FirstLineOf("/proc/sys/kernel/random/boot_id") + "\n";
+    // What follows the pid stays the same for the whole run.
+    static const std::string run = [] {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) != 0)
+            host[0] = 0;
+        return ProgramName() + "\n" + host + "\n" + FirstLineOf("/etc/machine-id") + "\n" +
+               CurrentProcess().bootId + "\n";
+    }();
+    return std::to_string(::getpid()) + "\n" + run;
 }
 
 bool TOwnPortLock::Take(const std::string& device, bool& taken, std::string& why,
