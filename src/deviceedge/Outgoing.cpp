@@ -5,6 +5,7 @@ namespace devstack {
 namespace {
 thread_local std::uint64_t outgoing = 0;
 thread_local std::string notSent;
+thread_local std::string unanswered;
 }  // namespace
 
 std::uint64_t OutgoingCount()
@@ -30,6 +31,21 @@ const std::string& NotSentReason()
 void ClearNotSentReason()
 {
     notSent.clear();
+}
+
+void NoteUnanswered(const std::string& what)
+{
+    unanswered = what;
+}
+
+const std::string& UnansweredNote()
+{
+    return unanswered;
+}
+
+void ClearUnansweredNote()
+{
+    unanswered.clear();
 }
 
 }  // namespace devstack

@@ -27,4 +27,15 @@ void NoteNotSent(const std::string& why);
 const std::string& NotSentReason();
 void ClearNotSentReason();
 
+// What a family has to tell of a request that went out where no answer of
+// its device carries it: a vendor's program that took the receipt and wrote
+// no answer to it (the printer may have printed it), documents beside it
+// that failed. Whoever runs the request puts it in the detail of the answer
+// it makes without the device's, and says it on the error output naming the
+// request. The last one noted on this thread; whoever runs a request clears
+// it first.
+void NoteUnanswered(const std::string& what);
+const std::string& UnansweredNote();
+void ClearUnansweredNote();
+
 }  // namespace devstack

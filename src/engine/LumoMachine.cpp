@@ -342,9 +342,9 @@ void TLumoMachine::ReportNotice(const TLumoPOSARequestContainerItem& item, const
                                 const std::string& notice)
 {
     const TPOSAMessage* said = response.Messages.Count() > 0 ? response.Messages.Items(0) : nullptr;
-    std::cerr << "lumo: " << RequestForLog(item) << " dostane odpověď "
-              << (said ? std::to_string(said->Code) : std::string("bez kódu")) << "; zařízení k tomu hlásí: " << notice
-              << '\n';
+    // An answer without a message goes out as a success.
+    std::cerr << "lumo: " << RequestForLog(item) << " dostane odpověď " << (said ? said->Code : prcOK)
+              << "; zařízení k tomu hlásí: " << notice << '\n';
 }
 
 void TLumoMachine::ResolveFromKept(TLumoPOSARequestContainerItem& item, TAnswerInHand& hand)
@@ -564,6 +564,7 @@ void TLumoMachine::ExecuteOnDevice(TLumoPOSARequestContainerItem& item, TAnswerI
     // only then is its answer kept. A failure before that keeps nothing.
     const std::uint64_t sentBefore = devstack::OutgoingCount();
     devstack::ClearNotSentReason();
+    devstack::ClearUnansweredNote();
     try {
         Stamp(response.SystemInfo.PossSend);
         // From here on the request may be carried out: a run that ends
@@ -601,11 +602,20 @@ void TLumoMachine::ExecuteOnDevice(TLumoPOSARequestContainerItem& item, TAnswerI
         } else if ((entry && entry->hwResponseNeeded()) || (!reachedDevice && deviceResponse)) {
             // What the family answered without anything gone out is its
             // failure, also where no answer is needed: never a success.
-            if (deviceResponse)
+            if (deviceResponse) {
                 notice = convertor_->FillResponse(*deviceResponse, request, response);
-            else
-                response.Messages.Add(prcNoHwResponse);
+            } else {
+                TPOSAMessage* message = response.Messages.Add(prcNoHwResponse);
+                // What the family knows of it (VeriFi took the receipt and
+                // wrote no answer: the printer may have printed it).
+                if (reachedDevice && !devstack::UnansweredNote().empty())
+                    message->DetailMessage.SetMessage(devstack::UnansweredNote());
+            }
         }
+        // What the family told of a request that went out, where no answer
+        // of the device carries it, is said beside the answer the same way.
+        if (reachedDevice && notice.empty())
+            notice = devstack::UnansweredNote();
         // What failed beside the device's result (a document after a printed
         // receipt) stands in the answer's detail; the technician reads it
         // here as well. Where nothing went out, the line below says it all.

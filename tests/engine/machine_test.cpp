@@ -713,6 +713,55 @@ TEST_F(MachineTest, DisplayTextThatNeverWentOutIsNoSuccess)
     EXPECT_EQ(fake::script().executeCalls, 1) << "nothing kept: sent again, it is carried out";
 }
 
+// A request that went out and came back without an answer that could carry
+// what its family knows of it (VeriFi took the receipt and wrote none; a
+// document beside it failed): where an answer is needed, -1008 with that in
+// its detail; where none is, the success as ever. Either way one line on the
+// error output names the request, its code and what the family said, and
+// the next request carries none of it.
+TEST_F(MachineTest, WhatTheFamilyNotedOfAnUnansweredRequestIsToldNamingIt)
+{
+    const std::string taken = "VeriFi prevzal dokument FS_CMND_PRINT_FISCAL_RECEIPT a nezapísal k nemu odpoveď";
+    const std::string drawer = "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť";
+    struct Case {
+        bool needed;
+        std::string noted;
+        int code;
+        std::string detail;
+        std::string id;
+    };
+    for (const Case& c : {Case{true, taken, -1008, taken, "{PREDAJ-ľ-9}"}, Case{false, drawer, 2001, "", "{VKLAD-ô-3}"}}) {
+        SCOPED_TRACE(c.noted);
+        fake::script() = fake::Script();
+        fake::script().deviceAnswers = false;
+        fake::script().onExecute = [noted = c.noted] { devstack::NoteUnanswered(noted); };
+        cfg().machine().POSARequests().Find(static_cast<std::uint8_t>(TPOSARequestType::Sale))
+            ->SetHwResponseNeeded(c.needed);
+        auto request = Sale();
+        request->SetId(c.id);
+        testing::internal::CaptureStderr();
+        const Outcome first = Process(std::move(request));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first.codes, Codes({c.code}));
+        ASSERT_EQ(first.details.size(), 1u);
+        EXPECT_EQ(first.details[0], c.detail);
+        EXPECT_NE(errors.find("požadavek " + c.id + " dostane odpověď " + std::to_string(c.code) +
+                              "; zařízení k tomu hlásí: " + c.noted + "\n"),
+                  std::string::npos)
+            << errors;
+
+        // The next request's family notes nothing: nothing of the last is told.
+        fake::script().onExecute = nullptr;
+        auto next = Sale();
+        next->SetId(c.id + "-ďalší");
+        testing::internal::CaptureStderr();
+        const Outcome second = Process(std::move(next));
+        const std::string quiet = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(second.details, std::vector<std::string>{""});
+        EXPECT_EQ(quiet.find("zařízení k tomu hlásí"), std::string::npos) << quiet;
+    }
+}
+
 // A TCP/IP request that never reached its device is named on the error
 // output by its client, as the other lines name it: its stored copy in Tmp
 // is gone by the time anyone reads the line.

@@ -637,13 +637,23 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
         return response;
     }
     // The main answer decides, and what failed beside it goes with it.
-    if (hwResponseNeeded && devcommon::VendorFileExists(response->fileName()))
+    const bool mainAnswered = devcommon::VendorFileExists(response->fileName());
+    if (hwResponseNeeded && mainAnswered)
         return response;
-    // Nobody reads an answer beside which it could stand (the main one is
-    // missing, or none is needed): what failed beside the document is said
-    // here.
+    // No answer carries the rest (the main one is missing, or none is
+    // needed): the engine says it beside its own, naming the request. VeriFi
+    // had the main document: the printer may have printed it, and the same
+    // receipt made again under a new id would be printed twice.
+    std::string unanswered;
+    if (hwResponseNeeded && !mainAnswered) {
+        const std::string command = ReadFisRetailCommand(request.fileName());
+        unanswered = "VeriFi prevzal dokument" + (command.empty() ? std::string() : " " + command) +
+                     " a nezapísal k nemu odpoveď, tlačiareň ho mohla vytlačiť: pred jeho novým vystavením pod "
+                     "novým id skontrolujte tlačiareň";
+    }
     if (besideFailed)
-        std::cerr << "lumo: " << beside << '\n';
+        unanswered += (unanswered.empty() ? "" : "; ") + beside;
+    devstack::NoteUnanswered(unanswered);
     if (hwResponseNeeded)
         return nullptr;
     // A success is dropped, anything else is reported.

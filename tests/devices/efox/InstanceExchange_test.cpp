@@ -368,8 +368,9 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
 // not run (VeriFi could not be started for it, or was stopped), was refused
 // or was left unanswered: said beside it, never a failure that the till
 // would print again under a new request. A receipt left without an answer
-// gives none (the engine answers -1008), whatever failed beside it, which
-// the instance then says on the error output. Where the receipt's own
+// gives none (the engine answers -1008): the instance notes for the engine's
+// answer and error output that VeriFi had it (the printer may have printed
+// it), and whatever failed beside it. Where the receipt's own
 // document did not run, that failure alone is the answer, as it always
 // was, the cause in its detail.
 struct TDocumentRunCase {
@@ -380,7 +381,8 @@ struct TDocumentRunCase {
     TPOSOResult result;
     std::string deviceMessage;
     std::string detailMessage;
-    std::string notice;       // "{copy}" stands for the program's path
+    std::string notice;       // "{copy}" stands for the program's path; without a response, what is noted
+                              // for the engine (devstack::UnansweredNote)
     std::string errorOutput;  // what the instance itself says there ("{copy}" as above)
     bool answered = true;     // a response comes back (else the first four above are not read)
 };
@@ -401,6 +403,12 @@ const std::string NotStarted = "VeriFi {copy} sa nepodarilo spustiť.";
 const std::string ReceiptNotStarted =
     "VeriFi " + Receipt + ": nespustil sa (execvp: " + std::strerror(ENOENT) + ")";
 const std::string NoAnswerFile = "VeriFi nezapísal odpoveď.";
+std::string Unanswered(const std::string& command)
+{
+    return "VeriFi prevzal dokument " + command +
+           " a nezapísal k nemu odpoveď, tlačiareň ho mohla vytlačiť: pred jeho novým vystavením pod novým id "
+           "skontrolujte tlačiareň";
+}
 // A hung VeriFi is stopped after 120 s of the program's time (none of the test's).
 const std::string Stopped = "VeriFi neskončil do 120 s a bol zastavený.";
 std::string Silence(const std::string& command)
@@ -455,23 +463,27 @@ const TDocumentRunCase DocumentRunCases[] = {
     {"ReceiptCannotStart", Kind::Sale, {{"vanish_after_" + DrawerOff, "{copy}"}}, {DrawerOff},
      TPOSOResult::DeviceError, NotStarted, ReceiptNotStarted, "",
      "lumo: " + NotStarted + " (" + ReceiptNotStarted + ")\n"},
-    // Left without an answer: none, whatever failed beside it, said by the instance.
+    // Left without an answer: none, whatever failed beside it; VeriFi had
+    // the document, and that and what failed beside it are noted for the engine.
+    {"ReceiptUnanswered", Kind::Sale, {{"noanswer_" + Receipt, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok,
+     "", "", Unanswered(Receipt), "", false},
     {"ReceiptUnansweredDrawerRefused", Kind::Sale,
      {{"noanswer_" + Receipt, ""}, {"fail_" + Drawer, "150 Zásuvku sa nepodarilo otvoriť"}},
-     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "", "",
-     "lumo: Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)\n", false},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "",
+     Unanswered(Receipt) + "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)",
+     "", false},
     {"NoDocumentAnswered", Kind::Sale,
      {{"noanswer_" + DrawerOff, ""}, {"noanswer_" + Receipt, ""}, {"noanswer_" + Drawer, ""}},
-     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "", "",
-     "lumo: Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile +
-         "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile + "\n",
-     false},
+     {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "",
+     Unanswered(Receipt) + "; Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile +
+         "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile,
+     "", false},
     {"ZReportNoDocumentAnswered", Kind::ReportZ,
      {{"noanswer_FS_CMND_PRINT_ZREPORT", ""}, {"noanswer_" + Export, ""}, {"noanswer_" + Clear, ""}},
-     {"FS_CMND_PRINT_ZREPORT", Export, Export}, TPOSOResult::Ok, "", "", "",
-     "lumo: Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " + NoAnswerFile +
-         "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " + NoAnswerFile + "\n",
-     false},
+     {"FS_CMND_PRINT_ZREPORT", Export, Export}, TPOSOResult::Ok, "", "",
+     Unanswered("FS_CMND_PRINT_ZREPORT") + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " +
+         NoAnswerFile + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " + NoAnswerFile,
+     "", false},
     {"ReceiptStopped", Kind::Sale, {{"hang_" + Receipt, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError,
      Stopped, Silence(Receipt), "", StopSaid(Receipt)},
     // --- before the receipt: the receipt is never started ---
@@ -567,15 +579,17 @@ TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
     for (const auto& [name, content] : c.steer)
         WriteFile(fake + name, WithCopy(content, copy));
     auto request = BuildOf(c.kind);
+    devstack::ClearUnansweredNote();
     testing::internal::CaptureStderr();
     auto response = instance->Execute(*request, true);
     const std::string errorOutput = testing::internal::GetCapturedStderr();
     EXPECT_EQ(VeriFiCommands(fake), c.commands);
-    // What failed beside the receipt's answer is the engine's to say, naming
-    // the request; a document stopped before it, the receipt's own failure
-    // to run, and what failed beside a receipt left unanswered are said here.
+    // What failed beside the receipt's answer, or beside a receipt left
+    // unanswered, is the engine's to say, naming the request; a document
+    // stopped before it and the receipt's own failure to run are said here.
     EXPECT_EQ(errorOutput, WithCopy(c.errorOutput, copy));
     ASSERT_EQ(response != nullptr, c.answered);
+    EXPECT_EQ(devstack::UnansweredNote(), response ? std::string() : c.notice);
     if (response) {
         auto result = driver.BuildResponse(posa, *response, c.kind, "id");
         ASSERT_TRUE(result);
@@ -620,20 +634,22 @@ TEST_F(VeriFiExchange, ADocumentBeforeTheReceiptThatCannotStartSendsNothing)
     EXPECT_TRUE(VeriFiCommands(fake).empty());
 }
 
-// Where the kind needs no answer, nobody reads one: the instance says on
-// the error output what did not run after the document.
-TEST_F(VeriFiExchange, ADocumentAfterWhereNoAnswerIsNeededIsSaidOnTheErrorOutput)
+// Where the kind needs no answer, nobody reads one: what did not run after
+// the document is noted for the engine, which says it naming the request.
+TEST_F(VeriFiExchange, ADocumentAfterWhereNoAnswerIsNeededIsNotedForTheEngine)
 {
     Steer("hang_FS_CMND_OPEN_DRAWER");
     instance->autoDrawerOpening = true;
     instance->veriFiRunTimeoutMs = 1000;
     TPOSOCashIn cash;
     auto request = Build(cash, EFoxCommMode::VeriFi);
+    devstack::ClearUnansweredNote();
     testing::internal::CaptureStderr();
     instance->Execute(*request, false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "lumo: Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: VeriFi neskončil do 1 s a bol zastavený. "
-              "(VeriFi FS_CMND_OPEN_DRAWER: bez odpovede do 1000 ms)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(devstack::UnansweredNote(),
+              "Dokument FS_CMND_OPEN_DRAWER po doklade nedobehol: VeriFi neskončil do 1 s a bol zastavený. "
+              "(VeriFi FS_CMND_OPEN_DRAWER: bez odpovede do 1000 ms)");
 }
 
 // A journal is cleared only after its export answered success.

@@ -307,9 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
 // receipt that VeriFi refuses or leaves unanswered is said beside the 2001
 // the same way. The receipt's own answer decides: a receipt VeriFi could
 // not be started for once the drawer setting ran is -1009 with the cause in
-// the detail and on the error output; a VeriFi that answers no document at
-// all is -1008, as a receipt left unanswered always was, and what failed
-// beside it is said on the error output.
+// the detail and on the error output. A receipt or Z report that VeriFi took
+// and left without an answer is -1008, as it always was, kept, and told in
+// the detail and in one line naming the request: VeriFi had it, the printer
+// may have printed it, and what failed beside it.
 struct TDocumentRunCase {
     const char* name;
     const char* kind;  // the request: "sale", or "reportZ" (the journals exported after it)
@@ -397,6 +398,13 @@ const std::string ReportZ = "FS_CMND_PRINT_ZREPORT";
 const std::string Export = "FS_CMND_EXPORT_JOURNAL";
 const std::string Clear = "FS_CMND_CLEAR_JOURNAL";
 const std::string NoAnswerFile = "VeriFi nezapísal odpoveď.";
+// VeriFi had the document and left it unanswered: the printer may have printed it.
+std::string Unanswered(const std::string& command)
+{
+    return "VeriFi prevzal dokument " + command +
+           " a nezapísal k nemu odpoveď, tlačiareň ho mohla vytlačiť: pred jeho novým vystavením pod novým id "
+           "skontrolujte tlačiareň";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Program, VeriFiDocumentRuns,
@@ -462,16 +470,36 @@ INSTANTIATE_TEST_SUITE_P(
                          false,
                          "VeriFi {copy} sa nepodarilo spustiť. (VeriFi FS_CMND_PRINT_FISCAL_RECEIPT: nespustil sa (",
                          true},
+        TDocumentRunCase{"ReceiptUnanswered",
+                         "sale",
+                         false,
+                         {{"noanswer_" + Receipt, ""}},
+                         "-1008",
+                         {GetProperty, DrawerOff, Receipt, Drawer},
+                         Unanswered(Receipt),
+                         true,
+                         "",
+                         true},
         TDocumentRunCase{"NoDocumentAnswered",
                          "sale",
                          true,
                          {{"noanswer_" + DrawerOff, ""}, {"noanswer_" + Receipt, ""}, {"noanswer_" + Drawer, ""}},
                          "-1008",
                          {DrawerOff, Receipt, Drawer},
+                         Unanswered(Receipt) + "; Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " +
+                             NoAnswerFile + "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile,
+                         true,
                          "",
-                         false,
-                         "Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile +
-                             "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile,
+                         true},
+        TDocumentRunCase{"ZReportUnanswered",
+                         "reportZ",
+                         true,
+                         {{"noanswer_" + ReportZ, ""}},
+                         "-1008",
+                         {ReportZ, Export, Export, Clear, Clear},
+                         Unanswered(ReportZ),
+                         true,
+                         "",
                          true},
         TDocumentRunCase{"ZReportNoDocumentAnswered",
                          "reportZ",
@@ -479,10 +507,11 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"noanswer_" + ReportZ, ""}, {"noanswer_" + Export, ""}, {"noanswer_" + Clear, ""}},
                          "-1008",
                          {ReportZ, Export, Export},
+                         Unanswered(ReportZ) + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " +
+                             NoAnswerFile + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " +
+                             NoAnswerFile,
+                         true,
                          "",
-                         false,
-                         "Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " + NoAnswerFile +
-                             "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " + NoAnswerFile,
                          true}),
     [](const testing::TestParamInfo<TDocumentRunCase>& info) { return std::string(info.param.name); });
 
