@@ -145,7 +145,9 @@ std::string WithoutTrailingSlash(std::string folder)
     return folder;
 }
 
-// `file` lies in `folder` or below it (links followed where they exist).
+// `file` lies in `folder` or below it (the folders' links followed where
+// they exist). The file's own name counts where it is a link: one the shop
+// made in the base folder (to a configuration its tills share) lies there.
 bool LiesInside(const std::string& file, const std::string& folder)
 {
     const auto real = [](const std::string& path) {
@@ -153,8 +155,9 @@ bool LiesInside(const std::string& file, const std::string& folder)
         const QString canonical = info.canonicalFilePath();
         return QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
     };
+    const QFileInfo name(Q(file));
     const QString inside = real(folder) + QLatin1Char('/');
-    return real(file).startsWith(inside);
+    return (real(name.absolutePath().toStdString()) + QLatin1Char('/') + name.fileName()).startsWith(inside);
 }
 
 // Message boxes only where someone can see them: on a server or under the
@@ -223,8 +226,9 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
     // Serial ports keep their Windows names; COMN opens what <base>/ports/COMN links to.
     platform::SetSerialPortLinkFolder(folders_.base + "ports");
     cfgPath_ = folders_.cfgPath;
-    // A file Lumo makes ends its lines as the machine does.
-    ini_ = std::make_unique<platform::TIniFile>(folders_.iniPath, "\n");
+    // A file Lumo makes ends its lines as the machine does; one the shop
+    // made a link (to a file its tills share) stays one.
+    ini_ = std::make_unique<platform::TIniFile>(folders_.iniPath, "\n", platform::TIniLink::Follow);
     ReadIni();
     if (!QFileInfo::exists(Q(folders_.iniPath)) || rewriteIni_)
         WriteIni();
@@ -399,6 +403,14 @@ void TMainForm::ReadIni()
     bool isNumber = false;
     const int aceNumber = ace.toInt(&isNumber);
     ace_ = isNumber ? aceNumber != 0 : ace.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    // An ini that is there but not read (longer than any ini, a FIFO, not
+    // allowed) gave every value its default: said at every start. No write
+    // replaces it.
+    if (const std::string why = ini.ReadFailure(); !why.empty()) {
+        const std::string notice = why + "; Lumo použije výchozí nastavení.";
+        std::cerr << "lumo: " << notice << '\n';
+        iniNotice_ = iniNotice_.empty() ? notice : notice + "\n" + iniNotice_;
+    }
 }
 
 void TMainForm::CfgFileMissing(const std::string& named)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <set>
 #include <unistd.h>
 
@@ -180,10 +181,12 @@ bool KeepOriginal(const std::string& fileName, std::string& kept, std::string& e
 
 // Keeps the damaged file under the name aside while it still stands as the
 // configuration: a second name for the same file needs no room on a full
-// disk. Only where the file system has no such names is it copied.
+// disk. Only where the file system has no such names is it copied. The
+// name is the file's, also where the configuration is a link to it: the
+// good content replaces that file, never what was set aside.
 bool KeepAside(const std::string& fileName, const std::string& aside, std::string& error)
 {
-    if (::link(fileName.c_str(), aside.c_str()) == 0)
+    if (::linkat(AT_FDCWD, fileName.c_str(), AT_FDCWD, aside.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
     return SafeCopyFile(fileName, aside, &error);
 }
@@ -617,8 +620,10 @@ bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
         error = "Soubor konfigurace " + fileName + " nebyl přepsán, protože nešlo uschovat jeho zálohu: " + keepError;
         return false;
     }
-    std::string saveError;
-    if (!document.saveToFile(fileName, &saveError)) {
+    // The shop's link (to a configuration its tills share) stays a link:
+    // the file it leads to is written.
+    std::string bytes, saveError;
+    if (!document.saveToBytes(bytes, &saveError) || !platform::SafeWriteUserFile(fileName, bytes, &saveError)) {
         error = "Konfiguraci nelze zapsat do souboru " + fileName + ": " + saveError;
         return false;
     }

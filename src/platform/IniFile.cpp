@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,9 +90,10 @@ std::string Unquote(std::string value)
 }
 
 // The file's bytes: 0, or the reason (errno) why there are none: ENOENT
-// when there is no file. Only a regular file is read; a FIFO or a device
-// under the name is never waited on.
-int LoadBytes(const std::string& fileName, std::string& bytes)
+// when there is no file, EFBIG (with its size) when it is longer than any
+// ini. Only a regular file is read, and no further than an ini's length; a
+// FIFO or a device under the name is never waited on.
+int LoadBytes(const std::string& fileName, std::string& bytes, std::uint64_t* size = nullptr)
 {
     bytes.clear();
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -103,6 +105,10 @@ int LoadBytes(const std::string& fileName, std::string& bytes)
         failure = errno;
     else if (!S_ISREG(info.st_mode))
         failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    else if (static_cast<std::uint64_t>(info.st_size) > IniMaxBytes)
+        failure = EFBIG;
+    if (size)
+        *size = static_cast<std::uint64_t>(info.st_size);
     char buffer[8192];
     while (!failure) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -113,11 +119,26 @@ int LoadBytes(const std::string& fileName, std::string& bytes)
         if (got <= 0)
             break;
         bytes.append(buffer, static_cast<std::size_t>(got));
+        // Grown since it was looked at.
+        if (bytes.size() > IniMaxBytes) {
+            failure = EFBIG;
+            if (size)
+                *size = bytes.size();
+        }
     }
     ::close(fd);
     if (failure)
         bytes.clear();
     return failure;
+}
+
+// Why the file is not read, the file named.
+std::string LoadFailureText(const std::string& fileName, int failure, std::uint64_t size)
+{
+    if (failure == EFBIG)
+        return fileName + ": soubor je delší než jakýkoli soubor ini (" + std::to_string(size) + " bajtů, nejvýš " +
+               std::to_string(IniMaxBytes) + "); nečte se";
+    return fileName + ": " + std::strerror(failure);
 }
 
 std::vector<TLine> SplitLines(const std::string& bytes)
@@ -167,6 +188,14 @@ std::size_t SectionAt(const std::vector<TLine>& lines, const std::string& sectio
 }
 
 }  // namespace
+
+std::string TIniFile::ReadFailure() const
+{
+    std::string bytes;
+    std::uint64_t size = 0;
+    const int failure = LoadBytes(FFileName, bytes, &size);
+    return failure == 0 || failure == ENOENT ? std::string() : LoadFailureText(FFileName, failure, size);
+}
 
 bool TIniFile::Find(const std::string& section, const std::string& key, std::string& value) const
 {
@@ -249,11 +278,15 @@ bool TIniFile::DeleteKey(const std::string& section, const std::string& key, std
 bool TIniFile::Change(const std::string& section, const std::string& key, const std::string* value,
                       std::string* error) const
 {
+    // A user's link that leads nowhere, or to no file, is refused as it is.
+    if (std::string leadsTo; FLink == TIniLink::Follow && !UserFileWriteName(FFileName, leadsTo, error))
+        return false;
     // A file that is there but cannot be read is not replaced by the one line.
     std::string before;
-    if (const int failure = LoadBytes(FFileName, before); failure != 0 && failure != ENOENT) {
+    std::uint64_t size = 0;
+    if (const int failure = LoadBytes(FFileName, before, &size); failure != 0 && failure != ENOENT) {
         if (error)
-            *error = FFileName + ": " + std::strerror(failure);
+            *error = LoadFailureText(FFileName, failure, size);
         return false;
     }
     std::vector<TLine> lines = SplitLines(before);
@@ -304,6 +337,9 @@ bool TIniFile::Change(const std::string& section, const std::string& key, const 
     const std::string after = JoinLines(lines);
     if (after == before)
         return true;
+    // A user's link stays: the file it leads to is written.
+    if (FLink == TIniLink::Follow)
+        return SafeWriteUserFile(FFileName, after, error);
     return SafeWriteFile(FFileName, after, error);
 }
 

@@ -14,20 +14,41 @@
 // Names and values are bytes as the file holds them; ReadText gives a value
 // as UTF-8 text, reading bytes that are no UTF-8 as windows-1250 (an ini
 // written on Windows).
+// A file longer than any ini (IniMaxBytes) is not read: every value is its
+// default, and no write replaces the file.
+#include <cstddef>
 #include <string>
 
 namespace platform {
+
+// More than any ini holds: a longer file is none.
+inline constexpr std::size_t IniMaxBytes = 1024 * 1024;
+
+// What a write does with a symbolic link under the file's name.
+enum class TIniLink {
+    // Replaces it with the file, as any name of the program's own.
+    Replace,
+    // A file of the user's own configuration (lumo.ini, the dialogs'
+    // places): the file the link leads to is written and the link stays;
+    // one that leads nowhere is refused (SafeWriteUserFile).
+    Follow,
+};
 
 class TIniFile {
 public:
     // `newFileLineEnd` ends the lines of a file this object makes; a file
     // that exists keeps its own.
-    explicit TIniFile(std::string fileName, std::string newFileLineEnd = "\r\n")
-        : FFileName(std::move(fileName)), FNewFileLineEnd(std::move(newFileLineEnd))
+    explicit TIniFile(std::string fileName, std::string newFileLineEnd = "\r\n", TIniLink link = TIniLink::Replace)
+        : FFileName(std::move(fileName)), FNewFileLineEnd(std::move(newFileLineEnd)), FLink(link)
     {
     }
 
     const std::string& FileName() const { return FFileName; }
+
+    // Why the file that is there is not read (longer than any ini, with its
+    // size; not allowed to be read; a FIFO or a folder under the name), the
+    // file named; empty when it is read, or when there is none.
+    std::string ReadFailure() const;
 
     // At most 2047 bytes, as the API's buffer holds; the default loses its
     // trailing blanks, as there.
@@ -56,6 +77,7 @@ private:
 
     std::string FFileName;
     std::string FNewFileLineEnd;
+    TIniLink FLink;
 };
 
 }  // namespace platform

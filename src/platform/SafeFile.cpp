@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,6 +126,49 @@ bool SafeWriteFile(const std::string& target, std::string_view bytes, std::strin
                    SafeSync sync)
 {
     return Replace(target, error, newMode, sync, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
+bool UserFileWriteName(const std::string& target, std::string& name, std::string* error)
+{
+    name = target;
+    struct stat entry {};
+    if (::lstat(target.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+        return true;
+    // Where the link says it leads, as the user wrote it, for the message.
+    char said[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink(target.c_str(), said, PATH_MAX);
+    const std::string leadsTo = length > 0 ? std::string(said, static_cast<std::size_t>(length)) : std::string();
+    char* resolved = ::realpath(target.c_str(), nullptr);
+    if (!resolved) {
+        if (error)
+            *error = target + ": symbolický odkaz na " + leadsTo + " nevede k žádnému souboru (" +
+                     std::strerror(errno) + ")";
+        return false;
+    }
+    name = resolved;
+    std::free(resolved);
+    struct stat file {};
+    if (::stat(name.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+        if (error)
+            *error = target + ": symbolický odkaz na " + leadsTo + " nevede k obyčejnému souboru (" + name +
+                     (S_ISDIR(file.st_mode) ? " je složka)" : " není soubor)");
+        name = target;
+        return false;
+    }
+    return true;
+}
+
+bool SafeWriteUserFile(const std::string& target, std::string_view bytes, std::string* error)
+{
+    std::string name;
+    if (!UserFileWriteName(target, name, error))
+        return false;
+    if (SafeWriteFile(name, bytes, error))
+        return true;
+    // The link is what the user knows the file by.
+    if (error && name != target)
+        *error = target + ": " + *error;
+    return false;
 }
 
 bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error, SafeSync sync)

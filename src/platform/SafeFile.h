@@ -28,6 +28,22 @@ enum class SafeSync {
 bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error = nullptr,
                    unsigned newMode = 0666, SafeSync sync = SafeSync::FileAndFolder);
 
+// A file of the user's own configuration (lumo.ini, lumo.cfg, the dialogs'
+// places) may be a symbolic link the user made: to a file the shop's tills
+// share, or one a dotfile tool keeps. Its write replaces the regular file
+// the link leads to (through relative links and links to links), in that
+// file's own folder as SafeWriteFile does, and the link stays. A link that
+// leads nowhere, or to anything but a regular file, is neither followed nor
+// replaced: false, the error naming the link. A name that is no link is
+// written as SafeWriteFile writes it. Nothing else follows a link: in the
+// folders others write (the answers, Tmp, the lock folders) a link under the
+// name is replaced or refused as the name itself.
+bool SafeWriteUserFile(const std::string& target, std::string_view bytes, std::string* error = nullptr);
+// The name a write of the user's file replaces: target itself, or the
+// regular file its link leads to; false (the error naming the link) where
+// the link leads nowhere or to no regular file.
+bool UserFileWriteName(const std::string& target, std::string& name, std::string* error = nullptr);
+
 // Copies the content of source over target in the same safe way.
 bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error = nullptr,
                          SafeSync sync = SafeSync::FileAndFolder);

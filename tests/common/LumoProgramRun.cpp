@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace programtest {
 
@@ -54,6 +55,12 @@ std::string RunOnRequestFile(const std::string& program, const std::string& root
     lumo.setArguments({QString::fromStdString(requestFile)});
     if (!options.workingFolder.empty())
         lumo.setWorkingDirectory(QString::fromStdString(options.workingFolder));
+    if (const rlim_t limit = options.dataLimitBytes) {
+        lumo.setChildProcessModifier([limit] {
+            const struct rlimit data {limit, limit};
+            ::setrlimit(RLIMIT_DATA, &data);
+        });
+    }
     lumo.start();
     EXPECT_TRUE(lumo.waitForFinished(options.waitMs));
     const std::string errors = lumo.readAllStandardError().toStdString();

@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,7 @@ struct TRunOptions {
     std::vector<std::pair<QString, QString>> environment;  // added to the program's environment
     std::string* errorOutput = nullptr;                    // given: receives what the program wrote there
     std::string workingFolder;                             // given: the program is started there
+    std::uint64_t dataLimitBytes = 0;                      // given: the program's data may not grow past it
 };
 
 // Runs `lumo <requestFile>` until it ends (a test failure when it does not end in time or ends with an

@@ -13,6 +13,7 @@
 #include "framework/LumoKeptHwInstance.h"
 #include "framework/TestFolder.h"
 #include "platform/Clock.h"
+#include "platform/CodePage1250.h"
 #include "platform/XmlDom.h"
 
 namespace fs = std::filesystem;
@@ -1046,6 +1047,34 @@ TEST_F(CfgFileTest, DamagedFileIsSetAsideNotReplacedSilently)
     ASSERT_NE(aside, names.end());
     EXPECT_EQ(TestFolder::Read(folder_.file(*aside)), "<lumo><cfg><machine><id>{X}</id>");
     EXPECT_TRUE(fs::exists(path_));
+}
+
+// lumo.cfg as the shop's link to the configuration its tills share: a
+// damaged shared file is set aside with its damaged content (not a second
+// name of the link, which would lead to the good content), the backup's
+// content goes into the shared file, and the link stays.
+TEST_F(CfgFileTest, ADamagedFileBehindALinkIsSetAsideAndTheLinkStays)
+{
+    const std::string shop =
+        Doc("3.0.0.0", "<id>{POKLADŇA-č-2}</id>",
+            "<hwInstances><instance active=\"1\" id=\"FM1\" hwId=\"FT4000\"/></hwInstances>"
+            "<callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>FM1</hwInstance></caller></callers>");
+    TestFolder::Write(path_ + ".bak", platform::Utf8ToCp1250(shop));
+    const std::string shared = folder_.sub("zdieľané") + "lumo.cfg";
+    TestFolder::Write(shared, "<lumo><cfg><machine><id>{X}</id>");
+    fs::create_symlink("zdieľané/lumo.cfg", path_);
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+    EXPECT_EQ(cfg->machine().id(), "{POKLADŇA-č-2}");
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(Machine(Saved(shared)).firstChild("id").text(), "{POKLADŇA-č-2}");
+    const auto names = TestFolder::List(folder_.path());
+    const auto aside = std::find_if(names.begin(), names.end(),
+                                    [](const std::string& n) { return n.rfind("lumo.cfg.bad-", 0) == 0; });
+    ASSERT_NE(aside, names.end());
+    EXPECT_FALSE(fs::is_symlink(folder_.file(*aside)));
+    EXPECT_EQ(TestFolder::Read(folder_.file(*aside)), "<lumo><cfg><machine><id>{X}</id>");
 }
 
 TEST_F(CfgFileTest, UnreadableNumberEndsTheLoading)

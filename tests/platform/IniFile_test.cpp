@@ -9,10 +9,17 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdint>
+#include <vector>
+
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
 using platform::TIniFile;
+using platform::TIniLink;
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 
@@ -220,6 +227,129 @@ TEST(IniWrite, AFileThatCannotBeReplacedStaysAsItWas)
     ASSERT_EQ(::chmod(dir.path().toStdString().c_str(), 0700), 0);
     EXPECT_EQ(ReadFile(path), Shop);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// lumo.ini or the dialogs' places made a link by the shop (to a file its
+// tills share) or by a dotfile tool: a write goes into the file the link
+// leads to, one line replaced and every other byte kept, and the link
+// stays, absolute, relative or through another link. A link that leads
+// nowhere is neither followed nor replaced, and the error names it. An ini
+// of the program's own (the installer's) replaces the link as before.
+struct LinkCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, where it leads ("{dir}": the test's folder)
+    TIniLink rule;
+    bool followed;  // the shared file takes the change, the link stays
+};
+
+const LinkCase LinkCases[] = {
+    {"Absolute", {{"till/lumo.ini", "{dir}/shared/pokladne.ini"}}, TIniLink::Follow, true},
+    {"Relative", {{"till/lumo.ini", "../shared/pokladne.ini"}}, TIniLink::Follow, true},
+    {"LinkToALink", {{"till/lumo.ini", "dotfiles/lumo.ini"}, {"till/dotfiles/lumo.ini", "{dir}/shared/pokladne.ini"}},
+     TIniLink::Follow, true},
+    {"TheInstallersOwnIni", {{"till/lumo.ini", "../shared/pokladne.ini"}}, TIniLink::Replace, false},
+};
+
+class IniLink : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(IniLink, TheUsersLinkStaysAndTheFileItLeadsToIsWritten)
+{
+    const LinkCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    fs::create_directories(root + "/till/dotfiles");
+    fs::create_directories(root + "/shared");
+    const std::string shared = root + "/shared/pokladne.ini";
+    WriteFile(shared, Shop);
+    ::chmod(shared.c_str(), 0640);
+    for (const auto& [link, target] : c.links)
+        fs::create_symlink(testfiles::InDir(target, root), root + "/" + link);
+    const std::string name = root + "/till/lumo.ini";
+    const TIniFile ini(name, "\n", c.rule);
+    EXPECT_EQ(ini.ReadText("Lumo", "CfgFileName", ""), "conf/lumo2, sklad.cfg");
+    std::string error;
+    ASSERT_TRUE(ini.WriteInteger("FormMain", "left", 120, &error)) << error;
+    const std::string changed = "; Pokladňa č. 2\r\n[FormMain]\r\nleft=120\r\ntop=20\r\n\r\n"
+                                "[Lumo]\r\nCfgFileName=conf/lumo2, sklad.cfg\r\nACE=1\r\n";
+    EXPECT_EQ(fs::is_symlink(name), c.followed);
+    EXPECT_EQ(ReadFile(shared), c.followed ? changed : Shop);
+    EXPECT_EQ(ReadFile(name), changed);
+    EXPECT_EQ(fs::status(c.followed ? shared : name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "who may read it stays";
+    // Nothing is left beside either of them.
+    EXPECT_EQ(QDir(QString::fromStdString(root + "/shared")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(QString::fromStdString(root + "/till")).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ini, IniLink, testing::ValuesIn(LinkCases),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+TEST(IniLink, ALinkThatLeadsNowhereIsNeitherFollowedNorReplaced)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string name = root + "/lumo.ini";
+    for (const std::string& target : {root + "/odpojený disk/pokladne.ini", root + "/priečinok"}) {
+        SCOPED_TRACE(target);
+        fs::remove(name);
+        fs::create_symlink(target, name);
+        if (target.ends_with("priečinok"))
+            fs::create_directory(target);
+        const TIniFile ini(name, "\n", TIniLink::Follow);
+        EXPECT_EQ(ini.ReadInteger("FormMain", "left", 7), 7);
+        std::string error;
+        EXPECT_FALSE(ini.WriteInteger("FormMain", "left", 120, &error));
+        EXPECT_EQ(error.rfind(name + ": symbolický odkaz na " + target, 0), 0u) << error;
+        EXPECT_TRUE(fs::is_symlink(name));
+        EXPECT_EQ(fs::read_symlink(name), target);
+        EXPECT_FALSE(fs::is_regular_file(target));
+        EXPECT_FALSE(ini.DeleteKey("FormMain", "left", &error));
+        EXPECT_EQ(error.rfind(name + ": symbolický odkaz na " + target, 0), 0u) << error;
+    }
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_TRUE(entry.path().filename() == "lumo.ini" || entry.path().filename() == "priečinok") << entry.path();
+}
+
+// A file longer than any ini is not read: every value is its default, said
+// with the file's size; no write replaces it, and it is never read whole
+// (a sparse file of several GiB takes no memory or time here). One of
+// exactly the longest length is an ini.
+TEST(IniRead, AFileLongerThanAnyIniIsNotRead)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lumo.ini").toStdString();
+    const std::string head = "[Lumo]\nACE=0\nCfgFileName=conf/účty č.2.cfg\n";
+    struct Size {
+        std::uint64_t bytes;
+        bool read;
+    };
+    for (const Size size : {Size{platform::IniMaxBytes, true}, Size{platform::IniMaxBytes + 1, false},
+                            Size{6ull << 30, false}}) {
+        SCOPED_TRACE(size.bytes);
+        WriteFile(path, head);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size.bytes)), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const TIniFile ini(path, "\n", TIniLink::Follow);
+        EXPECT_EQ(ini.ReadText("Lumo", "CfgFileName", "výchozí"), size.read ? "conf/účty č.2.cfg" : "výchozí");
+        EXPECT_EQ(ini.ReadInteger("Lumo", "ACE", 1), size.read ? 0 : 1);
+        const std::string why = path + ": soubor je delší než jakýkoli soubor ini (" + std::to_string(size.bytes) +
+                                " bajtů, nejvýš 1048576); nečte se";
+        EXPECT_EQ(ini.ReadFailure(), size.read ? std::string() : why);
+        std::string error;
+        EXPECT_EQ(ini.WriteInteger("FormMain", "left", 5, &error), size.read) << error;
+        if (size.read)
+            continue;
+        EXPECT_EQ(error, why);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    EXPECT_EQ(TIniFile(dir.filePath("chýba.ini").toStdString()).ReadFailure(), "") << "a missing file is no failure";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -146,6 +148,76 @@ TEST(SafeWriteFile, RefusalsNameTheFileAndTheReason)
     }
     EXPECT_TRUE(fs::is_directory(base + "/sub"));
     EXPECT_EQ(LeftoverParts(base), 0);
+}
+
+// A file of the user's own configuration that is a link (lumo.cfg to the
+// file the shop's tills share) is replaced where the link leads, whole, in
+// that file's folder, and the link stays; one that leads nowhere or to no
+// regular file is refused naming the link, and nothing is made anywhere. A
+// FIFO there is never waited on. Every other write replaces the link itself
+// and leaves the file it led to as it was: no other folder follows a link.
+TEST(SafeWriteUserFile, TheLinkStaysAndTheFileItLeadsToIsReplaced)
+{
+    QTemporaryDir folder;
+    const std::string root = folder.path().toStdString();
+    fs::create_directories(root + "/Lumo/conf");
+    fs::create_directories(root + "/zdieľané");
+    const std::string shared = root + "/zdieľané/lumo.cfg";
+    const std::string name = root + "/Lumo/lumo.cfg";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link under root, where it leads ("{dir}": root)
+    } cases[] = {
+        {"absolute", {{"Lumo/lumo.cfg", "{dir}/zdieľané/lumo.cfg"}}},
+        {"relative", {{"Lumo/lumo.cfg", "../zdieľané/lumo.cfg"}}},
+        {"a link to a link", {{"Lumo/lumo.cfg", "conf/lumo.cfg"}, {"Lumo/conf/lumo.cfg", "../../zdieľané/lumo.cfg"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(name);
+        fs::remove(root + "/Lumo/conf/lumo.cfg");
+        WriteFile(shared, OldText);
+        for (const auto& [link, target] : c.links)
+            fs::create_symlink(testfiles::InDir(target, root), root + "/" + link);
+        std::string error;
+        ASSERT_TRUE(platform::SafeWriteUserFile(name, NewText, &error)) << error;
+        EXPECT_TRUE(fs::is_symlink(name));
+        EXPECT_EQ(ReadFile(shared), NewText);
+        EXPECT_EQ(LeftoverParts(root + "/zdieľané"), 0);
+        EXPECT_EQ(LeftoverParts(root + "/Lumo"), 0);
+    }
+
+    // Where it leads nowhere, or to no file: refused, named, left as it is.
+    const std::string fifo = root + "/zdieľané/roura";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(root + "/zdieľané/priečinok");
+    for (const std::string& target : {root + "/odpojený disk/lumo.cfg", fifo, root + "/zdieľané/priečinok"}) {
+        SCOPED_TRACE(target);
+        fs::remove(name);
+        fs::create_symlink(target, name);
+        std::string error;
+        EXPECT_FALSE(platform::SafeWriteUserFile(name, NewText, &error));
+        EXPECT_EQ(error.rfind(name + ": symbolický odkaz na " + target + " nevede", 0), 0u) << error;
+        EXPECT_EQ(fs::read_symlink(name), target);
+    }
+    EXPECT_FALSE(fs::exists(root + "/odpojený disk"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_empty(root + "/zdieľané/priečinok"));
+
+    // No link: written as any file is.
+    fs::remove(name);
+    ASSERT_TRUE(platform::SafeWriteUserFile(name, OldText));
+    EXPECT_FALSE(fs::is_symlink(name));
+    EXPECT_EQ(ReadFile(name), OldText);
+
+    // Any other file: the link under the name is replaced, what it led to stays.
+    WriteFile(shared, OldText);
+    const std::string answer = root + "/Lumo/odpoveď.ars";
+    fs::create_symlink(shared, answer);
+    ASSERT_TRUE(platform::SafeWriteFile(answer, NewText));
+    EXPECT_FALSE(fs::is_symlink(answer));
+    EXPECT_EQ(ReadFile(answer), NewText);
+    EXPECT_EQ(ReadFile(shared), OldText);
 }
 
 }  // namespace

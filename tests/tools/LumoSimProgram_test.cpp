@@ -495,7 +495,8 @@ INSTANTIATE_TEST_SUITE_P(Killed, LumoSimEnded, testing::Combine(testing::ValuesI
 // folder, for the readiness test and again for the request. PegasFM06 hands
 // over two files each time (the script and the pointer file that names
 // it); VeriFi is started on Lumo's own temporary file, which no recovery
-// reads.
+// reads. A device on a serial line adds none: the port's lock file is not
+// flushed.
 struct TDeviceFlushCase {
     const char* type;
     std::uint64_t each;  // flushes of the readiness test, and again of the request
@@ -533,15 +534,24 @@ TEST_P(LumoSimFlushes, TheReadinessTestAndTheRequestEachHandOverTheirFiles)
     EXPECT_EQ(platform::FileSyncCount() - before, c.each) << "the request";
 }
 
+std::string FlushCaseName(const testing::TestParamInfo<TDeviceFlushCase>& info)
+{
+    std::string name = info.param.type;
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(FileTypes, LumoSimFlushes,
                          testing::Values(TDeviceFlushCase{"ft4000-file", 2}, TDeviceFlushCase{"eft4000-file", 2},
                                          TDeviceFlushCase{"fpt88", 2}, TDeviceFlushCase{"pegasfm06", 4},
                                          TDeviceFlushCase{"efox-verifi", 0}),
-                         [](const auto& info) {
-                             std::string name = info.param.type;
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
-                         });
+                         FlushCaseName);
+INSTANTIATE_TEST_SUITE_P(SerialTypes, LumoSimFlushes,
+                         testing::Values(TDeviceFlushCase{"ft4000", 0}, TDeviceFlushCase{"eft4000", 0},
+                                         TDeviceFlushCase{"euro-ee", 0}, TDeviceFlushCase{"euro-et", 0},
+                                         TDeviceFlushCase{"efox-profis", 0}, TDeviceFlushCase{"fiskalpro", 0},
+                                         TDeviceFlushCase{"euroek", 0}),
+                         FlushCaseName);
 
 // A sample tried on one device and sent again after the caller was pointed
 // at another device reaches that other device: a request without an id is a

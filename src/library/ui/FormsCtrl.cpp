@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWindow>
+#include <iostream>
 
 namespace {
 
@@ -38,7 +39,11 @@ bool FormCfgOpen(TFormCfgStore& store)
     // The folder is made where the file goes: the user's configuration
     // folder may not have Lumo's folder yet.
     QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
-    store = std::make_unique<platform::TIniFile>(path, "\n");
+    // The user's link (a dotfile tool's) stays one: the file it leads to is written.
+    store = std::make_unique<platform::TIniFile>(path, "\n", platform::TIniLink::Follow);
+    // A file that is there but not read gives every place its default.
+    if (const std::string why = store->ReadFailure(); !why.empty())
+        std::cerr << "lumo: " << why << "; okna se otevřou na výchozích místech.\n";
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "common/FullDisk.h"
 #include "common/LumoProgramRun.h"
 #include "app/MainForm.h"
+#include "app/dialogs/FormCfg.h"
 #include "platform/IniFile.h"
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
@@ -24,6 +25,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
+#include <QCheckBox>
 
 #include <algorithm>
 #include <csignal>
@@ -36,6 +40,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using sim::TEkETRegisterSim;
@@ -1414,5 +1420,205 @@ TEST_P(NamedCfgOfLumoIni, ItsRegisterPrintsOnceAndTheIniStaysAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(EuroEk, NamedCfgOfLumoIni, testing::ValuesIn(NamedCfgs),
                          [](const testing::TestParamInfo<NamedCfgCase>& info) { return info.param.name; });
+
+
+// lumo.ini and lumo.cfg made links by the shop, to the files its tills share
+// in a folder of their own (absolute, or relative as a dotfile tool makes
+// them). A desktop Lumo that keeps its window's place and its configuration
+// dialog's, and saves the configuration from that dialog, writes the files
+// the links lead to: each keeps every other line and byte, and the links
+// stay, so the shop's later edit of the shared configuration reaches this
+// till. Each sale prints once, on the register the shared configuration names.
+struct LinkCase {
+    const char* name;
+    bool relative;
+};
+
+class UsersLinks : public ResendFixture, public testing::WithParamInterface<LinkCase> {
+protected:
+    TEkETRegisterSim other;  // prints what the shared configuration names after the shop's edit
+};
+
+TEST_P(UsersLinks, StayLinksAndTheFilesTheyLeadToTakeEveryChange)
+{
+    other.LinkAsPort(base + "ports", OtherPort);
+    const std::string shared = dir.path().toStdString() + "/zdieľané pokladne/";
+    fs::create_directories(shared);
+    Configure(false, {}, OtherPort);
+    fs::rename(base + "lumo.cfg", shared + "druhá pokladňa.cfg");
+    Configure(false);
+    fs::rename(base + "lumo.cfg", shared + "lumo.cfg");
+    const std::string ini = "; Pokladne \xE8. 1 a 2 \x96 spolo\xE8n\xE9 nastavenie\r\n[Lumo]\r\nACE=1\r\nCfgFileName=lumo.cfg"
+                            "\r\n\r\n[FormMain]\r\ntop=200\r\nleft=300\r\n";
+    testfiles::WriteFile(shared + "lumo.ini", ini);
+    std::map<std::string, fs::path> links;
+    for (const char* file : {"lumo.cfg", "lumo.ini"}) {
+        links[file] = GetParam().relative ? fs::relative(shared + file, base) : fs::path(shared + file);
+        fs::create_symlink(links[file], base + file);
+    }
+
+    // On a desktop: the main window and the configuration dialog, moved,
+    // the dialog's switch flipped; then a sale.
+    std::string answer;
+    QRect dialogPlace;
+    {
+        const TEnvironment env(dir.path());
+        TMainForm form(dir.path().toStdString() + "/bin/lumo");
+        ASSERT_TRUE(form.Machine());
+        // The shop's link lies in the base folder: no configuration outside it is said.
+        EXPECT_EQ(form.CfgNotice(), "");
+        form.TrayHostChanged(false);
+        ASSERT_TRUE(form.isVisible());
+        form.move(120, 140);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<TCfgForm*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->move(dialog->x() + 37, dialog->y() + 23);
+            dialogPlace = dialog->geometry();
+            dialog->chbLaunchOnStartUp()->click();
+            dialog->close();
+        });
+        form.MenuItemCfg()->trigger();
+        ASSERT_TRUE(dialogPlace.isValid()) << "the dialog came up";
+        std::string error;
+        ASSERT_TRUE(form.Start(error)) << error;
+        Drop("predaj č. 1.arq", Sale(Id('1'), "prvá.ars"));
+        answer = AwaitFile(base + "Data/Out/prvá.ars");
+        form.Stop();
+    }
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Trace();
+    for (const auto& [file, leadsTo] : links) {
+        EXPECT_TRUE(fs::is_symlink(base + file)) << file;
+        EXPECT_EQ(fs::read_symlink(base + file), leadsTo) << file;
+    }
+    // lumo.ini: the window's place in place, the dialog's added, every other byte as it was.
+    const platform::TIniFile kept(shared + "lumo.ini");
+    const auto value = [&](const char* section, const char* key) {
+        return std::to_string(kept.ReadInteger(section, key, -1));
+    };
+    EXPECT_EQ(programtest::ReadFile(shared + "lumo.ini"),
+              ini.substr(0, ini.find("top=200")) + "top=" + value("FormMain", "top") + "\r\nleft=" +
+                  value("FormMain", "left") + "\r\n[CfgForm]\r\nleft=" + std::to_string(dialogPlace.x()) +
+                  "\r\ntop=" + std::to_string(dialogPlace.y()) + "\r\nwidth=" + std::to_string(dialogPlace.width()) +
+                  "\r\nheight=" + std::to_string(dialogPlace.height()) + "\r\n");
+    EXPECT_NE(value("FormMain", "left"), "300");
+    // lumo.cfg: the dialog's change in the shared file; nothing else was made beside it.
+    EXPECT_NE(programtest::ReadFile(shared + "lumo.cfg").find("<launchOnStartUp>1</launchOnStartUp>"),
+              std::string::npos);
+    std::set<std::string> sharedFiles;
+    for (const auto& entry : fs::directory_iterator(shared))
+        sharedFiles.insert(entry.path().filename().string());
+    EXPECT_EQ(sharedFiles, (std::set<std::string>{"druhá pokladňa.cfg", "lumo.cfg", "lumo.ini"}));
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
+
+    // The shop edits the shared configuration: the till follows it.
+    fs::copy_file(shared + "druhá pokladňa.cfg", shared + "lumo.cfg", fs::copy_options::overwrite_existing);
+    const std::string sharedIni = programtest::ReadFile(shared + "lumo.ini");
+    const std::string request = dir.path().toStdString() + "/predaj č. 2.arq";
+    testfiles::WriteFile(request, Sale(Id('2'), "druhá.ars"));
+    const std::string second = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                                             base + "Data/Out/druhá.ars");
+    EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second;
+    const auto words = other.Words();
+    EXPECT_EQ(std::count(words.begin(), words.end(), std::string("BEGINRECEIPT")), 1);
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1);
+    EXPECT_EQ(programtest::ReadFile(shared + "lumo.ini"), sharedIni);
+    EXPECT_TRUE(fs::is_symlink(base + "lumo.ini"));
+    EXPECT_TRUE(fs::is_symlink(base + "lumo.cfg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroEk, UsersLinks, testing::Values(LinkCase{"Absolute", false}, LinkCase{"Relative", true}),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// A link that leads nowhere (the shared folder's disk is not there) is
+// neither followed nor replaced, and Lumo names it: lumo.ini's gives the
+// defaults, and the sale prints once on the base folder's configuration;
+// lumo.cfg's gives the empty configuration, and nothing prints. Nothing is
+// made where either leads.
+struct DanglingCase {
+    const char* name;
+    const char* file;  // the link
+    bool printed;
+};
+
+class DanglingLink : public ResendFixture, public testing::WithParamInterface<DanglingCase> {};
+
+TEST_P(DanglingLink, IsNeitherFollowedNorReplacedAndIsNamed)
+{
+    const DanglingCase& c = GetParam();
+    Configure(false);
+    const std::string gone = dir.path().toStdString() + "/odpojený disk/" + c.file;
+    fs::remove(base + c.file);
+    fs::create_symlink(gone, base + c.file);
+    const std::string request = dir.path().toStdString() + "/predaj ř.arq";
+    testfiles::WriteFile(request, Sale(Id('4'), "štvrtá.ars"));
+    std::string errors;
+    programtest::TRunOptions options;
+    options.errorOutput = &errors;
+    const std::string answer = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                                             base + "Data/Out/štvrtá.ars", options);
+    EXPECT_NE(answer.find("<response "), std::string::npos) << answer << errors;
+    EXPECT_EQ(answer.find("code=\"2001\"") != std::string::npos, c.printed) << answer;
+    EXPECT_EQ(Sent("BEGINRECEIPT"), c.printed ? 1 : 0);
+    EXPECT_NE(errors.find(base + c.file + ": symbolický odkaz na " + gone + " nevede k žádnému souboru"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(fs::read_symlink(base + c.file), gone);
+    EXPECT_FALSE(fs::exists(dir.path().toStdString() + "/odpojený disk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroEk, DanglingLink,
+                         testing::Values(DanglingCase{"LumoIni", "lumo.ini", true},
+                                         DanglingCase{"LumoCfg", "lumo.cfg", false}),
+                         [](const testing::TestParamInfo<DanglingCase>& info) { return std::string(info.param.name); });
+
+// A lumo.ini of several GiB (a sparse file beginning "[Lumo]") is no ini:
+// it is not read, so a one-shot sale is answered with the program's data
+// held to 256 MiB, and a background run answers too. Each start names the
+// file and its size and goes on with the defaults (the base folder's
+// lumo.cfg, not the configuration the file names), and the file stays as
+// it was.
+class LumoIniTooBig : public ResendFixture {};
+
+TEST_F(LumoIniTooBig, IsNotReadAndEverySaleIsAnsweredWithTheDefaults)
+{
+    Configure(false);
+    const std::string path = base + "lumo.ini";
+    testfiles::WriteFile(path, "[Lumo]\r\nACE=0\r\nCfgFileName=conf/chýba.cfg\r\n");
+    const off_t size = off_t(3) << 30;
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const std::string said = "lumo: " + path + ": soubor je delší než jakýkoli soubor ini (3221225472 bajtů, nejvýš "
+                             "1048576); nečte se; Lumo použije výchozí nastavení.\n";
+
+    const std::string request = dir.path().toStdString() + "/predaj ľ.arq";
+    testfiles::WriteFile(request, Sale(Id('5'), "piata.ars"));
+    std::string errors;
+    programtest::TRunOptions options;
+    options.errorOutput = &errors;
+    options.dataLimitBytes = std::uint64_t(256) << 20;
+    const std::string first = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                                            base + "Data/Out/piata.ars", options);
+    EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first << errors;
+    EXPECT_NE(errors.find(said), std::string::npos) << errors;
+
+    Start();
+    Drop("predaj ô.arq", Sale(Id('6'), "šiesta.ars"));
+    const std::string second = AwaitFile(base + "Data/Out/šiesta.ars");
+    End(SIGTERM);
+    EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second << Log();
+    EXPECT_NE(Log().find(said), std::string::npos) << Log();
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 2) << Trace();
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_FALSE(fs::exists(base + "conf"));
+}
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -346,6 +349,50 @@ TEST_F(PlacementTest, BooleansAreWordsReadWithoutCase)
     FormCfgReadString(*store, "S", "Flag", "", text);
     EXPECT_EQ(text, "Ne");
     FormCfgClose(store);
+}
+
+// The places file made a link by a dotfile tool (relative, into the tool's
+// folder): the places go into the file it leads to, every other byte kept,
+// and the link stays. A file longer than any ini is not read: it is said
+// when the file is opened, every place is its default, and no write
+// replaces the file.
+TEST_F(PlacementTest, ALinkStaysAndAFileTooLongIsNotRead)
+{
+    const std::string root = dir_.path().toStdString();
+    std::filesystem::create_directories(root + "/dotfiles/lumo");
+    const std::string kept = root + "/dotfiles/lumo/FrmCFG.ini";
+    const std::string before = "; okná pokladne č. 2\n[CfgForm]\nLeft=5\nTop=6\n";
+    {
+        std::ofstream(kept, std::ios::binary) << before;
+    }
+    std::filesystem::create_symlink("dotfiles/lumo/FrmCFG.ini", root + "/FrmCFG.ini");
+    TFormCfgStore store;
+    ASSERT_TRUE(FormCfgOpen(store));
+    TFormPlacementRec rec;
+    bool maximized = false, hasClient = false;
+    int ppi = 0;
+    ASSERT_TRUE(FormCfgReadPlacement(*store, "CfgForm", rec, maximized, ppi, hasClient));
+    EXPECT_EQ(rec.Left, 5);
+    ASSERT_TRUE(FormCfgWriteInteger(*store, "CfgForm", "Left", 40));
+    FormCfgClose(store);
+    EXPECT_TRUE(std::filesystem::is_symlink(root + "/FrmCFG.ini"));
+    EXPECT_EQ(FileText().toStdString(), "; okná pokladne č. 2\n[CfgForm]\nLeft=40\nTop=6\n");
+
+    // Several GiB, sparse, beginning as an ini.
+    ASSERT_EQ(::truncate(kept.c_str(), off_t(4) << 30), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(FormCfgOpen(store));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(root + "/FrmCFG.ini: soubor je delší než jakýkoli soubor ini (4294967296 bajtů"),
+              std::string::npos)
+        << said;
+    int left = 0;
+    FormCfgReadInteger(*store, "CfgForm", "Left", 7, left);
+    EXPECT_EQ(left, 7);
+    EXPECT_FALSE(FormCfgWriteInteger(*store, "CfgForm", "Left", 50));
+    FormCfgClose(store);
+    EXPECT_EQ(std::filesystem::file_size(kept), std::uintmax_t(4) << 30);
+    EXPECT_TRUE(std::filesystem::is_symlink(root + "/FrmCFG.ini"));
 }
 
 } // namespace
