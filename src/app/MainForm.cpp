@@ -405,8 +405,9 @@ void TMainForm::ReadIni()
     ace_ = isNumber ? aceNumber != 0 : ace.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
     // An ini that is there but not read (longer than any ini, a FIFO, not
     // allowed) gave every value its default: said at every start. No write
-    // replaces it.
+    // replaces it, and Lumo writes none of its lines.
     if (const std::string why = ini.ReadFailure(); !why.empty()) {
+        iniUnread_ = true;
         const std::string notice = why + "; Lumo použije výchozí nastavení.";
         std::cerr << "lumo: " << notice << '\n';
         iniNotice_ = iniNotice_.empty() ? notice : notice + "\n" + iniNotice_;
@@ -441,7 +442,8 @@ void TMainForm::CfgFileMissing(const std::string& named)
 
 void TMainForm::WriteIni()
 {
-    if (!ini_)
+    // An ini that was not read is not written either: said once at the start.
+    if (!ini_ || iniUnread_)
         return;
     std::string error;
     bool written = true;

@@ -1603,6 +1603,7 @@ TEST_F(LumoIniTooBig, IsNotReadAndEverySaleIsAnsweredWithTheDefaults)
                                                             base + "Data/Out/piata.ars", options);
     EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first << errors;
     EXPECT_NE(errors.find(said), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("nelze zapsat"), std::string::npos) << "no line of it is written: " << errors;
 
     Start();
     Drop("predaj ô.arq", Sale(Id('6'), "šiesta.ars"));
