@@ -193,6 +193,17 @@ protected:
         return QTest::qWaitFor([&] { return Sent(word) >= count; }, 30000);
     }
 
+    // A one-shot `lumo <request file>` on a sale of its own (file `fileName`
+    // beside the base folder, answered into Data/Out/`answerName`): its answer.
+    std::string OneShotSale(const std::string& fileName, char id, const std::string& answerName,
+                            programtest::TRunOptions options = {})
+    {
+        const std::string request = dir.path().toStdString() + "/" + fileName;
+        testfiles::WriteFile(request, Sale(Id(id), answerName));
+        return programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
+                                             base + "Data/Out/" + answerName, options);
+    }
+
     // Drops a request file into Data/In whole, as Ledra does.
     void Drop(const std::string& name, const std::string& bytes)
     {
@@ -1515,10 +1526,7 @@ TEST_P(UsersLinks, StayLinksAndTheFilesTheyLeadToTakeEveryChange)
     // The shop edits the shared configuration: the till follows it.
     fs::copy_file(shared + "druhá pokladňa.cfg", shared + "lumo.cfg", fs::copy_options::overwrite_existing);
     const std::string sharedIni = programtest::ReadFile(shared + "lumo.ini");
-    const std::string request = dir.path().toStdString() + "/predaj č. 2.arq";
-    testfiles::WriteFile(request, Sale(Id('2'), "druhá.ars"));
-    const std::string second = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
-                                                             base + "Data/Out/druhá.ars");
+    const std::string second = OneShotSale("predaj č. 2.arq", '2', "druhá.ars");
     EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second;
     const auto words = other.Words();
     EXPECT_EQ(std::count(words.begin(), words.end(), std::string("BEGINRECEIPT")), 1);
@@ -1551,13 +1559,10 @@ TEST_P(DanglingLink, IsNeitherFollowedNorReplacedAndIsNamed)
     const std::string gone = dir.path().toStdString() + "/odpojený disk/" + c.file;
     fs::remove(base + c.file);
     fs::create_symlink(gone, base + c.file);
-    const std::string request = dir.path().toStdString() + "/predaj ř.arq";
-    testfiles::WriteFile(request, Sale(Id('4'), "štvrtá.ars"));
     std::string errors;
     programtest::TRunOptions options;
     options.errorOutput = &errors;
-    const std::string answer = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
-                                                             base + "Data/Out/štvrtá.ars", options);
+    const std::string answer = OneShotSale("predaj ř.arq", '4', "štvrtá.ars", options);
     EXPECT_NE(answer.find("<response "), std::string::npos) << answer << errors;
     EXPECT_EQ(answer.find("code=\"2001\"") != std::string::npos, c.printed) << answer;
     EXPECT_EQ(Sent("BEGINRECEIPT"), c.printed ? 1 : 0);
@@ -1593,14 +1598,11 @@ TEST_F(LumoIniTooBig, IsNotReadAndEverySaleIsAnsweredWithTheDefaults)
     const std::string said = "lumo: " + path + ": soubor je delší než jakýkoli soubor ini (3221225472 bajtů, nejvýš "
                              "1048576); nečte se; Lumo použije výchozí nastavení.\n";
 
-    const std::string request = dir.path().toStdString() + "/predaj ľ.arq";
-    testfiles::WriteFile(request, Sale(Id('5'), "piata.ars"));
     std::string errors;
     programtest::TRunOptions options;
     options.errorOutput = &errors;
     options.dataLimitBytes = std::uint64_t(256) << 20;
-    const std::string first = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request,
-                                                            base + "Data/Out/piata.ars", options);
+    const std::string first = OneShotSale("predaj ľ.arq", '5', "piata.ars", options);
     EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first << errors;
     EXPECT_NE(errors.find(said), std::string::npos) << errors;
     EXPECT_EQ(errors.find("nelze zapsat"), std::string::npos) << "no line of it is written: " << errors;
