@@ -403,12 +403,7 @@ const std::string NotStarted = "VeriFi {copy} sa nepodarilo spustiť.";
 const std::string ReceiptNotStarted =
     "VeriFi " + Receipt + ": nespustil sa (execvp: " + std::strerror(ENOENT) + ")";
 const std::string NoAnswerFile = "VeriFi nezapísal odpoveď.";
-std::string Unanswered(const std::string& command)
-{
-    return "VeriFi prevzal dokument " + command +
-           " a nezapísal k nemu odpoveď, tlačiareň ho mohla vytlačiť: pred jeho novým vystavením pod novým id "
-           "skontrolujte tlačiareň";
-}
+
 // A hung VeriFi is stopped after 120 s of the program's time (none of the test's).
 const std::string Stopped = "VeriFi neskončil do 120 s a bol zastavený.";
 std::string Silence(const std::string& command)
@@ -466,22 +461,23 @@ const TDocumentRunCase DocumentRunCases[] = {
     // Left without an answer: none, whatever failed beside it; VeriFi had
     // the document, and that and what failed beside it are noted for the engine.
     {"ReceiptUnanswered", Kind::Sale, {{"noanswer_" + Receipt, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok,
-     "", "", Unanswered(Receipt), "", false},
+     "", "", VeriFiUnanswered(Receipt), "", false},
     {"ReceiptUnansweredDrawerRefused", Kind::Sale,
      {{"noanswer_" + Receipt, ""}, {"fail_" + Drawer, "150 Zásuvku sa nepodarilo otvoriť"}},
      {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "",
-     Unanswered(Receipt) + "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)",
+     VeriFiUnanswered(Receipt) +
+         "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť (kód 150)",
      "", false},
     {"NoDocumentAnswered", Kind::Sale,
      {{"noanswer_" + DrawerOff, ""}, {"noanswer_" + Receipt, ""}, {"noanswer_" + Drawer, ""}},
      {DrawerOff, Receipt, Drawer}, TPOSOResult::Ok, "", "",
-     Unanswered(Receipt) + "; Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile +
+     VeriFiUnanswered(Receipt) + "; Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " + NoAnswerFile +
          "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile,
      "", false},
     {"ZReportNoDocumentAnswered", Kind::ReportZ,
      {{"noanswer_FS_CMND_PRINT_ZREPORT", ""}, {"noanswer_" + Export, ""}, {"noanswer_" + Clear, ""}},
      {"FS_CMND_PRINT_ZREPORT", Export, Export}, TPOSOResult::Ok, "", "",
-     Unanswered("FS_CMND_PRINT_ZREPORT") + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " +
+     VeriFiUnanswered("FS_CMND_PRINT_ZREPORT") + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " +
          NoAnswerFile + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " + NoAnswerFile,
      "", false},
     {"ReceiptStopped", Kind::Sale, {{"hang_" + Receipt, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError,

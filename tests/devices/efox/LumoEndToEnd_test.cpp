@@ -398,13 +398,7 @@ const std::string ReportZ = "FS_CMND_PRINT_ZREPORT";
 const std::string Export = "FS_CMND_EXPORT_JOURNAL";
 const std::string Clear = "FS_CMND_CLEAR_JOURNAL";
 const std::string NoAnswerFile = "VeriFi nezapísal odpoveď.";
-// VeriFi had the document and left it unanswered: the printer may have printed it.
-std::string Unanswered(const std::string& command)
-{
-    return "VeriFi prevzal dokument " + command +
-           " a nezapísal k nemu odpoveď, tlačiareň ho mohla vytlačiť: pred jeho novým vystavením pod novým id "
-           "skontrolujte tlačiareň";
-}
+using efoxtest::VeriFiUnanswered;
 
 INSTANTIATE_TEST_SUITE_P(
     Program, VeriFiDocumentRuns,
@@ -476,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"noanswer_" + Receipt, ""}},
                          "-1008",
                          {GetProperty, DrawerOff, Receipt, Drawer},
-                         Unanswered(Receipt),
+                         VeriFiUnanswered(Receipt),
                          true,
                          "",
                          true},
@@ -486,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"noanswer_" + DrawerOff, ""}, {"noanswer_" + Receipt, ""}, {"noanswer_" + Drawer, ""}},
                          "-1008",
                          {DrawerOff, Receipt, Drawer},
-                         Unanswered(Receipt) + "; Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " +
+                         VeriFiUnanswered(Receipt) + "; Dokument FS_CMND_SET_PROPERTY pred dokladom zlyhal: " +
                              NoAnswerFile + "; Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: " + NoAnswerFile,
                          true,
                          "",
@@ -497,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"noanswer_" + ReportZ, ""}},
                          "-1008",
                          {ReportZ, Export, Export, Clear, Clear},
-                         Unanswered(ReportZ),
+                         VeriFiUnanswered(ReportZ),
                          true,
                          "",
                          true},
@@ -507,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"noanswer_" + ReportZ, ""}, {"noanswer_" + Export, ""}, {"noanswer_" + Clear, ""}},
                          "-1008",
                          {ReportZ, Export, Export},
-                         Unanswered(ReportZ) + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " +
+                         VeriFiUnanswered(ReportZ) + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " +
                              NoAnswerFile + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " +
                              NoAnswerFile,
                          true,
