@@ -9,7 +9,6 @@
 // The figure is read from the program's resident memory; it is a measure,
 // no test: run intake_memory_bench by hand.
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -149,12 +148,3 @@ void UnreadableTenMegabyteRequests(benchmark::State& state)
 BENCHMARK(UnreadableTenMegabyteRequests)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

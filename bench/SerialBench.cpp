@@ -10,7 +10,6 @@
 #include "platform/SerialPortName.h"
 #include "sim/PtyLine.h"
 
-#include <QCoreApplication>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -117,13 +116,3 @@ void BM_ExchangeQtSerialPort(benchmark::State& state)
 BENCHMARK(BM_ExchangeQtSerialPort)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    // Qt's serial port watches its device through the application's event dispatcher.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
