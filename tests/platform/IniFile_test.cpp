@@ -286,12 +286,14 @@ TEST_P(IniLink, TheUsersLinkStaysAndTheFileItLeadsToIsWritten)
 INSTANTIATE_TEST_SUITE_P(Ini, IniLink, testing::ValuesIn(LinkCases),
                          [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
-TEST(IniLink, ALinkThatLeadsNowhereIsNeitherFollowedNorReplaced)
+TEST(IniLink, ALinkThatLeadsToNoFileIsNeitherFollowedNorReplaced)
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
     const std::string name = root + "/lumo.ini";
-    for (const std::string& target : {root + "/odpojený disk/pokladne.ini", root + "/priečinok"}) {
+    // Nowhere, a folder, and a device that never ends: none is read or written.
+    const std::string targets[] = {root + "/odpojený disk/pokladne.ini", root + "/priečinok", "/dev/zero"};
+    for (const std::string& target : targets) {
         SCOPED_TRACE(target);
         fs::remove(name);
         fs::create_symlink(target, name);
