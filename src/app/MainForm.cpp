@@ -230,7 +230,7 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
     // made a link (to a file its tills share) stays one.
     ini_ = std::make_unique<platform::TIniFile>(folders_.iniPath, "\n", platform::TIniLink::Follow);
     ReadIni();
-    if (!QFileInfo::exists(Q(folders_.iniPath)) || rewriteIni_)
+    if (!QFileInfo::exists(Q(folders_.iniPath)))
         WriteIni();
     CreateMachine();
     activity_ = 0;
@@ -374,7 +374,8 @@ void TMainForm::ReadIni()
     positionKept_ = ini.ValueExists(IniFormMain, "left") && ini.ValueExists(IniFormMain, "top");
     // The name as the shop wrote it; an empty one names the default too.
     cfgNamed_ = ini.ValueExists(IniLumo, IniCfgFileName);
-    std::string named = ini.ReadText(IniLumo, IniCfgFileName, {});
+    cfgNameRead_ = ini.ReadText(IniLumo, IniCfgFileName, {});
+    std::string named = cfgNameRead_;
     if (named.empty())
         named = folders_.cfgPath;
     if (platform::IsWindowsPathName(named)) {
@@ -418,17 +419,17 @@ void TMainForm::CfgFileMissing(const std::string& named)
 {
     // The base folder was moved or copied (a new PROGRAMDATA): the ini
     // still names a file of the old place, whose folder went with it, and
-    // the configuration came along. The ini is written at once, so this
-    // is said only once.
+    // the configuration came along. The line stays as the shop wrote it
+    // (the ini may be one the tills share), so this is said at every start.
     const bool baseFolderMoved = named.front() == '/' && !LiesInside(cfgPath_, folders_.base) &&
                                  !FolderExists(QFileInfo(Q(cfgPath_)).absolutePath().toStdString()) &&
                                  QFileInfo(Q(folders_.cfgPath)).isFile();
     if (baseFolderMoved) {
         iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
                      ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije konfiguraci " +
-                     folders_.cfgPath + " a uvede ji v " + folders_.iniPath + ".";
+                     folders_.cfgPath + ". Uveďte v CfgFileName " + DefaultCfgName() +
+                     " (konfiguraci v základní složce), nebo řádek smažte.";
         cfgPath_ = folders_.cfgPath;
-        rewriteIni_ = true;
     } else {
         // Any other file the shop named is that shop's configuration: none
         // other takes its place, and none is made there. Said at every start.
@@ -440,6 +441,13 @@ void TMainForm::CfgFileMissing(const std::string& named)
     std::cerr << "lumo: " << iniNotice_ << '\n';
 }
 
+std::string TMainForm::DefaultCfgName() const
+{
+    // The base folder's own configuration, named so that it means the same
+    // in any base folder: a relative name lies under it.
+    return QFileInfo(Q(folders_.cfgPath)).fileName().toStdString();
+}
+
 void TMainForm::WriteIni()
 {
     // An ini that was not read is not written either: said once at the start.
@@ -447,20 +455,22 @@ void TMainForm::WriteIni()
         return;
     std::string error;
     bool written = true;
+    // Lumo names the configuration only in an ini it makes. An ini that is
+    // there keeps its CfgFileName line as the shop wrote it, byte for byte
+    // (relative, Windows, quoted, whole, or none at all): the tills may
+    // share it, and no whole name of this till's base folder goes into it.
+    struct stat info {};
+    const bool making = ::lstat(folders_.iniPath.c_str(), &info) != 0 && errno == ENOENT;
+    if (making)
+        written = ini_->WriteString(IniLumo, IniCfgFileName, cfgNamed_ ? cfgNameRead_ : DefaultCfgName(), &error);
     // Where the window's inside begins: move() before the first show places
     // exactly that, so a shown window does not creep by its frame each run.
     // A window that never showed (a run in the tray) has no place of its own
     // to keep: what the file holds stays.
-    if (everShown_) {
+    if (written && everShown_) {
         written = ini_->WriteInteger(IniFormMain, "left", geometry().x(), &error) &&
                   ini_->WriteInteger(IniFormMain, "top", geometry().y(), &error);
     }
-    // A CfgFileName line the shop wrote stays as written, byte for byte
-    // (relative, Windows, quoted, missing or whole); only a configuration
-    // that moved with its base folder is named anew, and an ini without the
-    // line gets the file used. Each write replaces its own line alone.
-    if (written && (!cfgNamed_ || rewriteIni_))
-        written = ini_->WriteString(IniLumo, IniCfgFileName, cfgPath_, &error);
     if (!written)
         std::cerr << "lumo: soubor " << folders_.iniPath << " nelze zapsat: " << error << '\n';
 }
@@ -748,11 +758,14 @@ void TMainForm::MenuItemCfgClick()
     cfgDialogOpen_ = true;
     UpdateMenus();
     try {
-        TCfgForm dialog;
         // A running engine works with this configuration: look, don't touch.
         // Also while a request is still on the device (the tray reacts
         // during its wait): its configuration must not change under it.
-        const bool readOnly = IsRunning() || !ace_ || intake_->busy();
+        const bool mayChange = !IsRunning() && !intake_->busy();
+        if (mayChange)
+            ReadCfgAgain();
+        TCfgForm dialog;
+        const bool readOnly = !mayChange || !ace_;
         dialog.Init(ini_.get(), readOnly, &machine_->cfg());
         if (!ace_)
             dialog.SetReadOnlyReason("Změny konfigurace jsou zakázány (ACE=0 v souboru " + folders_.iniPath + ").");
@@ -763,9 +776,12 @@ void TMainForm::MenuItemCfgClick()
             dialog.SetReadOnlyReason("Lumo ještě dokončuje požadavek na zařízení: konfiguraci lze měnit, "
                                      "až bude hotov. Zavřete okno a otevřete Konfiguraci znovu.");
         const bool launchBefore = machine_->cfg().machine().launchOnStartUp();
+        const std::string before = machine_->cfg().Snapshot();
         dialog.exec();
         std::string error;
-        if (!IsRunning() && !intake_->busy()) {
+        // A dialog closed without a change writes nothing: what another
+        // till or a hand edit put into the file since stays.
+        if (mayChange && !IsRunning() && !intake_->busy() && machine_->cfg().Snapshot() != before) {
             if (!machine_->cfg().SaveToFile(cfgPath_, error))
                 ShowMessage(error);
             else if (!machine_->cfg().SaveNotice().empty())
@@ -782,6 +798,27 @@ void TMainForm::MenuItemCfgClick()
     }
     cfgDialogOpen_ = false;
     UpdateMenus();
+}
+
+void TMainForm::ReadCfgAgain()
+{
+    std::string error;
+    TLumoCfg& cfg = machine_->cfg();
+    if (!cfg.ReadAgain(cfgPath_, error)) {
+        while (!error.empty() && (error.back() == '.' || error.back() == '\n'))
+            error.pop_back();
+        ShowMessage(error + ". Konfigurace ukazuje nastavení, se kterým Lumo pracuje od spuštění.");
+        return;
+    }
+    const TLumoMachineCfg& settings = cfg.machine();
+    timerRead_->setInterval(settings.POSAReadInterval() > 0 ? settings.POSAReadInterval() : DefaultReadInterval);
+    if (!cfg.FoldersForNextStart().empty()) {
+        std::string names;
+        for (const std::string& element : cfg.FoldersForNextStart())
+            names += (names.empty() ? "" : ", ") + element;
+        std::cerr << "lumo: Soubor konfigurace " << cfgPath_ << " nyní uvádí jiné složky (" << names
+                  << "); Lumo v nich začne pracovat po dalším spuštění.\n";
+    }
 }
 
 void TMainForm::Oprogramu1Click()

@@ -143,6 +143,12 @@ private:
     // The ini names a configuration that is not there: said, and either
     // the one a moved base folder carries is taken, or the empty one.
     void CfgFileMissing(const std::string& named);
+    // The configuration's name Lumo writes into an ini it makes.
+    std::string DefaultCfgName() const;
+    // Konfigurace opens on lumo.cfg as it is now: read again, and the run
+    // goes on with it. One that cannot be read is said, and what the run
+    // holds stays.
+    void ReadCfgAgain();
     void Processing();
     void Processed();
     void MenuItemCfgClick();
@@ -173,8 +179,8 @@ private:
     QTimer* trayWatch_ = nullptr;
     std::string cfgNotice_;
     std::string iniNotice_;  // the ini named a configuration that is gone
-    bool rewriteIni_ = false;
     bool cfgNamed_ = false;    // the ini has a CfgFileName line: the shop's, never rewritten
+    std::string cfgNameRead_;  // its text as read
     bool cfgMissing_ = false;  // it names a file that is not there: the empty configuration
     bool iniUnread_ = false;   // it is there but was not read (too long to be an ini): never written
     bool positionKept_ = false;  // the ini held the window's position

@@ -204,6 +204,8 @@ void MarkStatic(XmlNode& element) { element.setAttribute("static", "1"); }
 
 TLumoCfg::TLumoCfg(const TVersionCtrl& version, const std::string& dirIn, const std::string& dirOut,
                    const std::string& dirTmp, const std::string& dirArchive)
+    : version_(version), defaultDirIn_(dirIn), defaultDirOut_(dirOut), defaultDirTmp_(dirTmp),
+      defaultDirArchive_(dirArchive)
 {
     machine_ = std::make_unique<TLumoMachineCfg>(this, version, dirIn, dirOut, dirTmp, dirArchive);
     callers_ = std::make_unique<TLumoCallers>(this);
@@ -289,8 +291,10 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     callers_->Clear();
     hwInstances_->Clear();
 
-    TVersionCtrl fileVersion;
-    bool versionsEqual = false;
+    foldersForNextStart_.clear();
+    // The load changed what the file says (duplicates made inactive, an
+    // older version upgraded): the file is written back.
+    bool settled = false;
     // The file is written anew (from the backup or with the defaults); the
     // backup is then left as it is: only a file that loaded whole refreshes it.
     bool writtenAnew = false;
@@ -350,27 +354,15 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
         } else {
             missing = true;
         }
-        if (IsConfiguration(document)) {
-            if (!ReadDocument(document.root(), fileVersion, versionsEqual, error)) {
-                error = "Soubor konfigurace " + fileName + ": " + error;
-                return false;
-            }
+        if (!TakeDocument(document, settled, error)) {
+            error = "Soubor konfigurace " + fileName + ": " + error;
+            return false;
         }
     }
 
-    if (machine_->id().empty())
-        machine_->SetId(platform::NewGuidText());
-    if (machine_->POSAReadInterval() == 0)
-        machine_->SetPOSAReadInterval(DefaultReadInterval);
-    if (machine_->port() == 0)
-        machine_->SetPort(DefaultPort);
-
-    const bool deactivated = DeactivateDuplicates();
-    if (!versionsEqual)
-        UpgradeEntities(fileVersion);
     // Never for a folder name alone: a folder that took its default is
     // said at every start, and the file stays as the shop wrote it.
-    if ((deactivated || !versionsEqual || writtenAnew) && (writeMissingFile_ || !missing)) {
+    if ((settled || writtenAnew) && (writeMissingFile_ || !missing)) {
         // The file it replaces is kept (as the backup when Lumo wrote it, a
         // file set aside under that name, any other under a name of its
         // own). Without room for that copy the file is not rewritten either:
@@ -383,6 +375,87 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
                 loadNotice_ += '\n';
             loadNotice_ += said + (said.back() == '.' ? "" : ".");
         }
+    }
+    return true;
+}
+
+bool TLumoCfg::TakeDocument(const XmlDocument& document, bool& settled, std::string& error)
+{
+    TVersionCtrl fileVersion;
+    bool versionsEqual = false;
+    if (IsConfiguration(document) && !ReadDocument(document.root(), fileVersion, versionsEqual, error))
+        return false;
+    if (machine_->id().empty())
+        machine_->SetId(platform::NewGuidText());
+    if (machine_->POSAReadInterval() == 0)
+        machine_->SetPOSAReadInterval(DefaultReadInterval);
+    if (machine_->port() == 0)
+        machine_->SetPort(DefaultPort);
+    const bool deactivated = DeactivateDuplicates();
+    if (!versionsEqual)
+        UpgradeEntities(fileVersion);
+    settled = deactivated || !versionsEqual;
+    return true;
+}
+
+bool TLumoCfg::ReadAgain(const std::string& fileName, std::string& error)
+{
+    error.clear();
+    XmlDocument document;
+    std::string why;
+    if (!document.loadFromFile(fileName, &why) || !(why = WhyNoConfiguration(document)).empty()) {
+        error = "Soubor konfigurace " + fileName + " nelze znovu přečíst: " + why;
+        return false;
+    }
+    const auto start = [&](TLumoCfg& cfg) {
+        cfg.machine_ = std::make_unique<TLumoMachineCfg>(&cfg, version_, defaultDirIn_, defaultDirOut_,
+                                                         defaultDirTmp_, defaultDirArchive_);
+        cfg.callers_->Clear();
+        cfg.hwInstances_->Clear();
+        cfg.keptFolders_.clear();
+        cfg.folderBase_ = folderBase_;
+    };
+    // Tried on a copy first: a value that cannot be converted leaves what
+    // the run holds as it was.
+    {
+        TLumoCfg trial(version_, defaultDirIn_, defaultDirOut_, defaultDirTmp_, defaultDirArchive_);
+        trial.baseFolder_ = baseFolder_;
+        start(trial);
+        bool settled = false;
+        if (!trial.TakeDocument(document, settled, error)) {
+            error = "Soubor konfigurace " + fileName + ": " + error;
+            return false;
+        }
+    }
+    // The run's folders hold its journal, its kept answers and its lock:
+    // they change at the next start, the file's own texts are kept for
+    // every write until then.
+    const TLumoMachineCfg& before = *machine_;
+    const std::pair<const char*, std::string> used[] = {{"dirIn", before.dirIn()},
+                                                       {"dirOut", before.dirOut()},
+                                                       {"dirTmp", before.dirTmp()},
+                                                       {"dirArchive", before.dirArchive()}};
+    const std::string notice = loadNotice_;
+    start(*this);
+    bool settled = false;
+    TakeDocument(document, settled, error);
+    loadNotice_ = notice;
+    foldersForNextStart_.clear();
+    TLumoMachineCfg& m = *machine_;
+    const std::pair<const std::string& (TLumoMachineCfg::*)() const, void (TLumoMachineCfg::*)(const std::string&)>
+        access[] = {{&TLumoMachineCfg::dirIn, &TLumoMachineCfg::SetDirIn},
+                    {&TLumoMachineCfg::dirOut, &TLumoMachineCfg::SetDirOut},
+                    {&TLumoMachineCfg::dirTmp, &TLumoMachineCfg::SetDirTmp},
+                    {&TLumoMachineCfg::dirArchive, &TLumoMachineCfg::SetDirArchive}};
+    for (std::size_t i = 0; i < std::size(used); ++i) {
+        const auto& [element, folder] = used[i];
+        const std::string named = (m.*access[i].first)();
+        if (named != folder)
+            foldersForNextStart_.push_back(element);
+        if (std::none_of(keptFolders_.begin(), keptFolders_.end(),
+                         [&](const auto& kept) { return kept.first == element; }))
+            keptFolders_.emplace_back(element, FolderText(element, named));
+        (m.*access[i].second)(folder);
     }
     return true;
 }
@@ -431,10 +504,8 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
         ReadOptionalText(machine, name, [&](const std::string& v) {
             const bool empty = v.find_first_not_of(" \t\r\n") == std::string::npos;
             if (!empty && !platform::IsWindowsPathName(v)) {
-                const std::string used = platform::UnderBaseFolder(v, folderBase_);
-                (m.*set)(used);
-                if (used != v)
-                    keptFolders_.emplace_back(name, v);
+                (m.*set)(platform::UnderBaseFolder(v, folderBase_));
+                keptFolders_.emplace_back(name, v);
                 return;
             }
             if (!loadNotice_.empty())
@@ -608,13 +679,7 @@ bool TLumoCfg::KeepReplaced(const std::string& fileName, std::string& error)
 bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
 {
     saveNotice_.clear();
-    XmlDocument document;
-    XmlNode root = document.createRoot("lumo");
-    XmlNode cfg = root.appendElement("cfg");
-    WriteMachine(cfg);
-    WriteCallers(cfg);
-    WriteSupportedHw(cfg);
-    WriteInstances(document, cfg);
+    const XmlDocument document = BuildDocument();
     std::string keepError;
     if (!KeepReplaced(fileName, keepError)) {
         error = "Soubor konfigurace " + fileName + " nebyl přepsán, protože nešlo uschovat jeho zálohu: " + keepError;
@@ -630,6 +695,35 @@ bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
     return true;
 }
 
+XmlDocument TLumoCfg::BuildDocument() const
+{
+    XmlDocument document;
+    XmlNode root = document.createRoot("lumo");
+    XmlNode cfg = root.appendElement("cfg");
+    WriteMachine(cfg);
+    WriteCallers(cfg);
+    WriteSupportedHw(cfg);
+    WriteInstances(document, cfg);
+    return document;
+}
+
+std::string TLumoCfg::Snapshot() const
+{
+    return BuildDocument().saveToBytes();
+}
+
+std::string TLumoCfg::FolderText(const std::string& element, const std::string& used) const
+{
+    for (const auto& [name, text] : keptFolders_) {
+        if (name == element)
+            return text;
+    }
+    const std::string& base = RelativeNamesFolder();
+    if (!base.empty() && base.back() == '/' && used.size() > base.size() && used.compare(0, base.size(), base) == 0)
+        return used.substr(base.size());
+    return used;
+}
+
 void TLumoCfg::WriteMachine(XmlNode& cfg) const
 {
     const TLumoMachineCfg& m = *machine_;
@@ -641,15 +735,11 @@ void TLumoCfg::WriteMachine(XmlNode& cfg) const
     MarkStatic(interfaceVersion);
     machine.appendElement("id", m.id());
     machine.appendElement("communicationMode", CommModeName(m.communicationMode()));
-    // No dialog changes a folder: one that took its default, or a relative
-    // one used under the base folder, is written with the text it was read
-    // with, whoever writes the file.
+    // No dialog changes a folder: one the file names is written with the
+    // text it was read with, whoever writes the file; one Lumo chose itself
+    // is named from the base folder.
     const auto folder = [&](const char* name, const std::string& used) {
-        for (const auto& [element, text] : keptFolders_) {
-            if (element == name)
-                return machine.appendElement(name, text);
-        }
-        return machine.appendElement(name, used);
+        return machine.appendElement(name, FolderText(name, used));
     };
     folder("dirIn", m.dirIn());
     folder("dirOut", m.dirOut());

@@ -65,6 +65,18 @@ public:
     // when a value cannot be converted; a file that cannot be written back
     // (a full disk) stays as it was and LoadNotice says why.
     bool LoadFromFile(const std::string& fileName, std::string& error);
+    // Reads the file again as it is now (a hand edit, another till's save
+    // since this run began), and never writes it. The run's folders stay as
+    // they are until the next start; every folder element keeps its text for
+    // the next write. False, with why, when the file is not there or cannot
+    // be read as a configuration: what the run holds is then left as it was.
+    bool ReadAgain(const std::string& fileName, std::string& error);
+    // The folders the file read last names, where they differ from those the
+    // run works in ("dirIn" and so on); empty after a load at the start.
+    const std::vector<std::string>& FoldersForNextStart() const { return foldersForNextStart_; }
+    // The bytes SaveToFile would write now: two of them differ exactly when
+    // something of the configuration changed in between.
+    std::string Snapshot() const;
     // Writes the whole configuration through a temporary file and a rename;
     // a folder element that took its default keeps the text it was read
     // with (no dialog changes folders). The file it replaces is kept:
@@ -103,7 +115,19 @@ private:
                      std::string& error);
     bool ReadInstances(const platform::XmlNode& list, std::string& error);
     bool ReadCallers(const platform::XmlNode& list, std::string& error);
+    // Reads a configuration document into this one: the machine's settings
+    // that the file holds, its devices and callers, then what every load
+    // settles (a machine id, the defaults, duplicates made inactive, an
+    // upgrade from an older version); `settled` tells that these changed
+    // what the file says.
+    bool TakeDocument(const platform::XmlDocument& document, bool& settled, std::string& error);
     bool KeepReplaced(const std::string& fileName, std::string& error);
+    // The text a folder element is written with: as read from the file,
+    // else the folder the run uses, relative to the base folder where it
+    // lies under it (a configuration shared or copied to another base
+    // folder then names that folder's own).
+    std::string FolderText(const std::string& element, const std::string& used) const;
+    platform::XmlDocument BuildDocument() const;
     void WriteMachine(platform::XmlNode& cfg) const;
     void WriteCallers(platform::XmlNode& cfg) const;
     void WriteSupportedHw(platform::XmlNode& cfg) const;
@@ -118,9 +142,13 @@ private:
     bool fileReplaced_ = false;
     // The damaged file the last load set aside ("<name>.bad-<stamp>"): no second copy of it.
     std::string setAside_;
-    // Folder elements that took their default or were used under the base
-    // folder, with their text as read: every write gives that text back.
+    // Folder elements as read (whole, relative, Windows or empty), with their
+    // text: every write gives that text back.
     std::vector<std::pair<std::string, std::string>> keptFolders_;
+    std::vector<std::string> foldersForNextStart_;
+    // What a load starts from: the program's version and the default folders.
+    TVersionCtrl version_;
+    std::string defaultDirIn_, defaultDirOut_, defaultDirTmp_, defaultDirArchive_;
     std::string baseFolder_;
     bool writeMissingFile_ = true;
     // The folder relative names of the last load lie under.

@@ -608,8 +608,9 @@ TEST_F(CommandLineFixture, RunningLumoLeavesTheAutostartEntriesAlone)
 }
 
 // The base folder moved to a new PROGRAMDATA: its ini still names the old
-// place. Lumo takes the configuration beside it, says so once, in Czech, and
-// the ini names the new place from then on.
+// place. Lumo takes the configuration beside it and says so, in Czech, at
+// every start; the ini stays as the shop wrote it (it may be the one the
+// shop's tills share).
 TEST_F(CommandLineFixture, AMovedBaseFolderUsesTheConfigurationItCarries)
 {
     const std::string cfg =
@@ -626,20 +627,21 @@ TEST_F(CommandLineFixture, AMovedBaseFolderUsesTheConfigurationItCarries)
     EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos) << run.err;
     const std::string said = "lumo: Soubor konfigurace " + old + " (CfgFileName v " + Path("lumo.ini") +
                              ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije "
-                             "konfiguraci " + Path("lumo.cfg") + " a uvede ji v " + Path("lumo.ini") + ".\n";
+                             "konfiguraci " + Path("lumo.cfg") + ". Uveďte v CfgFileName lumo.cfg (konfiguraci "
+                             "v základní složce), nebo řádek smažte.\n";
     EXPECT_EQ(run.err, said);
-    EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + Path("lumo.cfg")), std::string::npos)
-        << ReadFile(Path("lumo.ini"));
+    EXPECT_EQ(ReadFile(Path("lumo.ini")), "[Lumo]\nCfgFileName=" + old + "\n");
     EXPECT_NE(ReadFile(Path("lumo.cfg")).find("{0B5C8D2E-1111-4A2B-9C3D-4E5F6A7B8C9D}"), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(old)));
 
-    // Said once: the next run finds what the ini names.
+    // Said again at the next start, which uses the same configuration.
     QFile::remove(base + "Data/Out/answer.ars");
     WritePing(*this);
     run = Run({"ping.arq"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, said);
     EXPECT_TRUE(QFileInfo::exists(base + "Data/Out/answer.ars"));
+    EXPECT_EQ(ReadFile(Path("lumo.ini")), "[Lumo]\nCfgFileName=" + old + "\n");
 }
 
 // DISPLAY names a display that no X server answers (the desktop session

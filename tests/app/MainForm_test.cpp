@@ -24,10 +24,12 @@
 #include "IntakeTestSupport.h"
 #include "common/LumoProgramRun.h"
 #include "app/MainForm.h"
+#include "library/ui/Edit.h"
 #include "library/ui/GMessDlg.h"
 #include "app/dialogs/FormCfg.h"
 #include "engine/LumoIntake.h"
 #include "engine/LumoMachine.h"
+#include "platform/CodePage1250.h"
 #include "platform/IniFile.h"
 #include "platform/XmlDom.h"
 
@@ -126,7 +128,13 @@ TEST_F(MainFormFixture, FirstStartWritesTheIniAndCreatesTheFolders)
 {
     TMainForm form(Program());
     ASSERT_TRUE(form.Machine());
-    EXPECT_TRUE(QFileInfo::exists(Base() + "lumo.ini"));
+    // Named so that it means the same in any base folder the files go to.
+    EXPECT_EQ(ReadFile((Base() + "lumo.ini").toStdString()), "[Lumo]\nCfgFileName=lumo.cfg\n");
+    const std::string cfg = ReadFile((Base() + "lumo.cfg").toStdString());
+    for (const char* folder : {"<dirIn>Data/In/</dirIn>", "<dirOut>Data/Out/</dirOut>", "<dirTmp>Tmp/</dirTmp>",
+                               "<dirArchive>Data/Archive/</dirArchive>"})
+        EXPECT_NE(cfg.find(folder), std::string::npos) << folder << cfg;
+    EXPECT_EQ(cfg.find(root.toStdString()), std::string::npos) << cfg;
     for (const char* folder : {"Data/In", "Data/Out", "Data/Archive", "Tmp"})
         EXPECT_TRUE(QFileInfo(Base() + folder).isDir()) << folder;
     EXPECT_TRUE(form.Ace());
@@ -161,8 +169,8 @@ TEST_F(MainFormFixture, IniNamesTheConfigurationAndForbidsChanges)
 // The shop's CfgFileName line stays as written, also when the window's
 // place is written beside it (the settings writer writes every value anew,
 // and would turn "C:\Lumo" into "C:umo"): a relative name, one of "./", a
-// Windows one, a quoted one and a whole one; an ini without the line gets
-// the configuration used.
+// Windows one, a quoted one and a whole one; an ini without the line stays
+// without it.
 TEST_F(MainFormFixture, CfgFileNameStaysAsWrittenWhenTheWindowsPlaceIsWritten)
 {
     QDir().mkpath(Base() + "nastavenie č");
@@ -200,10 +208,11 @@ TEST_F(MainFormFixture, CfgFileNameStaysAsWrittenWhenTheWindowsPlaceIsWritten)
             }
         }
     }
+    // An ini without the line (one the tills share, say) gets none: the
+    // base folder's lumo.cfg is what it names in every base folder.
     WriteFile((Base() + "lumo.ini").toStdString(), "[Lumo]\nACE=0\n");
     { TMainForm form(Program()); }
-    EXPECT_NE(ReadFile((Base() + "lumo.ini").toStdString()).find(whole + "\n"), std::string::npos)
-        << ReadFile((Base() + "lumo.ini").toStdString());
+    EXPECT_EQ(ReadFile((Base() + "lumo.ini").toStdString()), "[Lumo]\nACE=0\n");
 }
 
 // A configuration with one caller, to tell which file Lumo loaded.
@@ -308,8 +317,8 @@ TEST_F(MainFormFixture, ANamedConfigurationThatIsMissingIsNeverReplaced)
     }
 }
 
-// The configuration dialog keeps its place in lumo.ini when it closes: the
-// line of each value alone, at once. A Lumo killed afterwards (SIGKILL: it
+// The configuration dialog, moved, keeps its place in lumo.ini when it
+// closes: the line of each value alone, at once. A Lumo killed afterwards (SIGKILL: it
 // writes nothing more) leaves every line of the shop's as written, its
 // CfgFileName with its backslashes or its comma included.
 TEST_F(MainFormFixture, AKilledLumoLeavesTheIniAsWrittenAfterTheConfigurationDialog)
@@ -327,8 +336,10 @@ TEST_F(MainFormFixture, AKilledLumoLeavesTheIniAsWrittenAfterTheConfigurationDia
             TMainForm form(Program());
             form.TrayHostChanged(false);  // a desktop without a tray host: the window is shown
             QTimer::singleShot(0, [] {
-                if (QWidget* dialog = QApplication::activeModalWidget())
+                if (QWidget* dialog = QApplication::activeModalWidget()) {
+                    dialog->move(dialog->x() + 37, dialog->y() + 23);  // moved: its place is kept
                     dialog->close();
+                }
             });
             form.MenuItemCfg()->trigger();
             QCoreApplication::processEvents();
@@ -495,7 +506,7 @@ TEST_F(MainFormFixture, TickCountsAnsweredRequestsAndTurnsTheSpinner)
     }
 }
 
-TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWaitAndItIsWrittenAfter)
+TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWait)
 {
     TMainForm form(Program());
     ASSERT_TRUE(form.Machine());
@@ -517,7 +528,72 @@ TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWaitAndItIsWr
     EXPECT_FALSE(menusWhileOpen);
     EXPECT_FALSE(startedWhileOpen);
     EXPECT_TRUE(form.MenuItemStartStop()->isEnabled());
-    EXPECT_TRUE(QFileInfo::exists(Base() + "lumo.cfg")) << "written because the engine is stopped";
+    EXPECT_FALSE(QFileInfo::exists(Base() + "lumo.cfg")) << "closed untouched: nothing is written";
+}
+
+// Konfigurace, while Lumo is stopped, opens on lumo.cfg as the file is now:
+// a hand edit made since the start is what it shows and what Lumo runs with
+// afterwards. Closed untouched it writes nothing (no rewrite, no backup), so
+// the edit of another till or of the shop stays; a file that cannot be read
+// at that moment is said and stays as it is. A change made in the dialog is
+// written, keeping the edit, with Lumo's own folders named from the base
+// folder.
+TEST_F(MainFormFixture, TheConfigurationDialogOpensOnTheFileAsItIsNowAndUntouchedWritesNothing)
+{
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    const std::string cfgPath = (Base() + "lumo.cfg").toStdString();
+    const std::string handEdit = platform::Utf8ToCp1250(
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<!-- upravené ručne: pokladňa č. 2, ľavý pult -->"
+        "\r\n<lumo><cfg><machine><id>{7C1D2E3F-2222-4B3C-8D4E-5F6A7B8C9D0E}</id><port>4711</port>"
+        "<POSAReadInterval>750</POSAReadInterval></machine></cfg></lumo>\r\n");
+    WriteFile(cfgPath, handEdit);
+    const auto entries = [&] { return QDir(Base()).entryList({"lumo.cfg*"}, QDir::Files); };
+
+    // Opened on the file as it is, closed untouched.
+    QString portShown;
+    const auto look = [&] {
+        if (auto* dialog = dynamic_cast<TCfgForm*>(QApplication::activeModalWidget())) {
+            portShown = dialog->enPort()->Text();
+            dialog->close();
+        }
+    };
+    QTimer::singleShot(0, look);
+    form.MenuItemCfg()->trigger();
+    EXPECT_EQ(portShown, QStringLiteral("4711"));
+    EXPECT_EQ(form.Machine()->cfg().machine().port(), 4711);
+    EXPECT_EQ(form.Machine()->cfg().machine().POSAReadInterval(), 750);
+    EXPECT_EQ(ReadFile(cfgPath), handEdit);
+    EXPECT_EQ(entries(), QStringList{"lumo.cfg"});
+
+    // A file damaged at that moment: said, nothing of it touched, and the
+    // dialog shows what the run holds.
+    const std::string damaged = "<lumo><cfg><machine><port>47";
+    WriteFile(cfgPath, damaged);
+    portShown.clear();
+    QTimer::singleShot(0, look);
+    form.MenuItemCfg()->trigger();
+    EXPECT_EQ(portShown, QStringLiteral("4711"));
+    EXPECT_EQ(ReadFile(cfgPath), damaged);
+    EXPECT_EQ(entries(), QStringList{"lumo.cfg"});
+
+    // A change in the dialog is written over the edit the dialog showed.
+    WriteFile(cfgPath, handEdit);
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = dynamic_cast<TCfgForm*>(QApplication::activeModalWidget())) {
+            dialog->chbLaunchOnStartUp()->click();
+            dialog->close();
+        }
+    });
+    form.MenuItemCfg()->trigger();
+    const std::string written = ReadFile(cfgPath);
+    EXPECT_NE(written.find("<port>4711</port>"), std::string::npos) << written;
+    EXPECT_NE(written.find("<launchOnStartUp>1</launchOnStartUp>"), std::string::npos) << written;
+    EXPECT_NE(written.find("<dirIn>Data/In/</dirIn>"), std::string::npos) << written;
+    EXPECT_EQ(written.find(Base().toStdString()), std::string::npos) << written;
+    const QStringList originals = QDir(Base()).entryList({"lumo.cfg.original-*.bak"}, QDir::Files);
+    ASSERT_EQ(originals.size(), 1);
+    EXPECT_EQ(ReadFile((Base() + originals[0]).toStdString()), handEdit);
 }
 
 // The autostart entry follows the dialog's switch, and only when the shop
@@ -890,6 +966,35 @@ TEST_F(MainFormFixture, DamagedConfigurationIsReportedNamingTheKeptFile)
     ASSERT_TRUE(form.Machine());
     EXPECT_NE(form.CfgNotice().find("lumo.cfg.bad-"), std::string::npos) << form.CfgNotice();
     form.ShowCfgNotice();  // offscreen: no box that would wait for a click
+    // The empty configuration written in its place names Lumo's own folders
+    // from the base folder.
+    const std::string written = ReadFile((Base() + "lumo.cfg").toStdString());
+    EXPECT_NE(written.find("<dirTmp>Tmp/</dirTmp>"), std::string::npos) << written;
+    EXPECT_EQ(written.find(root.toStdString()), std::string::npos) << written;
+}
+
+// A configuration written by hand without the machine's version is written
+// anew at the start: a folder the shop named keeps its text, whole or
+// relative, and one it left out is named from the base folder, so that the
+// file means the same in any base folder it is shared with or copied to.
+TEST_F(MainFormFixture, FoldersAreWrittenAsTheShopNamedThemOrFromTheBaseFolder)
+{
+    QDir().mkpath(Base());
+    const std::string whole = root.toStdString() + "výstup č. 2/";
+    WriteFile((Base() + "lumo.cfg").toStdString(),
+              platform::Utf8ToCp1250("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine>"
+                                     "<dirOut>" + whole + "</dirOut><dirTmp>Dočasné ľ/</dirTmp></machine></cfg></lumo>\r\n"));
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    const TLumoMachineCfg& machine = form.Machine()->cfg().machine();
+    EXPECT_EQ(machine.dirOut(), whole);
+    EXPECT_EQ(machine.dirTmp(), Base().toStdString() + "Dočasné ľ/");
+    EXPECT_EQ(machine.dirIn(), Base().toStdString() + "Data/In/");
+    const std::string written = ReadFile((Base() + "lumo.cfg").toStdString());
+    for (const std::string& element :
+         {std::string("<dirIn>Data/In/</dirIn>"), "<dirOut>" + whole + "</dirOut>", std::string("<dirTmp>Dočasné ľ/</dirTmp>"),
+          std::string("<dirArchive>Data/Archive/</dirArchive>")})
+        EXPECT_NE(written.find(platform::Utf8ToCp1250(element)), std::string::npos) << element << written;
 }
 
 // A configuration set aside and loaded from its backup is said in the main

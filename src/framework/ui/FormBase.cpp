@@ -292,11 +292,16 @@ void TBaseForm::RestorePosition()
     const int width = settingsStore_->ReadInteger(section, "width", inside.width());
     const int height = settingsStore_->ReadInteger(section, "height", inside.height());
     setGeometry(left, top, width, height);
+    openedAt_ = geometry();
 }
 
 void TBaseForm::KeepPosition()
 {
     if (!settingsStore_)
+        return;
+    // Not moved, not resized: the file (lumo.ini, which the tills may share)
+    // is left as it is.
+    if (geometry() == openedAt_)
         return;
     // Each value replaces its own line at once: the rest of the file (the
     // CfgFileName the shop wrote) stays as it is, also when Lumo is killed later.

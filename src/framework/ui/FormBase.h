@@ -6,6 +6,7 @@
 // a device dialog needs to talk to a device: the connection test, the
 // identification and one request under the wait window, with the exchange
 // kept in the archive like that of a request.
+#include <QRect>
 #include <QDialog>
 #include <memory>
 #include <set>
@@ -83,6 +84,8 @@ private:
     void KeepPosition();
 
     platform::TIniFile* settingsStore_ = nullptr;
+    // Where the dialog opened: a dialog closed where it opened writes nothing.
+    QRect openedAt_;
     TLumoCfg* cfg_ = nullptr;
     bool readOnly_ = false;
     std::set<const QWidget*> edited_;

@@ -10,6 +10,7 @@
 #include "common/FullDisk.h"
 #include "common/LumoProgramRun.h"
 #include "app/MainForm.h"
+#include "engine/LumoMachine.h"
 #include "app/dialogs/FormCfg.h"
 #include "platform/IniFile.h"
 #include "library/POSAGlProcs.h"
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -1181,13 +1183,14 @@ INSTANTIATE_TEST_SUITE_P(EuroEk, FolderNamesOfTheCfg, testing::Values("dirIn", "
 // background and a one-shot: a relative name, one of "./", a Windows one
 // (said at every start, the base folder's lumo.cfg used) and a whole one.
 // Then the base folder moves to a new PROGRAMDATA: the relative names still
-// name the configuration and its sale is printed once; only the whole name,
-// which names the old place, is written anew (said once).
+// name the configuration and its sale is printed once; the whole name, which
+// names the old place, is said, and the base folder's configuration prints.
+// No line is ever written anew.
 struct CfgFileNameCase {
     const char* name;
     const char* text;  // CfgFileName's text; "@" stands for the base folder
     const char* cfg;   // where the configuration lies, under the base folder
-    bool renamed;      // the move makes Lumo name the configuration anew
+    bool renamed;      // after the move the name leads nowhere: Lumo says so and uses the one it carries
 };
 
 const CfgFileNameCase CfgFileNames[] = {
@@ -1286,10 +1289,9 @@ TEST_P(CfgFileNameOfLumoIni, IsKeptAsWrittenAndServesAMovedBaseFolder)
                              "lumo.ini) neexistuje"),
                   std::string::npos)
             << Log();
-        EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), "[Lumo]\n" + Line(base) + "\n");
-    } else {
-        EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
     }
+    // Also the whole name of the old place: the ini may be one the tills share.
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
     EXPECT_FALSE(fs::exists(old)) << "nothing is made at the old place";
 }
 
@@ -1538,6 +1540,116 @@ TEST_P(UsersLinks, StayLinksAndTheFilesTheyLeadToTakeEveryChange)
 
 INSTANTIATE_TEST_SUITE_P(EuroEk, UsersLinks, testing::Values(LinkCase{"Absolute", false}, LinkCase{"Relative", true}),
                          [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// Two tills, each with its own base folder and its own register behind its
+// ports/COM12, whose lumo.ini and lumo.cfg are the shop's links to the files
+// its tills share: a lumo.ini that names no configuration, and a lumo.cfg
+// written by hand without the machine's version or folders. Every run of
+// either till (a one-shot, in the background, on a desktop with a look into
+// Konfigurace after the shop's edit) works in its own folders and prints on
+// its own register, and nothing of either base folder's whole name goes
+// into the shared files. The desktop till runs since before the edit; its
+// Konfigurace shows the edit and, closed untouched, leaves it as it is.
+TEST_F(ResendFixture, TillsSharingTheirFilesKeepTheirOwnFoldersAndEachOthersChanges)
+{
+    const std::string rootB = dir.path().toStdString() + "/druhá pokladňa";
+    const std::string baseB = programtest::MakeProgramFolders(rootB, {"ports"});
+    TEkETRegisterSim registerB;
+    registerB.LinkAsPort(baseB + "ports", Port);
+    registerB.SetFiscalInfo({"R", "31", "O-7F3A-0032"});
+    const std::string shared = dir.path().toStdString() + "/zdieľané nastavenie/";
+    fs::create_directories(shared);
+    Configure(false);
+    std::string cfg = programtest::ReadFile(base + "lumo.cfg");
+    fs::remove(base + "lumo.cfg");
+    cfg = std::regex_replace(cfg, std::regex("<version static=\"1\">.*?</version>|<dir[A-Za-z]+>[^<]*</dir[A-Za-z]+>"),
+                             "");
+    ASSERT_EQ(cfg.find(base), std::string::npos) << cfg;
+    testfiles::WriteFile(shared + "lumo.cfg", cfg);
+    const std::string ini = "; Pokladne \xE8. 1 a 2 \x96 spolo\xE8n\xE9 nastavenie\r\n[Lumo]\r\nACE=1\r\n";
+    testfiles::WriteFile(shared + "lumo.ini", ini);
+    for (const std::string& till : {base, baseB})
+        for (const char* file : {"lumo.cfg", "lumo.ini"})
+            fs::create_symlink(shared + file, till + file);
+    const auto sharedNamesNoTill = [&] {
+        for (const char* file : {"lumo.cfg", "lumo.ini"}) {
+            const std::string text = programtest::ReadFile(shared + file);
+            EXPECT_EQ(text.find(dir.path().toStdString()), std::string::npos) << file << ": " << text;
+        }
+    };
+
+    // Till A, a one-shot.
+    const std::string first = OneShotSale("predaj č. 1.arq", '1', "prvá.ars");
+    EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first << Trace();
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1);
+    EXPECT_EQ(programtest::ReadFile(shared + "lumo.ini"), ini);
+    EXPECT_NE(programtest::ReadFile(shared + "lumo.cfg").find("<dirIn>Data/In/</dirIn>"), std::string::npos);
+    sharedNamesNoTill();
+
+    // Till B, in the background.
+    QProcess lumoB;
+    lumoB.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(rootB)));
+    lumoB.setProgram(LUMO_PROGRAM);
+    lumoB.start();
+    ASSERT_TRUE(lumoB.waitForStarted(10000));
+    {
+        const std::string in = baseB + "Data/In/";
+        testfiles::WriteFile(in + "predaj ž.part", Sale(Id('2'), "druhá.ars"));
+        fs::rename(in + "predaj ž.part", in + "predaj ž.arq");
+    }
+    const std::string second = AwaitFile(baseB + "Data/Out/druhá.ars");
+    ::kill(static_cast<pid_t>(lumoB.processId()), SIGTERM);
+    ASSERT_TRUE(lumoB.waitForFinished(30000));
+    const std::string logB = lumoB.readAllStandardError().toStdString();
+    EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second << logB;
+    const auto wordsB = registerB.Words();
+    EXPECT_EQ(std::count(wordsB.begin(), wordsB.end(), std::string("BEGINRECEIPT")), 1) << logB;
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1);
+    EXPECT_EQ(logB.find("mimo základní složku"), std::string::npos) << logB;
+    EXPECT_EQ(programtest::ReadFile(shared + "lumo.ini"), ini);
+    sharedNamesNoTill();
+
+    // Till A on a desktop, running since before the shop's edit.
+    std::string third;
+    std::string edited;
+    {
+        const TEnvironment env(dir.path());
+        TMainForm form(dir.path().toStdString() + "/bin/lumo");
+        ASSERT_TRUE(form.Machine());
+        EXPECT_EQ(form.CfgNotice(), "");
+        edited = std::regex_replace(programtest::ReadFile(shared + "lumo.cfg"),
+                                    std::regex("<POSAReadInterval>[0-9]+</POSAReadInterval>"),
+                                    "<POSAReadInterval>250</POSAReadInterval>");
+        testfiles::WriteFile(shared + "lumo.cfg", edited);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                seen = true;
+                dialog->close();
+            }
+        });
+        form.MenuItemCfg()->trigger();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(form.Machine()->cfg().machine().POSAReadInterval(), 250);
+        std::string error;
+        ASSERT_TRUE(form.Start(error)) << error;
+        Drop("predaj ô.arq", Sale(Id('3'), "tretia.ars"));
+        third = AwaitFile(base + "Data/Out/tretia.ars");
+        form.Stop();
+    }
+    EXPECT_NE(third.find("code=\"2001\""), std::string::npos) << third << Trace();
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 2);
+    EXPECT_EQ(programtest::ReadFile(shared + "lumo.cfg"), edited) << "closed untouched, the edit stays";
+    EXPECT_EQ(programtest::ReadFile(shared + "lumo.ini"), ini);
+    std::set<std::string> sharedFiles;
+    for (const auto& entry : fs::directory_iterator(shared))
+        sharedFiles.insert(entry.path().filename().string());
+    EXPECT_EQ(sharedFiles, (std::set<std::string>{"lumo.cfg", "lumo.ini"}));
+    for (const std::string& till : {base, baseB})
+        for (const char* file : {"lumo.cfg", "lumo.ini"})
+            EXPECT_TRUE(fs::is_symlink(till + file)) << till << file;
+    sharedNamesNoTill();
+}
 
 // A link that leads nowhere (the shared folder's disk is not there) is
 // neither followed nor replaced, and Lumo names it: lumo.ini's gives the
