@@ -337,6 +337,44 @@ void NoteNotHandedOver(const TRequestFileError& error)
     devstack::NoteNotSent(NotHandedOverText(error));
 }
 
+bool TakeBackRequestFile(const std::string& fileName)
+{
+    // One step: the program either took the file before it or never gets it.
+    return !fileName.empty() && ::unlink(fileName.c_str()) == 0;
+}
+
+namespace {
+
+struct TTakenUnansweredWords {
+    TTextLanguage language;
+    const char* took;
+    const char* rest;
+};
+
+constexpr TTakenUnansweredWords TakenUnansweredWords[] = {
+    {TTextLanguage::Czech, " převzal dokument",
+     " a nezapsal k němu odpověď, tiskárna ho mohla vytisknout: před jeho novým vystavením pod novým id "
+     "zkontrolujte tiskárnu"},
+    {TTextLanguage::Slovak, " prevzal dokument",
+     " a nezapísal k nemu odpoveď, tlačiareň ho mohla vytlačiť: pred jeho novým vystavením pod novým id "
+     "skontrolujte tlačiareň"},
+};
+
+}  // namespace
+
+std::string TakenUnansweredText(TTextLanguage language, const std::string& program, const std::string& document)
+{
+    for (const auto& words : TakenUnansweredWords)
+        if (words.language == language)
+            return program + words.took + (document.empty() ? std::string() : " " + document) + words.rest;
+    return {};
+}
+
+void NoteTakenUnanswered(TTextLanguage language, const std::string& program, const std::string& document)
+{
+    devstack::NoteUnanswered(TakenUnansweredText(language, program, document));
+}
+
 bool ReadFirstWord(const std::string& fileName, std::string& word)
 {
     word.clear();

@@ -105,6 +105,23 @@ std::string NotHandedOverText(const TRequestFileError& error);
 // not taken the last request) notes why, for whoever runs the request
 // (devstack::NoteNotSent).
 void NoteNotHandedOver(const TRequestFileError& error);
+// Takes back a request file that a vendor's program was given, once Lumo
+// gives up its wait: true when the file was still there and is gone now (the
+// program never had it), false when the program had taken it already (or
+// the file could not be removed, and the program may still take it).
+bool TakeBackRequestFile(const std::string& fileName);
+
+// The language of a family's own texts.
+enum class TTextLanguage { Czech, Slovak };
+// What is told of a document that a vendor's program took and wrote no
+// answer to: the program had it and the printer may have printed it, so the
+// same document made again under a new id may be printed twice. Said in the
+// family's language: "<program> převzal dokument <document> a nezapsal k
+// němu odpověď, tiskárna ho mohla vytisknout: před jeho novým vystavením pod
+// novým id zkontrolujte tiskárnu" (the document's name left out when empty).
+std::string TakenUnansweredText(TTextLanguage language, const std::string& program, const std::string& document);
+// Notes that text for whoever runs the request (devstack::NoteUnanswered).
+void NoteTakenUnanswered(TTextLanguage language, const std::string& program, const std::string& document);
 // The first word of an answer file (a regular file, never a link), words
 // separated by blanks and line ends; false when the file cannot be read. A
 // file of blanks gives an empty word.

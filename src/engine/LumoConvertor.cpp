@@ -491,9 +491,11 @@ std::unique_ptr<TPOSOResponse> TLumoConvertor::ToPOSOResult(TPOSSResponse& devic
 }
 
 std::string TLumoConvertor::FillResponse(TPOSSResponse& deviceResponse, const TPOSARequest& request,
-                                         TPOSAResponse& response)
+                                         TPOSAResponse& response, const std::string& noted)
 {
     const std::unique_ptr<TPOSOResponse> result = ToPOSOResult(deviceResponse, request);
+    if (result && result->noticeMessage.empty())
+        result->noticeMessage = noted;
     FillResponseFromResult(request, result.get(), response);
     return result && response.Data ? result->noticeMessage : std::string();
 }

@@ -38,8 +38,12 @@ public:
 
     // The device's answer into the response: messages, payload, id, association.
     // Returns the result's notice (what went wrong beside it), which the
-    // answer's detail holds; empty when there is none.
-    std::string FillResponse(TPOSSResponse& deviceResponse, const TPOSARequest& request, TPOSAResponse& response);
+    // answer's detail holds; empty when there is none. `noted` is what the
+    // family told of the request beside its answer (VeriFi stopped with the
+    // receipt, which the printer may have printed): the notice of a result
+    // that has none of its own.
+    std::string FillResponse(TPOSSResponse& deviceResponse, const TPOSARequest& request, TPOSAResponse& response,
+                             const std::string& noted = {});
     std::unique_ptr<TPOSOResponse> ToPOSOResult(TPOSSResponse& deviceResponse, const TPOSARequest& request);
     void FillResponseFromResult(const TPOSARequest& request, const TPOSOResponse* result, TPOSAResponse& response);
 

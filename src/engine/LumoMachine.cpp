@@ -602,14 +602,17 @@ void TLumoMachine::ExecuteOnDevice(TLumoPOSARequestContainerItem& item, TAnswerI
         } else if ((entry && entry->hwResponseNeeded()) || (!reachedDevice && deviceResponse)) {
             // What the family answered without anything gone out is its
             // failure, also where no answer is needed: never a success.
+            // What the family knows of it (a vendor's program took the
+            // receipt and wrote no answer, or was stopped with it: the
+            // printer may have printed it) is in the answer's detail, beside
+            // the family's answer or in the one made without it.
+            const std::string noted = reachedDevice ? devstack::UnansweredNote() : std::string();
             if (deviceResponse) {
-                notice = convertor_->FillResponse(*deviceResponse, request, response);
+                notice = convertor_->FillResponse(*deviceResponse, request, response, noted);
             } else {
                 TPOSAMessage* message = response.Messages.Add(prcNoHwResponse);
-                // What the family knows of it (VeriFi took the receipt and
-                // wrote no answer: the printer may have printed it).
-                if (reachedDevice && !devstack::UnansweredNote().empty())
-                    message->DetailMessage.SetMessage(devstack::UnansweredNote());
+                if (!noted.empty())
+                    message->DetailMessage.SetMessage(noted);
             }
         }
         // What the family told of a request that went out, where no answer

@@ -716,24 +716,34 @@ TEST_F(MachineTest, DisplayTextThatNeverWentOutIsNoSuccess)
 // A request that went out and came back without an answer that could carry
 // what its family knows of it (VeriFi took the receipt and wrote none; a
 // document beside it failed): where an answer is needed, -1008 with that in
-// its detail; where none is, the success as ever. Either way one line on the
-// error output names the request, its code and what the family said, and
-// the next request carries none of it.
+// its detail; where none is, the success as ever. A family answer that does
+// not carry it (VeriFi stopped with the receipt: -1009) has it in its detail
+// after its own. Either way one line on the error output names the request,
+// its code and what the family said, and the next request carries none of it.
 TEST_F(MachineTest, WhatTheFamilyNotedOfAnUnansweredRequestIsToldNamingIt)
 {
     const std::string taken = "VeriFi prevzal dokument FS_CMND_PRINT_FISCAL_RECEIPT a nezapísal k nemu odpoveď";
     const std::string drawer = "Dokument FS_CMND_OPEN_DRAWER po doklade zlyhal: Zásuvku sa nepodarilo otvoriť";
+    const std::string silence = "VeriFi FS_CMND_PRINT_FISCAL_RECEIPT: bez odpovede do 120000 ms";
     struct Case {
         bool needed;
+        bool answers;  // the family answers a device error of its own
         std::string noted;
         int code;
         std::string detail;
         std::string id;
     };
-    for (const Case& c : {Case{true, taken, -1008, taken, "{PREDAJ-ľ-9}"}, Case{false, drawer, 2001, "", "{VKLAD-ô-3}"}}) {
-        SCOPED_TRACE(c.noted);
+    for (const Case& c : {Case{true, false, taken, -1008, taken, "{PREDAJ-ľ-9}"},
+                          Case{false, false, drawer, 2001, "", "{VKLAD-ô-3}"},
+                          Case{true, true, taken, -1009, silence + " " + taken, "{PREDAJ-č-10}"}}) {
+        SCOPED_TRACE(c.id);
         fake::script() = fake::Script();
-        fake::script().deviceAnswers = false;
+        fake::script().deviceAnswers = c.answers;
+        if (c.answers) {
+            fake::script().result = TPOSOResult::DeviceError;
+            fake::script().deviceMessage = "VeriFi neskončil do 120 s a bol zastavený.";
+            fake::script().detailMessage = silence;
+        }
         fake::script().onExecute = [noted = c.noted] { devstack::NoteUnanswered(noted); };
         cfg().machine().POSARequests().Find(static_cast<std::uint8_t>(TPOSARequestType::Sale))
             ->SetHwResponseNeeded(c.needed);
@@ -757,7 +767,7 @@ TEST_F(MachineTest, WhatTheFamilyNotedOfAnUnansweredRequestIsToldNamingIt)
         testing::internal::CaptureStderr();
         const Outcome second = Process(std::move(next));
         const std::string quiet = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(second.details, std::vector<std::string>{""});
+        EXPECT_EQ(second.details, std::vector<std::string>{c.answers ? silence : ""});
         EXPECT_EQ(quiet.find("zařízení k tomu hlásí"), std::string::npos) << quiet;
     }
 }

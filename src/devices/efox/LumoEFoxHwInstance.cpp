@@ -533,6 +533,12 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteProFis(TPOSSEFoxReque
     return response;
 }
 
+std::string TLumoEFoxHwInstance::TakenText(const TPOSSEFoxRequest& request)
+{
+    return devcommon::TakenUnansweredText(devcommon::TTextLanguage::Slovak, "VeriFi",
+                                          ReadFisRetailCommand(request.fileName()));
+}
+
 std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxRequest& request, bool hwResponseNeeded)
 {
     // VeriFi is not there: nothing went out, and there is no answer. Why is
@@ -614,9 +620,13 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
                 tell(document, " po doklade zlyhal: " + read.Fault());
         }
     };
+    // VeriFi was stopped with the main document: it had the document.
+    bool mainStopped = false;
     if (runBefore()) {
-        if (const TVeriFiRunEnd end = runOwn(request.fileName(), response->fileName()); !end.failure.empty())
+        if (const TVeriFiRunEnd end = runOwn(request.fileName(), response->fileName()); !end.failure.empty()) {
             response->SetFailure(end.failure, end.detail);
+            mainStopped = end.started;
+        }
         runAfter();
     }
     response->SetBesideFailure(beside);
@@ -634,6 +644,11 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     if (ownFailed) {
         if (!notStarted.empty())
             std::cerr << "lumo: " << notStarted << '\n';
+        // Stopped with the receipt: its failure is the answer, and beside it
+        // the engine tells, naming the request, that the printer may have
+        // printed it, as for a receipt left without an answer.
+        if (hwResponseNeeded && mainStopped)
+            devstack::NoteUnanswered(TakenText(request));
         return response;
     }
     // The main answer decides, and what failed beside it goes with it.
@@ -645,12 +660,8 @@ std::unique_ptr<TPOSSResponse> TLumoEFoxHwInstance::ExecuteVeriFi(TPOSSEFoxReque
     // had the main document: the printer may have printed it, and the same
     // receipt made again under a new id would be printed twice.
     std::string unanswered;
-    if (hwResponseNeeded && !mainAnswered) {
-        const std::string command = ReadFisRetailCommand(request.fileName());
-        unanswered = "VeriFi prevzal dokument" + (command.empty() ? std::string() : " " + command) +
-                     " a nezapísal k nemu odpoveď, tlačiareň ho mohla vytlačiť: pred jeho novým vystavením pod "
-                     "novým id skontrolujte tlačiareň";
-    }
+    if (hwResponseNeeded && !mainAnswered)
+        unanswered = TakenText(request);
     if (besideFailed)
         unanswered += (unanswered.empty() ? "" : "; ") + beside;
     devstack::NoteUnanswered(unanswered);

@@ -142,6 +142,9 @@ private:
     // of the request went out before it.
     TVeriFiRunEnd RunVeriFi(const std::string& requestFile, const std::string& answerFile, bool sayStop = true) const;
     std::string NewTmpFileName() const;
+    // What is told of the request's main document that VeriFi took and did
+    // not answer (left unanswered, or stopped with it).
+    static std::string TakenText(const TPOSSEFoxRequest& request);
     // VeriFi where Lumo starts it (devcommon::UsedName); why it cannot ("" when it can).
     std::string VeriFiProgram() const;
     std::string VeriFiProblem() const;

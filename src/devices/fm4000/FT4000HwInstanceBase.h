@@ -396,7 +396,10 @@ private:
                 const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
                 if (!WaitForFile(answer, responseWaitTime)) {
                     // Given up: the vendor's program must not print it later.
-                    DeleteRequestFile();
+                    // One that took it already may have printed it.
+                    if (!devcommon::TakeBackRequestFile(RequestFilePath()))
+                        devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "Program výrobce",
+                                                       "blocek.txt");
                 } else {
                     response = std::make_unique<TResponse>(request.tmpDir());
                     response->SetId(request.id());

@@ -336,8 +336,10 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
                 response->SetAnswerFileName(copy);
             else
                 response.reset();
-        } else {
-            DeleteConnectorInput();
+        } else if (!devcommon::TakeBackRequestFile(InputFile())) {
+            // Given up, but FPConnector took it already: the printer may have printed it.
+            devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "FPConnector",
+                                           std::filesystem::path(InputFile()).filename().string());
         }
     }
     DeleteConnectorOutput();

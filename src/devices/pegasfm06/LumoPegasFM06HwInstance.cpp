@@ -441,6 +441,10 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
     std::unique_ptr<TPOSSPegasFM06Response> response;
     try {
         const bool answered = WaitForResult(command);
+        // Given up, but PegasServer took the pointer already: it had the
+        // script, and the printer may have printed it.
+        if (hwResponseNeeded && !answered && !devcommon::TakeBackRequestFile(ChangeExtension(command, ".pri")))
+            devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "PegasServer", NameOnly(command));
         if (hwResponseNeeded && answered) {
             response = std::make_unique<TPOSSPegasFM06Response>(own->tmpDir());
             response->SetId(own->id());

@@ -138,7 +138,8 @@ protected:
         }
         case TFamily::PegasFM06: {
             auto& instance = programtest::AddInstance<TLumoPegasFM06HwInstance>(*cfg, "PRN");
-            instance.PegasServerInputFileDir = disk.Sub("in");
+            // On the full disk where there is one (the test that fills it needs it).
+            instance.PegasServerInputFileDir = PegasInput();
             instance.PegasServerOutputFileDir = shop;
             instance.responseWaitTime = 5000;
             break;
@@ -167,6 +168,14 @@ protected:
         }
         }
         programtest::SaveProgramCfg(*cfg, base);
+    }
+
+    std::string PegasInput() const
+    {
+        if (disk.Available())
+            return disk.Sub("in");
+        fs::create_directories(shop + "vstup č. 1");
+        return shop + "vstup č. 1/";
     }
 
     // Breaks the way to the device; returns what the cause names.
@@ -374,6 +383,94 @@ INSTANTIATE_TEST_SUITE_P(
                     TNotReachedCase{"FM4000SerialPortMissing", TFamily::FM4000Serial, false, "-1000"},
                     TNotReachedCase{"FM4000SerialQuickPortMissing", TFamily::FM4000Serial, true, "-1000"}),
     [](const testing::TestParamInfo<TNotReachedCase>& info) { return std::string(info.param.name); });
+
+// A sale that the vendor's program took and then stopped with, never
+// answering, is -1008 as ever, and kept: the answer's detail and the one line
+// on the error output naming the request say that the program had the
+// document and the printer may have printed it, to be checked before the
+// sale is made again under a new id. The same request sent again gets the
+// kept answer and gives the program nothing.
+struct TTakenCase {
+    const char* name;
+    TFamily family;
+    std::string program;  // as the note names it
+};
+
+void PrintTo(const TTakenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TakenUnanswered : public DeviceWay, public testing::WithParamInterface<TTakenCase> {
+protected:
+    // The vendor's program takes every request and answers none.
+    void StartMute(TFamily family)
+    {
+        switch (family) {
+        case TFamily::FPT88: {
+            sim::TFakeFPConnectorBehaviour mute;
+            mute.noAnswer = true;
+            connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt", mute);
+            break;
+        }
+        case TFamily::PegasFM06: {
+            sim::TFakePegasBehaviour mute;
+            mute.noAnswer = true;
+            pegas = std::make_unique<sim::TFakePegasServer>(PegasInput(), shop, mute);
+            break;
+        }
+        case TFamily::FM4000File: {
+            sim::TFakeVendorBehaviour mute;
+            mute.noAnswer = true;
+            vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, mute);
+            break;
+        }
+        default:
+            FAIL() << "no vendor's program";
+        }
+    }
+};
+
+TEST_P(TakenUnanswered, IsKeptAndToldNamingTheRequest)
+{
+    const TTakenCase& c = GetParam();
+    Configure({c.name, c.family, true, "-1008"});
+    StartMute(c.family);
+    const std::string text = RequestText("sale");
+    const auto idAt = text.find("request id=\"") + 12;
+    const std::string id = text.substr(idAt, text.find('"', idAt) - idAt);
+
+    std::string errors;
+    const std::string first = SendText(text, errors);
+    EXPECT_NE(first.find("code=\"-1008\""), std::string::npos) << first;
+    const std::string line = programtest::LineWith(errors, "zařízení k tomu hlásí");
+    const std::string said = "požadavek " + id + " dostane odpověď -1008; zařízení k tomu hlásí: ";
+    ASSERT_NE(line.find(said), std::string::npos) << errors;
+    const std::string noted = line.substr(line.find(said) + said.size());
+    EXPECT_EQ(noted.rfind(c.program + " převzal dokument ", 0), 0u) << noted;
+    EXPECT_NE(noted.find(" a nezapsal k němu odpověď, tiskárna ho mohla vytisknout: před jeho novým vystavením "
+                         "pod novým id zkontrolujte tiskárnu"),
+              std::string::npos)
+        << noted;
+    // The answer's detail is the note, whole.
+    EXPECT_NE(first.find("message=\"" + noted + "\""), std::string::npos) << first;
+    EXPECT_EQ(Occurrences(errors, said), 1) << errors;
+    EXPECT_EQ(Sales(c.family), 1);
+
+    errors.clear();
+    const std::string again = SendText(text, errors);
+    EXPECT_NE(again.find("code=\"-1008\""), std::string::npos) << again;
+    EXPECT_NE(again.find(noted), std::string::npos) << again;
+    EXPECT_NE(programtest::LineWith(errors, "poslán znovu"), "") << errors;
+    EXPECT_EQ(programtest::LineWith(errors, "zařízení k tomu hlásí"), "") << errors;
+    EXPECT_EQ(Sales(c.family), 1) << "the resend gives the program nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramStopped, TakenUnanswered,
+                         testing::Values(TTakenCase{"FPT88", TFamily::FPT88, "FPConnector"},
+                                         TTakenCase{"PegasFM06", TFamily::PegasFM06, "PegasServer"},
+                                         TTakenCase{"FM4000File", TFamily::FM4000File, "Program výrobce"}),
+                         [](const testing::TestParamInfo<TTakenCase>& info) { return std::string(info.param.name); });
 
 // A display text (sent without the readiness test, needing no answer) that
 // FPConnector was never given is no success either: -1008 with the cause,

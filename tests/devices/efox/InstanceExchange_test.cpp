@@ -372,7 +372,8 @@ TEST_F(VeriFiExchange, DocumentsRunBeforeAndAfterTheReceipt)
 // answer and error output that VeriFi had it (the printer may have printed
 // it), and whatever failed beside it. Where the receipt's own
 // document did not run, that failure alone is the answer, as it always
-// was, the cause in its detail.
+// was, the cause in its detail; where VeriFi was stopped with it, the
+// instance notes beside that answer that VeriFi had it.
 struct TDocumentRunCase {
     const char* name;
     TPOSOOperationType kind;
@@ -385,6 +386,7 @@ struct TDocumentRunCase {
                               // for the engine (devstack::UnansweredNote)
     std::string errorOutput;  // what the instance itself says there ("{copy}" as above)
     bool answered = true;     // a response comes back (else the first four above are not read)
+    std::string noted = {};   // with a response: what is noted for the engine beside it
 };
 
 void PrintTo(const TDocumentRunCase& c, std::ostream* os)
@@ -480,8 +482,10 @@ const TDocumentRunCase DocumentRunCases[] = {
      VeriFiUnanswered("FS_CMND_PRINT_ZREPORT") + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_TEXT po doklade zlyhal: " +
          NoAnswerFile + "; Dokument FS_CMND_EXPORT_JOURNAL EJ_TP_BINARY po doklade zlyhal: " + NoAnswerFile,
      "", false},
+    // Stopped with the receipt: the stop is the answer, and VeriFi had the
+    // document, noted for the engine to say beside it.
     {"ReceiptStopped", Kind::Sale, {{"hang_" + Receipt, ""}}, {DrawerOff, Receipt, Drawer}, TPOSOResult::DeviceError,
-     Stopped, Silence(Receipt), "", StopSaid(Receipt)},
+     Stopped, Silence(Receipt), "", StopSaid(Receipt), true, VeriFiUnanswered(Receipt)},
     // --- before the receipt: the receipt is never started ---
     {"DrawerSettingStopped", Kind::Sale, {{"hang_" + DrawerOff, ""}}, {DrawerOff}, TPOSOResult::DeviceError, Stopped,
      "Dokument FS_CMND_SET_PROPERTY pred dokladom nedobehol (" + Silence(DrawerOff) + "); doklad sa netlačil.", "",
@@ -585,7 +589,7 @@ TEST_P(VeriFiDocumentRuns, EachDocumentIsJudgedByItsOwnRun)
     // stopped before it and the receipt's own failure to run are said here.
     EXPECT_EQ(errorOutput, WithCopy(c.errorOutput, copy));
     ASSERT_EQ(response != nullptr, c.answered);
-    EXPECT_EQ(devstack::UnansweredNote(), response ? std::string() : c.notice);
+    EXPECT_EQ(devstack::UnansweredNote(), response ? c.noted : c.notice);
     if (response) {
         auto result = driver.BuildResponse(posa, *response, c.kind, "id");
         ASSERT_TRUE(result);

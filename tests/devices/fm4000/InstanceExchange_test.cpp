@@ -487,15 +487,49 @@ TEST_F(FileInstance, DisplayTextIsPutAndNotWaitedFor)
     EXPECT_EQ(ReadFile(instance.RequestFilePath()), "\x1B>Ahoj\x03");
 }
 
-TEST_F(FileInstance, AnswerThatNeverComesRemovesTheRequest)
+// A document whose answer never comes gives no response (the engine answers
+// -1008). One the vendor's program never took is taken back, so that it is
+// not printed later, and nothing more is said of it; one it took (and then
+// stopped with it) may have been printed: the instance notes that for the
+// engine's answer and its line naming the request. Both printers alike.
+TEST_F(Exchange, AnswerThatNeverComes)
 {
-    auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
-    sim::TFakeVendorBehaviour behaviour;
-    behaviour.neverTake = true;
-    vendor.SetBehaviour(behaviour);
-    auto request = FileRequest<TPOSSFM4000Request>("\x1Bx");
-    EXPECT_EQ(instance.Execute(*request, true), nullptr);
-    EXPECT_FALSE(fs::exists(instance.RequestFilePath()));
+    // The vendor's pauses and the instance's waits on one simulated clock: exact on a busy machine.
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    const std::string taken = "Program výrobce převzal dokument blocek.txt a nezapsal k němu odpověď, tiskárna ho "
+                              "mohla vytisknout: před jeho novým vystavením pod novým id zkontrolujte tiskárnu";
+    struct Case {
+        const char* name;
+        bool eft;
+        bool takes;
+        std::string noted;
+    };
+    for (const Case& c : {Case{"FM4000NeverTaken", false, false, ""}, Case{"FM4000TakenUnanswered", false, true, taken},
+                          Case{"EFT4000NeverTaken", true, false, ""}, Case{"EFT4000TakenUnanswered", true, true, taken}}) {
+        SCOPED_TRACE(c.name);
+        sim::TFakeVendorBehaviour behaviour;
+        behaviour.neverTake = !c.takes;
+        behaviour.noAnswer = c.takes;
+        sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), behaviour, &clock);
+        auto run = [&](auto& instance, auto request) {
+            const std::uint64_t sentBefore = devstack::OutgoingCount();
+            devstack::ClearUnansweredNote();
+            EXPECT_EQ(instance.Execute(*request, true), nullptr);
+            EXPECT_NE(devstack::OutgoingCount(), sentBefore);
+            EXPECT_EQ(devstack::UnansweredNote(), c.noted);
+            EXPECT_FALSE(fs::exists(instance.RequestFilePath()));
+            EXPECT_EQ(vendor.Requests().size(), c.takes ? 1u : 0u);
+        };
+        if (c.eft) {
+            auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
+            instance.SetId("PRN2");
+            run(instance, FileRequest<TPOSSeFT4000Request>("\x1B" "b...\x1B" "e", false, true));
+        } else {
+            auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+            run(instance, FileRequest<TPOSSFM4000Request>("\x1B" "b...\x1B" "e", false, true));
+        }
+    }
 }
 
 TEST_F(FileInstance, PreviousRequestStillThereRefusesTheNext)

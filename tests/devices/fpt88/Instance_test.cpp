@@ -320,15 +320,34 @@ TEST_F(FPT88Exchange, BusyConnectorGetsNothing)
     EXPECT_FALSE(instance.Identify());
 }
 
-TEST_F(FPT88Exchange, NoAnswerWithdrawsTheRequest)
+// No answer: none for the engine (which answers -1008). A request
+// FPConnector never took is withdrawn and nothing more is said; one it took
+// (and then stopped with it) may have been printed: noted for the engine's
+// answer and its line naming the request.
+TEST_F(FPT88Exchange, NoAnswerWithdrawsTheRequestOrTellsItWasTaken)
 {
-    sim::TFakeFPConnectorBehaviour deaf;
-    deaf.neverTake = true;
-    sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName, deaf);
-    instance.responseWaitTime = 300;
-    auto request = Request({"1BB0421BB3"});
-    EXPECT_EQ(instance.Execute(*request, true), nullptr);
-    EXPECT_FALSE(fs::exists(instance.FPConnectorInputFileName));
+    // FPConnector's pauses and the program's waits on one simulated clock: exact on a busy machine.
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    const std::string taken = "FPConnector převzal dokument " +
+                              fs::path(instance.FPConnectorInputFileName).filename().string() +
+                              " a nezapsal k němu odpověď, tiskárna ho mohla vytisknout: před jeho novým vystavením "
+                              "pod novým id zkontrolujte tiskárnu";
+    for (const bool takes : {false, true}) {
+        SCOPED_TRACE(takes ? "taken" : "never taken");
+        sim::TFakeFPConnectorBehaviour deaf;
+        deaf.neverTake = !takes;
+        deaf.noAnswer = takes;
+        sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName, deaf,
+                                        &clock);
+        instance.responseWaitTime = 300;
+        auto request = Request({"1BB0421BB3"});
+        devstack::ClearUnansweredNote();
+        EXPECT_EQ(instance.Execute(*request, true), nullptr);
+        EXPECT_EQ(devstack::UnansweredNote(), takes ? taken : std::string());
+        EXPECT_FALSE(fs::exists(instance.FPConnectorInputFileName));
+        EXPECT_EQ(connector.Requests().size(), takes ? 1u : 0u);
+    }
 }
 
 TEST_F(FPT88Exchange, DisplayTextNeedsNoAnswer)

@@ -14,6 +14,7 @@
 #include "common/TestFiles.h"
 
 #include "deviceedge/FileExchange.h"
+#include "deviceedge/Outgoing.h"
 
 #include <gtest/gtest.h>
 
@@ -273,16 +274,39 @@ TEST_F(PegasExchange, ResultBesideTheBusyFileIsNotTakenYet)
     EXPECT_EQ(TLumoPegasFM06SupportedHw::LoadResultLines(own->AnswerFileName()).size(), 4u);
 }
 
+// No result: no response (the engine answers -1008), and the exchange's
+// files are gone. A pointer PegasServer took (and then stopped with the
+// script) may have been printed: noted, with the script's name, for the
+// engine's answer and its line naming the request. Without PegasServer
+// nothing was taken and nothing more is said.
 TEST_F(PegasExchange, NoResultGivesNoResponseAndCleansUp)
 {
-    sim::TFakePegasBehaviour mute;
-    mute.noAnswer = true;
-    sim::TFakePegasServer server(folder + "in", folder + "out", mute);
+    // PegasServer's pauses and the program's waits on one simulated clock: exact on a busy machine.
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
     instance.responseWaitTime = 300;
-    auto request = Request({"printReport:X,1"});
-    EXPECT_EQ(instance.Execute(*request, true), nullptr);
-    EXPECT_TRUE(FolderEmpty("in"));
-    EXPECT_FALSE(instance.Identify());
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "taken" : "no PegasServer");
+        sim::TFakePegasBehaviour mute;
+        mute.noAnswer = true;
+        std::unique_ptr<sim::TFakePegasServer> server;
+        if (running)
+            server = std::make_unique<sim::TFakePegasServer>(folder + "in", folder + "out", mute, &clock);
+        auto request = Request({"paragonBegin:0,0,0,0,0,0", "itemSale:Rožok ľanový – čaj,1,1.20,1", "paragonEnd:1,0"});
+        devstack::ClearUnansweredNote();
+        EXPECT_EQ(instance.Execute(*request, true), nullptr);
+        const std::string noted = devstack::UnansweredNote();
+        if (running) {
+            ASSERT_EQ(server->CommandFileNames().size(), 1u);
+            EXPECT_EQ(noted, "PegasServer převzal dokument " + server->CommandFileNames()[0] +
+                                 " a nezapsal k němu odpověď, tiskárna ho mohla vytisknout: před jeho novým "
+                                 "vystavením pod novým id zkontrolujte tiskárnu");
+            EXPECT_FALSE(instance.Identify());
+        } else {
+            EXPECT_EQ(noted, "");
+        }
+        EXPECT_TRUE(FolderEmpty("in"));
+    }
 }
 
 TEST_F(PegasExchange, ZeroWaitReturnsAtOnce)
