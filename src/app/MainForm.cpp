@@ -34,6 +34,7 @@
 #include "framework/LumoAppServices.h"
 #include "framework/LumoAutostart.h"
 #include "framework/LumoCfg.h"
+#include "library/Fce32.h"
 #include "library/ui/GMessDlg.h"
 #include "platform/IniFile.h"
 #include "platform/SerialPortName.h"
@@ -228,7 +229,8 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
     cfgPath_ = folders_.cfgPath;
     // A file Lumo makes ends its lines as the machine does; one the shop
     // made a link (to a file its tills share) stays one.
-    ini_ = std::make_unique<platform::TIniFile>(folders_.iniPath, "\n", platform::TIniLink::Follow);
+    ini_ = std::make_unique<platform::TIniFile>(folders_.iniPath, LumoIniMaxBytes, "\n",
+                                                platform::TIniLink::Follow);
     ReadIni();
     if (!QFileInfo::exists(Q(folders_.iniPath)) || rewriteIni_)
         WriteIni();

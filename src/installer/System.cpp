@@ -272,13 +272,13 @@ int OpenFolderWithoutLinks(const std::string& folder)
 std::string ReadIniString(const std::string& file, const std::string& section,
                           const std::string& key, const std::string& defaultValue)
 {
-    return platform::TIniFile(file).ReadString(section, key, defaultValue);
+    return platform::TIniFile(file, InstallerIniMaxBytes).ReadString(section, key, defaultValue);
 }
 
 bool WriteIniString(const std::string& file, const std::string& section,
                     const std::string& key, const std::string& value)
 {
-    return platform::TIniFile(file).WriteString(section, key, value);
+    return platform::TIniFile(file, InstallerIniMaxBytes).WriteString(section, key, value);
 }
 
 namespace {

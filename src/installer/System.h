@@ -3,6 +3,7 @@
 // file and folder tests, ini access and the offset of the data appended to
 // the installer's program file. Paths here are file-system paths (UTF-8, "/");
 // the script host converts script values before they arrive.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -103,6 +104,11 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsi
 // link; a relative folder starts at the current one, "" is the current one.
 // -1 with errno ELOOP when a component is a link.
 int OpenFolderWithoutLinks(const std::string& folder);
+
+// A module's ini may run to a few MiB (a long price list, a log of every
+// version installed); a file of tens of MiB, or a sparse one of GiB, is no
+// ini and is not read.
+inline constexpr std::size_t InstallerIniMaxBytes = 16 * 1024 * 1024;
 
 // Profile strings: sections and keys as windows-1250 bytes, files as paths.
 std::string ReadIniString(const std::string& file, const std::string& section,

@@ -12,6 +12,7 @@
 #include "app/MainForm.h"
 #include "app/dialogs/FormCfg.h"
 #include "platform/IniFile.h"
+#include "library/Fce32.h"
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
 
@@ -1405,7 +1406,7 @@ TEST_P(NamedCfgOfLumoIni, ItsRegisterPrintsOnceAndTheIniStaysAsWritten)
         form.Stop();
         notice = form.CfgNotice();
     }
-    const platform::TIniFile kept(base + "lumo.ini");
+    const platform::TIniFile kept(base + "lumo.ini", LumoIniMaxBytes);
     EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"),
               ini.substr(0, ini.find("top=200")) + "top=" + std::to_string(kept.ReadInteger("FormMain", "top", -1)) +
                   "\r\nleft=" + std::to_string(kept.ReadInteger("FormMain", "left", -1)) + "\r\n")
@@ -1504,7 +1505,7 @@ TEST_P(UsersLinks, StayLinksAndTheFilesTheyLeadToTakeEveryChange)
         EXPECT_EQ(fs::read_symlink(base + file), leadsTo) << file;
     }
     // lumo.ini: the window's place in place, the dialog's added, every other byte as it was.
-    const platform::TIniFile kept(shared + "lumo.ini");
+    const platform::TIniFile kept(shared + "lumo.ini", LumoIniMaxBytes);
     const auto value = [&](const char* section, const char* key) {
         return std::to_string(kept.ReadInteger(section, key, -1));
     };
