@@ -406,8 +406,9 @@ void TMainForm::ReadIni()
     const int aceNumber = ace.toInt(&isNumber);
     ace_ = isNumber ? aceNumber != 0 : ace.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
     // An ini that is there but not read (longer than any ini, a FIFO, not
-    // allowed) gave every value its default: said at every start. No write
-    // replaces it, and Lumo writes none of its lines.
+    // allowed, the shop's link to a disk that is not there) gave every value
+    // its default: said at every start. No write replaces it, and Lumo
+    // writes none of its lines.
     if (const std::string why = ini.ReadFailure(); !why.empty()) {
         iniUnread_ = true;
         const std::string notice = why + "; Lumo použije výchozí nastavení.";

@@ -195,6 +195,10 @@ std::size_t SectionAt(const std::vector<TLine>& lines, const std::string& sectio
 TIniRefusal TIniFile::Load(std::string& bytes) const
 {
     bytes.clear();
+    // A user's link that leads nowhere, or to no file, is said as it is: a
+    // shared disk that is not there is no missing file.
+    if (std::string leadsTo, why; FLink == TIniLink::Follow && !UserFileWriteName(FFileName, leadsTo, &why))
+        return {ENOLINK, 0, false, why};
     std::uint64_t size = 0;
     const int failure = LoadBytes(FFileName, FMaxBytes, bytes, size);
     if (failure == 0 || failure == ENOENT)
@@ -304,10 +308,8 @@ bool TIniFile::Change(const std::string& section, const std::string& key, const 
     };
     if (refusal)
         *refusal = {};
-    // A user's link that leads nowhere, or to no file, is refused as it is.
-    if (std::string leadsTo, why; FLink == TIniLink::Follow && !UserFileWriteName(FFileName, leadsTo, &why))
-        return refuse({ENOLINK, 0, false, why});
-    // A file that is there but cannot be read is not replaced by the one line.
+    // A file that is there but cannot be read is not replaced by the one
+    // line, nor is a user's link that leads to no file.
     std::string before;
     if (TIniRefusal loaded = Load(before); loaded.error != 0)
         return refuse(std::move(loaded));

@@ -62,7 +62,8 @@ public:
 
     // Why the file that is there is not read (longer than the owner's limit,
     // with its size; not allowed to be read; a FIFO or a folder under the
-    // name), the file named; empty when it is read, or when there is none.
+    // name; a user's link that leads to no file), the file named; empty when
+    // it is read, or when there is none.
     std::string ReadFailure() const;
     TIniRefusal ReadRefusal() const;
 

@@ -305,9 +305,12 @@ TEST(IniLink, ALinkThatLeadsToNoFileIsNeitherFollowedNorReplaced)
             fs::create_directory(target);
         const TIniFile ini(name, Limit, "\n", TIniLink::Follow);
         EXPECT_EQ(ini.ReadInteger("FormMain", "left", 7), 7);
+        // Said as the file not read, in the words a refused write uses.
+        const std::string why = ini.ReadFailure();
+        EXPECT_EQ(why.rfind(name + ": symbolický odkaz na " + target, 0), 0u) << why;
         std::string error;
         EXPECT_FALSE(ini.WriteInteger("FormMain", "left", 120, &error));
-        EXPECT_EQ(error.rfind(name + ": symbolický odkaz na " + target, 0), 0u) << error;
+        EXPECT_EQ(error, why);
         EXPECT_TRUE(fs::is_symlink(name));
         EXPECT_EQ(fs::read_symlink(name), target);
         EXPECT_FALSE(fs::is_regular_file(target));
