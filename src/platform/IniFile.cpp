@@ -131,7 +131,7 @@ int LoadBytes(const std::string& fileName, std::size_t maxBytes, std::string& by
     return failure;
 }
 
-std::string Bytes(std::uint64_t length, std::size_t maxBytes)
+std::string LengthAndLimit(std::uint64_t length, std::size_t maxBytes)
 {
     return "(" + std::to_string(length) + " bajtů, nejvýš " + std::to_string(maxBytes) + ")";
 }
@@ -140,7 +140,8 @@ std::string Bytes(std::uint64_t length, std::size_t maxBytes)
 std::string LoadFailureText(const std::string& fileName, int failure, std::uint64_t size, std::size_t maxBytes)
 {
     if (failure == EFBIG)
-        return fileName + ": soubor je delší než jakýkoli soubor ini " + Bytes(size, maxBytes) + "; nečte se";
+        return fileName + ": soubor je delší než jakýkoli soubor ini " + LengthAndLimit(size, maxBytes) +
+               "; nečte se";
     return fileName + ": " + std::strerror(failure);
 }
 
@@ -365,7 +366,7 @@ bool TIniFile::Change(const std::string& section, const std::string& key, const 
     if (after.size() > FMaxBytes)
         return refuse({EFBIG, after.size(), true,
                        FFileName + ": soubor by zápisem byl delší než jakýkoli soubor ini " +
-                           Bytes(after.size(), FMaxBytes) + "; nezapíše se"});
+                           LengthAndLimit(after.size(), FMaxBytes) + "; nezapíše se"});
     // A user's link stays: the file it leads to is written.
     if (FLink == TIniLink::Follow)
         return SafeWriteUserFile(FFileName, after, error);
