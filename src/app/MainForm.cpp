@@ -34,6 +34,7 @@
 #include "framework/LumoAppServices.h"
 #include "framework/LumoAutostart.h"
 #include "framework/LumoCfg.h"
+#include "library/Fce32.h"
 #include "library/ui/GMessDlg.h"
 #include "platform/IniFile.h"
 #include "platform/SerialPortName.h"
@@ -228,7 +229,8 @@ TMainForm::TMainForm(const std::string& programPath, QWidget* parent) : QWidget(
     cfgPath_ = folders_.cfgPath;
     // A file Lumo makes ends its lines as the machine does; one the shop
     // made a link (to a file its tills share) stays one.
-    ini_ = std::make_unique<platform::TIniFile>(folders_.iniPath, "\n", platform::TIniLink::Follow);
+    ini_ = std::make_unique<platform::TIniFile>(folders_.iniPath, LumoIniMaxBytes, "\n",
+                                                platform::TIniLink::Follow);
     ReadIni();
     if (!QFileInfo::exists(Q(folders_.iniPath)))
         WriteIni();
@@ -405,8 +407,9 @@ void TMainForm::ReadIni()
     const int aceNumber = ace.toInt(&isNumber);
     ace_ = isNumber ? aceNumber != 0 : ace.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
     // An ini that is there but not read (longer than any ini, a FIFO, not
-    // allowed) gave every value its default: said at every start. No write
-    // replaces it, and Lumo writes none of its lines.
+    // allowed, the shop's link to a disk that is not there) gave every value
+    // its default: said at every start. No write replaces it, and Lumo
+    // writes none of its lines.
     if (const std::string why = ini.ReadFailure(); !why.empty()) {
         iniUnread_ = true;
         const std::string notice = why + "; Lumo použije výchozí nastavení.";

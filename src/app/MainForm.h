@@ -182,7 +182,7 @@ private:
     bool cfgNamed_ = false;    // the ini has a CfgFileName line: the shop's, never rewritten
     std::string cfgNameRead_;  // its text as read
     bool cfgMissing_ = false;  // it names a file that is not there: the empty configuration
-    bool iniUnread_ = false;   // it is there but was not read (too long to be an ini): never written
+    bool iniUnread_ = false;   // it is there but was not read (too long, a link to nothing): never written
     bool positionKept_ = false;  // the ini held the window's position
     bool everShown_ = false;     // the window has a place of its own to keep
     std::set<std::string> rejectedTold_;

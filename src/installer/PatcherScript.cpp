@@ -296,13 +296,31 @@ void TPatcherMemory::AddDialogBuiltins()
     }, 2, 4);
 }
 
+// An ini the script cannot use gives it only a default or FALSE: the error
+// output says which file (whole: the script may have changed the current
+// folder) and why, once a run, however often the script asks.
+void TPatcherMemory::SayIniRefusal(const std::string& file, const platform::TIniRefusal& refusal)
+{
+    if (refusal.error == 0)
+        return;
+    const std::string whole = !file.empty() && file.front() == '/' ? file : CurrentFolder() + "/" + file;
+    if (FIniRefusalsSaid.insert({whole, refusal.byWrite}).second)
+        std::cerr << "ravinst: " << IniRefusalText(whole, refusal) << '\n';
+}
+
 void TPatcherMemory::AddSystemBuiltins()
 {
-    AddFunction("ReadIni", [](TScript& s, TScriptValue& r) {
-        r = TScriptValue::String(ReadIniString(ScriptPathToFs(s.StrArg(1)), s.StrArg(2), s.StrArg(3), s.StrArg(4)));
+    AddFunction("ReadIni", [this](TScript& s, TScriptValue& r) {
+        const std::string file = ScriptPathToFs(s.StrArg(1));
+        platform::TIniRefusal refusal;
+        r = TScriptValue::String(ReadIniString(file, s.StrArg(2), s.StrArg(3), s.StrArg(4), &refusal));
+        SayIniRefusal(file, refusal);
     }, 3, 4);
-    AddFunction("WriteIni", [](TScript& s, TScriptValue& r) {
-        r = TScriptValue::Boolean(WriteIniString(ScriptPathToFs(s.StrArg(1)), s.StrArg(2), s.StrArg(3), s.StrArg(4)));
+    AddFunction("WriteIni", [this](TScript& s, TScriptValue& r) {
+        const std::string file = ScriptPathToFs(s.StrArg(1));
+        platform::TIniRefusal refusal;
+        r = TScriptValue::Boolean(WriteIniString(file, s.StrArg(2), s.StrArg(3), s.StrArg(4), &refusal));
+        SayIniRefusal(file, refusal);
     }, 4, 4);
     AddFunction("RegQueryValue", [this](TScript& s, TScriptValue& r) {
         TScriptValue result = TScriptValue::String({});

@@ -7,8 +7,12 @@
 #include "installer/ScriptLib.h"
 #include "installer/ZlibArchive.h"
 
+#include "platform/IniFile.h"
+
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace installer {
@@ -60,9 +64,12 @@ private:
     void AddSystemBuiltins();
     void AddFileBuiltins();
     void ArchiveFileCopy(TScript& s, TScriptValue& r);
+    void SayIniRefusal(const std::string& file, const platform::TIniRefusal& refusal);
 
     TPatcherScript& FScript;
     TInstallerServices FServices;
+    // The ini files whose refusal was said: (file, by a write's length).
+    std::set<std::pair<std::string, bool>> FIniRefusalsSaid;
 };
 
 class TPatcherScript : public TScript {

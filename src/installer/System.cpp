@@ -269,16 +269,33 @@ int OpenFolderWithoutLinks(const std::string& folder)
     return at;
 }
 
-std::string ReadIniString(const std::string& file, const std::string& section,
-                          const std::string& key, const std::string& defaultValue)
+std::string ReadIniString(const std::string& file, const std::string& section, const std::string& key,
+                          const std::string& defaultValue, platform::TIniRefusal* refusal)
 {
-    return platform::TIniFile(file).ReadString(section, key, defaultValue);
+    return platform::TIniFile(file, InstallerIniMaxBytes).ReadString(section, key, defaultValue, refusal);
 }
 
-bool WriteIniString(const std::string& file, const std::string& section,
-                    const std::string& key, const std::string& value)
+bool WriteIniString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value, platform::TIniRefusal* refusal)
 {
-    return platform::TIniFile(file).WriteString(section, key, value);
+    return platform::TIniFile(file, InstallerIniMaxBytes).WriteString(section, key, value, nullptr, refusal);
+}
+
+std::string IniRefusalText(const std::string& file, const platform::TIniRefusal& refusal)
+{
+    const std::string bytes =
+        " (" + std::to_string(refusal.length) + " bajtov, najviac " + std::to_string(InstallerIniMaxBytes) + ")";
+    if (refusal.byWrite)
+        return file + ": zápisom by bol súbor dlhší ako akýkoľvek súbor ini" + bytes +
+               "; nezapisuje sa, WriteIni dá FALSE";
+    const std::string unread = "; nečíta sa ani nezapisuje, ReadIni dá predvolenú hodnotu a WriteIni FALSE";
+    if (refusal.error == EFBIG)
+        return file + ": súbor je dlhší ako akýkoľvek súbor ini" + bytes + unread;
+    const std::string why = refusal.error == EISDIR   ? std::string("je to adresár, nie súbor")
+                            : refusal.error == EINVAL ? std::string("nie je to obyčajný súbor")
+                            : refusal.error == EACCES ? std::string("prístup zamietnutý")
+                                                      : std::string(std::strerror(refusal.error));
+    return file + ": súbor ini sa nedá čítať (" + why + ")" + unread;
 }
 
 namespace {

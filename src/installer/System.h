@@ -3,6 +3,9 @@
 // file and folder tests, ini access and the offset of the data appended to
 // the installer's program file. Paths here are file-system paths (UTF-8, "/");
 // the script host converts script values before they arrive.
+#include "platform/IniFile.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -104,11 +107,21 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes, unsi
 // -1 with errno ELOOP when a component is a link.
 int OpenFolderWithoutLinks(const std::string& folder);
 
+// A module's ini may run to a few MiB (a long price list, a log of every
+// version installed); a file of tens of MiB, or a sparse one of GiB, is no
+// ini and is not read.
+inline constexpr std::size_t InstallerIniMaxBytes = 16 * 1024 * 1024;
+
 // Profile strings: sections and keys as windows-1250 bytes, files as paths.
-std::string ReadIniString(const std::string& file, const std::string& section,
-                          const std::string& key, const std::string& defaultValue);
-bool WriteIniString(const std::string& file, const std::string& section,
-                    const std::string& key, const std::string& value);
+// `refusal` tells why a file that is there gave the default, or why a write
+// was refused before anything was written (the file not read, or a result
+// longer than any ini).
+std::string ReadIniString(const std::string& file, const std::string& section, const std::string& key,
+                          const std::string& defaultValue, platform::TIniRefusal* refusal = nullptr);
+bool WriteIniString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value, platform::TIniRefusal* refusal = nullptr);
+// The installer's words (UTF-8) for a refusal, the file named.
+std::string IniRefusalText(const std::string& file, const platform::TIniRefusal& refusal);
 
 // Where data appended to an ELF program file begins: the largest end of the
 // ELF header, the program and section header tables, and every segment's and

@@ -1,9 +1,11 @@
 #pragma once
 // Float texts with a decimal separator chosen by the caller, enumerated
-// settings stored by name in ini files, and the user's separators.
+// settings stored by name in ini files, the length of Lumo's ini files, and
+// the user's separators.
 //
 // The formatting never reads or changes the process locale: the separator
 // given is the one written, whatever LC_NUMERIC or the user's settings say.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +13,10 @@
 namespace platform {
 class TIniFile;
 }
+
+// Lumo's ini files (lumo.ini, the dialogs' places) hold a few sections of
+// short lines: a longer file is no ini of Lumo's, and no write makes one.
+inline constexpr std::size_t LumoIniMaxBytes = 1024 * 1024;
 
 enum TFloatFormat : std::uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 

@@ -90,12 +90,13 @@ std::string Unquote(std::string value)
 }
 
 // The file's bytes: 0, or the reason (errno) why there are none: ENOENT
-// when there is no file, EFBIG (with its size) when it is longer than any
-// ini. Only a regular file is read, and no further than an ini's length; a
+// when there is no file, EFBIG (with its size) when it is longer than
+// `maxBytes`. Only a regular file is read, and no further than that; a
 // FIFO or a device under the name is never waited on.
-int LoadBytes(const std::string& fileName, std::string& bytes, std::uint64_t* size = nullptr)
+int LoadBytes(const std::string& fileName, std::size_t maxBytes, std::string& bytes, std::uint64_t& size)
 {
     bytes.clear();
+    size = 0;
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -105,11 +106,10 @@ int LoadBytes(const std::string& fileName, std::string& bytes, std::uint64_t* si
         failure = errno;
     else if (!S_ISREG(info.st_mode))
         failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    else if (static_cast<std::uint64_t>(info.st_size) > IniMaxBytes)
+    else if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
         failure = EFBIG;
-    if (size)
-        *size = static_cast<std::uint64_t>(info.st_size);
-    char buffer[8192];
+    size = static_cast<std::uint64_t>(info.st_size);
+    char buffer[65536];
     while (!failure) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
@@ -120,10 +120,9 @@ int LoadBytes(const std::string& fileName, std::string& bytes, std::uint64_t* si
             break;
         bytes.append(buffer, static_cast<std::size_t>(got));
         // Grown since it was looked at.
-        if (bytes.size() > IniMaxBytes) {
+        if (bytes.size() > maxBytes) {
             failure = EFBIG;
-            if (size)
-                *size = bytes.size();
+            size = bytes.size();
         }
     }
     ::close(fd);
@@ -132,12 +131,17 @@ int LoadBytes(const std::string& fileName, std::string& bytes, std::uint64_t* si
     return failure;
 }
 
+std::string LengthAndLimit(std::uint64_t length, std::size_t maxBytes)
+{
+    return "(" + std::to_string(length) + " bajtů, nejvýš " + std::to_string(maxBytes) + ")";
+}
+
 // Why the file is not read, the file named.
-std::string LoadFailureText(const std::string& fileName, int failure, std::uint64_t size)
+std::string LoadFailureText(const std::string& fileName, int failure, std::uint64_t size, std::size_t maxBytes)
 {
     if (failure == EFBIG)
-        return fileName + ": soubor je delší než jakýkoli soubor ini (" + std::to_string(size) + " bajtů, nejvýš " +
-               std::to_string(IniMaxBytes) + "); nečte se";
+        return fileName + ": soubor je delší než jakýkoli soubor ini " + LengthAndLimit(size, maxBytes) +
+               "; nečte se";
     return fileName + ": " + std::strerror(failure);
 }
 
@@ -189,18 +193,36 @@ std::size_t SectionAt(const std::vector<TLine>& lines, const std::string& sectio
 
 }  // namespace
 
-std::string TIniFile::ReadFailure() const
+TIniRefusal TIniFile::Load(std::string& bytes) const
 {
-    std::string bytes;
+    bytes.clear();
+    // A user's link that leads nowhere, or to no file, is said as it is: a
+    // shared disk that is not there is no missing file.
+    if (std::string leadsTo, why; FLink == TIniLink::Follow && !UserFileWriteName(FFileName, leadsTo, &why))
+        return {ENOLINK, 0, false, why};
     std::uint64_t size = 0;
-    const int failure = LoadBytes(FFileName, bytes, &size);
-    return failure == 0 || failure == ENOENT ? std::string() : LoadFailureText(FFileName, failure, size);
+    const int failure = LoadBytes(FFileName, FMaxBytes, bytes, size);
+    if (failure == 0 || failure == ENOENT)
+        return {};
+    return {failure, size, false, LoadFailureText(FFileName, failure, size, FMaxBytes)};
 }
 
-bool TIniFile::Find(const std::string& section, const std::string& key, std::string& value) const
+TIniRefusal TIniFile::ReadRefusal() const
 {
     std::string bytes;
-    if (LoadBytes(FFileName, bytes) != 0)
+    return Load(bytes);
+}
+
+std::string TIniFile::ReadFailure() const { return ReadRefusal().text; }
+
+bool TIniFile::Find(const std::string& section, const std::string& key, std::string& value,
+                    TIniRefusal* refusal) const
+{
+    std::string bytes;
+    TIniRefusal loaded = Load(bytes);
+    if (refusal)
+        *refusal = loaded;
+    if (loaded.error != 0)
         return false;
     const std::vector<TLine> lines = SplitLines(bytes);
     const std::size_t at = SectionAt(lines, section);
@@ -218,10 +240,10 @@ bool TIniFile::Find(const std::string& section, const std::string& key, std::str
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
-                                 const std::string& defaultValue) const
+                                 const std::string& defaultValue, TIniRefusal* refusal) const
 {
     std::string result;
-    if (!Find(section, key, result)) {
+    if (!Find(section, key, result, refusal)) {
         result = defaultValue;
         while (!result.empty() && result.back() == ' ')
             result.pop_back();
@@ -259,9 +281,9 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 }
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value,
-                           std::string* error) const
+                           std::string* error, TIniRefusal* refusal) const
 {
-    return Change(section, key, &value, error);
+    return Change(section, key, &value, error, refusal);
 }
 
 bool TIniFile::WriteInteger(const std::string& section, const std::string& key, int value,
@@ -276,19 +298,22 @@ bool TIniFile::DeleteKey(const std::string& section, const std::string& key, std
 }
 
 bool TIniFile::Change(const std::string& section, const std::string& key, const std::string* value,
-                      std::string* error) const
+                      std::string* error, TIniRefusal* refusal) const
 {
-    // A user's link that leads nowhere, or to no file, is refused as it is.
-    if (std::string leadsTo; FLink == TIniLink::Follow && !UserFileWriteName(FFileName, leadsTo, error))
-        return false;
-    // A file that is there but cannot be read is not replaced by the one line.
-    std::string before;
-    std::uint64_t size = 0;
-    if (const int failure = LoadBytes(FFileName, before, &size); failure != 0 && failure != ENOENT) {
+    const auto refuse = [&](TIniRefusal why) {
         if (error)
-            *error = LoadFailureText(FFileName, failure, size);
+            *error = why.text;
+        if (refusal)
+            *refusal = std::move(why);
         return false;
-    }
+    };
+    if (refusal)
+        *refusal = {};
+    // A file that is there but cannot be read is not replaced by the one
+    // line, nor is a user's link that leads to no file.
+    std::string before;
+    if (TIniRefusal loaded = Load(before); loaded.error != 0)
+        return refuse(std::move(loaded));
     std::vector<TLine> lines = SplitLines(before);
     const std::string entry = value ? Trim(key) + "=" + *value : std::string();
 
@@ -337,6 +362,11 @@ bool TIniFile::Change(const std::string& section, const std::string& key, const 
     const std::string after = JoinLines(lines);
     if (after == before)
         return true;
+    // Written, it would not be read again.
+    if (after.size() > FMaxBytes)
+        return refuse({EFBIG, after.size(), true,
+                       FFileName + ": soubor by zápisem byl delší než jakýkoli soubor ini " +
+                           LengthAndLimit(after.size(), FMaxBytes) + "; nezapíše se"});
     // A user's link stays: the file it leads to is written.
     if (FLink == TIniLink::Follow)
         return SafeWriteUserFile(FFileName, after, error);

@@ -14,15 +14,27 @@
 // Names and values are bytes as the file holds them; ReadText gives a value
 // as UTF-8 text, reading bytes that are no UTF-8 as windows-1250 (an ini
 // written on Windows).
-// A file longer than any ini (IniMaxBytes) is not read: every value is its
-// default, and no write replaces the file.
+// Each owner gives the longest file that can be its ini: a longer one is
+// not read (every value is its default, and it is never read whole), no
+// write replaces it, and no write makes a file longer than that.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
 
-// More than any ini holds: a longer file is none.
-inline constexpr std::size_t IniMaxBytes = 1024 * 1024;
+// What kept a file from being read, or a write from being made, for an
+// owner that says it in its own words: the system's reason (EFBIG: longer
+// than the owner's limit; ENOLINK: a user's link that leads to no file) and
+// the length concerned (the file's, or the one the write would have given);
+// `text` says it in Lumo's words, the file named. `error` 0: nothing did.
+struct TIniRefusal {
+    int error = 0;
+    std::uint64_t length = 0;
+    // The file was read; what the write would have made is too long.
+    bool byWrite = false;
+    std::string text;
+};
 
 // What a write does with a symbolic link under the file's name.
 enum class TIniLink {
@@ -36,24 +48,30 @@ enum class TIniLink {
 
 class TIniFile {
 public:
+    // `maxBytes`: the longest file that is an ini of this owner.
     // `newFileLineEnd` ends the lines of a file this object makes; a file
     // that exists keeps its own.
-    explicit TIniFile(std::string fileName, std::string newFileLineEnd = "\r\n", TIniLink link = TIniLink::Replace)
-        : FFileName(std::move(fileName)), FNewFileLineEnd(std::move(newFileLineEnd)), FLink(link)
+    TIniFile(std::string fileName, std::size_t maxBytes, std::string newFileLineEnd = "\r\n",
+             TIniLink link = TIniLink::Replace)
+        : FFileName(std::move(fileName)), FMaxBytes(maxBytes), FNewFileLineEnd(std::move(newFileLineEnd)), FLink(link)
     {
     }
 
     const std::string& FileName() const { return FFileName; }
+    std::size_t MaxBytes() const { return FMaxBytes; }
 
-    // Why the file that is there is not read (longer than any ini, with its
-    // size; not allowed to be read; a FIFO or a folder under the name), the
-    // file named; empty when it is read, or when there is none.
+    // Why the file that is there is not read (longer than the owner's limit,
+    // with its size; not allowed to be read; a FIFO or a folder under the
+    // name; a user's link that leads to no file), the file named; empty when
+    // it is read, or when there is none.
     std::string ReadFailure() const;
+    TIniRefusal ReadRefusal() const;
 
     // At most 2047 bytes, as the API's buffer holds; the default loses its
-    // trailing blanks, as there.
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+    // trailing blanks, as there. `refusal` tells why a file that is there
+    // gave the default.
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                           TIniRefusal* refusal = nullptr) const;
     // The value as UTF-8 text.
     std::string ReadText(const std::string& section, const std::string& key,
                          const std::string& defaultValue) const;
@@ -62,20 +80,25 @@ public:
     bool ValueExists(const std::string& section, const std::string& key) const;
 
     // False (with the file and the reason in `error`) when the file could
-    // not be written; it is then as it was.
+    // not be written; it is then as it was. `refusal` tells what refused the
+    // write before anything was written (the file not read, or a result
+    // longer than the owner's limit).
     bool WriteString(const std::string& section, const std::string& key, const std::string& value,
-                     std::string* error = nullptr) const;
+                     std::string* error = nullptr, TIniRefusal* refusal = nullptr) const;
     bool WriteInteger(const std::string& section, const std::string& key, int value,
                       std::string* error = nullptr) const;
     // Removes the key's line; nothing to remove is no failure.
     bool DeleteKey(const std::string& section, const std::string& key, std::string* error = nullptr) const;
 
 private:
-    bool Find(const std::string& section, const std::string& key, std::string& value) const;
-    bool Change(const std::string& section, const std::string& key, const std::string* value,
-                std::string* error) const;
+    bool Find(const std::string& section, const std::string& key, std::string& value,
+              TIniRefusal* refusal = nullptr) const;
+    bool Change(const std::string& section, const std::string& key, const std::string* value, std::string* error,
+                TIniRefusal* refusal = nullptr) const;
+    TIniRefusal Load(std::string& bytes) const;
 
     std::string FFileName;
+    std::size_t FMaxBytes;
     std::string FNewFileLineEnd;
     TIniLink FLink;
 };

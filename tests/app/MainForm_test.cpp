@@ -24,6 +24,7 @@
 #include "IntakeTestSupport.h"
 #include "common/LumoProgramRun.h"
 #include "app/MainForm.h"
+#include "library/Fce32.h"
 #include "library/ui/Edit.h"
 #include "library/ui/GMessDlg.h"
 #include "app/dialogs/FormCfg.h"
@@ -351,7 +352,7 @@ TEST_F(MainFormFixture, AKilledLumoLeavesTheIniAsWrittenAfterTheConfigurationDia
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         const std::string after = ReadFile((Base() + "lumo.ini").toStdString());
         ASSERT_EQ(after.substr(0, ini.size()), ini) << after;
-        const platform::TIniFile kept((Base() + "lumo.ini").toStdString());
+        const platform::TIniFile kept((Base() + "lumo.ini").toStdString(), LumoIniMaxBytes);
         for (const char* key : {"left", "top", "width", "height"})
             EXPECT_TRUE(kept.ValueExists("CfgForm", key)) << key << ": " << after;
         EXPECT_EQ(after.substr(ini.size(), 11), "[CfgForm]\r\n") << after;
@@ -942,7 +943,7 @@ TEST_F(MainFormFixture, OnlyAShownWindowKeepsItsPosition)
         ASSERT_TRUE(form.Machine());
     }
     {
-        const platform::TIniFile ini((Base() + "lumo.ini").toStdString());
+        const platform::TIniFile ini((Base() + "lumo.ini").toStdString(), LumoIniMaxBytes);
         EXPECT_FALSE(ini.ValueExists("FormMain", "left"));
         EXPECT_FALSE(ini.ValueExists("FormMain", "top"));
     }
@@ -953,9 +954,50 @@ TEST_F(MainFormFixture, OnlyAShownWindowKeepsItsPosition)
         form.move(300, 200);
         inside = form.geometry().topLeft();
     }
-    const platform::TIniFile ini((Base() + "lumo.ini").toStdString());
+    const platform::TIniFile ini((Base() + "lumo.ini").toStdString(), LumoIniMaxBytes);
     EXPECT_EQ(ini.ReadInteger("FormMain", "left", -1), inside.x());
     EXPECT_EQ(ini.ReadInteger("FormMain", "top", -1), inside.y());
+}
+
+// A lumo.ini of exactly the longest length Lumo reads (the shop's long
+// notes) gets no window place: the line would make it longer than Lumo
+// reads. The write is refused and said where a failed write is said, the
+// file stays as it was, and the next start still reads it.
+TEST_F(MainFormFixture, TheWindowsPlaceNeverMakesTheIniLongerThanLumoReads)
+{
+    QDir().mkpath(Base());
+    const std::string path = (Base() + "lumo.ini").toStdString();
+    WriteFile(path, "[Lumo]\nCfgFileName=lumo.cfg\nACE=0\n; Poznámky pokladne č. 2 – ďalšie: ");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(LumoIniMaxBytes)), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    testing::internal::CaptureStderr();
+    {
+        TMainForm form(Program());
+        EXPECT_FALSE(form.Ace());
+        form.TrayHostChanged(false);
+        form.move(300, 200);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string refused = "lumo: soubor " + path + " nelze zapsat: " + path +
+                                ": soubor by zápisem byl delší než jakýkoli soubor ini (";
+    const std::size_t at = said.find(refused);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(" bajtů, nejvýš 1048576); nezapíše se")) << line;
+    EXPECT_EQ(said.find(refused, at + 1), std::string::npos) << "said once: " << said;
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    testing::internal::CaptureStderr();
+    {
+        TMainForm form(Program());
+        EXPECT_FALSE(form.Ace()) << "read at the next start";
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("nečte se"), std::string::npos);
 }
 
 TEST_F(MainFormFixture, DamagedConfigurationIsReportedNamingTheKeptFile)

@@ -3,10 +3,14 @@
 #include "installer/CodePage.h"
 #include "installer/Installer.h"
 #include "installer/Registry.h"
+#include "installer/System.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace installer;
 using namespace installer::test;
@@ -240,6 +244,68 @@ TEST_F(StartUp, TheFailurePageSaysItsReasonOnTheErrorOutput)
     EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(err, "ravinst: Počas inštalácie sa vyskytli chyby. Ospravedlňujeme sa Vám za problémy. "
                    "Súbor ľščťž.dll sa nepodarilo nainštalovať.\n");
+}
+
+// A module's ini of a few MiB (its price list) is an ini like any other:
+// ReadIni finds a key at its very end, WriteIni changes that one value and
+// keeps every other byte. One past the installer's limit is no ini: ReadIni
+// gives the default and WriteIni FALSE however often the script asks, the
+// error output names the file and its size once, the file stays as it was,
+// and the script goes on to its end. No write makes an ini longer than that.
+TEST_F(StartUp, AModulesIniOfMiBIsReadAndWrittenAndOnePastTheLimitIsRefusedAndSaid)
+{
+    std::string prices = Utf8ToCp1250("; Cenník modulu – pokladňa č. 2\r\n[Ceny]\r\n");
+    for (int i = 0; prices.size() < 2 * 1024 * 1024; ++i)
+        prices += "polozka" + std::to_string(i) + "=" + Utf8ToCp1250("žltý kôň ") + std::to_string(i) + "\r\n";
+    const std::string tail = Utf8ToCp1250("[Modul]\r\nVerzia=7\r\nPoznámka=čerešňa\r\n");
+    WriteFileBytes(Path("cenník.ini"), prices + tail);
+    const std::string tooLong = Path("ďalší cenník.ini");
+    WriteFileBytes(tooLong, Utf8ToCp1250("[Modul]\r\nVerzia=7\r\n"));
+    ASSERT_EQ(::truncate(tooLong.c_str(), off_t(InstallerIniMaxBytes) + 1), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(tooLong.c_str(), &before), 0);
+    // Exactly as long as an ini may be: read, but no longer one line.
+    const std::string full = Path("plný cenník.ini");
+    WriteFileBytes(full, Utf8ToCp1250("[Modul]\r\nVerzia=7\r\n"));
+    ASSERT_EQ(::truncate(full.c_str(), off_t(InstallerIniMaxBytes)), 0);
+
+    const std::string script = Utf8ToCp1250(
+        "assert(ReadIni(\"cenník.ini\", \"modul\", \"POZNÁMKA\", \"nič\"), \"čerešňa\");\n"
+        "assert(WriteIni(\"cenník.ini\", \"Modul\", \"Verzia\", \"8 – ľúbivá\"), TRUE);\n"
+        "assert(ReadIni(\"cenník.ini\", \"Modul\", \"Verzia\"), \"8 – ľúbivá\");\n"
+        "i = 0;\n"
+        "while (i < 3) {\n"
+        "  assert(ReadIni(\"ďalší cenník.ini\", \"Modul\", \"Verzia\", \"žiadna\"), \"žiadna\");\n"
+        "  assert(WriteIni(\"ďalší cenník.ini\", \"Modul\", \"Verzia\", \"8\"), FALSE);\n"
+        "  i = i + 1;\n"
+        "}\n"
+        "assert(ReadIni(\"plný cenník.ini\", \"Modul\", \"Verzia\"), \"7\");\n"
+        "assert(WriteIni(\"plný cenník.ini\", \"Modul\", \"Verzia\", \"8 – nová\"), FALSE);\n"
+        "assert(WriteIni(\"plný cenník.ini\", \"Modul\", \"Verzia\", \"9 – nová\"), FALSE);\n"
+        "WriteIni(\"hotovo.ini\", \"Beh\", \"Koniec\", i);\n");
+    WriteFileBytes(Path("module.arc"), ArchiveBuilder().Add("setup.ini", script).EndHeader().Bytes());
+    testing::internal::CaptureStderr();
+    const int exitCode = Run({Path("module.arc")});
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(Messages(), Texts{});
+    struct stat after {};
+    EXPECT_TRUE(ReadFileBytes(Path("cenník.ini")) ==
+                prices + Utf8ToCp1250("[Modul]\r\nVerzia=8 – ľúbivá\r\nPoznámka=čerešňa\r\n"));
+    EXPECT_EQ(ReadFileBytes(Path("hotovo.ini")), "[Beh]\r\nKoniec=3\r\n") << "the script went on to its end";
+    const std::string folder = QDir::currentPath().toStdString() + "/";
+    EXPECT_EQ(err, "ravinst: " + folder + "ďalší cenník.ini: súbor je dlhší ako akýkoľvek súbor ini (16777217 "
+                   "bajtov, najviac 16777216); nečíta sa ani nezapisuje, ReadIni dá predvolenú hodnotu a WriteIni "
+                   "FALSE\nravinst: " + folder + "plný cenník.ini: zápisom by bol súbor dlhší ako akýkoľvek súbor "
+                   "ini (16777223 bajtov, najviac 16777216); nezapisuje sa, WriteIni dá FALSE\n");
+    EXPECT_EQ(::stat(full.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, off_t(InstallerIniMaxBytes));
+    ASSERT_EQ(::stat(tooLong.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 } // namespace

@@ -214,7 +214,7 @@ TEST_F(InFolder, IniReadingFollowsTheProfileRules)
     WriteFileBytes(Path("a.ini"),
                    "; comment\r\n[General]\r\nPath = C:\\App \r\nQuoted=\"  spaced  \"\r\nEmpty=\r\n"
                    "[ Other ]\r\nKey=second\r\n[general]\r\nLate=ignored\r\n");
-    const TIniFile ini(Path("a.ini"));
+    const TIniFile ini(Path("a.ini"), InstallerIniMaxBytes);
     EXPECT_EQ(ini.ReadString("General", "Path", "d"), "C:\\App");
     EXPECT_EQ(ini.ReadString("GENERAL", "path", "d"), "C:\\App");
     EXPECT_EQ(ini.ReadString("General", "Quoted", "d"), "  spaced  ");
@@ -222,20 +222,20 @@ TEST_F(InFolder, IniReadingFollowsTheProfileRules)
     EXPECT_EQ(ini.ReadString("Other", "Key", "d"), "second");
     EXPECT_EQ(ini.ReadString("General", "Missing", "def  "), "def");
     EXPECT_EQ(ini.ReadString("Nowhere", "Key", "d"), "d");
-    EXPECT_EQ(TIniFile(Path("none.ini")).ReadString("S", "K", "d"), "d");
+    EXPECT_EQ(TIniFile(Path("none.ini"), InstallerIniMaxBytes).ReadString("S", "K", "d"), "d");
     WriteFileBytes(Path("long.ini"), "[S]\nK=" + std::string(3000, 'v') + "\n");
-    EXPECT_EQ(TIniFile(Path("long.ini")).ReadString("S", "K", "").size(), 2047u);
+    EXPECT_EQ(TIniFile(Path("long.ini"), InstallerIniMaxBytes).ReadString("S", "K", "").size(), 2047u);
 }
 
 TEST_F(InFolder, IniWritingReplacesInPlaceAndAddsWhatIsMissing)
 {
-    const TIniFile ini(Path("w.ini"));
+    const TIniFile ini(Path("w.ini"), InstallerIniMaxBytes);
     EXPECT_TRUE(ini.WriteString("Setup", "Folder", "/opt/ostrelan"));
     EXPECT_TRUE(ini.WriteString("Setup", "Version", "8"));
     EXPECT_TRUE(ini.WriteString("setup", "FOLDER", "/opt/other"));
     EXPECT_TRUE(ini.WriteString("Next", "A", "1"));
     EXPECT_EQ(ReadFileBytes(Path("w.ini")), "[Setup]\r\nFOLDER=/opt/other\r\nVersion=8\r\n[Next]\r\nA=1\r\n");
-    EXPECT_FALSE(TIniFile(Path("no/dir/x.ini")).WriteString("S", "K", "V"));
+    EXPECT_FALSE(TIniFile(Path("no/dir/x.ini"), InstallerIniMaxBytes).WriteString("S", "K", "V"));
     EXPECT_EQ(ReadIniString(Path("w.ini"), "Next", "A", ""), "1");
     EXPECT_TRUE(WriteIniString(Path("w.ini"), "Setup", "Version", "9"));
     EXPECT_EQ(ReadIniString(Path("w.ini"), "Setup", "Version", ""), "9");

@@ -105,7 +105,7 @@ TEST(FloatToStrSep, NumberFormatGroupsWithTheUsersSeparator)
 class IniEnumTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    platform::TIniFile ini{dir.filePath("form.ini").toStdString()};
+    platform::TIniFile ini{dir.filePath("form.ini").toStdString(), LumoIniMaxBytes};
     const std::vector<std::string> names{"Ne", "Ano"};
     const std::vector<int> values{0, 1};
 };

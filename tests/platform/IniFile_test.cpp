@@ -25,6 +25,9 @@ using testfiles::WriteFile;
 
 namespace {
 
+// The longest file that is an ini of Lumo's.
+constexpr std::size_t Limit = 1024 * 1024;
+
 // "účty č.2" and "Pokladňa" as a Windows ini holds them.
 const std::string Ucty1250 = "\xFA\xE8ty \xE8.2";
 const std::string Pokladna1250 = "Poklad\xF2" "a";
@@ -77,7 +80,7 @@ TEST_P(IniRead, AValueIsItsLinesText)
     const std::string path = dir.filePath("lumo.ini").toStdString();
     if (!c.file.empty())
         WriteFile(path, c.file);
-    const TIniFile ini(path);
+    const TIniFile ini(path, Limit);
     EXPECT_EQ(ini.ReadText(c.section, c.key, "default"), c.text);
     EXPECT_EQ(ini.ValueExists(c.section, c.key), c.text != "default");
     if (!c.file.empty()) {
@@ -93,7 +96,7 @@ TEST(IniRead, BytesAsTheFileHoldsThemAndNumbers)
     QTemporaryDir dir;
     const std::string path = dir.filePath("lumo.ini").toStdString();
     WriteFile(path, "[Lumo]\nCfgFileName=conf/" + Ucty1250 + ".cfg\n[FormMain]\nleft=-30\ntop= 20 \nwidth=2x\n");
-    const TIniFile ini(path);
+    const TIniFile ini(path, Limit);
     EXPECT_EQ(ini.ReadString("Lumo", "CfgFileName", ""), "conf/" + Ucty1250 + ".cfg");
     EXPECT_EQ(ini.ReadInteger("FormMain", "left", 7), -30);
     EXPECT_EQ(ini.ReadInteger("FormMain", "top", 7), 20);
@@ -149,7 +152,7 @@ TEST_P(IniWrite, ReplacesOneLineAndKeepsEveryOther)
     const std::string path = dir.filePath("lumo.ini").toStdString();
     if (!c.before.empty())
         WriteFile(path, c.before);
-    const TIniFile ini(path);
+    const TIniFile ini(path, Limit);
     std::string error;
     EXPECT_TRUE(c.value ? ini.WriteString(c.section, c.key, c.value, &error) : ini.DeleteKey(c.section, c.key, &error))
         << error;
@@ -169,7 +172,7 @@ TEST(IniWrite, ANewFileTakesTheLineEndItIsGiven)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("lumo.ini").toStdString();
-    const TIniFile ini(path, "\n");
+    const TIniFile ini(path, Limit, "\n");
     ASSERT_TRUE(ini.WriteString("Lumo", "CfgFileName", "/var/lib/Lumo/lumo.cfg"));
     ASSERT_TRUE(ini.WriteInteger("FormMain", "left", -4));
     EXPECT_EQ(ReadFile(path), "[Lumo]\nCfgFileName=/var/lib/Lumo/lumo.cfg\n[FormMain]\nleft=-4\n");
@@ -184,7 +187,7 @@ TEST(IniWrite, AValueAsTheFileHoldsItWritesNothing)
     WriteFile(path, Shop);
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    const TIniFile ini(path);
+    const TIniFile ini(path, Limit);
     EXPECT_TRUE(ini.WriteString("FormMain", "left", "10"));
     EXPECT_TRUE(ini.WriteInteger("FormMain", "top", 20));
     EXPECT_TRUE(ini.DeleteKey("FormMain", "width"));
@@ -201,13 +204,14 @@ TEST(IniWrite, AFileThatCannotBeReplacedStaysAsItWas)
     QTemporaryDir dir;
     const std::string path = dir.filePath("lumo.ini").toStdString();
     std::string error;
-    EXPECT_FALSE(TIniFile(dir.filePath("chýba/lumo.ini").toStdString()).WriteString("Lumo", "ACE", "1", &error));
+    EXPECT_FALSE(
+        TIniFile(dir.filePath("chýba/lumo.ini").toStdString(), Limit).WriteString("Lumo", "ACE", "1", &error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     // A FIFO under the name is neither waited on nor replaced.
     const std::string fifo = dir.filePath("fifo.ini").toStdString();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(TIniFile(fifo).ReadString("Lumo", "ACE", "1"), "1");
-    EXPECT_FALSE(TIniFile(fifo).WriteString("Lumo", "ACE", "0", &error));
+    EXPECT_EQ(TIniFile(fifo, Limit).ReadString("Lumo", "ACE", "1"), "1");
+    EXPECT_FALSE(TIniFile(fifo, Limit).WriteString("Lumo", "ACE", "0", &error));
     EXPECT_NE(error.find("Invalid argument"), std::string::npos) << error;
     struct stat info {};
     ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
@@ -217,12 +221,12 @@ TEST(IniWrite, AFileThatCannotBeReplacedStaysAsItWas)
         GTEST_SKIP() << "root reads and writes whatever the modes say";
     WriteFile(path, Shop);
     ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
-    EXPECT_FALSE(TIniFile(path).WriteString("FormMain", "left", "30", &error));
+    EXPECT_FALSE(TIniFile(path, Limit).WriteString("FormMain", "left", "30", &error));
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     EXPECT_EQ(ReadFile(path), Shop);
     ASSERT_EQ(::chmod(dir.path().toStdString().c_str(), 0500), 0);
-    EXPECT_FALSE(TIniFile(path).WriteString("FormMain", "left", "30", &error));
+    EXPECT_FALSE(TIniFile(path, Limit).WriteString("FormMain", "left", "30", &error));
     EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     ASSERT_EQ(::chmod(dir.path().toStdString().c_str(), 0700), 0);
     EXPECT_EQ(ReadFile(path), Shop);
@@ -265,7 +269,7 @@ TEST_P(IniLink, TheUsersLinkStaysAndTheFileItLeadsToIsWritten)
     for (const auto& [link, target] : c.links)
         fs::create_symlink(testfiles::InDir(target, root), root + "/" + link);
     const std::string name = root + "/till/lumo.ini";
-    const TIniFile ini(name, "\n", c.rule);
+    const TIniFile ini(name, Limit, "\n", c.rule);
     EXPECT_EQ(ini.ReadText("Lumo", "CfgFileName", ""), "conf/lumo2, sklad.cfg");
     std::string error;
     ASSERT_TRUE(ini.WriteInteger("FormMain", "left", 120, &error)) << error;
@@ -299,11 +303,14 @@ TEST(IniLink, ALinkThatLeadsToNoFileIsNeitherFollowedNorReplaced)
         fs::create_symlink(target, name);
         if (target.ends_with("priečinok"))
             fs::create_directory(target);
-        const TIniFile ini(name, "\n", TIniLink::Follow);
+        const TIniFile ini(name, Limit, "\n", TIniLink::Follow);
         EXPECT_EQ(ini.ReadInteger("FormMain", "left", 7), 7);
+        // Said as the file not read, in the words a refused write uses.
+        const std::string why = ini.ReadFailure();
+        EXPECT_EQ(why.rfind(name + ": symbolický odkaz na " + target, 0), 0u) << why;
         std::string error;
         EXPECT_FALSE(ini.WriteInteger("FormMain", "left", 120, &error));
-        EXPECT_EQ(error.rfind(name + ": symbolický odkaz na " + target, 0), 0u) << error;
+        EXPECT_EQ(error, why);
         EXPECT_TRUE(fs::is_symlink(name));
         EXPECT_EQ(fs::read_symlink(name), target);
         EXPECT_FALSE(fs::is_regular_file(target));
@@ -314,44 +321,127 @@ TEST(IniLink, ALinkThatLeadsToNoFileIsNeitherFollowedNorReplaced)
         EXPECT_TRUE(entry.path().filename() == "lumo.ini" || entry.path().filename() == "priečinok") << entry.path();
 }
 
-// A file longer than any ini is not read: every value is its default, said
-// with the file's size; no write replaces it, and it is never read whole
-// (a sparse file of several GiB takes no memory or time here). One of
-// exactly the longest length is an ini.
-TEST(IniRead, AFileLongerThanAnyIniIsNotRead)
+// Each owner names the longest file that is its ini: Lumo's files are
+// short, a module's ini for the installer may run to MiB. A longer one is
+// not read: every value is its default, said with the file's size; no write
+// replaces it, and it is never read whole (a sparse file of 6 GiB takes no
+// memory or time here).
+struct SizeCase {
+    const char* name;
+    std::size_t limit;
+    std::uint64_t bytes;
+    bool read;
+};
+
+constexpr std::size_t InstallersLimit = 16 * 1024 * 1024;
+
+const SizeCase SizeCases[] = {
+    {"LumosAtItsLimit", Limit, Limit, true},
+    {"LumosOneByteOver", Limit, Limit + 1, false},
+    {"LumosOf2MiB", Limit, 2 * Limit, false},
+    {"InstallersOf2MiB", InstallersLimit, 2 * Limit, true},
+    {"InstallersAtItsLimit", InstallersLimit, InstallersLimit, true},
+    {"InstallersOneByteOver", InstallersLimit, InstallersLimit + 1, false},
+    {"InstallersSparse6GiB", InstallersLimit, 6ull << 30, false},
+};
+
+struct FileStamp {
+    ino_t inode;
+    off_t size;
+    timespec modified;
+};
+
+FileStamp Stamp(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return {info.st_ino, info.st_size, info.st_mtim};
+}
+
+void ExpectUntouched(const std::string& path, const FileStamp& before)
+{
+    const FileStamp after = Stamp(path);
+    EXPECT_EQ(after.inode, before.inode);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
+    EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+}
+
+class IniSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(IniSize, AFileLongerThanItsOwnersLimitIsNotRead)
+{
+    const SizeCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("pokladňa č.2.ini").toStdString();
+    WriteFile(path, "[Lumo]\nACE=0\nCfgFileName=conf/účty č.2.cfg\n");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.bytes)), 0);
+    const FileStamp before = Stamp(path);
+    const TIniFile ini(path, c.limit, "\n", TIniLink::Follow);
+    EXPECT_EQ(ini.ReadText("Lumo", "CfgFileName", "výchozí"), c.read ? "conf/účty č.2.cfg" : "výchozí");
+    EXPECT_EQ(ini.ReadInteger("Lumo", "ACE", 1), c.read ? 0 : 1);
+    const std::string why = path + ": soubor je delší než jakýkoli soubor ini (" + std::to_string(c.bytes) +
+                            " bajtů, nejvýš " + std::to_string(c.limit) + "); nečte se";
+    EXPECT_EQ(ini.ReadFailure(), c.read ? std::string() : why);
+    platform::TIniRefusal refusal;
+    ini.ReadString("Lumo", "ACE", "1", &refusal);
+    EXPECT_EQ(refusal.error, c.read ? 0 : EFBIG);
+    EXPECT_EQ(refusal.length, c.read ? 0 : c.bytes);
+    // A change of the same length is written wherever the file is read.
+    std::string error;
+    EXPECT_EQ(ini.WriteInteger("Lumo", "ACE", 1, &error), c.read) << error;
+    if (c.read) {
+        EXPECT_EQ(Stamp(path).size, before.size);
+        EXPECT_EQ(ini.ReadInteger("Lumo", "ACE", 0), 1);
+        return;
+    }
+    EXPECT_EQ(error, why);
+    ExpectUntouched(path, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ini, IniSize, testing::ValuesIn(SizeCases),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+TEST(IniSize, AMissingFileIsNoFailure)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(TIniFile(dir.filePath("chýba.ini").toStdString(), Limit).ReadFailure(), "");
+}
+
+// No write makes a file longer than its owner reads: one that would is
+// refused, said with the length it would have had and the limit, and the
+// file stays as it was. A write that ends exactly at the limit is made.
+TEST(IniSize, AWriteThatWouldPassTheLimitIsRefusedAndTheFileUntouched)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("lumo.ini").toStdString();
-    const std::string head = "[Lumo]\nACE=0\nCfgFileName=conf/účty č.2.cfg\n";
-    struct Size {
-        std::uint64_t bytes;
-        bool read;
-    };
-    for (const Size size : {Size{platform::IniMaxBytes, true}, Size{platform::IniMaxBytes + 1, false},
-                            Size{6ull << 30, false}}) {
-        SCOPED_TRACE(size.bytes);
-        WriteFile(path, head);
-        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size.bytes)), 0);
-        struct stat before {};
-        ASSERT_EQ(::stat(path.c_str(), &before), 0);
-        const TIniFile ini(path, "\n", TIniLink::Follow);
-        EXPECT_EQ(ini.ReadText("Lumo", "CfgFileName", "výchozí"), size.read ? "conf/účty č.2.cfg" : "výchozí");
-        EXPECT_EQ(ini.ReadInteger("Lumo", "ACE", 1), size.read ? 0 : 1);
-        const std::string why = path + ": soubor je delší než jakýkoli soubor ini (" + std::to_string(size.bytes) +
-                                " bajtů, nejvýš 1048576); nečte se";
-        EXPECT_EQ(ini.ReadFailure(), size.read ? std::string() : why);
+    const TIniFile ini(path, Limit, "\n", TIniLink::Follow);
+    const std::string added = "\nČíslo=ž";  // the last line's end and the new line: 11 bytes
+    for (const std::uint64_t bytes : {Limit - added.size(), Limit - added.size() + 1}) {
+        SCOPED_TRACE(bytes);
+        WriteFile(path, "; Pokladňa č. 2\n[Lumo]\nACE=0\n");
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes)), 0);
+        const FileStamp before = Stamp(path);
         std::string error;
-        EXPECT_EQ(ini.WriteInteger("FormMain", "left", 5, &error), size.read) << error;
-        if (size.read)
+        platform::TIniRefusal refusal;
+        const bool written = ini.WriteString("Lumo", "Číslo", "ž", &error, &refusal);
+        if (bytes + added.size() == Limit) {
+            EXPECT_TRUE(written) << error;
+            EXPECT_EQ(Stamp(path).size, static_cast<off_t>(Limit));
+            EXPECT_EQ(ini.ReadText("Lumo", "Číslo", ""), "ž");
             continue;
-        EXPECT_EQ(error, why);
-        struct stat after {};
-        ASSERT_EQ(::stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_size, before.st_size);
-        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, path + ": soubor by zápisem byl delší než jakýkoli soubor ini (1048577 bajtů, nejvýš "
+                                "1048576); nezapíše se");
+        EXPECT_EQ(refusal.error, EFBIG);
+        EXPECT_EQ(refusal.length, Limit + 1);
+        EXPECT_TRUE(refusal.byWrite);
+        ExpectUntouched(path, before);
+        EXPECT_EQ(ini.ReadFailure(), "") << "it is still read";
+        EXPECT_EQ(ini.ReadInteger("Lumo", "ACE", 1), 0);
     }
-    EXPECT_EQ(TIniFile(dir.filePath("chýba.ini").toStdString()).ReadFailure(), "") << "a missing file is no failure";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "nothing is left beside it";
 }
 
 }  // namespace

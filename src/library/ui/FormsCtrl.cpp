@@ -40,7 +40,7 @@ bool FormCfgOpen(TFormCfgStore& store)
     // folder may not have Lumo's folder yet.
     QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
     // The user's link (a dotfile tool's) stays one: the file it leads to is written.
-    store = std::make_unique<platform::TIniFile>(path, "\n", platform::TIniLink::Follow);
+    store = std::make_unique<platform::TIniFile>(path, LumoIniMaxBytes, "\n", platform::TIniLink::Follow);
     // A file that is there but not read gives every place its default.
     if (const std::string why = store->ReadFailure(); !why.empty())
         std::cerr << "lumo: " << why << "; okna se otevřou na výchozích místech.\n";

@@ -13,6 +13,7 @@
 #include "engine/LumoMachine.h"
 #include "app/dialogs/FormCfg.h"
 #include "platform/IniFile.h"
+#include "library/Fce32.h"
 #include "library/POSAGlProcs.h"
 #include "platform/XmlDom.h"
 
@@ -31,7 +32,9 @@
 #include <QCheckBox>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -1407,7 +1410,7 @@ TEST_P(NamedCfgOfLumoIni, ItsRegisterPrintsOnceAndTheIniStaysAsWritten)
         form.Stop();
         notice = form.CfgNotice();
     }
-    const platform::TIniFile kept(base + "lumo.ini");
+    const platform::TIniFile kept(base + "lumo.ini", LumoIniMaxBytes);
     EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"),
               ini.substr(0, ini.find("top=200")) + "top=" + std::to_string(kept.ReadInteger("FormMain", "top", -1)) +
                   "\r\nleft=" + std::to_string(kept.ReadInteger("FormMain", "left", -1)) + "\r\n")
@@ -1506,7 +1509,7 @@ TEST_P(UsersLinks, StayLinksAndTheFilesTheyLeadToTakeEveryChange)
         EXPECT_EQ(fs::read_symlink(base + file), leadsTo) << file;
     }
     // lumo.ini: the window's place in place, the dialog's added, every other byte as it was.
-    const platform::TIniFile kept(shared + "lumo.ini");
+    const platform::TIniFile kept(shared + "lumo.ini", LumoIniMaxBytes);
     const auto value = [&](const char* section, const char* key) {
         return std::to_string(kept.ReadInteger(section, key, -1));
     };
@@ -1653,13 +1656,14 @@ TEST_F(ResendFixture, TillsSharingTheirFilesKeepTheirOwnFoldersAndEachOthersChan
 
 // A link that leads nowhere (the shared folder's disk is not there) is
 // neither followed nor replaced, and Lumo names it: lumo.ini's gives the
-// defaults, and the sale prints once on the base folder's configuration;
-// lumo.cfg's gives the empty configuration, and nothing prints. Nothing is
-// made where either leads.
+// defaults (said once, at the start), and the sale prints once on the base
+// folder's configuration; lumo.cfg's gives the empty configuration, and
+// nothing prints. Nothing is made where either leads.
 struct DanglingCase {
     const char* name;
     const char* file;  // the link
     bool printed;
+    bool startLine;  // said once, at the start, as a file that is not read
 };
 
 class DanglingLink : public ResendFixture, public testing::WithParamInterface<DanglingCase> {};
@@ -1678,16 +1682,26 @@ TEST_P(DanglingLink, IsNeitherFollowedNorReplacedAndIsNamed)
     EXPECT_NE(answer.find("<response "), std::string::npos) << answer << errors;
     EXPECT_EQ(answer.find("code=\"2001\"") != std::string::npos, c.printed) << answer;
     EXPECT_EQ(Sent("BEGINRECEIPT"), c.printed ? 1 : 0);
-    EXPECT_NE(errors.find(base + c.file + ": symbolický odkaz na " + gone + " nevede k žádnému souboru"),
-              std::string::npos)
-        << errors;
+    const std::string named = base + c.file + ": symbolický odkaz na " + gone + " nevede k žádnému souboru";
+    const std::size_t at = errors.find(named);
+    EXPECT_NE(at, std::string::npos) << errors;
+    if (c.startLine) {
+        // Said at the start as an ini that is not read, once a run: no
+        // write of it is tried at the end.
+        EXPECT_NE(errors.find("lumo: " + named + " (" + std::strerror(ENOENT) +
+                              "); Lumo použije výchozí nastavení.\n"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(errors.find(named, at + 1), std::string::npos) << "once a run: " << errors;
+        EXPECT_EQ(errors.find("nelze zapsat"), std::string::npos) << errors;
+    }
     EXPECT_EQ(fs::read_symlink(base + c.file), gone);
     EXPECT_FALSE(fs::exists(dir.path().toStdString() + "/odpojený disk"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EuroEk, DanglingLink,
-                         testing::Values(DanglingCase{"LumoIni", "lumo.ini", true},
-                                         DanglingCase{"LumoCfg", "lumo.cfg", false}),
+                         testing::Values(DanglingCase{"LumoIni", "lumo.ini", true, true},
+                                         DanglingCase{"LumoCfg", "lumo.cfg", false, false}),
                          [](const testing::TestParamInfo<DanglingCase>& info) { return std::string(info.param.name); });
 
 // A lumo.ini of several GiB (a sparse file beginning "[Lumo]") is no ini:

@@ -15,6 +15,7 @@
 #include "framework/ui/DialogTestFamily.h"
 #include "framework/ui/FormBase.h"
 #include "framework/ui/LumoNumEdit.h"
+#include "library/Fce32.h"
 #include "library/ui/GMessDlg.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -52,7 +53,7 @@ TEST(WindowPositionTest, IsKeptInTheSectionOfTheComponentNameAndRestored)
     const std::string shop = "; Pokladňa č. 2\r\n[Lumo]\r\nCfgFileName=C:\\ProgramData\\Lumo\\lumo.cfg\r\n"
                              "ACE=1\r\n\r\n[CfgForm]\r\ntop=5\r\nleft=7\r\n";
     testfiles::WriteFile(path, shop);
-    platform::TIniFile ini(path, "\n");
+    platform::TIniFile ini(path, LumoIniMaxBytes, "\n");
     {
         TBaseForm form("CfgForm");
         form.Init(&ini, false, nullptr);

@@ -1,3 +1,4 @@
+#include "library/Fce32.h"
 #include "library/ui/CSVFormatCtrl.h"
 #include "library/ui/ExceptionCtrl.h"
 #include "library/ui/FormsCtrl.h"
@@ -305,7 +306,7 @@ TEST_F(PlacementTest, WriteAndReadBack)
 TEST_F(PlacementTest, OldSizeKeysAreReadAndDroppedOnWrite)
 {
     {
-        const platform::TIniFile raw(dir_.filePath("FrmCFG.ini").toStdString());
+        const platform::TIniFile raw(dir_.filePath("FrmCFG.ini").toStdString(), LumoIniMaxBytes);
         ASSERT_TRUE(raw.WriteInteger("Dlg", "Left", 5));
         ASSERT_TRUE(raw.WriteInteger("Dlg", "Top", 6));
         ASSERT_TRUE(raw.WriteInteger("Dlg", "Width", 400));
