@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage1250.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/Utf8Text.h"
 
@@ -95,41 +96,10 @@ std::string Unquote(std::string value)
 // FIFO or a device under the name is never waited on.
 int LoadBytes(const std::string& fileName, std::string& bytes, std::uint64_t* size = nullptr)
 {
-    bytes.clear();
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat info {};
-    int failure = 0;
-    if (::fstat(fd, &info) != 0)
-        failure = errno;
-    else if (!S_ISREG(info.st_mode))
-        failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    else if (static_cast<std::uint64_t>(info.st_size) > IniMaxBytes)
-        failure = EFBIG;
+    const TRegularFileRead read = ReadRegularFile(fileName, &bytes, IniMaxBytes);
     if (size)
-        *size = static_cast<std::uint64_t>(info.st_size);
-    char buffer[8192];
-    while (!failure) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            failure = errno;
-        if (got <= 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        // Grown since it was looked at.
-        if (bytes.size() > IniMaxBytes) {
-            failure = EFBIG;
-            if (size)
-                *size = bytes.size();
-        }
-    }
-    ::close(fd);
-    if (failure)
-        bytes.clear();
-    return failure;
+        *size = read.size;
+    return read.failure;
 }
 
 // Why the file is not read, the file named.
