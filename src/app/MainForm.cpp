@@ -76,10 +76,13 @@ bool SamePath(const std::string& a, const std::string& b)
 }
 
 // A configuration whose file went while it was being replaced is loaded
-// from its backup: it is there.
+// from its backup: it is there. Anything under the name is there too (the
+// shop's link, also one that leads nowhere, a FIFO): the loading says what
+// it is, and no backup takes its place.
 bool CfgFileThere(const std::string& path)
 {
-    return QFileInfo::exists(Q(path)) || QFileInfo::exists(Q(path + ".bak"));
+    struct stat entry {};
+    return ::lstat(path.c_str(), &entry) == 0 || QFileInfo::exists(Q(path + ".bak"));
 }
 
 // Why Lumo cannot work in a base folder ("<folder>: <reason>"), or "" when

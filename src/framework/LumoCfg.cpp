@@ -7,14 +7,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <climits>
 #include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/LumoAppServices.h"
 #include "platform/DateTime.h"
 #include "framework/LumoFactories.h"
 #include "platform/Guid.h"
+#include "platform/RegularFile.h"
 #include "platform/SpecialFolders.h"
 #include "framework/LumoKeptHwInstance.h"
 #include "library/POSAGlProcs.h"
@@ -138,13 +141,79 @@ std::string WhyNoConfiguration(const XmlDocument& document)
 
 bool IsConfiguration(const XmlDocument& document) { return WhyNoConfiguration(document).empty(); }
 
+// What the shop reads when the configuration file was not read: nothing
+// prints, and why.
+constexpr const char* EmptyCfgText =
+    "Lumo pracuje s prázdnou konfigurací bez volajících a bez zařízení a nic nevytiskne.";
+
+// Reads a file of the configuration (the file, its backup) only when it is
+// a regular file no longer than any configuration, never waiting on it.
+bool LoadRegular(const std::string& fileName, XmlDocument& document, std::string* error = nullptr)
+{
+    std::string bytes;
+    const platform::TRegularFileRead read = platform::ReadRegularFile(fileName, &bytes, LumoCfgMaxBytes);
+    if (read.failure) {
+        document = XmlDocument();
+        if (error)
+            *error = std::strerror(read.failure);
+        return false;
+    }
+    return document.loadFromBytes(bytes, error);
+}
+
+// Where the shop's link under the name says it leads, as written; empty
+// when the name is no link.
+std::string LinkTarget(const std::string& fileName)
+{
+    struct stat entry {};
+    if (::lstat(fileName.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+        return {};
+    char said[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink(fileName.c_str(), said, PATH_MAX);
+    return length > 0 ? std::string(said, static_cast<std::size_t>(length)) : std::string("?");
+}
+
+// Why what lies under the name is not read as the configuration, the file
+// named: no regular file (also behind the shop's link), a link that leads
+// nowhere, a file longer than any configuration. Empty when it was read,
+// when nothing is there, and for any other failure to read it, which counts
+// as a damaged file.
+std::string WhyUnread(const std::string& fileName, const platform::TRegularFileRead& read)
+{
+    const std::string leadsTo = LinkTarget(fileName);
+    switch (read.failure) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: {
+        if (leadsTo.empty())
+            return {};
+        std::string name, why;
+        if (!platform::UserFileWriteName(fileName, name, &why))
+            return why;
+        return fileName + ": symbolický odkaz na " + leadsTo + " nevede k žádnému souboru (" +
+               std::strerror(read.failure) + ")";
+    }
+    case EISDIR:
+    case EINVAL:
+        if (read.mode == 0 || S_ISREG(read.mode))
+            return {};
+        return fileName + (leadsTo.empty() ? std::string() : " (symbolický odkaz na " + leadsTo + ")") +
+               " není obyčejný soubor (" + platform::FileKindText(read.mode) + ")";
+    case EFBIG:
+        return fileName + " je delší než jakýkoli soubor konfigurace (" + std::to_string(read.size) +
+               " bajtů, nejvýš " + std::to_string(LumoCfgMaxBytes) + "); nečte se";
+    default:
+        return {};
+    }
+}
+
 // A file that holds what Lumo always writes (the machine's version). Only
 // such a file becomes the backup: a minimal file written by hand loads, but
 // never takes the place of a fuller backup.
 bool IsWrittenByLumo(const std::string& fileName)
 {
     XmlDocument document;
-    if (!document.loadFromFile(fileName) || !IsConfiguration(document))
+    if (!LoadRegular(fileName, document) || !IsConfiguration(document))
         return false;
     const XmlNode version = document.root().firstChild("cfg").firstChild("machine").firstChild("version");
     return version && !version.namespaced();
@@ -194,8 +263,7 @@ bool KeepAside(const std::string& fileName, const std::string& aside, std::strin
 // The backup when it can be read as a configuration.
 bool LoadBackup(const std::string& backup, XmlDocument& document)
 {
-    std::error_code ec;
-    return fs::exists(backup, ec) && document.loadFromFile(backup) && IsConfiguration(document);
+    return LoadRegular(backup, document) && IsConfiguration(document);
 }
 
 }  // namespace
@@ -278,6 +346,8 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     loadNotice_.clear();
     saveNotice_.clear();
     fileReplaced_ = false;
+    unreadFile_.clear();
+    unreadWhy_.clear();
     setAside_.clear();
     keptFolders_.clear();
     // A relative folder name lies under the base folder; without one given,
@@ -303,9 +373,25 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
         XmlDocument document;
         std::error_code ec;
         const std::string backup = fileName + ".bak";
-        if (fs::exists(fileName, ec)) {
+        std::string bytes;
+        const platform::TRegularFileRead read = platform::ReadRegularFile(fileName, &bytes, LumoCfgMaxBytes);
+        const std::string unread = read.failure ? WhyUnread(fileName, read) : std::string();
+        if (!unread.empty()) {
+            // Not a configuration, but the shop's all the same (a FIFO
+            // another program feeds, a folder, its link to a disk that is
+            // not there): nothing is read, set aside or written, and no
+            // backup takes its place. Said at every start until mended.
+            unreadFile_ = fileName;
+            unreadWhy_ = unread;
+            const bool dangling = read.failure == ENOENT || read.failure == ENOTDIR || read.failure == ELOOP;
+            loadNotice_ = "Soubor konfigurace " + unread + "; " + EmptyCfgText +
+                          (dangling ? " Zpřístupněte soubor, kam odkaz vede, a Lumo spusťte znovu."
+                                    : " Dejte na jeho místo soubor konfigurace a Lumo spusťte znovu.");
+        } else if (read.failure != ENOENT && read.failure != ENOTDIR) {
             std::string parseError;
-            if (document.loadFromFile(fileName, &parseError))
+            if (read.failure)
+                parseError = std::strerror(read.failure);
+            else if (document.loadFromBytes(bytes, &parseError))
                 // Well-formed, but no configuration: nothing in it may take
                 // the place of the shop's callers and devices.
                 parseError = WhyNoConfiguration(document);
@@ -362,7 +448,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
 
     // Never for a folder name alone: a folder that took its default is
     // said at every start, and the file stays as the shop wrote it.
-    if ((settled || writtenAnew) && (writeMissingFile_ || !missing)) {
+    if ((settled || writtenAnew) && (writeMissingFile_ || !missing) && unreadFile_.empty()) {
         // The file it replaces is kept (as the backup when Lumo wrote it, a
         // file set aside under that name, any other under a name of its
         // own). Without room for that copy the file is not rewritten either:
@@ -402,8 +488,15 @@ bool TLumoCfg::ReadAgain(const std::string& fileName, std::string& error)
 {
     error.clear();
     XmlDocument document;
-    std::string why;
-    if (!document.loadFromFile(fileName, &why) || !(why = WhyNoConfiguration(document)).empty()) {
+    std::string bytes, why;
+    const platform::TRegularFileRead read = platform::ReadRegularFile(fileName, &bytes, LumoCfgMaxBytes);
+    if (read.failure) {
+        why = WhyUnread(fileName, read);
+        error = "Soubor konfigurace " + (why.empty() ? fileName + " nelze znovu přečíst: " + std::strerror(read.failure)
+                                                     : why);
+        return false;
+    }
+    if (!document.loadFromBytes(bytes, &why) || !(why = WhyNoConfiguration(document)).empty()) {
         error = "Soubor konfigurace " + fileName + " nelze znovu přečíst: " + why;
         return false;
     }
@@ -439,6 +532,9 @@ bool TLumoCfg::ReadAgain(const std::string& fileName, std::string& error)
     start(*this);
     bool settled = false;
     TakeDocument(document, settled, error);
+    // Read as a configuration now: a change may be written to it again.
+    unreadFile_.clear();
+    unreadWhy_.clear();
     loadNotice_ = notice;
     foldersForNextStart_.clear();
     TLumoMachineCfg& m = *machine_;
@@ -679,6 +775,18 @@ bool TLumoCfg::KeepReplaced(const std::string& fileName, std::string& error)
 bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
 {
     saveNotice_.clear();
+    // Whatever lies there now, the empty configuration in hand must not
+    // take the place of the one the shop has behind that name.
+    std::string unread = fileName == unreadFile_ ? unreadWhy_ : std::string();
+    if (unread.empty()) {
+        const platform::TRegularFileRead there = platform::ReadRegularFile(fileName, nullptr, LumoCfgMaxBytes);
+        if (there.failure == EISDIR || there.failure == EINVAL)
+            unread = WhyUnread(fileName, there);
+    }
+    if (!unread.empty()) {
+        error = "Soubor konfigurace " + unread + "; Lumo ho nepřepíše a změny konfigurace platí jen do konce tohoto běhu.";
+        return false;
+    }
     const XmlDocument document = BuildDocument();
     std::string keepError;
     if (!KeepReplaced(fileName, keepError)) {

@@ -3,6 +3,7 @@
 // callers, hardware instances and one model driver per supported type. The
 // engine, the convertor and every model driver find the caller of a request,
 // its hardware instance and that instance's driver through its lookups.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,10 @@ namespace platform {
 class XmlDocument;
 class XmlNode;
 }  // namespace platform
+
+// More than any configuration holds (a few hundred devices and callers
+// take well under a megabyte): a longer file is none, and is not read.
+inline constexpr std::uint64_t LumoCfgMaxBytes = std::uint64_t(16) << 20;
 
 class TLumoCfg {
 public:
@@ -64,6 +69,12 @@ public:
     // (see LoadNotice). False, with the file, the element and the value,
     // when a value cannot be converted; a file that cannot be written back
     // (a full disk) stays as it was and LoadNotice says why.
+    // Only a regular file is read (also behind the shop's link), and never
+    // waited on: a FIFO, a device or a folder under the name, a link that
+    // leads nowhere, or a file longer than LumoCfgMaxBytes gives the empty
+    // configuration, said in LoadNotice at every start; that file is neither
+    // set aside nor replaced, no backup takes its place, and SaveToFile
+    // refuses to write it (see FileUnread).
     bool LoadFromFile(const std::string& fileName, std::string& error);
     // Reads the file again as it is now (a hand edit, another till's save
     // since this run began), and never writes it. The run's folders stay as
@@ -86,6 +97,8 @@ public:
     // (SaveNotice names that copy). When the copy cannot be made, the file
     // is not replaced. The autostart entry is not touched: the configuration
     // dialog applies launchOnStartUp when the shop changes it there.
+    // Refused, and said, for the file the last load did not read and for a
+    // name that is no regular file: what is there stays the shop's.
     bool SaveToFile(const std::string& fileName, std::string& error);
     // What the last load did to the file that the administrator should know
     // (a damaged file set aside, a Windows folder left unused, the original
@@ -97,6 +110,10 @@ public:
     // or missing beside its backup): what was loaded came from the backup
     // or the defaults.
     bool FileReplaced() const { return fileReplaced_; }
+    // The last load found something under the name it did not read (no
+    // regular file, a link leading nowhere, too long): the configuration
+    // is the empty one.
+    bool FileUnread() const { return !unreadFile_.empty(); }
 
     TLumoCaller* FindCaller(const std::string& callerId, bool activeOnly) const;
     TLumoHwInstance* FindHwInstanceOfCaller(const std::string& callerId, bool activeOnly) const;
@@ -140,6 +157,9 @@ private:
     std::string loadNotice_;
     std::string saveNotice_;
     bool fileReplaced_ = false;
+    // The file the last load did not read, and why ("<name> není obyčejný soubor (…)").
+    std::string unreadFile_;
+    std::string unreadWhy_;
     // The damaged file the last load set aside ("<name>.bad-<stamp>"): no second copy of it.
     std::string setAside_;
     // Folder elements as read (whole, relative, Windows or empty), with their

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage1250.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/Utf8Text.h"
 
@@ -95,40 +96,9 @@ std::string Unquote(std::string value)
 // FIFO or a device under the name is never waited on.
 int LoadBytes(const std::string& fileName, std::size_t maxBytes, std::string& bytes, std::uint64_t& size)
 {
-    bytes.clear();
-    size = 0;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat info {};
-    int failure = 0;
-    if (::fstat(fd, &info) != 0)
-        failure = errno;
-    else if (!S_ISREG(info.st_mode))
-        failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    else if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
-        failure = EFBIG;
-    size = static_cast<std::uint64_t>(info.st_size);
-    char buffer[65536];
-    while (!failure) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            failure = errno;
-        if (got <= 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        // Grown since it was looked at.
-        if (bytes.size() > maxBytes) {
-            failure = EFBIG;
-            size = bytes.size();
-        }
-    }
-    ::close(fd);
-    if (failure)
-        bytes.clear();
-    return failure;
+    const TRegularFileRead read = ReadRegularFile(fileName, &bytes, maxBytes);
+    size = read.size;
+    return read.failure;
 }
 
 std::string LengthAndLimit(std::uint64_t length, std::size_t maxBytes)

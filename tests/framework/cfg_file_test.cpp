@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1075,6 +1076,123 @@ TEST_F(CfgFileTest, ADamagedFileBehindALinkIsSetAsideAndTheLinkStays)
     ASSERT_NE(aside, names.end());
     EXPECT_FALSE(fs::is_symlink(folder_.file(*aside)));
     EXPECT_EQ(TestFolder::Read(folder_.file(*aside)), "<lumo><cfg><machine><id>{X}</id>");
+}
+
+// lumo.cfg that is no file to read: a FIFO nobody writes, a device, a
+// folder, each under the name or behind the shop's link, or the shop's link
+// to a disk that is not there. The load never waits, gives the empty
+// configuration and names the file at every start; the backup beside it is
+// never taken, nothing is set aside, made or replaced, the link stays, and
+// the configuration dialog's save is refused.
+struct UnreadCfgCase {
+    const char* name;
+    enum Target { Fifo, Device, Folder, Gone } target;
+    bool link;         // lumo.cfg is the shop's link to it
+    const char* kind;  // what it is said to be; nullptr: the link leads nowhere
+};
+
+const UnreadCfgCase UnreadCfgs[] = {
+    {"Fifo", UnreadCfgCase::Fifo, false, "pojmenovaná roura"},
+    {"LinkToFifo", UnreadCfgCase::Fifo, true, "pojmenovaná roura"},
+    {"LinkToDevZero", UnreadCfgCase::Device, true, "zařízení"},
+    {"Folder", UnreadCfgCase::Folder, false, "složka"},
+    {"LinkToFolder", UnreadCfgCase::Folder, true, "složka"},
+    {"DanglingLinkBesideItsBackup", UnreadCfgCase::Gone, true, nullptr},
+};
+
+class UnreadCfgTest : public CfgFileTest, public ::testing::WithParamInterface<UnreadCfgCase> {};
+
+TEST_P(UnreadCfgTest, IsNeitherWaitedOnNorReplacedNorTakenFromTheBackup)
+{
+    const UnreadCfgCase& c = GetParam();
+    const std::string shared = folder_.sub("zdieľané pokladne č. 2");
+    const std::string made = c.link ? shared + "lumo ž.cfg" : path_;
+    switch (c.target) {
+    case UnreadCfgCase::Fifo:
+        ASSERT_EQ(::mkfifo(made.c_str(), 0600), 0);
+        break;
+    case UnreadCfgCase::Folder:
+        fs::create_directory(made);
+        break;
+    case UnreadCfgCase::Device:
+    case UnreadCfgCase::Gone:
+        break;
+    }
+    const std::string target = c.target == UnreadCfgCase::Device ? "/dev/zero"
+                               : c.target == UnreadCfgCase::Gone ? folder_.path() + "/odpojený disk/lumo.cfg"
+                                                                 : made;
+    if (c.link)
+        fs::create_symlink(target, path_);
+    const std::string shop =
+        Doc("3.0.0.0", "<id>{POKLADŇA-č-2}</id>",
+            "<hwInstances><instance active=\"1\" id=\"FM1\" hwId=\"FT4000\"/></hwInstances>"
+            "<callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>FM1</hwInstance></caller></callers>");
+    TestFolder::Write(path_ + ".bak", platform::Utf8ToCp1250(shop));
+    const auto names = TestFolder::List(folder_.path());
+    const auto sharedNames = TestFolder::List(shared);
+    const std::string said =
+        "Soubor konfigurace " + path_ +
+        (!c.kind ? ": symbolický odkaz na " + target + " nevede k žádnému souboru"
+                 : (c.link ? " (symbolický odkaz na " + target + ")" : std::string()) + " není obyčejný soubor (" +
+                       c.kind + ")");
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        auto cfg = NewCfg();
+        std::string error;
+        ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+        EXPECT_EQ(cfg->callers().Count(), 0);
+        EXPECT_EQ(cfg->hwInstances().Count(), 0);
+        EXPECT_NE(cfg->machine().id(), "{POKLADŇA-č-2}");
+        EXPECT_TRUE(cfg->FileUnread());
+        EXPECT_FALSE(cfg->FileReplaced());
+        const std::string& notice = cfg->LoadNotice();
+        EXPECT_EQ(notice.rfind(said, 0), 0u) << notice;
+        EXPECT_NE(notice.find("; Lumo pracuje s prázdnou konfigurací bez volajících a bez zařízení a nic "
+                              "nevytiskne."),
+                  std::string::npos)
+            << notice;
+        // The configuration dialog's save.
+        EXPECT_FALSE(cfg->SaveToFile(path_, error));
+        EXPECT_EQ(error.rfind(said, 0), 0u) << error;
+        EXPECT_NE(error.find("Lumo ho nepřepíše"), std::string::npos) << error;
+    }
+    EXPECT_EQ(TestFolder::List(folder_.path()), names);
+    EXPECT_EQ(TestFolder::List(shared), sharedNames);
+    EXPECT_EQ(TestFolder::Read(path_ + ".bak"), platform::Utf8ToCp1250(shop));
+    if (c.link) {
+        EXPECT_EQ(fs::read_symlink(path_), target);
+    }
+    EXPECT_EQ(fs::is_fifo(made), c.target == UnreadCfgCase::Fifo);
+    if (c.target == UnreadCfgCase::Folder) {
+        EXPECT_TRUE(fs::is_empty(made));
+    }
+    EXPECT_FALSE(fs::exists(folder_.path() + "/odpojený disk"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NoFile, UnreadCfgTest, ::testing::ValuesIn(UnreadCfgs),
+                         [](const ::testing::TestParamInfo<UnreadCfgCase>& info) { return info.param.name; });
+
+// A configuration file longer than any configuration (a sparse file of
+// GiBs beginning like one) is not read either: the empty configuration,
+// the file named with its size, the file left as it is.
+TEST_F(CfgFileTest, FileLongerThanAnyConfigurationIsNotRead)
+{
+    TestFolder::Write(path_, Doc("3.0.0.0", "<id>{Ľ}</id>"));
+    const off_t size = off_t(3) << 30;
+    ASSERT_EQ(::truncate(path_.c_str(), size), 0);
+    const auto names = TestFolder::List(folder_.path());
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(path_, error)) << error;
+    EXPECT_NE(cfg->machine().id(), "{Ľ}");
+    EXPECT_NE(cfg->LoadNotice().find(path_ + " je delší než jakýkoli soubor konfigurace (3221225472 bajtů, nejvýš "
+                                             "16777216); nečte se; Lumo pracuje s prázdnou konfigurací"),
+              std::string::npos)
+        << cfg->LoadNotice();
+    EXPECT_FALSE(cfg->SaveToFile(path_, error));
+    EXPECT_EQ(fs::file_size(path_), static_cast<std::uintmax_t>(size));
+    EXPECT_EQ(TestFolder::List(folder_.path()), names);
 }
 
 TEST_F(CfgFileTest, UnreadableNumberEndsTheLoading)

@@ -1654,27 +1654,49 @@ TEST_F(ResendFixture, TillsSharingTheirFilesKeepTheirOwnFoldersAndEachOthersChan
     sharedNamesNoTill();
 }
 
-// A link that leads nowhere (the shared folder's disk is not there) is
-// neither followed nor replaced, and Lumo names it: lumo.ini's gives the
-// defaults (said once, at the start), and the sale prints once on the base
-// folder's configuration; lumo.cfg's gives the empty configuration, and
-// nothing prints. Nothing is made where either leads.
-struct DanglingCase {
+// A link of the shop's that leads nowhere (the shared folder's disk is not
+// there) is neither followed nor replaced, and Lumo names it: lumo.ini's
+// gives the defaults, and the sale prints once on the base folder's
+// configuration; lumo.cfg's gives the empty configuration, and nothing
+// prints, also with the configuration's backup beside the link, which is
+// not taken. lumo.ini's is said once a run, at the start. So does a lumo.cfg link to a folder or to a FIFO nobody
+// writes: it is never waited on, and the sale is answered. Nothing is made
+// where a link leads, and each link stays as it was.
+struct NoFileCase {
     const char* name;
     const char* file;  // the link
+    enum Target { Gone, Folder, Fifo } target;
+    bool backup;  // the configuration's backup beside the link
     bool printed;
     bool startLine;  // said once, at the start, as a file that is not read
 };
 
-class DanglingLink : public ResendFixture, public testing::WithParamInterface<DanglingCase> {};
+class LinkToNoFile : public ResendFixture, public testing::WithParamInterface<NoFileCase> {};
 
-TEST_P(DanglingLink, IsNeitherFollowedNorReplacedAndIsNamed)
+TEST_P(LinkToNoFile, IsNeitherFollowedNorReplacedAndIsNamed)
 {
-    const DanglingCase& c = GetParam();
+    const NoFileCase& c = GetParam();
     Configure(false);
-    const std::string gone = dir.path().toStdString() + "/odpojený disk/" + c.file;
+    const std::string root = dir.path().toStdString();
+    std::string target = root + "/odpojený disk/" + c.file;
+    std::string said = base + c.file + ": symbolický odkaz na " + target + " nevede k žádnému souboru";
+    if (c.target == NoFileCase::Folder) {
+        target = root + "/zdieľaný priečinok č. 1";
+        fs::create_directory(target);
+        said = "Soubor konfigurace " + base + c.file + " (symbolický odkaz na " + target +
+               ") není obyčejný soubor (složka); Lumo pracuje s prázdnou konfigurací";
+    } else if (c.target == NoFileCase::Fifo) {
+        target = root + "/rúra ž";
+        ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+        said = "Soubor konfigurace " + base + c.file + " (symbolický odkaz na " + target +
+               ") není obyčejný soubor (pojmenovaná roura); Lumo pracuje s prázdnou konfigurací";
+    }
+    const std::string backup = base + c.file + ".bak";
+    if (c.backup)
+        fs::copy_file(base + c.file, backup);
+    const std::string backupBytes = c.backup ? programtest::ReadFile(backup) : std::string();
     fs::remove(base + c.file);
-    fs::create_symlink(gone, base + c.file);
+    fs::create_symlink(target, base + c.file);
     std::string errors;
     programtest::TRunOptions options;
     options.errorOutput = &errors;
@@ -1682,27 +1704,38 @@ TEST_P(DanglingLink, IsNeitherFollowedNorReplacedAndIsNamed)
     EXPECT_NE(answer.find("<response "), std::string::npos) << answer << errors;
     EXPECT_EQ(answer.find("code=\"2001\"") != std::string::npos, c.printed) << answer;
     EXPECT_EQ(Sent("BEGINRECEIPT"), c.printed ? 1 : 0);
-    const std::string named = base + c.file + ": symbolický odkaz na " + gone + " nevede k žádnému souboru";
-    const std::size_t at = errors.find(named);
+    const std::size_t at = errors.find(said);
     EXPECT_NE(at, std::string::npos) << errors;
     if (c.startLine) {
         // Said at the start as an ini that is not read, once a run: no
         // write of it is tried at the end.
-        EXPECT_NE(errors.find("lumo: " + named + " (" + std::strerror(ENOENT) +
-                              "); Lumo použije výchozí nastavení.\n"),
+        EXPECT_NE(errors.find("lumo: " + said + " (" + std::strerror(ENOENT) + "); Lumo použije výchozí nastavení.\n"),
                   std::string::npos)
             << errors;
-        EXPECT_EQ(errors.find(named, at + 1), std::string::npos) << "once a run: " << errors;
+        EXPECT_EQ(errors.find(said, at + 1), std::string::npos) << "once a run: " << errors;
         EXPECT_EQ(errors.find("nelze zapsat"), std::string::npos) << errors;
     }
-    EXPECT_EQ(fs::read_symlink(base + c.file), gone);
-    EXPECT_FALSE(fs::exists(dir.path().toStdString() + "/odpojený disk"));
+    EXPECT_EQ(fs::read_symlink(base + c.file), target);
+    EXPECT_FALSE(fs::exists(root + "/odpojený disk"));
+    if (c.target == NoFileCase::Folder) {
+        EXPECT_TRUE(fs::is_empty(target));
+    }
+    if (c.target == NoFileCase::Fifo) {
+        EXPECT_TRUE(fs::is_fifo(target));
+    }
+    if (c.backup) {
+        EXPECT_EQ(programtest::ReadFile(backup), backupBytes);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(EuroEk, DanglingLink,
-                         testing::Values(DanglingCase{"LumoIni", "lumo.ini", true, true},
-                                         DanglingCase{"LumoCfg", "lumo.cfg", false, false}),
-                         [](const testing::TestParamInfo<DanglingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EuroEk, LinkToNoFile,
+    testing::Values(NoFileCase{"LumoIniLeadingNowhere", "lumo.ini", NoFileCase::Gone, false, true, true},
+                    NoFileCase{"LumoCfgLeadingNowhere", "lumo.cfg", NoFileCase::Gone, false, false, false},
+                    NoFileCase{"LumoCfgLeadingNowhereBesideItsBackup", "lumo.cfg", NoFileCase::Gone, true, false, false},
+                    NoFileCase{"LumoCfgToAFolder", "lumo.cfg", NoFileCase::Folder, false, false, false},
+                    NoFileCase{"LumoCfgToAFifo", "lumo.cfg", NoFileCase::Fifo, false, false, false}),
+    [](const testing::TestParamInfo<NoFileCase>& info) { return std::string(info.param.name); });
 
 // A lumo.ini of several GiB (a sparse file beginning "[Lumo]") is no ini:
 // it is not read, so a one-shot sale is answered with the program's data
