@@ -28,7 +28,7 @@ bool TLumoLockFile::EnsureLockFile(std::string& error) const
     if (kind == platform::TEntryKind::File)
         return true;
     if (kind == platform::TEntryKind::Folder) {
-        error = name + ": místo souboru je tu složka";
+        error = name + ": " + std::strerror(EISDIR);
         return false;
     }
     if (kind != platform::TEntryKind::None) {

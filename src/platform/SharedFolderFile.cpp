@@ -315,7 +315,7 @@ TLockFileTake TakeLockFile(const std::string& path, int flags)
             return take;
         }
         if (found == TEntryKind::Folder) {
-            take.error = path + ": místo souboru je tu složka";
+            take.error = Reason(path, EISDIR);
             return take;
         }
         TPlacedFile placed =
@@ -333,7 +333,7 @@ TLockFileTake TakeLockFile(const std::string& path, int flags)
         }
         if (placed.taken)
             continue;
-        take.error = placed.error == EISDIR ? path + ": místo souboru je tu složka" : Reason(path, placed.error);
+        take.error = Reason(path, placed.error);
         return take;
     }
     take.error = Reason(path, EAGAIN);

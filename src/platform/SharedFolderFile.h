@@ -92,7 +92,8 @@ TPlacedFile PlaceNewFile(const std::string& path, std::string_view bytes, const 
 // Tmp/LumoInstance.lck): whoever holds the regular file under the name locked
 // holds the lock. A missing file is made; a link, FIFO or device under the
 // name is replaced by a new file (what a link led to is untouched), never
-// followed and never waited on; a folder there cannot be replaced.
+// followed and never waited on; a folder there cannot be replaced (Failed,
+// "<path>: Is a directory").
 struct TLockFileTake {
     enum class TResult { Taken, Held, Failed };
     TResult result = TResult::Failed;

@@ -108,7 +108,7 @@ TEST_F(SharedFolderFile, FolderUnderALockFilesNameIsNoLock)
     Plant(path, "folder");
     const TLockFileTake take = TakeLockFile(path, O_RDONLY);
     EXPECT_EQ(take.result, TLockFileTake::TResult::Failed);
-    EXPECT_EQ(take.error, path + ": místo souboru je tu složka");
+    EXPECT_EQ(take.error, path + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(path));
 }
 
