@@ -13,32 +13,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/SharedFolderFile.h"
+
 namespace {
 
-pid_t ReadPid(int fd)
+pid_t PidOf(const std::string& text)
 {
-    char text[32] = {};
-    const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
-    if (got <= 0)
-        return 0;
     char* end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    return pid > 0 && end != text ? static_cast<pid_t>(pid) : 0;
+    const long pid = std::strtol(text.c_str(), &end, 10);
+    return pid > 0 && end != text.c_str() ? static_cast<pid_t>(pid) : 0;
 }
 
-// The open file is still the one under the name: an ending Lumo removes
-// the name while it holds the lock, so a lock taken on a file without it
-// (or under a newer file of that name) marks nothing.
-bool StillNamed(int fd, const std::string& path)
-{
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
-// Attempts before a start gives up on a name that keeps changing under it.
-constexpr int TakeAttempts = 10;
+// Of the mark's text, as much as a pid needs and more.
+constexpr std::size_t MarkTextBytes = 32;
 
 }  // namespace
 
@@ -50,8 +37,10 @@ TLumoInstanceMark::~TLumoInstanceMark()
         return;
     // A clean end leaves no pid behind: the name goes while the lock is
     // still held, so a Lumo starting now either finds this one's pid or
-    // (after the lock) sees the name gone and makes a fresh mark.
-    ::unlink(path_.c_str());
+    // (after the lock) sees the name gone and makes a fresh mark. A name
+    // that leads elsewhere by now is not this Lumo's to remove.
+    if (platform::StillNamed(fd_, path_))
+        ::unlink(path_.c_str());
     ::close(fd_);
 }
 
@@ -60,32 +49,25 @@ TLumoInstanceMark::TTake TLumoInstanceMark::Take()
     if (fd_ >= 0)
         return TTake::Taken;
     holder_ = 0;
+    replaced_.clear();
     const QString folder = QString::fromStdString(path_).section('/', 0, -2);
     QDir().mkpath(folder);
-    for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
-        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return TTake::Failed;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const bool taken = errno == EWOULDBLOCK;
-            if (taken)
-                holder_ = ReadPid(fd);
-            ::close(fd);
-            return taken ? TTake::HeldByAnother : TTake::Failed;
-        }
-        if (!StillNamed(fd, path_)) {
-            // The Lumo before this one ended between the open and the lock.
-            ::close(fd);
-            continue;
-        }
-        // The pid, for a second Lumo to name.
-        const std::string pid = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(fd, 0) == 0)
-            (void)!::pwrite(fd, pid.data(), pid.size(), 0);
-        fd_ = fd;
-        return TTake::Taken;
+    // Nothing under the name is followed or waited on: a link, FIFO or
+    // device there is replaced by a mark of this Lumo's own.
+    platform::TLockFileTake take = platform::TakeLockFile(path_, O_RDWR);
+    replaced_ = take.replaced;
+    if (take.result == platform::TLockFileTake::TResult::Held) {
+        holder_ = PidOf(take.holderText);
+        return TTake::HeldByAnother;
     }
-    return TTake::Failed;
+    if (take.result != platform::TLockFileTake::TResult::Taken)
+        return TTake::Failed;
+    // The pid, for a second Lumo to name.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(take.fd, 0) == 0)
+        (void)!::pwrite(take.fd, pid.data(), pid.size(), 0);
+    fd_ = take.fd;
+    return TTake::Taken;
 }
 
 std::string TLumoInstanceMark::SecondLumoText(const std::string& baseFolder, pid_t holder)
@@ -102,12 +84,15 @@ bool TLumoInstanceMark::HeldElsewhere(const std::string& tmpFolder, pid_t& holde
 {
     holder = 0;
     const std::string path = tmpFolder + FileName;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenSharedFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     struct stat file {};
     const bool known = ::fstat(fd, &file) == 0;
-    const pid_t written = ReadPid(fd);
+    std::string text(MarkTextBytes, '\0');
+    const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const pid_t written = PidOf(text);
     ::close(fd);
     if (!known)
         return false;

@@ -28,6 +28,9 @@ public:
     // The pid of the Lumo holding the mark, as it wrote it; 0 when unknown.
     pid_t Holder() const { return holder_; }
     const std::string& Path() const { return path_; }
+    // What Take() found under the name in a mark's stead (a link, a FIFO)
+    // and replaced, for the error output; empty when nothing.
+    const std::string& Replaced() const { return replaced_; }
 
     // What a second Lumo says before it ends (Czech, like the tray).
     static std::string SecondLumoText(const std::string& baseFolder, pid_t holder);
@@ -45,4 +48,5 @@ private:
     std::string path_;
     int fd_ = -1;
     pid_t holder_ = 0;
+    std::string replaced_;
 };

@@ -336,7 +336,10 @@ int main(int argc, char** argv)
     // file of the folder.
     const TLumoFolders folders = TMainForm::ResolveFolders(programPath);
     TLumoInstanceMark mark(folders.dirTmp);
-    if (!oneShot && mark.Take() == TLumoInstanceMark::TTake::HeldByAnother) {
+    const TLumoInstanceMark::TTake taken = oneShot ? TLumoInstanceMark::TTake::Failed : mark.Take();
+    if (!mark.Replaced().empty())
+        std::cerr << "lumo: " << mark.Replaced() << '\n';
+    if (taken == TLumoInstanceMark::TTake::HeldByAnother) {
         SayAlone(TLumoInstanceMark::SecondLumoText(folders.base, mark.Holder()));
         return ExitFailure;
     }

@@ -48,27 +48,6 @@ enum class THeld {
     ByOpener,    // the port is taken: a lock in Qt's format under its name, or the line in use
 };
 
-// What lies under a lock name in the port's stead, in the words of the answer.
-const char* EntryWords(platform::TLockEntry entry)
-{
-    switch (entry) {
-    case platform::TLockEntry::Fifo:
-        return "pojmenovaná roura";
-    case platform::TLockEntry::CharacterDevice:
-        return "znakové zařízení";
-    case platform::TLockEntry::BlockDevice:
-        return "blokové zařízení";
-    case platform::TLockEntry::Socket:
-        return "socket";
-    case platform::TLockEntry::Folder:
-        return "složka";
-    case platform::TLockEntry::Link:
-        return "symbolický odkaz";
-    default:
-        return "neznámá položka";
-    }
-}
-
 }  // namespace
 
 std::int64_t MonotonicMs()
@@ -162,7 +141,7 @@ void TSerialLine::Open()
         const platform::TPortLock lock = platform::ForeignPortLock(device);
         if (lock.format == platform::TPortLockFormat::NotAFile) {
             held = THeld::ByEntry;
-            entry = "zámek " + lock.path + " není soubor, ale " + EntryWords(lock.entry);
+            entry = "zámek " + lock.path + " není soubor, ale " + platform::EntryKindWords(lock.entry);
             continue;
         }
         if (lock.format == platform::TPortLockFormat::TooLong) {

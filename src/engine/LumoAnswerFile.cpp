@@ -194,7 +194,15 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
         return failure == ELOOP ? TLumoWriteResult::Refused : FailureOf(failure);
     }
     struct stat st {};
-    if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    // A link under the answer's name (left in a folder others write) is
+    // replaced by the answer: the rename takes the link itself, and what it
+    // led to is never opened. Whoever may write the folder may.
+    if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            error = std::strerror(errno);
+            return FailureOf(errno);
+        }
+    } else if (!S_ISLNK(st.st_mode)) {
         if (!S_ISREG(st.st_mode)) {
             error = "není to obyčejný soubor";
             return TLumoWriteResult::Refused;
@@ -206,9 +214,6 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
             return TLumoWriteResult::Refused;
         }
         ::close(probe);
-    } else if (errno != ENOENT) {
-        error = std::strerror(errno);
-        return FailureOf(errno);
     }
 
     std::string guid = platform::NewGuidText();

@@ -2,7 +2,8 @@
 // Writing an answer file where Ledra asked for it, safely: the file appears
 // whole or not at all, never through a symbolic link (neither the file nor,
 // for a place a request named, any folder on the way to it), never over
-// anything but a regular file, and, when Lumo runs as root, only where the
+// anything but a regular file or a link under its name (the link goes, what
+// it led to stays as it was), and, when Lumo runs as root, only where the
 // owner of the request file could have written it.
 #include <cstdint>
 #include <optional>
@@ -19,8 +20,9 @@ struct TLumoFileOwner {
 
 enum class TLumoWriteResult {
     Written,
-    // The target may not be written there (no folder, no right, a link or
-    // no regular file): the answer belongs in the output folder instead.
+    // The target may not be written there (no folder, no right, a link on
+    // the way, no regular file): the answer belongs in the output folder
+    // instead.
     Refused,
     // Writing itself failed (a full disk, an input/output error): nothing
     // that looks like an answer was left, and trying later may work.

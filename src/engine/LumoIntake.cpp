@@ -125,7 +125,10 @@ bool TLumoIntake::EnsureLockFile(std::string& error)
 bool TLumoIntake::AcquireLock(std::string& error)
 {
     lock_ = std::make_unique<TLumoLockFile>(machine_.cfg().machine().dirTmp());
-    if (lock_->AcquireLock(error))
+    const bool taken = lock_->AcquireLock(error);
+    if (!lock_->Replaced().empty())
+        std::cerr << "lumo: " << lock_->Replaced() << '\n';
+    if (taken)
         return true;
     lock_.reset();
     return false;

@@ -15,6 +15,7 @@
 #include "engine/LumoTakenRequests.h"
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
+#include "platform/SharedFolderFile.h"
 #include "platform/SpecialFolders.h"
 #include "posa/POSARequest.h"
 
@@ -32,6 +33,8 @@ constexpr const char* GonePrefix = "gone-";
 const std::string BootPrefix = "boot-";
 // The head of an entry (its names, stamps and source) fits in this.
 constexpr std::size_t HeadBytes = 4096;
+// A boot's note ("start=<seconds>") is never longer.
+constexpr std::size_t BootNoteBytes = 256;
 // Changes closer to a listing than this may share its time stamp.
 constexpr std::int64_t RacyNs = 2'000'000'000;
 
@@ -251,9 +254,13 @@ std::int64_t TLumoKeptAnswers::NewestWritten() const
 std::int64_t TLumoKeptAnswers::BootStart(const std::string& bootId, std::int64_t bootSeconds)
 {
     const std::string file = folder_ + BootPrefix + bootId;
+    // Read without following a link or waiting on a FIFO, and no further
+    // than a note is long: anyone may leave anything under the name.
+    platform::TEntryKind found = platform::TEntryKind::None;
     auto noted = [&]() -> std::optional<std::int64_t> {
-        std::ifstream in(file, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text;
+        if (!platform::ReadSharedFile(file, BootNoteBytes, text, &found))
+            return std::nullopt;
         const std::string start = ValueOf(text, "start");
         std::int64_t seconds = 0;
         const auto [end, error] = std::from_chars(start.data(), start.data() + start.size(), seconds);
@@ -275,22 +282,22 @@ std::int64_t TLumoKeptAnswers::BootStart(const std::string& bootId, std::int64_t
         return start;
 
     // Noted whole or not at all: the first Lumo of the boot that notes it
-    // is the one every other follows. Nothing to flush: a power cut ends
-    // the boot it belongs to.
+    // is the one every other follows. A link, FIFO or device left under the
+    // note's name is replaced by the note (what a link led to stays as it
+    // was). Nothing to flush: a power cut ends the boot it belongs to.
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    const std::string part = file + "." + std::to_string(::getpid()) + platform::SafeWritePartExtension;
-    const std::string text = "start=" + std::to_string(start) + "\n";
-    bool written = false;
-    if (const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); fd >= 0) {
-        written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        written = ::close(fd) == 0 && written;
-    }
+    const bool nonFile = found != platform::TEntryKind::None && found != platform::TEntryKind::File;
+    const platform::TPlacedFile placed = platform::PlaceNewFile(
+        file, "start=" + std::to_string(start) + "\n", file + "." + std::to_string(::getpid()),
+        platform::SafeWritePartExtension, nonFile ? platform::TPlace::OverNonFile : platform::TPlace::IfFree, false,
+        0600);
+    if (!placed.replacedText.empty())
+        std::cerr << "lumo: " << placed.replacedText << '\n';
     std::int64_t result = start;
-    if (written && ::link(part.c_str(), file.c_str()) != 0 && errno == EEXIST)
+    if (placed.taken)
         if (const auto first = noted())
             result = *first;  // another Lumo of this boot was first
-    ::unlink(part.c_str());
     // The notes of other boots are of no use any more.
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/SharedFolderFile.h"
 #include "platform/SpecialFolders.h"
 
 std::string TLumoLockFile::LockFileName(const std::string& dirTmp)
@@ -23,37 +24,46 @@ TLumoLockFile::~TLumoLockFile()
 bool TLumoLockFile::EnsureLockFile(std::string& error) const
 {
     const std::string name = LockFileName(dirTmp_);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = name + ": " + std::strerror(errno);
+    const platform::TEntryKind kind = platform::EntryKindAt(name);
+    if (kind == platform::TEntryKind::File)
+        return true;
+    if (kind == platform::TEntryKind::Folder) {
+        error = name + ": " + std::strerror(EISDIR);
         return false;
     }
-    ::close(fd);
-    return true;
+    if (kind != platform::TEntryKind::None) {
+        // A link or FIFO there is replaced when the lock is taken, which
+        // needs a folder that may be written.
+        if (::access(platform::IncludeTrailingPathDelimiter(dirTmp_).c_str(), W_OK | X_OK) == 0)
+            return true;
+        error = name + ": místo souboru je tu " + platform::EntryText(name, kind) + " a složku nelze zapsat (" +
+                std::strerror(errno) + ")";
+        return false;
+    }
+    const platform::TPlacedFile placed =
+        platform::PlaceNewFile(name, {}, name + ".lumo-" + std::to_string(::getpid()), {}, platform::TPlace::IfFree);
+    if (placed.placed || placed.taken)
+        return true;
+    error = name + ": " + std::strerror(placed.error);
+    return false;
 }
 
 bool TLumoLockFile::AcquireLock(std::string& error)
 {
     error.clear();
+    replaced_.clear();
     if (IsHeld())
         return true;
-    if (!EnsureLockFile(error))
-        return false;
-    const std::string name = LockFileName(dirTmp_);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = name + ": " + std::strerror(errno);
-        return false;
-    }
-    // The lock belongs to this open file, not to the process: a second
-    // open inside the same program is refused as well.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK)
-            error = name + ": " + std::strerror(errno);
-        ::close(fd);
+    // The lock belongs to the open file, not to the process: a second
+    // open inside the same program is refused as well. Nothing under the
+    // name is followed or waited on; a link or FIFO there is replaced.
+    platform::TLockFileTake take = platform::TakeLockFile(LockFileName(dirTmp_), O_RDONLY);
+    replaced_ = take.replaced;
+    if (take.result != platform::TLockFileTake::TResult::Taken) {
+        error = take.error;
         return false;
     }
-    fd_ = fd;
+    fd_ = take.fd;
     return true;
 }
 

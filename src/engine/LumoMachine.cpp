@@ -850,7 +850,10 @@ std::string TLumoMachine::ResolveResponsePath(const std::string& responseFileNam
     const fs::path folder = path.parent_path();
     if (direct && (folder.empty() || !fs::is_directory(folder, ec)))
         direct = false;
-    if (direct && fs::exists(fs::symlink_status(path, ec)) && !fs::is_regular_file(fs::symlink_status(path, ec)))
+    // A link under the name is replaced by the answer (never followed);
+    // anything else but a regular file keeps it.
+    const fs::file_status entry = fs::symlink_status(path, ec);
+    if (direct && fs::exists(entry) && !fs::is_regular_file(entry) && !fs::is_symlink(entry))
         direct = false;
     if (direct && IsProtected(name))
         direct = false;

@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <random>
 #include <utility>
 
 namespace platform {
@@ -51,25 +50,6 @@ long ReadPid(std::string_view text, std::size_t& at)
         ++at;
     }
     return at > start ? pid : 0;
-}
-
-TLockEntry EntryOfMode(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return TLockEntry::File;
-    if (S_ISFIFO(mode))
-        return TLockEntry::Fifo;
-    if (S_ISCHR(mode))
-        return TLockEntry::CharacterDevice;
-    if (S_ISBLK(mode))
-        return TLockEntry::BlockDevice;
-    if (S_ISSOCK(mode))
-        return TLockEntry::Socket;
-    if (S_ISDIR(mode))
-        return TLockEntry::Folder;
-    if (S_ISLNK(mode))
-        return TLockEntry::Link;
-    return TLockEntry::Other;
 }
 
 // A descriptor closed with its owner.
@@ -111,22 +91,12 @@ struct TLockName {
 // holds us no more, and a huge file is not read.
 TLockName LookAtLockName(const std::string& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return {};
     TLockName found;
-    if (!S_ISREG(st.st_mode)) {
-        found.entry = EntryOfMode(st.st_mode);
+    TFd fd(OpenSharedFile(path, O_RDONLY, &found.entry));
+    // Gone meanwhile, or another user's we may not read: nothing.
+    if (fd.get() < 0)
         return found;
-    }
-    TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        // Gone meanwhile, or another user's we may not read; ELOOP: a link
-        // came in its place.
-        found.entry = errno == ELOOP ? TLockEntry::Link : TLockEntry::None;
-        return found;
-    }
-    found.entry = ::fstat(fd.get(), &found.st) == 0 ? EntryOfMode(found.st.st_mode) : TLockEntry::None;
+    found.entry = ::fstat(fd.get(), &found.st) == 0 ? TLockEntry::File : TLockEntry::None;
     if (found.entry != TLockEntry::File)
         return found;
     found.size = found.st.st_size;
@@ -399,38 +369,20 @@ bool TOwnPortLock::Take(const std::string& device, bool& taken, std::string& why
     const std::string folder = IncludeTrailingPathDelimiter(folders.front());
     const std::string path = folder + SerialLockNames(device).front();
     // The whole lock is written into a name of its own first.
-    static std::mt19937_64 random{std::random_device{}()};
-    std::string made;
-    TFd fd;
-    for (int attempt = 0; attempt < 8 && fd.get() < 0; ++attempt) {
-        made = path + ".lumo-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-        fd = TFd(::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
-        if (fd.get() < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd.get() < 0) {
-        why = "zámek portu nelze vytvořit ve složce " + folders.front() + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    const std::string text = OwnLockText();
-    const bool written = ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-                         ::write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int writeError = errno;
-    const bool linked = written && ::link(made.c_str(), path.c_str()) == 0;
-    const int linkError = errno;
-    ::unlink(made.c_str());
-    if (!written) {
-        why = "zámek portu nelze zapsat do složky " + folders.front() + " (" + std::strerror(writeError) + ")";
-        return false;
-    }
-    if (!linked) {
-        if (linkError == EEXIST)
+    TPlacedFile placed = PlaceNewFile(path, OwnLockText(), path + ".lumo-" + std::to_string(::getpid()), {},
+                                      TPlace::IfFree, true);
+    if (!placed.placed) {
+        if (placed.taken)
             taken = true;
+        else if (placed.failedAt == TPlacedFile::TStep::Make)
+            why = "zámek portu nelze vytvořit ve složce " + folders.front() + " (" + std::strerror(placed.error) + ")";
+        else if (placed.failedAt == TPlacedFile::TStep::Write)
+            why = "zámek portu nelze zapsat do složky " + folders.front() + " (" + std::strerror(placed.error) + ")";
         else
-            why = "zámek portu " + path + " nelze vytvořit (" + std::strerror(linkError) + ")";
+            why = "zámek portu " + path + " nelze vytvořit (" + std::strerror(placed.error) + ")";
         return false;
     }
-    fd_ = fd.release();
+    fd_ = placed.fd;
     path_ = path;
     return true;
 }
@@ -439,10 +391,7 @@ void TOwnPortLock::Release()
 {
     if (fd_ < 0)
         return;
-    struct stat own {};
-    struct stat now {};
-    if (::fstat(fd_, &own) == 0 && ::lstat(path_.c_str(), &now) == 0 && now.st_dev == own.st_dev &&
-        now.st_ino == own.st_ino)
+    if (StillNamed(fd_, path_))
         ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SharedFolderFile.h"
+
 namespace platform {
 
 enum class TPortLockFormat {
@@ -36,18 +38,9 @@ enum class TPortLockFormat {
     TooLong,  // a file longer than any lock: no holder can be read from it either
 };
 
-// What lies under a lock name.
-enum class TLockEntry {
-    None,  // nothing; or a file we may not read, whose holder Qt judges as before
-    File,  // a regular file
-    Fifo,
-    CharacterDevice,
-    BlockDevice,
-    Socket,
-    Folder,
-    Link,  // a symbolic link, whether it leads anywhere or not
-    Other,
-};
+// What lies under a lock name: nothing (or a file we may not read, whose
+// holder Qt judges as before), a regular file, or something else.
+using TLockEntry = TEntryKind;
 
 struct TPortLockText {
     TPortLockFormat format = TPortLockFormat::None;

@@ -413,7 +413,8 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
         bool warning;           // with message 1001
     } cases[] = {
         {"plain", answers_ + "plain.ars", answers_ + "plain.ars", false},
-        {"link to a file elsewhere", answers_ + "link.ars", out_ + "link.ars", true},
+        // The link goes; the file it led to stays as it was.
+        {"link to a file elsewhere", answers_ + "link.ars", answers_ + "link.ars", false},
         {"fifo", answers_ + "fifo.ars", out_ + "fifo.ars", true},
         {"folder its owner may not write", closed + "closed.ars", out_ + "closed.ars", true},
         {"relative", "sub/rel.ars", out_ + "rel.ars", false},
@@ -439,7 +440,8 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
         EXPECT_EQ(CodesOf(Answer(out_ + "roots.ars")), (std::vector<int>{2001, 1001}));
     }
     EXPECT_EQ(TestFolder::Read(secret), "keep");
-    EXPECT_TRUE(fs::is_symlink(answers_ + "link.ars"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(answers_ + "link.ars")));
+    EXPECT_FALSE(fs::exists(out_ + "link.ars"));
     EXPECT_TRUE(fs::is_fifo(answers_ + "fifo.ars"));
     EXPECT_FALSE(fs::exists(closed + "closed.ars"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "sub" / "rel.ars"));

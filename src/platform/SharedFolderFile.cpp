@@ -1,0 +1,343 @@
+#include "platform/SharedFolderFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <random>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A descriptor closed with its owner.
+class TFd {
+public:
+    TFd() = default;
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFd(const TFd&) = delete;
+    TFd& operator=(TFd&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
+// Attempts before a lock gives up on a name that keeps changing under it.
+constexpr int TakeAttempts = 10;
+// Temporary names tried before a new file gives up.
+constexpr int NameAttempts = 8;
+// Of a lock holder's text, as much as a pid needs and more.
+constexpr std::size_t HolderTextBytes = 64;
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LinkTarget(const std::string& path)
+{
+    char said[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink(path.c_str(), said, PATH_MAX);
+    return length > 0 ? std::string(said, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string RandomText()
+{
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    return std::to_string(random());
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::string Reason(const std::string& path, int error)
+{
+    return path + ": " + std::strerror(error ? error : EIO);
+}
+
+}  // namespace
+
+TEntryKind EntryKindOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return TEntryKind::File;
+    if (S_ISFIFO(mode))
+        return TEntryKind::Fifo;
+    if (S_ISCHR(mode))
+        return TEntryKind::CharacterDevice;
+    if (S_ISBLK(mode))
+        return TEntryKind::BlockDevice;
+    if (S_ISSOCK(mode))
+        return TEntryKind::Socket;
+    if (S_ISDIR(mode))
+        return TEntryKind::Folder;
+    if (S_ISLNK(mode))
+        return TEntryKind::Link;
+    return TEntryKind::Other;
+}
+
+TEntryKind EntryKindAt(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? EntryKindOfMode(st.st_mode) : TEntryKind::None;
+}
+
+const char* EntryKindWords(TEntryKind kind)
+{
+    switch (kind) {
+    case TEntryKind::File:
+        return "soubor";
+    case TEntryKind::Fifo:
+        return "pojmenovaná roura";
+    case TEntryKind::CharacterDevice:
+        return "znakové zařízení";
+    case TEntryKind::BlockDevice:
+        return "blokové zařízení";
+    case TEntryKind::Socket:
+        return "socket";
+    case TEntryKind::Folder:
+        return "složka";
+    case TEntryKind::Link:
+        return "symbolický odkaz";
+    default:
+        return "neznámá položka";
+    }
+}
+
+std::string EntryText(const std::string& path, TEntryKind kind)
+{
+    std::string text = EntryKindWords(kind);
+    if (kind == TEntryKind::Link)
+        if (const std::string target = LinkTarget(path); !target.empty())
+            text += " na " + target;
+    return text;
+}
+
+int OpenSharedFile(const std::string& path, int flags, TEntryKind* found, mode_t mode)
+{
+    TEntryKind kind = TEntryKind::None;
+    if (found)
+        *found = kind;
+    // Anything but a regular file is left unopened: a device may act on
+    // being opened.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        kind = EntryKindOfMode(st.st_mode);
+    int fd = -1;
+    if (kind == TEntryKind::File || kind == TEntryKind::None) {
+        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd < 0) {
+            const int failure = errno;
+            // Swapped meanwhile for a link, or for something else.
+            if (failure == ELOOP || failure == ENXIO || failure == EISDIR || failure == ENODEV)
+                kind = EntryKindAt(path);
+            if (kind == TEntryKind::None || kind == TEntryKind::File) {
+                errno = failure;
+                return -1;
+            }
+        } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            return fd;
+        } else {
+            kind = ::fstat(fd, &st) == 0 ? EntryKindOfMode(st.st_mode) : TEntryKind::Other;
+            ::close(fd);
+        }
+    }
+    if (found)
+        *found = kind;
+    errno = kind == TEntryKind::Link ? ELOOP : EINVAL;
+    return -1;
+}
+
+bool ReadSharedFile(const std::string& path, std::size_t limit, std::string& bytes, TEntryKind* found)
+{
+    bytes.clear();
+    TFd fd(OpenSharedFile(path, O_RDONLY, found));
+    if (fd.get() < 0)
+        return false;
+    bytes.resize(limit);
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, limit - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    if (found)
+        *found = TEntryKind::File;
+    return true;
+}
+
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+TPlacedFile PlaceNewFile(const std::string& path, std::string_view bytes, const std::string& temporaryStem,
+                         const std::string& temporarySuffix, TPlace place, bool keepLocked, mode_t mode)
+{
+    TPlacedFile result;
+    // Replacers take turns by the folder's lock and look again under it; a
+    // new file takes a free name by link(), which never replaces anything.
+    // So a regular file, once under the name, is never replaced here.
+    TFd folder;
+    if (place == TPlace::OverNonFile) {
+        folder = TFd(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0 || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+            result.busy = folder.get() >= 0 && errno == EWOULDBLOCK;
+            result.error = errno;
+            return result;
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                result.error = errno;
+                return result;
+            }
+            place = TPlace::IfFree;
+        } else if (S_ISREG(st.st_mode)) {
+            result.taken = true;
+            return result;
+        } else if (S_ISDIR(st.st_mode)) {
+            result.error = EISDIR;
+            return result;
+        } else {
+            result.replaced = EntryKindOfMode(st.st_mode);
+            const std::string target = result.replaced == TEntryKind::Link ? LinkTarget(path) : std::string();
+            result.replacedText = path + ": místo souboru je tu " + EntryText(path, result.replaced) +
+                                  "; Lumo dalo pod to jméno nový soubor" +
+                                  (target.empty() ? std::string() : ", do " + target + " nic nezapsalo");
+        }
+    }
+
+    std::string made;
+    TFd fd;
+    for (int attempt = 0; attempt < NameAttempts && fd.get() < 0; ++attempt) {
+        made = temporaryStem + (attempt == 0 ? std::string() : "-" + RandomText()) + temporarySuffix;
+        fd = TFd(::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                        mode));
+        if (fd.get() < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd.get() < 0) {
+        result.error = errno;
+        return result;
+    }
+    if ((keepLocked && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) || !WriteAll(fd.get(), bytes)) {
+        result.error = errno;
+        result.failedAt = TPlacedFile::TStep::Write;
+        ::unlink(made.c_str());
+        return result;
+    }
+    const bool put = place == TPlace::IfFree ? ::link(made.c_str(), path.c_str()) == 0
+                                             : ::rename(made.c_str(), path.c_str()) == 0;
+    const int putError = errno;
+    if (place == TPlace::IfFree || !put)
+        ::unlink(made.c_str());
+    if (!put) {
+        result.taken = putError == EEXIST;
+        result.error = putError;
+        result.failedAt = TPlacedFile::TStep::Link;
+        return result;
+    }
+    result.placed = true;
+    if (keepLocked)
+        result.fd = fd.release();
+    return result;
+}
+
+TLockFileTake TakeLockFile(const std::string& path, int flags)
+{
+    TLockFileTake take;
+    const std::string stem = path + ".lumo-" + std::to_string(::getpid());
+    for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
+        TEntryKind found = TEntryKind::None;
+        TFd fd(OpenSharedFile(path, flags, &found));
+        if (fd.get() >= 0) {
+            if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK) {
+                    take.error = Reason(path, errno);
+                    return take;
+                }
+                take.holderText.resize(HolderTextBytes);
+                const ssize_t got = ::pread(fd.get(), take.holderText.data(), take.holderText.size(), 0);
+                take.holderText.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+                take.result = TLockFileTake::TResult::Held;
+                return take;
+            }
+            // A holder that ended removed the name between the open and the lock.
+            if (StillNamed(fd.get(), path)) {
+                take.fd = fd.release();
+                take.result = TLockFileTake::TResult::Taken;
+                return take;
+            }
+            continue;
+        }
+        if (found == TEntryKind::None && errno != ENOENT) {
+            take.error = Reason(path, errno);
+            return take;
+        }
+        if (found == TEntryKind::Folder) {
+            take.error = Reason(path, EISDIR);
+            return take;
+        }
+        TPlacedFile placed =
+            PlaceNewFile(path, {}, stem, {}, found == TEntryKind::None ? TPlace::IfFree : TPlace::OverNonFile, true);
+        if (placed.placed) {
+            take.fd = placed.fd;
+            take.replaced = placed.replacedText;
+            take.result = TLockFileTake::TResult::Taken;
+            return take;
+        }
+        if (placed.busy) {
+            // Another program replaces the entry this moment: it holds the lock.
+            take.result = TLockFileTake::TResult::Held;
+            return take;
+        }
+        if (placed.taken)
+            continue;
+        take.error = Reason(path, placed.error);
+        return take;
+    }
+    take.error = Reason(path, EAGAIN);
+    return take;
+}
+
+}  // namespace platform

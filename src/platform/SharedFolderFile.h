@@ -1,0 +1,108 @@
+#pragma once
+// Files under names in folders that callers and other users may write (the
+// answer folders, Tmp, the lock folders). Anything may lie under a name
+// there: a symbolic link to someone's file, a FIFO that nobody writes, a
+// link to a device. Nothing here follows a link under such a name, waits on
+// what lies there, or reads further than asked: a FIFO would hold a reader
+// in open() or read() for good, a link would carry a write to a file
+// outside, and /dev/zero never ends.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// What lies under a name.
+enum class TEntryKind {
+    None,  // nothing; or a file we may not look at
+    File,  // a regular file
+    Fifo,
+    CharacterDevice,
+    BlockDevice,
+    Socket,
+    Folder,
+    Link,  // a symbolic link, whether it leads anywhere or not
+    Other,
+};
+
+TEntryKind EntryKindOfMode(mode_t mode);
+// What lies under path itself (a link is a link).
+TEntryKind EntryKindAt(const std::string& path);
+// The kind in the words of Lumo's messages ("pojmenovaná roura").
+const char* EntryKindWords(TEntryKind kind);
+// What lies under path, for a message: "symbolický odkaz na /kam/vede",
+// "pojmenovaná roura".
+std::string EntryText(const std::string& path, TEntryKind kind);
+
+// Opens the regular file under path (flags O_RDONLY or O_RDWR, with O_CREAT
+// making a missing one with mode): never through a link, never waiting on a
+// FIFO or a device, never as the controlling terminal. -1 when anything but
+// a regular file lies there (`found` says what, errno is ELOOP for a link
+// and EINVAL for the rest) or it cannot be opened (errno).
+int OpenSharedFile(const std::string& path, int flags, TEntryKind* found = nullptr, mode_t mode = 0644);
+
+// Reads the regular file under path, opened as OpenSharedFile opens it, up
+// to `limit` bytes; false when it is none (`found` says what lies there).
+bool ReadSharedFile(const std::string& path, std::size_t limit, std::string& bytes, TEntryKind* found = nullptr);
+
+// The name still leads, without a link, to the open file fd.
+bool StillNamed(int fd, const std::string& path);
+
+// How a new file takes its name.
+enum class TPlace {
+    // Only a free name: anything under it (a file, a link, a FIFO) keeps it.
+    IfFree,
+    // Also a name that holds no regular file: the link, FIFO or device there
+    // is replaced (what a link led to is untouched). A regular file keeps
+    // the name. Made while the folder is locked (flock), so that two
+    // programs replacing at once never replace each other's new file.
+    OverNonFile,
+};
+
+struct TPlacedFile {
+    enum class TStep { Make, Write, Link };
+    bool placed = false;
+    // The name holds a regular file (or, IfFree, anything) already.
+    bool taken = false;
+    // Another program was replacing a non-file there at that moment.
+    bool busy = false;
+    // OverNonFile: what lay under the name and was replaced (None: nothing).
+    TEntryKind replaced = TEntryKind::None;
+    // Said of it on the error output: "<path>: místo souboru je tu
+    // symbolický odkaz na /x; Lumo dalo pod to jméno nový soubor, do /x nic
+    // nezapsalo".
+    std::string replacedText;
+    TStep failedAt = TStep::Make;
+    int error = 0;  // errno of the failed step
+    int fd = -1;    // keepLocked: the placed file, open and locked (flock)
+};
+
+// Writes bytes into a new file of its own beside path, made with O_EXCL and
+// never through a link ("<temporaryStem><temporarySuffix>", or, when that
+// name is taken, "<temporaryStem>-<random><temporarySuffix>"), and puts it
+// under path whole: no reader ever sees part of it. With keepLocked the new
+// file is locked (flock) before anything is written, and stays open and
+// locked in `fd` for the caller to close.
+TPlacedFile PlaceNewFile(const std::string& path, std::string_view bytes, const std::string& temporaryStem,
+                         const std::string& temporarySuffix, TPlace place, bool keepLocked = false,
+                         mode_t mode = 0644);
+
+// A lock kept by flock on a file in a shared folder (Tmp/UniqLck.acc,
+// Tmp/LumoInstance.lck): whoever holds the regular file under the name locked
+// holds the lock. A missing file is made; a link, FIFO or device under the
+// name is replaced by a new file (what a link led to is untouched), never
+// followed and never waited on; a folder there cannot be replaced (Failed,
+// "<path>: Is a directory").
+struct TLockFileTake {
+    enum class TResult { Taken, Held, Failed };
+    TResult result = TResult::Failed;
+    int fd = -1;                            // Taken: the locked file, the caller's to close
+    std::string holderText;                 // Held: the file's first bytes (a pid, say)
+    std::string replaced;                   // the replacedText of PlaceNewFile; empty: nothing
+    std::string error;                      // Failed: the name and the reason
+};
+// flags: O_RDONLY (the lock alone), or O_RDWR (the holder writes into it).
+TLockFileTake TakeLockFile(const std::string& path, int flags);
+
+}  // namespace platform

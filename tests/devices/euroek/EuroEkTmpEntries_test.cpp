@@ -1,0 +1,289 @@
+// What someone may leave in a folder that others write, through the built
+// program and the simulated EuroEk register. In Tmp, in place of Lumo's own
+// files (its instance mark, the lock file, the boot's note and that note's
+// temporary name): a link to a file outside, a FIFO, a link to a FIFO or to
+// /dev/zero. Lumo follows none of them, waits on none, writes nothing
+// outside, says what it found, and answers the sale. In the output folder, a
+// link under the answer's name: the answer replaces the link.
+#include "devices/euroek/LumoEuroEkFamily.h"
+#include "devices/euroek/LumoEuroEkHwInstance.h"
+#include "library/POSAGlProcs.h"
+#include "platform/CodePage1250.h"
+#include "sim/EkETRegisterSim.h"
+#include "common/LumoProgramCfg.h"
+#include "common/LumoProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using sim::TEkETRegisterSim;
+
+namespace {
+
+constexpr int Port = 14;
+// What lies outside, under the shop's name for it: it stays byte for byte.
+const std::string OutsideText = "Pokladňa č. 2 – dôležité: ľ ř ž ô ů €\r\n";
+
+// A sale of Ledra's, in windows-1250, with Slovak letters.
+std::string Sale(char id, const std::string& responseFileName)
+{
+    const std::string requestId = std::string("{7E5A0000-0000-4000-8000-00000000000") + id + "}";
+    return platform::Utf8ToCp1250(
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><request id=\"" + requestId +
+        "\" type=\"sale\" version=\"2.1\"><authorMessage><time>2026-12-14T10:00:05.000</time><authorId>LEDRA"
+        "</authorId><authorName>Ledra pokladňa</authorName><responseFileName>" + responseFileName +
+        "</responseFileName></authorMessage><data documentId=\"" + requestId +
+        "\"><title>Predaj</title><vat><level id=\"0\">20</level><level id=\"1\">10</level><level id=\"2\">0"
+        "</level><level id=\"3\">0</level><level id=\"4\">0</level></vat><currencySymbol>EUR</currencySymbol>"
+        "<items><item type=\"positive\"><id>1</id><price vatRate=\"20\" nullVatRateReason=\"\">2.4</price>"
+        "<unitPrice>1.2</unitPrice><unitName>ks</unitName><quantity>2</quantity><description>Žemľa ružová"
+        "</description></item></items><prices><price vatLevel=\"0\">2.4</price><price vatLevel=\"1\">0</price>"
+        "<price vatLevel=\"2\">0</price><price vatLevel=\"3\">0</price><price vatLevel=\"4\">0</price></prices>"
+        "<payments><unit name=\"EUR\">5</unit></payments></data></request></lumo>\r\n");
+}
+
+std::string BootId()
+{
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
+// Plants the entry under Tmp/<name> ("@PID@" in it: the pid the program
+// will have), then becomes the program: the name is known before it starts.
+// An empty name plants nothing.
+const char* const PlantThenRun = R"(n=$(printf '%s' "$2" | sed "s/@PID@/$$/g")
+if [ -n "$n" ]; then case "$3" in fifo) mkfifo "$1/$n" ;; *) ln -s "$3" "$1/$n" ;; esac || exit 99; fi
+shift 3
+exec "$@")";
+
+class TmpEntryFixture : public testing::Test {
+protected:
+    TmpEntryFixture()
+    {
+        RegisterEuroEkFamily();
+        root = dir.path().toStdString();
+        base = programtest::MakeProgramFolders(root, {"ports", "Tmp/Kept"});
+        device.LinkAsPort(base + "ports", Port);
+        device.SetFiscalInfo({"R", "31", "O-7F3A-0031"});
+        outside = root + "/cudzia zložka/";
+        fs::create_directories(outside);
+        testfiles::WriteFile(outside + "dôležitý súbor.txt", OutsideText);
+        EXPECT_EQ(::mkfifo((outside + "rúra").c_str(), 0644), 0);
+        Configure();
+        lumo.setProcessEnvironment(programtest::ProgramEnvironment(dir.path()));
+        lumo.setProgram("/bin/sh");
+    }
+    ~TmpEntryFixture() override
+    {
+        if (lumo.state() != QProcess::NotRunning) {
+            lumo.kill();
+            lumo.waitForFinished(5000);
+        }
+    }
+
+    void Configure()
+    {
+        auto cfg = programtest::NewProgramCfg(base);
+        programtest::AddCaller(*cfg, "LEDRA", "EK");
+        auto& instance = programtest::AddInstance<TLumoEuroEkHwInstance>(*cfg, "EK");
+        instance.comPort = "COM" + std::to_string(Port);
+        instance.vatSetup.Level(1).SetRate(StrDotToCurr("20"));
+        instance.vatSetup.Level(1).SetEketType(1);
+        instance.vatSetup.Level(2).SetRate(StrDotToCurr("10"));
+        instance.vatSetup.Level(2).SetEketType(1);
+        programtest::SaveProgramCfg(*cfg, base);
+    }
+
+    // Starts `lumo <arguments>` with the entry planted under Tmp/`name`:
+    // `leadsTo` is a link's target, or "fifo" for a FIFO.
+    void Start(const std::string& name, const std::string& leadsTo, const QStringList& arguments)
+    {
+        lumo.setArguments(QStringList{"-c", PlantThenRun, "sh", QString::fromStdString(base + "Tmp"),
+                                      QString::fromStdString(name), QString::fromStdString(leadsTo), LUMO_PROGRAM} +
+                          arguments);
+        lumo.start();
+        ASSERT_TRUE(lumo.waitForStarted(10000));
+    }
+
+    // Ends without waiting: a Lumo held by the entry stops the test at its timeout.
+    void Finish()
+    {
+        ASSERT_TRUE(lumo.waitForFinished(-1));
+        errors += lumo.readAllStandardError().toStdString();
+    }
+
+    // A one-shot sale answered into Data/Out/`answerName`: its answer.
+    std::string OneShot(const std::string& name, const std::string& leadsTo, char id, const std::string& answerName)
+    {
+        const std::string request = root + "/predaj " + id + ".arq";
+        testfiles::WriteFile(request, Sale(id, answerName));
+        Start(name, leadsTo, {QString::fromStdString(request)});
+        Finish();
+        EXPECT_EQ(lumo.exitCode(), 0) << errors;
+        return Answer(answerName);
+    }
+
+    // A sale dropped into Data/In of a Lumo running in the background: its
+    // answer, once Lumo ended on SIGTERM.
+    std::string InBackground(const std::string& name, const std::string& leadsTo, char id,
+                             const std::string& answerName)
+    {
+        Start(name, leadsTo, {});
+        const std::string in = base + "Data/In/";
+        testfiles::WriteFile(in + "predaj.part", Sale(id, answerName));
+        fs::rename(in + "predaj.part", in + "predaj ř.arq");
+        const bool answered =
+            QTest::qWaitFor([&] { return fs::exists(base + "Data/Out/" + answerName); }, 60000);
+        ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+        Finish();
+        EXPECT_TRUE(answered) << errors;
+        EXPECT_EQ(lumo.exitCode(), 0) << errors;
+        return Answer(answerName);
+    }
+
+    std::string Answer(const std::string& answerName) const
+    {
+        const std::string path = base + "Data/Out/" + answerName;
+        return fs::is_regular_file(fs::symlink_status(path)) ? programtest::ReadFile(path) : std::string();
+    }
+
+    int Printed() const
+    {
+        const auto words = device.Words();
+        return static_cast<int>(std::count(words.begin(), words.end(), std::string("BEGINRECEIPT")));
+    }
+
+    // The folder outside holds what it held: the file byte for byte, the FIFO.
+    void ExpectOutsideUntouched() const
+    {
+        EXPECT_EQ(programtest::ReadFile(outside + "dôležitý súbor.txt"), OutsideText);
+        EXPECT_TRUE(fs::is_fifo(outside + "rúra"));
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(outside))
+            ++entries;
+        EXPECT_EQ(entries, 2u);
+    }
+
+    QTemporaryDir dir;
+    std::string root;
+    std::string base;
+    std::string outside;
+    TEkETRegisterSim device;
+    QProcess lumo;
+    std::string errors;
+};
+
+enum class TEntry { LinkToFile, Fifo, LinkToFifo, LinkToDevZero };
+
+struct TmpEntryCase {
+    const char* name;
+    const char* file;  // under Tmp; "@BOOT@" the boot's id, "@PID@" the program's pid
+    bool background;   // the file is Lumo's in the background only
+    bool replaced;     // the entry is replaced (said on the error output) rather than left
+    TEntry entry;
+};
+
+class TmpEntry : public TmpEntryFixture, public testing::WithParamInterface<TmpEntryCase> {
+protected:
+    std::string LeadsTo(TEntry entry) const
+    {
+        switch (entry) {
+        case TEntry::LinkToFile:
+            return outside + "dôležitý súbor.txt";
+        case TEntry::Fifo:
+            return "fifo";
+        case TEntry::LinkToFifo:
+            return outside + "rúra";
+        case TEntry::LinkToDevZero:
+            return "/dev/zero";
+        }
+        return {};
+    }
+};
+
+TEST_P(TmpEntry, IsNeitherFollowedNorWaitedOnAndTheSaleIsAnswered)
+{
+    const TmpEntryCase& c = GetParam();
+    std::string file = c.file;
+    if (const auto at = file.find("@BOOT@"); at != std::string::npos)
+        file.replace(at, 6, BootId());
+    const std::string leadsTo = LeadsTo(c.entry);
+    const std::string answer = c.background ? InBackground(file, leadsTo, '1', "odpoveď ž.ars")
+                                            : OneShot(file, leadsTo, '1', "odpoveď ž.ars");
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
+    EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << answer;
+    EXPECT_EQ(Printed(), 1);
+    ExpectOutsideUntouched();
+    if (c.replaced) {
+        // Said once, naming the entry; the name now holds Lumo's own file
+        // (the mark goes with a clean end).
+        const std::string said = programtest::LineWith(errors, base + "Tmp/" + file + ": místo souboru je tu ");
+        EXPECT_NE(said, "") << errors;
+        EXPECT_NE(said.find("Lumo dalo pod to jméno nový soubor"), std::string::npos) << said;
+        const std::string what = c.entry == TEntry::Fifo ? "pojmenovaná roura" : "symbolický odkaz na " + leadsTo;
+        EXPECT_NE(said.find(what), std::string::npos) << said;
+        const fs::file_status now = fs::symlink_status(base + "Tmp/" + file);
+        EXPECT_TRUE(fs::is_regular_file(now) || !fs::exists(now)) << file;
+    }
+    // Nothing half made stays beside it.
+    for (const auto& entry : fs::directory_iterator(base + "Tmp"))
+        EXPECT_EQ(entry.path().filename().string().find(".lumo-"), std::string::npos) << entry.path();
+}
+
+#define TMP_ENTRY_CASES(label, file, background, replaced)                                      \
+    TmpEntryCase{label "LinkToAFileOutside", file, background, replaced, TEntry::LinkToFile},  \
+        TmpEntryCase{label "Fifo", file, background, replaced, TEntry::Fifo},                   \
+        TmpEntryCase{label "LinkToAFifo", file, background, replaced, TEntry::LinkToFifo},      \
+        TmpEntryCase{label "LinkToDevZero", file, background, replaced, TEntry::LinkToDevZero}
+
+INSTANTIATE_TEST_SUITE_P(
+    EuroEk, TmpEntry,
+    testing::Values(TMP_ENTRY_CASES("InstanceMark", "LumoInstance.lck", true, true),
+                    TMP_ENTRY_CASES("LockFile", "UniqLck.acc", true, true),
+                    TMP_ENTRY_CASES("BootNote", "Kept/boot-@BOOT@", false, true),
+                    // The note is made under another name of its own; what lies here stays.
+                    TMP_ENTRY_CASES("BootNotesTemporaryName", "Kept/boot-@BOOT@.@PID@.part", false, false)),
+    [](const testing::TestParamInfo<TmpEntryCase>& info) { return std::string(info.param.name); });
+
+// A link left in the output folder under the answer's name (to a file
+// outside): the answer takes the name as a file of its own, the file the
+// link led to stays byte for byte, and the sale prints once. Sent again, the
+// sale gets the same answer without the register.
+TEST_F(TmpEntryFixture, LinkUnderTheAnswersNameIsReplacedByTheAnswer)
+{
+    const std::string answerPath = base + "Data/Out/odpoveď č. 7.ars";
+    fs::create_symlink(outside + "dôležitý súbor.txt", answerPath);
+    const std::string first = OneShot({}, {}, '7', "odpoveď č. 7.ars");
+    EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first << errors;
+    EXPECT_EQ(first.find("code=\"1001\""), std::string::npos) << first;
+    EXPECT_NE(first.find("O-7F3A-0031"), std::string::npos) << first;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(answerPath)));
+    EXPECT_EQ(programtest::LineWith(errors, "sem odpověď zapsat nelze"), "") << errors;
+    ExpectOutsideUntouched();
+    EXPECT_EQ(Printed(), 1);
+
+    fs::remove(answerPath);
+    fs::create_symlink(outside + "dôležitý súbor.txt", answerPath);
+    errors.clear();
+    const std::string again = OneShot({}, {}, '7', "odpoveď č. 7.ars");
+    EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again << errors;
+    EXPECT_NE(again.find("O-7F3A-0031"), std::string::npos) << again;
+    EXPECT_NE(programtest::LineWith(errors, "poslán znovu"), "") << errors;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(answerPath)));
+    ExpectOutsideUntouched();
+    EXPECT_EQ(Printed(), 1) << "a resend is answered without the register";
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Files under names that others may take first: nothing there is followed
+// or waited on, and what a link leads to stays as it was.
+#include "platform/SharedFolderFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+const std::string Outside = "Účtenka č. 5 – ľ ř ž ô ů €\n";
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SharedFolderFile : public testing::Test {
+protected:
+    SharedFolderFile()
+    {
+        folder = dir.path().toStdString() + "/dočasné/";
+        elsewhere = dir.path().toStdString() + "/cudzí/";
+        fs::create_directories(folder);
+        fs::create_directories(elsewhere);
+        std::ofstream(elsewhere + "súbor.txt", std::ios::binary) << Outside;
+        EXPECT_EQ(::mkfifo((elsewhere + "rúra").c_str(), 0644), 0);
+    }
+
+    // Plants under name: "fifo", "folder", or a link to `leadsTo`.
+    void Plant(const std::string& name, const std::string& what) const
+    {
+        if (what == "fifo")
+            ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+        else if (what == "folder")
+            fs::create_directory(name);
+        else if (!what.empty())
+            fs::create_symlink(what, name);
+    }
+
+    QTemporaryDir dir;
+    std::string folder;
+    std::string elsewhere;
+};
+
+TEST_F(SharedFolderFile, LockFileTakesTheNameWhateverLayThereAndHoldsItAlone)
+{
+    const struct {
+        const char* name;
+        std::string planted;
+        const char* said;  // in the replacement's text; empty: nothing was replaced
+    } cases[] = {
+        {"nothing", "", ""},
+        {"link to a file outside", elsewhere + "súbor.txt", "symbolický odkaz na "},
+        {"link that leads nowhere", elsewhere + "nie je", "symbolický odkaz na "},
+        {"FIFO", "fifo", "pojmenovaná roura"},
+        {"link to a FIFO", elsewhere + "rúra", "symbolický odkaz na "},
+        {"link to /dev/zero", "/dev/zero", "symbolický odkaz na /dev/zero"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder + "zámok ž.acc";
+        fs::remove(path);
+        Plant(path, c.planted);
+        TLockFileTake first = TakeLockFile(path, O_RDWR);
+        ASSERT_EQ(first.result, TLockFileTake::TResult::Taken) << c.name << ": " << first.error;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << c.name;
+        EXPECT_TRUE(StillNamed(first.fd, path)) << c.name;
+        if (*c.said) {
+            EXPECT_EQ(first.replaced.rfind(path + ": místo souboru je tu ", 0), 0u) << first.replaced;
+            EXPECT_NE(first.replaced.find(c.said), std::string::npos) << first.replaced;
+        } else {
+            EXPECT_EQ(first.replaced, "") << c.name;
+        }
+        ASSERT_EQ(::pwrite(first.fd, "4711\n", 5, 0), 5);
+
+        // A second holder is refused at once and reads who holds it.
+        const TLockFileTake second = TakeLockFile(path, O_RDONLY);
+        EXPECT_EQ(second.result, TLockFileTake::TResult::Held) << c.name;
+        EXPECT_EQ(second.holderText, "4711\n") << c.name;
+        ::close(first.fd);
+        const TLockFileTake third = TakeLockFile(path, O_RDONLY);
+        EXPECT_EQ(third.result, TLockFileTake::TResult::Taken) << c.name;
+        ::close(third.fd);
+    }
+    EXPECT_EQ(Read(elsewhere + "súbor.txt"), Outside);
+    EXPECT_TRUE(fs::is_fifo(elsewhere + "rúra"));
+    EXPECT_FALSE(fs::exists(elsewhere + "nie je"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing half made";
+}
+
+TEST_F(SharedFolderFile, FolderUnderALockFilesNameIsNoLock)
+{
+    const std::string path = folder + "UniqLck.acc";
+    Plant(path, "folder");
+    const TLockFileTake take = TakeLockFile(path, O_RDONLY);
+    EXPECT_EQ(take.result, TLockFileTake::TResult::Failed);
+    EXPECT_EQ(take.error, path + ": Is a directory");
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
+// A free name only: a link keeps it, and a temporary name that someone
+// took first is passed over for another of Lumo's own.
+TEST_F(SharedFolderFile, NewFileTakesOnlyAFreeNameAndNeverAForeignTemporaryOne)
+{
+    const std::string path = folder + "boot-ľ";
+    Plant(path, elsewhere + "súbor.txt");
+    TPlacedFile placed = PlaceNewFile(path, "start=1\n", path + ".42", ".part", TPlace::IfFree);
+    EXPECT_FALSE(placed.placed);
+    EXPECT_TRUE(placed.taken);
+    EXPECT_TRUE(fs::is_symlink(path));
+
+    fs::remove(path);
+    Plant(path + ".42.part", elsewhere + "rúra");
+    placed = PlaceNewFile(path, "start=1\n", path + ".42", ".part", TPlace::IfFree);
+    EXPECT_TRUE(placed.placed);
+    EXPECT_EQ(Read(path), "start=1\n");
+    EXPECT_TRUE(fs::is_symlink(path + ".42.part"));
+    EXPECT_EQ(Read(elsewhere + "súbor.txt"), Outside);
+}
+
+TEST_F(SharedFolderFile, NothingButARegularFileIsReadOrOpened)
+{
+    const std::string path = folder + "poznámka";
+    for (const std::string& planted : {std::string("fifo"), elsewhere + "rúra", std::string("/dev/zero"),
+                                       elsewhere + "súbor.txt"}) {
+        fs::remove(path);
+        Plant(path, planted);
+        std::string bytes;
+        TEntryKind found = TEntryKind::None;
+        EXPECT_FALSE(ReadSharedFile(path, 256, bytes, &found)) << planted;
+        EXPECT_EQ(found, planted == "fifo" ? TEntryKind::Fifo : TEntryKind::Link) << planted;
+        EXPECT_LT(OpenSharedFile(path, O_RDWR | O_CREAT), 0) << planted;
+    }
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary) << "start=5\n";
+    std::string bytes;
+    EXPECT_TRUE(ReadSharedFile(path, 4, bytes));
+    EXPECT_EQ(bytes, "star");
+    EXPECT_EQ(Read(elsewhere + "súbor.txt"), Outside);
+}
+
+}  // namespace
