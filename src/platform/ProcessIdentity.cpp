@@ -1,5 +1,7 @@
 #include "platform/ProcessIdentity.h"
 
+#include "platform/SharedFolderFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -64,17 +66,6 @@ std::string WithSlash(const std::string& folder)
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';
 }
 
-// The open file is still the one under the name: a run file whose run
-// ended is removed under its lock, so a lock taken on a file without it
-// (or under a newer file of that name) proves nothing.
-bool StillNamed(int fd, const std::string& path)
-{
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
 // The run files this process holds, by their folder (as the file system
 // knows it: one folder under two spellings is one).
 class TRunLocks {
@@ -135,7 +126,7 @@ std::string Reason(const std::string& what, const std::string& path, int error)
 int TakeRunFile(const std::string& path, std::string* error)
 {
     for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = OpenSharedFile(path, O_RDWR | O_CREAT);
         if (fd < 0) {
             if (error)
                 *error = Reason("vytvořit", path, errno);
@@ -153,6 +144,8 @@ int TakeRunFile(const std::string& path, std::string* error)
                 *error = Reason("zamknout", path, reason);
             return -1;
         }
+        // A sweep removes a run file under its lock: a lock taken on a file
+        // no longer (or no longer alone) under the name proves nothing.
         if (StillNamed(fd, path)) {
             // Its text names the run for a person looking into the folder;
             // the lock alone says whether it lives.
@@ -265,7 +258,9 @@ bool IsRunning(const ProcessIdentity& identity, const std::string& folder)
     if (identity == CurrentProcess())
         return true;
     const std::string path = WithSlash(folder) + RunFileName(identity);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Anything but a run file under the name (a FIFO nobody writes) is no
+    // run's: never waited on, and the process alone tells.
+    const int fd = OpenSharedFile(path, O_RDONLY);
     if (fd >= 0) {
         const int locked = ::flock(fd, LOCK_SH | LOCK_NB);
         const int reason = errno;
@@ -291,7 +286,9 @@ int RemoveEndedRunFiles(const std::string& folder)
         if (!IsRunFileName(name) || name == own)
             continue;
         const std::string path = dir + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Only a run file is swept: a link, a FIFO or a device under such a
+        // name is left as it is, and never waited on.
+        const int fd = OpenSharedFile(path, O_RDONLY);
         if (fd < 0)
             continue;
         // Removed under the lock: a run that made the file a moment ago and

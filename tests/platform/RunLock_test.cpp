@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,6 +186,33 @@ TEST(RunFile, ItsOwnLookAndSweepLeaveThisRunLiving)
     for (const auto& entry : fs::directory_iterator(folder))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{platform::RunFileName(self)});
+}
+
+// A FIFO or a link to a device under a run file's name in Tmp (left by
+// anyone who may write there) is nobody's run: the look and the sweep never
+// wait on it, the sweep leaves it, and the run it names is told by its
+// process alone.
+TEST(RunFile, AFifoOrADeviceUnderARunFilesNameIsNeverWaitedOn)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/Tmp č/";
+    fs::create_directories(folder);
+    platform::ProcessIdentity gone = platform::CurrentProcess();
+    gone.pid = 0x7ffffff0;  // no process of this boot
+    const std::string fifo = folder + platform::RunFileName(gone);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    platform::ProcessIdentity other = gone;
+    other.pid = 0x7ffffff1;
+    const std::string device = folder + platform::RunFileName(other);
+    fs::create_symlink("/dev/zero", device);
+
+    EXPECT_FALSE(platform::IsRunning(gone, folder));
+    EXPECT_FALSE(platform::IsRunning(other, folder));
+    EXPECT_EQ(platform::RemoveEndedRunFiles(folder), 0);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(device));
+    std::string error;
+    EXPECT_TRUE(platform::HoldRunLock(folder, &error)) << error;
 }
 
 TEST(RunFile, AFolderThatIsNoneIsAnErrorNamingTheFile)
