@@ -52,29 +52,6 @@ long ReadPid(std::string_view text, std::size_t& at)
     return at > start ? pid : 0;
 }
 
-// A descriptor closed with its owner.
-class TFd {
-public:
-    TFd() = default;
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TFd(TFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    TFd& operator=(TFd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_ = -1;
-};
-
 struct TLockName {
     TLockEntry entry = TLockEntry::None;
     std::string bytes;     // of a File no longer than any lock

@@ -15,29 +15,6 @@ namespace platform {
 
 namespace {
 
-// A descriptor closed with its owner.
-class TFd {
-public:
-    TFd() = default;
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(TFd&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_ = -1;
-};
-
 // Attempts before a lock gives up on a name that keeps changing under it.
 constexpr int TakeAttempts = 10;
 // Temporary names tried before a new file gives up.
