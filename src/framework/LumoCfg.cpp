@@ -544,7 +544,8 @@ bool TLumoCfg::ReadAgain(const std::string& fileName, std::string& error)
                     {&TLumoMachineCfg::dirTmp, &TLumoMachineCfg::SetDirTmp},
                     {&TLumoMachineCfg::dirArchive, &TLumoMachineCfg::SetDirArchive}};
     for (std::size_t i = 0; i < std::size(used); ++i) {
-        const auto& [element, folder] = used[i];
+        const std::string element = used[i].first;
+        const std::string& folder = used[i].second;
         const std::string named = (m.*access[i].first)();
         if (named != folder)
             foldersForNextStart_.push_back(element);
