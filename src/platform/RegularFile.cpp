@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,26 +31,37 @@ TRegularFileRead ReadRegularFile(const std::string& path, std::string* bytes, st
         result.failure = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     else if (result.size > maxBytes)
         result.failure = EFBIG;
-    char buffer[65536];
-    while (bytes && !result.failure) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            result.failure = errno;
-        if (got <= 0)
-            break;
-        bytes->append(buffer, static_cast<std::size_t>(got));
-        // Grown since it was looked at.
-        if (bytes->size() > maxBytes) {
+    // One byte past the limit tells a file that grew since it was looked at.
+    if (bytes && !result.failure) {
+        result.failure = ReadAtMost(fd, maxBytes + 1, *bytes);
+        if (!result.failure && bytes->size() > maxBytes) {
             result.failure = EFBIG;
-            result.size = bytes->size();
+            result.size = ::fstat(fd, &info) == 0 ? std::max<std::uint64_t>(info.st_size, bytes->size())
+                                                  : bytes->size();
         }
     }
     ::close(fd);
     if (bytes && result.failure)
         bytes->clear();
     return result;
+}
+
+int ReadAtMost(int fd, std::uint64_t limit, std::string& bytes)
+{
+    char buffer[65536];
+    for (std::uint64_t got = 0; got < limit;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, limit - got));
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::uint64_t>(n);
+    }
+    return 0;
 }
 
 std::string FileKindText(unsigned mode)

@@ -24,6 +24,10 @@ struct TRegularFileRead {
 // only opens and judges it.
 TRegularFileRead ReadRegularFile(const std::string& path, std::string* bytes, std::uint64_t maxBytes);
 
+// Reads from the open file fd until its end, but never more than `limit`
+// bytes, appended to bytes; 0, or the read's errno.
+int ReadAtMost(int fd, std::uint64_t limit, std::string& bytes);
+
 // What the opened thing is, in the shop's words ("pojmenovaná roura",
 // "zařízení", "složka", ...), for a mode that is no regular file.
 std::string FileKindText(unsigned mode);

@@ -1,5 +1,7 @@
 #include "platform/SharedFolderFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -163,17 +165,7 @@ bool ReadSharedFile(const std::string& path, std::size_t limit, std::string& byt
     TFd fd(OpenSharedFile(path, O_RDONLY, found));
     if (fd.get() < 0)
         return false;
-    bytes.resize(limit);
-    std::size_t got = 0;
-    while (got < limit) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, limit - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
+    ReadAtMost(fd.get(), limit, bytes);
     if (found)
         *found = TEntryKind::File;
     return true;

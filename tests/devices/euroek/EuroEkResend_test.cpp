@@ -209,6 +209,21 @@ protected:
                                              base + "Data/Out/" + answerName, options);
     }
 
+    // A sale of its own dropped while the main window runs Lumo: its answer
+    // (empty when Lumo could not start or never answered).
+    std::string SellOnDesktop(TMainForm& form, const std::string& fileName, char id, const std::string& answerName)
+    {
+        std::string error;
+        if (!form.Start(error)) {
+            ADD_FAILURE() << error;
+            return {};
+        }
+        Drop(fileName, Sale(Id(id), answerName));
+        const std::string answer = AwaitFile(base + "Data/Out/" + answerName);
+        form.Stop();
+        return answer;
+    }
+
     // Drops a request file into Data/In whole, as Ledra does.
     void Drop(const std::string& name, const std::string& bytes)
     {
@@ -1403,11 +1418,7 @@ TEST_P(NamedCfgOfLumoIni, ItsRegisterPrintsOnceAndTheIniStaysAsWritten)
         form.TrayHostChanged(false);
         ASSERT_TRUE(form.isVisible());
         form.move(120, 140);
-        std::string error;
-        ASSERT_TRUE(form.Start(error)) << error;
-        Drop("predaj ž.arq", Sale(Id('3'), "tretia.ars"));
-        third = AwaitFile(base + "Data/Out/tretia.ars");
-        form.Stop();
+        third = SellOnDesktop(form, "predaj ž.arq", '3', "tretia.ars");
         notice = form.CfgNotice();
     }
     const platform::TIniFile kept(base + "lumo.ini", LumoIniMaxBytes);
@@ -1497,11 +1508,7 @@ TEST_P(UsersLinks, StayLinksAndTheFilesTheyLeadToTakeEveryChange)
         });
         form.MenuItemCfg()->trigger();
         ASSERT_TRUE(dialogPlace.isValid()) << "the dialog came up";
-        std::string error;
-        ASSERT_TRUE(form.Start(error)) << error;
-        Drop("predaj č. 1.arq", Sale(Id('1'), "prvá.ars"));
-        answer = AwaitFile(base + "Data/Out/prvá.ars");
-        form.Stop();
+        answer = SellOnDesktop(form, "predaj č. 1.arq", '1', "prvá.ars");
     }
     EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Trace();
     for (const auto& [file, leadsTo] : links) {
@@ -1634,11 +1641,7 @@ TEST_F(ResendFixture, TillsSharingTheirFilesKeepTheirOwnFoldersAndEachOthersChan
         form.MenuItemCfg()->trigger();
         EXPECT_TRUE(seen);
         EXPECT_EQ(form.Machine()->cfg().machine().POSAReadInterval(), 250);
-        std::string error;
-        ASSERT_TRUE(form.Start(error)) << error;
-        Drop("predaj ô.arq", Sale(Id('3'), "tretia.ars"));
-        third = AwaitFile(base + "Data/Out/tretia.ars");
-        form.Stop();
+        third = SellOnDesktop(form, "predaj ô.arq", '3', "tretia.ars");
     }
     EXPECT_NE(third.find("code=\"2001\""), std::string::npos) << third << Trace();
     EXPECT_EQ(Sent("BEGINRECEIPT"), 2);

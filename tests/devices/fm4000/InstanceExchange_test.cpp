@@ -76,6 +76,20 @@ protected:
         return request;
     }
 
+    // `run`(instance, request) with a document on a file-mode FM4000 or eFT4000.
+    template <class Run>
+    void OnFilePrinter(bool eft, Run run)
+    {
+        if (eft) {
+            auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
+            instance.SetId("PRN2");
+            run(instance, FileRequest<TPOSSeFT4000Request>("\x1B" "b...\x1B" "e", false, true));
+        } else {
+            auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+            run(instance, FileRequest<TPOSSFM4000Request>("\x1B" "b...\x1B" "e", false, true));
+        }
+    }
+
     int TempFiles() const
     {
         int count = 0;
@@ -359,14 +373,7 @@ TEST_F(PlantedLink, StatusOrAnswerThatIsALinkIsNoAnswer)
             EXPECT_EQ(instance.Execute(*request, true), nullptr);
             ExpectNoSecretCopied();
         };
-        if (eft) {
-            auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
-            instance.SetId("PRN2");
-            run(instance, FileRequest<TPOSSeFT4000Request>("\x1B" "b...\x1B" "e", false, true));
-        } else {
-            auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
-            run(instance, FileRequest<TPOSSFM4000Request>("\x1B" "b...\x1B" "e", false, true));
-        }
+        OnFilePrinter(eft, run);
     }
 }
 
@@ -521,14 +528,7 @@ TEST_F(Exchange, AnswerThatNeverComes)
             EXPECT_FALSE(fs::exists(instance.RequestFilePath()));
             EXPECT_EQ(vendor.Requests().size(), c.takes ? 1u : 0u);
         };
-        if (c.eft) {
-            auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
-            instance.SetId("PRN2");
-            run(instance, FileRequest<TPOSSeFT4000Request>("\x1B" "b...\x1B" "e", false, true));
-        } else {
-            auto& instance = AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
-            run(instance, FileRequest<TPOSSFM4000Request>("\x1B" "b...\x1B" "e", false, true));
-        }
+        OnFilePrinter(c.eft, run);
     }
 }
 
