@@ -295,6 +295,12 @@ void TBaseForm::RestorePosition()
     openedAt_ = geometry();
 }
 
+void TBaseForm::GrewToItsLayout(const QRect& before)
+{
+    if (before == openedAt_)
+        openedAt_ = geometry();
+}
+
 void TBaseForm::KeepPosition()
 {
     if (!settingsStore_)

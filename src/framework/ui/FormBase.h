@@ -78,6 +78,11 @@ protected:
     // The window position is restored when shown and kept when closed.
     virtual void FormShow();
     virtual void FormClose();
+    // The dialog grew from `before` to what its own layout needs (pages
+    // shown or hidden for the values it holds): that is no place the shop
+    // chose, so a dialog not moved or resized before still counts as closed
+    // where it opened.
+    void GrewToItsLayout(const QRect& before);
 
 private:
     void RestorePosition();

@@ -73,8 +73,11 @@ void TBaseInstanceForm::KeepLayoutMinimum()
         return;
     const QSize needed = layout()->totalMinimumSize();
     const QSize current = minimumSize();
-    if (needed.width() > current.width() || needed.height() > current.height())
+    if (needed.width() > current.width() || needed.height() > current.height()) {
+        const QRect before = geometry();
         setMinimumSize(current.expandedTo(needed));
+        GrewToItsLayout(before);
+    }
 }
 
 void TBaseInstanceForm::Init(platform::TIniFile* settingsStore, bool readOnly, TLumoCfg* cfg)

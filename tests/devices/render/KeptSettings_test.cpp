@@ -37,6 +37,8 @@
 #include "framework/VersionCtrl.h"
 #include "framework/ui/FormBaseInstance.h"
 #include "framework/ui/LumoFormFactories.h"
+#include "library/Fce32.h"
+#include "platform/IniFile.h"
 #include "platform/XmlDom.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -454,6 +457,47 @@ TEST_P(KeptOnEveryType, AnUntouchedOKStoresBackWhatWasRead)
     form->Store(*instance);
     ASSERT_TRUE(cfg->SaveToFile(Written(), error)) << error;
     ExpectWrittenAsStored();
+}
+
+// "Opravit", shown, then OK without moving or resizing the dialog: lumo.ini
+// (which the tills may share) stays byte for byte, whatever the dialog shows
+// or hides for the stored values once it is on screen.
+TEST_P(KeptOnEveryType, AnUntouchedOKWritesNoPlace)
+{
+    auto cfg = NewCfg();
+    std::string error;
+    ASSERT_TRUE(cfg->LoadFromFile(Stored(), error)) << error;
+    TLumoHwInstance* instance = cfg->hwInstances().Find(Id, false);
+    ASSERT_NE(instance, nullptr);
+    const std::string iniName = base + "/lumo.ini";
+    const std::string ini = "; Pokladňa č. 2 – sdílený\r\n[Lumo]\r\nCfgFileName=lumo.cfg\r\n";
+    {
+        std::ofstream out(iniName, std::ios::binary);
+        out << ini;
+    }
+    platform::TIniFile store(iniName, LumoIniMaxBytes, "\n", platform::TIniLink::Follow);
+    auto form = CreateInstanceForm(GetParam().type);
+    form->Init(&store, false, cfg.get());
+    form->Load(instance, *instance);
+    form->show();
+    QCoreApplication::processEvents();
+    form->bbOK()->click();
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    {
+        std::ifstream in(iniName, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ini);
+    }
+    // Moved, it keeps its place.
+    auto moved = CreateInstanceForm(GetParam().type);
+    moved->Init(&store, false, cfg.get());
+    moved->Load(instance, *instance);
+    moved->show();
+    QCoreApplication::processEvents();
+    moved->move(moved->x() + 37, moved->y() + 23);
+    moved->bbOK()->click();
+    const QString section = moved->objectName();
+    EXPECT_EQ(store.ReadInteger(section.toStdString(), "left", -1), moved->geometry().x());
+    EXPECT_EQ(store.ReadInteger(section.toStdString(), "top", -1), moved->geometry().y());
 }
 
 // "Kopírovat": the dialog opens on the selected device, the shop gives the
