@@ -35,6 +35,7 @@
 #include "framework/LumoAutostart.h"
 #include "framework/LumoCfg.h"
 #include "library/Fce32.h"
+#include "library/ui/FormsCtrl.h"
 #include "library/ui/GMessDlg.h"
 #include "platform/IniFile.h"
 #include "platform/SerialPortName.h"
@@ -351,6 +352,10 @@ void TMainForm::CreateMachine()
             keepInView_ = machine_->cfg().FileReplaced();
             QTimer::singleShot(0, this, [this] { ShowCfgNotice(); });
         }
+        // Lumo's own files outside the configuration's folder: an answer
+        // never takes their place.
+        machine_->AddProtectedPath(folders_.iniPath);
+        machine_->AddProtectedPath(FormCfgPath());
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
         machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest&) { Processed(); });
         intake_->SetOnRequestQueued([this] { ScheduleReadTick(); });

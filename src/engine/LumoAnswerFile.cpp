@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -13,6 +15,7 @@
 
 #include "platform/Guid.h"
 #include "platform/SafeFile.h"
+#include "platform/SpecialFolders.h"
 
 namespace {
 
@@ -164,6 +167,136 @@ bool IsLumoAnswerTempName(const std::string& fileName)
     return true;
 }
 
+namespace {
+
+// Opens the folder the answer goes into: a place a request named without
+// following any link; the program's own folders where the shop configured
+// them. Nothing when it is open; why not (refused or failed, the error
+// set) when it cannot be.
+std::optional<TLumoWriteResult> OpenAnswerFolder(const std::string& folder, bool named, TFolderFd& dir,
+                                                 std::string& error)
+{
+    dir.Reset(named ? OpenFolderWithoutLinks(folder) : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0)
+        return std::nullopt;
+    const int failure = errno;
+    error = failure == ELOOP ? "na cestě ke složce je odkaz" : std::strerror(failure);
+    return failure == ELOOP ? TLumoWriteResult::Refused : FailureOf(failure);
+}
+
+// Whether the answer may take the name: nothing there, a link, a FIFO, a
+// device or a socket (left in a folder others write) is replaced by the
+// rename, which takes the entry itself; what it is or leads to is never
+// opened, so nothing waits on it and no device hears of it. Whoever may
+// write the folder may. A regular file (an earlier answer) is replaced only
+// by whoever may write it; a folder keeps the name. Nothing when the name
+// may be taken; why not (the error set) otherwise.
+std::optional<TLumoWriteResult> CheckAnswerName(int dir, const std::string& name, std::string& error)
+{
+    // O_PATH opens no device and waits on no FIFO; what the name held at
+    // that moment is judged on its own descriptor.
+    const int entry = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (entry < 0) {
+        const int failure = errno;
+        if (failure == ENOENT)
+            return std::nullopt;
+        error = std::strerror(failure);
+        return FailureOf(failure);
+    }
+    struct stat st {};
+    const bool known = ::fstat(entry, &st) == 0;
+    const int statFailure = errno;
+    std::optional<TLumoWriteResult> result;
+    if (!known) {
+        error = std::strerror(statFailure);
+        result = FailureOf(statFailure);
+    } else if (S_ISDIR(st.st_mode)) {
+        error = "není to obyčejný soubor";
+        result = TLumoWriteResult::Refused;
+    } else if (S_ISREG(st.st_mode)) {
+        // The same file reopened for writing, whatever the name holds by now.
+        const std::string self = "/proc/self/fd/" + std::to_string(entry);
+        int probe = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0)  // no /proc: the name itself
+            probe = ::openat(dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) {
+            error = std::strerror(errno);
+            result = TLumoWriteResult::Refused;
+        } else {
+            ::close(probe);
+        }
+    }
+    ::close(entry);
+    return result;
+}
+
+// Writes the bytes to a new temporary file of the writer's own in the
+// folder; false with failure set (the file gone again) when that fails.
+bool WriteTemporary(int dir, const std::string& bytes, platform::SafeSync sync, std::string& temporary,
+                    int& failure, bool* begun)
+{
+    const std::string guid = platform::NewGuidText();
+    temporary = LumoAnswerTempPrefix + guid.substr(1, guid.size() - 2) + LumoAnswerTempExtension;
+    const int fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        failure = errno;
+        return false;
+    }
+    if (begun)
+        *begun = true;
+    bool ok = WriteAll(fd, bytes);
+    failure = ok ? 0 : errno;
+    if (ok && sync != platform::SafeSync::Nothing && !platform::SyncFileDescriptor(fd)) {
+        ok = false;
+        failure = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok)
+        ::unlinkat(dir, temporary.c_str(), 0);
+    return ok;
+}
+
+// The answer's name reaches the disk before the journal says that the
+// request was answered. (A folder the owner may write but not read cannot
+// be flushed; the answer is there all the same.)
+void FlushFolder(int dir, platform::SafeSync sync)
+{
+    if (sync != platform::SafeSync::FileAndFolder)
+        return;
+    const int flush = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (flush >= 0) {
+        (void)platform::SyncFileDescriptor(flush);
+        ::close(flush);
+    }
+}
+
+TLumoWriteResult WriteFailure(int failure, std::string& error)
+{
+    error = std::strerror(failure ? failure : EIO);
+    // A write that broke off half-way is the storage's fault whatever errno says.
+    return failure == 0 || IsStorageFailure(failure) ? TLumoWriteResult::Failed : TLumoWriteResult::Refused;
+}
+
+// Gives the temporary file the name unless something has it already.
+bool RenameNoReplace(int dir, const std::string& temporary, const std::string& name)
+{
+    if (::renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename without replacing: a second name,
+    // which is never made over another file, then the first one goes.
+    if (::linkat(dir, temporary.c_str(), dir, name.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(dir, temporary.c_str(), 0);
+    return true;
+}
+
+}  // namespace
+
 TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string& bytes,
                                      const std::optional<TLumoFileOwner>& owner, std::string& error,
                                      platform::SafeSync sync, bool* begun)
@@ -175,86 +308,71 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
         error = "chybí složka a název souboru";
         return TLumoWriteResult::Refused;
     }
-    const std::string folder = path.substr(0, slash + 1);
-
     TOwnerIdentity identity(owner);
     if (!identity.Ok()) {
         error = "nelze převzít identitu vlastníka požadavku";
         return TLumoWriteResult::Refused;
     }
     // Every step below works inside the folder opened here, so a link
-    // swapped in on the way after this check leads nowhere. The place a
-    // request named is reached without following any link; the program's
-    // own folders are where the shop configured them.
-    TFolderFd dir(owner ? OpenFolderWithoutLinks(folder)
-                        : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0) {
-        const int failure = errno;
-        error = failure == ELOOP ? "na cestě ke složce je odkaz" : std::strerror(failure);
-        return failure == ELOOP ? TLumoWriteResult::Refused : FailureOf(failure);
+    // swapped in on the way after this check leads nowhere.
+    TFolderFd dir;
+    if (const auto refused = OpenAnswerFolder(path.substr(0, slash + 1), owner.has_value(), dir, error))
+        return *refused;
+    if (const auto refused = CheckAnswerName(dir.Get(), name, error))
+        return *refused;
+    std::string temporary;
+    int failure = 0;
+    if (!WriteTemporary(dir.Get(), bytes, sync, temporary, failure, begun))
+        return WriteFailure(failure, error);
+    if (::renameat(dir.Get(), temporary.c_str(), dir.Get(), name.c_str()) != 0) {
+        failure = errno;
+        ::unlinkat(dir.Get(), temporary.c_str(), 0);
+        return WriteFailure(failure, error);
     }
-    struct stat st {};
-    // A link under the answer's name (left in a folder others write) is
-    // replaced by the answer: the rename takes the link itself, and what it
-    // led to is never opened. Whoever may write the folder may.
-    if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) {
-            error = std::strerror(errno);
-            return FailureOf(errno);
-        }
-    } else if (!S_ISLNK(st.st_mode)) {
-        if (!S_ISREG(st.st_mode)) {
-            error = "není to obyčejný soubor";
-            return TLumoWriteResult::Refused;
-        }
-        // An existing answer is replaced only by whoever may write it.
-        const int probe = ::openat(dir.Get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (probe < 0) {
-            error = std::strerror(errno);
-            return TLumoWriteResult::Refused;
-        }
-        ::close(probe);
-    }
+    FlushFolder(dir.Get(), sync);
+    return TLumoWriteResult::Written;
+}
 
-    std::string guid = platform::NewGuidText();
-    const std::string temporary = LumoAnswerTempPrefix + guid.substr(1, guid.size() - 2) + LumoAnswerTempExtension;
-    const int fd = ::openat(dir.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int failure = errno;
-        error = std::strerror(failure);
-        return FailureOf(failure);
-    }
-    if (begun)
-        *begun = true;
-    bool ok = WriteAll(fd, bytes);
-    int failure = ok ? 0 : errno;
-    if (ok && sync != platform::SafeSync::Nothing && !platform::SyncFileDescriptor(fd)) {
-        ok = false;
-        failure = errno;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && ::renameat(dir.Get(), temporary.c_str(), dir.Get(), name.c_str()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok) {
-        // The answer's name reaches the disk before the journal says that
-        // the request was answered. (A folder the owner may write but not
-        // read cannot be flushed; the answer is there all the same.)
-        if (sync == platform::SafeSync::FileAndFolder) {
-            const int flush = ::openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (flush >= 0) {
-                (void)platform::SyncFileDescriptor(flush);
-                ::close(flush);
-            }
+std::string LumoOwnAnswerName(const std::string& fileName)
+{
+    const std::string guid = platform::NewGuidText();
+    const std::string mark = guid.substr(1, guid.size() - 2);
+    const std::size_t dot = fileName.find_last_of('.');
+    const bool extension = dot != std::string::npos && dot > 0;
+    const std::string stem = extension ? fileName.substr(0, dot) : fileName;
+    const std::string tail = extension ? fileName.substr(dot) : std::string();
+    std::string own = stem.empty() ? mark + tail : stem + "." + mark + tail;
+    // A name at the file system's limit has no room for the mark: the mark
+    // alone then, with the extension when that is short.
+    if (own.size() > NAME_MAX)
+        own = mark + (tail.size() <= 16 ? tail : std::string());
+    return own;
+}
+
+TLumoWriteResult LumoWriteAnswerUnderOwnName(const std::string& folder, const std::string& fileName,
+                                             const std::string& bytes, std::string& path, std::string& error)
+{
+    error.clear();
+    path.clear();
+    TFolderFd dir;
+    if (const auto refused = OpenAnswerFolder(folder, false, dir, error))
+        return *refused;
+    std::string temporary;
+    int failure = 0;
+    if (!WriteTemporary(dir.Get(), bytes, platform::SafeSync::FileAndFolder, temporary, failure, nullptr))
+        return WriteFailure(failure, error);
+    // A new mark for each try: another answer's name is never taken.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string name = LumoOwnAnswerName(fileName);
+        if (RenameNoReplace(dir.Get(), temporary, name)) {
+            FlushFolder(dir.Get(), platform::SafeSync::FileAndFolder);
+            path = platform::IncludeTrailingPathDelimiter(folder) + name;
+            return TLumoWriteResult::Written;
         }
-        return TLumoWriteResult::Written;
+        failure = errno;
+        if (failure != EEXIST)
+            break;
     }
     ::unlinkat(dir.Get(), temporary.c_str(), 0);
-    error = std::strerror(failure ? failure : EIO);
-    // A write that broke off half-way is the storage's fault whatever errno says.
-    return failure == 0 || IsStorageFailure(failure) ? TLumoWriteResult::Failed : TLumoWriteResult::Refused;
+    return WriteFailure(failure, error);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Writing an answer file where Ledra asked for it, safely: the file appears
 // whole or not at all, never through a symbolic link (neither the file nor,
-// for a place a request named, any folder on the way to it), never over
-// anything but a regular file or a link under its name (the link goes, what
-// it led to stays as it was), and, when Lumo runs as root, only where the
-// owner of the request file could have written it.
+// for a place a request named, any folder on the way to it), never over a
+// folder; a link, a FIFO or a device under its name is replaced by the
+// answer without being opened (what a link led to stays as it was); and,
+// when Lumo runs as root, only where the owner of the request file could
+// have written it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,8 +22,8 @@ struct TLumoFileOwner {
 enum class TLumoWriteResult {
     Written,
     // The target may not be written there (no folder, no right, a link on
-    // the way, no regular file): the answer belongs in the output folder
-    // instead.
+    // the way, a folder under its name): the answer belongs in the output
+    // folder instead.
     Refused,
     // Writing itself failed (a full disk, an input/output error): nothing
     // that looks like an answer was left, and trying later may work.
@@ -48,3 +49,14 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
                                      const std::optional<TLumoFileOwner>& owner, std::string& error,
                                      platform::SafeSync sync = platform::SafeSync::FileAndFolder,
                                      bool* begun = nullptr);
+
+// The answer's file name with a mark of its own before the extension
+// ("účtenka.ars" → "účtenka.<GUID>.ars"), within the file system's limit.
+std::string LumoOwnAnswerName(const std::string& fileName);
+
+// For an answer that can go neither where it was asked nor under its name
+// in the output folder: writes it into folder (one of Lumo's own) under a
+// name of its own made from fileName, never over anything that is there.
+// path is where it went.
+TLumoWriteResult LumoWriteAnswerUnderOwnName(const std::string& folder, const std::string& fileName,
+                                             const std::string& bytes, std::string& path, std::string& error);

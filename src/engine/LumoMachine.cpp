@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* AnswerAuthorName = "Lumo";
+// What an answer is called under a name of its own when its request named
+// no file.
+constexpr const char* NamelessAnswerFile = "odpověď.ars";
 
 bool FileExists(const std::string& path)
 {
@@ -96,6 +99,32 @@ fs::path ResolvedTarget(const std::string& path)
     if (auto folder = OpenedFolderPath(target.parent_path().empty() ? fs::path(".") : target.parent_path()))
         return *folder / name;
     return Resolved(path);
+}
+
+// The name in its folder, the folder's links resolved: where a link of
+// this name lies, as opposed to where it leads.
+fs::path InResolvedFolder(const std::string& path)
+{
+    const fs::path name(path);
+    return Resolved(name.has_parent_path() ? name.parent_path().string() : std::string(".")) / name.filename();
+}
+
+// True when target is the file, or one of the names Lumo's writes of it
+// take beside it: "<name>.<GUID>.part" while it is replaced and, with
+// backups, "<name>.bak", "<name>.original-<stamp>.bak" and the damaged file
+// set aside, "<name>.bad-<stamp>".
+bool IsNameOf(const fs::path& target, const fs::path& file, bool backups)
+{
+    if (file.empty() || target.parent_path() != file.parent_path())
+        return false;
+    const std::string name = target.filename().string();
+    const std::string own = file.filename().string();
+    if (name == own)
+        return true;
+    if (name.size() <= own.size() || name.compare(0, own.size() + 1, own + ".") != 0)
+        return false;
+    return name.ends_with(platform::SafeWritePartExtension) ||
+           (backups && (name.ends_with(".bak") || name.starts_with(own + ".bad-")));
 }
 
 // True when path is folder itself or lies inside it.
@@ -717,8 +746,8 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     const std::string target = ResolveResponsePath(responseFileName);
     const std::string fallback = OutputPath(responseFileName);
     // The place Ledra named. When it exists but the answer may not go there
-    // (a link, no regular file, Lumo's own files), that is no plain
-    // delivery to the output folder: the answer says so.
+    // (a link on the way, a folder under its name, Lumo's own places), that
+    // is no plain delivery to the output folder: the answer says so.
     std::string named = WithSlashes(responseFileName);
     if (!named.empty() && named.front() != '/')
         named = platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()) + named;
@@ -745,7 +774,8 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
     }
 
     // The named place may not be written: the answer goes to the output
-    // folder, saying so; when even that fails, the archive keeps why.
+    // folder, saying so; when its name is taken there too, under a name of
+    // its own; when even that fails, the archive keeps why.
     std::cerr << "lumo: " << (attempted ? target : named) << ": sem odpověď zapsat nelze"
               << (error.empty() ? std::string() : " (" + error + ")") << '\n';
     bool saidSo = false;
@@ -758,16 +788,39 @@ bool TLumoMachine::SendResponse(TLumoPOSARequestContainerItem& item, TPOSARespon
         ReportTrouble("answer", AnswerTroubleText(response.FileName));
         return false;
     }
-    if ((attempted && target == fallback) || fallback.empty())
-        return true;
-    result = LumoWriteAnswerFile(fallback, text, std::nullopt, error);
+    if (!fallback.empty() && !(attempted && target == fallback)) {
+        result = LumoWriteAnswerFile(fallback, text, std::nullopt, error);
+        if (result == TLumoWriteResult::Failed) {
+            ReportTrouble("answer", AnswerTroubleText(fallback + ": " + error));
+            return false;
+        }
+        if (result == TLumoWriteResult::Written) {
+            ClearTrouble("answer");
+            return true;
+        }
+        std::cerr << "lumo: " << fallback << ": odpověď nelze zapsat: " << error << '\n';
+    }
+    return SendUnderOwnName(fallback.empty() ? NamelessAnswerFile : FileNamePart(fallback),
+                            attempted ? target : named, text);
+}
+
+bool TLumoMachine::SendUnderOwnName(const std::string& fileName, const std::string& asked, const std::string& text)
+{
+    // Neither where it was asked nor under its name in the output folder
+    // (a folder, or another user's file, holds that name): the answer is
+    // not lost, it goes beside the others under a name nobody else has.
+    const std::string folder = cfg_->machine().dirOut();
+    std::string own, error;
+    const TLumoWriteResult result = LumoWriteAnswerUnderOwnName(folder, fileName, text, own, error);
     if (result == TLumoWriteResult::Failed) {
-        ReportTrouble("answer", AnswerTroubleText(fallback + ": " + error));
+        ReportTrouble("answer", AnswerTroubleText(folder + ": " + error));
         return false;
     }
     ClearTrouble("answer");
-    if (result == TLumoWriteResult::Refused)
-        std::cerr << "lumo: " << fallback << ": odpověď nelze zapsat: " << error << '\n';
+    if (result == TLumoWriteResult::Written)
+        std::cerr << "lumo: " << asked << ": odpověď zapsána pod vlastním názvem " << own << '\n';
+    else
+        std::cerr << "lumo: " << folder << ": odpověď nelze zapsat: " << error << '\n';
     return true;
 }
 
@@ -810,28 +863,45 @@ std::string TLumoMachine::OutputPath(const std::string& responseFileName) const
 bool TLumoMachine::IsProtected(const std::string& path) const
 {
     const TLumoMachineCfg& m = cfg_->machine();
-    std::vector<std::string> named = {cfgPath_, m.dirIn(), m.dirTmp(), m.dirArchive()};
+    const std::string& base = cfg_->RelativeNamesFolder();
+    std::vector<std::string> named = {cfgPath_, base, m.dirIn(), m.dirOut(), m.dirTmp(), m.dirArchive()};
     named.insert(named.end(), protectedPaths_.begin(), protectedPaths_.end());
     if (!protectedPlaces_ || protectedPlaces_->named != named) {
         TProtectedPlaces places;
+        // The configuration where it is named and where its link leads (a
+        // file the shop's tills share): its backups lie beside the name and
+        // its replacement's temporary file beside the file. The folder it
+        // lies in is the shop's, and may take answers.
+        const std::string ini = ReplaceExtension(cfgPath_, ".ini");
         const fs::path cfgFile = Resolved(cfgPath_);
-        places.folders = {cfgFile.parent_path(), Resolved(m.dirIn()), Resolved(m.dirTmp()), Resolved(m.dirArchive())};
-        places.files = {cfgFile, Resolved(ReplaceExtension(cfgPath_, ".ini"))};
+        places.files = {{InResolvedFolder(cfgPath_), true},
+                        {cfgFile, true},
+                        {Resolved(ini), false},
+                        {cfgFile.parent_path() / fs::path(ini).filename(), false}};
+        places.folders = {Resolved(m.dirIn()), Resolved(m.dirTmp()), Resolved(m.dirArchive())};
+        places.base = base.empty() ? fs::path() : Resolved(base);
+        places.output = Resolved(m.dirOut());
         for (const std::string& extra : protectedPaths_) {
             std::error_code ec;
-            (fs::is_directory(extra, ec) ? places.folders : places.files).push_back(Resolved(extra));
+            if (fs::is_directory(extra, ec))
+                places.folders.push_back(Resolved(extra));
+            else
+                places.files.push_back({Resolved(extra), false});
         }
         places.named = std::move(named);
         protectedPlaces_ = std::move(places);
     }
     const fs::path target = ResolvedTarget(path);
-    for (const fs::path& file : protectedPlaces_->files)
-        if (target == file)
+    for (const TProtectedFile& file : protectedPlaces_->files)
+        if (IsNameOf(target, file.path, file.backups))
             return true;
+    const auto within = [&](const fs::path& folder) {
+        return !folder.empty() && folder != folder.root_path() && IsWithin(target, folder);
+    };
     for (const fs::path& folder : protectedPlaces_->folders)
-        if (!folder.empty() && folder != folder.root_path() && IsWithin(target, folder))
+        if (within(folder))
             return true;
-    return false;
+    return within(protectedPlaces_->base) && !within(protectedPlaces_->output);
 }
 
 std::string TLumoMachine::ResolveResponsePath(const std::string& responseFileName) const
@@ -850,10 +920,9 @@ std::string TLumoMachine::ResolveResponsePath(const std::string& responseFileNam
     const fs::path folder = path.parent_path();
     if (direct && (folder.empty() || !fs::is_directory(folder, ec)))
         direct = false;
-    // A link under the name is replaced by the answer (never followed);
-    // anything else but a regular file keeps it.
-    const fs::file_status entry = fs::symlink_status(path, ec);
-    if (direct && fs::exists(entry) && !fs::is_regular_file(entry) && !fs::is_symlink(entry))
+    // A link, a FIFO or a device under the name is replaced by the answer
+    // (never followed or opened); a folder keeps it.
+    if (direct && fs::is_directory(fs::symlink_status(path, ec)))
         direct = false;
     if (direct && IsProtected(name))
         direct = false;

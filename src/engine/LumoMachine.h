@@ -62,8 +62,10 @@ public:
     // requests that cannot be stored); it is on stderr already. The main
     // window shows it in the tray.
     void SetOnTrouble(std::function<void(const std::string& text)> handler) { onTrouble_ = std::move(handler); }
-    // Files and folders an answer must never overwrite, beyond the base,
-    // input, temporary and archive folders and the ".cfg" (the ".ini").
+    // Files and folders an answer must never overwrite, beyond the base
+    // folder (but for the output folder), the input, temporary and archive
+    // folders, the ".cfg" with its backups and temporary names, and the
+    // ".ini" beside it: the program's own ".ini" and the dialogs' places.
     void AddProtectedPath(const std::string& path) { protectedPaths_.push_back(path); }
 
     // The road of one request; never raises.
@@ -199,6 +201,10 @@ private:
     // when it is new to this run, and by every later sweep.
     void NoteAnswerFolder(const std::string& folder);
     bool IsProtected(const std::string& path) const;
+    // Writes the answer into the output folder under a name of its own
+    // made from fileName, saying so with the place asked; false as
+    // SendResponse.
+    bool SendUnderOwnName(const std::string& fileName, const std::string& asked, const std::string& text);
     // The output folder + the file-name part; empty when none is left.
     std::string OutputPath(const std::string& responseFileName) const;
 
@@ -230,9 +236,16 @@ private:
     std::vector<std::string> protectedPaths_;
     // Lumo's own files and folders with their links resolved; resolved
     // again only when the configuration names other ones.
+    struct TProtectedFile {
+        std::filesystem::path path;
+        bool backups = false;  // its ".bak" names are Lumo's too
+    };
     struct TProtectedPlaces {
         std::vector<std::string> named;  // what they were resolved from
-        std::vector<std::filesystem::path> files, folders;
+        std::vector<TProtectedFile> files;
+        std::vector<std::filesystem::path> folders;
+        // The base folder is Lumo's but for the output folder in it.
+        std::filesystem::path base, output;
     };
     mutable std::optional<TProtectedPlaces> protectedPlaces_;
     // Folders the answer writer began a write in during this run (besides

@@ -415,7 +415,8 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
         {"plain", answers_ + "plain.ars", answers_ + "plain.ars", false},
         // The link goes; the file it led to stays as it was.
         {"link to a file elsewhere", answers_ + "link.ars", answers_ + "link.ars", false},
-        {"fifo", answers_ + "fifo.ars", out_ + "fifo.ars", true},
+        // The FIFO goes as a link does, never opened.
+        {"fifo", answers_ + "fifo.ars", answers_ + "fifo.ars", false},
         {"folder its owner may not write", closed + "closed.ars", out_ + "closed.ars", true},
         {"relative", "sub/rel.ars", out_ + "rel.ars", false},
         {"missing folder", folder_.file("Missing/gone.ars"), out_ + "gone.ars", false},
@@ -442,7 +443,7 @@ TEST_F(HostileTest, AnswerGoesOnlyWhereItMayAndSaysWhenItWentElsewhere)
     EXPECT_EQ(TestFolder::Read(secret), "keep");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(answers_ + "link.ars")));
     EXPECT_FALSE(fs::exists(out_ + "link.ars"));
-    EXPECT_TRUE(fs::is_fifo(answers_ + "fifo.ars"));
+    EXPECT_FALSE(fs::exists(out_ + "fifo.ars"));
     EXPECT_FALSE(fs::exists(closed + "closed.ars"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "sub" / "rel.ars"));
     chmod(closed.c_str(), 0755);

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "deviceedge/Outgoing.h"
@@ -396,8 +397,12 @@ TEST_F(MachineTest, ResponsePathsThatMustNotBeWritten)
 {
     fs::create_directory_symlink(tmp_, folder_.file("Answers/toTmp"));
     fs::create_directory(answers_ + "dir.ars");
+    ASSERT_EQ(mkfifo((answers_ + "fifo.ars").c_str(), 0644), 0);
+    fs::create_directory(out_ + "Podpriečinok");
     const std::pair<std::string, std::string> cases[] = {
         {answers_ + "a.ars", answers_ + "a.ars"},
+        {answers_ + "fifo.ars", answers_ + "fifo.ars"},
+        {out_ + "Podpriečinok/č.ars", out_ + "Podpriečinok/č.ars"},
         {folder_.file("Missing/a.ars"), out_ + "a.ars"},
         {"a.ars", out_ + "a.ars"},
         {answers_ + "../Answers/a.ars", out_ + "a.ars"},
@@ -421,6 +426,46 @@ TEST_F(MachineTest, ResponsePathsThatMustNotBeWritten)
     machine_->AddProtectedPath(kept);
     EXPECT_EQ(machine_->ResolveResponsePath(kept + "č.ars"), out_ + "č.ars");
     EXPECT_EQ(machine_->ResolveResponsePath(answers_ + "toTmp/č.ars"), out_ + "č.ars");
+}
+
+// lumo.cfg a link to the file the shop's tills share: the folder it leads to
+// is the shop's and takes answers, below it too; the configuration's own
+// names there are Lumo's, reached through a link or not, and so are the
+// base folder (but for the output folder) and the program's own ini.
+TEST_F(MachineTest, ResponsePathsBesideASharedConfiguration)
+{
+    const std::string conf = folder_.sub("Obchod Žilina/conf");
+    fs::create_directory(conf + "out");
+    fs::rename(cfgPath_, conf + "lumo.cfg");
+    fs::create_symlink(conf + "lumo.cfg", cfgPath_);
+    fs::create_directory_symlink(folder_.file("Obchod Žilina"), folder_.file("Alias"));
+    fs::create_symlink(conf + "lumo.cfg", answers_ + "na konfiguraci.ars");
+    std::string error;
+    machine_ = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);
+    ASSERT_NE(machine_, nullptr) << error;
+    const std::string places = folder_.sub("home/lumo") + "FrmCFG.ini";
+    machine_->AddProtectedPath(places);
+    const std::string alias = folder_.file("Alias/conf/");
+    const std::pair<std::string, std::string> cases[] = {
+        {conf + "out/ř.ars", conf + "out/ř.ars"},
+        {conf + "ô.ars", conf + "ô.ars"},
+        {conf + "lumo.cfg", out_ + "lumo.cfg"},
+        {alias + "lumo.cfg", out_ + "lumo.cfg"},
+        {conf + "lumo.cfg.bak", out_ + "lumo.cfg.bak"},
+        {conf + "lumo.cfg.original-20261216101500123.bak", out_ + "lumo.cfg.original-20261216101500123.bak"},
+        {conf + "lumo.cfg.{0F8FAD5B-D9CB-469F-A165-70867728950E}.part",
+         out_ + "lumo.cfg.{0F8FAD5B-D9CB-469F-A165-70867728950E}.part"},
+        {conf + "lumo.cfg.bad-20261216101500123", out_ + "lumo.cfg.bad-20261216101500123"},
+        {conf + "lumo.ini", out_ + "lumo.ini"},
+        {answers_ + "na konfiguraci.ars", out_ + "na konfiguraci.ars"},
+        {folder_.file("Lumo/lumo.cfg.bak"), out_ + "lumo.cfg.bak"},
+        {folder_.file("Lumo/Data/x.ars"), out_ + "x.ars"},
+        {places, out_ + "FrmCFG.ini"},
+        {out_ + "č.ars", out_ + "č.ars"},
+        {in_ + "next.arq", out_ + "next.arq"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(machine_->ResolveResponsePath(name), expected) << name;
 }
 
 TEST_F(MachineTest, FailedDeliveryIsReportedInTheArchive)

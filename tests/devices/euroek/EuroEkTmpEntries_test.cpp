@@ -3,8 +3,12 @@
 // files (its instance mark, the lock file, the boot's note and that note's
 // temporary name): a link to a file outside, a FIFO, a link to a FIFO or to
 // /dev/zero. Lumo follows none of them, waits on none, writes nothing
-// outside, says what it found, and answers the sale. In the output folder, a
-// link under the answer's name: the answer replaces the link.
+// outside, says what it found, and answers the sale. Under the answer's name,
+// where Ledra asked for it or in the output folder, a link, a FIFO or a
+// device: the answer replaces it, opening none. A folder under the name in
+// both places: the answer goes to the output folder under a name of its
+// own. A lumo.cfg the shop's tills share through a link: answers go into
+// its folder and below, never in place of the configuration.
 #include "devices/euroek/LumoEuroEkFamily.h"
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 #include "library/POSAGlProcs.h"
@@ -20,10 +24,15 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using sim::TEkETRegisterSim;
@@ -127,12 +136,19 @@ protected:
     // A one-shot sale answered into Data/Out/`answerName`: its answer.
     std::string OneShot(const std::string& name, const std::string& leadsTo, char id, const std::string& answerName)
     {
+        SellOnce(id, answerName, name, leadsTo);
+        return Answer(answerName);
+    }
+
+    // A one-shot sale whose answer is asked for at `responseFileName`.
+    void SellOnce(char id, const std::string& responseFileName, const std::string& name = {},
+                  const std::string& leadsTo = {})
+    {
         const std::string request = root + "/predaj " + id + ".arq";
-        testfiles::WriteFile(request, Sale(id, answerName));
+        testfiles::WriteFile(request, Sale(id, responseFileName));
         Start(name, leadsTo, {QString::fromStdString(request)});
         Finish();
         EXPECT_EQ(lumo.exitCode(), 0) << errors;
-        return Answer(answerName);
     }
 
     // A sale dropped into Data/In of a Lumo running in the background: its
@@ -153,9 +169,11 @@ protected:
         return Answer(answerName);
     }
 
-    std::string Answer(const std::string& answerName) const
+    std::string Answer(const std::string& answerName) const { return FileAt(base + "Data/Out/" + answerName); }
+
+    // What a regular file holds; nothing for anything else.
+    static std::string FileAt(const std::string& path)
     {
-        const std::string path = base + "Data/Out/" + answerName;
         return fs::is_regular_file(fs::symlink_status(path)) ? programtest::ReadFile(path) : std::string();
     }
 
@@ -284,6 +302,139 @@ TEST_F(TmpEntryFixture, LinkUnderTheAnswersNameIsReplacedByTheAnswer)
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(answerPath)));
     ExpectOutsideUntouched();
     EXPECT_EQ(Printed(), 1) << "a resend is answered without the register";
+}
+
+enum class TNoFile { Fifo, Device };
+
+struct NoFileUnderNameCase {
+    const char* name;
+    TNoFile entry;
+    bool inOutput;  // under the answer's bare name in Data/Out, else where Ledra asked
+};
+
+class NoFileUnderTheAnswersName : public TmpEntryFixture, public testing::WithParamInterface<NoFileUnderNameCase> {
+protected:
+    // Puts the entry under path; false where this test may not make it.
+    static bool Plant(TNoFile entry, const std::string& path)
+    {
+        if (entry == TNoFile::Fifo)
+            return ::mkfifo(path.c_str(), 0666) == 0;
+        // /dev/null's numbers: an answer written into it would be gone.
+        return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    }
+};
+
+// The answer replaces the FIFO or device by its rename and never opens it:
+// nothing waits (a hang fails at the test's timeout), the sale prints once,
+// the answer is the register's without 1001, and sent again with the entry
+// back in place, the sale gets the kept answer without the register.
+TEST_P(NoFileUnderTheAnswersName, IsReplacedByTheAnswerWithoutBeingOpened)
+{
+    const NoFileUnderNameCase& c = GetParam();
+    if (c.entry == TNoFile::Device && ::geteuid() != 0)
+        GTEST_SKIP() << "a device node is made by root only";
+    const std::string answerName = "odpoveď č. 8 – ž.ars";
+    const std::string asked = c.inOutput ? answerName : root + "/Ledra odpovede/" + answerName;
+    const std::string path = c.inOutput ? base + "Data/Out/" + answerName : asked;
+    fs::create_directories(fs::path(path).parent_path());
+    for (const bool resend : {false, true}) {
+        SCOPED_TRACE(resend ? "sent again" : "first");
+        ASSERT_TRUE(Plant(c.entry, path)) << std::strerror(errno);
+        errors.clear();
+        SellOnce('8', asked);
+        const std::string answer = FileAt(path);
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
+        EXPECT_EQ(answer.find("code=\"1001\""), std::string::npos) << answer;
+        EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << answer;
+        EXPECT_EQ(programtest::LineWith(errors, "sem odpověď zapsat nelze"), "") << errors;
+        EXPECT_EQ(programtest::LineWith(errors, "poslán znovu") != "", resend) << errors;
+        EXPECT_EQ(Printed(), 1);
+        for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(".lumo-"), std::string::npos) << entry.path();
+        fs::remove(path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EuroEk, NoFileUnderTheAnswersName,
+    testing::Values(NoFileUnderNameCase{"FifoWhereAsked", TNoFile::Fifo, false},
+                    NoFileUnderNameCase{"FifoInTheOutputFolder", TNoFile::Fifo, true},
+                    NoFileUnderNameCase{"DeviceWhereAsked", TNoFile::Device, false},
+                    NoFileUnderNameCase{"DeviceInTheOutputFolder", TNoFile::Device, true}),
+    [](const testing::TestParamInfo<NoFileUnderNameCase>& info) { return std::string(info.param.name); });
+
+// A folder holds the answer's name where Ledra asked and in Data/Out: the
+// answer goes to Data/Out under a name of its own, with 1001, and the error
+// output names it. The resend's answer takes another name of its own and
+// leaves the first as it is; the sale prints once.
+TEST_F(TmpEntryFixture, AnswerThatFitsNeitherPlaceTakesANameOfItsOwn)
+{
+    const std::string answerName = "odpoveď č. 9.ars";
+    const std::string asked = root + "/Ledra odpovede/" + answerName;
+    fs::create_directories(asked);
+    fs::create_directories(base + "Data/Out/" + answerName);
+    std::set<std::string> own;
+    for (const bool resend : {false, true}) {
+        SCOPED_TRACE(resend ? "sent again" : "first");
+        errors.clear();
+        SellOnce('9', asked);
+        std::string written;
+        for (const auto& entry : fs::directory_iterator(base + "Data/Out")) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name.starts_with("odpoveď č. 9.") && name.ends_with(".ars") &&
+                own.insert(entry.path().string()).second)
+                written = entry.path().string();
+        }
+        ASSERT_NE(written, "") << errors;
+        const std::string answer = programtest::ReadFile(written);
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
+        EXPECT_NE(answer.find("code=\"1001\""), std::string::npos) << answer;
+        EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << answer;
+        const std::string said = programtest::LineWith(errors, "odpověď zapsána pod vlastním názvem " + written);
+        EXPECT_NE(said.find(asked), std::string::npos) << errors;
+        EXPECT_TRUE(fs::is_directory(asked));
+        EXPECT_TRUE(fs::is_directory(base + "Data/Out/" + answerName));
+        EXPECT_EQ(Printed(), 1);
+    }
+    EXPECT_EQ(own.size(), 2u);
+}
+
+// lumo.cfg is a link to the file the shop's tills share in <shop>/conf/.
+// Answers asked there or below are written there as asked; the
+// configuration's own names (the file, its backup) are never taken: those
+// answers go to Data/Out with 1001, and the shared file stays as it was.
+TEST_F(TmpEntryFixture, AnswersGoBesideASharedConfiguration)
+{
+    const std::string conf = root + "/obchod Žilina/conf/";
+    fs::create_directories(conf + "out");
+    fs::rename(base + "lumo.cfg", conf + "lumo.cfg");
+    fs::create_symlink(conf + "lumo.cfg", base + "lumo.cfg");
+    const std::string shared = programtest::ReadFile(conf + "lumo.cfg");
+    const struct {
+        char id;
+        std::string asked;
+        std::string delivered;
+        bool warning;  // with 1001
+    } cases[] = {
+        {'2', conf + "out/odpoveď ř.ars", conf + "out/odpoveď ř.ars", false},
+        {'3', conf + "odpoveď ô.ars", conf + "odpoveď ô.ars", false},
+        {'4', conf + "lumo.cfg", base + "Data/Out/lumo.cfg", true},
+        {'5', conf + "lumo.cfg.bak", base + "Data/Out/lumo.cfg.bak", true},
+    };
+    int sales = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        errors.clear();
+        SellOnce(c.id, c.asked);
+        const std::string answer = FileAt(c.delivered);
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
+        EXPECT_EQ(answer.find("code=\"1001\"") != std::string::npos, c.warning) << answer;
+        EXPECT_EQ(programtest::LineWith(errors, c.asked + ": sem odpověď zapsat nelze") != "", c.warning) << errors;
+        EXPECT_EQ(Printed(), ++sales);
+    }
+    EXPECT_TRUE(fs::is_symlink(base + "lumo.cfg"));
+    EXPECT_EQ(programtest::ReadFile(conf + "lumo.cfg"), shared);
+    EXPECT_FALSE(fs::exists(conf + "lumo.cfg.bak"));
 }
 
 }  // namespace
