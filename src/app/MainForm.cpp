@@ -17,13 +17,16 @@
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "app/LumoAppTexts.h"
@@ -336,10 +339,15 @@ void TMainForm::CreateMachine()
         // A configuration the ini names but that is not there is not made:
         // Lumo runs with the empty one and says so at every start.
         machine_ = TLumoMachine::Create(cfgPath_, folders_.dirIn, folders_.dirOut, folders_.dirTmp,
-                                        folders_.dirArchive, error, folders_.base, !cfgMissing_);
+                                        folders_.dirArchive, error, folders_.base, !cfgMissing_, movedFrom_);
         if (!machine_)
             throw std::runtime_error(error);
         intake_ = std::make_unique<TLumoIntake>(*machine_);
+        // Where the folders lie is said at every start, after what the ini named.
+        if (const std::string folders = FoldersNotice(); !folders.empty()) {
+            std::cerr << "lumo: " << folders << '\n';
+            iniNotice_ = iniNotice_.empty() ? folders : iniNotice_ + "\n" + folders;
+        }
         cfgNotice_ = machine_->cfg().LoadNotice();
         if (!cfgNotice_.empty())
             std::cerr << "lumo: " << cfgNotice_ << '\n';
@@ -403,6 +411,7 @@ void TMainForm::ReadIni()
             // A base folder copied elsewhere while the original stays: its ini
             // still names the original's configuration, which this Lumo reads
             // and its Konfigurace writes. Said on every start, since it lasts.
+            cfgOutside_ = true;
             iniNotice_ = "Lumo používá soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
                          "), který leží mimo základní složku " + WithoutTrailingSlash(folders_.base) +
                          "; změny v Konfiguraci se zapíšou do něj.";
@@ -432,10 +441,17 @@ void TMainForm::CfgFileMissing(const std::string& named)
     // still names a file of the old place, whose folder went with it, and
     // the configuration came along. The line stays as the shop wrote it
     // (the ini may be one the tills share), so this is said at every start.
+    // An earlier Lumo wrote the whole name of its base folder's own
+    // configuration ("<base folder>/lumo.cfg"): with no configuration
+    // there, that folder is the old place even where it is there again (an
+    // earlier run made its folders there, someone made it anew).
+    const std::filesystem::path old = std::filesystem::path(cfgPath_).lexically_normal();
+    const bool earlierLumosName = old.filename().string() == DefaultCfgName();
     const bool baseFolderMoved = named.front() == '/' && !LiesInside(cfgPath_, folders_.base) &&
-                                 !FolderExists(QFileInfo(Q(cfgPath_)).absolutePath().toStdString()) &&
+                                 (earlierLumosName || !FolderExists(old.parent_path().string())) &&
                                  QFileInfo(Q(folders_.cfgPath)).isFile();
     if (baseFolderMoved) {
+        movedFrom_ = platform::IncludeTrailingPathDelimiter(old.parent_path().string());
         iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
                      ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije konfiguraci " +
                      folders_.cfgPath + ". Uveďte v CfgFileName " + DefaultCfgName() +
@@ -450,6 +466,42 @@ void TMainForm::CfgFileMissing(const std::string& named)
         cfgMissing_ = true;
     }
     std::cerr << "lumo: " << iniNotice_ << '\n';
+}
+
+std::string TMainForm::FoldersNotice() const
+{
+    const TLumoCfg& cfg = machine_->cfg();
+    std::string used, relative;
+    if (!cfg.MovedFolders().empty()) {
+        for (const TLumoCfg::TMovedFolder& folder : cfg.MovedFolders()) {
+            const std::string rest = folder.used.substr(std::min(folder.used.size(), folders_.base.size()));
+            used += (used.empty() ? "" : ", ") + folder.element + " " + folder.used;
+            relative += (relative.empty() ? "" : ", ") + folder.element + " " + (rest.empty() ? "./" : rest);
+        }
+        // The file keeps its whole names: once the ini names this base
+        // folder's configuration, they would lead to the old place again.
+        return "Složky konfigurace " + cfgPath_ + ", které leží ve staré základní složce " +
+               WithoutTrailingSlash(movedFrom_) + ", Lumo používá na stejném místě v základní složce " +
+               WithoutTrailingSlash(folders_.base) + ": " + used + "; ve staré složce nic nevytváří. Než v CfgFileName "
+               "uvedete " + DefaultCfgName() + " nebo řádek smažete, zapište v konfiguraci tyto složky relativně (" +
+               relative + "), jinak bude Lumo pracovat ve staré složce.";
+    }
+    if (!cfgOutside_)
+        return {};
+    // A copy works in the original's folders where the original's
+    // configuration names them whole: its own Data/In is not read.
+    const TLumoMachineCfg& m = cfg.machine();
+    for (const auto& [element, folder] : {std::pair<const char*, const std::string&>{"dirIn", m.dirIn()},
+                                          {"dirOut", m.dirOut()},
+                                          {"dirTmp", m.dirTmp()},
+                                          {"dirArchive", m.dirArchive()}}) {
+        if (!LiesInside(WithoutTrailingSlash(folder), folders_.base))
+            used += (used.empty() ? "" : ", ") + std::string(element) + " " + folder;
+    }
+    if (used.empty())
+        return {};
+    return "Složky, ve kterých Lumo pracuje podle konfigurace " + cfgPath_ + ", leží mimo základní složku " +
+           WithoutTrailingSlash(folders_.base) + ": " + used + ".";
 }
 
 std::string TMainForm::DefaultCfgName() const

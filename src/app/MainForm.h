@@ -145,6 +145,11 @@ private:
     void CfgFileMissing(const std::string& named);
     // The configuration's name Lumo writes into an ini it makes.
     std::string DefaultCfgName() const;
+    // Where the loaded configuration's folders lie when the shop should
+    // know: under the place the base folder was moved from (used here), or,
+    // for the configuration of a base folder copied elsewhere, outside this
+    // base folder; empty otherwise.
+    std::string FoldersNotice() const;
     // Konfigurace opens on lumo.cfg as it is now: read again, and the run
     // goes on with it. One that cannot be read is said, and what the run
     // holds stays.
@@ -182,6 +187,8 @@ private:
     bool cfgNamed_ = false;    // the ini has a CfgFileName line: the shop's, never rewritten
     std::string cfgNameRead_;  // its text as read
     bool cfgMissing_ = false;  // it names a file that is not there: the empty configuration
+    bool cfgOutside_ = false;  // it names the configuration of another base folder (a copy's original)
+    std::string movedFrom_;    // the place this base folder was moved from, as the ini names it
     bool iniUnread_ = false;   // it is there but was not read (too long, a link to nothing): never written
     bool positionKept_ = false;  // the ini held the window's position
     bool everShown_ = false;     // the window has a place of its own to keep

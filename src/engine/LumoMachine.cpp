@@ -202,12 +202,14 @@ std::string ArchiveSourceName(const std::string& sourceFileName, bool resend)
 std::unique_ptr<TLumoMachine> TLumoMachine::Create(const std::string& cfgPath, const std::string& dirIn,
                                                    const std::string& dirOut, const std::string& dirTmp,
                                                    const std::string& dirArchive, std::string& error,
-                                                   const std::string& baseFolder, bool writeMissingCfg)
+                                                   const std::string& baseFolder, bool writeMissingCfg,
+                                                   const std::string& movedFrom)
 {
     const TVersionCtrl version(ProgramVersionText());
     std::unique_ptr<TLumoMachine> machine(new TLumoMachine(cfgPath, version, dirIn, dirOut, dirTmp, dirArchive));
     machine->cfg_->SetBaseFolder(baseFolder);
     machine->cfg_->SetWriteMissingFile(writeMissingCfg);
+    machine->cfg_->SetMovedFrom(movedFrom);
     if (!machine->cfg_->LoadFromFile(cfgPath, error))
         return nullptr;
     return machine;

@@ -38,11 +38,13 @@ public:
     // the reason, when the configuration cannot be loaded. Relative folder
     // names of the configuration lie under `baseFolder` (unset: under the
     // configuration file's folder). A missing configuration file is made
-    // with the defaults unless `writeMissingCfg` is false.
+    // with the defaults unless `writeMissingCfg` is false. `movedFrom` is
+    // the place the base folder was moved from (TLumoCfg::SetMovedFrom).
     static std::unique_ptr<TLumoMachine> Create(const std::string& cfgPath, const std::string& dirIn,
                                                 const std::string& dirOut, const std::string& dirTmp,
                                                 const std::string& dirArchive, std::string& error,
-                                                const std::string& baseFolder = {}, bool writeMissingCfg = true);
+                                                const std::string& baseFolder = {}, bool writeMissingCfg = true,
+                                                const std::string& movedFrom = {});
     ~TLumoMachine();
     TLumoMachine(const TLumoMachine&) = delete;
     TLumoMachine& operator=(const TLumoMachine&) = delete;

@@ -350,6 +350,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     unreadWhy_.clear();
     setAside_.clear();
     keptFolders_.clear();
+    movedFolders_.clear();
     // A relative folder name lies under the base folder; without one given,
     // under the folder of the configuration file.
     folderBase_ = baseFolder_;
@@ -506,7 +507,9 @@ bool TLumoCfg::ReadAgain(const std::string& fileName, std::string& error)
         cfg.callers_->Clear();
         cfg.hwInstances_->Clear();
         cfg.keptFolders_.clear();
+        cfg.movedFolders_.clear();
         cfg.folderBase_ = folderBase_;
+        cfg.movedFrom_ = movedFrom_;
     };
     // Tried on a copy first: a value that cannot be converted leaves what
     // the run holds as it was.
@@ -601,7 +604,12 @@ bool TLumoCfg::ReadMachine(const XmlNode& machine, TVersionCtrl& fileVersion, bo
         ReadOptionalText(machine, name, [&](const std::string& v) {
             const bool empty = v.find_first_not_of(" \t\r\n") == std::string::npos;
             if (!empty && !platform::IsWindowsPathName(v)) {
-                (m.*set)(platform::UnderBaseFolder(v, folderBase_));
+                std::string used = platform::UnderBaseFolder(v, folderBase_);
+                if (std::string moved = platform::MovedBaseFolderName(v, movedFrom_, baseFolder_); !moved.empty()) {
+                    movedFolders_.push_back({name, v, moved});
+                    used = std::move(moved);
+                }
+                (m.*set)(used);
                 keptFolders_.emplace_back(name, v);
                 return;
             }

@@ -44,6 +44,18 @@ public:
     // Lumo's base folder: a relative folder name of the file lies under it.
     // Unset, relative names lie under the folder of the file read.
     void SetBaseFolder(const std::string& folder) { baseFolder_ = folder; }
+    // The place the base folder was moved from, where an earlier Lumo named
+    // the machine's folders whole: a machine folder the file names under it
+    // is used at the same place under the base folder, and nothing is made
+    // at the old place. The file keeps its text, as for every folder.
+    void SetMovedFrom(const std::string& oldBaseFolder) { movedFrom_ = oldBaseFolder; }
+    // A machine folder of the last load that lay under the old place.
+    struct TMovedFolder {
+        std::string element;  // "dirIn" and so on
+        std::string text;     // as the file names it
+        std::string used;     // where Lumo works
+    };
+    const std::vector<TMovedFolder>& MovedFolders() const { return movedFolders_; }
     // False: a file that is missing (and has no backup) stays missing when
     // loaded; the shop named a configuration that is not there, and Lumo
     // does not make it in its place.
@@ -166,6 +178,8 @@ private:
     // text: every write gives that text back.
     std::vector<std::pair<std::string, std::string>> keptFolders_;
     std::vector<std::string> foldersForNextStart_;
+    std::string movedFrom_;
+    std::vector<TMovedFolder> movedFolders_;
     // What a load starts from: the program's version and the default folders.
     TVersionCtrl version_;
     std::string defaultDirIn_, defaultDirOut_, defaultDirTmp_, defaultDirArchive_;

@@ -1,6 +1,8 @@
 #include "platform/SpecialFolders.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -48,6 +50,22 @@ std::string ProgramUnderBaseFolder(const std::string& name, const std::string& b
     if (name.find('/') == std::string::npos)
         return name;
     return UnderBaseFolder(name, base);
+}
+
+std::string MovedBaseFolderName(const std::string& name, const std::string& oldBase, const std::string& newBase)
+{
+    const auto normal = [](const std::string& text) {
+        return std::filesystem::path(text).lexically_normal().string();
+    };
+    if (name.empty() || name.front() != '/' || oldBase.empty() || oldBase.front() != '/' || newBase.empty())
+        return {};
+    const std::string from = IncludeTrailingPathDelimiter(normal(oldBase));
+    const std::string to = IncludeTrailingPathDelimiter(normal(newBase));
+    const std::string folder = normal(name);
+    const std::string asFolder = IncludeTrailingPathDelimiter(folder);
+    if (from == "/" || asFolder.compare(0, from.size(), from) != 0 || asFolder.compare(0, to.size(), to) == 0)
+        return {};
+    return IncludeTrailingPathDelimiter(newBase) + folder.substr(std::min(from.size(), folder.size()));
 }
 
 std::string HomeFolder()

@@ -36,6 +36,15 @@ std::string UnderBaseFolder(const std::string& name, const std::string& base);
 // folder, /opt/verifi/VeriFi.sh as it stands).
 std::string ProgramUnderBaseFolder(const std::string& name, const std::string& base);
 
+// A whole name of a base folder that moved (`oldBase`, where it was) as it
+// lies in the base folder's new place `newBase`: "/stará/Lumo/Data/In/"
+// moved from "/stará/Lumo/" is "/nová/Lumo/Data/In/". The names compare by
+// their text, doubled "/", "." and ".." resolved, since the old place may be
+// gone or made again by someone else; a backslash is a character of a name.
+// Empty for any other name: a relative one, one elsewhere, one that already
+// lies under `newBase`, and every name when `oldBase` is the root.
+std::string MovedBaseFolderName(const std::string& name, const std::string& oldBase, const std::string& newBase);
+
 // Without XDG_RUNTIME_DIR (root in a console, a service) Qt warns on every
 // start: a private folder "runtime-<uid>" in the temporary folder, mode
 // 0700 and owned by this user, is set instead. Nothing changes when it is

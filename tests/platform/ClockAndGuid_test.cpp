@@ -122,4 +122,37 @@ TEST(SpecialFolders, RelativeNamesLieUnderTheBaseFolder)
     EXPECT_EQ(platform::IncludeTrailingPathDelimiter("/abs/x/"), "/abs/x/");
 }
 
+// A base folder an earlier Lumo made named its folders whole: moved, a name
+// under its old place lies at the same place under the new one, compared by
+// its text (the old place may be gone); any other name is no moved name.
+TEST(SpecialFolders, NamesUnderTheOldPlaceOfAMovedBaseFolderLieUnderTheNewOne)
+{
+    const std::string from = "/stará pokladňa/Lumo/";
+    const std::string to = "/nová ž/Lumo/";
+    const struct {
+        std::string name;
+        std::string moved;
+    } cases[] = {
+        {"/stará pokladňa/Lumo/Data/In/", "/nová ž/Lumo/Data/In/"},
+        {"/stará pokladňa/Lumo/Tmp", "/nová ž/Lumo/Tmp"},
+        {"/stará pokladňa//Lumo/./Data/../Data/Archive/", "/nová ž/Lumo/Data/Archive/"},
+        {"/stará pokladňa/Lumo/Odpovede\\pokladňa 1/", "/nová ž/Lumo/Odpovede\\pokladňa 1/"},
+        {"/stará pokladňa/Lumo", "/nová ž/Lumo/"},
+        {"/stará pokladňa/Lumo2/Data/In/", ""},
+        {"/stará pokladňa/Data/In/", ""},
+        {"/srv/zdieľané/In/", ""},
+        {"Data/In/", ""},
+        {"C:\\ProgramData\\Lumo\\Data\\In\\", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::MovedBaseFolderName(c.name, from, to), c.moved) << c.name;
+    // A backslash is a character of the old place's name too.
+    EXPECT_EQ(platform::MovedBaseFolderName("/srv/pokladňa\\1/Lumo/Tmp/", "/srv/pokladňa\\1/Lumo", to), to + "Tmp/");
+    EXPECT_EQ(platform::MovedBaseFolderName("/srv/pokladňa/1/Lumo/Tmp/", "/srv/pokladňa\\1/Lumo", to), "");
+    // Already under the new place (moved below the old one), or an old place that is the root: as it stands.
+    EXPECT_EQ(platform::MovedBaseFolderName("/a/b/Lumo/Tmp/", "/a/", "/a/b/Lumo/"), "");
+    EXPECT_EQ(platform::MovedBaseFolderName("/a/Tmp/", "/", to), "");
+}
+
 }  // namespace

@@ -1448,6 +1448,173 @@ TEST_P(NamedCfgOfLumoIni, ItsRegisterPrintsOnceAndTheIniStaysAsWritten)
 INSTANTIATE_TEST_SUITE_P(EuroEk, NamedCfgOfLumoIni, testing::ValuesIn(NamedCfgs),
                          [](const testing::TestParamInfo<NamedCfgCase>& info) { return info.param.name; });
 
+// A base folder as an earlier Lumo made it: lumo.ini names its lumo.cfg
+// whole, and lumo.cfg names the four folders whole; a sale printed there
+// keeps its answer in Tmp/Kept.
+class EarlierLumosBaseFolder : public ResendFixture {
+protected:
+    void SetUp() override
+    {
+        // Its place holds a backslash and Slovak letters.
+        const std::string root = dir.path().toStdString() + "/stará\\pokladňa ř";
+        fs::create_directories(root);
+        fs::rename(base, root + "/Lumo");
+        base = root + "/Lumo/";
+        lumo.setProcessEnvironment(Environment(root));
+        Configure(false);
+        ASSERT_NE(programtest::ReadFile(base + "lumo.cfg").find(platform::Utf8ToCp1250("<dirIn>" + base + "Data/In/</dirIn>")),
+                  std::string::npos);
+        ini = "; Pokladn\xF2" "a \xE8. 1\r\n[Lumo]\r\nCfgFileName=" + base + "lumo.cfg\r\nACE=1\r\n";
+        testfiles::WriteFile(base + "lumo.ini", ini);
+        Start();
+        Drop("predaj ž.arq", Sale(Id('1'), "prvá.ars"));
+        first = AwaitFile(base + "Data/Out/prvá.ars");
+        End(SIGTERM);
+        ASSERT_NE(first.find("code=\"2001\""), std::string::npos) << first << Trace();
+        ASSERT_EQ(Sent("BEGINRECEIPT"), 1);
+        cfg = programtest::ReadFile(base + "lumo.cfg");
+        ini = programtest::ReadFile(base + "lumo.ini");
+    }
+    QProcessEnvironment Environment(const std::string& root) const
+    {
+        QProcessEnvironment env = programtest::ProgramEnvironment(dir.path());
+        env.insert("PROGRAMDATA", QString::fromStdString(root));
+        return env;
+    }
+    // Sale 1 sent again, under its id and another answer name.
+    std::string Resend(const std::string& answer) const { return Sale(Id('1'), answer); }
+    static std::string Folder(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
+
+    std::string ini;
+    std::string cfg;
+    std::string first;  // sale 1's answer
+};
+
+// Moved to a new PROGRAMDATA, over three starts (in the background, a
+// one-shot from another working folder, on a desktop after someone made
+// the old place again): each uses the moved lumo.cfg and works in the moved
+// folders, which it says; a request dropped into the new Data/In is read,
+// answers and archive copies go to the new folders, sale 1's resend gets
+// its kept answer and prints nothing; nothing is made at the old place, and
+// lumo.ini and lumo.cfg stay byte for byte.
+TEST_F(EarlierLumosBaseFolder, MovedItWorksInItsOwnFoldersAtEveryStart)
+{
+    const std::string old = base;
+    const std::string root = dir.path().toStdString() + "/nová pokladňa ô";
+    fs::create_directories(root);
+    fs::rename(old, root + "/Lumo");
+    base = root + "/Lumo/";
+    const std::string moved = "Soubor konfigurace " + old + "lumo.cfg (CfgFileName v " + base +
+                              "lumo.ini) neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije "
+                              "konfiguraci " + base + "lumo.cfg.";
+    const std::string folders = "Složky konfigurace " + base + "lumo.cfg, které leží ve staré základní složce " +
+                                Folder(old) + ", Lumo používá na stejném místě v základní složce " + Folder(base) +
+                                ": dirIn " + base + "Data/In/, dirOut " + base + "Data/Out/, dirTmp " + base +
+                                "Tmp/, dirArchive " + base + "Data/Archive/; ve staré složce nic nevytváří.";
+    const auto filesAsWritten = [&] {
+        EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
+        EXPECT_EQ(programtest::ReadFile(base + "lumo.cfg"), cfg);
+    };
+    const int archived = Archived("predaj");
+
+    // In the background: the resend, then a new sale.
+    lumo.setProcessEnvironment(Environment(root));
+    Start();
+    Drop("znovu ž.arq", Resend("znovu 1.ars"));
+    const std::string again = AwaitFile(base + "Data/Out/znovu 1.ars");
+    Drop("predaj ž.arq", Sale(Id('2'), "druhá.ars"));
+    const std::string second = AwaitFile(base + "Data/Out/druhá.ars");
+    End(SIGTERM);
+    EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again << Trace();
+    EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second << Trace();
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 2) << "the resend is not printed again: " << Trace();
+    EXPECT_NE(Log().find(moved), std::string::npos) << Log();
+    EXPECT_NE(Log().find(folders), std::string::npos) << Log();
+    EXPECT_GT(Archived("predaj"), archived);
+    EXPECT_FALSE(fs::exists(old)) << "nothing is made at the old place";
+    filesAsWritten();
+
+    // A one-shot from another working folder: sale 2 sent again.
+    const std::string elsewhere = dir.path().toStdString() + "/pracovná ľ";
+    fs::create_directories(elsewhere);
+    testfiles::WriteFile(elsewhere + "/znovu 2.arq", Sale(Id('2'), "znovu 2.ars"));
+    std::string oneShotLog;
+    programtest::TRunOptions options;
+    options.errorOutput = &oneShotLog;
+    options.workingFolder = elsewhere;
+    options.environment = {{"PROGRAMDATA", QString::fromStdString(root)}};
+    const std::string third = programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(),
+                                                            elsewhere + "/znovu 2.arq", base + "Data/Out/znovu 2.ars",
+                                                            options);
+    EXPECT_NE(third.find("code=\"2001\""), std::string::npos) << third << oneShotLog;
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 2) << Trace();
+    EXPECT_NE(oneShotLog.find(folders), std::string::npos) << oneShotLog;
+    EXPECT_FALSE(fs::exists(old)) << "nothing is made at the old place";
+    filesAsWritten();
+
+    // Someone made the old place again (as a run of an earlier build did):
+    // it is still the old place. On a desktop, where the window says it.
+    fs::create_directories(old + "Data/In");
+    std::string fourth;
+    std::string notice;
+    {
+        const TEnvironment env(QString::fromStdString(root));
+        TMainForm form(dir.path().toStdString() + "/bin/lumo");
+        ASSERT_TRUE(form.Machine());
+        notice = form.CfgNotice();
+        std::string error;
+        ASSERT_TRUE(form.Start(error)) << error;
+        Drop("znovu ž.arq", Resend("znovu 3.ars"));
+        fourth = AwaitFile(base + "Data/Out/znovu 3.ars");
+        form.Stop();
+    }
+    EXPECT_NE(fourth.find("code=\"2001\""), std::string::npos) << fourth << Trace();
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 2) << Trace();
+    EXPECT_NE(notice.find(moved), std::string::npos) << notice;
+    EXPECT_NE(notice.find(folders), std::string::npos) << notice;
+    std::vector<std::string> atOld;
+    for (const auto& entry : fs::recursive_directory_iterator(old))
+        atOld.push_back(entry.path().string());
+    EXPECT_EQ(atOld, (std::vector<std::string>{old + "Data", old + "Data/In"}));
+    filesAsWritten();
+}
+
+// Copied while the original stays: the copy works on the original's
+// lumo.cfg, as its lumo.ini says, and so in the original's folders; every
+// start says which configuration and which folders lie outside its base
+// folder. Sale 1's resend gets the answer the original kept.
+TEST_F(EarlierLumosBaseFolder, CopiedItSaysTheOriginalsFoldersItWorksIn)
+{
+    const std::string root = dir.path().toStdString() + "/kópia č";
+    fs::create_directories(root + "/Lumo");
+    fs::copy(base, root + "/Lumo", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::string copy = root + "/Lumo/";
+    const std::string said = "Složky, ve kterých Lumo pracuje podle konfigurace " + base + "lumo.cfg, leží mimo "
+                             "základní složku " + Folder(copy) + ": dirIn " + base + "Data/In/, dirOut " + base +
+                             "Data/Out/, dirTmp " + base + "Tmp/, dirArchive " + base + "Data/Archive/.";
+    for (int start = 0; start < 2; ++start) {
+        const std::string answer = "kópia " + std::to_string(start) + ".ars";
+        testfiles::WriteFile(dir.path().toStdString() + "/znovu.arq", Resend(answer));
+        std::string errors;
+        programtest::TRunOptions options;
+        options.errorOutput = &errors;
+        options.environment = {{"PROGRAMDATA", QString::fromStdString(root)}};
+        const std::string again = programtest::RunOnRequestFile(
+            LUMO_PROGRAM, dir.path().toStdString(), dir.path().toStdString() + "/znovu.arq", base + "Data/Out/" + answer,
+            options);
+        EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again << errors;
+        EXPECT_NE(errors.find("Lumo používá soubor konfigurace " + base + "lumo.cfg (CfgFileName v " + copy +
+                              "lumo.ini), který leží mimo základní složku " + Folder(copy)),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find(said), std::string::npos) << errors;
+    }
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
+    EXPECT_EQ(programtest::ReadFile(copy + "lumo.ini"), ini);
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.cfg"), cfg);
+    EXPECT_FALSE(fs::exists(copy + "Data/Out/kópia 0.ars"));
+}
+
 
 // lumo.ini and lumo.cfg made links by the shop, to the files its tills share
 // in a folder of their own (absolute, or relative as a dotfile tool makes
