@@ -6,6 +6,7 @@
 #include "deviceedge/SerialLine.h"
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
+#include "platform/CodePage1250.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <system_error>
 
@@ -373,6 +375,172 @@ std::string TakenUnansweredText(TTextLanguage language, const std::string& progr
 void NoteTakenUnanswered(TTextLanguage language, const std::string& program, const std::string& document)
 {
     devstack::NoteUnanswered(TakenUnansweredText(language, program, document));
+}
+
+namespace {
+
+// The texts of a document given up on, per family language.
+struct TGivenUpWords {
+    TTextLanguage language;
+    const char* notTaken;   // "<program> nepřevzal dokument[ <document>]" + this
+    const char* notTook;
+    const char* answered;   // "<program>" + this + "<document>" + late + "<what>" + lateRest
+    const char* late;
+    const char* lateRest;
+    const char* holds;      // "<program>" + this + "<document>[ (<request>)]" + holdsRest + "<file>."
+    const char* holdsRest;
+};
+
+constexpr TGivenUpWords GivenUpWords[] = {
+    {TTextLanguage::Czech, " nepřevzal dokument", " během čekání, Lumo ho vzal zpět a tiskárna ho nevytiskne",
+     " odpověděl na dokument ", " až po konci čekání: ",
+     "; Lumo tu odpověď odstranil, požadavek má dál svou uchovanou odpověď", " ještě drží dokument ",
+     ", na jehož odpověď Lumo přestal čekat: tento požadavek mu Lumo nepředal, pošlete ho znovu, až program na "
+     "ten dokument odpoví. Neodpoví-li už (byl ukončen), zkontrolujte tiskárnu a smažte "},
+    {TTextLanguage::Slovak, " neprevzal dokument", " počas čakania, Lumo ho vzal späť a tlačiareň ho nevytlačí",
+     " odpovedal na dokument ", " až po skončení čakania: ",
+     "; Lumo túto odpoveď odstránil, požiadavka má naďalej svoju uchovanú odpoveď", " ešte drží dokument ",
+     ", na ktorého odpoveď Lumo prestal čakať: túto požiadavku mu Lumo neodovzdal, pošlite ju znova, keď program "
+     "na ten dokument odpovie. Ak už neodpovie (bol ukončený), skontrolujte tlačiareň a zmažte "},
+};
+
+const TGivenUpWords& GivenUpIn(TTextLanguage language)
+{
+    for (const auto& words : GivenUpWords)
+        if (words.language == language)
+            return words;
+    return GivenUpWords[0];
+}
+
+// A name kept in the file of held documents, on one line of its own.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+}  // namespace
+
+std::string NotTakenText(TTextLanguage language, const std::string& program, const std::string& document)
+{
+    const TGivenUpWords& words = GivenUpIn(language);
+    return program + words.notTaken + (document.empty() ? std::string() : " " + document) + words.notTook;
+}
+
+void NoteNotTaken(TTextLanguage language, const std::string& program, const std::string& document)
+{
+    devstack::NoteUnanswered(NotTakenText(language, program, document));
+}
+
+std::vector<THeldDocument> THeldDocuments::All() const
+{
+    std::vector<THeldDocument> held;
+    std::string bytes;
+    if (fileName_.empty() || !ReadVendorFile(fileName_, bytes))
+        return held;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0)
+            continue;
+        const std::size_t second = line.find('\t', tab + 1);
+        const std::string answer = second == std::string::npos ? std::string() : line.substr(second + 1);
+        held.push_back({line.substr(0, tab), line.substr(tab + 1, second - tab - 1), answer});
+    }
+    return held;
+}
+
+bool THeldDocuments::Find(const std::string& document, THeldDocument& held) const
+{
+    for (const THeldDocument& one : All())
+        if (one.document == document) {
+            held = one;
+            return true;
+        }
+    return false;
+}
+
+void THeldDocuments::Hold(const std::string& document, const std::string& answer) const
+{
+    std::vector<THeldDocument> held = All();
+    std::erase_if(held, [&](const THeldDocument& one) { return one.document == OneLine(document); });
+    held.push_back({OneLine(document), OneLine(devstack::RequestInRun()), OneLine(answer)});
+    if (held.size() > HeldDocumentsMax)
+        held.erase(held.begin(), held.end() - HeldDocumentsMax);
+    Write(held);
+}
+
+void THeldDocuments::Release(const std::string& document) const
+{
+    std::vector<THeldDocument> held = All();
+    if (std::erase_if(held, [&](const THeldDocument& one) { return one.document == document; }) > 0)
+        Write(held);
+}
+
+void THeldDocuments::Write(const std::vector<THeldDocument>& held) const
+{
+    if (fileName_.empty())
+        return;
+    if (held.empty()) {
+        DeleteTempFile(fileName_);
+        return;
+    }
+    std::string bytes;
+    for (const THeldDocument& one : held)
+        bytes += one.document + "\t" + one.request + "\t" + one.answer + "\n";
+    // A file that cannot be written loses only what it would have told.
+    platform::SafeWriteFile(fileName_, bytes);
+}
+
+void SayLateAnswer(TTextLanguage language, const std::string& program, const THeldDocument& held,
+                   const std::string& what)
+{
+    const TGivenUpWords& words = GivenUpIn(language);
+    std::cerr << "lumo: " << (held.request.empty() ? std::string() : held.request + ": ") << program
+              << words.answered << held.document << words.late << what << words.lateRest << '\n';
+}
+
+std::string AnswerLine(const std::string& bytes)
+{
+    constexpr std::size_t MaxChars = 200;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\r' && c != '\n' && c != '\t')
+            return std::to_string(bytes.size()) + " B";
+    }
+    std::string words;
+    for (const char c : platform::Cp1250ToUtf8(bytes)) {
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (blank) {
+            if (!words.empty() && words.back() != ' ')
+                words += ' ';
+        } else {
+            words += c;
+        }
+    }
+    while (!words.empty() && words.back() == ' ')
+        words.pop_back();
+    // Cut between characters, never inside a letter's bytes.
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < words.size(); ++at)
+        if ((static_cast<unsigned char>(words[at]) & 0xC0) != 0x80 && ++chars > MaxChars)
+            return words.substr(0, at) + "…";
+    return words;
+}
+
+std::string StillHeldText(TTextLanguage language, const std::string& program, const THeldDocument& held,
+                          const std::string& holdFile)
+{
+    const TGivenUpWords& words = GivenUpIn(language);
+    return program + words.holds + held.document + (held.request.empty() ? std::string() : " (" + held.request + ")") +
+           words.holdsRest + holdFile + ".";
 }
 
 bool ReadFirstWord(const std::string& fileName, std::string& word)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace devcommon {
 
@@ -122,6 +123,65 @@ enum class TTextLanguage { Czech, Slovak };
 std::string TakenUnansweredText(TTextLanguage language, const std::string& program, const std::string& document);
 // Notes that text for whoever runs the request (devstack::NoteUnanswered).
 void NoteTakenUnanswered(TTextLanguage language, const std::string& program, const std::string& document);
+// What is told of a document that Lumo gave a vendor's program and took
+// back at the end of its wait, the program not having taken it (not
+// running): the printer never gets it. "<program> nepřevzal dokument
+// <document> během čekání, Lumo ho vzal zpět a tiskárna ho nevytiskne".
+std::string NotTakenText(TTextLanguage language, const std::string& program, const std::string& document);
+// Notes that text for whoever runs the request (devstack::NoteUnanswered).
+void NoteNotTaken(TTextLanguage language, const std::string& program, const std::string& document);
+
+// A document that a vendor's program took and Lumo stopped waiting for: the
+// program may still answer it. `document` is the program's own name of it
+// (the id its answer echoes, the script's name, the answer file it writes);
+// `request` names the request as the error output names requests; `answer`
+// is the answer file the program writes for it where that name is no
+// document's own (empty where it is).
+struct THeldDocument {
+    std::string document;
+    std::string request;
+    std::string answer;
+};
+
+// The documents one device's vendor's program holds, kept in a file of
+// Lumo's own Tmp folder: a one-shot run ends long before a late answer
+// comes, and the run that then hands over the next request must know whose
+// answer it is. Written whole each time (never through a link), the last
+// HeldDocumentsMax of them.
+class THeldDocuments {
+public:
+    static constexpr std::size_t HeldDocumentsMax = 32;
+    explicit THeldDocuments(std::string fileName) : fileName_(std::move(fileName)) {}
+    const std::string& FileName() const { return fileName_; }
+    std::vector<THeldDocument> All() const;
+    // The document named so, if held.
+    bool Find(const std::string& document, THeldDocument& held) const;
+    // Notes that the program holds the document of the request in run
+    // (devstack::RequestInRun).
+    void Hold(const std::string& document, const std::string& answer = {}) const;
+    void Release(const std::string& document) const;
+
+private:
+    void Write(const std::vector<THeldDocument>& held) const;
+    std::string fileName_;
+};
+
+// The program's late answer for a document Lumo stopped waiting for is its
+// own and no later request's: said on the error output in one line naming
+// that request, "lumo: <request>: <program> odpověděl na dokument <document>
+// až po konci čekání: <what>; Lumo tu odpověď odstranil, požadavek má dál
+// svou uchovanou odpověď". The caller removes the answer's files.
+void SayLateAnswer(TTextLanguage language, const std::string& program, const THeldDocument& held,
+                   const std::string& what);
+// An answer file's text as one line for that saying: windows-1250 letters
+// read, line ends and blanks as single blanks, cut at 200 characters; a
+// binary answer as its size.
+std::string AnswerLine(const std::string& bytes);
+// Why a request was not handed over while the program still holds an
+// earlier document: nothing of it went out, and it may be sent again.
+std::string StillHeldText(TTextLanguage language, const std::string& program, const THeldDocument& held,
+                          const std::string& holdFile);
+
 // The first word of an answer file (a regular file, never a link), words
 // separated by blanks and line ends; false when the file cannot be read. A
 // file of blanks gives an empty word.

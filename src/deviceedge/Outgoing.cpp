@@ -6,6 +6,7 @@ namespace {
 thread_local std::uint64_t outgoing = 0;
 thread_local std::string notSent;
 thread_local std::string unanswered;
+thread_local std::string inRun;
 }  // namespace
 
 std::uint64_t OutgoingCount()
@@ -46,6 +47,16 @@ const std::string& UnansweredNote()
 void ClearUnansweredNote()
 {
     unanswered.clear();
+}
+
+void SetRequestInRun(const std::string& name)
+{
+    inRun = name;
+}
+
+const std::string& RequestInRun()
+{
+    return inRun;
 }
 
 }  // namespace devstack

@@ -38,4 +38,11 @@ void NoteUnanswered(const std::string& what);
 const std::string& UnansweredNote();
 void ClearUnansweredNote();
 
+// The request that runs on this thread as the error output names it
+// ("<file>: požadavek <id>"), set by whoever runs it: a family that gives up
+// on a document its vendor's program took remembers it by this name, and
+// names it so when the program's late answer comes during another request.
+void SetRequestInRun(const std::string& name);
+const std::string& RequestInRun();
+
 }  // namespace devstack

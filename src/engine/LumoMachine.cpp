@@ -543,6 +543,8 @@ void TLumoMachine::RunRequest(TLumoPOSARequestContainerItem& item, TAnswerInHand
 {
     TPOSARequest& request = *item.request();
     TPOSAResponse& response = *hand.response;
+    // A family names the request so when its vendor's program answers it late.
+    devstack::SetRequestInRun(RequestForLog(item));
     Stamp(response.SystemInfo.PosaRequestProcessStart);
     std::string notConfigured;
     if (!ValidateRequest(request, response, &notConfigured)) {

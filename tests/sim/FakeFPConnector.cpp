@@ -103,6 +103,15 @@ void TFakeFPConnector::Run()
                 requests_.push_back(request);
             }
             std::filesystem::remove(inputFile_, ec);
+            if (b.answerWhenNextComes) {
+                while (!stop_ && !std::filesystem::exists(inputFile_, ec))
+                    lockstep_.Sleep(10);
+                b.answerWhenNextComes = false;
+                Serve(request, b);
+                while (!stop_ && std::filesystem::exists(outputFile_, ec))
+                    lockstep_.Sleep(10);
+                continue;
+            }
             Serve(request, b);
         }
         lockstep_.Sleep(10);

@@ -24,6 +24,10 @@ struct TFakeFPConnectorBehaviour {
     int chunkGapMs = 0;        // ...with this pause between them
     bool neverTake = false;    // the request file stays at the input path
     bool noAnswer = false;     // taken, nothing written
+    // Taken, and answered only once the next request lies at the input path
+    // (Lumo has given up and handed over another): that answer comes late,
+    // before the next request is taken, which waits until Lumo removed it.
+    bool answerWhenNextComes = false;
     int connectorResult = 0;
     bool wrongId = false;      // echoes another id
     int answeredCommands = -1; // answer only this many command lines (-1 all)

@@ -118,6 +118,7 @@ void TFakePegasServer::Serve(const std::string& pointerPath, const TFakePegasBeh
     }
     if (b.noAnswer || name.empty())
         return;
+    lockstep_.Sleep(b.answerDelayMs);
     const std::string busy = fs::path(command).replace_extension(".pr$").string();
     if (!b.noBusyFile)
         std::ofstream(busy) << "busy";

@@ -23,6 +23,7 @@ struct TFakePegasBehaviour {
     int writeChunks = 1;
     int chunkGapMs = 0;
     bool noAnswer = false;     // the pointer is taken, nothing written
+    int answerDelayMs = 0;     // after the pointer is taken, before anything is written
     int answeredLines = -1;    // status lines for only this many script lines (-1 all)
     int failLine = -1;         // this script line (from 0) fails...
     std::string failPrefix;    // every line starting with this fails too (when not empty)...

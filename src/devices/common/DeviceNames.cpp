@@ -48,4 +48,11 @@ std::string MissingProgramText(const std::string& usedName)
     return MissingFileText(usedName);
 }
 
+std::string HeldDocumentsFileName(const TLumoHwInstance& instance)
+{
+    if (!instance.owner())
+        return {};
+    return platform::IncludeTrailingPathDelimiter(instance.MachineTmpDir()) + instance.id() + ".held";
+}
+
 }  // namespace devcommon

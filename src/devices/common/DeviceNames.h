@@ -42,4 +42,10 @@ bool ProgramExists(const std::string& usedName);
 // MissingFileText: why ProgramExists gave false.
 std::string MissingProgramText(const std::string& usedName);
 
+// Lumo's own file of the documents an instance's vendor's program took and
+// Lumo stopped waiting for (devcommon::THeldDocuments): "<id>.held" in the
+// machine's Tmp folder. Empty (nothing remembered) for an instance outside
+// any configuration, which has no Tmp folder of its own.
+std::string HeldDocumentsFileName(const TLumoHwInstance& instance);
+
 }  // namespace devcommon

@@ -63,6 +63,10 @@ inline constexpr std::int32_t DefaultCheckReadyWaitMs = 20000;
 inline constexpr std::int32_t DefaultCheckReadyRecoveryMs = 600;
 inline constexpr std::int32_t DefaultBeforePostCheckMs = 200;
 inline constexpr std::int32_t DefaultRsWaitMs = 10000;
+// How Lumo's texts name the program that serves the printers in file mode.
+inline constexpr const char* ProgramName = "Program výrobce";
+
+inline std::string FileNameOnly(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 template <class T>
 class TFT4000HwInstanceBase : public TLumoHwInstance {
@@ -130,6 +134,11 @@ public:
     std::string StatusFilePath() const { return platform::IncludeTrailingPathDelimiter(AnswerDir()) + "fm_sts.bin"; }
     std::string InfoFilePath() const { return platform::IncludeTrailingPathDelimiter(AnswerDir()) + "info.txt"; }
     std::string CommLogFileName() const { return platform::IncludeTrailingPathDelimiter(MachineTmpDir()) + id() + ".log"; }
+    // The document the vendor's program took and Lumo stopped waiting for.
+    devcommon::THeldDocuments HeldDocuments() const
+    {
+        return devcommon::THeldDocuments(devcommon::HeldDocumentsFileName(*this));
+    }
     static std::string NewTempCopyName(const std::string& folder) { return devcommon::NewTempFileName(folder); }
 
     // --- the slots shared by both printers ---
@@ -313,6 +322,34 @@ public:
                std::to_string(devcfg::WaitMs(checkReadyWaitTime)) + " ms.";
     }
 
+    // The program's answer names no document: one it writes after Lumo
+    // stopped waiting would be taken for the next request's. So while it
+    // holds a document, nothing more is handed over. Its late answer, come
+    // by now or within the wait for a free program, is that document's:
+    // said and removed, and the program is free. False, with why, while it
+    // still holds it.
+    bool TakeLateAnswer(std::string& why) const
+    {
+        const devcommon::THeldDocuments holds = HeldDocuments();
+        const std::vector<devcommon::THeldDocument> held = holds.All();
+        if (held.empty())
+            return true;
+        const devcommon::THeldDocument& last = held.back();
+        const std::string answer = platform::IncludeTrailingPathDelimiter(AnswerDir()) + last.answer;
+        if (last.answer.empty() || !WaitForFile(answer, checkReadyWaitTime)) {
+            why = devcommon::StillHeldText(devcommon::TTextLanguage::Czech, ProgramName, last, holds.FileName());
+            return false;
+        }
+        std::string bytes;
+        devcommon::ReadVendorFile(answer, bytes);
+        devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, ProgramName, last,
+                                 last.answer + ": " + devcommon::AnswerLine(bytes));
+        DeleteAnswerFiles();
+        for (const auto& one : held)
+            holds.Release(one.document);
+        return true;
+    }
+
     // Appends "text<TAB>date time" to the port log.
     void WriteCommLog(const std::string& text) const { devcommon::AppendPortLog(CommLogFileName(), text); }
 
@@ -379,6 +416,11 @@ private:
             devstack::NoteNotSent(RequestNotTakenText());
             return nullptr;
         }
+        if (std::string held; !TakeLateAnswer(held)) {
+            devstack::NoteNotSent(held);
+            return nullptr;
+        }
+        // What lies there now is no answer to any document of ours.
         DeleteAnswerFiles();
         std::string beforeCopy;
         bool beforeHanded = false;
@@ -396,10 +438,14 @@ private:
                 const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
                 if (!WaitForFile(answer, responseWaitTime)) {
                     // Given up: the vendor's program must not print it later.
-                    // One that took it already may have printed it.
-                    if (!devcommon::TakeBackRequestFile(RequestFilePath()))
-                        devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "Program výrobce",
-                                                       "blocek.txt");
+                    // One that took it already may have printed it, and may
+                    // still answer it.
+                    if (devcommon::TakeBackRequestFile(RequestFilePath())) {
+                        devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
+                    } else {
+                        devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
+                        HeldDocuments().Hold("blocek.txt", FileNameOnly(answer));
+                    }
                 } else {
                     response = std::make_unique<TResponse>(request.tmpDir());
                     response->SetId(request.id());
@@ -466,6 +512,8 @@ private:
             identifyFailure_ = RequestNotTakenText();
             return false;
         }
+        if (!TakeLateAnswer(identifyFailure_))
+            return false;
         DeleteAnswerFiles();
         const std::string tmpDir = MachineTmpDir();
         TRequest request(tmpDir);

@@ -14,7 +14,9 @@
 #include "framework/LumoCfg.h"
 #include "framework/POSOResponse.h"
 #include "library/POSAGlProcs.h"
+#include "platform/Clock.h"
 #include "platform/Guid.h"
+#include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 
 
 #include <cmath>
@@ -284,6 +286,67 @@ bool TLumoFPT88HwInstance::WaitConnectorAnswer() const
     return devcommon::WaitForSettledFile(OutputFile(), waitMs, fpt88::FilePollMs);
 }
 
+namespace {
+
+// The id a request file for FPConnector starts with, as FPConnector echoes it.
+std::string RequestFileIdOf(const std::string& fileName)
+{
+    std::string bytes;
+    if (!devcommon::ReadVendorFile(fileName, bytes))
+        return {};
+    const std::vector<std::string> lines = fpt88::SplitAnswerText(bytes);
+    return lines.empty() ? std::string() : lines[0];
+}
+
+}  // namespace
+
+devcommon::THeldDocuments TLumoFPT88HwInstance::HeldDocuments() const
+{
+    return devcommon::THeldDocuments(devcommon::HeldDocumentsFileName(*this));
+}
+
+void TLumoFPT88HwInstance::TakeLateAnswer() const
+{
+    std::string echoedId;
+    std::vector<std::string> lines;
+    int connectorResult = -1;
+    devcommon::THeldDocument held;
+    const devcommon::THeldDocuments holds = HeldDocuments();
+    if (!fpt88::ReadAnswerFile(OutputFile(), echoedId, lines, connectorResult) || echoedId.empty() ||
+        !holds.Find(echoedId, held))
+        return;
+    // Judged as the answer of its own request, every command deciding (the
+    // device message the answers carry: "RqIdCheck=OK; FPCRes=...; Cmd(...)").
+    const fpt88::TFPT88Judgement judged = fpt88::EvaluateAnswer(echoedId, echoedId, lines, connectorResult, -1, 0);
+    std::string what = (judged.error ? "chyba: " : "bez chyby: ") + judged.deviceMessage;
+    if (!judged.detailMessage.empty())
+        what += " (" + judged.detailMessage + ")";
+    devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, "FPConnector", held, what);
+    DeleteConnectorOutput();
+    holds.Release(echoedId);
+}
+
+bool TLumoFPT88HwInstance::WaitOwnAnswer(const std::string& requestFileId) const
+{
+    const auto& clock = platform::Clock::current();
+    const std::int64_t waitMs = devcfg::WaitMs(responseWaitTime);
+    const std::int64_t start = clock.monotonicMs();
+    for (;;) {
+        const std::int64_t left = waitMs - (clock.monotonicMs() - start);
+        if (left <= 0 || !devcommon::WaitForSettledFile(OutputFile(), left, fpt88::FilePollMs))
+            return false;
+        std::string echoedId;
+        std::vector<std::string> lines;
+        int connectorResult = -1;
+        devcommon::THeldDocument held;
+        // Any answer but a late one of a request it held is judged as ours, as ever.
+        if (!fpt88::ReadAnswerFile(OutputFile(), echoedId, lines, connectorResult) || echoedId == requestFileId ||
+            echoedId.empty() || !HeldDocuments().Find(echoedId, held))
+            return true;
+        TakeLateAnswer();
+    }
+}
+
 void TLumoFPT88HwInstance::DeleteConnectorOutput() const
 {
     devcommon::DeleteTempFile(OutputFile());
@@ -316,8 +379,10 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
         devstack::NoteNotSent(ConnectorBusyText());
         return nullptr;
     }
+    TakeLateAnswer();
     DeleteConnectorOutput();
     std::unique_ptr<TPOSSFPT88Response> response;
+    const std::string requestFileId = RequestFileIdOf(own->FileName());
     try {
         PutRequest(*own);
     } catch (const devcommon::TRequestFileError& e) {
@@ -325,7 +390,7 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
         return nullptr;
     }
     if (hwResponseNeeded) {
-        if (WaitConnectorAnswer()) {
+        if (WaitOwnAnswer(requestFileId)) {
             response = std::make_unique<TPOSSFPT88Response>(own->tmpDir());
             response->SetId(own->id());
             response->SetNumber(own->number);
@@ -336,10 +401,16 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
                 response->SetAnswerFileName(copy);
             else
                 response.reset();
-        } else if (!devcommon::TakeBackRequestFile(InputFile())) {
-            // Given up, but FPConnector took it already: the printer may have printed it.
+        } else if (devcommon::TakeBackRequestFile(InputFile())) {
+            devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, "FPConnector",
+                                    std::filesystem::path(InputFile()).filename().string());
+        } else {
+            // Given up, but FPConnector took it already: the printer may have
+            // printed it, and FPConnector may still answer it.
             devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "FPConnector",
                                            std::filesystem::path(InputFile()).filename().string());
+            if (!requestFileId.empty())
+                HeldDocuments().Hold(requestFileId);
         }
     }
     DeleteConnectorOutput();
@@ -396,6 +467,7 @@ bool TLumoFPT88HwInstance::Identify()
         identifyFailure_ = ConnectorBusyText();
         return false;
     }
+    TakeLateAnswer();
     DeleteConnectorOutput();
     bool ready = false;
     bool placed = false;
@@ -428,7 +500,7 @@ bool TLumoFPT88HwInstance::Identify()
             identifyFailure_ = devcommon::NotHandedOverText(e);
             return false;
         }
-        if (!WaitConnectorAnswer()) {
+        if (!WaitOwnAnswer(RequestFileIdOf(request.FileName()))) {
             identifyFailure_ = devcommon::NoAnswerText("FPConnector", responseWaitTime) + " (běží FPConnector?).";
         } else {
             auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(OutputFile(), requestId, codePage());

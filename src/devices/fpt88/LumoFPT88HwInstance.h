@@ -4,6 +4,7 @@
 // input and output files (readiness test and device requests).
 #include "devices/common/SettingRows.h"
 #include "devices/fpt88/LumoFPT88Settings.h"
+#include "deviceedge/FileExchange.h"
 #include "framework/LumoHwInstance.h"
 
 #include <cstdint>
@@ -72,6 +73,15 @@ public:
     bool WaitConnectorReady() const;
     // True once FPConnector's answer file is there and kept its size over one poll.
     bool WaitConnectorAnswer() const;
+    // True once FPConnector's answer to the request of that id (as its
+    // request file holds it) is there, within the answer wait. An answer
+    // naming a request FPConnector took before and Lumo stopped waiting for
+    // is that one's late answer: said, removed, and the wait goes on.
+    bool WaitOwnAnswer(const std::string& requestFileId) const;
+    // An answer lying there that names such a request: said and removed.
+    void TakeLateAnswer() const;
+    // The requests FPConnector took and Lumo stopped waiting for, by the id their answers echo.
+    devcommon::THeldDocuments HeldDocuments() const;
     void DeleteConnectorOutput() const;
     void DeleteConnectorInput() const;
     // Hands the request file to FPConnector (devcommon::HandOverRequestFile):

@@ -418,6 +418,26 @@ void TLumoPegasFM06HwInstance::DeleteResultFile(const std::string& commandFileNa
     devcommon::DeleteTempFile(ResultFileName(commandFileName));
 }
 
+devcommon::THeldDocuments TLumoPegasFM06HwInstance::HeldDocuments() const
+{
+    return devcommon::THeldDocuments(devcommon::HeldDocumentsFileName(*this));
+}
+
+void TLumoPegasFM06HwInstance::TakeLateResults() const
+{
+    const devcommon::THeldDocuments holds = HeldDocuments();
+    for (const devcommon::THeldDocument& held : holds.All()) {
+        const std::string command = platform::IncludeTrailingPathDelimiter(InputDir()) + held.document;
+        std::string bytes;
+        // Not yet, or still being written.
+        if (devcommon::FileExists(BusyFileName(command)) || !devcommon::ReadVendorFile(ResultFileName(command), bytes))
+            continue;
+        devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, "PegasServer", held, devcommon::AnswerLine(bytes));
+        DeleteResultFile(command);
+        holds.Release(held.document);
+    }
+}
+
 std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& request, bool hwResponseNeeded)
 {
     auto* own = dynamic_cast<TPOSSPegasFM06Request*>(&request);
@@ -431,6 +451,7 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
     // A script or pointer file that cannot be written: PegasServer has
     // nothing of the request and gives no answer. Why is noted for the
     // answer; the request may be sent again.
+    TakeLateResults();
     std::string command;
     try {
         command = WriteCommand(*own);
@@ -442,9 +463,16 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
     try {
         const bool answered = WaitForResult(command);
         // Given up, but PegasServer took the pointer already: it had the
-        // script, and the printer may have printed it.
-        if (hwResponseNeeded && !answered && !devcommon::TakeBackRequestFile(ChangeExtension(command, ".pri")))
-            devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "PegasServer", NameOnly(command));
+        // script, and the printer may have printed it. Its result may still
+        // come, under the script's name.
+        if (hwResponseNeeded && !answered) {
+            if (devcommon::TakeBackRequestFile(ChangeExtension(command, ".pri"))) {
+                devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, "PegasServer", NameOnly(command));
+            } else {
+                devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "PegasServer", NameOnly(command));
+                HeldDocuments().Hold(NameOnly(command));
+            }
+        }
         if (hwResponseNeeded && answered) {
             response = std::make_unique<TPOSSPegasFM06Response>(own->tmpDir());
             response->SetId(own->id());
@@ -500,6 +528,7 @@ bool TLumoPegasFM06HwInstance::Identify()
     identifyFailure_ = ExchangeProblem();
     if (!identifyFailure_.empty())
         return false;
+    TakeLateResults();
     const std::string tmpDir = MachineTmpDir();
     TPOSSPegasFM06Request request(tmpDir);
     request.SetFileName(devcommon::NewTempFileName(tmpDir));

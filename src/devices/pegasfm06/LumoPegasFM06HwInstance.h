@@ -4,6 +4,7 @@
 // command, pointer, busy and result files (readiness test and requests).
 #include "devices/common/SettingRows.h"
 #include "devices/pegasfm06/LumoPegasFM06Settings.h"
+#include "deviceedge/FileExchange.h"
 #include "framework/LumoHwInstance.h"
 
 #include <cstdint>
@@ -86,6 +87,11 @@ public:
     bool WaitForResult(const std::string& commandFileName) const;
     void DeleteCommandFiles(const std::string& commandFileName) const;
     void DeleteResultFile(const std::string& commandFileName) const;
+    // The scripts PegasServer took and Lumo stopped waiting for, by their names.
+    devcommon::THeldDocuments HeldDocuments() const;
+    // Their results PegasServer has written since: each is said and removed,
+    // so that none is left behind in its folder.
+    void TakeLateResults() const;
 
 private:
     // The first folder field left empty or naming a Windows folder, or

@@ -126,7 +126,10 @@ protected:
             cfg->machine().SetPort(tcpPort);
         }
         programtest::AddCaller(*cfg, "LEDRA", "PRN");
-        cfg->callers().Items(0)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
+        if (twoCallers)
+            programtest::AddCaller(*cfg, "KASA2", "PRN");
+        for (int i = 0; i < cfg->callers().Count(); ++i)
+            cfg->callers().Items(i)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
         switch (c.family) {
         case TFamily::FPT88: {
             auto& instance = programtest::AddInstance<TLumoFPT88HwInstance>(*cfg, "PRN");
@@ -167,7 +170,24 @@ protected:
             break;
         }
         }
+        if (programWaitMs != 0)
+            ShortenProgramWaits(*cfg);
         programtest::SaveProgramCfg(*cfg, base);
+    }
+
+    // The waits on the vendor's program, all of them programWaitMs.
+    void ShortenProgramWaits(TLumoCfg& cfg) const
+    {
+        TLumoHwInstance* instance = cfg.hwInstances().Items(0);
+        if (auto* fpt = dynamic_cast<TLumoFPT88HwInstance*>(instance)) {
+            fpt->responseWaitTime = programWaitMs;
+            fpt->checkReadyWaitTime = programWaitMs;
+        } else if (auto* pegas = dynamic_cast<TLumoPegasFM06HwInstance*>(instance)) {
+            pegas->responseWaitTime = programWaitMs;
+        } else if (auto* fm = dynamic_cast<TLumoFM4000HwInstance*>(instance)) {
+            fm->responseWaitTime = programWaitMs;
+            fm->checkReadyWaitTime = programWaitMs;
+        }
     }
 
     std::string PegasInput() const
@@ -292,9 +312,9 @@ protected:
 
     // A request of that kind under an id of its own, with Czech and Slovak
     // letters, in windows-1250.
-    static std::string RequestText(const std::string& kind)
+    static std::string RequestText(const std::string& kind, const std::string& caller = "LEDRA")
     {
-        std::string text = sim::PosaRequestText(kind, "LEDRA");
+        std::string text = sim::PosaRequestText(kind, caller);
         if (const auto at = text.find("Chlieb"); at != std::string::npos)
             text.replace(at, 6, Item);
         if (const auto at = text.find("Dakujeme"); at != std::string::npos)
@@ -327,6 +347,8 @@ protected:
     QTemporaryDir dir;
     testfiles::FullDisk disk;
     quint16 tcpPort = 0;  // given: Lumo takes requests there (TCP/IP mode)
+    bool twoCallers = false;     // KASA2 beside LEDRA, on the same printer
+    std::int32_t programWaitMs = 0;  // given: every wait on the vendor's program
     std::string base;
     std::string shop;
     std::unique_ptr<sim::TFakeFPConnector> connector;
@@ -464,6 +486,34 @@ TEST_P(TakenUnanswered, IsKeptAndToldNamingTheRequest)
     EXPECT_NE(programtest::LineWith(errors, "poslán znovu"), "") << errors;
     EXPECT_EQ(programtest::LineWith(errors, "zařízení k tomu hlásí"), "") << errors;
     EXPECT_EQ(Sales(c.family), 1) << "the resend gives the program nothing";
+}
+
+// A vendor's program that never took the sale (it is not running) keeps
+// -1008 and its keeping as ever; the answer's detail and the one line naming
+// the request now say that the program did not take it within the wait and
+// that Lumo took it back: the printer never gets it.
+TEST_P(TakenUnanswered, NeverTakenIsToldAsTakenBack)
+{
+    const TTakenCase& c = GetParam();
+    programWaitMs = 1000;
+    Configure({c.name, c.family, true, "-1008"});
+    const std::string text = RequestText("sale");
+    std::string errors;
+    const std::string first = SendText(text, errors);
+    EXPECT_NE(first.find("code=\"-1008\""), std::string::npos) << first;
+    const std::string line = programtest::LineWith(errors, "zařízení k tomu hlásí");
+    const std::string said = " dostane odpověď -1008; zařízení k tomu hlásí: ";
+    ASSERT_NE(line.find(said), std::string::npos) << errors;
+    const std::string noted = line.substr(line.find(said) + said.size());
+    EXPECT_EQ(noted.rfind(c.program + " nepřevzal dokument ", 0), 0u) << noted;
+    EXPECT_NE(noted.find(" během čekání, Lumo ho vzal zpět a tiskárna ho nevytiskne"), std::string::npos) << noted;
+    EXPECT_NE(first.find("message=\"" + noted + "\""), std::string::npos) << first;
+    EXPECT_EQ(Occurrences(errors, "zařízení k tomu hlásí"), 1) << errors;
+
+    errors.clear();
+    const std::string again = SendText(text, errors);
+    EXPECT_NE(again.find(noted), std::string::npos) << "kept: " << again;
+    EXPECT_NE(programtest::LineWith(errors, "poslán znovu"), "") << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramStopped, TakenUnanswered,
@@ -668,6 +718,152 @@ protected:
     QProcess lumo;
     std::string log;
 };
+
+// The vendor's program takes LEDRA's sale and answers it only after Lumo
+// stopped waiting, while KASA2's sale comes: KASA2 never gets LEDRA's answer.
+// FPConnector's answer names its request: Lumo hands KASA2's sale over, says
+// the late answer naming LEDRA's request, removes it and waits on for
+// KASA2's own. The FM4000 program's answer names nothing: while it holds
+// LEDRA's sale Lumo hands nothing over and says so (not kept), and once the
+// late answer lies there it is said, removed, and KASA2's sale goes. KASA2's
+// sale answered by the program is its own 2001, one it takes and never
+// answers -1008; either is kept and printed once. LEDRA's kept -1008 stays.
+// One-shot runs over files and a running Lumo over TCP/IP.
+struct TLateCase {
+    const char* name;
+    TFamily family;
+    bool tcp;
+    bool secondAnswered;  // the program answers KASA2's sale
+};
+
+void PrintTo(const TLateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LateAnswer : public TcpLumo, public testing::WithParamInterface<TLateCase> {
+protected:
+    // The sale of that caller under an id of its own.
+    static std::string SaleOf(const std::string& caller, const std::string& id)
+    {
+        std::string text = RequestText("sale", caller);
+        const std::string field = "request id=\"";
+        const auto at = text.find(field) + field.size();
+        return text.replace(at, text.find('"', at) - at, id);
+    }
+
+    // The answer (UTF-8); `said` gets what Lumo said on the error output meanwhile.
+    std::string Sale(const std::string& text, std::string& said)
+    {
+        said.clear();
+        if (!GetParam().tcp)
+            return SendText(text, said);
+        const std::string before = Log();
+        const std::string answer = Answer(*Sent(text));
+        said = Log().substr(before.size());
+        return answer;
+    }
+
+    // What the program wrote for LEDRA's sale (the FM4000's document number),
+    // once Lumo no longer waited.
+    static constexpr const char* LateInfo = "101\r\n";
+};
+
+TEST_P(LateAnswer, IsTheEarlierRequestsAndNeverAnotherDocuments)
+{
+    const TLateCase& c = GetParam();
+    const bool fm = c.family == TFamily::FM4000File;
+    if (c.tcp) {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+        tcpPort = free.serverPort();
+    }
+    twoCallers = true;
+    programWaitMs = 1500;
+    Configure({c.name, c.family, true, "-1008"});
+    sim::TFakeVendorBehaviour mute;
+    mute.noAnswer = true;
+    sim::TFakeFPConnectorBehaviour late;
+    late.answerWhenNextComes = true;
+    if (fm)
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, mute);
+    else
+        connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt", late);
+    if (c.tcp)
+        Start();
+
+    const std::string first = SaleOf("LEDRA", "PRODEJ-1");
+    const std::string second = SaleOf("KASA2", "PRODEJ-2");
+    std::string said;
+    const std::string firstAnswer = Sale(first, said);
+    ASSERT_NE(firstAnswer.find("code=\"-1008\""), std::string::npos) << firstAnswer << said;
+    const std::string ledra = c.tcp ? "požadavek TCP/IP PRODEJ-1 " : "požadavek PRODEJ-1";
+
+    // KASA2's sale: its own answer, or none while the program answers for it.
+    sim::TFakeVendorBehaviour secondBehaviour;
+    secondBehaviour.infoText = "102\r\n";
+    secondBehaviour.noAnswer = !c.secondAnswered;
+    sim::TFakeFPConnectorBehaviour secondConnector;
+    secondConnector.noAnswer = !c.secondAnswered;
+    if (fm) {
+        vendor->SetBehaviour(secondBehaviour);
+        const std::string held = Sale(second, said);
+        EXPECT_NE(held.find("code=\"-1008\""), std::string::npos) << held << said;
+        EXPECT_NE(held.find("Program výrobce ještě drží dokument blocek.txt"), std::string::npos) << held;
+        EXPECT_NE(programtest::LineWith(said, "se k zařízení nedostal").find(ledra), std::string::npos) << said;
+        EXPECT_EQ(vendor->Requests().size(), 1u) << "nothing handed over while the program holds a document";
+        // The program answers LEDRA's sale at last.
+        testfiles::WriteFile(shop + "info.txt", LateInfo);
+    } else {
+        connector->SetBehaviour(secondConnector);
+    }
+    const std::string answer = Sale(second, said);
+    const std::string lateLine = programtest::LineWith(said, "až po konci čekání");
+    EXPECT_NE(lateLine.find(ledra), std::string::npos) << said;
+    EXPECT_NE(lateLine.find(fm ? "Program výrobce odpověděl na dokument blocek.txt až po konci čekání: info.txt: 101; "
+                                 "Lumo tu odpověď odstranil"
+                               : "FPConnector odpověděl na dokument PRODEJ-1 až po konci čekání: bez chyby: "
+                                 "RqIdCheck=OK; FPCRes=ok."),
+              std::string::npos)
+        << lateLine;
+    EXPECT_EQ(Occurrences(said, "až po konci čekání"), 1) << said;
+    EXPECT_EQ(answer.find("<billId>101</billId>"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("RqIdCheck=NOK"), std::string::npos) << answer;
+    if (c.secondAnswered) {
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << said;
+        if (fm) {
+            EXPECT_NE(answer.find("<billId>102</billId>"), std::string::npos) << answer;
+        }
+    } else {
+        EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
+        EXPECT_NE(answer.find("code=\"-1008\""), std::string::npos) << answer << said;
+        EXPECT_NE(answer.find("převzal dokument"), std::string::npos) << answer;
+    }
+    EXPECT_FALSE(fs::exists(shop + (fm ? "info.txt" : "fpc_resp.txt"))) << "no late answer is left behind";
+    EXPECT_EQ(Sales(c.family), 2);
+
+    // Each sale sent again gets its kept answer; the printer gets nothing more.
+    const std::string secondAgain = Sale(second, said);
+    EXPECT_NE(secondAgain.find(c.secondAnswered ? "code=\"2001\"" : "code=\"-1008\""), std::string::npos)
+        << secondAgain << said;
+    const std::string firstAgain = Sale(first, said);
+    EXPECT_NE(firstAgain.find("code=\"-1008\""), std::string::npos) << firstAgain;
+    EXPECT_EQ(firstAgain.find("2001"), std::string::npos) << "LEDRA's kept answer stays: " << firstAgain;
+    EXPECT_EQ(Sales(c.family), 2);
+    if (c.tcp)
+        Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, LateAnswer,
+    testing::Values(TLateCase{"FM4000FilesAnswered", TFamily::FM4000File, false, true},
+                    TLateCase{"FM4000FilesNeverAnswered", TFamily::FM4000File, false, false},
+                    TLateCase{"FM4000TcpAnswered", TFamily::FM4000File, true, true},
+                    TLateCase{"FPT88FilesAnswered", TFamily::FPT88, false, true},
+                    TLateCase{"FPT88FilesNeverAnswered", TFamily::FPT88, false, false},
+                    TLateCase{"FPT88TcpAnswered", TFamily::FPT88, true, true},
+                    TLateCase{"FPT88TcpNeverAnswered", TFamily::FPT88, true, false}),
+    [](const testing::TestParamInfo<TLateCase>& info) { return std::string(info.param.name); });
 
 using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
 

@@ -496,7 +496,7 @@ TEST_F(FileInstance, DisplayTextIsPutAndNotWaitedFor)
 
 // A document whose answer never comes gives no response (the engine answers
 // -1008). One the vendor's program never took is taken back, so that it is
-// not printed later, and nothing more is said of it; one it took (and then
+// not printed later, and noted so; one it took (and then
 // stopped with it) may have been printed: the instance notes that for the
 // engine's answer and its line naming the request. Both printers alike.
 TEST_F(Exchange, AnswerThatNeverComes)
@@ -512,8 +512,10 @@ TEST_F(Exchange, AnswerThatNeverComes)
         bool takes;
         std::string noted;
     };
-    for (const Case& c : {Case{"FM4000NeverTaken", false, false, ""}, Case{"FM4000TakenUnanswered", false, true, taken},
-                          Case{"EFT4000NeverTaken", true, false, ""}, Case{"EFT4000TakenUnanswered", true, true, taken}}) {
+    const std::string back = "Program výrobce nepřevzal dokument blocek.txt během čekání, Lumo ho vzal zpět a tiskárna "
+                             "ho nevytiskne";
+    for (const Case& c : {Case{"FM4000NeverTaken", false, false, back}, Case{"FM4000TakenUnanswered", false, true, taken},
+                          Case{"EFT4000NeverTaken", true, false, back}, Case{"EFT4000TakenUnanswered", true, true, taken}}) {
         SCOPED_TRACE(c.name);
         sim::TFakeVendorBehaviour behaviour;
         behaviour.neverTake = !c.takes;
@@ -529,6 +531,46 @@ TEST_F(Exchange, AnswerThatNeverComes)
             EXPECT_EQ(vendor.Requests().size(), c.takes ? 1u : 0u);
         };
         OnFilePrinter(c.eft, run);
+    }
+}
+
+// The vendor's program answers no document by name: an answer it writes
+// after Lumo stopped waiting is the document's it held, never the next
+// one's. Within the wait for a free program it is said, naming that
+// document, and removed; the next document then gets its own answer.
+TEST_F(Exchange, LateAnswerIsTheHeldDocumentsNeverTheNexts)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    for (const bool eft : {false, true}) {
+        SCOPED_TRACE(eft ? "eFT4000" : "FM4000");
+        sim::TFakeVendorBehaviour late;
+        late.answerDelayMs = 2700;  // after the wait of 2500, within the 1500 for a free program
+        sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), late, &clock);
+        const auto run = [&](auto& instance, auto first) {
+            using TResponse = typename std::remove_reference_t<decltype(instance)>::TResponse;
+            instance.checkReadyWaitTime = 1500;
+            EXPECT_EQ(instance.Execute(*first, true), nullptr);
+            sim::TFakeVendorBehaviour own;
+            own.infoText = "0\r\nUID-2\r\nOKP-2\r\n18\r\n";
+            vendor.SetBehaviour(own);
+            auto second = std::make_unique<std::remove_reference_t<decltype(*first)>>(Path("tmp"));
+            second->SetFileName(Path("tmp") + "/rq-second.tmp");
+            std::ofstream(second->FileName, std::ios::binary) << "\x1B" "b...\x1B" "e";
+            second->SetDocumentKind(true);
+            testing::internal::CaptureStderr();
+            auto response = instance.Execute(*second, true);
+            const std::string said = testing::internal::GetCapturedStderr();
+            ASSERT_NE(response, nullptr) << said;
+            EXPECT_EQ(ReadFile(static_cast<TResponse&>(*response).AnswerFileName), own.infoText);
+            EXPECT_NE(said.find("Program výrobce odpověděl na dokument blocek.txt až po konci čekání: info.txt: 0 UID-1 "
+                                "OKP-1 17; Lumo tu odpověď odstranil"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(vendor.Requests().size(), 2u);
+            EXPECT_FALSE(fs::exists(instance.HeldDocuments().FileName()));
+        };
+        OnFilePrinter(eft, run);
     }
 }
 

@@ -321,7 +321,7 @@ TEST_F(FPT88Exchange, BusyConnectorGetsNothing)
 }
 
 // No answer: none for the engine (which answers -1008). A request
-// FPConnector never took is withdrawn and nothing more is said; one it took
+// FPConnector never took is withdrawn, noted as taken back; one it took
 // (and then stopped with it) may have been printed: noted for the engine's
 // answer and its line naming the request.
 TEST_F(FPT88Exchange, NoAnswerWithdrawsTheRequestOrTellsItWasTaken)
@@ -333,6 +333,9 @@ TEST_F(FPT88Exchange, NoAnswerWithdrawsTheRequestOrTellsItWasTaken)
                               fs::path(instance.FPConnectorInputFileName).filename().string() +
                               " a nezapsal k němu odpověď, tiskárna ho mohla vytisknout: před jeho novým vystavením "
                               "pod novým id zkontrolujte tiskárnu";
+    const std::string notTaken = "FPConnector nepřevzal dokument " +
+                                 fs::path(instance.FPConnectorInputFileName).filename().string() +
+                                 " během čekání, Lumo ho vzal zpět a tiskárna ho nevytiskne";
     for (const bool takes : {false, true}) {
         SCOPED_TRACE(takes ? "taken" : "never taken");
         sim::TFakeFPConnectorBehaviour deaf;
@@ -344,7 +347,7 @@ TEST_F(FPT88Exchange, NoAnswerWithdrawsTheRequestOrTellsItWasTaken)
         auto request = Request({"1BB0421BB3"});
         devstack::ClearUnansweredNote();
         EXPECT_EQ(instance.Execute(*request, true), nullptr);
-        EXPECT_EQ(devstack::UnansweredNote(), takes ? taken : std::string());
+        EXPECT_EQ(devstack::UnansweredNote(), takes ? taken : notTaken);
         EXPECT_FALSE(fs::exists(instance.FPConnectorInputFileName));
         EXPECT_EQ(connector.Requests().size(), takes ? 1u : 0u);
     }

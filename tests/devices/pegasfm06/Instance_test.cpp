@@ -5,6 +5,7 @@
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
 #include "devices/pegasfm06/POSSPegasFM06Request.h"
 #include "devices/pegasfm06/script/PegasFM06Script.h"
+#include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "platform/Clock.h"
 #include "platform/XmlDom.h"
@@ -303,10 +304,58 @@ TEST_F(PegasExchange, NoResultGivesNoResponseAndCleansUp)
                                  "vystavením pod novým id zkontrolujte tiskárnu");
             EXPECT_FALSE(instance.Identify());
         } else {
-            EXPECT_EQ(noted, "");
+            EXPECT_EQ(noted.rfind("PegasServer nepřevzal dokument Lumo_", 0), 0u) << noted;
+            EXPECT_NE(noted.find(" během čekání, Lumo ho vzal zpět a tiskárna ho nevytiskne"), std::string::npos)
+                << noted;
         }
         EXPECT_TRUE(FolderEmpty("in"));
     }
+}
+
+// A result PegasServer writes after Lumo stopped waiting for its script is
+// that script's: the next exchange says it on the error output, naming the
+// script and the request, and removes it, so that none is left behind in
+// PegasServer's folder.
+TEST_F(PegasExchange, LateResultIsSaidAndRemoved)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    TLumoCfg cfg{TVersionCtrl("3.0.0.0"), folder + "in", folder + "out", folder + "tmp", folder + "archive"};
+    auto& owned = static_cast<TLumoPegasFM06HwInstance&>(
+        *cfg.hwInstances().Add(std::make_unique<TLumoPegasFM06HwInstance>(&cfg)));
+    owned.SetDefaults();
+    owned.SetId("PRN1");
+    owned.PegasServerInputFileDir = instance.PegasServerInputFileDir;
+    owned.PegasServerOutputFileDir = instance.PegasServerOutputFileDir;
+    owned.responseWaitTime = 300;
+    sim::TFakePegasBehaviour late;
+    late.answerDelayMs = 600;
+    sim::TFakePegasServer server(folder + "in", folder + "out", late, &clock);
+    devstack::SetRequestInRun("pokladna.arq: požadavek PRODEJ-ľ-1");
+    EXPECT_EQ(owned.Execute(*Request({"paragonBegin:0,0,0,0,0,0", "itemSale:Čaj ôsmy – ř,1,1.20,1", "paragonEnd:1,0"}),
+                            true),
+              nullptr);
+    ASSERT_EQ(server.CommandFileNames().size(), 1u);
+    const std::string script = server.CommandFileNames()[0];
+    // PegasServer writes the result and takes its busy file away meanwhile.
+    for (int ms = 0; ms < 1000; ms += pegasfm06::FilePollMs)
+        clock.sleepMs(pegasfm06::FilePollMs);
+    ASSERT_TRUE(fs::exists(folder + "out/" + script + ".result"));
+
+    server.SetBehaviour({});
+    owned.responseWaitTime = 5000;
+    devstack::SetRequestInRun("pokladna.arq: požadavek PRODEJ-2");
+    testing::internal::CaptureStderr();
+    const bool ready = owned.Identify();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ready) << owned.IdentifyFailureText();
+    EXPECT_NE(said.find("lumo: pokladna.arq: požadavek PRODEJ-ľ-1: PegasServer odpověděl na dokument " + script +
+                        " až po konci čekání: 0/paragonBegin:0,0,0,0,0,0 0/itemSale:"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(FolderEmpty("out"));
+    EXPECT_FALSE(fs::exists(owned.HeldDocuments().FileName()));
+    devstack::SetRequestInRun({});
 }
 
 TEST_F(PegasExchange, ZeroWaitReturnsAtOnce)
