@@ -52,7 +52,22 @@ std::string HeldDocumentsFileName(const TLumoHwInstance& instance)
 {
     if (!instance.owner())
         return {};
-    return platform::IncludeTrailingPathDelimiter(instance.MachineTmpDir()) + instance.id() + ".held";
+    // The id is the shop's text: a "/" in it would lead into another folder,
+    // and "." or ".." would be no file of its own. Such characters (and "%")
+    // stand as "%XX", so each id keeps a file of its own.
+    std::string name;
+    for (const char c : instance.id()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == '%' || byte < 0x20 || (name.empty() && c == '.')) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            name += '%';
+            name += Hex[byte >> 4];
+            name += Hex[byte & 0x0F];
+        } else {
+            name += c;
+        }
+    }
+    return platform::IncludeTrailingPathDelimiter(instance.MachineTmpDir()) + name + ".held";
 }
 
 }  // namespace devcommon

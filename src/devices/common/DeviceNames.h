@@ -44,7 +44,8 @@ std::string MissingProgramText(const std::string& usedName);
 
 // Lumo's own file of the documents an instance's vendor's program took and
 // Lumo stopped waiting for (devcommon::THeldDocuments): "<id>.held" in the
-// machine's Tmp folder. Empty (nothing remembered) for an instance outside
+// machine's Tmp folder, a "/", "\\", "%", a control character or a leading
+// "." of the id written as "%XX". Empty (nothing remembered) for an instance outside
 // any configuration, which has no Tmp folder of its own.
 std::string HeldDocumentsFileName(const TLumoHwInstance& instance);
 

@@ -17,6 +17,7 @@
 #include "devices/pegasfm06/LumoPegasFM06Family.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "framework/LumoKeptHwInstance.h"
+#include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
 #include "common/LumoProgramCfg.h"
 #include "common/TestFiles.h"
@@ -154,6 +155,36 @@ TEST(DeviceNames, ABareProgramNameIsFoundOnPath)
     EXPECT_FALSE(devcommon::ProgramExists(""));
     fs::current_path(cwd);
     qputenv("PATH", path);
+}
+
+// The file of the documents a vendor's program holds is the device's own
+// file in the machine's Tmp folder, whatever the shop named the device:
+// nothing in the id leads into another folder or onto another id's file.
+TEST(DeviceNames, TheHeldDocumentsOfADeviceAreAFileOfItsOwnInTmp)
+{
+    RegisterFPT88Family();
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString() + "/Lumo/";
+    auto cfg = programtest::NewProgramCfg(base);
+    const std::string tmp = platform::IncludeTrailingPathDelimiter(cfg->machine().dirTmp());
+    const struct {
+        const char* id;
+        const char* file;
+    } cases[] = {
+        {"Pokladňa č. 1 – ô", "Pokladňa č. 1 – ô.held"},
+        {"sklad/ž", "sklad%2Fž.held"},
+        {"sklad%2Fž", "sklad%252Fž.held"},
+        {"..", "%2E..held"},
+        {".skrytá", "%2Eskrytá.held"},
+        {"C:\\Kasa\tř", "C:%5CKasa%09ř.held"},
+    };
+    for (const auto& c : cases) {
+        auto& instance = programtest::AddInstance<TLumoFPT88HwInstance>(*cfg, c.id);
+        EXPECT_EQ(devcommon::HeldDocumentsFileName(instance), tmp + c.file) << c.id;
+    }
+    // A copy outside any configuration remembers nothing.
+    TLumoFPT88HwInstance loose(nullptr);
+    EXPECT_EQ(devcommon::HeldDocumentsFileName(loose), "");
 }
 
 // --- every family with vendor files ---
