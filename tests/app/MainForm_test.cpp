@@ -530,7 +530,9 @@ TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWait)
     EXPECT_FALSE(menusWhileOpen);
     EXPECT_FALSE(startedWhileOpen);
     EXPECT_TRUE(form.MenuItemStartStop()->isEnabled());
-    EXPECT_FALSE(QFileInfo::exists(Base() + "lumo.cfg")) << "closed untouched: nothing is written";
+    // lumo.cfg went while Lumo ran: closed untouched, the dialog writes the
+    // run's copy, the only good one.
+    EXPECT_TRUE(QFileInfo::exists(Base() + "lumo.cfg"));
 }
 
 // Konfigurace, while Lumo is stopped, opens on lumo.cfg as the file is now:
