@@ -838,21 +838,27 @@ void TMainForm::MenuItemCfgClick()
         else if (intake_->busy())
             dialog.SetReadOnlyReason("Lumo ještě dokončuje požadavek na zařízení: konfiguraci lze měnit, "
                                      "až bude hotov. Zavřete okno a otevřete Konfiguraci znovu.");
-        const bool launchBefore = machine_->cfg().machine().launchOnStartUp();
-        const std::string before = machine_->cfg().Snapshot();
+        TLumoCfg& cfg = machine_->cfg();
+        const bool launchBefore = cfg.machine().launchOnStartUp();
+        const std::string before = cfg.Snapshot();
         dialog.exec();
         std::string error;
         // A dialog closed without a change writes nothing: what another
-        // till or a hand edit put into the file since stays.
-        if (mayChange && !IsRunning() && !intake_->busy() && machine_->cfg().Snapshot() != before) {
-            if (!machine_->cfg().SaveToFile(cfgPath_, error))
+        // till or a hand edit put into the file since stays. Only a file
+        // that went while Lumo ran (or holds no configuration any more) gets
+        // the run's copy back, unless another one took its place meanwhile.
+        const bool restore = mayChange && cfg.OnlyCopyInRun() && !cfg.FileChangedSinceRead(cfgPath_);
+        if (mayChange && !IsRunning() && !intake_->busy() && (cfg.Snapshot() != before || restore)) {
+            if (!cfg.SaveToFile(cfgPath_, error))
                 ShowMessage(error);
-            else if (!machine_->cfg().SaveNotice().empty())
-                std::cerr << "lumo: " << machine_->cfg().SaveNotice() << '\n';
+            else if (!cfg.OverwrittenNotice().empty())
+                ShowWarning(cfg.OverwrittenNotice());
+            else if (!cfg.SaveNotice().empty())
+                std::cerr << "lumo: " << cfg.SaveNotice() << '\n';
         }
         // The autostart entry of this base folder follows the setting only
         // when the shop changed it here; other Lumos' entries stay.
-        const bool launchAfter = machine_->cfg().machine().launchOnStartUp();
+        const bool launchAfter = cfg.machine().launchOnStartUp();
         if (launchAfter != launchBefore &&
             !ApplyLaunchOnStartUp(launchAfter, folders_.base, programPath_, error))
             ShowMessage(error);
@@ -870,7 +876,12 @@ void TMainForm::ReadCfgAgain()
     if (!cfg.ReadAgain(cfgPath_, error)) {
         while (!error.empty() && (error.back() == '.' || error.back() == '\n'))
             error.pop_back();
-        ShowMessage(error + ". Konfigurace ukazuje nastavení, se kterým Lumo pracuje od spuštění.");
+        if (cfg.OnlyCopyInRun())
+            ShowWarning(error + ". Konfigurace ukazuje nastavení, se kterým Lumo pracuje; je to jeho jediná dobrá "
+                                "kopie, a proto ji Lumo při zavření Konfigurace zapíše do souboru " + cfgPath_ +
+                        ", i když v ní nic nezměníte.");
+        else
+            ShowWarning(error + ". Konfigurace ukazuje nastavení, se kterým Lumo pracuje od spuštění.");
         return;
     }
     const TLumoMachineCfg& settings = cfg.machine();
@@ -1022,6 +1033,13 @@ void TMainForm::FileRejected(const std::string& path, const std::string& reason)
                           file.absolutePath().toStdString();
     if (trayIcon_ && TrayShown() && QSystemTrayIcon::supportsMessages())
         trayIcon_->showMessage(QString::fromLatin1(Caption), Q(lastRejectedNotice_), QSystemTrayIcon::Warning);
+}
+
+void TMainForm::ShowWarning(const std::string& text)
+{
+    std::cerr << "lumo: " << text << '\n';
+    if (MessDlgAnswerer() || CanShowWindows())
+        MessDlgEx("", text, "", mtWarning, MsgDlgButtons({mbOK}), 0);
 }
 
 void TMainForm::ShowMessage(const std::string& text)

@@ -104,6 +104,10 @@ public:
     // A message for the shop: in a box where a screen can show one, and on
     // the error output in any case.
     void ShowMessage(const std::string& text);
+    // What the technician must read about the configuration file before
+    // going on: a warning box through the message interface where someone
+    // can see it (or answers it), and the error output in any case.
+    void ShowWarning(const std::string& text);
     // What loading the configuration did that the shop must know (a damaged
     // file set aside, a backup loaded); empty when nothing. It goes to the
     // error output at once and stays in the main window; once the program

@@ -175,7 +175,8 @@ std::string LinkTarget(const std::string& fileName)
 
 // Why what lies under the name is not read as the configuration, the file
 // named: no regular file (also behind the shop's link), a link that leads
-// nowhere, a file longer than any configuration. Empty when it was read,
+// nowhere, a file this user may not read, a file longer than any
+// configuration. Empty when it was read,
 // when nothing is there, and for any other failure to read it, which counts
 // as a damaged file.
 std::string WhyUnread(const std::string& fileName, const platform::TRegularFileRead& read)
@@ -199,6 +200,12 @@ std::string WhyUnread(const std::string& fileName, const platform::TRegularFileR
             return {};
         return fileName + (leadsTo.empty() ? std::string() : " (symbolický odkaz na " + leadsTo + ")") +
                " není obyčejný soubor (" + platform::FileKindText(read.mode) + ")";
+    case EACCES:
+    case EPERM:
+        // Another user's file without read right for this one: the shop's
+        // all the same, and nothing of it may be guessed or replaced.
+        return fileName + (leadsTo.empty() ? std::string() : " (symbolický odkaz na " + leadsTo + ")") +
+               ": uživatel, pod kterým Lumo běží, nemá právo ho číst (" + std::strerror(read.failure) + ")";
     case EFBIG:
         return fileName + " je delší než jakýkoli soubor konfigurace (" + std::to_string(read.size) +
                " bajtů, nejvýš " + std::to_string(LumoCfgMaxBytes) + "); nečte se";
@@ -345,7 +352,10 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     error.clear();
     loadNotice_.clear();
     saveNotice_.clear();
+    overwrittenNotice_.clear();
     fileReplaced_ = false;
+    onlyCopyInRun_ = false;
+    fileHeld_.reset();
     unreadFile_.clear();
     unreadWhy_.clear();
     setAside_.clear();
@@ -377,6 +387,8 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
         std::string bytes;
         const platform::TRegularFileRead read = platform::ReadRegularFile(fileName, &bytes, LumoCfgMaxBytes);
         const std::string unread = read.failure ? WhyUnread(fileName, read) : std::string();
+        if (!read.failure)
+            fileHeld_ = bytes;
         if (!unread.empty()) {
             // Not a configuration, but the shop's all the same (a FIFO
             // another program feeds, a folder, its link to a disk that is
@@ -385,8 +397,11 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
             unreadFile_ = fileName;
             unreadWhy_ = unread;
             const bool dangling = read.failure == ENOENT || read.failure == ENOTDIR || read.failure == ELOOP;
+            const bool denied = read.failure == EACCES || read.failure == EPERM;
             loadNotice_ = "Soubor konfigurace " + unread + "; " + EmptyCfgText +
                           (dangling ? " Zpřístupněte soubor, kam odkaz vede, a Lumo spusťte znovu."
+                           : denied ? " Dejte uživateli, pod kterým Lumo běží, právo soubor číst, a Lumo spusťte "
+                                      "znovu."
                                     : " Dejte na jeho místo soubor konfigurace a Lumo spusťte znovu.");
         } else if (read.failure != ENOENT && read.failure != ENOTDIR) {
             std::string parseError;
@@ -447,6 +462,7 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
         }
     }
 
+    fromFile_ = unreadFile_.empty() && (writeMissingFile_ || !missing);
     // Never for a folder name alone: a folder that took its default is
     // said at every start, and the file stays as the shop wrote it.
     if ((settled || writtenAnew) && (writeMissingFile_ || !missing) && unreadFile_.empty()) {
@@ -488,17 +504,29 @@ bool TLumoCfg::TakeDocument(const XmlDocument& document, bool& settled, std::str
 bool TLumoCfg::ReadAgain(const std::string& fileName, std::string& error)
 {
     error.clear();
+    onlyCopyInRun_ = false;
     XmlDocument document;
     std::string bytes, why;
     const platform::TRegularFileRead read = platform::ReadRegularFile(fileName, &bytes, LumoCfgMaxBytes);
     if (read.failure) {
         why = WhyUnread(fileName, read);
+        if (why.empty() && (read.failure == ENOENT || read.failure == ENOTDIR)) {
+            // Deleted while Lumo runs: the next start would take an older
+            // backup or nothing at all, so the run's copy goes back.
+            fileHeld_.reset();
+            onlyCopyInRun_ = fromFile_ && unreadFile_.empty();
+            error = "Soubor konfigurace " + fileName + " už neexistuje";
+            return false;
+        }
         error = "Soubor konfigurace " + (why.empty() ? fileName + " nelze znovu přečíst: " + std::strerror(read.failure)
                                                      : why);
         return false;
     }
+    fileHeld_ = bytes;
     if (!document.loadFromBytes(bytes, &why) || !(why = WhyNoConfiguration(document)).empty()) {
         error = "Soubor konfigurace " + fileName + " nelze znovu přečíst: " + why;
+        if (fromFile_ && unreadFile_.empty())
+            onlyCopyInRun_ = SetAsideDamaged(fileName, error);
         return false;
     }
     const auto start = [&](TLumoCfg& cfg) {
@@ -538,6 +566,7 @@ bool TLumoCfg::ReadAgain(const std::string& fileName, std::string& error)
     // Read as a configuration now: a change may be written to it again.
     unreadFile_.clear();
     unreadWhy_.clear();
+    fromFile_ = true;
     loadNotice_ = notice;
     foldersForNextStart_.clear();
     TLumoMachineCfg& m = *machine_;
@@ -557,6 +586,27 @@ bool TLumoCfg::ReadAgain(const std::string& fileName, std::string& error)
             keptFolders_.emplace_back(element, FolderText(element, named));
         (m.*access[i].second)(folder);
     }
+    return true;
+}
+
+bool TLumoCfg::SetAsideDamaged(const std::string& fileName, std::string& error)
+{
+    // The XML library's reason may end its own line.
+    while (!error.empty() && (error.back() == '\n' || error.back() == '.' || error.back() == ' '))
+        error.pop_back();
+    // Once for the same damaged file, however often the dialog opens on it.
+    std::error_code ec;
+    if (setAside_.empty() || !fs::equivalent(fileName, setAside_, ec)) {
+        const std::string aside = fileName + ".bad-" + StampText17(platform::Now());
+        std::string keepError;
+        if (!KeepAside(fileName, aside, keepError)) {
+            // Never replaced without that copy: it stays as it is.
+            error += "; nelze ho ani odložit stranou: " + keepError;
+            return false;
+        }
+        setAside_ = aside;
+    }
+    error += "; byl uschován jako " + setAside_;
     return true;
 }
 
@@ -762,18 +812,22 @@ bool TLumoCfg::ReadCallers(const XmlNode& list, std::string& error)
     return true;
 }
 
-bool TLumoCfg::KeepReplaced(const std::string& fileName, std::string& error)
+bool TLumoCfg::KeepReplaced(const std::string& fileName, std::string& kept, std::string& error)
 {
+    kept.clear();
     std::error_code ec;
     if (!fs::exists(fileName, ec))
         return true;
     // A file cut or damaged later still finds the shop's callers and devices there.
-    if (IsWrittenByLumo(fileName))
-        return SafeCopyFile(fileName, fileName + ".bak", &error);
+    if (IsWrittenByLumo(fileName)) {
+        kept = fileName + ".bak";
+        return SafeCopyFile(fileName, kept, &error);
+    }
     // The damaged file the load set aside: kept under that name already.
-    if (!setAside_.empty() && fs::equivalent(fileName, setAside_, ec))
+    if (!setAside_.empty() && fs::equivalent(fileName, setAside_, ec)) {
+        kept = setAside_;
         return true;
-    std::string kept;
+    }
     if (!KeepOriginal(fileName, kept, error))
         return false;
     saveNotice_ = "Soubor konfigurace " + fileName +
@@ -784,21 +838,26 @@ bool TLumoCfg::KeepReplaced(const std::string& fileName, std::string& error)
 bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
 {
     saveNotice_.clear();
+    overwrittenNotice_.clear();
     // Whatever lies there now, the empty configuration in hand must not
-    // take the place of the one the shop has behind that name.
+    // take the place of the one the shop has behind that name; nor may a
+    // file this user cannot read, which could not be kept either.
     std::string unread = fileName == unreadFile_ ? unreadWhy_ : std::string();
-    if (unread.empty()) {
-        const platform::TRegularFileRead there = platform::ReadRegularFile(fileName, nullptr, LumoCfgMaxBytes);
-        if (there.failure == EISDIR || there.failure == EINVAL)
-            unread = WhyUnread(fileName, there);
-    }
+    std::string there;
+    const platform::TRegularFileRead read = platform::ReadRegularFile(fileName, &there, LumoCfgMaxBytes);
+    if (unread.empty() && read.failure && read.failure != EFBIG)
+        unread = WhyUnread(fileName, read);
     if (!unread.empty()) {
         error = "Soubor konfigurace " + unread + "; Lumo ho nepřepíše a změny konfigurace platí jen do konce tohoto běhu.";
         return false;
     }
+    // Two tills that share the file, each with its Konfigurace open: the
+    // later save replaces what the other one saved meanwhile, which is
+    // kept (as every replaced file is) and named.
+    const bool otherVersion = !read.failure && there != fileHeld_;
     const XmlDocument document = BuildDocument();
-    std::string keepError;
-    if (!KeepReplaced(fileName, keepError)) {
+    std::string kept, keepError;
+    if (!KeepReplaced(fileName, kept, keepError)) {
         error = "Soubor konfigurace " + fileName + " nebyl přepsán, protože nešlo uschovat jeho zálohu: " + keepError;
         return false;
     }
@@ -809,7 +868,23 @@ bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
         error = "Konfiguraci nelze zapsat do souboru " + fileName + ": " + saveError;
         return false;
     }
+    if (otherVersion)
+        overwrittenNotice_ = "Soubor konfigurace " + fileName +
+                             " mezitím uložila jiná pokladna (nebo ho někdo upravil) a Lumo ho teď přepsal "
+                             "nastavením této Konfigurace; ta jiná verze je uschována jako " + kept + ".";
+    fileHeld_ = bytes;
+    onlyCopyInRun_ = false;
+    fromFile_ = true;
     return true;
+}
+
+bool TLumoCfg::FileChangedSinceRead(const std::string& fileName) const
+{
+    std::string there;
+    const platform::TRegularFileRead read = platform::ReadRegularFile(fileName, &there, LumoCfgMaxBytes);
+    if (read.failure == ENOENT || read.failure == ENOTDIR)
+        return fileHeld_.has_value();
+    return read.failure || there != fileHeld_;
 }
 
 XmlDocument TLumoCfg::BuildDocument() const

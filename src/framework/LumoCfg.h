@@ -5,6 +5,7 @@
 // its hardware instance and that instance's driver through its lookups.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,7 +84,8 @@ public:
     // (a full disk) stays as it was and LoadNotice says why.
     // Only a regular file is read (also behind the shop's link), and never
     // waited on: a FIFO, a device or a folder under the name, a link that
-    // leads nowhere, or a file longer than LumoCfgMaxBytes gives the empty
+    // leads nowhere, a file this user may not read (another user's, without
+    // read right), or a file longer than LumoCfgMaxBytes gives the empty
     // configuration, said in LoadNotice at every start; that file is neither
     // set aside nor replaced, no backup takes its place, and SaveToFile
     // refuses to write it (see FileUnread).
@@ -93,7 +95,18 @@ public:
     // they are until the next start; every folder element keeps its text for
     // the next write. False, with why, when the file is not there or cannot
     // be read as a configuration: what the run holds is then left as it was.
+    // A file that went while the run held it, or that holds no configuration
+    // any more (a damaged one is kept aside, as at a start), leaves the run
+    // with the only good copy (see OnlyCopyInRun). What is no file to read
+    // (FileUnread's cases, a file this user may not read) is left alone.
     bool ReadAgain(const std::string& fileName, std::string& error);
+    // The last ReadAgain found the file gone or damaged (and kept aside)
+    // while the run held a configuration read from it or written to it: the
+    // run holds the only good copy, which is to be written back.
+    bool OnlyCopyInRun() const { return onlyCopyInRun_; }
+    // The file holds something else than the last load, re-read or save
+    // left there (another till's save, a hand edit, a file put back).
+    bool FileChangedSinceRead(const std::string& fileName) const;
     // The folders the file read last names, where they differ from those the
     // run works in ("dirIn" and so on); empty after a load at the start.
     const std::vector<std::string>& FoldersForNextStart() const { return foldersForNextStart_; }
@@ -110,7 +123,8 @@ public:
     // is not replaced. The autostart entry is not touched: the configuration
     // dialog applies launchOnStartUp when the shop changes it there.
     // Refused, and said, for the file the last load did not read and for a
-    // name that is no regular file: what is there stays the shop's.
+    // name that is no regular file, a link that leads nowhere or a file this
+    // user may not read: what is there stays the shop's.
     bool SaveToFile(const std::string& fileName, std::string& error);
     // What the last load did to the file that the administrator should know
     // (a damaged file set aside, a Windows folder left unused, the original
@@ -118,6 +132,10 @@ public:
     const std::string& LoadNotice() const { return loadNotice_; }
     // What the last save kept beside the file it replaced; empty when nothing.
     const std::string& SaveNotice() const { return saveNotice_; }
+    // The last save replaced a version that was not there when the file was
+    // last read (another till saved it meanwhile): which copy keeps it.
+    // Empty when the save wrote over what this run had read.
+    const std::string& OverwrittenNotice() const { return overwrittenNotice_; }
     // The last load could not use the file as it was (damaged and set aside,
     // or missing beside its backup): what was loaded came from the backup
     // or the defaults.
@@ -150,7 +168,12 @@ private:
     // upgrade from an older version); `settled` tells that these changed
     // what the file says.
     bool TakeDocument(const platform::XmlDocument& document, bool& settled, std::string& error);
-    bool KeepReplaced(const std::string& fileName, std::string& error);
+    // Kept as "<name>.bak" (what Lumo wrote) or under a name of its own
+    // (`kept` says which); nothing when no file is there.
+    bool KeepReplaced(const std::string& fileName, std::string& kept, std::string& error);
+    // ReadAgain's file that holds no configuration: kept aside as a start
+    // keeps it, and the run's copy is the one to write back.
+    bool SetAsideDamaged(const std::string& fileName, std::string& error);
     // The text a folder element is written with: as read from the file,
     // else the folder the run uses, relative to the base folder where it
     // lies under it (a configuration shared or copied to another base
@@ -168,6 +191,16 @@ private:
     std::unique_ptr<TLumoMachineCfg> machine_;
     std::string loadNotice_;
     std::string saveNotice_;
+    std::string overwrittenNotice_;
+    // What the file held when the last load, re-read or save left it;
+    // nothing: no file was there. Another version found at a save was put
+    // there by someone else meanwhile.
+    std::optional<std::string> fileHeld_;
+    // The run's configuration came from the file or was written to it (not
+    // the empty one of a file it could not read, nor the defaults of a
+    // named file that was not there).
+    bool fromFile_ = false;
+    bool onlyCopyInRun_ = false;
     bool fileReplaced_ = false;
     // The file the last load did not read, and why ("<name> není obyčejný soubor (…)").
     std::string unreadFile_;

@@ -710,6 +710,60 @@ TEST_F(CommandLineFixture, ARequestInAFolderThatCannotBeWrittenIsAnsweredAndTheR
     EXPECT_TRUE(QFileInfo::exists(folder + "/ping.arq"));
 }
 
+// lumo.cfg that this user may not read (another user's file without read
+// right; as root the program runs as "nobody", for whom the file is
+// another's) is the shop's all the same: every start says so and runs on the
+// empty configuration, a one-shot request is answered, a run in the
+// background goes on answering, and nothing is set aside, made or written.
+TEST_F(CommandLineFixture, AConfigurationThisUserMayNotReadIsSaidAndEveryRequestIsAnswered)
+{
+    QDir().mkpath(base);
+    ::chmod(base.toLocal8Bit().constData(), 0777);
+    const std::string cfg = ModeCfg("FILE", 4044);
+    WriteFile(Path("lumo.cfg"), cfg);
+    ASSERT_EQ(::chmod(Path("lumo.cfg").c_str(), 0), 0);
+    const std::string said = base.toStdString() + "lumo.cfg: uživatel, pod kterým Lumo běží, nemá právo ho číst";
+    const auto saysIt = [&](const std::string& err) {
+        const std::string line = programtest::LineWith(err, said);
+        EXPECT_NE(line.find("Lumo pracuje s prázdnou konfigurací bez volajících a bez zařízení"), std::string::npos)
+            << err;
+    };
+
+    WritePing(*this);
+    const ProgramRun once = Run({"ping.arq"}, true);
+    EXPECT_EQ(once.exitCode, 0) << once.err;
+    saysIt(once.err);
+    EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos) << once.err;
+
+    if (RunningAsRoot())
+        lumo.setArguments({"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", ProgramForNobody(dir.path())});
+    lumo.setProgram(RunningAsRoot() ? QStringLiteral("setpriv") : QStringLiteral(LUMO_PROGRAM));
+    lumo.setWorkingDirectory(work);
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    for (const auto& [name, answerName] : {std::pair{"první", "prvni.ars"}, std::pair{"druhý", "druhy.ars"}}) {
+        RequestText r;
+        r.responseFileName = answerName;
+        const QString dropped = base + "Data/In/" + QString::fromUtf8(name) + ".arq";
+        WriteFile((dropped + ".part").toStdString(), MakeRequest(r));
+        QFile::rename(dropped + ".part", dropped);
+        const QString answer = base + "Data/Out/" + QString::fromStdString(r.responseFileName);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(answer); }, 20000))
+            << lumo.readAllStandardError().toStdString();
+        EXPECT_NE(ReadFile(answer.toStdString()).find("<response "), std::string::npos);
+    }
+    EXPECT_EQ(lumo.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    ASSERT_TRUE(lumo.waitForFinished(20000));
+    EXPECT_EQ(lumo.exitCode(), 0);
+    saysIt(lumo.readAllStandardError().toStdString());
+
+    ::chmod(Path("lumo.cfg").c_str(), 0644);
+    EXPECT_EQ(ReadFile(Path("lumo.cfg")), cfg);
+    EXPECT_EQ(QDir(base).entryList({"lumo.cfg*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+              QStringList{"lumo.cfg"});
+}
+
 // Two Lumos in TCP/IP mode on one port, on two base folders: the second
 // one is told who likely holds the port, and ends.
 TEST_F(ProgramFixture, ASecondLumoOnTheSamePortOfAnotherFolderIsToldWhoLikelyHoldsIt)

@@ -29,6 +29,7 @@
 #include "library/ui/GMessDlg.h"
 #include "app/dialogs/FormCfg.h"
 #include "engine/LumoIntake.h"
+#include "framework/LumoAppServices.h"
 #include "engine/LumoMachine.h"
 #include "platform/CodePage1250.h"
 #include "platform/IniFile.h"
@@ -529,7 +530,9 @@ TEST_F(MainFormFixture, WhileTheConfigurationIsOpenStartStopAndExitWait)
     EXPECT_FALSE(menusWhileOpen);
     EXPECT_FALSE(startedWhileOpen);
     EXPECT_TRUE(form.MenuItemStartStop()->isEnabled());
-    EXPECT_FALSE(QFileInfo::exists(Base() + "lumo.cfg")) << "closed untouched: nothing is written";
+    // lumo.cfg went while Lumo ran: closed untouched, the dialog writes the
+    // run's copy, the only good one.
+    EXPECT_TRUE(QFileInfo::exists(Base() + "lumo.cfg"));
 }
 
 // Konfigurace, while Lumo is stopped, opens on lumo.cfg as the file is now:
@@ -567,15 +570,20 @@ TEST_F(MainFormFixture, TheConfigurationDialogOpensOnTheFileAsItIsNowAndUntouche
     EXPECT_EQ(ReadFile(cfgPath), handEdit);
     EXPECT_EQ(entries(), QStringList{"lumo.cfg"});
 
-    // A file damaged at that moment: said, nothing of it touched, and the
-    // dialog shows what the run holds.
+    // A file damaged at that moment: said, and the dialog shows what the
+    // run holds, which is the only good copy now: the damaged file is kept
+    // aside and the run's copy written, also untouched.
     const std::string damaged = "<lumo><cfg><machine><port>47";
     WriteFile(cfgPath, damaged);
     portShown.clear();
     QTimer::singleShot(0, look);
     form.MenuItemCfg()->trigger();
     EXPECT_EQ(portShown, QStringLiteral("4711"));
-    EXPECT_EQ(ReadFile(cfgPath), damaged);
+    EXPECT_NE(ReadFile(cfgPath).find("<port>4711</port>"), std::string::npos);
+    const QStringList aside = QDir(Base()).entryList({"lumo.cfg.bad-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(ReadFile((Base() + aside[0]).toStdString()), damaged);
+    QFile::remove(Base() + aside[0]);
     EXPECT_EQ(entries(), QStringList{"lumo.cfg"});
 
     // A change in the dialog is written over the edit the dialog showed.
@@ -595,6 +603,150 @@ TEST_F(MainFormFixture, TheConfigurationDialogOpensOnTheFileAsItIsNowAndUntouche
     const QStringList originals = QDir(Base()).entryList({"lumo.cfg.original-*.bak"}, QDir::Files);
     ASSERT_EQ(originals.size(), 1);
     EXPECT_EQ(ReadFile((Base() + originals[0]).toStdString()), handEdit);
+}
+
+// lumo.cfg removed, damaged or made a FIFO while Lumo runs, then Konfigurace
+// opened and closed untouched. A file that went, or holds no configuration
+// any more, leaves the run with the only good copy of the shop's callers and
+// devices: the box says so before the dialog opens, a damaged file is kept
+// aside as at a start, and the run's copy is written when the dialog closes.
+// What is no file stays as it is.
+struct CfgGoneCase {
+    const char* name;
+    enum What { Removed, Damaged, Fifo } what;
+    const char* said;  // in the box before the dialog opens
+    bool written;      // the run's copy is in lumo.cfg after the close
+};
+
+class CfgGoneWhileRunning : public MainFormFixture, public ::testing::WithParamInterface<CfgGoneCase> {};
+
+TEST_P(CfgGoneWhileRunning, KonfiguraceClosedUntouchedWritesTheRunsCopyOnlyWhereAFileWent)
+{
+    const CfgGoneCase& c = GetParam();
+    QDir().mkpath(Base());
+    const std::string cfgPath = (Base() + "lumo.cfg").toStdString();
+    // The shop's caller on its register, as a file of an older Lumo: the
+    // start writes it anew, and its backup.
+    WriteFile(cfgPath, "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine>"
+                       "<version static=\"1\"><complex>2.4.360.0</complex></version></machine>"
+                       "<hwInstances><instance active=\"1\" id=\"Pokladn&#x148; &#x10D;. 1\" hwId=\"FT4000\"/>"
+                       "</hwInstances><callers><caller active=\"1\" id=\"LEDRA01\"><hwInstance>Pokladn&#x148; "
+                       "&#x10D;. 1</hwInstance></caller></callers></cfg></lumo>\r\n");
+    TScriptedMessDlg messages;
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    ASSERT_NE(form.Machine()->cfg().FindCaller("LEDRA01", false), nullptr);
+    const std::string damaged = "<lumo><cfg><machine><port>47";
+    QFile::remove(QString::fromStdString(cfgPath));
+    if (c.what == CfgGoneCase::Damaged)
+        WriteFile(cfgPath, damaged);
+    if (c.what == CfgGoneCase::Fifo) {
+        ASSERT_EQ(::mkfifo(cfgPath.c_str(), 0600), 0);
+    }
+
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = dynamic_cast<TCfgForm*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->close();
+        }
+    });
+    testing::internal::CaptureStderr();
+    form.MenuItemCfg()->trigger();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    const std::string& box = messages.Requests()[0].Msg;
+    EXPECT_EQ(messages.Requests()[0].Type, mltWarning);
+    EXPECT_NE(box.find(c.said), std::string::npos) << box;
+    const std::string willWrite = "při zavření Konfigurace zapíše do souboru " + cfgPath + ", i když v ní nic nezměníte";
+    EXPECT_EQ(box.find(willWrite) != std::string::npos, c.written) << box;
+    EXPECT_NE(err.find("lumo: " + box), std::string::npos) << err;
+
+    const QStringList aside = QDir(Base()).entryList({"lumo.cfg.bad-*"}, QDir::Files);
+    if (c.what == CfgGoneCase::Fifo) {
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(cfgPath)).exists() && !QFileInfo(QString::fromStdString(cfgPath)).isFile());
+        EXPECT_TRUE(aside.isEmpty());
+        return;
+    }
+    const std::string written = ReadFile(cfgPath);
+    EXPECT_NE(written.find("id=\"LEDRA01\""), std::string::npos) << written;
+    if (c.what == CfgGoneCase::Damaged) {
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(ReadFile((Base() + aside[0]).toStdString()), damaged);
+        EXPECT_NE(box.find("byl uschován jako " + (Base() + aside[0]).toStdString()), std::string::npos) << box;
+    } else {
+        EXPECT_TRUE(aside.isEmpty());
+    }
+    // The next start runs on it.
+    TMainForm next(Program());
+    ASSERT_TRUE(next.Machine());
+    EXPECT_NE(next.Machine()->cfg().FindCaller("LEDRA01", false), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainForm, CfgGoneWhileRunning,
+    ::testing::Values(CfgGoneCase{"Removed", CfgGoneCase::Removed, "lumo.cfg už neexistuje", true},
+                      CfgGoneCase{"Damaged", CfgGoneCase::Damaged, "lumo.cfg nelze znovu přečíst: ", true},
+                      CfgGoneCase{"Fifo", CfgGoneCase::Fifo, "lumo.cfg není obyčejný soubor (pojmenovaná roura)",
+                                  false}),
+    [](const ::testing::TestParamInfo<CfgGoneCase>& info) { return std::string(info.param.name); });
+
+// Two tills share lumo.cfg (each base folder's lumo.cfg is the shop's link
+// to it) and have Konfigurace open at once. The till that saves first says
+// nothing; the later one saves over what the first saved since its dialog
+// opened, and says so, naming the copy that keeps the other version.
+TEST_F(MainFormFixture, TheLaterOfTwoOpenDialogsSaysItSavedOverTheOtherTillsVersion)
+{
+    const QString shop = root + "obchod č. 1/";
+    QDir().mkpath(shop);
+    const std::string shared = (shop + "lumo.cfg").toStdString();
+    WriteFile(shared, "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine>"
+                      "<version static=\"1\"><complex>" + std::string(ProgramVersionText()) +
+                      "</complex></version><archive>1</archive><launchOnStartUp>0</launchOnStartUp></machine>"
+                      "</cfg></lumo>\r\n");
+    const auto till = [&](const QString& folder) {
+        qputenv("PROGRAMDATA", (root + folder).toUtf8());
+        QDir().mkpath(root + folder + "/Lumo");
+        QFile::link(QString::fromStdString(shared), root + folder + "/Lumo/lumo.cfg");
+        return std::make_unique<TMainForm>(Program());
+    };
+    TScriptedMessDlg messages;
+    const auto first = till("pokladna1");
+    const auto second = till("pokladna2");
+    ASSERT_TRUE(first->Machine() && second->Machine());
+    const std::string firstCfg = (root + "pokladna1/Lumo/lumo.cfg").toStdString();
+
+    // The first till's dialog opens; while it is open the second till
+    // opens its own, switches the archive off and saves.
+    QTimer::singleShot(0, [&] {
+        auto* firstDialog = dynamic_cast<TCfgForm*>(QApplication::activeModalWidget());
+        if (!firstDialog)
+            return;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = dynamic_cast<TCfgForm*>(QApplication::activeModalWidget())) {
+                dialog->chbArchive()->click();
+                dialog->close();
+            }
+        });
+        second->MenuItemCfg()->trigger();
+        firstDialog->chbLaunchOnStartUp()->click();
+        firstDialog->close();
+    });
+    testing::internal::CaptureStderr();
+    first->MenuItemCfg()->trigger();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(messages.Requests().size(), 1u);
+    const std::string& box = messages.Requests()[0].Msg;
+    EXPECT_EQ(messages.Requests()[0].Type, mltWarning);
+    EXPECT_NE(box.find("mezitím uložila jiná pokladna"), std::string::npos) << box;
+    EXPECT_NE(box.find("ta jiná verze je uschována jako " + firstCfg + ".bak"), std::string::npos) << box;
+    EXPECT_NE(err.find("lumo: " + box), std::string::npos) << err;
+    EXPECT_NE(ReadFile(firstCfg + ".bak").find("<archive>0</archive>"), std::string::npos);
+    const std::string now = ReadFile(shared);
+    EXPECT_NE(now.find("<launchOnStartUp>1</launchOnStartUp>"), std::string::npos) << now;
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(firstCfg)).isSymLink());
 }
 
 // The autostart entry follows the dialog's switch, and only when the shop
