@@ -48,6 +48,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -480,6 +481,7 @@ TEST_P(KeptOnEveryType, AnUntouchedOKWritesNoPlace)
     form->Init(&store, false, cfg.get());
     form->Load(instance, *instance);
     form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QCoreApplication::processEvents();
     form->bbOK()->click();
     ASSERT_EQ(form->result(), QDialog::Accepted);
@@ -492,6 +494,7 @@ TEST_P(KeptOnEveryType, AnUntouchedOKWritesNoPlace)
     moved->Init(&store, false, cfg.get());
     moved->Load(instance, *instance);
     moved->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(moved.get()));
     QCoreApplication::processEvents();
     moved->move(moved->x() + 37, moved->y() + 23);
     moved->bbOK()->click();
