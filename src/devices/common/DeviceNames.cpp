@@ -70,4 +70,9 @@ std::string HeldDocumentsFileName(const TLumoHwInstance& instance)
     return platform::IncludeTrailingPathDelimiter(instance.MachineTmpDir()) + name + ".held";
 }
 
+THeldDocuments HeldDocumentsOf(const TLumoHwInstance& instance)
+{
+    return THeldDocuments(HeldDocumentsFileName(instance));
+}
+
 }  // namespace devcommon

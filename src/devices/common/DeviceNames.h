@@ -5,6 +5,8 @@
 // the machine's folders (platform::IsWindowsPathName, UnderBaseFolder). A
 // setting keeps its text as written, in lumo.cfg and in the dialogs; only
 // where Lumo looks follows from it, here, for every family.
+#include "deviceedge/FileExchange.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -45,8 +47,10 @@ std::string MissingProgramText(const std::string& usedName);
 // Lumo's own file of the documents an instance's vendor's program took and
 // Lumo stopped waiting for (devcommon::THeldDocuments): "<id>.held" in the
 // machine's Tmp folder, a "/", "\\", "%", a control character or a leading
-// "." of the id written as "%XX". Empty (nothing remembered) for an instance outside
-// any configuration, which has no Tmp folder of its own.
+// "." of the id written as "%XX". Empty (nothing remembered) for an
+// instance outside any configuration, which has no Tmp folder of its own.
 std::string HeldDocumentsFileName(const TLumoHwInstance& instance);
+// The documents kept in that file.
+THeldDocuments HeldDocumentsOf(const TLumoHwInstance& instance);
 
 }  // namespace devcommon

@@ -134,11 +134,6 @@ public:
     std::string StatusFilePath() const { return platform::IncludeTrailingPathDelimiter(AnswerDir()) + "fm_sts.bin"; }
     std::string InfoFilePath() const { return platform::IncludeTrailingPathDelimiter(AnswerDir()) + "info.txt"; }
     std::string CommLogFileName() const { return platform::IncludeTrailingPathDelimiter(MachineTmpDir()) + id() + ".log"; }
-    // The document the vendor's program took and Lumo stopped waiting for.
-    devcommon::THeldDocuments HeldDocuments() const
-    {
-        return devcommon::THeldDocuments(devcommon::HeldDocumentsFileName(*this));
-    }
     static std::string NewTempCopyName(const std::string& folder) { return devcommon::NewTempFileName(folder); }
 
     // --- the slots shared by both printers ---
@@ -330,7 +325,7 @@ public:
     // still holds it.
     bool TakeLateAnswer(std::string& why) const
     {
-        const devcommon::THeldDocuments holds = HeldDocuments();
+        const devcommon::THeldDocuments holds = devcommon::HeldDocumentsOf(*this);
         const std::vector<devcommon::THeldDocument> held = holds.All();
         if (held.empty())
             return true;
@@ -444,7 +439,7 @@ private:
                         devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                     } else {
                         devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
-                        HeldDocuments().Hold("blocek.txt", FileNameOnly(answer));
+                        devcommon::HeldDocumentsOf(*this).Hold("blocek.txt", FileNameOnly(answer));
                     }
                 } else {
                     response = std::make_unique<TResponse>(request.tmpDir());

@@ -300,21 +300,16 @@ std::string RequestFileIdOf(const std::string& fileName)
 
 }  // namespace
 
-devcommon::THeldDocuments TLumoFPT88HwInstance::HeldDocuments() const
-{
-    return devcommon::THeldDocuments(devcommon::HeldDocumentsFileName(*this));
-}
-
-void TLumoFPT88HwInstance::TakeLateAnswer() const
+bool TLumoFPT88HwInstance::TakeLateAnswer(const std::string& ownId) const
 {
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
     devcommon::THeldDocument held;
-    const devcommon::THeldDocuments holds = HeldDocuments();
+    const devcommon::THeldDocuments holds = devcommon::HeldDocumentsOf(*this);
     if (!fpt88::ReadAnswerFile(OutputFile(), echoedId, lines, connectorResult) || echoedId.empty() ||
-        !holds.Find(echoedId, held))
-        return;
+        echoedId == ownId || !holds.Find(echoedId, held))
+        return false;
     // Judged as the answer of its own request, every command deciding (the
     // device message the answers carry: "RqIdCheck=OK; FPCRes=...; Cmd(...)").
     const fpt88::TFPT88Judgement judged = fpt88::EvaluateAnswer(echoedId, echoedId, lines, connectorResult, -1, 0);
@@ -324,6 +319,7 @@ void TLumoFPT88HwInstance::TakeLateAnswer() const
     devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, "FPConnector", held, what);
     DeleteConnectorOutput();
     holds.Release(echoedId);
+    return true;
 }
 
 bool TLumoFPT88HwInstance::WaitOwnAnswer(const std::string& requestFileId) const
@@ -335,15 +331,9 @@ bool TLumoFPT88HwInstance::WaitOwnAnswer(const std::string& requestFileId) const
         const std::int64_t left = waitMs - (clock.monotonicMs() - start);
         if (left <= 0 || !devcommon::WaitForSettledFile(OutputFile(), left, fpt88::FilePollMs))
             return false;
-        std::string echoedId;
-        std::vector<std::string> lines;
-        int connectorResult = -1;
-        devcommon::THeldDocument held;
         // Any answer but a late one of a request it held is judged as ours, as ever.
-        if (!fpt88::ReadAnswerFile(OutputFile(), echoedId, lines, connectorResult) || echoedId == requestFileId ||
-            echoedId.empty() || !HeldDocuments().Find(echoedId, held))
+        if (!TakeLateAnswer(requestFileId))
             return true;
-        TakeLateAnswer();
     }
 }
 
@@ -410,7 +400,7 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
             devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "FPConnector",
                                            std::filesystem::path(InputFile()).filename().string());
             if (!requestFileId.empty())
-                HeldDocuments().Hold(requestFileId);
+                devcommon::HeldDocumentsOf(*this).Hold(requestFileId);
         }
     }
     DeleteConnectorOutput();

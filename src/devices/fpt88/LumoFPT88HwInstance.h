@@ -4,7 +4,6 @@
 // input and output files (readiness test and device requests).
 #include "devices/common/SettingRows.h"
 #include "devices/fpt88/LumoFPT88Settings.h"
-#include "deviceedge/FileExchange.h"
 #include "framework/LumoHwInstance.h"
 
 #include <cstdint>
@@ -78,10 +77,10 @@ public:
     // naming a request FPConnector took before and Lumo stopped waiting for
     // is that one's late answer: said, removed, and the wait goes on.
     bool WaitOwnAnswer(const std::string& requestFileId) const;
-    // An answer lying there that names such a request: said and removed.
-    void TakeLateAnswer() const;
-    // The requests FPConnector took and Lumo stopped waiting for, by the id their answers echo.
-    devcommon::THeldDocuments HeldDocuments() const;
+    // An answer lying there that names a request FPConnector took and Lumo
+    // stopped waiting for (held by the id the answer echoes), other than
+    // `ownId`: said and removed, true then.
+    bool TakeLateAnswer(const std::string& ownId = {}) const;
     void DeleteConnectorOutput() const;
     void DeleteConnectorInput() const;
     // Hands the request file to FPConnector (devcommon::HandOverRequestFile):

@@ -418,14 +418,9 @@ void TLumoPegasFM06HwInstance::DeleteResultFile(const std::string& commandFileNa
     devcommon::DeleteTempFile(ResultFileName(commandFileName));
 }
 
-devcommon::THeldDocuments TLumoPegasFM06HwInstance::HeldDocuments() const
-{
-    return devcommon::THeldDocuments(devcommon::HeldDocumentsFileName(*this));
-}
-
 void TLumoPegasFM06HwInstance::TakeLateResults() const
 {
-    const devcommon::THeldDocuments holds = HeldDocuments();
+    const devcommon::THeldDocuments holds = devcommon::HeldDocumentsOf(*this);
     for (const devcommon::THeldDocument& held : holds.All()) {
         const std::string command = platform::IncludeTrailingPathDelimiter(InputDir()) + held.document;
         std::string bytes;
@@ -470,7 +465,7 @@ std::unique_ptr<TPOSSResponse> TLumoPegasFM06HwInstance::Execute(TPOSSRequest& r
                 devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, "PegasServer", NameOnly(command));
             } else {
                 devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "PegasServer", NameOnly(command));
-                HeldDocuments().Hold(NameOnly(command));
+                devcommon::HeldDocumentsOf(*this).Hold(NameOnly(command));
             }
         }
         if (hwResponseNeeded && answered) {

@@ -4,7 +4,6 @@
 // command, pointer, busy and result files (readiness test and requests).
 #include "devices/common/SettingRows.h"
 #include "devices/pegasfm06/LumoPegasFM06Settings.h"
-#include "deviceedge/FileExchange.h"
 #include "framework/LumoHwInstance.h"
 
 #include <cstdint>
@@ -87,10 +86,9 @@ public:
     bool WaitForResult(const std::string& commandFileName) const;
     void DeleteCommandFiles(const std::string& commandFileName) const;
     void DeleteResultFile(const std::string& commandFileName) const;
-    // The scripts PegasServer took and Lumo stopped waiting for, by their names.
-    devcommon::THeldDocuments HeldDocuments() const;
-    // Their results PegasServer has written since: each is said and removed,
-    // so that none is left behind in its folder.
+    // The results PegasServer has written since for the scripts it took and
+    // Lumo stopped waiting for (held by their names): each is said and
+    // removed, so that none is left behind in its folder.
     void TakeLateResults() const;
 
 private:

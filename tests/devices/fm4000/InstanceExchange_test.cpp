@@ -1,6 +1,7 @@
 // FM4000 and eFT4000 instances at work: readiness and execution on the
 // serial line against the simulated printer, and in file mode against the
 // fake vendor program, including one configured and read back from a file.
+#include "devices/common/DeviceNames.h"
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
 #include "devices/eft4000/LumoeFT4000Family.h"
 #include "devices/fm4000/LumoFM4000Family.h"
@@ -568,7 +569,7 @@ TEST_F(Exchange, LateAnswerIsTheHeldDocumentsNeverTheNexts)
                       std::string::npos)
                 << said;
             EXPECT_EQ(vendor.Requests().size(), 2u);
-            EXPECT_FALSE(fs::exists(instance.HeldDocuments().FileName()));
+            EXPECT_FALSE(fs::exists(devcommon::HeldDocumentsFileName(instance)));
         };
         OnFilePrinter(eft, run);
     }

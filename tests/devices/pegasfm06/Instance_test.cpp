@@ -1,5 +1,6 @@
 // The PegasFM06 hardware instance: defaults, value tables, configuration
 // elements, the convertor's lookups, and the exchange with the fake PegasServer.
+#include "devices/common/DeviceNames.h"
 #include "devices/pegasfm06/LumoPegasFM06HwInstance.h"
 #include "devices/pegasfm06/LumoPegasFM06SupportedHw.h"
 #include "devices/pegasfm06/LumoPegasFM06Utils.h"
@@ -354,7 +355,7 @@ TEST_F(PegasExchange, LateResultIsSaidAndRemoved)
               std::string::npos)
         << said;
     EXPECT_TRUE(FolderEmpty("out"));
-    EXPECT_FALSE(fs::exists(owned.HeldDocuments().FileName()));
+    EXPECT_FALSE(fs::exists(devcommon::HeldDocumentsFileName(owned)));
     devstack::SetRequestInRun({});
 }
 

@@ -477,12 +477,17 @@ TEST_P(KeptOnEveryType, AnUntouchedOKWritesNoPlace)
         out << ini;
     }
     platform::TIniFile store(iniName, LumoIniMaxBytes, "\n", platform::TIniLink::Follow);
-    auto form = CreateInstanceForm(GetParam().type);
-    form->Init(&store, false, cfg.get());
-    form->Load(instance, *instance);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    QCoreApplication::processEvents();
+    // The dialog on screen, as the shop sees it before pressing OK.
+    const auto shown = [&] {
+        auto form = CreateInstanceForm(GetParam().type);
+        form->Init(&store, false, cfg.get());
+        form->Load(instance, *instance);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QCoreApplication::processEvents();
+        return form;
+    };
+    auto form = shown();
     form->bbOK()->click();
     ASSERT_EQ(form->result(), QDialog::Accepted);
     {
@@ -490,12 +495,7 @@ TEST_P(KeptOnEveryType, AnUntouchedOKWritesNoPlace)
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ini);
     }
     // Moved, it keeps its place.
-    auto moved = CreateInstanceForm(GetParam().type);
-    moved->Init(&store, false, cfg.get());
-    moved->Load(instance, *instance);
-    moved->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(moved.get()));
-    QCoreApplication::processEvents();
+    auto moved = shown();
     moved->move(moved->x() + 37, moved->y() + 23);
     moved->bbOK()->click();
     const QString section = moved->objectName();
