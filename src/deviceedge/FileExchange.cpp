@@ -8,6 +8,7 @@
 #include "platform/Guid.h"
 #include "platform/CodePage1250.h"
 #include "platform/SafeFile.h"
+#include "platform/SharedFolderFile.h"
 
 #include <QDir>
 
@@ -181,20 +182,27 @@ bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int 
 
 bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int pollMs)
 {
+    return !WaitForAnySettledFile({fileName}, timeoutMs, pollMs).empty();
+}
+
+std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs)
+{
     const std::int64_t start = devstack::MonotonicMs();
-    std::int64_t lastSize = -1;
+    std::vector<std::int64_t> lastSizes(fileNames.size(), -1);
     while (devstack::MonotonicMs() - start < timeoutMs) {
-        std::int64_t size = 0;
-        if (VendorFileSize(fileName, size)) {
-            if (size == lastSize)
-                return true;
-            lastSize = size;
-        } else {
-            lastSize = -1;
+        for (std::size_t i = 0; i < fileNames.size(); ++i) {
+            std::int64_t size = 0;
+            if (fileNames[i].empty() || !VendorFileSize(fileNames[i], size)) {
+                lastSizes[i] = -1;
+                continue;
+            }
+            if (size == lastSizes[i])
+                return fileNames[i];
+            lastSizes[i] = size;
         }
         devstack::SleepMs(pollMs);
     }
-    return false;
+    return {};
 }
 
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs)
@@ -387,21 +395,35 @@ struct TGivenUpWords {
     const char* answered;   // "<program>" + this + "<document>" + late + "<what>" + lateRest
     const char* late;
     const char* lateRest;
-    const char* holds;      // "<program>" + this + "<document>[ (<request>)]" + holdsRest + "<file>."
+    const char* holds;      // "<program>" + this + "<document>[ (<request>)]" + holdsRest
     const char* holdsRest;
+    const char* movedPast;  // "<program>" + this + "<document>" + movedPastRest
+    const char* movedPastRest;
+    const char* busy;       // "<program>" + this + "<lock file>" + busyRest
+    const char* busyRest;
 };
 
 constexpr TGivenUpWords GivenUpWords[] = {
     {TTextLanguage::Czech, " nepřevzal dokument", " během čekání, Lumo ho vzal zpět a tiskárna ho nevytiskne",
      " odpověděl na dokument ", " až po konci čekání: ",
      "; Lumo tu odpověď odstranil, požadavek má dál svou uchovanou odpověď", " ještě drží dokument ",
-     ", na jehož odpověď Lumo přestal čekat: tento požadavek mu Lumo nepředal, pošlete ho znovu, až program na "
-     "ten dokument odpoví. Neodpoví-li už (byl ukončen), zkontrolujte tiskárnu a smažte "},
+     ", na jehož odpověď Lumo přestal čekat, a neodpověděl ani na stavový dotaz: tento požadavek mu Lumo "
+     "nepředal, pošlete ho znovu. Zkontrolujte, že program výrobce běží a tiskárna je připravena (papír, "
+     "chyba); jakmile program odpoví, Lumo s ním pokračuje samo",
+     " na dokument ", " neodpověděl a už neodpoví (od té doby odpověděl na pozdější): tiskárna ho mohla "
+     "vytisknout, před jeho novým vystavením pod novým id zkontrolujte tiskárnu; Lumo ho přestal čekat",
+     " právě obsluhuje jinou pokladnu nebo jiné zařízení se stejnými složkami (zámek ",
+     "): tento požadavek mu Lumo nepředal, pošlete ho znovu"},
     {TTextLanguage::Slovak, " neprevzal dokument", " počas čakania, Lumo ho vzal späť a tlačiareň ho nevytlačí",
      " odpovedal na dokument ", " až po skončení čakania: ",
      "; Lumo túto odpoveď odstránil, požiadavka má naďalej svoju uchovanú odpoveď", " ešte drží dokument ",
-     ", na ktorého odpoveď Lumo prestal čakať: túto požiadavku mu Lumo neodovzdal, pošlite ju znova, keď program "
-     "na ten dokument odpovie. Ak už neodpovie (bol ukončený), skontrolujte tlačiareň a zmažte "},
+     ", na ktorého odpoveď Lumo prestal čakať, a neodpovedal ani na stavový dotaz: túto požiadavku mu Lumo "
+     "neodovzdal, pošlite ju znova. Skontrolujte, že program výrobcu beží a tlačiareň je pripravená (papier, "
+     "chyba); hneď ako program odpovie, Lumo s ním pokračuje samo",
+     " na dokument ", " neodpovedal a už neodpovie (odvtedy odpovedal na neskorší): tlačiareň ho mohla "
+     "vytlačiť, pred jeho novým vystavením pod novým id skontrolujte tlačiareň; Lumo ho prestal čakať",
+     " práve obsluhuje inú pokladnicu alebo iné zariadenie s rovnakými priečinkami (zámok ",
+     "): túto požiadavku mu Lumo neodovzdal, pošlite ju znova"},
 };
 
 const TGivenUpWords& GivenUpIn(TTextLanguage language)
@@ -434,11 +456,39 @@ void NoteNotTaken(TTextLanguage language, const std::string& program, const std:
     devstack::NoteUnanswered(NotTakenText(language, program, document));
 }
 
+namespace {
+
+// The kinds as the file keeps them.
+constexpr std::pair<THeldKind, const char*> HeldKindNames[] = {
+    {THeldKind::Held, "held"}, {THeldKind::Shown, "shown"}, {THeldKind::Probe, "probe"}};
+
+const char* HeldKindName(THeldKind kind)
+{
+    for (const auto& [one, name] : HeldKindNames)
+        if (one == kind)
+            return name;
+    return "held";
+}
+
+THeldKind HeldKindOf(const std::string& name)
+{
+    for (const auto& [one, known] : HeldKindNames)
+        if (name == known)
+            return one;
+    return THeldKind::Held;
+}
+
+// The file is small; one that is not (a mistake, someone else's) is read
+// no further than this.
+constexpr std::size_t HeldFileLimit = 64 * 1024;
+
+}  // namespace
+
 std::vector<THeldDocument> THeldDocuments::All() const
 {
     std::vector<THeldDocument> held;
     std::string bytes;
-    if (fileName_.empty() || !ReadVendorFile(fileName_, bytes))
+    if (fileName_.empty() || !platform::ReadSharedFile(fileName_, HeldFileLimit, bytes))
         return held;
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -447,12 +497,21 @@ std::vector<THeldDocument> THeldDocuments::All() const
             end = bytes.size();
         const std::string line = bytes.substr(at, end - at);
         at = end + 1;
-        const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0)
+        std::vector<std::string> fields;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            if (tab == std::string::npos)
+                break;
+            from = tab + 1;
+        }
+        if (fields.size() < 2 || fields[0].empty())
             continue;
-        const std::size_t second = line.find('\t', tab + 1);
-        const std::string answer = second == std::string::npos ? std::string() : line.substr(second + 1);
-        held.push_back({line.substr(0, tab), line.substr(tab + 1, second - tab - 1), answer});
+        fields.resize(5);
+        // An earlier Lumo's line has no token: the line's place stands in for it.
+        if (fields[4].empty())
+            fields[4] = "line-" + std::to_string(held.size() + 1);
+        held.push_back({fields[0], fields[1], fields[2], HeldKindOf(fields[3]), fields[4]});
     }
     return held;
 }
@@ -467,14 +526,31 @@ bool THeldDocuments::Find(const std::string& document, THeldDocument& held) cons
     return false;
 }
 
-void THeldDocuments::Hold(const std::string& document, const std::string& answer) const
+std::string THeldDocuments::Hold(const std::string& document, const std::string& answer, THeldKind kind,
+                                 std::string* error) const
 {
     std::vector<THeldDocument> held = All();
-    std::erase_if(held, [&](const THeldDocument& one) { return one.document == OneLine(document); });
-    held.push_back({OneLine(document), OneLine(devstack::RequestInRun()), OneLine(answer)});
+    const std::string token = platform::NewGuidText();
+    held.push_back({OneLine(document), OneLine(devstack::RequestInRun()), OneLine(answer), kind, token});
     if (held.size() > HeldDocumentsMax)
         held.erase(held.begin(), held.end() - HeldDocumentsMax);
-    Write(held);
+    return Write(held, error) ? token : std::string();
+}
+
+bool THeldDocuments::Adopt(const std::vector<THeldDocument>& earlier) const
+{
+    if (earlier.empty())
+        return true;
+    std::vector<THeldDocument> held;
+    for (THeldDocument one : earlier) {
+        one.token = platform::NewGuidText();
+        held.push_back(std::move(one));
+    }
+    for (THeldDocument& one : All())
+        held.push_back(std::move(one));
+    if (held.size() > HeldDocumentsMax)
+        held.erase(held.begin(), held.end() - HeldDocumentsMax);
+    return Write(held);
 }
 
 void THeldDocuments::Release(const std::string& document) const
@@ -484,19 +560,92 @@ void THeldDocuments::Release(const std::string& document) const
         Write(held);
 }
 
-void THeldDocuments::Write(const std::vector<THeldDocument>& held) const
+void THeldDocuments::ReleaseToken(const std::string& token) const
+{
+    std::vector<THeldDocument> held = All();
+    if (std::erase_if(held, [&](const THeldDocument& one) { return one.token == token; }) > 0)
+        Write(held);
+}
+
+bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* error) const
 {
     if (fileName_.empty())
-        return;
+        return true;
     if (held.empty()) {
         DeleteTempFile(fileName_);
-        return;
+        return true;
     }
     std::string bytes;
     for (const THeldDocument& one : held)
-        bytes += one.document + "\t" + one.request + "\t" + one.answer + "\n";
-    // A file that cannot be written loses only what it would have told.
-    platform::SafeWriteFile(fileName_, bytes);
+        bytes += one.document + "\t" + one.request + "\t" + one.answer + "\t" + HeldKindName(one.kind) + "\t" +
+                 one.token + "\n";
+    // Its content is flushed; its name goes to the disk with the folder's
+    // flush of the hand-over that follows beside it.
+    return platform::SafeWriteFile(fileName_, bytes, error, 0666, platform::SafeSync::File);
+}
+
+TProgramTurn::~TProgramTurn()
+{
+    Leave();
+}
+
+TProgramTurn::TProgramTurn(TProgramTurn&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1))
+{
+}
+
+TProgramTurn& TProgramTurn::operator=(TProgramTurn&& other) noexcept
+{
+    if (this != &other) {
+        Leave();
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+std::string TProgramTurn::LockFileName(const std::string& watchedFile)
+{
+    return watchedFile + ".lumo-turn";
+}
+
+bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
+                        const std::string& program, std::string& why)
+{
+    Leave();
+    const std::string path = LockFileName(watchedFile);
+    const std::int64_t start = devstack::MonotonicMs();
+    for (;;) {
+        platform::TLockFileTake take = platform::TakeLockFile(path, O_RDONLY);
+        if (take.result == platform::TLockFileTake::TResult::Taken) {
+            path_ = path;
+            fd_ = take.fd;
+            return true;
+        }
+        if (take.result == platform::TLockFileTake::TResult::Failed) {
+            why = "Požadavek nelze zapsat do " + take.error + ".";
+            return false;
+        }
+        if (devstack::MonotonicMs() - start >= waitMs) {
+            const TGivenUpWords& words = GivenUpIn(language);
+            why = program + words.busy + path + words.busyRest + ".";
+            return false;
+        }
+        devstack::SleepMs(pollMs);
+    }
+}
+
+void TProgramTurn::Leave()
+{
+    if (fd_ < 0)
+        return;
+    // The name goes before the lock: whoever waits on this file finds it
+    // gone once it gets the lock, and takes a new one.
+    if (platform::StillNamed(fd_, path_))
+        ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
 }
 
 void SayLateAnswer(TTextLanguage language, const std::string& program, const THeldDocument& held,
@@ -535,12 +684,26 @@ std::string AnswerLine(const std::string& bytes)
     return words;
 }
 
-std::string StillHeldText(TTextLanguage language, const std::string& program, const THeldDocument& held,
-                          const std::string& holdFile)
+std::string StillHeldText(TTextLanguage language, const std::string& program, const THeldDocument& held)
 {
     const TGivenUpWords& words = GivenUpIn(language);
     return program + words.holds + held.document + (held.request.empty() ? std::string() : " (" + held.request + ")") +
-           words.holdsRest + holdFile + ".";
+           words.holdsRest + ".";
+}
+
+std::string OwedNotWrittenText(const std::string& error)
+{
+    return "Záznam o dokumentech, které program výrobce dluží, nelze zapsat (" + error +
+           "): požadavek Lumo programu nepředal.";
+}
+
+void SayMovedPast(TTextLanguage language, const std::string& program, const THeldDocument& held)
+{
+    if (held.kind != THeldKind::Held)
+        return;
+    const TGivenUpWords& words = GivenUpIn(language);
+    std::cerr << "lumo: " << (held.request.empty() ? std::string() : held.request + ": ") << program
+              << words.movedPast << held.document << words.movedPastRest << '\n';
 }
 
 bool ReadFirstWord(const std::string& fileName, std::string& word)

@@ -49,6 +49,9 @@ bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int 
 // True once the file exists and has kept its size over one poll; false when
 // that did not happen within timeoutMs. Only a regular file, never a link, counts.
 bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
+// The first of the names (empty ones left out) under which a file lies
+// settled as WaitForSettledFile sees it, within timeoutMs; empty when none.
+std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs);
 // Copies a file the vendor's program may still be writing: only once its
 // size has stayed the same over one poll (and at most until the time is up).
 // The copy replaces the target safely (as CopyVendorFile: a link is no
@@ -131,23 +134,39 @@ std::string NotTakenText(TTextLanguage language, const std::string& program, con
 // Notes that text for whoever runs the request (devstack::NoteUnanswered).
 void NoteNotTaken(TTextLanguage language, const std::string& program, const std::string& document);
 
-// A document that a vendor's program took and Lumo stopped waiting for: the
-// program may still answer it. `document` is the program's own name of it
-// (the id its answer echoes, the script's name, the answer file it writes);
-// `request` names the request as the error output names requests; `answer`
-// is the answer file the program writes for it where that name is no
-// document's own (empty where it is).
+// What a vendor's program owes for a document Lumo gave it.
+enum class THeldKind {
+    // A document whose answer Lumo waits for, or gave up on while the
+    // program had it: its answer may still come, late.
+    Held,
+    // A document handed over without waiting for its answer (a display
+    // text): owed all the same, its answer is nobody's.
+    Shown,
+    // A status request: once the program has answered one, it has moved past
+    // every document given before it.
+    Probe,
+};
+
+// A document that a vendor's program was given and owes an answer to.
+// `document` is the program's own name of it (the id its answer echoes, the
+// script's name, the request file it takes); `request` names the request as
+// the error output names requests; `answer` is the answer file the program
+// writes for it where that name is no document's own (empty where it is);
+// `token` tells apart documents given under one name.
 struct THeldDocument {
     std::string document;
     std::string request;
     std::string answer;
+    THeldKind kind = THeldKind::Held;
+    std::string token;
 };
 
-// The documents one device's vendor's program holds, kept in a file of
-// Lumo's own Tmp folder: a one-shot run ends long before a late answer
+// The documents a vendor's program owes answers to, kept in a file, in the
+// order they were given. A one-shot run ends long before a late answer
 // comes, and the run that then hands over the next request must know whose
 // answer it is. Written whole each time (never through a link), the last
-// HeldDocumentsMax of them.
+// HeldDocumentsMax of them; removed once empty. A file of an earlier Lumo
+// (document, request and answer only) reads as documents held.
 class THeldDocuments {
 public:
     static constexpr std::size_t HeldDocumentsMax = 32;
@@ -156,14 +175,47 @@ public:
     std::vector<THeldDocument> All() const;
     // The document named so, if held.
     bool Find(const std::string& document, THeldDocument& held) const;
-    // Notes that the program holds the document of the request in run
-    // (devstack::RequestInRun).
-    void Hold(const std::string& document, const std::string& answer = {}) const;
+    // Notes that the program owes the document of the request in run
+    // (devstack::RequestInRun); its token, empty when the file could not be
+    // written (why in error).
+    std::string Hold(const std::string& document, const std::string& answer = {}, THeldKind kind = THeldKind::Held,
+                     std::string* error = nullptr) const;
+    // Adds documents noted elsewhere (an earlier Lumo's file), before these.
+    bool Adopt(const std::vector<THeldDocument>& earlier) const;
+    // Every document of that name.
     void Release(const std::string& document) const;
+    // The one document given under that token.
+    void ReleaseToken(const std::string& token) const;
 
 private:
-    void Write(const std::vector<THeldDocument>& held) const;
+    bool Write(const std::vector<THeldDocument>& held, std::string* error = nullptr) const;
     std::string fileName_;
+};
+
+// Tills (each with its own base folder) and device entries that name one
+// vendor program's folders take turns at it: while one gives it a document
+// and waits for the answer, no other hands anything over or reads what the
+// program writes. The turn is a lock (flock) on "<watched file>.lumo-turn"
+// beside the file the program watches, made for the turn and removed at its
+// end; a Lumo that was killed holds nothing.
+class TProgramTurn {
+public:
+    TProgramTurn() = default;
+    ~TProgramTurn();
+    TProgramTurn(TProgramTurn&& other) noexcept;
+    TProgramTurn& operator=(TProgramTurn&& other) noexcept;
+    // Waits for the turn at most waitMs on the program clock; false with
+    // why (in the family's language) when another still has it, or the
+    // lock cannot be made. Nothing went out then.
+    bool Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
+              const std::string& program, std::string& why);
+    // The turn's lock file beside the watched file.
+    static std::string LockFileName(const std::string& watchedFile);
+
+private:
+    void Leave();
+    std::string path_;
+    int fd_ = -1;
 };
 
 // The program's late answer for a document Lumo stopped waiting for is its
@@ -178,9 +230,20 @@ void SayLateAnswer(TTextLanguage language, const std::string& program, const THe
 // binary answer as its size.
 std::string AnswerLine(const std::string& bytes);
 // Why a request was not handed over while the program still holds an
-// earlier document: nothing of it went out, and it may be sent again.
-std::string StillHeldText(TTextLanguage language, const std::string& program, const THeldDocument& held,
-                          const std::string& holdFile);
+// earlier document and has not answered a status request since: nothing of
+// it went out, and it may be sent again. Says what the technician can do.
+std::string StillHeldText(TTextLanguage language, const std::string& program, const THeldDocument& held);
+// Why nothing was handed over: the note of what the program owes could not
+// be written ("<file>: <reason>"), and without it a late answer could be
+// taken for the next document's.
+std::string OwedNotWrittenText(const std::string& error);
+// A document the program will no longer answer (it has since answered a
+// later one, or a status request): said on the error output in one line
+// naming its request, "lumo: <request>: <program> na dokument <document>
+// neodpověděl a už neodpoví ...: před jeho novým vystavením pod novým id
+// zkontrolujte tiskárnu". Nothing is said of a document shown without
+// waiting (a display text).
+void SayMovedPast(TTextLanguage language, const std::string& program, const THeldDocument& held);
 
 // The first word of an answer file (a regular file, never a link), words
 // separated by blanks and line ends; false when the file cannot be read. A

@@ -131,7 +131,9 @@ void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVend
         }
         WriteInfoFul();
     }
-    WriteSlowly((fs::path(answerDir_) / "info.txt").string(), b.infoText, b);
+    const bool display = StartsWith(request, "\x1B>");
+    WriteSlowly((fs::path(answerDir_) / "info.txt").string(),
+                display && !b.displayInfoText.empty() ? b.displayInfoText : b.infoText, b);
 }
 
 void TFakeFT4000VendorProgram::WriteSlowly(const std::string& path, const std::string& bytes,

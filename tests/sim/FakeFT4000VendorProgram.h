@@ -25,6 +25,7 @@ struct TFakeVendorBehaviour {
     int ignoreRequests = 0;  // this many requests are taken without an answer
     std::uint32_t serial = 12345678;
     std::string infoText = "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
+    std::string displayInfoText;  // what a display text gets instead, when set
     bool keepInfoFul = true;  // write info.ful (FM4000)
 };
 

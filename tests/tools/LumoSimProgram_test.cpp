@@ -491,8 +491,9 @@ INSTANTIATE_TEST_SUITE_P(Killed, LumoSimEnded, testing::Combine(testing::ValuesI
                          EndedName);
 
 // What the device's own files cost in flushes, as the README's table says:
-// the file handed to the vendor's program under the name it watches and its
-// folder, for the readiness test and again for the request. PegasFM06 hands
+// the note of what the vendor's program owes (the FT4000 pair, FPT88), the
+// file handed to it under the name it watches and its folder, for the
+// readiness test and again for the request. PegasFM06 hands
 // over two files each time (the script and the pointer file that names
 // it); VeriFi is started on Lumo's own temporary file, which no recovery
 // reads. A device on a serial line adds none: the port's lock file is not
@@ -542,8 +543,8 @@ std::string FlushCaseName(const testing::TestParamInfo<TDeviceFlushCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileTypes, LumoSimFlushes,
-                         testing::Values(TDeviceFlushCase{"ft4000-file", 2}, TDeviceFlushCase{"eft4000-file", 2},
-                                         TDeviceFlushCase{"fpt88", 2}, TDeviceFlushCase{"pegasfm06", 4},
+                         testing::Values(TDeviceFlushCase{"ft4000-file", 3}, TDeviceFlushCase{"eft4000-file", 3},
+                                         TDeviceFlushCase{"fpt88", 3}, TDeviceFlushCase{"pegasfm06", 4},
                                          TDeviceFlushCase{"efox-verifi", 0}),
                          FlushCaseName);
 INSTANTIATE_TEST_SUITE_P(SerialTypes, LumoSimFlushes,

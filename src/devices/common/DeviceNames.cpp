@@ -75,4 +75,13 @@ THeldDocuments HeldDocumentsOf(const TLumoHwInstance& instance)
     return THeldDocuments(HeldDocumentsFileName(instance));
 }
 
+THeldDocuments ProgramHeldDocuments(const TLumoHwInstance& instance, const std::string& watchedFile)
+{
+    THeldDocuments held(watchedFile.empty() ? std::string() : watchedFile + ".lumo-held");
+    const THeldDocuments earlier = HeldDocumentsOf(instance);
+    if (const std::vector<THeldDocument> left = earlier.All(); !left.empty() && held.Adopt(left))
+        DeleteTempFile(earlier.FileName());
+    return held;
+}
+
 }  // namespace devcommon

@@ -45,12 +45,20 @@ bool ProgramExists(const std::string& usedName);
 std::string MissingProgramText(const std::string& usedName);
 
 // Lumo's own file of the documents an instance's vendor's program took and
-// Lumo stopped waiting for (devcommon::THeldDocuments): "<id>.held" in the
+// Lumo stopped waiting for (devcommon::THeldDocuments), for a program whose
+// every document has a name of its own (PegasServer): "<id>.held" in the
 // machine's Tmp folder, a "/", "\\", "%", a control character or a leading
 // "." of the id written as "%XX". Empty (nothing remembered) for an
 // instance outside any configuration, which has no Tmp folder of its own.
 std::string HeldDocumentsFileName(const TLumoHwInstance& instance);
 // The documents kept in that file.
 THeldDocuments HeldDocumentsOf(const TLumoHwInstance& instance);
+// What a vendor's program that takes its documents under one name
+// (blocek.txt, fpc_req.txt) owes belongs to its folders, not to a till, a
+// device's id or a run: "<watched file>.lumo-held" beside the file it
+// watches, seen by every till and device entry that names that file. The
+// documents an earlier Lumo kept in the instance's own file (above) move
+// there first.
+THeldDocuments ProgramHeldDocuments(const TLumoHwInstance& instance, const std::string& watchedFile);
 
 }  // namespace devcommon

@@ -34,6 +34,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -317,31 +318,78 @@ public:
                std::to_string(devcfg::WaitMs(checkReadyWaitTime)) + " ms.";
     }
 
-    // The program's answer names no document: one it writes after Lumo
-    // stopped waiting would be taken for the next request's. So while it
-    // holds a document, nothing more is handed over. Its late answer, come
-    // by now or within the wait for a free program, is that document's:
-    // said and removed, and the program is free. False, with why, while it
-    // still holds it.
-    bool TakeLateAnswer(std::string& why) const
+    // What the vendor's program owes, beside blocek.txt: every till and
+    // device entry that names this folder sees it.
+    devcommon::THeldDocuments Owed() const { return devcommon::ProgramHeldDocuments(*this, RequestFilePath()); }
+
+    // Tills and device entries on the same folders take turns at the
+    // program: false, with why, while another has it beyond the wait for a
+    // free program.
+    bool TakeTurn(devcommon::TProgramTurn& turn, std::string& why) const
     {
-        const devcommon::THeldDocuments holds = devcommon::HeldDocumentsOf(*this);
-        const std::vector<devcommon::THeldDocument> held = holds.All();
+        return turn.Take(RequestFilePath(), devcfg::WaitMs(checkReadyWaitTime), F::FilePollMs,
+                         devcommon::TTextLanguage::Czech, ProgramName, why);
+    }
+
+    // The program's answer names no document: one it writes after Lumo
+    // stopped waiting would be taken for the next request's. So while it owes
+    // an answer, nothing more is handed over. The answer, come by now or
+    // within the wait for a free program, is the owed document's: a late one
+    // is said, and removed. A program that answers nothing within that wait
+    // may have lost the document (it was stopped and started again): a
+    // status request it takes and answers shows that it has moved past every
+    // document given before, which is then said and no longer waited for.
+    // False, with why, while it still owes an answer.
+    bool SettleOwed(std::string& why) const
+    {
+        using devcommon::THeldKind;
+        const devcommon::THeldDocuments owed = Owed();
+        std::vector<devcommon::THeldDocument> held = owed.All();
         if (held.empty())
             return true;
-        const devcommon::THeldDocument& last = held.back();
-        const std::string answer = platform::IncludeTrailingPathDelimiter(AnswerDir()) + last.answer;
-        if (last.answer.empty() || !WaitForFile(answer, checkReadyWaitTime)) {
-            why = devcommon::StillHeldText(devcommon::TTextLanguage::Czech, ProgramName, last, holds.FileName());
+        // The last document given, other than a status request of Lumo's own.
+        std::size_t last = held.size();
+        for (std::size_t i = held.size(); i-- > 0;)
+            if (held[i].kind != THeldKind::Probe) {
+                last = i;
+                break;
+            }
+        const std::string documentAnswer =
+            last < held.size() && !held[last].answer.empty() ? AnswerPath(held[last].answer) : std::string();
+        const bool probed = std::any_of(held.begin(), held.end(),
+                                        [](const devcommon::THeldDocument& one) { return one.kind == THeldKind::Probe; });
+        const std::string came = devcommon::WaitForAnySettledFile(
+            {documentAnswer, probed ? StatusFilePath() : std::string()}, devcfg::WaitMs(checkReadyWaitTime),
+            F::FilePollMs);
+        bool movedPast = probed && !came.empty() && came == StatusFilePath();
+        if (came.empty())
+            movedPast = GiveProbe(owed, documentAnswer);
+        const bool answered = !documentAnswer.empty() && devcommon::VendorFileExists(documentAnswer);
+        held = owed.All();
+        // The program works one document at a time, in order: an answer
+        // settles the documents given up to its own, a status request's
+        // answer every one given before it.
+        const std::size_t settled = movedPast ? held.size() : answered ? std::min(last + 1, held.size()) : 0;
+        std::string bytes;
+        if (answered)
+            devcommon::ReadVendorFile(documentAnswer, bytes);
+        for (std::size_t i = 0; i < settled; ++i) {
+            if (answered && i == last && held[i].kind == THeldKind::Held)
+                devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, ProgramName, held[i],
+                                         held[i].answer + ": " + devcommon::AnswerLine(bytes));
+            else if (!(answered && i == last))
+                devcommon::SayMovedPast(devcommon::TTextLanguage::Czech, ProgramName, held[i]);
+            owed.ReleaseToken(held[i].token);
+        }
+        if (settled < held.size()) {
+            // Still owed: a status request it took and has not answered yet.
+            if (answered && documentAnswer != StatusFilePath())
+                ft4000dev::DeleteTempFile(documentAnswer);
+            why = devcommon::StillHeldText(devcommon::TTextLanguage::Czech, ProgramName,
+                                           last < held.size() ? held[last] : held.back());
             return false;
         }
-        std::string bytes;
-        devcommon::ReadVendorFile(answer, bytes);
-        devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, ProgramName, last,
-                                 last.answer + ": " + devcommon::AnswerLine(bytes));
         DeleteAnswerFiles();
-        for (const auto& one : held)
-            holds.Release(one.document);
         return true;
     }
 
@@ -379,6 +427,58 @@ protected:
         return copy;
     }
 
+    std::string AnswerPath(const std::string& name) const
+    {
+        return platform::IncludeTrailingPathDelimiter(AnswerDir()) + name;
+    }
+
+    // Gives the program a status request of Lumo's own (no request's: it is
+    // not counted as one gone out), owed like any document until answered;
+    // a status request owed before it is no longer awaited, since either
+    // answer shows the same. True once it was answered within the wait for a
+    // free program. One it never took is taken back.
+    bool GiveProbe(const devcommon::THeldDocuments& owed, const std::string& documentAnswer) const
+    {
+        const std::string tmpDir = MachineTmpDir();
+        TRequest probe(tmpDir);
+        probe.SetCommMode(FT4000CommMode::file);
+        probe.SetFileName(NewTempCopyName(tmpDir));
+        try {
+            BuildStatusRequest<typename T::StatusCommand>(probe, "POSSGetInfo");
+        } catch (const devcommon::TRequestFileError&) {
+            return false;
+        }
+        const std::vector<devcommon::THeldDocument> before = owed.All();
+        const std::string token = owed.Hold("blocek.txt", FileNameOnly(StatusFilePath()), devcommon::THeldKind::Probe);
+        if (token.empty())
+            return false;
+        for (const devcommon::THeldDocument& one : before)
+            if (one.kind == devcommon::THeldKind::Probe)
+                owed.ReleaseToken(one.token);
+        // A status answer lying there is none of this one's (unless the
+        // document owed is a status request itself: either answer tells).
+        if (documentAnswer != StatusFilePath())
+            ft4000dev::DeleteTempFile(StatusFilePath());
+        try {
+            devcommon::PlaceRequestFile(probe.FileName, RequestFilePath());
+        } catch (const devcommon::TRequestFileError&) {
+            owed.ReleaseToken(token);
+            return false;
+        }
+        if (WaitForFile(StatusFilePath(), checkReadyWaitTime))
+            return true;
+        if (devcommon::TakeBackRequestFile(RequestFilePath()))
+            owed.ReleaseToken(token);
+        return false;
+    }
+
+    // An answer that lies there as Lumo gives up its wait (written in its
+    // last moments) is the document's own: it is read once it has settled.
+    bool AnswerCameAtTheEnd(const std::string& answer) const
+    {
+        return devcommon::VendorFileExists(answer) && WaitForFile(answer, checkReadyWaitTime);
+    }
+
 
 private:
     // A refused use or a talk that never went out is no answer of the printer.
@@ -404,61 +504,86 @@ private:
             devstack::NoteNotSent(FileModeProblem());
             return nullptr;
         }
-        // The vendor's program has not taken the request before ours, or ours
-        // cannot be given to it: nothing went out, and the program gives no
-        // answer. Why is noted for the answer; the request may be sent again.
+        // Another till has the program, the vendor's program has not taken
+        // the request before ours, still owes an answer, or ours cannot be
+        // given to it: nothing went out, and the program gives no answer. Why
+        // is noted for the answer; the request may be sent again.
+        devcommon::TProgramTurn turn;
+        if (std::string busy; !TakeTurn(turn, busy)) {
+            devstack::NoteNotSent(busy);
+            return nullptr;
+        }
         if (!WaitRequestFileTaken()) {
             devstack::NoteNotSent(RequestNotTakenText());
             return nullptr;
         }
-        if (std::string held; !TakeLateAnswer(held)) {
+        if (std::string held; !SettleOwed(held)) {
             devstack::NoteNotSent(held);
             return nullptr;
         }
         // What lies there now is no answer to any document of ours.
         DeleteAnswerFiles();
+        // Owed from before it is handed over: a Lumo killed at any moment
+        // leaves it known to whoever comes next.
+        const devcommon::THeldDocuments owed = Owed();
+        const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
+        std::string recordError;
+        const std::string token = owed.Hold("blocek.txt", FileNameOnly(answer),
+                                            hwResponseNeeded ? devcommon::THeldKind::Held : devcommon::THeldKind::Shown,
+                                            &recordError);
+        if (token.empty()) {
+            devstack::NoteNotSent(devcommon::OwedNotWrittenText(recordError));
+            return nullptr;
+        }
         std::string beforeCopy;
         bool beforeHanded = false;
+        // Handed over and not answered: its answer, whenever it comes, is its own.
+        bool owes = false;
+        const auto settle = [&] {
+            if (!owes) {
+                owed.ReleaseToken(token);
+                DeleteAnswerFiles();
+            }
+            if (!beforeHanded)
+                ft4000dev::DeleteTempFile(beforeCopy);
+        };
         std::unique_ptr<TResponse> response;
         try {
             beforeCopy = TakeBeforeCopy(request);
-            bool handedOver = true;
             try {
                 PutRequestFile(request);
+                owes = true;
             } catch (const devcommon::TRequestFileError& e) {
                 devcommon::NoteNotHandedOver(e);
-                handedOver = false;
             }
-            if (handedOver && hwResponseNeeded) {
-                const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
-                if (!WaitForFile(answer, responseWaitTime)) {
+            if (owes && hwResponseNeeded) {
+                bool answered = WaitForFile(answer, responseWaitTime);
+                if (!answered) {
                     // Given up: the vendor's program must not print it later.
                     // One that took it already may have printed it, and may
                     // still answer it.
                     if (devcommon::TakeBackRequestFile(RequestFilePath())) {
                         devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
-                    } else {
+                        owes = false;
+                    } else if (!(answered = AnswerCameAtTheEnd(answer))) {
                         devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
-                        devcommon::HeldDocumentsOf(*this).Hold("blocek.txt", FileNameOnly(answer));
                     }
-                } else {
+                }
+                if (answered) {
                     response = std::make_unique<TResponse>(request.tmpDir());
                     response->SetId(request.id());
                     response->SetCommMode(FT4000CommMode::file);
                     response->SetCodePage(this->codePage());
                     response->SetAnswerFileName(CopyAnswer(answer, request.tmpDir()));
+                    owes = false;
                     beforeHanded = TakeAfterCopies(request, *response, beforeCopy);
                 }
             }
         } catch (...) {
-            DeleteAnswerFiles();
-            if (!beforeHanded)
-                ft4000dev::DeleteTempFile(beforeCopy);
+            settle();
             throw;
         }
-        DeleteAnswerFiles();
-        if (!beforeHanded)
-            ft4000dev::DeleteTempFile(beforeCopy);
+        settle();
         return response;
     }
 
@@ -503,11 +628,14 @@ private:
         identifyFailure_ = FileModeProblem();
         if (!identifyFailure_.empty())
             return false;
+        devcommon::TProgramTurn turn;
+        if (!TakeTurn(turn, identifyFailure_))
+            return false;
         if (!WaitRequestFileTaken()) {
             identifyFailure_ = RequestNotTakenText();
             return false;
         }
-        if (!TakeLateAnswer(identifyFailure_))
+        if (!SettleOwed(identifyFailure_))
             return false;
         DeleteAnswerFiles();
         const std::string tmpDir = MachineTmpDir();
@@ -520,19 +648,42 @@ private:
             identifyFailure_ = "Stavový požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
             return false;
         }
+        // Owed like any document from before it is handed over.
+        const devcommon::THeldDocuments owed = Owed();
+        std::string recordError;
+        const std::string token =
+            owed.Hold("blocek.txt", FileNameOnly(StatusFilePath()), devcommon::THeldKind::Probe, &recordError);
+        if (token.empty()) {
+            identifyFailure_ = devcommon::OwedNotWrittenText(recordError);
+            return false;
+        }
         bool result = false;
+        bool appeared = false;
+        // The program took a status request of this test: until it answers, it owes that.
+        bool taken = false;
+        const auto settle = [&] {
+            // One not taken by now never gets to the program.
+            if (!appeared && !devcommon::TakeBackRequestFile(RequestFilePath()))
+                taken = true;
+            if (appeared || !taken) {
+                owed.ReleaseToken(token);
+                DeleteAnswerFiles();
+            }
+        };
         try {
             try {
                 PutRequestFile(request);
             } catch (const devcommon::TRequestFileError& e) {
                 identifyFailure_ = "Stavový požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
+                owed.ReleaseToken(token);
                 DeleteAnswerFiles();
                 return false;
             }
-            bool appeared = WaitForFile(StatusFilePath(), quickCheckReadyWaitTime);
+            appeared = WaitForFile(StatusFilePath(), quickCheckReadyWaitTime);
             if (!appeared) {
+                taken = !devcommon::FileExists(RequestFilePath());
                 PutRequestFile(request);
-                appeared = WaitForFile(StatusFilePath(), responseWaitTime);
+                appeared = WaitForFile(StatusFilePath(), responseWaitTime) || AnswerCameAtTheEnd(StatusFilePath());
             }
             if (appeared) {
                 {
@@ -552,13 +703,10 @@ private:
                 identifyFailure_ = "Program výrobce nezapsal fm_sts.bin do " + std::to_string(devcfg::WaitMs(responseWaitTime)) + " ms.";
             }
         } catch (...) {
-            DeleteRequestFile();
-            DeleteAnswerFiles();
+            settle();
             throw;
         }
-        if (!result)
-            DeleteRequestFile();
-        DeleteAnswerFiles();
+        settle();
         return result;
     }
 

@@ -19,6 +19,7 @@
 #include "devices/fpt88/connector/FPT88ConnectorFiles.h"
 
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -300,41 +301,127 @@ std::string RequestFileIdOf(const std::string& fileName)
 
 }  // namespace
 
+devcommon::THeldDocuments TLumoFPT88HwInstance::Owed() const
+{
+    return devcommon::ProgramHeldDocuments(*this, InputFile());
+}
+
+bool TLumoFPT88HwInstance::TakeTurn(devcommon::TProgramTurn& turn, std::string& why) const
+{
+    return turn.Take(InputFile(), devcfg::WaitMs(checkReadyWaitTime), fpt88::FilePollMs,
+                     devcommon::TTextLanguage::Czech, "FPConnector", why);
+}
+
+namespace {
+
+// FPConnector answered the document given under that token: it works one
+// request at a time, in order, so it will no longer answer any given before
+// it. Each of those is said and no longer awaited.
+void SettleThrough(const devcommon::THeldDocuments& owed, const std::string& token)
+{
+    const std::vector<devcommon::THeldDocument> held = owed.All();
+    const auto at = std::find_if(held.begin(), held.end(),
+                                 [&](const devcommon::THeldDocument& one) { return one.token == token; });
+    if (at == held.end())
+        return;
+    for (auto one = held.begin(); one != at; ++one) {
+        devcommon::SayMovedPast(devcommon::TTextLanguage::Czech, "FPConnector", *one);
+        owed.ReleaseToken(one->token);
+    }
+    owed.ReleaseToken(token);
+}
+
+}  // namespace
+
 bool TLumoFPT88HwInstance::TakeLateAnswer(const std::string& ownId) const
 {
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
     devcommon::THeldDocument held;
-    const devcommon::THeldDocuments holds = devcommon::HeldDocumentsOf(*this);
+    const devcommon::THeldDocuments owed = Owed();
     if (!fpt88::ReadAnswerFile(OutputFile(), echoedId, lines, connectorResult) || echoedId.empty() ||
-        echoedId == ownId || !holds.Find(echoedId, held))
+        echoedId == ownId || !owed.Find(echoedId, held))
         return false;
-    // Judged as the answer of its own request, every command deciding (the
-    // device message the answers carry: "RqIdCheck=OK; FPCRes=...; Cmd(...)").
-    const fpt88::TFPT88Judgement judged = fpt88::EvaluateAnswer(echoedId, echoedId, lines, connectorResult, -1, 0);
-    std::string what = (judged.error ? "chyba: " : "bez chyby: ") + judged.deviceMessage;
-    if (!judged.detailMessage.empty())
-        what += " (" + judged.detailMessage + ")";
-    devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, "FPConnector", held, what);
+    // A document shown without waiting (a display text) is answered as it
+    // should be: nothing to say.
+    if (held.kind == devcommon::THeldKind::Held) {
+        // Judged as the answer of its own request, every command deciding (the
+        // device message the answers carry: "RqIdCheck=OK; FPCRes=...; Cmd(...)").
+        const fpt88::TFPT88Judgement judged = fpt88::EvaluateAnswer(echoedId, echoedId, lines, connectorResult, -1, 0);
+        std::string what = (judged.error ? "chyba: " : "bez chyby: ") + judged.deviceMessage;
+        if (!judged.detailMessage.empty())
+            what += " (" + judged.detailMessage + ")";
+        devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, "FPConnector", held, what);
+    }
+    SettleThrough(owed, held.token);
     DeleteConnectorOutput();
-    holds.Release(echoedId);
     return true;
 }
 
-bool TLumoFPT88HwInstance::WaitOwnAnswer(const std::string& requestFileId) const
+bool TLumoFPT88HwInstance::ClearForDocument(const std::string& requestFileId, std::string& why) const
+{
+    const devcommon::THeldDocuments owed = Owed();
+    TakeLateAnswer();
+    if (owed.All().empty()) {
+        // Nothing owed: whatever lies there answers no document.
+        DeleteConnectorOutput();
+    } else if (devcommon::VendorFileExists(OutputFile()) &&
+               devcommon::WaitForSettledFile(OutputFile(), devcfg::WaitMs(checkReadyWaitTime), fpt88::FilePollMs) &&
+               !TakeLateAnswer()) {
+        // Written whole, and naming no document FPConnector owes.
+        DeleteConnectorOutput();
+    }
+    // An answer to a document of this very id that FPConnector owes (another
+    // till's, or one given up on) could not be told from this one's: it is
+    // awaited first, within the wait for a free connector.
+    devcommon::THeldDocument same;
+    if (requestFileId.empty() || !owed.Find(requestFileId, same))
+        return true;
+    if (devcommon::WaitForSettledFile(OutputFile(), devcfg::WaitMs(checkReadyWaitTime), fpt88::FilePollMs))
+        TakeLateAnswer();
+    if (!owed.Find(requestFileId, same))
+        return true;
+    why = devcommon::StillHeldText(devcommon::TTextLanguage::Czech, "FPConnector", same);
+    return false;
+}
+
+bool TLumoFPT88HwInstance::WaitOwnAnswer(const std::string& requestFileId, std::int64_t waitMs) const
 {
     const auto& clock = platform::Clock::current();
-    const std::int64_t waitMs = devcfg::WaitMs(responseWaitTime);
     const std::int64_t start = clock.monotonicMs();
     for (;;) {
         const std::int64_t left = waitMs - (clock.monotonicMs() - start);
         if (left <= 0 || !devcommon::WaitForSettledFile(OutputFile(), left, fpt88::FilePollMs))
             return false;
-        // Any answer but a late one of a request it held is judged as ours, as ever.
+        // Any answer but a late one of a request it owes is judged as ours, as ever.
         if (!TakeLateAnswer(requestFileId))
             return true;
     }
+}
+
+bool TLumoFPT88HwInstance::WaitOwnAnswerToTheEnd(const std::string& requestFileId, bool& owes) const
+{
+    if (WaitOwnAnswer(requestFileId, devcfg::WaitMs(responseWaitTime)))
+        return true;
+    // Given up, but FPConnector took it already: the printer may have printed
+    // it. An answer lying there as Lumo gives up (written in the wait's last
+    // moments) is read once it has settled.
+    if (devcommon::TakeBackRequestFile(InputFile())) {
+        owes = false;
+        return false;
+    }
+    return devcommon::VendorFileExists(OutputFile()) &&
+           WaitOwnAnswer(requestFileId, devcfg::WaitMs(checkReadyWaitTime));
+}
+
+bool TLumoFPT88HwInstance::AnswersItself(const std::string& requestFileId) const
+{
+    std::string echoedId;
+    std::vector<std::string> lines;
+    int connectorResult = -1;
+    return !requestFileId.empty() && fpt88::ReadAnswerFile(OutputFile(), echoedId, lines, connectorResult) &&
+           echoedId == requestFileId;
 }
 
 void TLumoFPT88HwInstance::DeleteConnectorOutput() const
@@ -362,25 +449,54 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
         devstack::NoteNotSent(ExchangeProblem());
         return nullptr;
     }
-    // FPConnector has not taken the request before ours, or ours cannot be
-    // given to it: nothing went out, and FPConnector gives no answer. Why is
-    // noted for the answer; the request may be sent again.
+    // Another till has FPConnector, FPConnector has not taken the request
+    // before ours, owes a document of our id, or ours cannot be given to it:
+    // nothing went out, and FPConnector gives no answer. Why is noted for the
+    // answer; the request may be sent again.
+    devcommon::TProgramTurn turn;
+    if (std::string busy; !TakeTurn(turn, busy)) {
+        devstack::NoteNotSent(busy);
+        return nullptr;
+    }
     if (!WaitConnectorReady()) {
         devstack::NoteNotSent(ConnectorBusyText());
         return nullptr;
     }
-    TakeLateAnswer();
-    DeleteConnectorOutput();
-    std::unique_ptr<TPOSSFPT88Response> response;
     const std::string requestFileId = RequestFileIdOf(own->FileName());
+    if (std::string held; !ClearForDocument(requestFileId, held)) {
+        devstack::NoteNotSent(held);
+        return nullptr;
+    }
+    // Owed from before it is handed over: a Lumo killed at any moment
+    // leaves it known to whoever comes next.
+    const devcommon::THeldDocuments owed = Owed();
+    std::string token;
+    if (!requestFileId.empty()) {
+        std::string recordError;
+        token = owed.Hold(requestFileId, {}, hwResponseNeeded ? devcommon::THeldKind::Held : devcommon::THeldKind::Shown,
+                          &recordError);
+        if (token.empty()) {
+            devstack::NoteNotSent(devcommon::OwedNotWrittenText(recordError));
+            return nullptr;
+        }
+    }
     try {
         PutRequest(*own);
     } catch (const devcommon::TRequestFileError& e) {
         devcommon::NoteNotHandedOver(e);
+        owed.ReleaseToken(token);
         return nullptr;
     }
+    std::unique_ptr<TPOSSFPT88Response> response;
+    // Handed over and not answered: its answer, whenever it comes, is its own.
+    bool owes = true;
     if (hwResponseNeeded) {
-        if (WaitOwnAnswer(requestFileId)) {
+        const std::string inputName = std::filesystem::path(InputFile()).filename().string();
+        if (WaitOwnAnswerToTheEnd(requestFileId, owes)) {
+            if (AnswersItself(requestFileId)) {
+                SettleThrough(owed, token);
+                owes = false;
+            }
             response = std::make_unique<TPOSSFPT88Response>(own->tmpDir());
             response->SetId(own->id());
             response->SetNumber(own->number);
@@ -391,19 +507,16 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
                 response->SetAnswerFileName(copy);
             else
                 response.reset();
-        } else if (devcommon::TakeBackRequestFile(InputFile())) {
-            devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, "FPConnector",
-                                    std::filesystem::path(InputFile()).filename().string());
+        } else if (!owes) {
+            devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, "FPConnector", inputName);
+            owed.ReleaseToken(token);
         } else {
-            // Given up, but FPConnector took it already: the printer may have
-            // printed it, and FPConnector may still answer it.
-            devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "FPConnector",
-                                           std::filesystem::path(InputFile()).filename().string());
-            if (!requestFileId.empty())
-                devcommon::HeldDocumentsOf(*this).Hold(requestFileId);
+            devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "FPConnector", inputName);
         }
     }
-    DeleteConnectorOutput();
+    // An answer FPConnector may still write is left for whoever comes next.
+    if (!owes || token.empty())
+        DeleteConnectorOutput();
     return response;
 }
 
@@ -453,46 +566,67 @@ bool TLumoFPT88HwInstance::Identify()
     identifyFailure_ = ExchangeProblem();
     if (!identifyFailure_.empty())
         return false;
+    devcommon::TProgramTurn turn;
+    if (!TakeTurn(turn, identifyFailure_))
+        return false;
     if (!WaitConnectorReady()) {
         identifyFailure_ = ConnectorBusyText();
         return false;
     }
-    TakeLateAnswer();
-    DeleteConnectorOutput();
+    if (!ClearForDocument({}, identifyFailure_))
+        return false;
+    const std::string tmpDir = MachineTmpDir();
+    TPOSSFPT88Request request(tmpDir);
+    const std::string requestId = platform::NewGuidText();
+    request.SetFileName(devcommon::NewTempFileName(tmpDir));
+    request.SetCommands(1);
+    TLumoFPT88SupportedHw::WriteStatusRequest(request.FileName(), requestId);
+    const std::string requestFileId = RequestFileIdOf(request.FileName());
+    // Owed like any document from before it is handed over.
+    const devcommon::THeldDocuments owed = Owed();
+    std::string recordError;
+    const std::string token = owed.Hold(requestFileId, {}, devcommon::THeldKind::Probe, &recordError);
+    if (token.empty()) {
+        identifyFailure_ = devcommon::OwedNotWrittenText(recordError);
+        return false;
+    }
+    try {
+        PutRequest(request);
+    } catch (const devcommon::TRequestFileError& e) {
+        identifyFailure_ = devcommon::NotHandedOverText(e);
+        owed.ReleaseToken(token);
+        return false;
+    }
     bool ready = false;
-    bool placed = false;
+    bool owes = true;
     {
         // Whatever ends the test, also "Přerušit" during the wait for the
         // answer, a status request of ours that FPConnector has not taken is
-        // taken back, so that no stale request waits there for the next one.
-        // A request found there before ours is never touched.
-        struct TTakeBack {
+        // taken back, so that no stale request waits there for the next one;
+        // one it took and has not answered stays owed. A request found there
+        // before ours is never touched.
+        struct TSettle {
             const TLumoFPT88HwInstance& instance;
-            const bool& placed;
-            const bool& ready;
-            ~TTakeBack()
+            const devcommon::THeldDocuments& owed;
+            const std::string& token;
+            bool& owes;
+            ~TSettle()
             {
-                if (placed && !ready)
-                    instance.DeleteConnectorInput();
+                if (owes && devcommon::TakeBackRequestFile(instance.InputFile()))
+                    owes = false;
+                if (owes)
+                    return;
+                owed.ReleaseToken(token);
                 instance.DeleteConnectorOutput();
             }
-        } takeBack{*this, placed, ready};
-        const std::string tmpDir = MachineTmpDir();
-        TPOSSFPT88Request request(tmpDir);
-        const std::string requestId = platform::NewGuidText();
-        request.SetFileName(devcommon::NewTempFileName(tmpDir));
-        request.SetCommands(1);
-        TLumoFPT88SupportedHw::WriteStatusRequest(request.FileName(), requestId);
-        try {
-            PutRequest(request);
-            placed = true;
-        } catch (const devcommon::TRequestFileError& e) {
-            identifyFailure_ = devcommon::NotHandedOverText(e);
-            return false;
-        }
-        if (!WaitOwnAnswer(RequestFileIdOf(request.FileName()))) {
+        } settle{*this, owed, token, owes};
+        if (!WaitOwnAnswerToTheEnd(requestFileId, owes)) {
             identifyFailure_ = devcommon::NoAnswerText("FPConnector", responseWaitTime) + " (běží FPConnector?).";
         } else {
+            if (AnswersItself(requestFileId)) {
+                SettleThrough(owed, token);
+                owes = false;
+            }
             auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(OutputFile(), requestId, codePage());
             ready = result && result->result == TPOSOResult::Ok;
             if (!ready)

@@ -2,6 +2,7 @@
 // A configured FPT88 printer: its settings and configuration elements, the
 // lookups of the convertor, and the exchange with FPConnector through its
 // input and output files (readiness test and device requests).
+#include "deviceedge/FileExchange.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fpt88/LumoFPT88Settings.h"
 #include "framework/LumoHwInstance.h"
@@ -72,15 +73,34 @@ public:
     bool WaitConnectorReady() const;
     // True once FPConnector's answer file is there and kept its size over one poll.
     bool WaitConnectorAnswer() const;
+    // What FPConnector owes, beside its request file: every till and device
+    // entry that names that file sees it.
+    devcommon::THeldDocuments Owed() const;
+    // Tills and device entries on the same files take turns at FPConnector:
+    // false, with why, while another has it beyond the wait for a free
+    // connector.
+    bool TakeTurn(devcommon::TProgramTurn& turn, std::string& why) const;
     // True once FPConnector's answer to the request of that id (as its
-    // request file holds it) is there, within the answer wait. An answer
-    // naming a request FPConnector took before and Lumo stopped waiting for
-    // is that one's late answer: said, removed, and the wait goes on.
-    bool WaitOwnAnswer(const std::string& requestFileId) const;
-    // An answer lying there that names a request FPConnector took and Lumo
-    // stopped waiting for (held by the id the answer echoes), other than
-    // `ownId`: said and removed, true then.
+    // request file holds it) is there, within waitMs. An answer naming a
+    // document FPConnector owes is that one's: said, removed, and the wait
+    // goes on.
+    bool WaitOwnAnswer(const std::string& requestFileId, std::int64_t waitMs) const;
+    // The same within the answer wait; then a request FPConnector has not
+    // taken is taken back (owes false), and an answer lying there as Lumo
+    // gives up is still read.
+    bool WaitOwnAnswerToTheEnd(const std::string& requestFileId, bool& owes) const;
+    // The answer lying there echoes that id.
+    bool AnswersItself(const std::string& requestFileId) const;
+    // An answer lying there that names a document FPConnector owes, other
+    // than `ownId`: said (unless the document was shown without waiting),
+    // removed, and no longer awaited with every document given before it;
+    // true then.
     bool TakeLateAnswer(const std::string& ownId = {}) const;
+    // Before a document goes to FPConnector: a late answer lying there is
+    // taken, one that names no document FPConnector owes is removed. False,
+    // with why, while FPConnector owes a document of this very id, whose
+    // answer could not be told from this one's.
+    bool ClearForDocument(const std::string& requestFileId, std::string& why) const;
     void DeleteConnectorOutput() const;
     void DeleteConnectorInput() const;
     // Hands the request file to FPConnector (devcommon::HandOverRequestFile):

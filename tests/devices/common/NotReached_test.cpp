@@ -806,14 +806,19 @@ TEST_P(LateAnswer, IsTheEarlierRequestsAndNeverAnotherDocuments)
     sim::TFakeFPConnectorBehaviour secondConnector;
     secondConnector.noAnswer = !c.secondAnswered;
     if (fm) {
-        vendor->SetBehaviour(secondBehaviour);
+        // Still at LEDRA's sale, the program takes nothing more.
+        sim::TFakeVendorBehaviour busy;
+        busy.neverTake = true;
+        vendor->SetBehaviour(busy);
         const std::string held = Sale(second, said);
         EXPECT_NE(held.find("code=\"-1008\""), std::string::npos) << held << said;
         EXPECT_NE(held.find("Program výrobce ještě drží dokument blocek.txt"), std::string::npos) << held;
         EXPECT_NE(programtest::LineWith(said, "se k zařízení nedostal").find(ledra), std::string::npos) << said;
-        EXPECT_EQ(vendor->Requests().size(), 1u) << "nothing handed over while the program holds a document";
+        EXPECT_EQ(Sales(c.family), 1) << "nothing handed over while the program holds a document";
+        EXPECT_FALSE(fs::exists(shop + "blocek.txt")) << "Lumo's status request was taken back";
         // The program answers LEDRA's sale at last.
         testfiles::WriteFile(shop + "info.txt", LateInfo);
+        vendor->SetBehaviour(secondBehaviour);
     } else {
         connector->SetBehaviour(secondConnector);
     }

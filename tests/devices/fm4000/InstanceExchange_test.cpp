@@ -91,6 +91,24 @@ protected:
         }
     }
 
+    // What the vendor's program owes, beside blocek.txt.
+    template <class Instance>
+    static std::string OwedFile(const Instance& instance)
+    {
+        return instance.RequestFilePath() + ".lumo-held";
+    }
+
+    // The vendor's folders emptied for one more case.
+    struct TFreshFolders {
+        explicit TFreshFolders(Exchange& exchange)
+        {
+            for (const char* sub : {"rq", "rs"}) {
+                fs::remove_all(exchange.Path(sub));
+                fs::create_directories(exchange.Path(sub));
+            }
+        }
+    };
+
     int TempFiles() const
     {
         int count = 0;
@@ -518,6 +536,8 @@ TEST_F(Exchange, AnswerThatNeverComes)
     for (const Case& c : {Case{"FM4000NeverTaken", false, false, back}, Case{"FM4000TakenUnanswered", false, true, taken},
                           Case{"EFT4000NeverTaken", true, false, back}, Case{"EFT4000TakenUnanswered", true, true, taken}}) {
         SCOPED_TRACE(c.name);
+        // What the program owes lies in its folders: each case has its own.
+        TFreshFolders fresh(*this);
         sim::TFakeVendorBehaviour behaviour;
         behaviour.neverTake = !c.takes;
         behaviour.noAnswer = c.takes;
@@ -570,6 +590,155 @@ TEST_F(Exchange, LateAnswerIsTheHeldDocumentsNeverTheNexts)
                 << said;
             EXPECT_EQ(vendor.Requests().size(), 2u);
             EXPECT_FALSE(fs::exists(devcommon::HeldDocumentsFileName(instance)));
+            EXPECT_FALSE(fs::exists(OwedFile(instance)));
+        };
+        OnFilePrinter(eft, run);
+    }
+}
+
+// An answer the program writes in the last moments of Lumo's wait (still
+// being written, or there for one look only) is the document's own: read
+// once it has settled, never deleted as the wait ends, and the document is
+// not left owed, so the next one goes at once.
+TEST_F(Exchange, AnswerWrittenAsTheWaitEndsIsTheDocumentsOwn)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    // The program takes the document in its turn on the clock, 200 ms after
+    // it was handed over: these answers come in the last 300 ms of the wait
+    // of 2500, whole or still growing at its end.
+    for (const int delay : {2110, 2190, 2260, 2290}) {
+        for (const int chunks : {1, 2})
+        for (const bool eft : {false, true}) {
+            SCOPED_TRACE(std::to_string(delay) + " ms, " + std::to_string(chunks) + (eft ? " eFT4000" : " FM4000"));
+            Exchange::TFreshFolders fresh(*this);
+            sim::TFakeVendorBehaviour late;
+            late.answerDelayMs = delay;
+            late.writeChunks = chunks;
+            late.chunkGapMs = 50;
+            late.infoText = "0\r\nUID-ľ1\r\nOKP-1\r\n17\r\n";
+            sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), late, &clock);
+            const auto run = [&](auto& instance, auto first) {
+                using TResponse = typename std::remove_reference_t<decltype(instance)>::TResponse;
+                devstack::ClearUnansweredNote();
+                auto response = instance.Execute(*first, true);
+                ASSERT_NE(response, nullptr) << devstack::UnansweredNote();
+                EXPECT_EQ(ReadFile(static_cast<TResponse&>(*response).AnswerFileName), late.infoText);
+                EXPECT_EQ(devstack::UnansweredNote(), "");
+                EXPECT_FALSE(fs::exists(OwedFile(instance)));
+                EXPECT_FALSE(fs::exists(instance.InfoFilePath()));
+                // The next document is handed over at once and answered.
+                sim::TFakeVendorBehaviour quick;
+                quick.infoText = "0\r\nUID-ž2\r\nOKP-2\r\n18\r\n";
+                vendor.SetBehaviour(quick);
+                const auto before = clock.monotonicMs();
+                auto second = FileRequest<std::remove_reference_t<decltype(*first)>>("\x1B" "b...\x1B" "e", false, true);
+                auto next = instance.Execute(*second, true);
+                ASSERT_NE(next, nullptr);
+                EXPECT_EQ(ReadFile(static_cast<TResponse&>(*next).AnswerFileName), quick.infoText);
+                EXPECT_LT(clock.monotonicMs() - before, 1000);
+            };
+            OnFilePrinter(eft, run);
+        }
+    }
+}
+
+// A program stopped while it held a document never answers it. While it
+// takes nothing (not running, or hung) the next request is refused, not
+// kept, with what the technician can do, and nothing of it or of Lumo's
+// status request is left for the program. Once it runs again it takes and
+// answers Lumo's status request: it has moved past the held document, which
+// is said once naming its request, and the request goes, with no file to
+// edit. Both printers alike.
+TEST_F(Exchange, ProgramThatLostTheHeldDocumentGetsTheTillGoingAgain)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    for (const bool eft : {false, true}) {
+        SCOPED_TRACE(eft ? "eFT4000" : "FM4000");
+        Exchange::TFreshFolders fresh(*this);
+        sim::TFakeVendorBehaviour mute;
+        mute.noAnswer = true;
+        sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), mute, &clock);
+        const auto run = [&](auto& instance, auto first) {
+            using TRequest = std::remove_reference_t<decltype(*first)>;
+            using TResponse = typename std::remove_reference_t<decltype(instance)>::TResponse;
+            devstack::SetRequestInRun("pokladňa.arq: požadavek PRODEJ-č-1");
+            EXPECT_EQ(instance.Execute(*first, true), nullptr);
+            ASSERT_TRUE(fs::exists(OwedFile(instance)));
+
+            // Killed: it takes nothing.
+            sim::TFakeVendorBehaviour stopped;
+            stopped.neverTake = true;
+            vendor.SetBehaviour(stopped);
+            devstack::SetRequestInRun("pokladňa.arq: požadavek PRODEJ-2");
+            devstack::ClearNotSentReason();
+            const std::uint64_t sentBefore = devstack::OutgoingCount();
+            auto refused = FileRequest<TRequest>("\x1B" "b...\x1B" "e", false, true);
+            EXPECT_EQ(instance.Execute(*refused, true), nullptr);
+            EXPECT_EQ(devstack::OutgoingCount(), sentBefore) << "nothing of it went out";
+            EXPECT_NE(devstack::NotSentReason().find("Program výrobce ještě drží dokument blocek.txt "
+                                                     "(pokladňa.arq: požadavek PRODEJ-č-1)"),
+                      std::string::npos)
+                << devstack::NotSentReason();
+            EXPECT_NE(devstack::NotSentReason().find("jakmile program odpoví, Lumo s ním pokračuje samo"),
+                      std::string::npos);
+            EXPECT_FALSE(fs::exists(instance.RequestFilePath())) << "Lumo's status request was taken back";
+            EXPECT_FALSE(instance.Identify());
+            EXPECT_FALSE(fs::exists(instance.RequestFilePath()));
+
+            // Started again, without the document it held.
+            sim::TFakeVendorBehaviour again;
+            again.infoText = "0\r\nUID-3\r\nOKP-3\r\n19\r\n";
+            vendor.SetBehaviour(again);
+            devstack::SetRequestInRun("pokladňa.arq: požadavek PRODEJ-3");
+            auto third = FileRequest<TRequest>("\x1B" "b...\x1B" "e", false, true);
+            testing::internal::CaptureStderr();
+            auto response = instance.Execute(*third, true);
+            const std::string said = testing::internal::GetCapturedStderr();
+            ASSERT_NE(response, nullptr) << said;
+            EXPECT_EQ(ReadFile(static_cast<TResponse&>(*response).AnswerFileName), again.infoText);
+            EXPECT_NE(said.find("lumo: pokladňa.arq: požadavek PRODEJ-č-1: Program výrobce na dokument blocek.txt "
+                                "neodpověděl a už neodpoví"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("PRODEJ-2"), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(OwedFile(instance)));
+            devstack::SetRequestInRun({});
+        };
+        OnFilePrinter(eft, run);
+    }
+}
+
+// A display text is handed over without waiting for its answer: the
+// program owes it all the same, and the sale right after it gets its own
+// answer, never the display's.
+TEST_F(Exchange, DisplayTextRightBeforeASaleLeavesTheSaleItsOwnAnswer)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    for (const bool eft : {false, true}) {
+        SCOPED_TRACE(eft ? "eFT4000" : "FM4000");
+        Exchange::TFreshFolders fresh(*this);
+        sim::TFakeVendorBehaviour slow;
+        slow.takeDelayMs = 100;
+        slow.answerDelayMs = 200;
+        slow.displayInfoText = "0\r\nDISPLEJ-ô\r\n";
+        slow.infoText = "0\r\nUID-ř7\r\nOKP-7\r\n20\r\n";
+        sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), slow, &clock);
+        const auto run = [&](auto& instance, auto sale) {
+            using TRequest = std::remove_reference_t<decltype(*sale)>;
+            using TResponse = typename std::remove_reference_t<decltype(instance)>::TResponse;
+            auto display = FileRequest<TRequest>("\x1B>Čaj ôsmy\x03");
+            EXPECT_EQ(instance.Execute(*display, false), nullptr);
+            testing::internal::CaptureStderr();
+            auto response = instance.Execute(*sale, true);
+            const std::string said = testing::internal::GetCapturedStderr();
+            ASSERT_NE(response, nullptr);
+            EXPECT_EQ(ReadFile(static_cast<TResponse&>(*response).AnswerFileName), slow.infoText);
+            EXPECT_EQ(said, "") << "a display's answer is nothing to tell";
+            EXPECT_EQ(vendor.Requests().size(), 2u);
+            EXPECT_FALSE(fs::exists(OwedFile(instance)));
         };
         OnFilePrinter(eft, run);
     }
