@@ -407,9 +407,8 @@ constexpr TGivenUpWords GivenUpWords[] = {
     {TTextLanguage::Czech, " nepřevzal dokument", " během čekání, Lumo ho vzal zpět a tiskárna ho nevytiskne",
      " odpověděl na dokument ", " až po konci čekání: ",
      "; Lumo tu odpověď odstranil, požadavek má dál svou uchovanou odpověď", " ještě drží dokument ",
-     ", na jehož odpověď Lumo přestal čekat, a neodpověděl ani na stavový dotaz: tento požadavek mu Lumo "
-     "nepředal, pošlete ho znovu. Zkontrolujte, že program výrobce běží a tiskárna je připravena (papír, "
-     "chyba); jakmile program odpoví, Lumo s ním pokračuje samo",
+     ", na jehož odpověď Lumo přestal čekat: tento požadavek mu Lumo nepředal, pošlete ho znovu. Zkontrolujte, "
+     "že program běží a tiskárna je připravena (papír, chyba); jakmile program odpoví, Lumo s ním pokračuje samo",
      " na dokument ", " neodpověděl a už neodpoví (od té doby odpověděl na pozdější): tiskárna ho mohla "
      "vytisknout, před jeho novým vystavením pod novým id zkontrolujte tiskárnu; Lumo ho přestal čekat",
      " právě obsluhuje jinou pokladnu nebo jiné zařízení se stejnými složkami (zámek ",
@@ -417,9 +416,9 @@ constexpr TGivenUpWords GivenUpWords[] = {
     {TTextLanguage::Slovak, " neprevzal dokument", " počas čakania, Lumo ho vzal späť a tlačiareň ho nevytlačí",
      " odpovedal na dokument ", " až po skončení čakania: ",
      "; Lumo túto odpoveď odstránil, požiadavka má naďalej svoju uchovanú odpoveď", " ešte drží dokument ",
-     ", na ktorého odpoveď Lumo prestal čakať, a neodpovedal ani na stavový dotaz: túto požiadavku mu Lumo "
-     "neodovzdal, pošlite ju znova. Skontrolujte, že program výrobcu beží a tlačiareň je pripravená (papier, "
-     "chyba); hneď ako program odpovie, Lumo s ním pokračuje samo",
+     ", na ktorého odpoveď Lumo prestal čakať: túto požiadavku mu Lumo neodovzdal, pošlite ju znova. "
+     "Skontrolujte, že program beží a tlačiareň je pripravená (papier, chyba); hneď ako program odpovie, Lumo "
+     "s ním pokračuje samo",
      " na dokument ", " neodpovedal a už neodpovie (odvtedy odpovedal na neskorší): tlačiareň ho mohla "
      "vytlačiť, pred jeho novým vystavením pod novým id skontrolujte tlačiareň; Lumo ho prestal čakať",
      " práve obsluhuje inú pokladnicu alebo iné zariadenie s rovnakými priečinkami (zámok ",
@@ -616,7 +615,12 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     const std::string path = LockFileName(watchedFile);
     const std::int64_t start = devstack::MonotonicMs();
     for (;;) {
-        platform::TLockFileTake take = platform::TakeLockFile(path, O_RDONLY);
+        // Open for writing where it may be: a network share locks only such
+        // a file. One another till's user made and this one may only read
+        // is locked as it is.
+        platform::TLockFileTake take = platform::TakeLockFile(path, O_RDWR);
+        if (take.result == platform::TLockFileTake::TResult::Failed)
+            take = platform::TakeLockFile(path, O_RDONLY);
         if (take.result == platform::TLockFileTake::TResult::Taken) {
             path_ = path;
             fd_ = take.fd;

@@ -248,11 +248,12 @@ protected:
         instance.checkReadyWaitTime = 5000;
     }
 
-    std::unique_ptr<TPOSSFPT88Request> Request(std::vector<std::string> commands, int number = -1)
+    std::unique_ptr<TPOSSFPT88Request> Request(std::vector<std::string> commands, int number = -1,
+                                               const std::string& id = "{REQ}")
     {
         auto request = std::make_unique<TPOSSFPT88Request>(folder + "tmp");
         request->SetFileName(devcommon::NewTempFileName(folder + "tmp"));
-        EXPECT_TRUE(devcommon::WriteRequestFile(request->FileName(), fpt88::RequestFileText("{REQ}", commands)));
+        EXPECT_TRUE(devcommon::WriteRequestFile(request->FileName(), fpt88::RequestFileText(id, commands)));
         request->SetNumber(number);
         request->SetCommands(static_cast<int>(commands.size()));
         return request;
@@ -351,6 +352,71 @@ TEST_F(FPT88Exchange, NoAnswerWithdrawsTheRequestOrTellsItWasTaken)
         EXPECT_FALSE(fs::exists(instance.FPConnectorInputFileName));
         EXPECT_EQ(connector.Requests().size(), takes ? 1u : 0u);
     }
+}
+
+// What FPConnector owes lies beside its request file until its answer is
+// read. An answer written in the last moments of the wait is the request's
+// own; a display text's answer is nobody's, and the sale right after it
+// waits on for its own; once FPConnector answers a later document, one it
+// took and never answered is said, naming its request, and no longer
+// awaited.
+TEST_F(FPT88Exchange, WhatFPConnectorOwesIsSettledByItsAnswers)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    const std::string owedFile = instance.FPConnectorInputFileName + ".lumo-held";
+    const auto answerId = [](const TPOSSResponse* response) {
+        std::string id;
+        std::vector<std::string> lines;
+        int code = 0;
+        const auto* own = dynamic_cast<const TPOSSFPT88Response*>(response);
+        return own && fpt88::ReadAnswerFile(own->AnswerFileName(), id, lines, code) ? id : std::string("none");
+    };
+    instance.responseWaitTime = 1000;
+    instance.checkReadyWaitTime = 1000;
+    sim::TFakeFPConnectorBehaviour atTheEnd;
+    atTheEnd.answerDelayMs = 780;  // taken in its turn 200 ms after the hand-over
+    atTheEnd.writeChunks = 2;
+    atTheEnd.chunkGapMs = 50;
+    sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName, atTheEnd,
+                                    &clock);
+    auto last = Request({"1BB0421BB3"}, -1, "{PRODEJ-ľ-1}");
+    auto response = instance.Execute(*last, true);
+    EXPECT_EQ(answerId(response.get()), "{PRODEJ-ľ-1}");
+    EXPECT_FALSE(fs::exists(owedFile));
+
+    sim::TFakeFPConnectorBehaviour slow;
+    slow.answerDelayMs = 300;
+    connector.SetBehaviour(slow);
+    auto display = Request({"1BB0471BB1301BB3"}, -1, "{DISPLEJ-č}");
+    EXPECT_EQ(instance.Execute(*display, false), nullptr);
+    auto sale = Request({"1BB0421BB3"}, -1, "{PRODEJ-ř-2}");
+    testing::internal::CaptureStderr();
+    response = instance.Execute(*sale, true);
+    EXPECT_EQ(answerId(response.get()), "{PRODEJ-ř-2}");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a display's answer is nothing to tell";
+    EXPECT_FALSE(fs::exists(owedFile));
+
+    sim::TFakeFPConnectorBehaviour mute;
+    mute.noAnswer = true;
+    connector.SetBehaviour(mute);
+    devstack::SetRequestInRun("pokladňa.arq: požadavek PRODEJ-ô-3");
+    auto lost = Request({"1BB0421BB3"}, -1, "{PRODEJ-ô-3}");
+    EXPECT_EQ(instance.Execute(*lost, true), nullptr);
+    ASSERT_TRUE(fs::exists(owedFile));
+    connector.SetBehaviour({});
+    devstack::SetRequestInRun("pokladňa.arq: požadavek PRODEJ-4");
+    auto next = Request({"1BB0421BB3"}, -1, "{PRODEJ-4}");
+    testing::internal::CaptureStderr();
+    response = instance.Execute(*next, true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answerId(response.get()), "{PRODEJ-4}");
+    EXPECT_NE(said.find("lumo: pokladňa.arq: požadavek PRODEJ-ô-3: FPConnector na dokument {PRODEJ-ô-3} neodpověděl a "
+                        "už neodpoví"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(owedFile));
+    devstack::SetRequestInRun({});
 }
 
 TEST_F(FPT88Exchange, DisplayTextNeedsNoAnswer)
