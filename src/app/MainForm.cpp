@@ -168,6 +168,18 @@ bool LiesInside(const std::string& file, const std::string& folder)
     return (real(name.absolutePath().toStdString()) + QLatin1Char('/') + name.fileName()).startsWith(inside);
 }
 
+// Folders used under the base folder, as the configuration would name
+// them relatively ("dirIn Data/In/, dirTmp Tmp/").
+std::string RelativeFolders(const std::vector<TLumoCfg::TMovedFolder>& folders, const std::string& base)
+{
+    std::string relative;
+    for (const TLumoCfg::TMovedFolder& folder : folders) {
+        const std::string rest = folder.used.substr(std::min(folder.used.size(), base.size()));
+        relative += (relative.empty() ? "" : ", ") + folder.element + " " + (rest.empty() ? "./" : rest);
+    }
+    return relative;
+}
+
 // Message boxes only where someone can see them: on a server or under the
 // offscreen platform a modal box would wait for ever.
 bool CanShowWindows()
@@ -414,7 +426,7 @@ void TMainForm::ReadIni()
             cfgOutside_ = true;
             iniNotice_ = "Lumo používá soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
                          "), který leží mimo základní složku " + WithoutTrailingSlash(folders_.base) +
-                         "; změny v Konfiguraci se zapíšou do něj.";
+                         "; změny v Konfiguraci se zapíšou do něj." + OwnCfgUnused();
             std::cerr << "lumo: " << iniNotice_ << '\n';
         }
     }
@@ -438,20 +450,26 @@ void TMainForm::ReadIni()
 void TMainForm::CfgFileMissing(const std::string& named)
 {
     // The base folder was moved or copied (a new PROGRAMDATA): the ini
-    // still names a file of the old place, whose folder went with it, and
-    // the configuration came along. The line stays as the shop wrote it
-    // (the ini may be one the tills share), so this is said at every start.
-    // An earlier Lumo wrote the whole name of its base folder's own
-    // configuration ("<base folder>/lumo.cfg"): with no configuration
-    // there, that folder is the old place even where it is there again (an
-    // earlier run made its folders there, someone made it anew).
-    const std::filesystem::path old = std::filesystem::path(cfgPath_).lexically_normal();
-    const bool earlierLumosName = old.filename().string() == DefaultCfgName();
-    const bool baseFolderMoved = named.front() == '/' && !LiesInside(cfgPath_, folders_.base) &&
-                                 (earlierLumosName || !FolderExists(old.parent_path().string())) &&
-                                 QFileInfo(Q(folders_.cfgPath)).isFile();
+    // still names a file of the old place, and the configuration came along
+    // beside the ini. The line stays as the shop wrote it (the ini may be
+    // one the tills share), so this is said at every start.
+    // A folder that is there tells no move by itself: a share not mounted,
+    // or its file renamed, leaves it there, empty, and the base folder's own
+    // lumo.cfg (an old one, maybe) must not print the shop's sales. An
+    // earlier Lumo wrote the whole name of its own configuration ("<base
+    // folder>/lumo.cfg") and every folder whole under that base folder: a
+    // lumo.cfg here naming its folders so is that base folder's, moved,
+    // also where its old place is there again (an earlier run made its
+    // folders there, someone made it anew).
+    const std::string old = NamedCfgFolder();
+    const bool earlierLumosName =
+        std::filesystem::path(cfgPath_).lexically_normal().filename().string() == DefaultCfgName();
+    const bool baseFolderMoved =
+        named.front() == '/' && !LiesInside(cfgPath_, folders_.base) && QFileInfo(Q(folders_.cfgPath)).isFile() &&
+        (!FolderExists(old) ||
+         (earlierLumosName && !TLumoCfg::FoldersNamedUnder(folders_.cfgPath, old, folders_.base).empty()));
     if (baseFolderMoved) {
-        movedFrom_ = platform::IncludeTrailingPathDelimiter(old.parent_path().string());
+        movedFrom_ = old;
         iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
                      ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije konfiguraci " +
                      folders_.cfgPath + ". Uveďte v CfgFileName " + DefaultCfgName() +
@@ -468,16 +486,41 @@ void TMainForm::CfgFileMissing(const std::string& named)
     std::cerr << "lumo: " << iniNotice_ << '\n';
 }
 
+std::string TMainForm::NamedCfgFolder() const
+{
+    return platform::IncludeTrailingPathDelimiter(
+        std::filesystem::path(cfgPath_).lexically_normal().parent_path().string());
+}
+
+std::string TMainForm::OwnCfgUnused() const
+{
+    // The shop's link from the base folder to that file makes it this base
+    // folder's own.
+    std::error_code ec;
+    if (std::filesystem::equivalent(cfgPath_, folders_.cfgPath, ec))
+        return {};
+    // A base folder an earlier Lumo made at the named file's place, moved or
+    // copied: its lumo.cfg names its folders whole there. Once a fresh Lumo
+    // made a configuration at the old place, the ini leads to that one,
+    // without callers and devices, and the base folder's own goes unused.
+    const std::vector<TLumoCfg::TMovedFolder> own =
+        TLumoCfg::FoldersNamedUnder(folders_.cfgPath, NamedCfgFolder(), folders_.base);
+    if (own.empty())
+        return {};
+    // In the other order the whole names would lead to the old place again.
+    return " Konfigurace " + folders_.cfgPath + " v základní složce se svými volajícími a zařízeními se nepoužívá. "
+           "Chcete-li ji používat, zapište v ní nejprve složky relativně (" + RelativeFolders(own, folders_.base) +
+           ") a potom v CfgFileName uveďte " + DefaultCfgName() + ", nebo řádek smažte.";
+}
+
 std::string TMainForm::FoldersNotice() const
 {
     const TLumoCfg& cfg = machine_->cfg();
-    std::string used, relative;
+    std::string used;
     if (!cfg.MovedFolders().empty()) {
-        for (const TLumoCfg::TMovedFolder& folder : cfg.MovedFolders()) {
-            const std::string rest = folder.used.substr(std::min(folder.used.size(), folders_.base.size()));
+        for (const TLumoCfg::TMovedFolder& folder : cfg.MovedFolders())
             used += (used.empty() ? "" : ", ") + folder.element + " " + folder.used;
-            relative += (relative.empty() ? "" : ", ") + folder.element + " " + (rest.empty() ? "./" : rest);
-        }
+        const std::string relative = RelativeFolders(cfg.MovedFolders(), folders_.base);
         // The file keeps its whole names: once the ini names this base
         // folder's configuration, they would lead to the old place again.
         return "Složky konfigurace " + cfgPath_ + ", které leží ve staré základní složce " +

@@ -147,6 +147,13 @@ private:
     // The ini names a configuration that is not there: said, and either
     // the one a moved base folder carries is taken, or the empty one.
     void CfgFileMissing(const std::string& named);
+    // The folder of the configuration the ini names, "/" at its end.
+    std::string NamedCfgFolder() const;
+    // The ini names another base folder's configuration that is there, and
+    // this base folder's own lumo.cfg is an earlier Lumo's of that place:
+    // the sentence that says it is not used, and how to use it again.
+    // Empty otherwise.
+    std::string OwnCfgUnused() const;
     // The configuration's name Lumo writes into an ini it makes.
     std::string DefaultCfgName() const;
     // Where the loaded configuration's folders lie when the shop should

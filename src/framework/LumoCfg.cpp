@@ -482,6 +482,26 @@ bool TLumoCfg::LoadFromFile(const std::string& fileName, std::string& error)
     return true;
 }
 
+std::vector<TLumoCfg::TMovedFolder> TLumoCfg::FoldersNamedUnder(const std::string& fileName,
+                                                                const std::string& oldBaseFolder,
+                                                                const std::string& baseFolder)
+{
+    XmlDocument document;
+    if (!LoadRegular(fileName, document) || !IsConfiguration(document))
+        return {};
+    // The machine's folders read as a start reads them, into a configuration
+    // of its own: what is found here is what that start would use.
+    TLumoCfg trial(TVersionCtrl(), {}, {}, {}, {});
+    trial.baseFolder_ = baseFolder;
+    trial.folderBase_ = baseFolder;
+    trial.movedFrom_ = oldBaseFolder;
+    TVersionCtrl fileVersion;
+    bool versionsEqual = false;
+    std::string error;
+    trial.ReadMachine(document.root().firstChild("cfg").firstChild("machine"), fileVersion, versionsEqual, error);
+    return trial.movedFolders_;
+}
+
 bool TLumoCfg::TakeDocument(const XmlDocument& document, bool& settled, std::string& error)
 {
     TVersionCtrl fileVersion;

@@ -57,6 +57,14 @@ public:
         std::string used;     // where Lumo works
     };
     const std::vector<TMovedFolder>& MovedFolders() const { return movedFolders_; }
+    // The machine folders the file `fileName` names whole under
+    // `oldBaseFolder`, as a load with SetBaseFolder(baseFolder) and
+    // SetMovedFrom(oldBaseFolder) would use them: how an earlier Lumo's base
+    // folder, which named every folder whole under itself, tells its old
+    // place. Only read: the file is neither written nor set aside, whatever
+    // it holds. Empty when it names none so, or is no configuration.
+    static std::vector<TMovedFolder> FoldersNamedUnder(const std::string& fileName, const std::string& oldBaseFolder,
+                                                       const std::string& baseFolder);
     // False: a file that is missing (and has no backup) stays missing when
     // loaded; the shop named a configuration that is not there, and Lumo
     // does not make it in its place.

@@ -1616,6 +1616,149 @@ TEST_F(EarlierLumosBaseFolder, CopiedItSaysTheOriginalsFoldersItWorksIn)
 }
 
 
+// The ini names a lumo.cfg, whole, that is not there, in a folder that is
+// there: empty, or holding only the folders an earlier run made. Only the
+// earlier Lumo's base folder, moved from that place (its lumo.cfg names its
+// folders whole there), works with the lumo.cfg beside the ini, in its own
+// folders. A share the tills take their configuration from, not mounted,
+// gives the empty configuration, said, and the base folder's own lumo.cfg
+// (an earlier Lumo's, naming its folders whole in its own place) prints
+// nothing. Nothing is made where the ini points, from any working folder.
+struct MissingCfgCase {
+    const char* name;
+    bool moved;         // the base folder moved from the place the ini names; else that place is a share
+    bool lumosFolders;  // that place holds Data/In, Data/Out, Data/Archive and Tmp, made by an earlier run
+};
+
+const MissingCfgCase MissingCfgs[] = {
+    {"EmptyShare", false, false},
+    {"ShareWithLumosFolders", false, true},
+    {"EmptyOldPlace", true, false},
+    {"OldPlaceMadeAgain", true, true},
+};
+
+class MissingCfgOfAnIni : public EarlierLumosBaseFolder, public testing::WithParamInterface<MissingCfgCase> {};
+
+TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersThere)
+{
+    const MissingCfgCase& c = GetParam();
+    std::string root = fs::path(Folder(base)).parent_path().string();
+    std::string place;  // the folder of the configuration the ini names
+    if (c.moved) {
+        place = base;
+        root = dir.path().toStdString() + "/nová pokladňa ô";
+        fs::create_directories(root);
+        fs::rename(base, root + "/Lumo");
+        base = root + "/Lumo/";
+    } else {
+        place = dir.path().toStdString() + "/zdieľané pokladne ž/";
+        ini = "; Pokladn\xF2" "a \xE8. 1\r\n[Lumo]\r\nCfgFileName=" + place + "lumo.cfg\r\nACE=1\r\n";
+        testfiles::WriteFile(base + "lumo.ini", ini);
+    }
+    fs::create_directories(place);
+    if (c.lumosFolders) {
+        for (const char* folder : {"Data/In", "Data/Out", "Data/Archive", "Tmp"})
+            fs::create_directories(place + folder);
+    }
+    const auto entries = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(place))
+            found.insert(entry.path().string());
+        return found;
+    };
+    const std::set<std::string> held = entries();
+    const std::string missing = "Soubor konfigurace " + place + "lumo.cfg (CfgFileName v " + base + "lumo.ini) neexistuje; ";
+
+    const std::string elsewhere = dir.path().toStdString() + "/pracovná ľ";
+    fs::create_directories(elsewhere);
+    std::string errors;
+    programtest::TRunOptions options;
+    options.errorOutput = &errors;
+    options.workingFolder = elsewhere;
+    options.environment = {{"PROGRAMDATA", QString::fromStdString(root)}};
+    const std::string answer = OneShotSale("predaj č.arq", '2', "druhá.ars", options);
+
+    if (c.moved) {
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
+        EXPECT_NE(errors.find(missing + "složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije "
+                                        "konfiguraci " + base + "lumo.cfg."),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find("Lumo používá na stejném místě v základní složce " + Folder(base) + ": dirIn " + base +
+                              "Data/In/, dirOut " + base + "Data/Out/, dirTmp " + base + "Tmp/, dirArchive " + base +
+                              "Data/Archive/;"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(Archived("predaj"), 2) << "sale 1's copy came along, sale 2's joined it";
+    } else {
+        EXPECT_NE(answer.find("code=\"-1003\""), std::string::npos) << answer << errors;
+        EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
+        EXPECT_NE(errors.find(missing + "Lumo pracuje s prázdnou konfigurací bez volajících a bez zařízení a nic "
+                                        "nevytiskne."),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(errors.find("přesunuta"), std::string::npos) << errors;
+    }
+    EXPECT_EQ(Sent("BEGINRECEIPT"), c.moved ? 2 : 1) << Trace();
+    EXPECT_EQ(entries(), held) << "nothing is made where the ini points";
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.cfg"), cfg);
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroEk, MissingCfgOfAnIni, testing::ValuesIn(MissingCfgs),
+                         [](const testing::TestParamInfo<MissingCfgCase>& info) { return info.param.name; });
+
+// Moved, and a fresh Lumo made its own lumo.cfg at the old place since: the
+// ini names that one, without callers and devices, so every request is
+// answered -1003 and nothing prints. Every start says, on the error output
+// and in the window's notice, that the base folder's own lumo.cfg, with its
+// devices, is not used, and how to use it again.
+TEST_F(EarlierLumosBaseFolder, MovedWithAFreshConfigurationAtTheOldPlaceSaysItsOwnIsUnused)
+{
+    const std::string old = base;
+    const std::string oldRoot = fs::path(Folder(old)).parent_path().string();
+    const std::string root = dir.path().toStdString() + "/nová pokladňa ô";
+    fs::create_directories(root);
+    fs::rename(old, root + "/Lumo");
+    base = root + "/Lumo/";
+    testfiles::WriteFile(dir.path().toStdString() + "/čerstvá.arq", Sale(Id('2'), "čerstvá.ars"));
+    programtest::TRunOptions fresh;
+    fresh.environment = {{"PROGRAMDATA", QString::fromStdString(oldRoot)}};
+    const std::string freshAnswer = programtest::RunOnRequestFile(
+        LUMO_PROGRAM, dir.path().toStdString(), dir.path().toStdString() + "/čerstvá.arq",
+        old + "Data/Out/čerstvá.ars", fresh);
+    ASSERT_NE(freshAnswer.find("code=\"-1003\""), std::string::npos) << freshAnswer;
+    ASSERT_TRUE(fs::is_regular_file(old + "lumo.cfg"));
+
+    const std::string unused = "Konfigurace " + base + "lumo.cfg v základní složce se svými volajícími a zařízeními "
+                               "se nepoužívá. Chcete-li ji používat, zapište v ní nejprve složky relativně (dirIn "
+                               "Data/In/, dirOut Data/Out/, dirTmp Tmp/, dirArchive Data/Archive/) a potom v "
+                               "CfgFileName uveďte lumo.cfg, nebo řádek smažte.";
+    std::string errors;
+    programtest::TRunOptions options;
+    options.errorOutput = &errors;
+    options.environment = {{"PROGRAMDATA", QString::fromStdString(root)}};
+    const std::string answer = OneShotSale("predaj č.arq", '2', "druhá.ars", options);
+    EXPECT_NE(answer.find("code=\"-1003\""), std::string::npos) << answer << errors;
+    EXPECT_NE(errors.find("Lumo používá soubor konfigurace " + old + "lumo.cfg (CfgFileName v " + base +
+                          "lumo.ini), který leží mimo základní složku " + Folder(base) +
+                          "; změny v Konfiguraci se zapíšou do něj. " + unused),
+              std::string::npos)
+        << errors;
+
+    std::string notice;
+    {
+        const TEnvironment env(QString::fromStdString(root));
+        TMainForm form(dir.path().toStdString() + "/bin/lumo");
+        ASSERT_TRUE(form.Machine());
+        notice = form.CfgNotice();
+    }
+    EXPECT_NE(notice.find(unused), std::string::npos) << notice;
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 1) << Trace();
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.cfg"), cfg);
+}
+
 // lumo.ini and lumo.cfg made links by the shop, to the files its tills share
 // in a folder of their own (absolute, or relative as a dotfile tool makes
 // them). A desktop Lumo that keeps its window's place and its configuration
