@@ -916,6 +916,31 @@ std::string TLumoCfg::FolderText(const std::string& element, const std::string& 
     return used;
 }
 
+std::vector<std::string> TLumoCfg::MachineFoldersUnder(const std::string& base) const
+{
+    const TLumoMachineCfg& m = *machine_;
+    const std::string& own = RelativeNamesFolder();
+    const struct {
+        const char* element;
+        const std::string& used;
+        const std::string& byDefault;
+    } folders[] = {{"dirIn", m.dirIn(), defaultDirIn_},
+                   {"dirOut", m.dirOut(), defaultDirOut_},
+                   {"dirTmp", m.dirTmp(), defaultDirTmp_},
+                   {"dirArchive", m.dirArchive(), defaultDirArchive_}};
+    std::vector<std::string> names;
+    for (const auto& folder : folders) {
+        std::string text = FolderText(folder.element, folder.used);
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos || platform::IsWindowsPathName(text)) {
+            text = folder.byDefault;
+            if (!own.empty() && text.size() > own.size() && text.compare(0, own.size(), own) == 0)
+                text = text.substr(own.size());
+        }
+        names.push_back(platform::UnderBaseFolder(text, base));
+    }
+    return names;
+}
+
 void TLumoCfg::WriteMachine(XmlNode& cfg) const
 {
     const TLumoMachineCfg& m = *machine_;
