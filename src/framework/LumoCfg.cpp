@@ -847,6 +847,11 @@ bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
     const platform::TRegularFileRead read = platform::ReadRegularFile(fileName, &there, LumoCfgMaxBytes);
     if (unread.empty() && read.failure && read.failure != EFBIG)
         unread = WhyUnread(fileName, read);
+    // Another user's file this one may not write (root's, while Lumo runs
+    // as the shop's user) is that user's to change: neither it nor its
+    // backup is written.
+    if (std::string denied; unread.empty() && !platform::UserFileMayBeReplaced(fileName, &denied))
+        unread = denied;
     if (!unread.empty()) {
         error = "Soubor konfigurace " + unread + "; Lumo ho nepřepíše a změny konfigurace platí jen do konce tohoto běhu.";
         return false;
