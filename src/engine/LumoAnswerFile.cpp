@@ -184,13 +184,14 @@ std::optional<TLumoWriteResult> OpenAnswerFolder(const std::string& folder, bool
     return failure == ELOOP ? TLumoWriteResult::Refused : FailureOf(failure);
 }
 
-// Whether the answer may take the name: nothing there, a link, a FIFO, a
-// device or a socket (left in a folder others write) is replaced by the
-// rename, which takes the entry itself; what it is or leads to is never
-// opened, so nothing waits on it and no device hears of it. Whoever may
-// write the folder may. A regular file (an earlier answer) is replaced only
-// by whoever may write it; a folder keeps the name. Nothing when the name
-// may be taken; why not (the error set) otherwise.
+// Whether the answer may take the name: nothing there, a link, a FIFO or a
+// socket (left in a folder others write) is replaced by the rename, which
+// takes the entry itself; what it is or leads to is never opened, so
+// nothing waits on it. Whoever may write the folder may. A regular file (an
+// earlier answer) is replaced only by whoever may write it. A folder and a
+// device keep the name: a device node is the system's (a root run asked to
+// answer into /dev/null would take it away), and is never opened either.
+// Nothing when the name may be taken; why not (the error set) otherwise.
 std::optional<TLumoWriteResult> CheckAnswerName(int dir, const std::string& name, std::string& error)
 {
     // O_PATH opens no device and waits on no FIFO; what the name held at
@@ -212,6 +213,9 @@ std::optional<TLumoWriteResult> CheckAnswerName(int dir, const std::string& name
         result = FailureOf(statFailure);
     } else if (S_ISDIR(st.st_mode)) {
         error = "není to obyčejný soubor";
+        result = TLumoWriteResult::Refused;
+    } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        error = "pod tím jménem je zařízení";
         result = TLumoWriteResult::Refused;
     } else if (S_ISREG(st.st_mode)) {
         // The same file reopened for writing, whatever the name holds by now.
@@ -324,6 +328,12 @@ TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string&
     int failure = 0;
     if (!WriteTemporary(dir.Get(), bytes, sync, temporary, failure, begun))
         return WriteFailure(failure, error);
+    // Writing took a while: what the name holds is judged again right
+    // before the rename, so that a device put there meanwhile keeps it.
+    if (const auto refused = CheckAnswerName(dir.Get(), name, error)) {
+        ::unlinkat(dir.Get(), temporary.c_str(), 0);
+        return *refused;
+    }
     if (::renameat(dir.Get(), temporary.c_str(), dir.Get(), name.c_str()) != 0) {
         failure = errno;
         ::unlinkat(dir.Get(), temporary.c_str(), 0);

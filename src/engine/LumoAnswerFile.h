@@ -2,7 +2,7 @@
 // Writing an answer file where Ledra asked for it, safely: the file appears
 // whole or not at all, never through a symbolic link (neither the file nor,
 // for a place a request named, any folder on the way to it), never over a
-// folder; a link, a FIFO or a device under its name is replaced by the
+// folder nor a device; a link or a FIFO under its name is replaced by the
 // answer without being opened (what a link led to stays as it was); and,
 // when Lumo runs as root, only where the owner of the request file could
 // have written it.
@@ -22,8 +22,8 @@ struct TLumoFileOwner {
 enum class TLumoWriteResult {
     Written,
     // The target may not be written there (no folder, no right, a link on
-    // the way, a folder under its name): the answer belongs in the output
-    // folder instead.
+    // the way, a folder or a device under its name): the answer belongs in
+    // the output folder instead.
     Refused,
     // Writing itself failed (a full disk, an input/output error): nothing
     // that looks like an answer was left, and trying later may work.

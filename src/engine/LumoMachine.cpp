@@ -87,26 +87,45 @@ std::optional<fs::path> OpenedFolderPath(const fs::path& folder)
     return fs::path(named);
 }
 
-// Where a file of this name would be written, links resolved: its folder
-// resolved and the name itself, unless the name is a link of its own.
-fs::path ResolvedTarget(const std::string& path)
-{
-    const fs::path target(path);
-    const fs::path name = target.filename();
-    std::error_code ec;
-    if (name.empty() || name == "." || name == ".." || fs::is_symlink(fs::symlink_status(target, ec)))
-        return Resolved(path);
-    if (auto folder = OpenedFolderPath(target.parent_path().empty() ? fs::path(".") : target.parent_path()))
-        return *folder / name;
-    return Resolved(path);
-}
-
 // The name in its folder, the folder's links resolved: where a link of
 // this name lies, as opposed to where it leads.
 fs::path InResolvedFolder(const std::string& path)
 {
     const fs::path name(path);
     return Resolved(name.has_parent_path() ? name.parent_path().string() : std::string(".")) / name.filename();
+}
+
+// The entry a write under this name replaces, the folder's links resolved
+// (asked of the kernel, for every answer) and the name itself as it is.
+fs::path EntryOfName(const std::string& path)
+{
+    const fs::path target(path);
+    const fs::path name = target.filename();
+    if (name.empty() || name == "." || name == "..")
+        return Resolved(path);
+    if (auto folder = OpenedFolderPath(target.parent_path().empty() ? fs::path(".") : target.parent_path()))
+        return *folder / name;
+    return InResolvedFolder(path);
+}
+
+// The folders of the configuration's name and of every link on the way to
+// the file read: where a till's lumo.cfg is a link into another till's
+// base folder, that folder is one of them.
+std::vector<fs::path> FoldersOnTheWay(const std::string& cfgPath)
+{
+    std::vector<fs::path> folders;
+    fs::path at = InResolvedFolder(cfgPath);
+    std::error_code ec;
+    for (int hop = 0; hop < 40; ++hop) {
+        folders.push_back(at.parent_path());
+        if (!fs::is_symlink(fs::symlink_status(at, ec)))
+            break;
+        const fs::path leadsTo = fs::read_symlink(at, ec);
+        if (ec)
+            break;
+        at = InResolvedFolder((leadsTo.is_absolute() ? leadsTo : at.parent_path() / leadsTo).string());
+    }
+    return folders;
 }
 
 // True when target is the file, or one of the names Lumo's writes of it
@@ -864,6 +883,31 @@ std::string TLumoMachine::OutputPath(const std::string& responseFileName) const
     return platform::IncludeTrailingPathDelimiter(cfg_->machine().dirOut()) + file;
 }
 
+void TLumoMachine::AddOtherBaseFolders(TProtectedPlaces& places, const std::string& iniName) const
+{
+    // A folder on the way to the configuration read that holds a lumo.ini,
+    // or the folders the configuration names relative to it, is another
+    // till's base folder: its input, Tmp and archive folders are that
+    // Lumo's own (its lock, the documents its vendor program holds). A shop
+    // folder that only holds the shared file has none of them, and takes
+    // answers.
+    for (const fs::path& folder : FoldersOnTheWay(cfgPath_)) {
+        if (folder.empty() || folder == places.base)
+            continue;
+        const std::vector<std::string> named =
+            cfg_->MachineFoldersUnder(platform::IncludeTrailingPathDelimiter(folder.string()));
+        const fs::path own[] = {Resolved(named[0]), Resolved(named[2]), Resolved(named[3])};
+        std::error_code ec;
+        bool base = fs::exists(fs::symlink_status(folder / iniName, ec));
+        for (const fs::path& name : own)
+            base = base || (IsWithin(name, folder) && fs::is_directory(name, ec));
+        if (!base)
+            continue;
+        places.files.push_back({folder / iniName, false});
+        places.folders.insert(places.folders.end(), std::begin(own), std::end(own));
+    }
+}
+
 bool TLumoMachine::IsProtected(const std::string& path) const
 {
     const TLumoMachineCfg& m = cfg_->machine();
@@ -892,20 +936,29 @@ bool TLumoMachine::IsProtected(const std::string& path) const
             else
                 places.files.push_back({Resolved(extra), false});
         }
+        AddOtherBaseFolders(places, fs::path(ini).filename().string());
         places.named = std::move(named);
         protectedPlaces_ = std::move(places);
     }
-    const fs::path target = ResolvedTarget(path);
-    for (const TProtectedFile& file : protectedPlaces_->files)
-        if (IsNameOf(target, file.path, file.backups))
-            return true;
-    const auto within = [&](const fs::path& folder) {
-        return !folder.empty() && folder != folder.root_path() && IsWithin(target, folder);
+    const auto lumos = [&](const fs::path& target) {
+        for (const TProtectedFile& file : protectedPlaces_->files)
+            if (IsNameOf(target, file.path, file.backups))
+                return true;
+        const auto within = [&](const fs::path& folder) {
+            return !folder.empty() && folder != folder.root_path() && IsWithin(target, folder);
+        };
+        for (const fs::path& folder : protectedPlaces_->folders)
+            if (within(folder))
+                return true;
+        return within(protectedPlaces_->base) && !within(protectedPlaces_->output);
     };
-    for (const fs::path& folder : protectedPlaces_->folders)
-        if (within(folder))
-            return true;
-    return within(protectedPlaces_->base) && !within(protectedPlaces_->output);
+    // The name in its folder counts: a link there (the shop's ports/COM7)
+    // is Lumo's wherever it leads. A link elsewhere is replaced, not
+    // followed, unless it leads to Lumo's own.
+    if (lumos(EntryOfName(path)))
+        return true;
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec)) && lumos(Resolved(path));
 }
 
 std::string TLumoMachine::ResolveResponsePath(const std::string& responseFileName) const
@@ -924,9 +977,10 @@ std::string TLumoMachine::ResolveResponsePath(const std::string& responseFileNam
     const fs::path folder = path.parent_path();
     if (direct && (folder.empty() || !fs::is_directory(folder, ec)))
         direct = false;
-    // A link, a FIFO or a device under the name is replaced by the answer
-    // (never followed or opened); a folder keeps it.
-    if (direct && fs::is_directory(fs::symlink_status(path, ec)))
+    // A link or a FIFO under the name is replaced by the answer (never
+    // followed or opened); a folder or a device keeps it.
+    const fs::file_status entry = fs::symlink_status(path, ec);
+    if (direct && (fs::is_directory(entry) || fs::is_character_file(entry) || fs::is_block_file(entry)))
         direct = false;
     if (direct && IsProtected(name))
         direct = false;

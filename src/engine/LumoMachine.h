@@ -250,6 +250,9 @@ private:
         std::filesystem::path base, output;
     };
     mutable std::optional<TProtectedPlaces> protectedPlaces_;
+    // The places of another till whose base folder holds the configuration
+    // this one reads (through its link, or named in its ini).
+    void AddOtherBaseFolders(TProtectedPlaces& places, const std::string& iniName) const;
     // Folders the answer writer began a write in during this run (besides
     // the output folder): the only ones the sweep looks in for its leftovers.
     std::set<std::string> answerFolders_;

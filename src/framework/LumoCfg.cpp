@@ -867,6 +867,11 @@ bool TLumoCfg::SaveToFile(const std::string& fileName, std::string& error)
     const platform::TRegularFileRead read = platform::ReadRegularFile(fileName, &there, LumoCfgMaxBytes);
     if (unread.empty() && read.failure && read.failure != EFBIG)
         unread = WhyUnread(fileName, read);
+    // Another user's file this one may not write (root's, while Lumo runs
+    // as the shop's user) is that user's to change: neither it nor its
+    // backup is written.
+    if (std::string denied; unread.empty() && !platform::UserFileMayBeReplaced(fileName, &denied))
+        unread = denied;
     if (!unread.empty()) {
         error = "Soubor konfigurace " + unread + "; Lumo ho nepřepíše a změny konfigurace platí jen do konce tohoto běhu.";
         return false;
@@ -934,6 +939,31 @@ std::string TLumoCfg::FolderText(const std::string& element, const std::string& 
     if (!base.empty() && base.back() == '/' && used.size() > base.size() && used.compare(0, base.size(), base) == 0)
         return used.substr(base.size());
     return used;
+}
+
+std::vector<std::string> TLumoCfg::MachineFoldersUnder(const std::string& base) const
+{
+    const TLumoMachineCfg& m = *machine_;
+    const std::string& own = RelativeNamesFolder();
+    const struct {
+        const char* element;
+        const std::string& used;
+        const std::string& byDefault;
+    } folders[] = {{"dirIn", m.dirIn(), defaultDirIn_},
+                   {"dirOut", m.dirOut(), defaultDirOut_},
+                   {"dirTmp", m.dirTmp(), defaultDirTmp_},
+                   {"dirArchive", m.dirArchive(), defaultDirArchive_}};
+    std::vector<std::string> names;
+    for (const auto& folder : folders) {
+        std::string text = FolderText(folder.element, folder.used);
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos || platform::IsWindowsPathName(text)) {
+            text = folder.byDefault;
+            if (!own.empty() && text.size() > own.size() && text.compare(0, own.size(), own) == 0)
+                text = text.substr(own.size());
+        }
+        names.push_back(platform::UnderBaseFolder(text, base));
+    }
+    return names;
 }
 
 void TLumoCfg::WriteMachine(XmlNode& cfg) const

@@ -73,6 +73,13 @@ public:
     // a device's vendor file or program): the base folder, else the folder
     // of the file last read; empty when neither is known.
     const std::string& RelativeNamesFolder() const { return folderBase_.empty() ? baseFolder_ : folderBase_; }
+    // The machine's folders (dirIn, dirOut, dirTmp, dirArchive, in that
+    // order) as the Lumo of the base folder `base` uses them reading the
+    // same file (the till whose lumo.cfg this one's link leads to): a
+    // relative name under `base`, a whole one as it stands, and one that
+    // took its default (none, empty, a Windows name) at the default's place
+    // under `base`.
+    std::vector<std::string> MachineFoldersUnder(const std::string& base) const;
 
     // Reads the file. A missing file gives the defaults (and writes them,
     // unless SetWriteMissingFile(false) said otherwise), unless its backup

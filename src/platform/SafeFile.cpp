@@ -158,10 +158,32 @@ bool UserFileWriteName(const std::string& target, std::string& name, std::string
     return true;
 }
 
-bool SafeWriteUserFile(const std::string& target, std::string_view bytes, std::string* error)
+bool UserFileMayBeReplaced(const std::string& target, std::string* error)
 {
     std::string name;
     if (!UserFileWriteName(target, name, error))
+        return false;
+    struct stat entry {};
+    if (::lstat(name.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode))
+        return true;
+    const int probe = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (probe >= 0) {
+        ::close(probe);
+        return true;
+    }
+    const int failure = errno;
+    if (failure != EACCES && failure != EPERM && failure != EROFS)
+        return true;  // the write itself says what is wrong
+    if (error)
+        *error = target + (name != target ? " (symbolický odkaz na " + name + ")" : std::string()) +
+                 ": uživatel, pod kterým Lumo běží, nemá právo ho zapsat (" + std::strerror(failure) + ")";
+    return false;
+}
+
+bool SafeWriteUserFile(const std::string& target, std::string_view bytes, std::string* error)
+{
+    std::string name;
+    if (!UserFileMayBeReplaced(target, error) || !UserFileWriteName(target, name, error))
         return false;
     if (SafeWriteFile(name, bytes, error))
         return true;

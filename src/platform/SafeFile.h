@@ -37,8 +37,18 @@ bool SafeWriteFile(const std::string& target, std::string_view bytes, std::strin
 // replaced: false, the error naming the link. A name that is no link is
 // written as SafeWriteFile writes it. Nothing else follows a link: in the
 // folders others write (the answers, Tmp, the lock folders) a link under the
-// name is replaced or refused as the name itself.
+// name is replaced or refused as the name itself. A file this user may not
+// write is left as it is (see UserFileMayBeReplaced).
 bool SafeWriteUserFile(const std::string& target, std::string_view bytes, std::string* error = nullptr);
+// False, the error naming the file (and the link) and why, when the file a
+// write of the user's file replaces is there and this user may not write
+// it: another user's file without write right for this one (root's 0644
+// lumo.cfg while Lumo runs as the shop's user), or one made read-only, also
+// by this user itself (chmod a-w says: leave it as it is). A rename would
+// replace it all the same where the folder may be written, so the file is
+// probed as it is opened for writing (never waited on: no FIFO or device is
+// opened). True when nothing is there.
+bool UserFileMayBeReplaced(const std::string& target, std::string* error = nullptr);
 // The name a write of the user's file replaces: target itself, or the
 // regular file its link leads to; false (the error naming the link) where
 // the link leads nowhere or to no regular file.

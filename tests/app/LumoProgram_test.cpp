@@ -764,6 +764,38 @@ TEST_F(CommandLineFixture, AConfigurationThisUserMayNotReadIsSaidAndEveryRequest
               QStringList{"lumo.cfg"});
 }
 
+// lumo.cfg and lumo.ini of another user, which this one may read but not
+// write (root's 0644 files while Lumo runs as "nobody"): the older version
+// of lumo.cfg is not upgraded in the file, which says so at the start, the
+// request is answered, and both files stay byte for byte, with no backup
+// made beside them.
+TEST_F(CommandLineFixture, AConfigurationAndAnIniThisUserMayNotWriteStayAsTheyAre)
+{
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "another user's file is made by root only: run as root, Lumo runs as \"nobody\"";
+    QDir().mkpath(base);
+    ::chmod(base.toLocal8Bit().constData(), 0777);
+    std::string cfg = ModeCfg("FILE", 4044);
+    cfg.replace(cfg.find("<complex>3.0.0.0"), 16, "<complex>2.5.0.0");
+    const std::string ini = "; pokladňa č. 2 – nastavil správce\n[Lumo]\nCfgFileName=lumo.cfg\n[FormMain]\nleft=40\n";
+    WriteFile(Path("lumo.cfg"), cfg);
+    WriteFile(Path("lumo.ini"), ini);
+    ASSERT_EQ(::chmod(Path("lumo.cfg").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(Path("lumo.ini").c_str(), 0644), 0);
+
+    WritePing(*this);
+    const ProgramRun run = Run({"ping.arq"}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string line =
+        programtest::LineWith(run.err, base.toStdString() + "lumo.cfg: uživatel, pod kterým Lumo běží, nemá právo ho zapsat");
+    EXPECT_NE(line.find("Lumo ho nepřepíše"), std::string::npos) << run.err;
+    EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(Path("lumo.cfg")), cfg);
+    EXPECT_EQ(ReadFile(Path("lumo.ini")), ini);
+    EXPECT_EQ(QDir(base).entryList({"lumo.*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+              (QStringList{"lumo.cfg", "lumo.ini"}));
+}
+
 // Two Lumos in TCP/IP mode on one port, on two base folders: the second
 // one is told who likely holds the port, and ends.
 TEST_F(ProgramFixture, ASecondLumoOnTheSamePortOfAnotherFolderIsToldWhoLikelyHoldsIt)

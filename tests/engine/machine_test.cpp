@@ -399,6 +399,12 @@ TEST_F(MachineTest, ResponsePathsThatMustNotBeWritten)
     fs::create_directory(answers_ + "dir.ars");
     ASSERT_EQ(mkfifo((answers_ + "fifo.ars").c_str(), 0644), 0);
     fs::create_directory(out_ + "Podpriečinok");
+    // The shop's port link in the base folder and a link left in Tmp lead
+    // outside it; the name in its folder is Lumo's all the same.
+    TestFolder::Write(answers_ + "zariadenie ž", "");
+    fs::create_directory(folder_.file("Lumo/ports"));
+    fs::create_symlink(answers_ + "zariadenie ž", folder_.file("Lumo/ports/COM7"));
+    fs::create_symlink(answers_ + "zariadenie ž", tmp_ + "odkaz ř.ars");
     const std::pair<std::string, std::string> cases[] = {
         {answers_ + "a.ars", answers_ + "a.ars"},
         {answers_ + "fifo.ars", answers_ + "fifo.ars"},
@@ -416,6 +422,8 @@ TEST_F(MachineTest, ResponsePathsThatMustNotBeWritten)
         {answers_ + "toTmp/evil.tmp", out_ + "evil.tmp"},
         {answers_ + "dir.ars", out_ + "dir.ars"},
         {answers_ + "..", ""},
+        {folder_.file("Lumo/ports/COM7"), out_ + "COM7"},
+        {tmp_ + "odkaz ř.ars", out_ + "odkaz ř.ars"},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(machine_->ResolveResponsePath(name), expected) << name;
@@ -431,7 +439,8 @@ TEST_F(MachineTest, ResponsePathsThatMustNotBeWritten)
 // lumo.cfg a link to the file the shop's tills share: the folder it leads to
 // is the shop's and takes answers, below it too; the configuration's own
 // names there are Lumo's, reached through a link or not, and so are the
-// base folder (but for the output folder) and the program's own ini.
+// base folder (but for the output folder) and the program's own ini. Once
+// that folder is another till's base folder, its places are refused too.
 TEST_F(MachineTest, ResponsePathsBesideASharedConfiguration)
 {
     const std::string conf = folder_.sub("Obchod Žilina/conf");
@@ -446,26 +455,52 @@ TEST_F(MachineTest, ResponsePathsBesideASharedConfiguration)
     const std::string places = folder_.sub("home/lumo") + "FrmCFG.ini";
     machine_->AddProtectedPath(places);
     const std::string alias = folder_.file("Alias/conf/");
-    const std::pair<std::string, std::string> cases[] = {
-        {conf + "out/ř.ars", conf + "out/ř.ars"},
-        {conf + "ô.ars", conf + "ô.ars"},
-        {conf + "lumo.cfg", out_ + "lumo.cfg"},
-        {alias + "lumo.cfg", out_ + "lumo.cfg"},
-        {conf + "lumo.cfg.bak", out_ + "lumo.cfg.bak"},
-        {conf + "lumo.cfg.original-20261216101500123.bak", out_ + "lumo.cfg.original-20261216101500123.bak"},
+    // Where each answer goes while the folder is the shop's, and once it is
+    // another till's base folder (its lumo.ini, its folders): that till's
+    // input, Tmp and archive are refused as this one's are; the rest of the
+    // folder still takes answers.
+    const struct {
+        std::string name, shops, tills;
+    } cases[] = {
+        {conf + "out/ř.ars", conf + "out/ř.ars", conf + "out/ř.ars"},
+        {conf + "ô.ars", conf + "ô.ars", conf + "ô.ars"},
+        {conf + "lumo.cfg", out_ + "lumo.cfg", out_ + "lumo.cfg"},
+        {alias + "lumo.cfg", out_ + "lumo.cfg", out_ + "lumo.cfg"},
+        {conf + "lumo.cfg.bak", out_ + "lumo.cfg.bak", out_ + "lumo.cfg.bak"},
+        {conf + "lumo.cfg.original-20261216101500123.bak", out_ + "lumo.cfg.original-20261216101500123.bak",
+         out_ + "lumo.cfg.original-20261216101500123.bak"},
         {conf + "lumo.cfg.{0F8FAD5B-D9CB-469F-A165-70867728950E}.part",
+         out_ + "lumo.cfg.{0F8FAD5B-D9CB-469F-A165-70867728950E}.part",
          out_ + "lumo.cfg.{0F8FAD5B-D9CB-469F-A165-70867728950E}.part"},
-        {conf + "lumo.cfg.bad-20261216101500123", out_ + "lumo.cfg.bad-20261216101500123"},
-        {conf + "lumo.ini", out_ + "lumo.ini"},
-        {answers_ + "na konfiguraci.ars", out_ + "na konfiguraci.ars"},
-        {folder_.file("Lumo/lumo.cfg.bak"), out_ + "lumo.cfg.bak"},
-        {folder_.file("Lumo/Data/x.ars"), out_ + "x.ars"},
-        {places, out_ + "FrmCFG.ini"},
-        {out_ + "č.ars", out_ + "č.ars"},
-        {in_ + "next.arq", out_ + "next.arq"},
+        {conf + "lumo.cfg.bad-20261216101500123", out_ + "lumo.cfg.bad-20261216101500123",
+         out_ + "lumo.cfg.bad-20261216101500123"},
+        {conf + "lumo.ini", out_ + "lumo.ini", out_ + "lumo.ini"},
+        {answers_ + "na konfiguraci.ars", out_ + "na konfiguraci.ars", out_ + "na konfiguraci.ars"},
+        {folder_.file("Lumo/lumo.cfg.bak"), out_ + "lumo.cfg.bak", out_ + "lumo.cfg.bak"},
+        {folder_.file("Lumo/Data/x.ars"), out_ + "x.ars", out_ + "x.ars"},
+        {places, out_ + "FrmCFG.ini", out_ + "FrmCFG.ini"},
+        {out_ + "č.ars", out_ + "č.ars", out_ + "č.ars"},
+        {in_ + "next.arq", out_ + "next.arq", out_ + "next.arq"},
+        // The shop's folder has no such folders (an answer asked there goes
+        // to the output folder as one naming no folder); the till's has.
+        {conf + "Tmp/UniqLck.acc", out_ + "UniqLck.acc", out_ + "UniqLck.acc"},
+        {alias + "Tmp/EK.held", out_ + "EK.held", out_ + "EK.held"},
+        {conf + "Data/In/predaj ž.arq", out_ + "predaj ž.arq", out_ + "predaj ž.arq"},
+        {conf + "Data/Archive/ô.ars", out_ + "ô.ars", out_ + "ô.ars"},
     };
-    for (const auto& [name, expected] : cases)
-        EXPECT_EQ(machine_->ResolveResponsePath(name), expected) << name;
+    for (const bool tills : {false, true}) {
+        SCOPED_TRACE(tills ? "another till's base folder" : "the shop's folder");
+        if (tills) {
+            for (const char* sub : {"Tmp", "Data/In", "Data/Archive"})
+                fs::create_directories(conf + sub);
+            TestFolder::Write(conf + "lumo.ini", "[Lumo]\nCfgFileName=lumo.cfg\n");
+            machine_ = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);
+            ASSERT_NE(machine_, nullptr) << error;
+            machine_->AddProtectedPath(places);
+        }
+        for (const auto& c : cases)
+            EXPECT_EQ(machine_->ResolveResponsePath(c.name), tills ? c.tills : c.shops) << c.name;
+    }
 }
 
 TEST_F(MachineTest, FailedDeliveryIsReportedInTheArchive)

@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -289,6 +291,64 @@ TEST_P(IniLink, TheUsersLinkStaysAndTheFileItLeadsToIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Ini, IniLink, testing::ValuesIn(LinkCases),
                          [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// lumo.ini (or the place file) this user may not write stays byte for byte
+// and the write says why: another user's file without write right for this
+// one (root's 0644 file while Lumo runs as the shop's user), named or
+// behind the user's link, and the user's own file made read-only, which
+// says "leave it as it is". Run as root, the writer becomes "nobody".
+struct NotWritableCase {
+    const char* name;
+    bool anothersFile;  // root's file; else the writer's own, made 0444
+    bool behindALink;
+};
+
+class IniNotWritable : public testing::TestWithParam<NotWritableCase> {};
+
+TEST_P(IniNotWritable, StaysByteForByteAndTheWriteSaysWhy)
+{
+    const NotWritableCase& c = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (c.anothersFile && !root)
+        GTEST_SKIP() << "another user's file is made by root only";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const std::string shared = folder + "/pokladne č. 2.ini";
+    const std::string name = folder + "/lumo.ini";
+    WriteFile(shared, Shop);
+    if (!c.anothersFile && root) {
+        ASSERT_EQ(::chown(shared.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(::chmod(shared.c_str(), c.anothersFile ? 0644 : 0444), 0);
+    if (c.behindALink)
+        fs::create_symlink(shared, name);
+    const std::string written = c.behindALink ? name : shared;
+    EXPECT_EXIT(
+        {
+            if (root && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+                std::_Exit(2);
+            std::string error;
+            const bool refused = !TIniFile(written, Limit, "\n", TIniLink::Follow).WriteInteger("FormMain", "left", 30, &error);
+            std::_Exit(refused && error.find(written + (c.behindALink ? " (symbolický odkaz na " + shared + ")" : "") +
+                                             ": uživatel, pod kterým Lumo běží, nemá právo ho zapsat") == 0
+                           ? 0
+                           : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(shared), Shop);
+    EXPECT_EQ(fs::is_symlink(name), c.behindALink);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), c.behindALink ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, IniNotWritable,
+    testing::Values(NotWritableCase{"AnotherUsersFile", true, false},
+                    NotWritableCase{"AnotherUsersFileBehindTheLink", true, true},
+                    NotWritableCase{"ItsOwnFileMadeReadOnly", false, false}),
+    [](const testing::TestParamInfo<NotWritableCase>& info) { return std::string(info.param.name); });
 
 TEST(IniLink, ALinkThatLeadsToNoFileIsNeitherFollowedNorReplaced)
 {

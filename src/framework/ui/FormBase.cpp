@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <exception>
+#include <iostream>
 
 #include "framework/LumoAppServices.h"
 #include "framework/LumoCfg.h"
@@ -311,9 +312,13 @@ void TBaseForm::KeepPosition()
         return;
     // Each value replaces its own line at once: the rest of the file (the
     // CfgFileName the shop wrote) stays as it is, also when Lumo is killed later.
+    // A file this user may not write (root's lumo.ini) stays as it is: said
+    // once for the dialog, and the dialog closes all the same.
     const std::string section = objectName().toStdString();
-    settingsStore_->WriteInteger(section, "left", geometry().x());
-    settingsStore_->WriteInteger(section, "top", geometry().y());
-    settingsStore_->WriteInteger(section, "width", width());
-    settingsStore_->WriteInteger(section, "height", height());
+    std::string error;
+    if (!settingsStore_->WriteInteger(section, "left", geometry().x(), &error) ||
+        !settingsStore_->WriteInteger(section, "top", geometry().y(), &error) ||
+        !settingsStore_->WriteInteger(section, "width", width(), &error) ||
+        !settingsStore_->WriteInteger(section, "height", height(), &error))
+        std::cerr << "lumo: místo okna " << section << " nelze zapsat: " << error << '\n';
 }

@@ -4,11 +4,13 @@
 // temporary name): a link to a file outside, a FIFO, a link to a FIFO or to
 // /dev/zero. Lumo follows none of them, waits on none, writes nothing
 // outside, says what it found, and answers the sale. Under the answer's name,
-// where Ledra asked for it or in the output folder, a link, a FIFO or a
-// device: the answer replaces it, opening none. A folder under the name in
-// both places: the answer goes to the output folder under a name of its
-// own. A lumo.cfg the shop's tills share through a link: answers go into
-// its folder and below, never in place of the configuration.
+// where Ledra asked for it or in the output folder, a link or a FIFO: the
+// answer replaces it, opening none; a device keeps its name, unopened. A
+// folder under the name in both places: the answer goes to the output
+// folder under a name of its own. A lumo.cfg the shop's tills share through
+// a link: answers go into its folder and below, never in place of the
+// configuration; when that folder is another till's base folder, never into
+// that till's own folders either, nor over this till's port link.
 #include "devices/euroek/LumoEuroEkFamily.h"
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 #include "library/POSAGlProcs.h"
@@ -105,6 +107,8 @@ protected:
     void Configure()
     {
         auto cfg = programtest::NewProgramCfg(base);
+        // Folders named relative to the base folder, as a file the tills share names them.
+        cfg->SetBaseFolder(base);
         programtest::AddCaller(*cfg, "LEDRA", "EK");
         auto& instance = programtest::AddInstance<TLumoEuroEkHwInstance>(*cfg, "EK");
         instance.comPort = "COM" + std::to_string(Port);
@@ -170,6 +174,19 @@ protected:
     }
 
     std::string Answer(const std::string& answerName) const { return FileAt(base + "Data/Out/" + answerName); }
+
+    // The answer Data/Out got under a name of its own ("<stem>.<GUID>.ars")
+    // since the names in `seen`; empty when there is none.
+    std::string AnswerUnderOwnName(const std::string& stem, std::set<std::string>& seen) const
+    {
+        for (const auto& entry : fs::directory_iterator(base + "Data/Out")) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name.starts_with(stem + ".") && name.ends_with(".ars") &&
+                seen.insert(entry.path().string()).second)
+                return entry.path().string();
+        }
+        return {};
+    }
 
     // What a regular file holds; nothing for anything else.
     static std::string FileAt(const std::string& path)
@@ -324,34 +341,45 @@ protected:
     }
 };
 
-// The answer replaces the FIFO or device by its rename and never opens it:
-// nothing waits (a hang fails at the test's timeout), the sale prints once,
-// the answer is the register's without 1001, and sent again with the entry
-// back in place, the sale gets the kept answer without the register.
-TEST_P(NoFileUnderTheAnswersName, IsReplacedByTheAnswerWithoutBeingOpened)
+// Nothing waits (a hang fails at the test's timeout) and the sale prints
+// once. A FIFO is replaced by the answer's rename: the answer is the
+// register's without 1001. A device keeps its name: the answer goes to
+// Data/Out under its name, or, where the device is that name, under a
+// name of its own, with 1001, said. Sent again (a FIFO back in place), the
+// sale gets the kept answer without the register.
+TEST_P(NoFileUnderTheAnswersName, IsNeverOpenedAndTheSaleIsAnsweredOnce)
 {
     const NoFileUnderNameCase& c = GetParam();
     if (c.entry == TNoFile::Device && ::geteuid() != 0)
         GTEST_SKIP() << "a device node is made by root only";
+    const bool kept = c.entry == TNoFile::Device;
     const std::string answerName = "odpoveď č. 8 – ž.ars";
     const std::string asked = c.inOutput ? answerName : root + "/Ledra odpovede/" + answerName;
     const std::string path = c.inOutput ? base + "Data/Out/" + answerName : asked;
     fs::create_directories(fs::path(path).parent_path());
+    std::set<std::string> own;
     for (const bool resend : {false, true}) {
         SCOPED_TRACE(resend ? "sent again" : "first");
-        ASSERT_TRUE(Plant(c.entry, path)) << std::strerror(errno);
+        if (!resend || !kept)
+            ASSERT_TRUE(Plant(c.entry, path)) << std::strerror(errno);
         errors.clear();
         SellOnce('8', asked);
-        const std::string answer = FileAt(path);
+        const std::string delivered = !kept ? path
+                                      : c.inOutput ? AnswerUnderOwnName("odpoveď č. 8 – ž", own)
+                                                   : base + "Data/Out/" + answerName;
+        const std::string answer = FileAt(delivered);
         EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
-        EXPECT_EQ(answer.find("code=\"1001\""), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("code=\"1001\"") != std::string::npos, kept) << answer;
         EXPECT_NE(answer.find("O-7F3A-0031"), std::string::npos) << answer;
-        EXPECT_EQ(programtest::LineWith(errors, "sem odpověď zapsat nelze"), "") << errors;
+        EXPECT_EQ(programtest::LineWith(errors, path + ": sem odpověď zapsat nelze") != "", kept) << errors;
         EXPECT_EQ(programtest::LineWith(errors, "poslán znovu") != "", resend) << errors;
         EXPECT_EQ(Printed(), 1);
+        const fs::file_status there = fs::symlink_status(path);
+        EXPECT_TRUE(kept ? fs::is_character_file(there) : fs::is_regular_file(there));
         for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
             EXPECT_EQ(entry.path().filename().string().find(".lumo-"), std::string::npos) << entry.path();
-        fs::remove(path);
+        if (!kept)
+            fs::remove(path);
     }
 }
 
@@ -378,13 +406,7 @@ TEST_F(TmpEntryFixture, AnswerThatFitsNeitherPlaceTakesANameOfItsOwn)
         SCOPED_TRACE(resend ? "sent again" : "first");
         errors.clear();
         SellOnce('9', asked);
-        std::string written;
-        for (const auto& entry : fs::directory_iterator(base + "Data/Out")) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && name.starts_with("odpoveď č. 9.") && name.ends_with(".ars") &&
-                own.insert(entry.path().string()).second)
-                written = entry.path().string();
-        }
+        const std::string written = AnswerUnderOwnName("odpoveď č. 9", own);
         ASSERT_NE(written, "") << errors;
         const std::string answer = programtest::ReadFile(written);
         EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
@@ -435,6 +457,60 @@ TEST_F(TmpEntryFixture, AnswersGoBesideASharedConfiguration)
     EXPECT_TRUE(fs::is_symlink(base + "lumo.cfg"));
     EXPECT_EQ(programtest::ReadFile(conf + "lumo.cfg"), shared);
     EXPECT_FALSE(fs::exists(conf + "lumo.cfg.bak"));
+}
+
+// Till B's lumo.cfg is a link to till A's, in A's base folder (its
+// lumo.ini, its folders). Answers asked in A's Tmp (its lock, the file of
+// what a vendor's program holds), A's input or archive folder, or at B's
+// own port link, go to B's Data/Out under their names with 1001, said: A's
+// files stay byte for byte, nothing lands in its folders, and the port
+// link still leads to the register.
+TEST_F(TmpEntryFixture, AnswersNeverGoToAnotherTillsPlacesNorOverTheBaseFoldersLinks)
+{
+    const std::string tillA = root + "/pokladňa A/Lumo/";
+    for (const char* sub : {"Tmp", "Data/In", "Data/Out", "Data/Archive"})
+        fs::create_directories(tillA + sub);
+    const std::string lock = "zámok pokladne A\n";
+    const std::string held = "držané doklady: ľ ř ž ô ů\n";
+    const std::string ini = "[Lumo]\nCfgFileName=lumo.cfg\n";
+    testfiles::WriteFile(tillA + "Tmp/UniqLck.acc", lock);
+    testfiles::WriteFile(tillA + "Tmp/EK.held", held);
+    testfiles::WriteFile(tillA + "lumo.ini", ini);
+    fs::rename(base + "lumo.cfg", tillA + "lumo.cfg");
+    fs::create_symlink(tillA + "lumo.cfg", base + "lumo.cfg");
+    const std::string shared = programtest::ReadFile(tillA + "lumo.cfg");
+    const std::string port = base + "ports/COM" + std::to_string(Port);
+    const fs::path leadsTo = fs::read_symlink(port);
+    const struct {
+        char id;
+        std::string asked;
+    } cases[] = {
+        {'2', tillA + "Tmp/UniqLck.acc"},
+        {'3', tillA + "Tmp/EK.held"},
+        {'4', tillA + "Data/In/predaj ž.arq"},
+        {'5', tillA + "Data/Archive/odpoveď ô.ars"},
+        {'6', port},
+    };
+    int sales = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        errors.clear();
+        SellOnce(c.id, c.asked);
+        const std::string answer = Answer(fs::path(c.asked).filename().string());
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
+        EXPECT_NE(answer.find("code=\"1001\""), std::string::npos) << answer;
+        EXPECT_NE(programtest::LineWith(errors, c.asked + ": sem odpověď zapsat nelze"), "") << errors;
+        EXPECT_EQ(Printed(), ++sales);
+    }
+    EXPECT_EQ(programtest::ReadFile(tillA + "Tmp/UniqLck.acc"), lock);
+    EXPECT_EQ(programtest::ReadFile(tillA + "Tmp/EK.held"), held);
+    EXPECT_EQ(programtest::ReadFile(tillA + "lumo.ini"), ini);
+    EXPECT_EQ(programtest::ReadFile(tillA + "lumo.cfg"), shared);
+    for (const char* sub : {"Data/In", "Data/Out", "Data/Archive"})
+        EXPECT_TRUE(fs::is_empty(tillA + sub)) << sub;
+    EXPECT_TRUE(fs::is_symlink(base + "lumo.cfg"));
+    ASSERT_TRUE(fs::is_symlink(port));
+    EXPECT_EQ(fs::read_symlink(port), leadsTo);
 }
 
 }  // namespace
