@@ -427,6 +427,18 @@ protected:
         return copy;
     }
 
+    // A status request for the vendor's program in the machine's temporary
+    // folder; raises devcommon::TRequestFileError when it cannot be written.
+    std::unique_ptr<TRequest> FileStatusRequest() const
+    {
+        const std::string tmpDir = MachineTmpDir();
+        auto request = std::make_unique<TRequest>(tmpDir);
+        request->SetCommMode(FT4000CommMode::file);
+        request->SetFileName(NewTempCopyName(tmpDir));
+        BuildStatusRequest<typename T::StatusCommand>(*request, "POSSGetInfo");
+        return request;
+    }
+
     std::string AnswerPath(const std::string& name) const
     {
         return platform::IncludeTrailingPathDelimiter(AnswerDir()) + name;
@@ -439,12 +451,9 @@ protected:
     // free program. One it never took is taken back.
     bool GiveProbe(const devcommon::THeldDocuments& owed, const std::string& documentAnswer) const
     {
-        const std::string tmpDir = MachineTmpDir();
-        TRequest probe(tmpDir);
-        probe.SetCommMode(FT4000CommMode::file);
-        probe.SetFileName(NewTempCopyName(tmpDir));
+        std::unique_ptr<TRequest> probe;
         try {
-            BuildStatusRequest<typename T::StatusCommand>(probe, "POSSGetInfo");
+            probe = FileStatusRequest();
         } catch (const devcommon::TRequestFileError&) {
             return false;
         }
@@ -460,7 +469,7 @@ protected:
         if (documentAnswer != StatusFilePath())
             ft4000dev::DeleteTempFile(StatusFilePath());
         try {
-            devcommon::PlaceRequestFile(probe.FileName, RequestFilePath());
+            devcommon::PlaceRequestFile(probe->FileName, RequestFilePath());
         } catch (const devcommon::TRequestFileError&) {
             owed.ReleaseToken(token);
             return false;
@@ -638,12 +647,9 @@ private:
         if (!SettleOwed(identifyFailure_))
             return false;
         DeleteAnswerFiles();
-        const std::string tmpDir = MachineTmpDir();
-        TRequest request(tmpDir);
-        request.SetCommMode(FT4000CommMode::file);
-        request.SetFileName(NewTempCopyName(tmpDir));
+        std::unique_ptr<TRequest> status;
         try {
-            BuildStatusRequest<typename T::StatusCommand>(request, "POSSGetInfo");
+            status = FileStatusRequest();
         } catch (const devcommon::TRequestFileError& e) {
             identifyFailure_ = "Stavový požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
             return false;
@@ -672,7 +678,7 @@ private:
         };
         try {
             try {
-                PutRequestFile(request);
+                PutRequestFile(*status);
             } catch (const devcommon::TRequestFileError& e) {
                 identifyFailure_ = "Stavový požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
                 owed.ReleaseToken(token);
@@ -682,13 +688,13 @@ private:
             appeared = WaitForFile(StatusFilePath(), quickCheckReadyWaitTime);
             if (!appeared) {
                 taken = !devcommon::FileExists(RequestFilePath());
-                PutRequestFile(request);
+                PutRequestFile(*status);
                 appeared = WaitForFile(StatusFilePath(), responseWaitTime) || AnswerCameAtTheEnd(StatusFilePath());
             }
             if (appeared) {
                 {
-                    TResponse response(request.tmpDir());
-                    response.SetId(request.id());
+                    TResponse response(status->tmpDir());
+                    response.SetId(status->id());
                     response.SetCommMode(FT4000CommMode::file);
                     response.SetAnswerFileName(StatusFilePath());
                     bool failed = true, ready = false;

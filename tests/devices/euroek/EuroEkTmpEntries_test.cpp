@@ -360,8 +360,9 @@ TEST_P(NoFileUnderTheAnswersName, IsNeverOpenedAndTheSaleIsAnsweredOnce)
     std::set<std::string> own;
     for (const bool resend : {false, true}) {
         SCOPED_TRACE(resend ? "sent again" : "first");
-        if (!resend || !kept)
+        if (!resend || !kept) {
             ASSERT_TRUE(Plant(c.entry, path)) << std::strerror(errno);
+        }
         errors.clear();
         SellOnce('8', asked);
         const std::string delivered = !kept ? path
