@@ -14,6 +14,8 @@
 // folders named with them.
 #include "devices/efox/LumoEFoxFamily.h"
 #include "devices/efox/LumoEFoxHwInstance.h"
+#include "devices/eft4000/LumoeFT4000Family.h"
+#include "devices/eft4000/LumoeFT4000HwInstance.h"
 #include "devices/fm4000/LumoFM4000Family.h"
 #include "devices/fm4000/LumoFM4000HwInstance.h"
 #include "devices/fpt88/LumoFPT88Family.h"
@@ -68,7 +70,7 @@ constexpr int Port = 4;
 const std::string Item = "Rožok ľanový, čaj ôsmy – ř ů €";
 const std::string ShopFolder = "pokladňa č. 1/";
 
-enum class TFamily { FPT88, PegasFM06, FM4000File, EFoxVeriFi, FM4000Serial };
+enum class TFamily { FPT88, PegasFM06, FM4000File, EFoxVeriFi, FM4000Serial, EFT4000File };
 
 // How the way to the device is broken.
 enum class TBreak {
@@ -112,27 +114,41 @@ protected:
         RegisterPegasFM06Family();
         RegisterFM4000Family();
         RegisterEFoxFamily();
+        RegisterEFT4000Family();
         base = programtest::MakeProgramFolders(dir.path().toStdString(), {"ports", "verifi"});
         shop = base + ShopFolder;
         fs::create_directories(shop);
     }
 
-    void Configure(const TNotReachedCase& c)
+    // The configuration of the till whose base folder is `till` (this test's own when empty).
+    void Configure(const TNotReachedCase& c, const std::string& till = {})
     {
-        auto cfg = programtest::NewProgramCfg(base);
+        const std::string at = till.empty() ? base : till;
+        auto cfg = programtest::NewProgramCfg(at);
         cfg->machine().SetQuickNonDisplayAction(c.quick);
         if (tcpPort != 0) {
             cfg->machine().SetCommunicationMode(LumoCommMode::TCPIP);
             cfg->machine().SetPort(tcpPort);
         }
-        programtest::AddCaller(*cfg, "LEDRA", "PRN");
+        programtest::AddCaller(*cfg, "LEDRA", entryId);
         if (twoCallers)
-            programtest::AddCaller(*cfg, "KASA2", "PRN");
+            programtest::AddCaller(*cfg, "KASA2", secondEntryId.empty() ? entryId : secondEntryId);
         for (int i = 0; i < cfg->callers().Count(); ++i)
             cfg->callers().Items(i)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
-        switch (c.family) {
+        AddDevice(*cfg, c.family, entryId);
+        if (!secondEntryId.empty())
+            AddDevice(*cfg, c.family, secondEntryId);
+        if (programWaitMs != 0)
+            ShortenProgramWaits(*cfg);
+        programtest::SaveProgramCfg(*cfg, at);
+    }
+
+    // The device entry of that family under that id, on the shop's folder.
+    void AddDevice(TLumoCfg& cfg, TFamily family, const std::string& id)
+    {
+        switch (family) {
         case TFamily::FPT88: {
-            auto& instance = programtest::AddInstance<TLumoFPT88HwInstance>(*cfg, "PRN");
+            auto& instance = programtest::AddInstance<TLumoFPT88HwInstance>(cfg, id);
             instance.FPConnectorInputFileName = shop + "fpc_req.txt";
             instance.FPConnectorOutputFileName = shop + "fpc_resp.txt";
             instance.responseWaitTime = 5000;
@@ -140,7 +156,7 @@ protected:
             break;
         }
         case TFamily::PegasFM06: {
-            auto& instance = programtest::AddInstance<TLumoPegasFM06HwInstance>(*cfg, "PRN");
+            auto& instance = programtest::AddInstance<TLumoPegasFM06HwInstance>(cfg, id);
             // On the full disk where there is one (the test that fills it needs it).
             instance.PegasServerInputFileDir = PegasInput();
             instance.PegasServerOutputFileDir = shop;
@@ -148,45 +164,55 @@ protected:
             break;
         }
         case TFamily::FM4000File:
-        case TFamily::FM4000Serial: {
-            auto& instance = programtest::AddInstance<TLumoFM4000HwInstance>(*cfg, "PRN");
-            instance.commMode = c.family == TFamily::FM4000File ? FT4000CommMode::file : FT4000CommMode::comPort;
-            instance.comPort = Port;
-            instance.comPortRsWait = 2000;
-            instance.fmCommRqDir = shop;
-            instance.fmCommRsDir = shop;
-            instance.responseWaitTime = 5000;
-            instance.quickCheckReadyWaitTime = 2000;
-            instance.checkReadyWaitTime = 5000;
-            instance.checkReadyRecoveryTimeout = 10;
-            instance.tmRsDataFileBeforePostCheckTimeout = 100;
+        case TFamily::FM4000Serial:
+            SetUpFT4000(programtest::AddInstance<TLumoFM4000HwInstance>(cfg, id), family == TFamily::FM4000File);
             break;
-        }
+        case TFamily::EFT4000File:
+            SetUpFT4000(programtest::AddInstance<TLumoeFT4000HwInstance>(cfg, id), true);
+            break;
         case TFamily::EFoxVeriFi: {
-            auto& instance = programtest::AddInstance<TLumoEFoxHwInstance>(*cfg, "PRN");
+            auto& instance = programtest::AddInstance<TLumoEFoxHwInstance>(cfg, id);
             instance.commMode = EFoxCommMode::VeriFi;
             instance.verifiFileName = shop + "VeriFi";
             instance.vatSetup.Level(3)->rate = Currency::fromInt(5);
             break;
         }
         }
-        if (programWaitMs != 0)
-            ShortenProgramWaits(*cfg);
-        programtest::SaveProgramCfg(*cfg, base);
+    }
+
+    // An FM4000 or eFT4000 on the port, or served by the vendor's program in the shop's folder.
+    template <class Instance>
+    void SetUpFT4000(Instance& instance, bool fileMode) const
+    {
+        instance.commMode = fileMode ? FT4000CommMode::file : FT4000CommMode::comPort;
+        instance.comPort = Port;
+        instance.comPortRsWait = 2000;
+        instance.fmCommRqDir = shop;
+        instance.fmCommRsDir = shop;
+        instance.responseWaitTime = 5000;
+        instance.quickCheckReadyWaitTime = 2000;
+        instance.checkReadyWaitTime = 5000;
+        instance.checkReadyRecoveryTimeout = 10;
+        instance.tmRsDataFileBeforePostCheckTimeout = 100;
     }
 
     // The waits on the vendor's program, all of them programWaitMs.
     void ShortenProgramWaits(TLumoCfg& cfg) const
     {
-        TLumoHwInstance* instance = cfg.hwInstances().Items(0);
-        if (auto* fpt = dynamic_cast<TLumoFPT88HwInstance*>(instance)) {
-            fpt->responseWaitTime = programWaitMs;
-            fpt->checkReadyWaitTime = programWaitMs;
-        } else if (auto* pegas = dynamic_cast<TLumoPegasFM06HwInstance*>(instance)) {
-            pegas->responseWaitTime = programWaitMs;
-        } else if (auto* fm = dynamic_cast<TLumoFM4000HwInstance*>(instance)) {
-            fm->responseWaitTime = programWaitMs;
-            fm->checkReadyWaitTime = programWaitMs;
+        for (int i = 0; i < cfg.hwInstances().Count(); ++i) {
+            TLumoHwInstance* instance = cfg.hwInstances().Items(i);
+            if (auto* fpt = dynamic_cast<TLumoFPT88HwInstance*>(instance)) {
+                fpt->responseWaitTime = programWaitMs;
+                fpt->checkReadyWaitTime = programWaitMs;
+            } else if (auto* pegas = dynamic_cast<TLumoPegasFM06HwInstance*>(instance)) {
+                pegas->responseWaitTime = programWaitMs;
+            } else if (auto* fm = dynamic_cast<TLumoFM4000HwInstance*>(instance)) {
+                fm->responseWaitTime = programWaitMs;
+                fm->checkReadyWaitTime = programWaitMs;
+            } else if (auto* eft = dynamic_cast<TLumoeFT4000HwInstance*>(instance)) {
+                eft->responseWaitTime = programWaitMs;
+                eft->checkReadyWaitTime = programWaitMs;
+            }
         }
     }
 
@@ -223,6 +249,7 @@ protected:
             disk.Fill();  // PegasServer's input folder is on a full disk
             return disk.Path() + "/in";
         case TFamily::FM4000File:
+        case TFamily::EFT4000File:
             fs::create_directory(shop + "blocek.txt");
             return shop + "blocek.txt";
         case TFamily::EFoxVeriFi:
@@ -257,6 +284,7 @@ protected:
             pegas = std::make_unique<sim::TFakePegasServer>(disk.Path() + "/in", shop);
             break;
         case TFamily::FM4000File:
+        case TFamily::EFT4000File:
             if (!leftThere)
                 fs::remove(shop + "blocek.txt");
             vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop);
@@ -295,6 +323,7 @@ protected:
                 count += Occurrences(script, "itemSale:");
             break;
         case TFamily::FM4000File:
+        case TFamily::EFT4000File:
             for (const std::string& request : vendor->Requests())
                 count += request.compare(0, 2, "\x1B" "b") == 0 ? 1 : 0;
             break;
@@ -322,6 +351,15 @@ protected:
         return platform::Utf8ToCp1250(text);
     }
 
+    // The sale of that caller under that id.
+    static std::string SaleOf(const std::string& caller, const std::string& id)
+    {
+        std::string text = RequestText("sale", caller);
+        const std::string field = "request id=\"";
+        const auto at = text.find(field) + field.size();
+        return text.replace(at, text.find('"', at) - at, id);
+    }
+
     // Sends the sale, or another kind (always the same request: one id) and
     // returns the answer in UTF-8.
     std::string Send(std::string& errors, const std::string& kind = "sale")
@@ -329,25 +367,29 @@ protected:
         return SendText(RequestText(kind), errors, kind);
     }
 
-    // Sends that request text of that kind, by a one-shot run.
-    std::string SendText(const std::string& text, std::string& errors, const std::string& kind = "sale")
+    // Sends that request text of that kind, by a one-shot run of the till
+    // whose folders lie in `root` (this test's own when empty).
+    std::string SendText(const std::string& text, std::string& errors, const std::string& kind = "sale",
+                         const std::string& root = {})
     {
+        const std::string at = root.empty() ? dir.path().toStdString() : root;
         const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
-        const std::string answer = base + "Data/Out/" + kind + ".ars";
+        const std::string answer = at + "/Lumo/Data/Out/" + kind + ".ars";
         fs::remove(answer);
         testfiles::WriteFile(request, text);
         programtest::TRunOptions options;
         options.waitMs = 120000;
         options.environment = {{"FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi")}};
         options.errorOutput = &errors;
-        return platform::Cp1250ToUtf8(
-            programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request, answer, options));
+        return platform::Cp1250ToUtf8(programtest::RunOnRequestFile(LUMO_PROGRAM, at, request, answer, options));
     }
 
     QTemporaryDir dir;
     testfiles::FullDisk disk;
     quint16 tcpPort = 0;  // given: Lumo takes requests there (TCP/IP mode)
     bool twoCallers = false;     // KASA2 beside LEDRA, on the same printer
+    std::string entryId = "PRN";  // the id of the device entry the callers print on
+    std::string secondEntryId;    // given: KASA2 prints on a second entry of that id, on the same folders
     std::int32_t programWaitMs = 0;  // given: every wait on the vendor's program
     std::string base;
     std::string shop;
@@ -659,14 +701,18 @@ protected:
     // The serial register behind a free port of the loopback.
     void ConfigureSerial()
     {
-        {
-            QTcpServer free;
-            ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
-            tcpPort = free.serverPort();
-        }
+        PickTcpPort();
         const TNotReachedCase serial{"", TFamily::FM4000Serial, true, "-1000"};
         Configure(serial);
         Mend(serial);
+    }
+
+    // Lumo is to take requests on a free port of the loopback.
+    void PickTcpPort()
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+        tcpPort = free.serverPort();
     }
 
     // Starts Lumo; it is ready once its port takes connections.
@@ -687,6 +733,20 @@ protected:
 
     // The answer on the client's connection in UTF-8; empty when none came.
     static std::string Answer(QTcpSocket& client) { return platform::Cp1250ToUtf8(programtest::AnswerOn(client)); }
+
+    // The answer (UTF-8) of the running Lumo, else of a one-shot run of the
+    // till whose folders lie in `root` (this test's own when empty); `said`
+    // gets what Lumo said on the error output meanwhile.
+    std::string Sale(const std::string& text, std::string& said, const std::string& root = {})
+    {
+        said.clear();
+        if (lumo.state() == QProcess::NotRunning)
+            return SendText(text, said, "sale", root);
+        const std::string before = Log();
+        const std::string answer = Answer(*Sent(text));
+        said = Log().substr(before.size());
+        return answer;
+    }
 
     // What Lumo said on its error output so far.
     const std::string& Log()
@@ -743,27 +803,6 @@ void PrintTo(const TLateCase& c, std::ostream* os)
 
 class LateAnswer : public TcpLumo, public testing::WithParamInterface<TLateCase> {
 protected:
-    // The sale of that caller under an id of its own.
-    static std::string SaleOf(const std::string& caller, const std::string& id)
-    {
-        std::string text = RequestText("sale", caller);
-        const std::string field = "request id=\"";
-        const auto at = text.find(field) + field.size();
-        return text.replace(at, text.find('"', at) - at, id);
-    }
-
-    // The answer (UTF-8); `said` gets what Lumo said on the error output meanwhile.
-    std::string Sale(const std::string& text, std::string& said)
-    {
-        said.clear();
-        if (!GetParam().tcp)
-            return SendText(text, said);
-        const std::string before = Log();
-        const std::string answer = Answer(*Sent(text));
-        said = Log().substr(before.size());
-        return answer;
-    }
-
     // What the program wrote for LEDRA's sale (the FM4000's document number),
     // once Lumo no longer waited.
     static constexpr const char* LateInfo = "101\r\n";
@@ -773,11 +812,8 @@ TEST_P(LateAnswer, IsTheEarlierRequestsAndNeverAnotherDocuments)
 {
     const TLateCase& c = GetParam();
     const bool fm = c.family == TFamily::FM4000File;
-    if (c.tcp) {
-        QTcpServer free;
-        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
-        tcpPort = free.serverPort();
-    }
+    if (c.tcp)
+        PickTcpPort();
     twoCallers = true;
     programWaitMs = 1500;
     Configure({c.name, c.family, true, "-1008"});
