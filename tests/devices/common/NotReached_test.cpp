@@ -906,6 +906,354 @@ INSTANTIATE_TEST_SUITE_P(
                     TLateCase{"FPT88TcpNeverAnswered", TFamily::FPT88, true, false}),
     [](const testing::TestParamInfo<TLateCase>& info) { return std::string(info.param.name); });
 
+// What a vendor's program owes belongs to its folders: the FM4000 and
+// eFT4000 program in file mode and FPConnector, watched in the shop's folder
+// with Czech and Slovak letters in its name.
+class ProgramOwes : public TcpLumo {
+protected:
+    // The file the program watches; what it owes lies beside it.
+    std::string Watched(TFamily family) const { return shop + (family == TFamily::FPT88 ? "fpc_req.txt" : "blocek.txt"); }
+
+    // Nothing is owed and no till has its turn at the program.
+    bool NothingOwed(TFamily family) const
+    {
+        return !fs::exists(Watched(family) + ".lumo-held") && !fs::exists(Watched(family) + ".lumo-turn");
+    }
+
+    // The FT4000 program's answer to a document numbered `number`: the
+    // FM4000's document number, the eFT4000's eKasa id (UID-<number>).
+    static std::string InfoText(TFamily family, int number)
+    {
+        const std::string n = std::to_string(number);
+        return family == TFamily::EFT4000File ? "0\r\nUID-" + n + "\r\nOKP-" + n + "\r\n17\r\n" : n + "\r\n";
+    }
+    static std::string BillId(TFamily family, int number)
+    {
+        return std::string("<billId>") + (family == TFamily::EFT4000File ? "UID-" : "") + std::to_string(number) +
+               "</billId>";
+    }
+    // How the late answer's line quotes that answer.
+    static std::string AnswerQuoted(TFamily family, int number)
+    {
+        const std::string n = std::to_string(number);
+        return "info.txt: " + (family == TFamily::EFT4000File ? "0 UID-" + n + " OKP-" + n + " 17" : n);
+    }
+
+    // The part of a line said on the error output before `what`: the request it names.
+    static std::string NamedBefore(const std::string& line, const std::string& what)
+    {
+        const auto at = line.find(what);
+        return at == std::string::npos ? std::string() : line.substr(0, at);
+    }
+};
+
+// A document a till gave the program and stopped waiting for is owed to
+// whoever comes to the same folders next: another till (its own base folder
+// and lumo.cfg), another device entry of the same till, the same entry
+// renamed in lumo.cfg, the next Lumo after one was killed in the wait. The
+// program answers LEDRA's sale late; KASA2's sale then says that answer in
+// one line naming LEDRA's request and gets its own answer, never LEDRA's.
+// LEDRA's sale sent again keeps -1008; each sale reached the program once.
+enum class TNextComer {
+    AnotherTill,   // KASA2 on a till of its own naming the same folders
+    AnotherEntry,  // KASA2 on a second device entry naming the same folders
+    RenamedEntry,  // the entry renamed in lumo.cfg while the document is owed
+    NextRun        // LEDRA's sale went to a Lumo killed (SIGKILL) in the wait
+};
+
+struct TNextComerCase {
+    const char* name;
+    TFamily family;
+    TNextComer who;
+};
+
+void PrintTo(const TNextComerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OwedToTheFolders : public ProgramOwes, public testing::WithParamInterface<TNextComerCase> {};
+
+TEST_P(OwedToTheFolders, TheLateAnswerIsSaidNamingItsRequestAndTheNextSaleGetsItsOwn)
+{
+    const TNextComerCase& c = GetParam();
+    const bool fm = c.family == TFamily::FM4000File;
+    const TNotReachedCase setup{c.name, c.family, true, "-1008"};
+    twoCallers = true;
+    programWaitMs = 1500;
+    if (c.who == TNextComer::AnotherEntry)
+        secondEntryId = "PRN2";
+    if (c.who == TNextComer::NextRun)
+        PickTcpPort();
+    Configure(setup);
+    std::string otherTill;
+    if (c.who == TNextComer::AnotherTill) {
+        otherTill = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
+        Configure(setup, programtest::MakeProgramFolders(otherTill));
+    }
+    sim::TFakeVendorBehaviour mute;
+    mute.noAnswer = true;
+    sim::TFakeFPConnectorBehaviour late;
+    late.answerWhenNextComes = true;
+    if (fm)
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, mute);
+    else
+        connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt", late);
+
+    const std::string first = SaleOf("LEDRA", "PRODEJ-1");
+    const std::string second = SaleOf("KASA2", "PRODEJ-2");
+    std::string said;
+    if (c.who == TNextComer::NextRun) {
+        Start();
+        const auto client = Sent(first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Sales(c.family) == 1; }, 30000)) << Log();
+        ::kill(static_cast<pid_t>(lumo.processId()), SIGKILL);
+        ASSERT_TRUE(programtest::Ended(lumo, 30000));
+        log.clear();
+    } else {
+        const std::string answer = Sale(first, said);
+        ASSERT_NE(answer.find("code=\"-1008\""), std::string::npos) << answer << said;
+    }
+    EXPECT_TRUE(fs::exists(Watched(c.family) + ".lumo-held")) << "owed beside the file the program watches";
+
+    // The program answers LEDRA's sale at last, and KASA2's as it comes.
+    if (fm) {
+        testfiles::WriteFile(shop + "info.txt", "101\r\n");
+        sim::TFakeVendorBehaviour own;
+        own.infoText = "102\r\n";
+        vendor->SetBehaviour(own);
+    } else {
+        connector->SetBehaviour({});
+    }
+    if (c.who == TNextComer::RenamedEntry) {
+        entryId = "Tlačiareň-Ž";
+        Configure(setup);
+    }
+    if (c.who == TNextComer::NextRun)
+        Start();
+
+    const std::string answer = Sale(second, said, otherTill);
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << said;
+    EXPECT_EQ(answer.find("code=\"-1009\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("RqIdCheck=NOK"), std::string::npos) << answer;
+    if (fm) {
+        EXPECT_NE(answer.find("<billId>102</billId>"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("<billId>101</billId>"), std::string::npos) << answer;
+    }
+    const std::string told = fm ? "Program výrobce odpověděl na dokument blocek.txt až po konci čekání: info.txt: 101; "
+                                  "Lumo tu odpověď odstranil"
+                                : "FPConnector odpověděl na dokument PRODEJ-1 až po konci čekání: bez chyby: "
+                                  "RqIdCheck=OK; FPCRes=ok.";
+    const std::string lateLine = programtest::LineWith(said, "až po konci čekání");
+    EXPECT_NE(lateLine.find(told), std::string::npos) << said;
+    EXPECT_NE(NamedBefore(lateLine, told).find("PRODEJ-1"), std::string::npos) << lateLine;
+    EXPECT_EQ(Occurrences(said, "až po konci čekání"), 1) << said;
+    EXPECT_EQ(said.find("neodpověděl a už neodpoví"), std::string::npos) << said;
+    EXPECT_EQ(Sales(c.family), 2);
+
+    const std::string again = Sale(first, said);
+    EXPECT_NE(again.find("code=\"-1008\""), std::string::npos) << again << said;
+    EXPECT_EQ(again.find("code=\"2001\""), std::string::npos) << "LEDRA's kept answer stays: " << again;
+    EXPECT_EQ(Sales(c.family), 2) << "each sale reached the program once";
+    EXPECT_TRUE(NothingOwed(c.family));
+    if (c.who == TNextComer::NextRun)
+        Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, OwedToTheFolders,
+    testing::Values(TNextComerCase{"FM4000AnotherTill", TFamily::FM4000File, TNextComer::AnotherTill},
+                    TNextComerCase{"FM4000AnotherEntry", TFamily::FM4000File, TNextComer::AnotherEntry},
+                    TNextComerCase{"FM4000RenamedEntry", TFamily::FM4000File, TNextComer::RenamedEntry},
+                    TNextComerCase{"FM4000NextRunAfterAKill", TFamily::FM4000File, TNextComer::NextRun},
+                    TNextComerCase{"FPT88AnotherTill", TFamily::FPT88, TNextComer::AnotherTill},
+                    TNextComerCase{"FPT88AnotherEntry", TFamily::FPT88, TNextComer::AnotherEntry},
+                    TNextComerCase{"FPT88RenamedEntry", TFamily::FPT88, TNextComer::RenamedEntry},
+                    TNextComerCase{"FPT88NextRunAfterAKill", TFamily::FPT88, TNextComer::NextRun}),
+    [](const testing::TestParamInfo<TNextComerCase>& info) { return std::string(info.param.name); });
+
+const char* FamilyName(TFamily family)
+{
+    switch (family) {
+    case TFamily::FPT88:
+        return "FPT88";
+    case TFamily::EFT4000File:
+        return "EFT4000";
+    default:
+        return "FM4000";
+    }
+}
+
+// A display text right before a sale, in one run of Lumo: the program
+// answers each document in turn, a moment after taking it. The display's
+// answer is nobody's: the sale gets its own, and nothing is said.
+class DisplayThenSale : public ProgramOwes, public testing::WithParamInterface<TFamily> {};
+
+TEST_P(DisplayThenSale, TheSaleGetsItsOwnAnswer)
+{
+    const TFamily family = GetParam();
+    PickTcpPort();
+    programWaitMs = 1500;
+    Configure({"", family, true, "-1008"});
+    if (family == TFamily::FPT88) {
+        sim::TFakeFPConnectorBehaviour slow;
+        slow.answerDelayMs = 200;
+        connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt", slow);
+    } else {
+        sim::TFakeVendorBehaviour slow;
+        slow.answerDelayMs = 200;
+        slow.infoText = InfoText(family, 301);
+        slow.displayInfoText = InfoText(family, 999);
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, slow);
+    }
+    Start();
+
+    const std::string shown = Answer(*Sent(RequestText("displayText")));
+    const std::string sale = Answer(*Sent(RequestText("sale")));
+    EXPECT_NE(shown.find("code=\"2001\""), std::string::npos) << shown << Log();
+    EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << Log();
+    if (family == TFamily::FPT88) {
+        EXPECT_EQ(sale.find("RqIdCheck=NOK"), std::string::npos) << sale;
+        EXPECT_EQ(connector->Requests().size(), 2u);
+    } else {
+        EXPECT_NE(sale.find(BillId(family, 301)), std::string::npos) << sale;
+        EXPECT_EQ(sale.find(BillId(family, 999)), std::string::npos) << sale;
+        EXPECT_EQ(vendor->Requests().size(), 2u);
+    }
+    EXPECT_EQ(Sales(family), 1);
+    for (const char* nothing : {"až po konci čekání", "neodpověděl a už neodpoví", "ještě drží"})
+        EXPECT_EQ(Log().find(nothing), std::string::npos) << Log();
+    EXPECT_TRUE(NothingOwed(family));
+    Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, DisplayThenSale, testing::Values(TFamily::FM4000File, TFamily::FPT88),
+                         [](const testing::TestParamInfo<TFamily>& info) { return std::string(FamilyName(info.param)); });
+
+// The FT4000 program answers in the last moments of Lumo's wait (written in
+// two pieces): the sale gets that answer as its own, or, where it came after
+// Lumo gave up, -1008 and the next sale says it, naming the sale. Either way
+// the next sale gets its own answer, and once the program is idle nothing is
+// owed and no till has its turn.
+class AnswerAsTheWaitEnds : public ProgramOwes, public testing::WithParamInterface<TFamily> {};
+
+TEST_P(AnswerAsTheWaitEnds, IsTheDocumentsOwnOrSaidAsLate)
+{
+    const TFamily family = GetParam();
+    programWaitMs = 1500;
+    Configure({"", family, true, "-1008"});
+    sim::TFakeVendorBehaviour lastMoment;
+    lastMoment.answerDelayMs = 1460;
+    lastMoment.writeChunks = 2;
+    lastMoment.chunkGapMs = 80;  // the rest comes as the wait ends, before Lumo looks again
+    lastMoment.infoText = InfoText(family, 201);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, lastMoment);
+    const std::string first = SaleOf("LEDRA", "PRODEJ-1");
+    const std::string second = SaleOf("LEDRA", "PRODEJ-2");
+
+    std::string said;
+    const std::string answer = SendText(first, said);
+    sim::TFakeVendorBehaviour own;
+    own.infoText = InfoText(family, 202);
+    vendor->SetBehaviour(own);
+    const bool inTime = answer.find("code=\"2001\"") != std::string::npos;
+    if (inTime) {
+        EXPECT_NE(answer.find(BillId(family, 201)), std::string::npos) << answer;
+    } else {
+        EXPECT_NE(answer.find("code=\"-1008\""), std::string::npos) << answer << said;
+        EXPECT_NE(answer.find("převzal dokument"), std::string::npos) << answer;
+    }
+
+    const std::string next = SendText(second, said);
+    EXPECT_NE(next.find("code=\"2001\""), std::string::npos) << next << said;
+    EXPECT_NE(next.find(BillId(family, 202)), std::string::npos) << next;
+    const std::string lateLine = programtest::LineWith(said, "až po konci čekání");
+    if (inTime) {
+        EXPECT_EQ(lateLine, "") << said;
+    } else {
+        EXPECT_NE(lateLine.find(AnswerQuoted(family, 201)), std::string::npos) << said;
+        EXPECT_NE(NamedBefore(lateLine, "Program výrobce").find("PRODEJ-1"), std::string::npos) << lateLine;
+    }
+    EXPECT_EQ(said.find("neodpověděl a už neodpoví"), std::string::npos) << said;
+    EXPECT_EQ(Sales(family), 2);
+    EXPECT_TRUE(NothingOwed(family));
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, AnswerAsTheWaitEnds, testing::Values(TFamily::FM4000File, TFamily::EFT4000File),
+                         [](const testing::TestParamInfo<TFamily>& info) { return std::string(FamilyName(info.param)); });
+
+// The FT4000 program took a sale and was stopped before answering it (it
+// lost the document). Started again, it answers Lumo's status request: the
+// next sale is its own 2001, and the lost one is said once, naming its
+// request, to be checked on the printer. While no program runs, the next sale
+// is refused -1008 saying what to do, and nothing of it is kept: sent again
+// once the program runs, it is printed once. No file is edited by hand; the
+// lost sale sent again keeps its -1008.
+struct TStartedAgainCase {
+    const char* name;
+    TFamily family;
+    bool runsAtOnce;  // started again before the next sale comes
+};
+
+void PrintTo(const TStartedAgainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgramStartedAgain : public ProgramOwes, public testing::WithParamInterface<TStartedAgainCase> {};
+
+TEST_P(ProgramStartedAgain, MovedPastTheLostDocumentAndTheNextSaleGoesOn)
+{
+    const TStartedAgainCase& c = GetParam();
+    programWaitMs = 1500;
+    Configure({c.name, c.family, true, "-1008"});
+    sim::TFakeVendorBehaviour mute;
+    mute.noAnswer = true;
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, mute);
+    const std::string first = SaleOf("LEDRA", "PRODEJ-1");
+    const std::string second = SaleOf("LEDRA", "PRODEJ-2");
+    std::string said;
+    const std::string lost = SendText(first, said);
+    ASSERT_NE(lost.find("code=\"-1008\""), std::string::npos) << lost << said;
+    vendor.reset();
+
+    if (!c.runsAtOnce) {
+        const std::string refused = SendText(second, said);
+        EXPECT_NE(refused.find("code=\"-1008\""), std::string::npos) << refused << said;
+        EXPECT_NE(refused.find("Program výrobce ještě drží dokument blocek.txt ("), std::string::npos) << refused;
+        EXPECT_NE(NamedBefore(refused, ", na jehož odpověď").find("PRODEJ-1"), std::string::npos) << refused;
+        EXPECT_NE(refused.find("Zkontrolujte, že program výrobce běží"), std::string::npos) << refused;
+        EXPECT_FALSE(fs::exists(shop + "blocek.txt")) << "Lumo's status request was taken back";
+        EXPECT_TRUE(fs::exists(Watched(c.family) + ".lumo-held")) << "the lost sale is still owed";
+    }
+    sim::TFakeVendorBehaviour own;
+    own.infoText = InfoText(c.family, 202);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, own);
+
+    const std::string printed = SendText(second, said);
+    EXPECT_NE(printed.find("code=\"2001\""), std::string::npos) << printed << said;
+    EXPECT_NE(printed.find(BillId(c.family, 202)), std::string::npos) << printed;
+    const std::string movedPast = "Program výrobce na dokument blocek.txt neodpověděl a už neodpoví";
+    const std::string line = programtest::LineWith(said, movedPast);
+    EXPECT_NE(NamedBefore(line, movedPast).find("PRODEJ-1"), std::string::npos) << said;
+    EXPECT_EQ(Occurrences(said, "neodpověděl a už neodpoví"), 1) << said;
+    EXPECT_EQ(said.find("až po konci čekání"), std::string::npos) << said;
+    EXPECT_EQ(Sales(c.family), 1) << "the next sale printed once";
+
+    const std::string again = SendText(first, said);
+    EXPECT_NE(again.find("code=\"-1008\""), std::string::npos) << again << said;
+    EXPECT_EQ(Sales(c.family), 1) << "the lost sale sent again reaches the program no more";
+    EXPECT_TRUE(NothingOwed(c.family));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, ProgramStartedAgain,
+    testing::Values(TStartedAgainCase{"FM4000StartedAgain", TFamily::FM4000File, true},
+                    TStartedAgainCase{"FM4000NotRunningThenStarted", TFamily::FM4000File, false},
+                    TStartedAgainCase{"EFT4000StartedAgain", TFamily::EFT4000File, true},
+                    TStartedAgainCase{"EFT4000NotRunningThenStarted", TFamily::EFT4000File, false}),
+    [](const testing::TestParamInfo<TStartedAgainCase>& info) { return std::string(info.param.name); });
+
 using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
 
 class LockNameEntry : public TcpLumo, public testing::WithParamInterface<TEntryCase> {};
