@@ -14,6 +14,8 @@
 // folders named with them.
 #include "devices/efox/LumoEFoxFamily.h"
 #include "devices/efox/LumoEFoxHwInstance.h"
+#include "devices/eft4000/LumoeFT4000Family.h"
+#include "devices/eft4000/LumoeFT4000HwInstance.h"
 #include "devices/fm4000/LumoFM4000Family.h"
 #include "devices/fm4000/LumoFM4000HwInstance.h"
 #include "devices/fpt88/LumoFPT88Family.h"
@@ -68,7 +70,7 @@ constexpr int Port = 4;
 const std::string Item = "Rožok ľanový, čaj ôsmy – ř ů €";
 const std::string ShopFolder = "pokladňa č. 1/";
 
-enum class TFamily { FPT88, PegasFM06, FM4000File, EFoxVeriFi, FM4000Serial };
+enum class TFamily { FPT88, PegasFM06, FM4000File, EFoxVeriFi, FM4000Serial, EFT4000File };
 
 // How the way to the device is broken.
 enum class TBreak {
@@ -112,27 +114,41 @@ protected:
         RegisterPegasFM06Family();
         RegisterFM4000Family();
         RegisterEFoxFamily();
+        RegisterEFT4000Family();
         base = programtest::MakeProgramFolders(dir.path().toStdString(), {"ports", "verifi"});
         shop = base + ShopFolder;
         fs::create_directories(shop);
     }
 
-    void Configure(const TNotReachedCase& c)
+    // The configuration of the till whose base folder is `till` (this test's own when empty).
+    void Configure(const TNotReachedCase& c, const std::string& till = {})
     {
-        auto cfg = programtest::NewProgramCfg(base);
+        const std::string at = till.empty() ? base : till;
+        auto cfg = programtest::NewProgramCfg(at);
         cfg->machine().SetQuickNonDisplayAction(c.quick);
         if (tcpPort != 0) {
             cfg->machine().SetCommunicationMode(LumoCommMode::TCPIP);
             cfg->machine().SetPort(tcpPort);
         }
-        programtest::AddCaller(*cfg, "LEDRA", "PRN");
+        programtest::AddCaller(*cfg, "LEDRA", entryId);
         if (twoCallers)
-            programtest::AddCaller(*cfg, "KASA2", "PRN");
+            programtest::AddCaller(*cfg, "KASA2", secondEntryId.empty() ? entryId : secondEntryId);
         for (int i = 0; i < cfg->callers().Count(); ++i)
             cfg->callers().Items(i)->transformation().item.SetMainLine("#itDesc:MAX40@L#");
-        switch (c.family) {
+        AddDevice(*cfg, c.family, entryId);
+        if (!secondEntryId.empty())
+            AddDevice(*cfg, c.family, secondEntryId);
+        if (programWaitMs != 0)
+            ShortenProgramWaits(*cfg);
+        programtest::SaveProgramCfg(*cfg, at);
+    }
+
+    // The device entry of that family under that id, on the shop's folder.
+    void AddDevice(TLumoCfg& cfg, TFamily family, const std::string& id)
+    {
+        switch (family) {
         case TFamily::FPT88: {
-            auto& instance = programtest::AddInstance<TLumoFPT88HwInstance>(*cfg, "PRN");
+            auto& instance = programtest::AddInstance<TLumoFPT88HwInstance>(cfg, id);
             instance.FPConnectorInputFileName = shop + "fpc_req.txt";
             instance.FPConnectorOutputFileName = shop + "fpc_resp.txt";
             instance.responseWaitTime = 5000;
@@ -140,7 +156,7 @@ protected:
             break;
         }
         case TFamily::PegasFM06: {
-            auto& instance = programtest::AddInstance<TLumoPegasFM06HwInstance>(*cfg, "PRN");
+            auto& instance = programtest::AddInstance<TLumoPegasFM06HwInstance>(cfg, id);
             // On the full disk where there is one (the test that fills it needs it).
             instance.PegasServerInputFileDir = PegasInput();
             instance.PegasServerOutputFileDir = shop;
@@ -148,45 +164,55 @@ protected:
             break;
         }
         case TFamily::FM4000File:
-        case TFamily::FM4000Serial: {
-            auto& instance = programtest::AddInstance<TLumoFM4000HwInstance>(*cfg, "PRN");
-            instance.commMode = c.family == TFamily::FM4000File ? FT4000CommMode::file : FT4000CommMode::comPort;
-            instance.comPort = Port;
-            instance.comPortRsWait = 2000;
-            instance.fmCommRqDir = shop;
-            instance.fmCommRsDir = shop;
-            instance.responseWaitTime = 5000;
-            instance.quickCheckReadyWaitTime = 2000;
-            instance.checkReadyWaitTime = 5000;
-            instance.checkReadyRecoveryTimeout = 10;
-            instance.tmRsDataFileBeforePostCheckTimeout = 100;
+        case TFamily::FM4000Serial:
+            SetUpFT4000(programtest::AddInstance<TLumoFM4000HwInstance>(cfg, id), family == TFamily::FM4000File);
             break;
-        }
+        case TFamily::EFT4000File:
+            SetUpFT4000(programtest::AddInstance<TLumoeFT4000HwInstance>(cfg, id), true);
+            break;
         case TFamily::EFoxVeriFi: {
-            auto& instance = programtest::AddInstance<TLumoEFoxHwInstance>(*cfg, "PRN");
+            auto& instance = programtest::AddInstance<TLumoEFoxHwInstance>(cfg, id);
             instance.commMode = EFoxCommMode::VeriFi;
             instance.verifiFileName = shop + "VeriFi";
             instance.vatSetup.Level(3)->rate = Currency::fromInt(5);
             break;
         }
         }
-        if (programWaitMs != 0)
-            ShortenProgramWaits(*cfg);
-        programtest::SaveProgramCfg(*cfg, base);
+    }
+
+    // An FM4000 or eFT4000 on the port, or served by the vendor's program in the shop's folder.
+    template <class Instance>
+    void SetUpFT4000(Instance& instance, bool fileMode) const
+    {
+        instance.commMode = fileMode ? FT4000CommMode::file : FT4000CommMode::comPort;
+        instance.comPort = Port;
+        instance.comPortRsWait = 2000;
+        instance.fmCommRqDir = shop;
+        instance.fmCommRsDir = shop;
+        instance.responseWaitTime = 5000;
+        instance.quickCheckReadyWaitTime = 2000;
+        instance.checkReadyWaitTime = 5000;
+        instance.checkReadyRecoveryTimeout = 10;
+        instance.tmRsDataFileBeforePostCheckTimeout = 100;
     }
 
     // The waits on the vendor's program, all of them programWaitMs.
     void ShortenProgramWaits(TLumoCfg& cfg) const
     {
-        TLumoHwInstance* instance = cfg.hwInstances().Items(0);
-        if (auto* fpt = dynamic_cast<TLumoFPT88HwInstance*>(instance)) {
-            fpt->responseWaitTime = programWaitMs;
-            fpt->checkReadyWaitTime = programWaitMs;
-        } else if (auto* pegas = dynamic_cast<TLumoPegasFM06HwInstance*>(instance)) {
-            pegas->responseWaitTime = programWaitMs;
-        } else if (auto* fm = dynamic_cast<TLumoFM4000HwInstance*>(instance)) {
-            fm->responseWaitTime = programWaitMs;
-            fm->checkReadyWaitTime = programWaitMs;
+        for (int i = 0; i < cfg.hwInstances().Count(); ++i) {
+            TLumoHwInstance* instance = cfg.hwInstances().Items(i);
+            if (auto* fpt = dynamic_cast<TLumoFPT88HwInstance*>(instance)) {
+                fpt->responseWaitTime = programWaitMs;
+                fpt->checkReadyWaitTime = programWaitMs;
+            } else if (auto* pegas = dynamic_cast<TLumoPegasFM06HwInstance*>(instance)) {
+                pegas->responseWaitTime = programWaitMs;
+            } else if (auto* fm = dynamic_cast<TLumoFM4000HwInstance*>(instance)) {
+                fm->responseWaitTime = programWaitMs;
+                fm->checkReadyWaitTime = programWaitMs;
+            } else if (auto* eft = dynamic_cast<TLumoeFT4000HwInstance*>(instance)) {
+                eft->responseWaitTime = programWaitMs;
+                eft->checkReadyWaitTime = programWaitMs;
+            }
         }
     }
 
@@ -223,6 +249,7 @@ protected:
             disk.Fill();  // PegasServer's input folder is on a full disk
             return disk.Path() + "/in";
         case TFamily::FM4000File:
+        case TFamily::EFT4000File:
             fs::create_directory(shop + "blocek.txt");
             return shop + "blocek.txt";
         case TFamily::EFoxVeriFi:
@@ -257,6 +284,7 @@ protected:
             pegas = std::make_unique<sim::TFakePegasServer>(disk.Path() + "/in", shop);
             break;
         case TFamily::FM4000File:
+        case TFamily::EFT4000File:
             if (!leftThere)
                 fs::remove(shop + "blocek.txt");
             vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop);
@@ -295,6 +323,7 @@ protected:
                 count += Occurrences(script, "itemSale:");
             break;
         case TFamily::FM4000File:
+        case TFamily::EFT4000File:
             for (const std::string& request : vendor->Requests())
                 count += request.compare(0, 2, "\x1B" "b") == 0 ? 1 : 0;
             break;
@@ -322,6 +351,15 @@ protected:
         return platform::Utf8ToCp1250(text);
     }
 
+    // The sale of that caller under that id.
+    static std::string SaleOf(const std::string& caller, const std::string& id)
+    {
+        std::string text = RequestText("sale", caller);
+        const std::string field = "request id=\"";
+        const auto at = text.find(field) + field.size();
+        return text.replace(at, text.find('"', at) - at, id);
+    }
+
     // Sends the sale, or another kind (always the same request: one id) and
     // returns the answer in UTF-8.
     std::string Send(std::string& errors, const std::string& kind = "sale")
@@ -329,25 +367,29 @@ protected:
         return SendText(RequestText(kind), errors, kind);
     }
 
-    // Sends that request text of that kind, by a one-shot run.
-    std::string SendText(const std::string& text, std::string& errors, const std::string& kind = "sale")
+    // Sends that request text of that kind, by a one-shot run of the till
+    // whose folders lie in `root` (this test's own when empty).
+    std::string SendText(const std::string& text, std::string& errors, const std::string& kind = "sale",
+                         const std::string& root = {})
     {
+        const std::string at = root.empty() ? dir.path().toStdString() : root;
         const std::string request = dir.path().toStdString() + "/" + kind + ".arq";
-        const std::string answer = base + "Data/Out/" + kind + ".ars";
+        const std::string answer = at + "/Lumo/Data/Out/" + kind + ".ars";
         fs::remove(answer);
         testfiles::WriteFile(request, text);
         programtest::TRunOptions options;
         options.waitMs = 120000;
         options.environment = {{"FAKE_VERIFI_DIR", QString::fromStdString(base + "verifi")}};
         options.errorOutput = &errors;
-        return platform::Cp1250ToUtf8(
-            programtest::RunOnRequestFile(LUMO_PROGRAM, dir.path().toStdString(), request, answer, options));
+        return platform::Cp1250ToUtf8(programtest::RunOnRequestFile(LUMO_PROGRAM, at, request, answer, options));
     }
 
     QTemporaryDir dir;
     testfiles::FullDisk disk;
     quint16 tcpPort = 0;  // given: Lumo takes requests there (TCP/IP mode)
     bool twoCallers = false;     // KASA2 beside LEDRA, on the same printer
+    std::string entryId = "PRN";  // the id of the device entry the callers print on
+    std::string secondEntryId;    // given: KASA2 prints on a second entry of that id, on the same folders
     std::int32_t programWaitMs = 0;  // given: every wait on the vendor's program
     std::string base;
     std::string shop;
@@ -659,14 +701,18 @@ protected:
     // The serial register behind a free port of the loopback.
     void ConfigureSerial()
     {
-        {
-            QTcpServer free;
-            ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
-            tcpPort = free.serverPort();
-        }
+        PickTcpPort();
         const TNotReachedCase serial{"", TFamily::FM4000Serial, true, "-1000"};
         Configure(serial);
         Mend(serial);
+    }
+
+    // Lumo is to take requests on a free port of the loopback.
+    void PickTcpPort()
+    {
+        QTcpServer free;
+        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
+        tcpPort = free.serverPort();
     }
 
     // Starts Lumo; it is ready once its port takes connections.
@@ -687,6 +733,20 @@ protected:
 
     // The answer on the client's connection in UTF-8; empty when none came.
     static std::string Answer(QTcpSocket& client) { return platform::Cp1250ToUtf8(programtest::AnswerOn(client)); }
+
+    // The answer (UTF-8) of the running Lumo, else of a one-shot run of the
+    // till whose folders lie in `root` (this test's own when empty); `said`
+    // gets what Lumo said on the error output meanwhile.
+    std::string Sale(const std::string& text, std::string& said, const std::string& root = {})
+    {
+        said.clear();
+        if (lumo.state() == QProcess::NotRunning)
+            return SendText(text, said, "sale", root);
+        const std::string before = Log();
+        const std::string answer = Answer(*Sent(text));
+        said = Log().substr(before.size());
+        return answer;
+    }
 
     // What Lumo said on its error output so far.
     const std::string& Log()
@@ -743,27 +803,6 @@ void PrintTo(const TLateCase& c, std::ostream* os)
 
 class LateAnswer : public TcpLumo, public testing::WithParamInterface<TLateCase> {
 protected:
-    // The sale of that caller under an id of its own.
-    static std::string SaleOf(const std::string& caller, const std::string& id)
-    {
-        std::string text = RequestText("sale", caller);
-        const std::string field = "request id=\"";
-        const auto at = text.find(field) + field.size();
-        return text.replace(at, text.find('"', at) - at, id);
-    }
-
-    // The answer (UTF-8); `said` gets what Lumo said on the error output meanwhile.
-    std::string Sale(const std::string& text, std::string& said)
-    {
-        said.clear();
-        if (!GetParam().tcp)
-            return SendText(text, said);
-        const std::string before = Log();
-        const std::string answer = Answer(*Sent(text));
-        said = Log().substr(before.size());
-        return answer;
-    }
-
     // What the program wrote for LEDRA's sale (the FM4000's document number),
     // once Lumo no longer waited.
     static constexpr const char* LateInfo = "101\r\n";
@@ -773,11 +812,8 @@ TEST_P(LateAnswer, IsTheEarlierRequestsAndNeverAnotherDocuments)
 {
     const TLateCase& c = GetParam();
     const bool fm = c.family == TFamily::FM4000File;
-    if (c.tcp) {
-        QTcpServer free;
-        ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
-        tcpPort = free.serverPort();
-    }
+    if (c.tcp)
+        PickTcpPort();
     twoCallers = true;
     programWaitMs = 1500;
     Configure({c.name, c.family, true, "-1008"});
@@ -869,6 +905,354 @@ INSTANTIATE_TEST_SUITE_P(
                     TLateCase{"FPT88TcpAnswered", TFamily::FPT88, true, true},
                     TLateCase{"FPT88TcpNeverAnswered", TFamily::FPT88, true, false}),
     [](const testing::TestParamInfo<TLateCase>& info) { return std::string(info.param.name); });
+
+// What a vendor's program owes belongs to its folders: the FM4000 and
+// eFT4000 program in file mode and FPConnector, watched in the shop's folder
+// with Czech and Slovak letters in its name.
+class ProgramOwes : public TcpLumo {
+protected:
+    // The file the program watches; what it owes lies beside it.
+    std::string Watched(TFamily family) const { return shop + (family == TFamily::FPT88 ? "fpc_req.txt" : "blocek.txt"); }
+
+    // Nothing is owed and no till has its turn at the program.
+    bool NothingOwed(TFamily family) const
+    {
+        return !fs::exists(Watched(family) + ".lumo-held") && !fs::exists(Watched(family) + ".lumo-turn");
+    }
+
+    // The FT4000 program's answer to a document numbered `number`: the
+    // FM4000's document number, the eFT4000's eKasa id (UID-<number>).
+    static std::string InfoText(TFamily family, int number)
+    {
+        const std::string n = std::to_string(number);
+        return family == TFamily::EFT4000File ? "0\r\nUID-" + n + "\r\nOKP-" + n + "\r\n17\r\n" : n + "\r\n";
+    }
+    static std::string BillId(TFamily family, int number)
+    {
+        return std::string("<billId>") + (family == TFamily::EFT4000File ? "UID-" : "") + std::to_string(number) +
+               "</billId>";
+    }
+    // How the late answer's line quotes that answer.
+    static std::string AnswerQuoted(TFamily family, int number)
+    {
+        const std::string n = std::to_string(number);
+        return "info.txt: " + (family == TFamily::EFT4000File ? "0 UID-" + n + " OKP-" + n + " 17" : n);
+    }
+
+    // The part of a line said on the error output before `what`: the request it names.
+    static std::string NamedBefore(const std::string& line, const std::string& what)
+    {
+        const auto at = line.find(what);
+        return at == std::string::npos ? std::string() : line.substr(0, at);
+    }
+};
+
+// A document a till gave the program and stopped waiting for is owed to
+// whoever comes to the same folders next: another till (its own base folder
+// and lumo.cfg), another device entry of the same till, the same entry
+// renamed in lumo.cfg, the next Lumo after one was killed in the wait. The
+// program answers LEDRA's sale late; KASA2's sale then says that answer in
+// one line naming LEDRA's request and gets its own answer, never LEDRA's.
+// LEDRA's sale sent again keeps -1008; each sale reached the program once.
+enum class TNextComer {
+    AnotherTill,   // KASA2 on a till of its own naming the same folders
+    AnotherEntry,  // KASA2 on a second device entry naming the same folders
+    RenamedEntry,  // the entry renamed in lumo.cfg while the document is owed
+    NextRun        // LEDRA's sale went to a Lumo killed (SIGKILL) in the wait
+};
+
+struct TNextComerCase {
+    const char* name;
+    TFamily family;
+    TNextComer who;
+};
+
+void PrintTo(const TNextComerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OwedToTheFolders : public ProgramOwes, public testing::WithParamInterface<TNextComerCase> {};
+
+TEST_P(OwedToTheFolders, TheLateAnswerIsSaidNamingItsRequestAndTheNextSaleGetsItsOwn)
+{
+    const TNextComerCase& c = GetParam();
+    const bool fm = c.family == TFamily::FM4000File;
+    const TNotReachedCase setup{c.name, c.family, true, "-1008"};
+    twoCallers = true;
+    programWaitMs = 1500;
+    if (c.who == TNextComer::AnotherEntry)
+        secondEntryId = "PRN2";
+    if (c.who == TNextComer::NextRun)
+        PickTcpPort();
+    Configure(setup);
+    std::string otherTill;
+    if (c.who == TNextComer::AnotherTill) {
+        otherTill = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
+        Configure(setup, programtest::MakeProgramFolders(otherTill));
+    }
+    sim::TFakeVendorBehaviour mute;
+    mute.noAnswer = true;
+    sim::TFakeFPConnectorBehaviour late;
+    late.answerWhenNextComes = true;
+    if (fm)
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, mute);
+    else
+        connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt", late);
+
+    const std::string first = SaleOf("LEDRA", "PRODEJ-1");
+    const std::string second = SaleOf("KASA2", "PRODEJ-2");
+    std::string said;
+    if (c.who == TNextComer::NextRun) {
+        Start();
+        const auto client = Sent(first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Sales(c.family) == 1; }, 30000)) << Log();
+        ::kill(static_cast<pid_t>(lumo.processId()), SIGKILL);
+        ASSERT_TRUE(programtest::Ended(lumo, 30000));
+        log.clear();
+    } else {
+        const std::string answer = Sale(first, said);
+        ASSERT_NE(answer.find("code=\"-1008\""), std::string::npos) << answer << said;
+    }
+    EXPECT_TRUE(fs::exists(Watched(c.family) + ".lumo-held")) << "owed beside the file the program watches";
+
+    // The program answers LEDRA's sale at last, and KASA2's as it comes.
+    if (fm) {
+        testfiles::WriteFile(shop + "info.txt", "101\r\n");
+        sim::TFakeVendorBehaviour own;
+        own.infoText = "102\r\n";
+        vendor->SetBehaviour(own);
+    } else {
+        connector->SetBehaviour({});
+    }
+    if (c.who == TNextComer::RenamedEntry) {
+        entryId = "Tlačiareň-Ž";
+        Configure(setup);
+    }
+    if (c.who == TNextComer::NextRun)
+        Start();
+
+    const std::string answer = Sale(second, said, otherTill);
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << said;
+    EXPECT_EQ(answer.find("code=\"-1009\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("RqIdCheck=NOK"), std::string::npos) << answer;
+    if (fm) {
+        EXPECT_NE(answer.find("<billId>102</billId>"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("<billId>101</billId>"), std::string::npos) << answer;
+    }
+    const std::string told = fm ? "Program výrobce odpověděl na dokument blocek.txt až po konci čekání: info.txt: 101; "
+                                  "Lumo tu odpověď odstranil"
+                                : "FPConnector odpověděl na dokument PRODEJ-1 až po konci čekání: bez chyby: "
+                                  "RqIdCheck=OK; FPCRes=ok.";
+    const std::string lateLine = programtest::LineWith(said, "až po konci čekání");
+    EXPECT_NE(lateLine.find(told), std::string::npos) << said;
+    EXPECT_NE(NamedBefore(lateLine, told).find("PRODEJ-1"), std::string::npos) << lateLine;
+    EXPECT_EQ(Occurrences(said, "až po konci čekání"), 1) << said;
+    EXPECT_EQ(said.find("neodpověděl a už neodpoví"), std::string::npos) << said;
+    EXPECT_EQ(Sales(c.family), 2);
+
+    const std::string again = Sale(first, said);
+    EXPECT_NE(again.find("code=\"-1008\""), std::string::npos) << again << said;
+    EXPECT_EQ(again.find("code=\"2001\""), std::string::npos) << "LEDRA's kept answer stays: " << again;
+    EXPECT_EQ(Sales(c.family), 2) << "each sale reached the program once";
+    EXPECT_TRUE(NothingOwed(c.family));
+    if (c.who == TNextComer::NextRun)
+        Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, OwedToTheFolders,
+    testing::Values(TNextComerCase{"FM4000AnotherTill", TFamily::FM4000File, TNextComer::AnotherTill},
+                    TNextComerCase{"FM4000AnotherEntry", TFamily::FM4000File, TNextComer::AnotherEntry},
+                    TNextComerCase{"FM4000RenamedEntry", TFamily::FM4000File, TNextComer::RenamedEntry},
+                    TNextComerCase{"FM4000NextRunAfterAKill", TFamily::FM4000File, TNextComer::NextRun},
+                    TNextComerCase{"FPT88AnotherTill", TFamily::FPT88, TNextComer::AnotherTill},
+                    TNextComerCase{"FPT88AnotherEntry", TFamily::FPT88, TNextComer::AnotherEntry},
+                    TNextComerCase{"FPT88RenamedEntry", TFamily::FPT88, TNextComer::RenamedEntry},
+                    TNextComerCase{"FPT88NextRunAfterAKill", TFamily::FPT88, TNextComer::NextRun}),
+    [](const testing::TestParamInfo<TNextComerCase>& info) { return std::string(info.param.name); });
+
+const char* FamilyName(TFamily family)
+{
+    switch (family) {
+    case TFamily::FPT88:
+        return "FPT88";
+    case TFamily::EFT4000File:
+        return "EFT4000";
+    default:
+        return "FM4000";
+    }
+}
+
+// A display text right before a sale, in one run of Lumo: the program
+// answers each document in turn, a moment after taking it. The display's
+// answer is nobody's: the sale gets its own, and nothing is said.
+class DisplayThenSale : public ProgramOwes, public testing::WithParamInterface<TFamily> {};
+
+TEST_P(DisplayThenSale, TheSaleGetsItsOwnAnswer)
+{
+    const TFamily family = GetParam();
+    PickTcpPort();
+    programWaitMs = 1500;
+    Configure({"", family, true, "-1008"});
+    if (family == TFamily::FPT88) {
+        sim::TFakeFPConnectorBehaviour slow;
+        slow.answerDelayMs = 200;
+        connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt", slow);
+    } else {
+        sim::TFakeVendorBehaviour slow;
+        slow.answerDelayMs = 200;
+        slow.infoText = InfoText(family, 301);
+        slow.displayInfoText = InfoText(family, 999);
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, slow);
+    }
+    Start();
+
+    const std::string shown = Answer(*Sent(RequestText("displayText")));
+    const std::string sale = Answer(*Sent(RequestText("sale")));
+    EXPECT_NE(shown.find("code=\"2001\""), std::string::npos) << shown << Log();
+    EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << Log();
+    if (family == TFamily::FPT88) {
+        EXPECT_EQ(sale.find("RqIdCheck=NOK"), std::string::npos) << sale;
+        EXPECT_EQ(connector->Requests().size(), 2u);
+    } else {
+        EXPECT_NE(sale.find(BillId(family, 301)), std::string::npos) << sale;
+        EXPECT_EQ(sale.find(BillId(family, 999)), std::string::npos) << sale;
+        EXPECT_EQ(vendor->Requests().size(), 2u);
+    }
+    EXPECT_EQ(Sales(family), 1);
+    for (const char* nothing : {"až po konci čekání", "neodpověděl a už neodpoví", "ještě drží"})
+        EXPECT_EQ(Log().find(nothing), std::string::npos) << Log();
+    EXPECT_TRUE(NothingOwed(family));
+    Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, DisplayThenSale, testing::Values(TFamily::FM4000File, TFamily::FPT88),
+                         [](const testing::TestParamInfo<TFamily>& info) { return std::string(FamilyName(info.param)); });
+
+// The FT4000 program answers in the last moments of Lumo's wait (written in
+// two pieces): the sale gets that answer as its own, or, where it came after
+// Lumo gave up, -1008 and the next sale says it, naming the sale. Either way
+// the next sale gets its own answer, and once the program is idle nothing is
+// owed and no till has its turn.
+class AnswerAsTheWaitEnds : public ProgramOwes, public testing::WithParamInterface<TFamily> {};
+
+TEST_P(AnswerAsTheWaitEnds, IsTheDocumentsOwnOrSaidAsLate)
+{
+    const TFamily family = GetParam();
+    programWaitMs = 1500;
+    Configure({"", family, true, "-1008"});
+    sim::TFakeVendorBehaviour lastMoment;
+    lastMoment.answerDelayMs = 1460;
+    lastMoment.writeChunks = 2;
+    lastMoment.chunkGapMs = 80;  // the rest comes as the wait ends, before Lumo looks again
+    lastMoment.infoText = InfoText(family, 201);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, lastMoment);
+    const std::string first = SaleOf("LEDRA", "PRODEJ-1");
+    const std::string second = SaleOf("LEDRA", "PRODEJ-2");
+
+    std::string said;
+    const std::string answer = SendText(first, said);
+    sim::TFakeVendorBehaviour own;
+    own.infoText = InfoText(family, 202);
+    vendor->SetBehaviour(own);
+    const bool inTime = answer.find("code=\"2001\"") != std::string::npos;
+    if (inTime) {
+        EXPECT_NE(answer.find(BillId(family, 201)), std::string::npos) << answer;
+    } else {
+        EXPECT_NE(answer.find("code=\"-1008\""), std::string::npos) << answer << said;
+        EXPECT_NE(answer.find("převzal dokument"), std::string::npos) << answer;
+    }
+
+    const std::string next = SendText(second, said);
+    EXPECT_NE(next.find("code=\"2001\""), std::string::npos) << next << said;
+    EXPECT_NE(next.find(BillId(family, 202)), std::string::npos) << next;
+    const std::string lateLine = programtest::LineWith(said, "až po konci čekání");
+    if (inTime) {
+        EXPECT_EQ(lateLine, "") << said;
+    } else {
+        EXPECT_NE(lateLine.find(AnswerQuoted(family, 201)), std::string::npos) << said;
+        EXPECT_NE(NamedBefore(lateLine, "Program výrobce").find("PRODEJ-1"), std::string::npos) << lateLine;
+    }
+    EXPECT_EQ(said.find("neodpověděl a už neodpoví"), std::string::npos) << said;
+    EXPECT_EQ(Sales(family), 2);
+    EXPECT_TRUE(NothingOwed(family));
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, AnswerAsTheWaitEnds, testing::Values(TFamily::FM4000File, TFamily::EFT4000File),
+                         [](const testing::TestParamInfo<TFamily>& info) { return std::string(FamilyName(info.param)); });
+
+// The FT4000 program took a sale and was stopped before answering it (it
+// lost the document). Started again, it answers Lumo's status request: the
+// next sale is its own 2001, and the lost one is said once, naming its
+// request, to be checked on the printer. While no program runs, the next sale
+// is refused -1008 saying what to do, and nothing of it is kept: sent again
+// once the program runs, it is printed once. No file is edited by hand; the
+// lost sale sent again keeps its -1008.
+struct TStartedAgainCase {
+    const char* name;
+    TFamily family;
+    bool runsAtOnce;  // started again before the next sale comes
+};
+
+void PrintTo(const TStartedAgainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgramStartedAgain : public ProgramOwes, public testing::WithParamInterface<TStartedAgainCase> {};
+
+TEST_P(ProgramStartedAgain, MovedPastTheLostDocumentAndTheNextSaleGoesOn)
+{
+    const TStartedAgainCase& c = GetParam();
+    programWaitMs = 1500;
+    Configure({c.name, c.family, true, "-1008"});
+    sim::TFakeVendorBehaviour mute;
+    mute.noAnswer = true;
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, mute);
+    const std::string first = SaleOf("LEDRA", "PRODEJ-1");
+    const std::string second = SaleOf("LEDRA", "PRODEJ-2");
+    std::string said;
+    const std::string lost = SendText(first, said);
+    ASSERT_NE(lost.find("code=\"-1008\""), std::string::npos) << lost << said;
+    vendor.reset();
+
+    if (!c.runsAtOnce) {
+        const std::string refused = SendText(second, said);
+        EXPECT_NE(refused.find("code=\"-1008\""), std::string::npos) << refused << said;
+        EXPECT_NE(refused.find("Program výrobce ještě drží dokument blocek.txt ("), std::string::npos) << refused;
+        EXPECT_NE(NamedBefore(refused, ", na jehož odpověď").find("PRODEJ-1"), std::string::npos) << refused;
+        EXPECT_NE(refused.find("Zkontrolujte, že program výrobce běží"), std::string::npos) << refused;
+        EXPECT_FALSE(fs::exists(shop + "blocek.txt")) << "Lumo's status request was taken back";
+        EXPECT_TRUE(fs::exists(Watched(c.family) + ".lumo-held")) << "the lost sale is still owed";
+    }
+    sim::TFakeVendorBehaviour own;
+    own.infoText = InfoText(c.family, 202);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, own);
+
+    const std::string printed = SendText(second, said);
+    EXPECT_NE(printed.find("code=\"2001\""), std::string::npos) << printed << said;
+    EXPECT_NE(printed.find(BillId(c.family, 202)), std::string::npos) << printed;
+    const std::string movedPast = "Program výrobce na dokument blocek.txt neodpověděl a už neodpoví";
+    const std::string line = programtest::LineWith(said, movedPast);
+    EXPECT_NE(NamedBefore(line, movedPast).find("PRODEJ-1"), std::string::npos) << said;
+    EXPECT_EQ(Occurrences(said, "neodpověděl a už neodpoví"), 1) << said;
+    EXPECT_EQ(said.find("až po konci čekání"), std::string::npos) << said;
+    EXPECT_EQ(Sales(c.family), 1) << "the next sale printed once";
+
+    const std::string again = SendText(first, said);
+    EXPECT_NE(again.find("code=\"-1008\""), std::string::npos) << again << said;
+    EXPECT_EQ(Sales(c.family), 1) << "the lost sale sent again reaches the program no more";
+    EXPECT_TRUE(NothingOwed(c.family));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, ProgramStartedAgain,
+    testing::Values(TStartedAgainCase{"FM4000StartedAgain", TFamily::FM4000File, true},
+                    TStartedAgainCase{"FM4000NotRunningThenStarted", TFamily::FM4000File, false},
+                    TStartedAgainCase{"EFT4000StartedAgain", TFamily::EFT4000File, true},
+                    TStartedAgainCase{"EFT4000NotRunningThenStarted", TFamily::EFT4000File, false}),
+    [](const testing::TestParamInfo<TStartedAgainCase>& info) { return std::string(info.param.name); });
 
 using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
 
