@@ -1222,7 +1222,7 @@ TEST_P(ProgramStartedAgain, MovedPastTheLostDocumentAndTheNextSaleGoesOn)
         EXPECT_NE(refused.find("code=\"-1008\""), std::string::npos) << refused << said;
         EXPECT_NE(refused.find("Program výrobce ještě drží dokument blocek.txt ("), std::string::npos) << refused;
         EXPECT_NE(NamedBefore(refused, ", na jehož odpověď").find("PRODEJ-1"), std::string::npos) << refused;
-        EXPECT_NE(refused.find("Zkontrolujte, že program výrobce běží"), std::string::npos) << refused;
+        EXPECT_NE(refused.find("Zkontrolujte, že program běží"), std::string::npos) << refused;
         EXPECT_FALSE(fs::exists(shop + "blocek.txt")) << "Lumo's status request was taken back";
         EXPECT_TRUE(fs::exists(Watched(c.family) + ".lumo-held")) << "the lost sale is still owed";
     }
