@@ -374,11 +374,11 @@ public:
         if (answered)
             devcommon::ReadVendorFile(documentAnswer, bytes);
         for (std::size_t i = 0; i < settled; ++i) {
-            if (answered && i == last && held[i].kind == THeldKind::Held)
+            if (!answered || i != last)
+                devcommon::SayMovedPast(devcommon::TTextLanguage::Czech, ProgramName, held[i]);
+            else if (held[i].kind == THeldKind::Held)
                 devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, ProgramName, held[i],
                                          held[i].answer + ": " + devcommon::AnswerLine(bytes));
-            else if (!(answered && i == last))
-                devcommon::SayMovedPast(devcommon::TTextLanguage::Czech, ProgramName, held[i]);
             owed.ReleaseToken(held[i].token);
         }
         if (settled < held.size()) {

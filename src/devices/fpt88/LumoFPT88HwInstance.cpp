@@ -279,14 +279,6 @@ bool TLumoFPT88HwInstance::WaitConnectorReady() const
     return devcommon::WaitUntilFileGone(InputFile(), devcfg::WaitMs(checkReadyWaitTime), fpt88::FilePollMs);
 }
 
-bool TLumoFPT88HwInstance::WaitConnectorAnswer() const
-{
-    const std::uint32_t waitMs = devcfg::WaitMs(responseWaitTime);
-    if (waitMs == 0)
-        return false;
-    return devcommon::WaitForSettledFile(OutputFile(), waitMs, fpt88::FilePollMs);
-}
-
 namespace {
 
 // The id a request file for FPConnector starts with, as FPConnector echoes it.

@@ -71,8 +71,6 @@ public:
     std::string OutputFile() const;
     // True once no request file waits at FPConnector's input (looked at least once).
     bool WaitConnectorReady() const;
-    // True once FPConnector's answer file is there and kept its size over one poll.
-    bool WaitConnectorAnswer() const;
     // What FPConnector owes, beside its request file: every till and device
     // entry that names that file sees it.
     devcommon::THeldDocuments Owed() const;
