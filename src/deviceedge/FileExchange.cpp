@@ -9,10 +9,14 @@
 #include "platform/CodePage1250.h"
 #include "platform/SafeFile.h"
 #include "platform/SharedFolderFile.h"
+#include "platform/Clock.h"
 
+#include <QDateTime>
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -396,7 +400,13 @@ struct TGivenUpWords {
     const char* late;
     const char* lateRest;
     const char* holds;      // "<program>" + this + "<document>[ (<request>)]" + holdsRest
-    const char* holdsRest;
+    const char* holdsRest;  // ... + holdsAnswer, or + holdsUntil[ + at + "<time>"] + holdsProbe
+    const char* holdsAnswer;
+    const char* holdsUntil;
+    const char* at;
+    const char* holdsProbe;
+    const char* rewrote;    // "<program>" + this + "<document>" + read + "<what>" + lateRest
+    const char* read;
     const char* movedPast;  // "<program>" + this + "<document>" + movedPastRest
     const char* movedPastRest;
     const char* busy;       // "<program>" + this + "<lock file>" + busyRest
@@ -408,7 +418,10 @@ constexpr TGivenUpWords GivenUpWords[] = {
      " odpověděl na dokument ", " až po konci čekání: ",
      "; Lumo tu odpověď odstranil, požadavek má dál svou uchovanou odpověď", " ještě drží dokument ",
      ", na jehož odpověď Lumo přestal čekat: tento požadavek mu Lumo nepředal, pošlete ho znovu. Zkontrolujte, "
-     "že program běží a tiskárna je připravena (papír, chyba); jakmile program odpoví, Lumo s ním pokračuje samo",
+     "že program běží a tiskárna je připravena (papír, chyba)",
+     "; jakmile program odpoví, Lumo s ním pokračuje samo",
+     "; jakmile program na dokument odpoví, Lumo s ním pokračuje samo; jinak pokračuje samo", " po ",
+     ", jakmile program odpoví na stavový dotaz", " přepsal odpověď na dokument ", " až po jejím přečtení: ",
      " na dokument ", " neodpověděl a už neodpoví (od té doby odpověděl na pozdější): tiskárna ho mohla "
      "vytisknout, před jeho novým vystavením pod novým id zkontrolujte tiskárnu; Lumo ho přestal čekat",
      " právě obsluhuje jinou pokladnu nebo jiné zařízení se stejnými složkami (zámek ",
@@ -417,8 +430,10 @@ constexpr TGivenUpWords GivenUpWords[] = {
      " odpovedal na dokument ", " až po skončení čakania: ",
      "; Lumo túto odpoveď odstránil, požiadavka má naďalej svoju uchovanú odpoveď", " ešte drží dokument ",
      ", na ktorého odpoveď Lumo prestal čakať: túto požiadavku mu Lumo neodovzdal, pošlite ju znova. "
-     "Skontrolujte, že program beží a tlačiareň je pripravená (papier, chyba); hneď ako program odpovie, Lumo "
-     "s ním pokračuje samo",
+     "Skontrolujte, že program beží a tlačiareň je pripravená (papier, chyba)",
+     "; hneď ako program odpovie, Lumo s ním pokračuje samo",
+     "; hneď ako program na dokument odpovie, Lumo s ním pokračuje samo; inak pokračuje samo", " po ",
+     ", hneď ako program odpovie na stavový dopyt", " prepísal odpoveď na dokument ", " až po jej prečítaní: ",
      " na dokument ", " neodpovedal a už neodpovie (odvtedy odpovedal na neskorší): tlačiareň ho mohla "
      "vytlačiť, pred jeho novým vystavením pod novým id skontrolujte tlačiareň; Lumo ho prestal čakať",
      " práve obsluhuje inú pokladnicu alebo iné zariadenie s rovnakými priečinkami (zámok ",
@@ -459,7 +474,8 @@ namespace {
 
 // The kinds as the file keeps them.
 constexpr std::pair<THeldKind, const char*> HeldKindNames[] = {
-    {THeldKind::Held, "held"}, {THeldKind::Shown, "shown"}, {THeldKind::Probe, "probe"}};
+    {THeldKind::Held, "held"}, {THeldKind::Shown, "shown"}, {THeldKind::Probe, "probe"},
+    {THeldKind::Answered, "answered"}};
 
 const char* HeldKindName(THeldKind kind)
 {
@@ -506,11 +522,14 @@ std::vector<THeldDocument> THeldDocuments::All() const
         }
         if (fields.size() < 2 || fields[0].empty())
             continue;
-        fields.resize(5);
+        fields.resize(7);
         // An earlier Lumo's line has no token: the line's place stands in for it.
         if (fields[4].empty())
             fields[4] = "line-" + std::to_string(held.size() + 1);
-        held.push_back({fields[0], fields[1], fields[2], HeldKindOf(fields[3]), fields[4]});
+        std::int64_t span = 0;
+        std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), span);
+        held.push_back({fields[0], fields[1], fields[2], HeldKindOf(fields[3]), fields[4], fields[5],
+                        std::max<std::int64_t>(span, 0)});
     }
     return held;
 }
@@ -526,11 +545,13 @@ bool THeldDocuments::Find(const std::string& document, THeldDocument& held) cons
 }
 
 std::string THeldDocuments::Hold(const std::string& document, const std::string& answer, THeldKind kind,
-                                 std::string* error) const
+                                 std::string* error, std::int64_t spanMs) const
 {
     std::vector<THeldDocument> held = All();
+    std::erase_if(held, [](const THeldDocument& one) { return one.kind == THeldKind::Answered && RemainingMs(one) == 0; });
     const std::string token = platform::NewGuidText();
-    held.push_back({OneLine(document), OneLine(devstack::RequestInRun()), OneLine(answer), kind, token});
+    held.push_back({OneLine(document), OneLine(devstack::RequestInRun()), OneLine(answer), kind, token, MomentNow(),
+                    std::max<std::int64_t>(spanMs, 0)});
     if (held.size() > HeldDocumentsMax)
         held.erase(held.begin(), held.end() - HeldDocumentsMax);
     return Write(held, error) ? token : std::string();
@@ -550,6 +571,18 @@ bool THeldDocuments::Adopt(const std::vector<THeldDocument>& earlier) const
     if (held.size() > HeldDocumentsMax)
         held.erase(held.begin(), held.end() - HeldDocumentsMax);
     return Write(held);
+}
+
+void THeldDocuments::Restamp(const std::string& token, std::int64_t spanMs) const
+{
+    std::vector<THeldDocument> held = All();
+    for (THeldDocument& one : held)
+        if (one.token == token) {
+            one.since = MomentNow();
+            one.spanMs = std::max<std::int64_t>(spanMs, 0);
+            Write(held);
+            return;
+        }
 }
 
 void THeldDocuments::Release(const std::string& document) const
@@ -577,10 +610,70 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
     std::string bytes;
     for (const THeldDocument& one : held)
         bytes += one.document + "\t" + one.request + "\t" + one.answer + "\t" + HeldKindName(one.kind) + "\t" +
-                 one.token + "\n";
+                 one.token + "\t" + one.since + "\t" + std::to_string(one.spanMs) + "\n";
     // Its content is flushed; its name goes to the disk with the folder's
     // flush of the hand-over that follows beside it.
-    return platform::SafeWriteFile(fileName_, bytes, error, 0666, platform::SafeSync::File);
+    std::string why;
+    if (platform::SafeWriteFile(fileName_, bytes, &why, 0666,
+                                durable_ ? platform::SafeSync::File : platform::SafeSync::Nothing))
+        return true;
+    if (error)
+        *error = why + ForeignFileCause(fileName_);
+    return false;
+}
+
+namespace {
+
+// The wall clock's local date and time in ms since 1970.
+std::int64_t WallMs(const platform::LocalDateTime& t)
+{
+    const QDateTime local(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, t.millisecond));
+    return local.isValid() ? local.toMSecsSinceEpoch() : 0;
+}
+
+}  // namespace
+
+std::string MomentNow()
+{
+    const platform::Clock& clock = platform::Clock::current();
+    return std::to_string(WallMs(clock.now())) + "/" + std::to_string(clock.bootMs()) + "/" + clock.bootId();
+}
+
+std::int64_t MsSince(const std::string& moment)
+{
+    const std::size_t first = moment.find('/');
+    const std::size_t second = first == std::string::npos ? first : moment.find('/', first + 1);
+    if (second == std::string::npos)
+        return 0;
+    std::int64_t wall = 0;
+    std::int64_t boot = 0;
+    const auto [wallEnd, wallError] = std::from_chars(moment.data(), moment.data() + first, wall);
+    const auto [bootEnd, bootError] = std::from_chars(moment.data() + first + 1, moment.data() + second, boot);
+    if (wallError != std::errc() || bootError != std::errc())
+        return 0;
+    const platform::Clock& clock = platform::Clock::current();
+    const std::string bootId = moment.substr(second + 1);
+    // On the same boot the boot's time counts, whatever the wall clock was set to.
+    const std::int64_t since =
+        !bootId.empty() && bootId == clock.bootId() ? clock.bootMs() - boot : WallMs(clock.now()) - wall;
+    return std::max<std::int64_t>(since, 0);
+}
+
+std::int64_t RemainingMs(const THeldDocument& held)
+{
+    if (held.since.empty() || held.spanMs <= 0)
+        return 0;
+    return std::max<std::int64_t>(held.spanMs - MsSince(held.since), 0);
+}
+
+std::string LocalTimeIn(std::int64_t ms)
+{
+    const platform::LocalDateTime t = platform::Clock::current().now();
+    const QDateTime now(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, t.millisecond));
+    // Rounded up to the next second: not before the time said.
+    const QDateTime then = now.addMSecs(ms + 999);
+    const QString format = then.date() == now.date() ? QStringLiteral("HH:mm:ss") : QStringLiteral("d.M.yyyy HH:mm:ss");
+    return then.toString(format).toStdString();
 }
 
 TProgramTurn::~TProgramTurn()
@@ -608,12 +701,18 @@ std::string TProgramTurn::LockFileName(const std::string& watchedFile)
     return watchedFile + ".lumo-turn";
 }
 
-bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
-                        const std::string& program, std::string& why)
+std::string TProgramTurn::NextFileName(const std::string& watchedFile)
 {
-    Leave();
-    const std::string path = LockFileName(watchedFile);
-    const std::int64_t start = devstack::MonotonicMs();
+    return watchedFile + ".lumo-next";
+}
+
+namespace {
+
+// Takes the lock file at `path` until `deadline` on the program clock: its
+// descriptor, -1 when another still holds it then (why empty) or the lock
+// cannot be made (why says so).
+int TakeUntil(const std::string& path, std::int64_t deadline, int pollMs, std::string& why)
+{
     for (;;) {
         // Open for writing where it may be: a network share locks only such
         // a file. One another till's user made and this one may only read
@@ -621,33 +720,65 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
         platform::TLockFileTake take = platform::TakeLockFile(path, O_RDWR);
         if (take.result == platform::TLockFileTake::TResult::Failed)
             take = platform::TakeLockFile(path, O_RDONLY);
-        if (take.result == platform::TLockFileTake::TResult::Taken) {
-            path_ = path;
-            fd_ = take.fd;
-            return true;
-        }
+        if (take.result == platform::TLockFileTake::TResult::Taken)
+            return take.fd;
         if (take.result == platform::TLockFileTake::TResult::Failed) {
             why = "Požadavek nelze zapsat do " + take.error + ".";
-            return false;
+            return -1;
         }
-        if (devstack::MonotonicMs() - start >= waitMs) {
-            const TGivenUpWords& words = GivenUpIn(language);
-            why = program + words.busy + path + words.busyRest + ".";
-            return false;
-        }
+        if (devstack::MonotonicMs() >= deadline)
+            return -1;
         devstack::SleepMs(pollMs);
     }
+}
+
+// Gives a lock file up: the name goes before the lock, so whoever waits on
+// this file finds it gone once it gets the lock, and takes a new one.
+void GiveUp(int fd, const std::string& path)
+{
+    if (fd < 0)
+        return;
+    if (platform::StillNamed(fd, path))
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+}  // namespace
+
+bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
+                        const std::string& program, std::string& why)
+{
+    Leave();
+    const std::int64_t deadline = devstack::MonotonicMs() + std::max<std::int64_t>(waitMs, 0);
+    const auto busy = [&](const std::string& path) {
+        if (why.empty()) {
+            const TGivenUpWords& words = GivenUpIn(language);
+            why = program + words.busy + path + words.busyRest + ".";
+        }
+        return false;
+    };
+    // First the place next in line: a till that waits holds it, so one that
+    // had the turn and comes again waits behind it.
+    why.clear();
+    const std::string nextPath = NextFileName(watchedFile);
+    const int next = TakeUntil(nextPath, deadline, pollMs, why);
+    if (next < 0)
+        return busy(nextPath);
+    const std::string path = LockFileName(watchedFile);
+    const int fd = TakeUntil(path, deadline, pollMs, why);
+    GiveUp(next, nextPath);
+    if (fd < 0)
+        return busy(path);
+    path_ = path;
+    fd_ = fd;
+    return true;
 }
 
 void TProgramTurn::Leave()
 {
     if (fd_ < 0)
         return;
-    // The name goes before the lock: whoever waits on this file finds it
-    // gone once it gets the lock, and takes a new one.
-    if (platform::StillNamed(fd_, path_))
-        ::unlink(path_.c_str());
-    ::close(fd_);
+    GiveUp(fd_, path_);
     fd_ = -1;
     path_.clear();
 }
@@ -658,6 +789,21 @@ void SayLateAnswer(TTextLanguage language, const std::string& program, const THe
     const TGivenUpWords& words = GivenUpIn(language);
     std::cerr << "lumo: " << (held.request.empty() ? std::string() : held.request + ": ") << program
               << words.answered << held.document << words.late << what << words.lateRest << '\n';
+}
+
+std::string ContentMark(const std::string& bytes)
+{
+    // FNV-1a, 64 bits.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string mark(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        mark[static_cast<std::size_t>(i)] = Hex[hash & 0x0F];
+    return mark;
 }
 
 std::string AnswerLine(const std::string& bytes)
@@ -692,7 +838,54 @@ std::string StillHeldText(TTextLanguage language, const std::string& program, co
 {
     const TGivenUpWords& words = GivenUpIn(language);
     return program + words.holds + held.document + (held.request.empty() ? std::string() : " (" + held.request + ")") +
-           words.holdsRest + ".";
+           words.holdsRest + words.holdsAnswer + ".";
+}
+
+std::string StillHeldText(TTextLanguage language, const std::string& program, const THeldDocument& held,
+                          std::int64_t remainingMs)
+{
+    const TGivenUpWords& words = GivenUpIn(language);
+    return program + words.holds + held.document + (held.request.empty() ? std::string() : " (" + held.request + ")") +
+           words.holdsRest + words.holdsUntil +
+           (remainingMs > 0 ? std::string(words.at) + LocalTimeIn(remainingMs) : std::string()) + words.holdsProbe +
+           ".";
+}
+
+void SayRewrittenAnswer(TTextLanguage language, const std::string& program, const std::string& document,
+                        const THeldDocument& answered, const std::string& what)
+{
+    const TGivenUpWords& words = GivenUpIn(language);
+    std::cerr << "lumo: " << (answered.request.empty() ? std::string() : answered.request + ": ") << program
+              << words.rewrote << document << words.read << what << words.lateRest << '\n';
+}
+
+std::string ForeignFileCause(const std::string& fileName)
+{
+    struct stat file {};
+    struct stat folder {};
+    const std::string dir = FolderOf(fileName);
+    if (::lstat(fileName.c_str(), &file) != 0 || ::stat(dir.empty() ? "." : dir.c_str(), &folder) != 0)
+        return {};
+    if ((folder.st_mode & S_ISVTX) == 0 || file.st_uid == ::geteuid() || folder.st_uid == ::geteuid() ||
+        ::geteuid() == 0)
+        return {};
+    return " (" + fileName +
+           " patří jinému uživateli a složka má nastaven sticky bit: soubory v ní smí nahradit a odstranit jen jejich "
+           "vlastník; všechny pokladny musí běžet pod jedním uživatelem, nebo složka sticky bit mít nesmí)";
+}
+
+bool RemoveStaleAnswer(const std::string& fileName, std::string& why)
+{
+    if (fileName.empty() || ::unlink(fileName.c_str()) == 0 || errno == ENOENT)
+        return true;
+    const int error = errno;
+    // A folder of that name is no answer; it is left as it is.
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return true;
+    why = "Starou odpověď " + fileName + " programu výrobce nelze odstranit: " + ReasonOf(error) +
+          ForeignFileCause(fileName) + ". Tento požadavek Lumo programu nepředal, pošlete ho znovu.";
+    return false;
 }
 
 std::string OwedNotWrittenText(const std::string& error)

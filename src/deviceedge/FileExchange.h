@@ -142,10 +142,25 @@ enum class THeldKind {
     // A document handed over without waiting for its answer (a display
     // text): owed all the same, its answer is nobody's.
     Shown,
-    // A status request: once the program has answered one, it has moved past
-    // every document given before it.
+    // A status request: the program answered it, and so it is running; a
+    // program may answer one while it still prints, so that alone releases
+    // no document given before it.
     Probe,
+    // A receipt whose answer Lumo read and answered (kept under its control
+    // code): the program may still rewrite that answer, which is then that
+    // receipt's and no later document's.
+    Answered,
 };
+
+// A moment as every till on one program's folders can measure from it: the
+// wall clock, and the boot's own time where the till runs on the same boot
+// (unmoved by a clock set forward or back). Kept as text in the files.
+std::string MomentNow();
+// Milliseconds since that moment (0 for one in the future or unreadable).
+std::int64_t MsSince(const std::string& moment);
+// The local time `ms` from now as the texts say it ("14:32:05", with the
+// date before it when that is not today).
+std::string LocalTimeIn(std::int64_t ms);
 
 // A document that a vendor's program was given and owes an answer to.
 // `document` is the program's own name of it (the id its answer echoes, the
@@ -153,13 +168,21 @@ enum class THeldKind {
 // the error output names requests; `answer` is the answer file the program
 // writes for it where that name is no document's own (empty where it is);
 // `token` tells apart documents given under one name.
+// `since` and `spanMs`: from `since` (MomentNow), spanMs must pass before
+// the document may be released without its answer (a note of an earlier
+// Lumo has neither: nothing to wait for).
 struct THeldDocument {
     std::string document;
     std::string request;
     std::string answer;
     THeldKind kind = THeldKind::Held;
     std::string token;
+    std::string since;
+    std::int64_t spanMs = 0;
 };
+
+// How long, in ms, until the span of the document has passed (0 once it has).
+std::int64_t RemainingMs(const THeldDocument& held);
 
 // The documents a vendor's program owes answers to, kept in a file, in the
 // order they were given. A one-shot run ends long before a late answer
@@ -170,16 +193,24 @@ struct THeldDocument {
 class THeldDocuments {
 public:
     static constexpr std::size_t HeldDocumentsMax = 32;
-    explicit THeldDocuments(std::string fileName) : fileName_(std::move(fileName)) {}
+    // `durable`: each write is flushed to the disk before the document goes out.
+    explicit THeldDocuments(std::string fileName, bool durable = true)
+        : fileName_(std::move(fileName)), durable_(durable)
+    {
+    }
     const std::string& FileName() const { return fileName_; }
     std::vector<THeldDocument> All() const;
     // The document named so, if held.
     bool Find(const std::string& document, THeldDocument& held) const;
     // Notes that the program owes the document of the request in run
-    // (devstack::RequestInRun); its token, empty when the file could not be
-    // written (why in error).
+    // (devstack::RequestInRun), releasable without its answer spanMs from
+    // now at the earliest; its token, empty when the file could not be
+    // written (why in error). Answered receipts whose span has passed are
+    // forgotten meanwhile.
     std::string Hold(const std::string& document, const std::string& answer = {}, THeldKind kind = THeldKind::Held,
-                     std::string* error = nullptr) const;
+                     std::string* error = nullptr, std::int64_t spanMs = 0) const;
+    // The span of the document given under that token counts from now.
+    void Restamp(const std::string& token, std::int64_t spanMs) const;
     // Adds documents noted elsewhere (an earlier Lumo's file), before these.
     bool Adopt(const std::vector<THeldDocument>& earlier) const;
     // Every document of that name.
@@ -190,6 +221,7 @@ public:
 private:
     bool Write(const std::vector<THeldDocument>& held, std::string* error = nullptr) const;
     std::string fileName_;
+    bool durable_ = true;
 };
 
 // Tills (each with its own base folder) and device entries that name one
@@ -204,13 +236,19 @@ public:
     ~TProgramTurn();
     TProgramTurn(TProgramTurn&& other) noexcept;
     TProgramTurn& operator=(TProgramTurn&& other) noexcept;
-    // Waits for the turn at most waitMs on the program clock; false with
-    // why (in the family's language) when another still has it, or the
-    // lock cannot be made. Nothing went out then.
+    // Waits for the turn at most waitMs on the program clock (one whole
+    // exchange of another till: its answer wait and its wait for a free
+    // program); false with why (in the family's language) when another
+    // still has it, or the lock cannot be made. Nothing went out then.
+    // Tills take turns: one waiting holds the place next in line
+    // ("<watched file>.lumo-next"), and a till that comes again for the
+    // program has to get that place first, so a waiting till goes first.
     bool Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
               const std::string& program, std::string& why);
     // The turn's lock file beside the watched file.
     static std::string LockFileName(const std::string& watchedFile);
+    // The lock file of the place next in line.
+    static std::string NextFileName(const std::string& watchedFile);
 
 private:
     void Leave();
@@ -225,6 +263,10 @@ private:
 // svou uchovanou odpověď". The caller removes the answer's files.
 void SayLateAnswer(TTextLanguage language, const std::string& program, const THeldDocument& held,
                    const std::string& what);
+// A short mark of a file's bytes (the same bytes give the same mark in
+// every till and build), to tell an answer read already from one written
+// anew.
+std::string ContentMark(const std::string& bytes);
 // An answer file's text as one line for that saying: windows-1250 letters
 // read, line ends and blanks as single blanks, cut at 200 characters; a
 // binary answer as its size.
@@ -233,6 +275,27 @@ std::string AnswerLine(const std::string& bytes);
 // earlier document and has not answered a status request since: nothing of
 // it went out, and it may be sent again. Says what the technician can do.
 std::string StillHeldText(TTextLanguage language, const std::string& program, const THeldDocument& held);
+// The same where the document is released without its answer once its span
+// has passed and the program then answers a status request: says from what
+// time (remainingMs from now; 0: the span has passed already).
+std::string StillHeldText(TTextLanguage language, const std::string& program, const THeldDocument& held,
+                          std::int64_t remainingMs);
+// An answer the program wrote again for a receipt Lumo had read and
+// answered already (its eKasa state completed later): said on the error
+// output in one line naming that receipt's request, "lumo: <request>:
+// <program> přepsal odpověď na dokument <document> až po jejím přečtení:
+// <what>; Lumo tu odpověď odstranil ...". The caller removes it.
+void SayRewrittenAnswer(TTextLanguage language, const std::string& program, const std::string& document,
+                        const THeldDocument& answered, const std::string& what);
+// Why a file in the program's folders stands in the way: " (<file> patří
+// jinému uživateli a složka má nastaven sticky bit: ...)" where that is the
+// cause, empty otherwise.
+std::string ForeignFileCause(const std::string& fileName);
+// Removes an answer file of the program's before a document is handed over;
+// false, with why naming the file and the cause, when it is still there
+// (another user's file in a folder with the sticky bit): its content would
+// be taken for the document's answer.
+bool RemoveStaleAnswer(const std::string& fileName, std::string& why);
 // Why nothing was handed over: the note of what the program owes could not
 // be written ("<file>: <reason>"), and without it a late answer could be
 // taken for the next document's.

@@ -42,7 +42,11 @@ protected:
     devcfg::TSettingRow VatSetupRow() override { return devcfg::PartRow("vatSetup", vatSetup); }
     devcfg::TSettingRows ModelRows() override;
     void SetDefaultLineLength() override { fiscalLineLength = 40; }
-    void DeleteMoreAnswerFiles() const override { ft4000dev::DeleteTempFile(InfoFileAgainPath()); }
+    std::string ReceiptOf(const std::string& answerBytes) const override;
+    std::string AnswerReadAgain(const TPOSSeFT4000Response& response) const override
+    {
+        return response.InfoFileAgainName;
+    }
     bool TakeAfterCopies(const TPOSSeFT4000Request& request, TPOSSeFT4000Response& response,
                          const std::string& beforeCopy) const override;
 };

@@ -300,9 +300,16 @@ public:
 
     void DeleteAnswerFiles() const
     {
-        ft4000dev::DeleteTempFile(InfoFilePath());
-        ft4000dev::DeleteTempFile(StatusFilePath());
-        DeleteMoreAnswerFiles();
+        for (const std::string& file : AnswerFiles())
+            ft4000dev::DeleteTempFile(file);
+    }
+    // Every answer file the program writes.
+    std::vector<std::string> AnswerFiles() const
+    {
+        std::vector<std::string> files = {InfoFilePath(), StatusFilePath()};
+        for (std::string& more : MoreAnswerFiles())
+            files.push_back(std::move(more));
+        return files;
     }
     void DeleteRequestFile() const { ft4000dev::DeleteTempFile(RequestFilePath()); }
     // Hands the request file to the vendor's program (devcommon::HandOverRequestFile):
@@ -327,19 +334,36 @@ public:
     // free program.
     bool TakeTurn(devcommon::TProgramTurn& turn, std::string& why) const
     {
-        return turn.Take(RequestFilePath(), devcfg::WaitMs(checkReadyWaitTime), F::FilePollMs,
-                         devcommon::TTextLanguage::Czech, ProgramName, why);
+        return turn.Take(RequestFilePath(), devcfg::WaitMs(responseWaitTime) + devcfg::WaitMs(checkReadyWaitTime),
+                         F::FilePollMs, devcommon::TTextLanguage::Czech, ProgramName, why);
     }
+
+    // The receipts whose answers Lumo read, beside blocek.txt: an answer the
+    // program writes again for one of them (its eKasa state completed later)
+    // is that receipt's, whichever till or run comes next. Not flushed: it
+    // is of use for moments only.
+    devcommon::THeldDocuments Answered() const
+    {
+        return devcommon::THeldDocuments(RequestFilePath() + ".lumo-answered", false);
+    }
+
+    // How long a document the program took stays owed without its answer
+    // (from when Lumo stopped waiting for it, or from the hand-over of one
+    // given without waiting): twice the answer wait, which the shop sets to
+    // cover its longest document. No printing can still be at it by then.
+    std::int64_t OwedSpanMs() const { return 2 * static_cast<std::int64_t>(devcfg::WaitMs(responseWaitTime)); }
 
     // The program's answer names no document: one it writes after Lumo
     // stopped waiting would be taken for the next request's. So while it owes
     // an answer, nothing more is handed over. The answer, come by now or
     // within the wait for a free program, is the owed document's: a late one
-    // is said, and removed. A program that answers nothing within that wait
-    // may have lost the document (it was stopped and started again): a
-    // status request it takes and answers shows that it has moved past every
-    // document given before, which is then said and no longer waited for.
-    // False, with why, while it still owes an answer.
+    // is said, and removed. Without its answer a document is released only
+    // once both hold: its span has passed (no printing can still be at it),
+    // and the program then answers a status request of Lumo's own (it runs
+    // and has moved past it; one that lost the document, stopped and started
+    // again, so lets the till go on by itself). A status answer alone
+    // releases nothing: a program may answer one while it still prints.
+    // False, with why (and from what time Lumo goes on), while it still owes.
     bool SettleOwed(std::string& why) const
     {
         using devcommon::THeldKind;
@@ -356,20 +380,31 @@ public:
             }
         const std::string documentAnswer =
             last < held.size() && !held[last].answer.empty() ? AnswerPath(held[last].answer) : std::string();
-        const bool probed = std::any_of(held.begin(), held.end(),
-                                        [](const devcommon::THeldDocument& one) { return one.kind == THeldKind::Probe; });
-        const std::string came = devcommon::WaitForAnySettledFile(
-            {documentAnswer, probed ? StatusFilePath() : std::string()}, devcfg::WaitMs(checkReadyWaitTime),
-            F::FilePollMs);
-        bool movedPast = probed && !came.empty() && came == StatusFilePath();
-        if (came.empty())
-            movedPast = GiveProbe(owed, documentAnswer);
-        const bool answered = !documentAnswer.empty() && devcommon::VendorFileExists(documentAnswer);
+        const bool receipt = last < held.size() && held[last].kind == THeldKind::Held;
+        // A status request given after the last document.
+        bool probedAfter = false;
+        for (std::size_t i = 0; i < held.size(); ++i)
+            probedAfter = probedAfter || (held[i].kind == THeldKind::Probe && (last == held.size() || i > last));
+        const std::string came = WaitForAnswer({documentAnswer, probedAfter ? StatusFilePath() : std::string()},
+                                               checkReadyWaitTime, receipt);
+        const bool answered =
+            !documentAnswer.empty() && devcommon::VendorFileExists(documentAnswer) && !SaidRewritten(documentAnswer, receipt);
+        std::int64_t remaining = 0;
+        for (const devcommon::THeldDocument& one : held)
+            if (one.kind != THeldKind::Probe)
+                remaining = std::max(remaining, devcommon::RemainingMs(one));
+        bool movedPast = false;
+        if (!answered && remaining == 0)
+            movedPast = (probedAfter && came == StatusFilePath()) || GiveProbe(owed, documentAnswer);
         held = owed.All();
         // The program works one document at a time, in order: an answer
         // settles the documents given up to its own, a status request's
-        // answer every one given before it.
-        const std::size_t settled = movedPast ? held.size() : answered ? std::min(last + 1, held.size()) : 0;
+        // answer (with the span passed) every one given before it.
+        std::size_t settled = movedPast ? held.size() : answered ? std::min(last + 1, held.size()) : 0;
+        if (settled < held.size() && devcommon::VendorFileExists(StatusFilePath()) &&
+            std::all_of(held.begin() + static_cast<std::ptrdiff_t>(settled), held.end(),
+                        [](const devcommon::THeldDocument& one) { return one.kind == THeldKind::Probe; }))
+            settled = held.size();
         std::string bytes;
         if (answered)
             devcommon::ReadVendorFile(documentAnswer, bytes);
@@ -382,15 +417,99 @@ public:
             owed.ReleaseToken(held[i].token);
         }
         if (settled < held.size()) {
-            // Still owed: a status request it took and has not answered yet.
+            // Still owed: a document within its span, or a status request it
+            // took and has not answered yet.
             if (answered && documentAnswer != StatusFilePath())
                 ft4000dev::DeleteTempFile(documentAnswer);
             why = devcommon::StillHeldText(devcommon::TTextLanguage::Czech, ProgramName,
-                                           last < held.size() ? held[last] : held.back());
+                                           last < held.size() ? held[last] : held.back(), remaining);
             return false;
         }
         DeleteAnswerFiles();
         return true;
+    }
+
+    // An answer file of the program's lying there before a document is
+    // handed over is no answer of it: removed (one the program rewrote for a
+    // receipt already answered is said first). False, with why, when one
+    // cannot be removed.
+    bool ClearAnswerFiles(std::string& why) const
+    {
+        SaidRewritten(InfoFilePath(), true);
+        for (const std::string& file : AnswerFiles())
+            if (!devcommon::RemoveStaleAnswer(file, why))
+                return false;
+        return true;
+    }
+
+    // The receipt (its control code) an answer of the program's names;
+    // empty where the family's answers name none.
+    virtual std::string ReceiptOf(const std::string& /*answerBytes*/) const { return {}; }
+    // The copy of the answer read a second time after a document, if the printer reads one.
+    virtual std::string AnswerReadAgain(const TResponse& /*response*/) const { return {}; }
+
+    // The answer in `file` is one the program wrote again for a receipt
+    // whose answer Lumo read already: said, naming that receipt's request,
+    // and removed. It names that receipt, and either lies there while the
+    // request file is not taken yet (the program answers what it took), or,
+    // for a receipt, says something else than Lumo read for it (the eKasa
+    // state completed): the same answer once more may be the program's
+    // answer to this document all the same. For a request that is no
+    // receipt (whose answer may name the last receipt) only the first.
+    bool SaidRewritten(const std::string& file, bool receipt) const
+    {
+        if (file != InfoFilePath())
+            return false;
+        std::string bytes;
+        if (!devcommon::ReadVendorFile(file, bytes))
+            return false;
+        const std::string key = ReceiptOf(bytes);
+        devcommon::THeldDocument answered;
+        if (key.empty() || !Answered().Find(key, answered) || devcommon::RemainingMs(answered) == 0)
+            return false;
+        const bool untaken = devcommon::VendorFileExists(RequestFilePath());
+        const bool readAlready = ("," + answered.answer + ",").find("," + devcommon::ContentMark(bytes) + ",") !=
+                                 std::string::npos;
+        if (!untaken && (!receipt || readAlready))
+            return false;
+        devcommon::SayRewrittenAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", answered,
+                                      FileNameOnly(file) + ": " + devcommon::AnswerLine(bytes));
+        ft4000dev::DeleteTempFile(file);
+        return true;
+    }
+
+    // The first of the files that settles within the wait (a wait of the
+    // configuration); an answer rewritten for a receipt already answered is
+    // said and removed on the way, and the wait goes on.
+    std::string WaitForAnswer(const std::vector<std::string>& files, std::int32_t timeout, bool receipt) const
+    {
+        const std::int64_t start = devstack::MonotonicMs();
+        const std::int64_t wait = devcfg::WaitMs(timeout);
+        for (;;) {
+            const std::int64_t left = std::max<std::int64_t>(wait - (devstack::MonotonicMs() - start), 0);
+            const std::string came = devcommon::WaitForAnySettledFile(files, left, F::FilePollMs);
+            if (came.empty() || !SaidRewritten(came, receipt))
+                return came;
+        }
+    }
+
+    // Keeps the receipt an answer names (copies of what Lumo read of it in
+    // `files`), with the marks of what was read, for as long as a document
+    // stays owed, so that its rewrite is known for its own.
+    void NoteAnswered(const std::vector<std::string>& files) const
+    {
+        std::string key;
+        std::string marks;
+        for (const std::string& file : files) {
+            std::string bytes;
+            if (file.empty() || !devcommon::ReadVendorFile(file, bytes))
+                continue;
+            if (key.empty())
+                key = ReceiptOf(bytes);
+            marks += (marks.empty() ? "" : ",") + devcommon::ContentMark(bytes);
+        }
+        if (!key.empty())
+            Answered().Hold(key, marks, devcommon::THeldKind::Answered, nullptr, OwedSpanMs());
     }
 
     // Appends "text<TAB>date time" to the port log.
@@ -404,7 +523,8 @@ protected:
     // The printer's VAT setup element, and its roundings and line length after the tenders.
     virtual devcfg::TSettingRow VatSetupRow() = 0;
     virtual devcfg::TSettingRows ModelRows() = 0;
-    virtual void DeleteMoreAnswerFiles() const {}
+    // Answer files the printer's program writes beside info.txt and fm_sts.bin.
+    virtual std::vector<std::string> MoreAnswerFiles() const { return {}; }
     // Before the request is put: a copy the printer keeps of its counters (or nothing).
     virtual std::string TakeBeforeCopy(const TRequest&) const { return {}; }
     // After the answer was copied: the document-state copies of the response.
@@ -483,9 +603,10 @@ protected:
 
     // An answer that lies there as Lumo gives up its wait (written in its
     // last moments) is the document's own: it is read once it has settled.
-    bool AnswerCameAtTheEnd(const std::string& answer) const
+    bool AnswerCameAtTheEnd(const std::string& answer, bool receipt = false) const
     {
-        return devcommon::VendorFileExists(answer) && WaitForFile(answer, checkReadyWaitTime);
+        return devcommon::VendorFileExists(answer) && WaitForFile(answer, checkReadyWaitTime) &&
+               !SaidRewritten(answer, receipt);
     }
 
 
@@ -531,15 +652,20 @@ private:
             return nullptr;
         }
         // What lies there now is no answer to any document of ours.
-        DeleteAnswerFiles();
+        if (std::string stale; !ClearAnswerFiles(stale)) {
+            devstack::NoteNotSent(stale);
+            return nullptr;
+        }
         // Owed from before it is handed over: a Lumo killed at any moment
-        // leaves it known to whoever comes next.
+        // leaves it known to whoever comes next. One Lumo waits for counts
+        // from the end of that wait (the wait's end is noted again once
+        // Lumo stops waiting), one given without waiting from now.
         const devcommon::THeldDocuments owed = Owed();
         const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
         std::string recordError;
-        const std::string token = owed.Hold("blocek.txt", FileNameOnly(answer),
-                                            hwResponseNeeded ? devcommon::THeldKind::Held : devcommon::THeldKind::Shown,
-                                            &recordError);
+        const std::string token = owed.Hold(
+            "blocek.txt", FileNameOnly(answer), hwResponseNeeded ? devcommon::THeldKind::Held : devcommon::THeldKind::Shown,
+            &recordError, OwedSpanMs() + (hwResponseNeeded ? devcfg::WaitMs(responseWaitTime) : 0));
         if (token.empty()) {
             devstack::NoteNotSent(devcommon::OwedNotWrittenText(recordError));
             return nullptr;
@@ -566,7 +692,7 @@ private:
                 devcommon::NoteNotHandedOver(e);
             }
             if (owes && hwResponseNeeded) {
-                bool answered = WaitForFile(answer, responseWaitTime);
+                bool answered = !WaitForAnswer({answer}, responseWaitTime, request.DocumentKind).empty();
                 if (!answered) {
                     // Given up: the vendor's program must not print it later.
                     // One that took it already may have printed it, and may
@@ -574,8 +700,9 @@ private:
                     if (devcommon::TakeBackRequestFile(RequestFilePath())) {
                         devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                         owes = false;
-                    } else if (!(answered = AnswerCameAtTheEnd(answer))) {
+                    } else if (!(answered = AnswerCameAtTheEnd(answer, request.DocumentKind))) {
                         devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
+                        owed.Restamp(token, OwedSpanMs());
                     }
                 }
                 if (answered) {
@@ -583,9 +710,12 @@ private:
                     response->SetId(request.id());
                     response->SetCommMode(FT4000CommMode::file);
                     response->SetCodePage(this->codePage());
-                    response->SetAnswerFileName(CopyAnswer(answer, request.tmpDir()));
+                    const std::string copy = CopyAnswer(answer, request.tmpDir());
+                    response->SetAnswerFileName(copy);
                     owes = false;
                     beforeHanded = TakeAfterCopies(request, *response, beforeCopy);
+                    if (request.DocumentKind)
+                        NoteAnswered({copy, AnswerReadAgain(*response)});
                 }
             }
         } catch (...) {
@@ -646,7 +776,8 @@ private:
         }
         if (!SettleOwed(identifyFailure_))
             return false;
-        DeleteAnswerFiles();
+        if (!ClearAnswerFiles(identifyFailure_))
+            return false;
         std::unique_ptr<TRequest> status;
         try {
             status = FileStatusRequest();

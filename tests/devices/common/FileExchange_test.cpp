@@ -10,12 +10,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <ostream>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -296,6 +302,154 @@ TEST_F(FileExchange, AMissingRequestFileIsNotHandedOver)
     }
     EXPECT_EQ(devstack::OutgoingCount(), before);
     EXPECT_FALSE(fs::exists(Path("blocek.txt")));
+}
+
+
+// What a program owes is measured from a moment every till on its folders
+// reads alike: on the same boot the boot's own time counts, so a wall clock
+// set forward or back neither releases a document early nor holds it
+// longer; from another boot (a till on another machine, a restart) the wall
+// clock does.
+TEST_F(FileExchange, AnOwedDocumentsSpanCountsTheBootsTimeOnTheSameBoot)
+{
+    const devcommon::THeldDocuments owed(Path("blocek.txt.lumo-held"));
+    clock.set({2026, 12, 16, 23, 59, 50, 0});
+    const std::string token = owed.Hold("blocek.txt", "info.txt", devcommon::THeldKind::Held, nullptr, 40000);
+    ASSERT_FALSE(token.empty());
+    const auto remaining = [&] {
+        devcommon::THeldDocument held;
+        EXPECT_TRUE(owed.Find("blocek.txt", held));
+        return devcommon::RemainingMs(held);
+    };
+    EXPECT_EQ(remaining(), 40000);
+    EXPECT_EQ(devcommon::LocalTimeIn(40000), "17.12.2026 00:00:30") << "the date where it is not today";
+    EXPECT_EQ(devcommon::LocalTimeIn(5000), "23:59:55");
+
+    struct Step {
+        const char* what;
+        platform::LocalDateTime wall;
+        std::int64_t sleepMs;
+        std::int64_t remainingMs;
+    } steps[] = {
+        {"the wall clock set an hour forward", {2026, 12, 17, 0, 59, 50, 0}, 0, 40000},
+        {"and back before the note", {2026, 12, 16, 22, 0, 0, 0}, 15000, 25000},
+        {"the span passed on the boot's time", {2026, 12, 16, 22, 0, 0, 0}, 25000, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        clock.set(step.wall);
+        clock.sleepMs(step.sleepMs);
+        EXPECT_EQ(remaining(), step.remainingMs);
+    }
+
+    // Restamped (Lumo stopped waiting now): the span counts from now.
+    owed.Restamp(token, 30000);
+    EXPECT_EQ(remaining(), 30000);
+    // Another boot: the wall clock counts, and one behind the note counts nothing yet.
+    clock.reboot();
+    clock.set({2026, 12, 16, 22, 0, 10, 0});
+    EXPECT_EQ(remaining(), 20000);
+    clock.set({2026, 12, 16, 21, 0, 0, 0});
+    EXPECT_EQ(remaining(), 30000);
+    clock.set({2026, 12, 16, 22, 1, 0, 0});
+    EXPECT_EQ(remaining(), 0);
+
+    // A note of an earlier Lumo has no moment: nothing to wait for.
+    std::ofstream(Path("earlier.lumo-held")) << "blocek.txt\tpožadavek PRODEJ-1\tinfo.txt\theld\tT1\n";
+    devcommon::THeldDocument earlier;
+    ASSERT_TRUE(devcommon::THeldDocuments(Path("earlier.lumo-held")).Find("blocek.txt", earlier));
+    EXPECT_EQ(devcommon::RemainingMs(earlier), 0);
+}
+
+// Tills on one program alternate: a till waiting for the turn holds the
+// place next in line, so the till that had the turn and comes again at
+// once waits behind it. Real time, bounded: each step waits on the other's
+// file, never on a moment.
+TEST(ProgramTurn, AWaitingTillGoesBeforeTheOneThatHadTheTurn)
+{
+    QTemporaryDir dir;
+    const std::string watched = dir.path().toStdString() + "/pokladňa č. 1/blocek.txt";
+    fs::create_directories(fs::path(watched).parent_path());
+    std::string why;
+    auto first = std::make_unique<devcommon::TProgramTurn>();
+    ASSERT_TRUE(first->Take(watched, 30000, 10, devcommon::TTextLanguage::Czech, "Program výrobce", why)) << why;
+    EXPECT_FALSE(fs::exists(devcommon::TProgramTurn::NextFileName(watched))) << "a till alone keeps no place";
+
+    std::atomic<bool> otherHad{false};
+    std::atomic<bool> otherDone{false};
+    std::thread other([&] {
+        devcommon::TProgramTurn turn;
+        std::string otherWhy;
+        if (turn.Take(watched, 30000, 10, devcommon::TTextLanguage::Czech, "Program výrobce", otherWhy)) {
+            otherHad = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        otherDone = true;
+    });
+    for (int i = 0; i < 3000 && !fs::exists(devcommon::TProgramTurn::NextFileName(watched)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(devcommon::TProgramTurn::NextFileName(watched))) << "the other till waits next in line";
+
+    // The first till ends its turn and comes again at once.
+    first.reset();
+    devcommon::TProgramTurn again;
+    ASSERT_TRUE(again.Take(watched, 30000, 10, devcommon::TTextLanguage::Czech, "Program výrobce", why)) << why;
+    EXPECT_TRUE(otherHad) << "the waiting till went first";
+    EXPECT_TRUE(otherDone);
+    other.join();
+
+    // One that never gets it is told, naming the lock, and nothing went out.
+    devcommon::TProgramTurn late;
+    EXPECT_FALSE(late.Take(watched, 50, 10, devcommon::TTextLanguage::Slovak, "Program výrobcu", why));
+    EXPECT_NE(why.find("Program výrobcu práve obsluhuje inú pokladnicu"), std::string::npos) << why;
+    EXPECT_NE(why.find(".lumo-"), std::string::npos) << why;
+}
+
+// An answer file another user left in a folder with the sticky bit cannot
+// be removed by this till: the request is refused naming the file and the
+// cause, never read with that answer. As "nobody" in a child, when root.
+TEST(ProgramFolders, AnotherUsersAnswerInAStickyFolderIsNamedWithItsCause)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/složka programu";
+    fs::create_directories(folder);
+    ::chmod(dir.path().toStdString().c_str(), 0755);
+    ::chmod(folder.c_str(), 01777);
+    const std::string answer = folder + "/info.txt";
+    std::ofstream(answer) << "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string why;
+        bool removed = false;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+            removed = devcommon::RemoveStaleAnswer(answer, why);
+        const std::string said = (removed ? "1" : "0") + why;
+        [[maybe_unused]] const auto written = ::write(pipeFds[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], '0') << said;
+    EXPECT_NE(said.find("Starou odpověď " + answer + " programu výrobce nelze odstranit"), std::string::npos) << said;
+    EXPECT_NE(said.find("patří jinému uživateli a složka má nastaven sticky bit"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(answer));
+
+    // This till's own file goes, and so does one that is not there.
+    std::string why;
+    EXPECT_TRUE(devcommon::RemoveStaleAnswer(answer, why)) << why;
+    EXPECT_TRUE(devcommon::RemoveStaleAnswer(answer, why)) << why;
 }
 
 }  // namespace

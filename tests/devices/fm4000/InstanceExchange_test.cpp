@@ -681,17 +681,26 @@ TEST_F(Exchange, ProgramThatLostTheHeldDocumentGetsTheTillGoingAgain)
                                                      "(pokladňa.arq: požadavek PRODEJ-č-1)"),
                       std::string::npos)
                 << devstack::NotSentReason();
-            EXPECT_NE(devstack::NotSentReason().find("jakmile program odpoví, Lumo s ním pokračuje samo"),
-                      std::string::npos);
-            EXPECT_FALSE(fs::exists(instance.RequestFilePath())) << "Lumo's status request was taken back";
+            EXPECT_NE(devstack::NotSentReason().find("jakmile program na dokument odpoví, Lumo s ním pokračuje samo; "
+                                                     "jinak pokračuje samo po "),
+                      std::string::npos)
+                << devstack::NotSentReason();
+            EXPECT_FALSE(fs::exists(instance.RequestFilePath())) << "nothing was handed over within the span";
             EXPECT_FALSE(instance.Identify());
             EXPECT_FALSE(fs::exists(instance.RequestFilePath()));
 
-            // Started again, without the document it held.
+            // Started again, without the document it held: a status answer
+            // alone releases nothing while printing may still be at it...
             sim::TFakeVendorBehaviour again;
             again.infoText = "0\r\nUID-3\r\nOKP-3\r\n19\r\n";
             vendor.SetBehaviour(again);
             devstack::SetRequestInRun("pokladňa.arq: požadavek PRODEJ-3");
+            auto early = FileRequest<TRequest>("\x1B" "b...\x1B" "e", false, true);
+            EXPECT_EQ(instance.Execute(*early, true), nullptr);
+            EXPECT_NE(devstack::NotSentReason().find("ještě drží dokument blocek.txt"), std::string::npos);
+            EXPECT_EQ(vendor.Requests().size(), 1u) << "not even a status request before the span has passed";
+            // ...and once the span has passed, the till goes on by itself.
+            clock.sleepMs(instance.OwedSpanMs());
             auto third = FileRequest<TRequest>("\x1B" "b...\x1B" "e", false, true);
             testing::internal::CaptureStderr();
             auto response = instance.Execute(*third, true);
