@@ -458,9 +458,10 @@ void TMainForm::CfgFileMissing(const std::string& named)
     // lumo.cfg (an old one, maybe) must not print the shop's sales. An
     // earlier Lumo wrote the whole name of its own configuration ("<base
     // folder>/lumo.cfg") and every folder whole under that base folder: a
-    // lumo.cfg here naming its folders so is that base folder's, moved,
-    // also where its old place is there again (an earlier run made its
-    // folders there, someone made it anew).
+    // lumo.cfg here naming all four so is that base folder's, moved, also
+    // where its old place is there again (an earlier run made its folders
+    // there, someone made it anew). One naming only some of them there is
+    // not: the shop's configuration there is missing.
     const std::string old = NamedCfgFolder();
     const bool earlierLumosName =
         std::filesystem::path(cfgPath_).lexically_normal().filename().string() == DefaultCfgName();
@@ -500,8 +501,8 @@ std::string TMainForm::OwnCfgUnused() const
     if (std::filesystem::equivalent(cfgPath_, folders_.cfgPath, ec))
         return {};
     // A base folder an earlier Lumo made at the named file's place, moved or
-    // copied: its lumo.cfg names its folders whole there. Once a fresh Lumo
-    // made a configuration at the old place, the ini leads to that one,
+    // copied: its lumo.cfg names all four folders whole there. Once a fresh
+    // Lumo made a configuration at the old place, the ini leads to that one,
     // without callers and devices, and the base folder's own goes unused.
     const std::vector<TLumoCfg::TMovedFolder> own =
         TLumoCfg::FoldersNamedUnder(folders_.cfgPath, NamedCfgFolder(), folders_.base);

@@ -887,10 +887,12 @@ void TLumoMachine::AddOtherBaseFolders(TProtectedPlaces& places, const std::stri
 {
     // A folder on the way to the configuration read that holds a lumo.ini,
     // or the folders the configuration names relative to it, is another
-    // till's base folder: its input, Tmp and archive folders are that
-    // Lumo's own (its lock, the documents its vendor program holds). A shop
-    // folder that only holds the shared file has none of them, and takes
-    // answers.
+    // till's base folder: it is that Lumo's as this one's is this Lumo's
+    // (its lock, the documents its vendor program holds, its port links),
+    // and takes answers only in its own output folder. Its input, Tmp and
+    // archive folders are that Lumo's also where named whole elsewhere. A
+    // shop folder that only holds the shared file has none of them, and
+    // takes answers.
     for (const fs::path& folder : FoldersOnTheWay(cfgPath_)) {
         if (folder.empty() || folder == places.base)
             continue;
@@ -905,6 +907,7 @@ void TLumoMachine::AddOtherBaseFolders(TProtectedPlaces& places, const std::stri
             continue;
         places.files.push_back({folder / iniName, false});
         places.folders.insert(places.folders.end(), std::begin(own), std::end(own));
+        places.otherBases.push_back({Resolved(folder.string()), Resolved(named[1])});
     }
 }
 
@@ -950,7 +953,13 @@ bool TLumoMachine::IsProtected(const std::string& path) const
         for (const fs::path& folder : protectedPlaces_->folders)
             if (within(folder))
                 return true;
-        return within(protectedPlaces_->base) && !within(protectedPlaces_->output);
+        // This till's own output folder takes answers wherever it lies.
+        if (within(protectedPlaces_->output))
+            return false;
+        for (const auto& [other, output] : protectedPlaces_->otherBases)
+            if (within(other) && !within(output))
+                return true;
+        return within(protectedPlaces_->base);
     };
     // The name in its folder counts: a link there (the shop's ports/COM7)
     // is Lumo's wherever it leads. A link elsewhere is replaced, not

@@ -248,6 +248,11 @@ private:
         std::vector<std::filesystem::path> folders;
         // The base folder is Lumo's but for the output folder in it.
         std::filesystem::path base, output;
+        // So is another till's base folder, but for that till's output folder.
+        struct TBaseFolder {
+            std::filesystem::path base, output;
+        };
+        std::vector<TBaseFolder> otherBases;
     };
     mutable std::optional<TProtectedPlaces> protectedPlaces_;
     // The places of another till whose base folder holds the configuration

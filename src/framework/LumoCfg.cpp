@@ -499,6 +499,10 @@ std::vector<TLumoCfg::TMovedFolder> TLumoCfg::FoldersNamedUnder(const std::strin
     bool versionsEqual = false;
     std::string error;
     trial.ReadMachine(document.root().firstChild("cfg").firstChild("machine"), fileVersion, versionsEqual, error);
+    // dirIn, dirOut, dirTmp and dirArchive, each once.
+    constexpr std::size_t machineFolders = 4;
+    if (trial.movedFolders_.size() != machineFolders)
+        return {};
     return trial.movedFolders_;
 }
 

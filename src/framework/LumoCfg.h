@@ -62,7 +62,9 @@ public:
     // SetMovedFrom(oldBaseFolder) would use them: how an earlier Lumo's base
     // folder, which named every folder whole under itself, tells its old
     // place. Only read: the file is neither written nor set aside, whatever
-    // it holds. Empty when it names none so, or is no configuration.
+    // it holds. Empty unless it names all four so (one named relative, left
+    // out, empty or elsewhere is no earlier Lumo's), or when it is no
+    // configuration.
     static std::vector<TMovedFolder> FoldersNamedUnder(const std::string& fileName, const std::string& oldBaseFolder,
                                                        const std::string& baseFolder);
     // False: a file that is missing (and has no backup) stays missing when

@@ -1191,17 +1191,18 @@ TEST_F(MainFormFixture, FoldersAreWrittenAsTheShopNamedThemOrFromTheBaseFolder)
         EXPECT_NE(written.find(platform::Utf8ToCp1250(element)), std::string::npos) << element << written;
 }
 
-// A base folder an earlier Lumo made, moved: its ini names the old place's
-// lumo.cfg whole and its configuration the old place's folders. The old
-// place is known by that name also where someone made the folder again:
-// the folders are used under the base folder, which the window and the
-// error output say, nothing is made at the old place, and the file, written
-// anew at the start, keeps each name as it was read.
+// A base folder an earlier Lumo made, moved, its old place gone: its ini
+// names the old place's lumo.cfg whole and its configuration some of the
+// old place's folders. Those folders are used under the base folder, which
+// the window and the error output say, nothing is made at the old place,
+// and the file, written anew at the start, keeps each name as it was read.
+// Once someone made the old place again, a configuration naming only some
+// of its folders there tells no old place: the ini's file is missing, the
+// empty configuration runs, and the base folder's lumo.cfg stays unused.
 TEST_F(MainFormFixture, AMovedBaseFolderWorksInItsOwnFoldersAndKeepsTheirNamesAsRead)
 {
     QDir().mkpath(Base());
     const std::string old = root.toStdString() + "stará\\pokladňa ř/Lumo/";
-    QDir().mkpath(QString::fromStdString(old + "Data/In"));
     const std::string ini = "[Lumo]\r\nCfgFileName=" + old + "lumo.cfg\r\n";
     WriteFile((Base() + "lumo.ini").toStdString(), ini);
     const std::string other = root.toStdString() + "iná/Out/";
@@ -1210,28 +1211,47 @@ TEST_F(MainFormFixture, AMovedBaseFolderWorksInItsOwnFoldersAndKeepsTheirNamesAs
                                      "<dirIn>" + old + "Data/In/</dirIn><dirOut>" + other + "</dirOut><dirTmp>" + old +
                                      "Tmp/</dirTmp><dirArchive>Archív/</dirArchive></machine></cfg></lumo>\r\n"));
     const std::string base = Base().toStdString();
-    TMainForm form(Program());
-    ASSERT_TRUE(form.Machine());
-    EXPECT_EQ(form.CfgPath(), base + "lumo.cfg");
-    const TLumoMachineCfg& machine = form.Machine()->cfg().machine();
-    EXPECT_EQ(machine.dirIn(), base + "Data/In/");
-    EXPECT_EQ(machine.dirTmp(), base + "Tmp/");
-    EXPECT_EQ(machine.dirOut(), other);
-    EXPECT_EQ(machine.dirArchive(), base + "Archív/");
-    EXPECT_NE(form.CfgNotice().find("Složky konfigurace " + base + "lumo.cfg, které leží ve staré základní složce " +
-                                    old.substr(0, old.size() - 1) + ", Lumo používá na stejném místě v základní "
-                                    "složce " + base.substr(0, base.size() - 1) + ": dirIn " + base + "Data/In/, dirTmp " +
-                                    base + "Tmp/; ve staré složce nic nevytváří. Než v CfgFileName uvedete lumo.cfg "
-                                    "nebo řádek smažete, zapište v konfiguraci tyto složky relativně (dirIn Data/In/, "
-                                    "dirTmp Tmp/), jinak bude Lumo pracovat ve staré složce."),
-              std::string::npos)
-        << form.CfgNotice();
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(old + "Tmp")));
-    EXPECT_TRUE(QDir(QString::fromStdString(old + "Data/In")).isEmpty());
-    const std::string written = platform::Cp1250ToUtf8(ReadFile((Base() + "lumo.cfg").toStdString()));
+    {
+        TMainForm form(Program());
+        ASSERT_TRUE(form.Machine());
+        EXPECT_EQ(form.CfgPath(), base + "lumo.cfg");
+        const TLumoMachineCfg& machine = form.Machine()->cfg().machine();
+        EXPECT_EQ(machine.dirIn(), base + "Data/In/");
+        EXPECT_EQ(machine.dirTmp(), base + "Tmp/");
+        EXPECT_EQ(machine.dirOut(), other);
+        EXPECT_EQ(machine.dirArchive(), base + "Archív/");
+        EXPECT_NE(form.CfgNotice().find("Složky konfigurace " + base + "lumo.cfg, které leží ve staré základní složce " +
+                                        old.substr(0, old.size() - 1) + ", Lumo používá na stejném místě v základní "
+                                        "složce " + base.substr(0, base.size() - 1) + ": dirIn " + base + "Data/In/, dirTmp " +
+                                        base + "Tmp/; ve staré složce nic nevytváří. Než v CfgFileName uvedete lumo.cfg "
+                                        "nebo řádek smažete, zapište v konfiguraci tyto složky relativně (dirIn Data/In/, "
+                                        "dirTmp Tmp/), jinak bude Lumo pracovat ve staré složce."),
+                  std::string::npos)
+            << form.CfgNotice();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(old)));
+    const std::string written = ReadFile((Base() + "lumo.cfg").toStdString());
     for (const std::string& element : {"<dirIn>" + old + "Data/In/</dirIn>", "<dirOut>" + other + "</dirOut>",
                                        "<dirTmp>" + old + "Tmp/</dirTmp>", std::string("<dirArchive>Archív/</dirArchive>")})
-        EXPECT_NE(written.find(element), std::string::npos) << element << written;
+        EXPECT_NE(platform::Cp1250ToUtf8(written).find(element), std::string::npos) << element << written;
+    EXPECT_EQ(ReadFile((Base() + "lumo.ini").toStdString()), ini);
+
+    QDir().mkpath(QString::fromStdString(old + "Data/In"));
+    {
+        TMainForm form(Program());
+        ASSERT_TRUE(form.Machine());
+        EXPECT_EQ(form.CfgPath(), old + "lumo.cfg");
+        EXPECT_EQ(form.Machine()->cfg().hwInstances().Count(), 0);
+        EXPECT_NE(form.CfgNotice().find("Soubor konfigurace " + old + "lumo.cfg (CfgFileName v " + base +
+                                        "lumo.ini) neexistuje; Lumo pracuje s prázdnou konfigurací"),
+                  std::string::npos)
+            << form.CfgNotice();
+        EXPECT_EQ(form.CfgNotice().find("přesunuta"), std::string::npos) << form.CfgNotice();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(old + "Tmp")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(old + "lumo.cfg")));
+    EXPECT_TRUE(QDir(QString::fromStdString(old + "Data/In")).isEmpty());
+    EXPECT_EQ(ReadFile((Base() + "lumo.cfg").toStdString()), written);
     EXPECT_EQ(ReadFile((Base() + "lumo.ini").toStdString()), ini);
 }
 

@@ -440,11 +440,15 @@ TEST_F(MachineTest, ResponsePathsThatMustNotBeWritten)
 // is the shop's and takes answers, below it too; the configuration's own
 // names there are Lumo's, reached through a link or not, and so are the
 // base folder (but for the output folder) and the program's own ini. Once
-// that folder is another till's base folder, its places are refused too.
+// that folder is another till's base folder, it is refused as this till's
+// is, but for that till's output folder.
 TEST_F(MachineTest, ResponsePathsBesideASharedConfiguration)
 {
     const std::string conf = folder_.sub("Obchod Žilina/conf");
     fs::create_directory(conf + "out");
+    TestFolder::Write(answers_ + "zariadenie ž", "");
+    fs::create_directory(conf + "ports");
+    fs::create_symlink(answers_ + "zariadenie ž", conf + "ports/COM1");
     fs::rename(cfgPath_, conf + "lumo.cfg");
     fs::create_symlink(conf + "lumo.cfg", cfgPath_);
     fs::create_directory_symlink(folder_.file("Obchod Žilina"), folder_.file("Alias"));
@@ -456,14 +460,15 @@ TEST_F(MachineTest, ResponsePathsBesideASharedConfiguration)
     machine_->AddProtectedPath(places);
     const std::string alias = folder_.file("Alias/conf/");
     // Where each answer goes while the folder is the shop's, and once it is
-    // another till's base folder (its lumo.ini, its folders): that till's
-    // input, Tmp and archive are refused as this one's are; the rest of the
-    // folder still takes answers.
+    // another till's base folder (its lumo.ini, its folders): all in it is
+    // refused as in this till's own, its port link too, but for that till's
+    // Data/Out.
     const struct {
         std::string name, shops, tills;
     } cases[] = {
-        {conf + "out/ř.ars", conf + "out/ř.ars", conf + "out/ř.ars"},
-        {conf + "ô.ars", conf + "ô.ars", conf + "ô.ars"},
+        {conf + "out/ř.ars", conf + "out/ř.ars", out_ + "ř.ars"},
+        {conf + "ô.ars", conf + "ô.ars", out_ + "ô.ars"},
+        {conf + "ports/COM1", conf + "ports/COM1", out_ + "COM1"},
         {conf + "lumo.cfg", out_ + "lumo.cfg", out_ + "lumo.cfg"},
         {alias + "lumo.cfg", out_ + "lumo.cfg", out_ + "lumo.cfg"},
         {conf + "lumo.cfg.bak", out_ + "lumo.cfg.bak", out_ + "lumo.cfg.bak"},
@@ -487,11 +492,14 @@ TEST_F(MachineTest, ResponsePathsBesideASharedConfiguration)
         {alias + "Tmp/EK.held", out_ + "EK.held", out_ + "EK.held"},
         {conf + "Data/In/predaj ž.arq", out_ + "predaj ž.arq", out_ + "predaj ž.arq"},
         {conf + "Data/Archive/ô.ars", out_ + "ô.ars", out_ + "ô.ars"},
+        // That till's output folder takes answers, reached through a link or not.
+        {conf + "Data/Out/ž.ars", out_ + "ž.ars", conf + "Data/Out/ž.ars"},
+        {alias + "Data/Out/ž.ars", out_ + "ž.ars", alias + "Data/Out/ž.ars"},
     };
     for (const bool tills : {false, true}) {
         SCOPED_TRACE(tills ? "another till's base folder" : "the shop's folder");
         if (tills) {
-            for (const char* sub : {"Tmp", "Data/In", "Data/Archive"})
+            for (const char* sub : {"Tmp", "Data/In", "Data/Out", "Data/Archive"})
                 fs::create_directories(conf + sub);
             TestFolder::Write(conf + "lumo.ini", "[Lumo]\nCfgFileName=lumo.cfg\n");
             machine_ = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);

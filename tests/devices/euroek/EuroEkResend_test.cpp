@@ -1618,23 +1618,27 @@ TEST_F(EarlierLumosBaseFolder, CopiedItSaysTheOriginalsFoldersItWorksIn)
 
 // The ini names a lumo.cfg, whole, that is not there, in a folder that is
 // there: empty, or holding only the folders an earlier run made. Only the
-// earlier Lumo's base folder, moved from that place (its lumo.cfg names its
-// folders whole there), works with the lumo.cfg beside the ini, in its own
-// folders. A share the tills take their configuration from, not mounted,
-// gives the empty configuration, said, and the base folder's own lumo.cfg
-// (an earlier Lumo's, naming its folders whole in its own place) prints
-// nothing. Nothing is made where the ini points, from any working folder.
+// earlier Lumo's base folder, moved from that place (its lumo.cfg names all
+// four folders whole there), works with the lumo.cfg beside the ini, in its
+// own folders. A share the tills take their configuration from, not
+// mounted, gives the empty configuration, said, and the base folder's own
+// lumo.cfg (an earlier Lumo's, naming its folders whole in its own place,
+// or one naming a folder whole on the share and the others relative)
+// reaches no device. Nothing is made where the ini points, from any
+// working folder.
 struct MissingCfgCase {
     const char* name;
     bool moved;         // the base folder moved from the place the ini names; else that place is a share
     bool lumosFolders;  // that place holds Data/In, Data/Out, Data/Archive and Tmp, made by an earlier run
+    bool oneFolderThere;  // the base folder's lumo.cfg names dirIn whole at that place, the others relative
 };
 
 const MissingCfgCase MissingCfgs[] = {
-    {"EmptyShare", false, false},
-    {"ShareWithLumosFolders", false, true},
-    {"EmptyOldPlace", true, false},
-    {"OldPlaceMadeAgain", true, true},
+    {"EmptyShare", false, false, false},
+    {"ShareWithLumosFolders", false, true, false},
+    {"EmptyShareNamedForOneFolder", false, false, true},
+    {"EmptyOldPlace", true, false, false},
+    {"OldPlaceMadeAgain", true, true, false},
 };
 
 class MissingCfgOfAnIni : public EarlierLumosBaseFolder, public testing::WithParamInterface<MissingCfgCase> {};
@@ -1654,6 +1658,21 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
         place = dir.path().toStdString() + "/zdieľané pokladne ž/";
         ini = "; Pokladn\xF2" "a \xE8. 1\r\n[Lumo]\r\nCfgFileName=" + place + "lumo.cfg\r\nACE=1\r\n";
         testfiles::WriteFile(base + "lumo.ini", ini);
+    }
+    if (c.oneFolderThere) {
+        const std::pair<std::string, std::string> folders[] = {
+            {"dirIn", "Data/In/"}, {"dirOut", "Data/Out/"}, {"dirTmp", "Tmp/"}, {"dirArchive", "Data/Archive/"}};
+        for (const auto& folder : folders) {
+            const std::string& element = folder.first;
+            const std::string& relative = folder.second;
+            const auto named = [&](const std::string& text) {
+                return platform::Utf8ToCp1250("<" + element + ">" + text + "</" + element + ">");
+            };
+            const std::size_t at = cfg.find(named(base + relative));
+            ASSERT_NE(at, std::string::npos) << element;
+            cfg.replace(at, named(base + relative).size(), named(element == "dirIn" ? place + relative : relative));
+        }
+        testfiles::WriteFile(base + "lumo.cfg", cfg);
     }
     fs::create_directories(place);
     if (c.lumosFolders) {
@@ -1676,6 +1695,7 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
     options.errorOutput = &errors;
     options.workingFolder = elsewhere;
     options.environment = {{"PROGRAMDATA", QString::fromStdString(root)}};
+    const std::size_t words = device.Words().size();
     const std::string answer = OneShotSale("predaj č.arq", '2', "druhá.ars", options);
 
     if (c.moved) {
@@ -1698,6 +1718,7 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
                   std::string::npos)
             << errors;
         EXPECT_EQ(errors.find("přesunuta"), std::string::npos) << errors;
+        EXPECT_EQ(device.Words().size(), words) << "the sale reaches no device: " << Trace();
     }
     EXPECT_EQ(Sent("BEGINRECEIPT"), c.moved ? 2 : 1) << Trace();
     EXPECT_EQ(entries(), held) << "nothing is made where the ini points";

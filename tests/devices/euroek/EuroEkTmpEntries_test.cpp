@@ -9,8 +9,8 @@
 // folder under the name in both places: the answer goes to the output
 // folder under a name of its own. A lumo.cfg the shop's tills share through
 // a link: answers go into its folder and below, never in place of the
-// configuration; when that folder is another till's base folder, never into
-// that till's own folders either, nor over this till's port link.
+// configuration; when that folder is another till's base folder, only into
+// that till's output folder, never over either till's port link.
 #include "devices/euroek/LumoEuroEkFamily.h"
 #include "devices/euroek/LumoEuroEkHwInstance.h"
 #include "library/POSAGlProcs.h"
@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using sim::TEkETRegisterSim;
@@ -461,57 +462,77 @@ TEST_F(TmpEntryFixture, AnswersGoBesideASharedConfiguration)
 }
 
 // Till B's lumo.cfg is a link to till A's, in A's base folder (its
-// lumo.ini, its folders). Answers asked in A's Tmp (its lock, the file of
-// what a vendor's program holds), A's input or archive folder, or at B's
-// own port link, go to B's Data/Out under their names with 1001, said: A's
-// files stay byte for byte, nothing lands in its folders, and the port
-// link still leads to the register.
+// lumo.ini, its folders). Answers asked anywhere in that folder but A's
+// Data/Out (A's Tmp with its lock and the file of what a vendor's program
+// holds, A's input or archive folder, A's port link, a file of its own),
+// or at B's own port link, go to B's Data/Out under their names with 1001,
+// said: A's files stay byte for byte, nothing lands in its folders, and
+// both port links still lead where they led. An answer asked in A's
+// Data/Out is written there.
 TEST_F(TmpEntryFixture, AnswersNeverGoToAnotherTillsPlacesNorOverTheBaseFoldersLinks)
 {
     const std::string tillA = root + "/pokladňa A/Lumo/";
-    for (const char* sub : {"Tmp", "Data/In", "Data/Out", "Data/Archive"})
+    for (const char* sub : {"Tmp", "Data/In", "Data/Out", "Data/Archive", "ports"})
         fs::create_directories(tillA + sub);
     const std::string lock = "zámok pokladne A\n";
     const std::string held = "držané doklady: ľ ř ž ô ů\n";
     const std::string ini = "[Lumo]\nCfgFileName=lumo.cfg\n";
+    const std::string notes = "Poznámky pokladne A: ľ ř ž ô ů, 2,40 €\n";
     testfiles::WriteFile(tillA + "Tmp/UniqLck.acc", lock);
     testfiles::WriteFile(tillA + "Tmp/EK.held", held);
     testfiles::WriteFile(tillA + "lumo.ini", ini);
+    testfiles::WriteFile(tillA + "poznámky č. 1.txt", notes);
+    // A's port: the file outside stands for A's register.
+    const std::string portA = tillA + "ports/COM1";
+    fs::create_symlink(outside + "dôležitý súbor.txt", portA);
     fs::rename(base + "lumo.cfg", tillA + "lumo.cfg");
     fs::create_symlink(tillA + "lumo.cfg", base + "lumo.cfg");
     const std::string shared = programtest::ReadFile(tillA + "lumo.cfg");
     const std::string port = base + "ports/COM" + std::to_string(Port);
     const fs::path leadsTo = fs::read_symlink(port);
+    const std::string answeredInA = tillA + "Data/Out/odpoveď ů.ars";
     const struct {
         char id;
         std::string asked;
+        bool refused;  // else written where asked
     } cases[] = {
-        {'2', tillA + "Tmp/UniqLck.acc"},
-        {'3', tillA + "Tmp/EK.held"},
-        {'4', tillA + "Data/In/predaj ž.arq"},
-        {'5', tillA + "Data/Archive/odpoveď ô.ars"},
-        {'6', port},
+        {'2', tillA + "Tmp/UniqLck.acc", true},
+        {'3', tillA + "Tmp/EK.held", true},
+        {'4', tillA + "Data/In/predaj ž.arq", true},
+        {'5', tillA + "Data/Archive/odpoveď ô.ars", true},
+        {'6', port, true},
+        {'7', portA, true},
+        {'8', tillA + "poznámky č. 1.txt", true},
+        {'9', answeredInA, false},
     };
     int sales = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
         errors.clear();
         SellOnce(c.id, c.asked);
-        const std::string answer = Answer(fs::path(c.asked).filename().string());
+        const std::string answer = c.refused ? Answer(fs::path(c.asked).filename().string()) : FileAt(c.asked);
         EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
-        EXPECT_NE(answer.find("code=\"1001\""), std::string::npos) << answer;
-        EXPECT_NE(programtest::LineWith(errors, c.asked + ": sem odpověď zapsat nelze"), "") << errors;
+        EXPECT_EQ(answer.find("code=\"1001\"") != std::string::npos, c.refused) << answer;
+        EXPECT_EQ(programtest::LineWith(errors, c.asked + ": sem odpověď zapsat nelze") != "", c.refused) << errors;
         EXPECT_EQ(Printed(), ++sales);
     }
     EXPECT_EQ(programtest::ReadFile(tillA + "Tmp/UniqLck.acc"), lock);
     EXPECT_EQ(programtest::ReadFile(tillA + "Tmp/EK.held"), held);
     EXPECT_EQ(programtest::ReadFile(tillA + "lumo.ini"), ini);
     EXPECT_EQ(programtest::ReadFile(tillA + "lumo.cfg"), shared);
-    for (const char* sub : {"Data/In", "Data/Out", "Data/Archive"})
+    EXPECT_EQ(programtest::ReadFile(tillA + "poznámky č. 1.txt"), notes);
+    for (const char* sub : {"Data/In", "Data/Archive"})
         EXPECT_TRUE(fs::is_empty(tillA + sub)) << sub;
+    std::vector<std::string> outA;
+    for (const auto& entry : fs::directory_iterator(tillA + "Data/Out"))
+        outA.push_back(entry.path().string());
+    EXPECT_EQ(outA, std::vector<std::string>{answeredInA});
     EXPECT_TRUE(fs::is_symlink(base + "lumo.cfg"));
     ASSERT_TRUE(fs::is_symlink(port));
     EXPECT_EQ(fs::read_symlink(port), leadsTo);
+    ASSERT_TRUE(fs::is_symlink(portA));
+    EXPECT_EQ(fs::read_symlink(portA), outside + "dôležitý súbor.txt");
+    ExpectOutsideUntouched();
 }
 
 }  // namespace
