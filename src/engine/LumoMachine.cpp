@@ -887,12 +887,13 @@ void TLumoMachine::AddOtherBaseFolders(TProtectedPlaces& places, const std::stri
 {
     // A folder on the way to the configuration read that holds a lumo.ini,
     // or the folders the configuration names relative to it, is another
-    // till's base folder: it is that Lumo's as this one's is this Lumo's
-    // (its lock, the documents its vendor program holds, its port links),
-    // and takes answers only in its own output folder. Its input, Tmp and
-    // archive folders are that Lumo's also where named whole elsewhere. A
-    // shop folder that only holds the shared file has none of them, and
-    // takes answers.
+    // till's: its input, Tmp and archive folders are that Lumo's own (its
+    // lock, the documents its vendor program holds), also where named whole
+    // elsewhere, and so is its lumo.ini. One that holds those folders is
+    // that till's base folder, Lumo's as this one's is this Lumo's (its port
+    // links too): it takes answers only in its own output folder. A shop
+    // folder that holds only the shared files (lumo.cfg, a shared lumo.ini)
+    // has none of them, and takes answers beside them.
     for (const fs::path& folder : FoldersOnTheWay(cfgPath_)) {
         if (folder.empty() || folder == places.base)
             continue;
@@ -900,14 +901,15 @@ void TLumoMachine::AddOtherBaseFolders(TProtectedPlaces& places, const std::stri
             cfg_->MachineFoldersUnder(platform::IncludeTrailingPathDelimiter(folder.string()));
         const fs::path own[] = {Resolved(named[0]), Resolved(named[2]), Resolved(named[3])};
         std::error_code ec;
-        bool base = fs::exists(fs::symlink_status(folder / iniName, ec));
+        bool withFolders = false;
         for (const fs::path& name : own)
-            base = base || (IsWithin(name, folder) && fs::is_directory(name, ec));
-        if (!base)
+            withFolders = withFolders || (IsWithin(name, folder) && fs::is_directory(name, ec));
+        if (!withFolders && !fs::exists(fs::symlink_status(folder / iniName, ec)))
             continue;
         places.files.push_back({folder / iniName, false});
         places.folders.insert(places.folders.end(), std::begin(own), std::end(own));
-        places.otherBases.push_back({Resolved(folder.string()), Resolved(named[1])});
+        if (withFolders)
+            places.otherBases.push_back({Resolved(folder.string()), Resolved(named[1])});
     }
 }
 
