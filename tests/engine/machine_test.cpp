@@ -496,12 +496,19 @@ TEST_F(MachineTest, ResponsePathsBesideASharedConfiguration)
         {conf + "Data/Out/ž.ars", out_ + "ž.ars", conf + "Data/Out/ž.ars"},
         {alias + "Data/Out/ž.ars", out_ + "ž.ars", alias + "Data/Out/ž.ars"},
     };
-    for (const bool tills : {false, true}) {
-        SCOPED_TRACE(tills ? "another till's base folder" : "the shop's folder");
+    // The shop's folder, then with the tills' shared lumo.ini in it (the
+    // shop's still, but for that file), then another till's base folder.
+    for (const int stage : {0, 1, 2}) {
+        const bool tills = stage == 2;
+        SCOPED_TRACE(tills ? "another till's base folder" : stage == 1 ? "the shop's folder with a shared lumo.ini"
+                                                                       : "the shop's folder");
+        if (stage == 1)
+            TestFolder::Write(conf + "lumo.ini", "[Lumo]\nCfgFileName=lumo.cfg\n");
         if (tills) {
             for (const char* sub : {"Tmp", "Data/In", "Data/Out", "Data/Archive"})
                 fs::create_directories(conf + sub);
-            TestFolder::Write(conf + "lumo.ini", "[Lumo]\nCfgFileName=lumo.cfg\n");
+        }
+        if (stage > 0) {
             machine_ = TLumoMachine::Create(cfgPath_, in_, out_, tmp_, archive_, error);
             ASSERT_NE(machine_, nullptr) << error;
             machine_->AddProtectedPath(places);
