@@ -1,5 +1,8 @@
 #include "sim/FakeFT4000VendorProgram.h"
 
+#include "platform/Clock.h"
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,12 +27,29 @@ bool StartsWith(const std::string& text, const std::string& head)
     return text.compare(0, head.size(), head) == 0;
 }
 
+bool IsStatusRequest(const std::string& request)
+{
+    return StartsWith(request, "\x1B!I");
+}
+
+// The answer text with "{n}" as the document's number, where numbered.
+std::string Numbered(std::string text, bool numbered, int number)
+{
+    if (!numbered)
+        return text;
+    const std::string mark = "{n}";
+    const std::string value = std::to_string(number);
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+        text.replace(at, mark.size(), value);
+    return text;
+}
+
 }  // namespace
 
 TFakeFT4000VendorProgram::TFakeFT4000VendorProgram(std::string requestDir, std::string answerDir,
                                                    TFakeVendorBehaviour behaviour, platform::SimulatedClock* clock)
     : requestDir_(std::move(requestDir)), answerDir_(std::move(answerDir)), behaviour_(std::move(behaviour)),
-      lockstep_(clock)
+      clock_(clock), lockstep_(clock)
 {
     WriteInfoFul();
     thread_ = std::thread([this] { Run(); });
@@ -74,52 +94,116 @@ void TFakeFT4000VendorProgram::WriteInfoFul()
     out << "FT4000 0001\r\n" << documentNumber_ << "\r\n" << reportZNumber_ << "\r\n";
 }
 
+std::int64_t TFakeFT4000VendorProgram::NowMs() const
+{
+    if (clock_)
+        return clock_->monotonicMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void TFakeFT4000VendorProgram::Run()
 {
     const fs::path request = fs::path(requestDir_) / "blocek.txt";
     while (!stop_) {
         lockstep_.Sleep(10);
-        std::error_code ec;
-        if (!fs::exists(request, ec))
-            continue;
         TFakeVendorBehaviour b;
         {
             std::lock_guard lock(mutex_);
             b = behaviour_;
         }
+        AnswerPrinted(b);
+        std::error_code ec;
+        if (!fs::exists(request, ec)) {
+            seenAtMs_ = -1;
+            continue;
+        }
         if (b.neverTake)
             continue;
+        if (b.queued) {
+            TakeQueued(request.string(), b);
+            continue;
+        }
         lockstep_.Sleep(b.takeDelayMs);
         const std::string text = ReadAll(request);
         bool ignore = false;
-        {
-            // Noted before the file goes: the program may end the moment it
-            // sees the request taken, and the test then reads the requests.
-            std::lock_guard lock(mutex_);
-            requests_.push_back(text);
-            if (behaviour_.ignoreRequests > 0) {
-                --behaviour_.ignoreRequests;
-                ignore = true;
-            }
-        }
+        const int number = NoteTaken(text, ignore);
         fs::remove(request, ec);
         if (ignore)
             continue;
         if (!b.noAnswer)
-            Serve(text, b);
+            Serve(text, b, number);
     }
 }
 
-void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVendorBehaviour& b)
+int TFakeFT4000VendorProgram::NoteTaken(const std::string& request, bool& ignore)
 {
-    lockstep_.Sleep(b.answerDelayMs);
-    if (StartsWith(request, "\x1B!I")) {
-        const std::uint32_t v = b.serial;
-        const std::string serial = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                                    static_cast<char>(v >> 8), static_cast<char>(v)};
-        WriteSlowly((fs::path(answerDir_) / "fm_sts.bin").string(), serial + std::string(12, '\0'), b);
+    // Noted before the file goes: the program may end the moment it sees
+    // the request taken, and the test then reads the requests.
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    ignore = false;
+    if (behaviour_.ignoreRequests > 0) {
+        --behaviour_.ignoreRequests;
+        ignore = true;
+    }
+    return IsStatusRequest(request) ? 0 : ++documents_;
+}
+
+void TFakeFT4000VendorProgram::TakeQueued(const std::string& path, const TFakeVendorBehaviour& b)
+{
+    const std::int64_t now = NowMs();
+    if (seenAtMs_ < 0)
+        seenAtMs_ = now;
+    if (now - seenAtMs_ < b.takeDelayMs)
+        return;
+    seenAtMs_ = -1;
+    const std::string text = ReadAll(path);
+    bool ignore = false;
+    const int number = NoteTaken(text, ignore);
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ignore || b.noAnswer)
+        return;
+    if (number == 0) {
+        // Answered at once, whatever prints meanwhile.
+        AnswerStatus(b);
         return;
     }
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    const int lasts = index < b.printMs.size() ? b.printMs[index] : b.answerDelayMs;
+    printedUntilMs_ = std::max(now, printedUntilMs_) + std::max(lasts, 0);
+    printing_.push_back({printedUntilMs_, text, number});
+}
+
+void TFakeFT4000VendorProgram::AnswerPrinted(const TFakeVendorBehaviour& b)
+{
+    while (!printing_.empty() && printing_.front().endMs <= NowMs()) {
+        const TPrinting done = printing_.front();
+        printing_.erase(printing_.begin());
+        AnswerDocument(done.request, b, done.number);
+    }
+}
+
+void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVendorBehaviour& b, int number)
+{
+    lockstep_.Sleep(b.answerDelayMs);
+    if (IsStatusRequest(request))
+        AnswerStatus(b);
+    else
+        AnswerDocument(request, b, number);
+}
+
+void TFakeFT4000VendorProgram::AnswerStatus(const TFakeVendorBehaviour& b)
+{
+    const std::uint32_t v = b.serial;
+    const std::string serial = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                                static_cast<char>(v)};
+    WriteSlowly((fs::path(answerDir_) / "fm_sts.bin").string(), serial + std::string(12, '\0'), b);
+}
+
+void TFakeFT4000VendorProgram::AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, int number)
+{
     // A document moves the counters of info.ful before the answer appears.
     const bool zReport = StartsWith(request, "\x1B" "d");
     const bool document = StartsWith(request, "\x1B" "b") || StartsWith(request, "\x1B" "B") ||
@@ -131,9 +215,25 @@ void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVend
         }
         WriteInfoFul();
     }
+    const fs::path info = fs::path(answerDir_) / "info.txt";
     const bool display = StartsWith(request, "\x1B>");
-    WriteSlowly((fs::path(answerDir_) / "info.txt").string(),
-                display && !b.displayInfoText.empty() ? b.displayInfoText : b.infoText, b);
+    if (display && !b.displayInfoText.empty()) {
+        WriteSlowly(info.string(), Numbered(b.displayInfoText, b.numbered, number), b);
+        return;
+    }
+    const std::string answer = Numbered(b.infoText, b.numbered, number);
+    if (b.rewriteAfterMs <= 0) {
+        WriteSlowly(info.string(), answer, b);
+        return;
+    }
+    // The eKasa state settles later: the first answer is replaced whole, in
+    // one step, and nothing else is taken meanwhile.
+    WriteSlowly(info.string(), Numbered(b.firstInfoText, b.numbered, number), b);
+    lockstep_.Sleep(b.rewriteAfterMs);
+    const fs::path next = fs::path(answerDir_) / "info.txt.new";
+    WriteSlowly(next.string(), answer, b);
+    std::error_code ec;
+    fs::rename(next, info, ec);
 }
 
 void TFakeFT4000VendorProgram::WriteSlowly(const std::string& path, const std::string& bytes,

@@ -4,6 +4,12 @@
 // takes "blocek.txt" away, and writes "fm_sts.bin" for a status request or
 // "info.txt" for any other into the answer folder, keeping "info.ful" with
 // the document counters. Tests make it slow, deaf, mute or a slow writer.
+// It serves one request at a time; queued, it takes every request as it
+// comes, answers a status request at once even while it prints, and prints
+// the documents one after another, each answered as it ends. An eKasa
+// answer may settle later: info.txt is written first with what the printer
+// knows at once (OFFLINE) and rewritten whole a moment later, while the
+// program takes nothing else.
 #include "sim/ClockLockstep.h"
 
 #include <atomic>
@@ -27,6 +33,20 @@ struct TFakeVendorBehaviour {
     std::string infoText = "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
     std::string displayInfoText;  // what a display text gets instead, when set
     bool keepInfoFul = true;  // write info.ful (FM4000)
+    // Takes every blocek.txt as it comes (after takeDelayMs), answers a status
+    // request at once, and prints the documents one after another: each
+    // starts when the one before ended (or when taken) and is answered when
+    // it ends.
+    bool queued = false;
+    std::vector<int> printMs;  // queued: how long the i-th document prints (answerDelayMs past the list)
+    // "{n}" in infoText, displayInfoText and firstInfoText is the document's
+    // number: 1 for the first request other than a status request this
+    // program took, 2 for the next...
+    bool numbered = false;
+    // Given: a document's info.txt says firstInfoText first and is rewritten
+    // whole as infoText this much later; the program takes nothing meanwhile.
+    std::string firstInfoText;
+    int rewriteAfterMs = 0;
 };
 
 class TFakeFT4000VendorProgram {
@@ -44,9 +64,27 @@ public:
     void WriteInfoFul();
 
 private:
+    // A document being printed by a queued program, answered at endMs.
+    struct TPrinting {
+        std::int64_t endMs = 0;
+        std::string request;
+        int number = 0;
+    };
+
     void Run();
-    void Serve(const std::string& request, const TFakeVendorBehaviour& b);
+    // Notes a request taken: its document number (0 for a status request),
+    // and whether it is one to leave unanswered.
+    int NoteTaken(const std::string& request, bool& ignore);
+    // Takes the request lying there, as the queued program does.
+    void TakeQueued(const std::string& path, const TFakeVendorBehaviour& b);
+    // Answers the queued documents whose printing has ended.
+    void AnswerPrinted(const TFakeVendorBehaviour& b);
+    void Serve(const std::string& request, const TFakeVendorBehaviour& b, int number);
+    void AnswerStatus(const TFakeVendorBehaviour& b);
+    void AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, int number);
     void WriteSlowly(const std::string& path, const std::string& bytes, const TFakeVendorBehaviour& b);
+    // The program's time in ms: the simulated clock's, else the machine's.
+    std::int64_t NowMs() const;
 
     std::string requestDir_;
     std::string answerDir_;
@@ -55,6 +93,12 @@ private:
     std::vector<std::string> requests_;
     int documentNumber_ = 100;
     int reportZNumber_ = 10;
+    int documents_ = 0;  // requests other than status requests taken so far
+    // The program's thread alone: the queued documents and when the last one ends.
+    std::vector<TPrinting> printing_;
+    std::int64_t printedUntilMs_ = 0;
+    std::int64_t seenAtMs_ = -1;  // when the request lying there was first seen (queued)
+    platform::SimulatedClock* clock_;
     TClockLockstep lockstep_;
     std::atomic<bool> stop_{false};
     std::thread thread_;

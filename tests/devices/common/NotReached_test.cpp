@@ -37,8 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -784,10 +786,11 @@ protected:
 // FPConnector's answer names its request: Lumo hands KASA2's sale over, says
 // the late answer naming LEDRA's request, removes it and waits on for
 // KASA2's own. The FM4000 program's answer names nothing: while it holds
-// LEDRA's sale Lumo hands nothing over and says so (not kept), and once the
-// late answer lies there it is said, removed, and KASA2's sale goes. KASA2's
-// sale answered by the program is its own 2001, one it takes and never
-// answers -1008; either is kept and printed once. LEDRA's kept -1008 stays.
+// LEDRA's sale Lumo hands nothing over and says so, and from when it goes on
+// by itself (not kept), and once the late answer lies there it is said,
+// removed, and KASA2's sale goes. KASA2's sale answered by the program is
+// its own 2001, one it takes and never answers -1008; either is kept and
+// printed once. LEDRA's kept -1008 stays.
 // One-shot runs over files and a running Lumo over TCP/IP.
 struct TLateCase {
     const char* name;
@@ -849,6 +852,7 @@ TEST_P(LateAnswer, IsTheEarlierRequestsAndNeverAnotherDocuments)
         const std::string held = Sale(second, said);
         EXPECT_NE(held.find("code=\"-1008\""), std::string::npos) << held << said;
         EXPECT_NE(held.find("Program výrobce ještě drží dokument blocek.txt"), std::string::npos) << held;
+        EXPECT_NE(held.find("pokračuje samo po "), std::string::npos) << "from when Lumo goes on by itself: " << held;
         EXPECT_NE(programtest::LineWith(said, "se k zařízení nedostal").find(ledra), std::string::npos) << said;
         EXPECT_EQ(Sales(c.family), 1) << "nothing handed over while the program holds a document";
         EXPECT_FALSE(fs::exists(shop + "blocek.txt")) << "Lumo's status request was taken back";
@@ -939,11 +943,66 @@ protected:
         return "info.txt: " + (family == TFamily::EFT4000File ? "0 UID-" + n + " OKP-" + n + " 17" : n);
     }
 
+    // The answer of a program that numbers its documents ("{n}": the n-th
+    // it took), and the number that answer gives its n-th document: the
+    // FM4000's document number 100 + n, the eFT4000's UID-n.
+    static std::string NumberedInfoText(TFamily family)
+    {
+        return family == TFamily::EFT4000File ? "0\r\nUID-{n}\r\nOKP-{n}\r\n17\r\n" : "10{n}\r\n";
+    }
+    static int DocumentNumber(TFamily family, int n) { return family == TFamily::EFT4000File ? n : 100 + n; }
+
     // The part of a line said on the error output before `what`: the request it names.
     static std::string NamedBefore(const std::string& line, const std::string& what)
     {
         const auto at = line.find(what);
         return at == std::string::npos ? std::string() : line.substr(0, at);
+    }
+
+    // The moment from which Lumo goes on by itself, as a refused request's
+    // answer says it: the local time, with the date when it is not today;
+    // invalid when the answer says none.
+    static QDateTime GoesOnAt(const std::string& answer)
+    {
+        static const QRegularExpression said(QString::fromUtf8(
+            R"(pokračuje samo po (?:(\d{1,2})\.(\d{1,2})\.(\d{4}) )?(\d{1,2}):(\d{2}):(\d{2}))"));
+        const QRegularExpressionMatch match = said.match(QString::fromStdString(answer));
+        if (!match.hasMatch())
+            return {};
+        const auto number = [&](int group) { return match.captured(group).toInt(); };
+        const bool dated = !match.captured(3).isEmpty();
+        const QDate day = dated ? QDate(number(3), number(2), number(1)) : QDate::currentDate();
+        QDateTime at(day, QTime(number(4), number(5), number(6)));
+        // Said before midnight, read after it.
+        if (!dated && QDateTime::currentDateTime().secsTo(at) > 12 * 3600)
+            at = at.addDays(-1);
+        return at;
+    }
+
+    // A request refused while the program still holds the document of
+    // `owedRequest`, which Lumo stopped waiting for: the answer names that
+    // request and says from when Lumo goes on by itself (returned).
+    static QDateTime ExpectStillHeld(const std::string& answer, const std::string& code, const std::string& owedRequest)
+    {
+        EXPECT_NE(answer.find("code=\"" + code + "\""), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
+        EXPECT_NE(answer.find("Program výrobce ještě drží dokument blocek.txt ("), std::string::npos) << answer;
+        EXPECT_NE(NamedBefore(answer, ", na jehož odpověď Lumo přestal čekat").find(owedRequest), std::string::npos)
+            << answer;
+        const QDateTime at = GoesOnAt(answer);
+        EXPECT_TRUE(at.isValid()) << "the answer says from when Lumo goes on by itself: " << answer;
+        return at;
+    }
+
+    // Sleeps until that moment has surely passed (it is said in whole seconds).
+    static void SleepPast(const QDateTime& at)
+    {
+        if (!at.isValid())
+            return;
+        const qint64 ms = QDateTime::currentDateTime().msecsTo(at.addSecs(1));
+        ASSERT_LT(ms, 120000) << "Lumo goes on by itself within the waits: " << at.toString().toStdString();
+        if (ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 };
 
@@ -1085,15 +1144,30 @@ const char* FamilyName(TFamily family)
 }
 
 // A display text right before a sale, in one run of Lumo: the program
-// answers each document in turn, a moment after taking it. The display's
-// answer is nobody's: the sale gets its own, and nothing is said.
-class DisplayThenSale : public ProgramOwes, public testing::WithParamInterface<TFamily> {};
+// answers each document in turn, a moment after taking it, or (queued) takes
+// the sale while the display text still prints, 2 s, and prints the sale
+// after it. The display's answer is nobody's: the sale gets its own, and
+// nothing is said.
+struct TDisplayCase {
+    const char* name;
+    TFamily family;
+    bool queued;
+};
+
+void PrintTo(const TDisplayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DisplayThenSale : public ProgramOwes, public testing::WithParamInterface<TDisplayCase> {};
 
 TEST_P(DisplayThenSale, TheSaleGetsItsOwnAnswer)
 {
-    const TFamily family = GetParam();
+    const TFamily family = GetParam().family;
+    const bool queued = GetParam().queued;
     PickTcpPort();
-    programWaitMs = 1500;
+    // Long enough for the display's answer while the sale waits for a free program.
+    programWaitMs = queued ? 4000 : 1500;
     Configure({"", family, true, "-1008"});
     if (family == TFamily::FPT88) {
         sim::TFakeFPConnectorBehaviour slow;
@@ -1102,6 +1176,8 @@ TEST_P(DisplayThenSale, TheSaleGetsItsOwnAnswer)
     } else {
         sim::TFakeVendorBehaviour slow;
         slow.answerDelayMs = 200;
+        slow.queued = queued;
+        slow.printMs = {2000, 500};
         slow.infoText = InfoText(family, 301);
         slow.displayInfoText = InfoText(family, 999);
         vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, slow);
@@ -1127,8 +1203,11 @@ TEST_P(DisplayThenSale, TheSaleGetsItsOwnAnswer)
     Terminate();
 }
 
-INSTANTIATE_TEST_SUITE_P(VendorProgram, DisplayThenSale, testing::Values(TFamily::FM4000File, TFamily::FPT88),
-                         [](const testing::TestParamInfo<TFamily>& info) { return std::string(FamilyName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(VendorProgram, DisplayThenSale,
+                         testing::Values(TDisplayCase{"FM4000", TFamily::FM4000File, false},
+                                         TDisplayCase{"FPT88", TFamily::FPT88, false},
+                                         TDisplayCase{"EFT4000Queued", TFamily::EFT4000File, true}),
+                         [](const testing::TestParamInfo<TDisplayCase>& info) { return std::string(info.param.name); });
 
 // The FT4000 program answers in the last moments of Lumo's wait (written in
 // two pieces): the sale gets that answer as its own, or, where it came after
@@ -1183,12 +1262,15 @@ INSTANTIATE_TEST_SUITE_P(VendorProgram, AnswerAsTheWaitEnds, testing::Values(TFa
                          [](const testing::TestParamInfo<TFamily>& info) { return std::string(FamilyName(info.param)); });
 
 // The FT4000 program took a sale and was stopped before answering it (it
-// lost the document). Started again, it answers Lumo's status request: the
-// next sale is its own 2001, and the lost one is said once, naming its
-// request, to be checked on the printer. While no program runs, the next sale
-// is refused -1008 saying what to do, and nothing of it is kept: sent again
-// once the program runs, it is printed once. No file is edited by hand; the
-// lost sale sent again keeps its -1008.
+// lost the document). Lumo does not move past it at once: a program that
+// answers status requests may still be printing it. The next sale, whether
+// the program runs again already or not, is refused -1008 saying what to do
+// and from when Lumo goes on by itself (twice the answer wait after it
+// stopped waiting), and nothing of it is kept. Sent again once that moment
+// has passed, with the program running, it is its own 2001, printed once,
+// and the lost sale is said once, naming its request, to be checked on the
+// printer. No file is edited by hand; the lost sale sent again keeps its
+// -1008.
 struct TStartedAgainCase {
     const char* name;
     TFamily family;
@@ -1205,7 +1287,8 @@ class ProgramStartedAgain : public ProgramOwes, public testing::WithParamInterfa
 TEST_P(ProgramStartedAgain, MovedPastTheLostDocumentAndTheNextSaleGoesOn)
 {
     const TStartedAgainCase& c = GetParam();
-    programWaitMs = 1500;
+    // The refused sale ends well before Lumo goes on by itself, however slowly Lumo starts.
+    programWaitMs = 3000;
     Configure({c.name, c.family, true, "-1008"});
     sim::TFakeVendorBehaviour mute;
     mute.noAnswer = true;
@@ -1216,23 +1299,30 @@ TEST_P(ProgramStartedAgain, MovedPastTheLostDocumentAndTheNextSaleGoesOn)
     const std::string lost = SendText(first, said);
     ASSERT_NE(lost.find("code=\"-1008\""), std::string::npos) << lost << said;
     vendor.reset();
-
-    if (!c.runsAtOnce) {
-        const std::string refused = SendText(second, said);
-        EXPECT_NE(refused.find("code=\"-1008\""), std::string::npos) << refused << said;
-        EXPECT_NE(refused.find("Program výrobce ještě drží dokument blocek.txt ("), std::string::npos) << refused;
-        EXPECT_NE(NamedBefore(refused, ", na jehož odpověď").find("PRODEJ-1"), std::string::npos) << refused;
-        EXPECT_NE(refused.find("Zkontrolujte, že program běží"), std::string::npos) << refused;
-        EXPECT_FALSE(fs::exists(shop + "blocek.txt")) << "Lumo's status request was taken back";
-        EXPECT_TRUE(fs::exists(Watched(c.family) + ".lumo-held")) << "the lost sale is still owed";
-    }
     sim::TFakeVendorBehaviour own;
     own.infoText = InfoText(c.family, 202);
-    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, own);
+    if (c.runsAtOnce)
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, own);
+
+    const std::string refused = SendText(second, said);
+    const QDateTime goesOn = ExpectStillHeld(refused, "-1008", "PRODEJ-1");
+    if (!c.runsAtOnce) {
+        EXPECT_NE(refused.find("Zkontrolujte, že program běží"), std::string::npos) << refused;
+    }
+    EXPECT_FALSE(fs::exists(shop + "blocek.txt")) << "nothing is left for the program";
+    EXPECT_TRUE(fs::exists(Watched(c.family) + ".lumo-held")) << "the lost sale is still owed";
+    EXPECT_EQ(said.find("neodpověděl a už neodpoví"), std::string::npos) << said;
+    if (c.runsAtOnce) {
+        EXPECT_EQ(Sales(c.family), 0) << "the refused sale never went out";
+    } else {
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, own);
+    }
+    SleepPast(goesOn);
 
     const std::string printed = SendText(second, said);
     EXPECT_NE(printed.find("code=\"2001\""), std::string::npos) << printed << said;
     EXPECT_NE(printed.find(BillId(c.family, 202)), std::string::npos) << printed;
+    EXPECT_EQ(said.find("poslán znovu"), std::string::npos) << "nothing of the refused sale was kept: " << said;
     const std::string movedPast = "Program výrobce na dokument blocek.txt neodpověděl a už neodpoví";
     const std::string line = programtest::LineWith(said, movedPast);
     EXPECT_NE(NamedBefore(line, movedPast).find("PRODEJ-1"), std::string::npos) << said;
@@ -1253,6 +1343,266 @@ INSTANTIATE_TEST_SUITE_P(
                     TStartedAgainCase{"EFT4000StartedAgain", TFamily::EFT4000File, true},
                     TStartedAgainCase{"EFT4000NotRunningThenStarted", TFamily::EFT4000File, false}),
     [](const testing::TestParamInfo<TStartedAgainCase>& info) { return std::string(info.param.name); });
+
+// A program that takes every document as it comes and prints them one after
+// another, answering Lumo's status requests at once meanwhile. Lumo stops
+// waiting for LEDRA's long sale (-1008); the next sale first waits for that
+// answer. When it comes within the wait for a free program, it is said once
+// naming LEDRA's sale, and the next sale goes and gets its own document. When
+// it does not, a status answer alone does not let Lumo move past the
+// document the program still prints: the next sale is refused (-1007 where
+// the readiness test runs first), saying that the program still holds it and
+// from when Lumo goes on by itself, and nothing of it is kept; sent again, it
+// waits for the late answer and gets its own. No sale ever carries the
+// other's document. One-shot runs over files and a running Lumo over TCP/IP.
+struct TQueuedCase {
+    const char* name;
+    TFamily family;
+    bool tcp;
+    bool quick;
+    int firstPrintMs;         // how long LEDRA's sale prints (the waits are 4 s)
+    const char* refusedCode;  // the next sale's answer while the program still prints it; none: it waits it out
+};
+
+void PrintTo(const TQueuedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QueuedProgram : public ProgramOwes, public testing::WithParamInterface<TQueuedCase> {};
+
+TEST_P(QueuedProgram, TheNextSaleGetsItsOwnDocument)
+{
+    const TQueuedCase& c = GetParam();
+    if (c.tcp)
+        PickTcpPort();
+    programWaitMs = 4000;
+    Configure({c.name, c.family, c.quick, "-1008"});
+    sim::TFakeVendorBehaviour queued;
+    queued.queued = true;
+    queued.numbered = true;
+    queued.printMs = {c.firstPrintMs, 500};
+    queued.infoText = NumberedInfoText(c.family);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, queued);
+    if (c.tcp)
+        Start();
+    const std::string first = SaleOf("LEDRA", "PRODEJ-1");
+    const std::string second = SaleOf("LEDRA", "PRODEJ-2");
+    const std::string firstBillId = BillId(c.family, DocumentNumber(c.family, 1));
+
+    std::string said;
+    const std::string lost = Sale(first, said);
+    std::string allSaid = said;
+    ASSERT_NE(lost.find("code=\"-1008\""), std::string::npos) << lost << said;
+    EXPECT_NE(lost.find("převzal dokument"), std::string::npos) << lost;
+
+    std::vector<std::string> answers;
+    if (c.refusedCode) {
+        answers.push_back(Sale(second, said));
+        allSaid += said;
+        ExpectStillHeld(answers.back(), c.refusedCode, "PRODEJ-1");
+        EXPECT_EQ(Sales(c.family), 1) << "the refused sale never went out";
+    }
+    answers.push_back(Sale(second, said));
+    allSaid += said;
+    const std::string& printed = answers.back();
+    EXPECT_NE(printed.find("code=\"2001\""), std::string::npos) << printed << said;
+    EXPECT_NE(printed.find(BillId(c.family, DocumentNumber(c.family, 2))), std::string::npos) << printed;
+    EXPECT_EQ(said.find("poslán znovu"), std::string::npos) << "nothing of the refused sale was kept: " << said;
+    for (const std::string& answer : answers) {
+        EXPECT_EQ(answer.find(firstBillId), std::string::npos) << "LEDRA's document: " << answer;
+        EXPECT_EQ(answer.find("code=\"-1009\""), std::string::npos) << answer;
+    }
+    const std::string lateLine = programtest::LineWith(allSaid, "až po konci čekání");
+    EXPECT_NE(lateLine.find(AnswerQuoted(c.family, DocumentNumber(c.family, 1))), std::string::npos) << allSaid;
+    EXPECT_NE(NamedBefore(lateLine, "Program výrobce").find("PRODEJ-1"), std::string::npos) << lateLine;
+    EXPECT_EQ(Occurrences(allSaid, "až po konci čekání"), 1) << allSaid;
+    EXPECT_EQ(allSaid.find("neodpověděl a už neodpoví"), std::string::npos) << allSaid;
+    EXPECT_EQ(Sales(c.family), 2);
+    EXPECT_TRUE(NothingOwed(c.family));
+    if (c.tcp)
+        Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, QueuedProgram,
+    testing::Values(TQueuedCase{"FM4000TcpAnswerWithinTheWait", TFamily::FM4000File, true, true, 7500, nullptr},
+                    TQueuedCase{"FM4000FilesStillPrinting", TFamily::FM4000File, false, true, 11000, "-1008"},
+                    TQueuedCase{"FM4000FilesReadinessTestStillPrinting", TFamily::FM4000File, false, false, 11000,
+                                "-1007"},
+                    TQueuedCase{"EFT4000FilesAnswerWithinTheWait", TFamily::EFT4000File, false, true, 7500, nullptr},
+                    TQueuedCase{"EFT4000TcpStillPrinting", TFamily::EFT4000File, true, true, 11000, "-1008"}),
+    [](const testing::TestParamInfo<TQueuedCase>& info) { return std::string(info.param.name); });
+
+// The eFT4000 program prints a receipt (0.5 s), writes its info.txt at once
+// with what eKasa gave so far (OFFLINE: the control code, OKP, alone) and
+// rewrites it with the receipt's UID a moment after Lumo read it, while the
+// next sale waits to be taken. That rewritten answer is LEDRA's receipt's
+// (its OKP) and never the next sale's: it is said once, naming LEDRA's
+// request, and removed; the next sale gets its own. One-shot runs over files
+// and a running Lumo over TCP/IP.
+struct TRewriteCase {
+    const char* name;
+    bool tcp;
+    int rewriteAfterMs;
+};
+
+void PrintTo(const TRewriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RewrittenAnswer : public ProgramOwes, public testing::WithParamInterface<TRewriteCase> {};
+
+TEST_P(RewrittenAnswer, IsSaidAsTheEarlierReceiptsAndTheNextSaleGetsItsOwn)
+{
+    const TRewriteCase& c = GetParam();
+    if (c.tcp)
+        PickTcpPort();
+    Configure({c.name, TFamily::EFT4000File, true, "-1008"});
+    sim::TFakeVendorBehaviour settling;
+    settling.answerDelayMs = 500;
+    settling.numbered = true;
+    settling.firstInfoText = "0\r\nOFFLINE\r\nOKP-{n}\r\n17\r\n";
+    settling.infoText = "0\r\nUID-{n}\r\nOKP-{n}\r\n17\r\n";
+    settling.rewriteAfterMs = c.rewriteAfterMs;
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, settling);
+    if (c.tcp)
+        Start();
+
+    std::string said;
+    const std::string first = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    std::string allSaid = said;
+    EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first << said;
+    EXPECT_TRUE(first.find("<billId>OKP-1</billId>") != std::string::npos ||
+                first.find("<billId>UID-1</billId>") != std::string::npos)
+        << first;
+    const std::string second = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
+    allSaid += said;
+    EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second << said;
+    EXPECT_TRUE(second.find("<billId>OKP-2</billId>") != std::string::npos ||
+                second.find("<billId>UID-2</billId>") != std::string::npos)
+        << second;
+    for (const char* earlier : {"<billId>OKP-1</billId>", "<billId>UID-1</billId>"})
+        EXPECT_EQ(second.find(earlier), std::string::npos) << "LEDRA's receipt: " << second;
+    EXPECT_EQ(second.find("code=\"-1009\""), std::string::npos) << second;
+    if (c.tcp) {
+        Terminate();
+        allSaid = Log();
+    }
+    const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: "
+                             "info.txt: 0 UID-1 OKP-1 17; Lumo tu odpověď odstranil";
+    const std::string line = programtest::LineWith(allSaid, told);
+    EXPECT_NE(NamedBefore(line, told).find("PRODEJ-1"), std::string::npos) << allSaid;
+    EXPECT_EQ(Occurrences(allSaid, "info.txt: 0 UID-1 OKP-1 17"), 1) << allSaid;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, RewrittenAnswer,
+                         testing::Values(TRewriteCase{"Files", false, 1500}, TRewriteCase{"Tcp", true, 600}),
+                         [](const testing::TestParamInfo<TRewriteCase>& info) { return std::string(info.param.name); });
+
+// Two tills, each a running Lumo over TCP/IP with its own base folder, print
+// on one eFT4000 program in the shop's folder, which prints one document at
+// a time (1.5 s each). Each till sends a sale at the same moment every 2.5 s,
+// three times: the tills take turns at the program, none is refused while
+// the other has it, and every sale gets the UID of its own document.
+class TwoTills : public ProgramOwes {
+protected:
+    ~TwoTills() override
+    {
+        if (otherLumo.state() != QProcess::NotRunning) {
+            otherLumo.kill();
+            otherLumo.waitForFinished(5000);
+        }
+    }
+
+    // A sale whose item names its id too: the program's request shows whose it is.
+    static std::string MarkedSale(const std::string& id)
+    {
+        std::string text = SaleOf("LEDRA", id);
+        const std::string item = platform::Utf8ToCp1250(Item);
+        if (const auto at = text.find(item); at != std::string::npos)
+            text.replace(at, item.size(), platform::Utf8ToCp1250(id + " Rožok ľanový"));
+        return text;
+    }
+
+    QProcess otherLumo;
+};
+
+TEST_F(TwoTills, TakeTurnsAndEachSaleGetsItsOwnDocument)
+{
+    const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
+    programWaitMs = 5000;
+    PickTcpPort();
+    Configure(setup);
+    Start();
+    const quint16 firstPort = tcpPort;
+    // The second till, on a port of its own (the first one's is taken now).
+    const std::string otherRoot = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
+    PickTcpPort();
+    const quint16 otherPort = tcpPort;
+    Configure(setup, programtest::MakeProgramFolders(otherRoot));
+    tcpPort = firstPort;
+    otherLumo.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(otherRoot)));
+    otherLumo.setProgram(LUMO_PROGRAM);
+    otherLumo.start();
+    ASSERT_TRUE(otherLumo.waitForStarted(10000));
+    ASSERT_TRUE(programtest::WaitUntilListening(otherPort)) << otherLumo.readAllStandardError().toStdString();
+    sim::TFakeVendorBehaviour oneByOne;
+    oneByOne.answerDelayMs = 1500;
+    oneByOne.numbered = true;
+    oneByOne.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, oneByOne);
+
+    struct TSent {
+        std::string id;
+        std::unique_ptr<QTcpSocket> client;
+    };
+    std::vector<TSent> sent;
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 1; round <= 3; ++round) {
+        const auto due = start + std::chrono::milliseconds(2500 * (round - 1));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+        if (left.count() > 0)
+            QTest::qWait(static_cast<int>(left.count()));
+        for (const auto& [till, port] : {std::pair{1, firstPort}, std::pair{2, otherPort}}) {
+            const std::string id = "P" + std::to_string(till) + "K" + std::to_string(round);
+            sent.push_back({id, programtest::SendOnNewConnection(port, MarkedSale(id))});
+        }
+    }
+    std::vector<std::string> answers;
+    for (TSent& one : sent)
+        answers.push_back(Answer(*one.client));
+    const std::string otherLog = otherLumo.readAllStandardError().toStdString();
+
+    // The documents the program got, in order: the n-th is answered UID-n.
+    std::vector<std::string> documents;
+    for (const std::string& request : vendor->Requests())
+        if (request.compare(0, 3, "\x1B!I") != 0)
+            documents.push_back(request);
+    EXPECT_EQ(documents.size(), sent.size()) << "each sale reached the program once";
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(sent[i].id);
+        const std::string& answer = answers[i];
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log() << otherLog;
+        int number = 0;
+        for (std::size_t n = 0; n < documents.size(); ++n)
+            if (documents[n].find(sent[i].id) != std::string::npos) {
+                EXPECT_EQ(number, 0) << "one document of the sale";
+                number = static_cast<int>(n) + 1;
+            }
+        EXPECT_NE(number, 0) << "the program got the sale";
+        if (number != 0) {
+            EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, number)), std::string::npos) << answer;
+        }
+    }
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 6);
+    Terminate();
+    ::kill(static_cast<pid_t>(otherLumo.processId()), SIGTERM);
+    EXPECT_TRUE(programtest::Ended(otherLumo, 30000));
+    EXPECT_EQ(otherLumo.exitCode(), 0);
+}
 
 using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
 
