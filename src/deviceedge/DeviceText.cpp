@@ -150,12 +150,15 @@ void WrapLetters(const std::vector<std::string>& source, int width, TDeviceCodeP
 
 std::vector<std::string> LoadLines(const std::string& fileName, bool& opened)
 {
-    std::vector<std::string> lines;
     // A regular file only, never through a link planted in a vendor's folder.
     std::string text;
     opened = ReadVendorFile(fileName, text);
-    if (!opened)
-        return lines;
+    return opened ? TextLines(text) : std::vector<std::string>();
+}
+
+std::vector<std::string> TextLines(const std::string& text)
+{
+    std::vector<std::string> lines;
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];

@@ -53,8 +53,9 @@ void WrapLetters(const std::vector<std::string>& source, int width, TDeviceCodeP
 std::string FirstChars(const std::string&, std::size_t, bool) = delete;
 std::string CutPad(const std::string&, std::size_t, bool) = delete;
 void WrapLetters(const std::vector<std::string>&, int, bool, std::vector<std::string>&) = delete;
-// Lines of a text file (a regular file, never a link): CR LF, LF or CR end a
-// line; no empty line after the last end.
+// Lines of a text: CR LF, LF or CR end a line; no empty line after the last end.
+std::vector<std::string> TextLines(const std::string& text);
+// Lines of a text file (a regular file, never a link), as TextLines.
 std::vector<std::string> LoadLines(const std::string& fileName, bool& opened);
 // The digits "0"-"9" of a line in order, as a number; false without a digit or beyond 32 bits.
 bool DigitsNumber(const std::string& line, std::int32_t& number);

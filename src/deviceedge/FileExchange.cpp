@@ -624,10 +624,15 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
 
 namespace {
 
+QDateTime LocalDateTimeOf(const platform::LocalDateTime& t)
+{
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, t.millisecond));
+}
+
 // The wall clock's local date and time in ms since 1970.
 std::int64_t WallMs(const platform::LocalDateTime& t)
 {
-    const QDateTime local(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, t.millisecond));
+    const QDateTime local = LocalDateTimeOf(t);
     return local.isValid() ? local.toMSecsSinceEpoch() : 0;
 }
 
@@ -668,8 +673,7 @@ std::int64_t RemainingMs(const THeldDocument& held)
 
 std::string LocalTimeIn(std::int64_t ms)
 {
-    const platform::LocalDateTime t = platform::Clock::current().now();
-    const QDateTime now(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second, t.millisecond));
+    const QDateTime now = LocalDateTimeOf(platform::Clock::current().now());
     // Rounded up to the next second: not before the time said.
     const QDateTime then = now.addMSecs(ms + 999);
     const QString format = then.date() == now.date() ? QStringLiteral("HH:mm:ss") : QStringLiteral("d.M.yyyy HH:mm:ss");

@@ -1,5 +1,8 @@
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
 
+#include "deviceedge/DeviceText.h"
+#include "devices/eft4000/LumoeFT4000SupportedHw.h"
+
 void TLumoeFT4000HwInstance::SetDefaults()
 {
     TFT4000HwInstanceBase::SetDefaults();
@@ -67,28 +70,9 @@ bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request,
 
 std::string TLumoeFT4000HwInstance::ReceiptOf(const std::string& answerBytes) const
 {
-    // The eKasa answer: the state, the UID (or OFFLINE), the control code
-    // (OKP) and the bill number, each on a line; a line of the printer's
-    // ("FM5...") may stand before them. The control code names one receipt,
-    // whatever the UID says by now.
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : answerBytes) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else if (c != '\r') {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    if (!lines.empty() && lines.front().rfind("FM5", 0) == 0)
-        lines.erase(lines.begin());
-    if (lines.size() < 4)
+    // The control code (OKP) names one receipt, whatever the UID says by now.
+    const auto lines = TLumoeFT4000SupportedHw::EKasaInfoLines(devcommon::TextLines(answerBytes));
+    if (lines.size() < 4 || lines[2] == "OFFLINE" || lines[2] == "NONE")
         return {};
-    std::string code = lines[2];
-    while (!code.empty() && (code.back() == ' ' || code.back() == '\t'))
-        code.pop_back();
-    return code == "OFFLINE" || code == "NONE" ? std::string() : code;
+    return lines[2];
 }

@@ -184,6 +184,13 @@ bool TLumoeFT4000SupportedHw::IsNextBillNumber(const std::string& before, const 
     return numberAfter == 1;
 }
 
+std::vector<std::string> TLumoeFT4000SupportedHw::EKasaInfoLines(std::vector<std::string> lines)
+{
+    if (!lines.empty() && lines.front().rfind("FM5", 0) == 0)
+        lines.erase(lines.begin());
+    return lines;
+}
+
 int TLumoeFT4000SupportedHw::CheckEKasaInfoFile(const std::string& fileName, TLumoCodePage codePage,
                                                 std::int32_t& state, std::string& billId)
 {
@@ -192,9 +199,7 @@ int TLumoeFT4000SupportedHw::CheckEKasaInfoFile(const std::string& fileName, TLu
     if (!ft4000dev::FileExists(fileName))
         return -102;
     bool opened = false;
-    auto lines = LoadLines(fileName, opened);
-    if (!lines.empty() && lines.front().rfind("FM5", 0) == 0)
-        lines.erase(lines.begin());
+    const auto lines = EKasaInfoLines(LoadLines(fileName, opened));
     if (lines.size() < 4)
         return -102;
     state = StrToInt(lines[0]);

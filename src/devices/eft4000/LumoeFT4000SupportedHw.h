@@ -71,6 +71,10 @@ public:
     // Receipt numbers: the same series (first 6 characters) goes on by one, a new series starts at 1.
     static bool IsNextBillNumber(const std::string& before, const std::string& after);
 
+    // The lines of an eKasa answer (info.txt): the state, the UID (or
+    // OFFLINE), the control code (OKP), the bill number; a line of the
+    // printer's ("FM5...") before them is left out.
+    static std::vector<std::string> EKasaInfoLines(std::vector<std::string> lines);
     // The second info.txt copy after a document: 0 when it shows the eKasa
     // document, -102 when it cannot be read, -104 when the printer has none.
     static int CheckEKasaInfoFile(const std::string& fileName, TLumoCodePage codePage, std::int32_t& state,

@@ -304,13 +304,7 @@ public:
             ft4000dev::DeleteTempFile(file);
     }
     // Every answer file the program writes.
-    std::vector<std::string> AnswerFiles() const
-    {
-        std::vector<std::string> files = {InfoFilePath(), StatusFilePath()};
-        for (std::string& more : MoreAnswerFiles())
-            files.push_back(std::move(more));
-        return files;
-    }
+    std::vector<std::string> AnswerFiles() const { return {InfoFilePath(), StatusFilePath()}; }
     void DeleteRequestFile() const { ft4000dev::DeleteTempFile(RequestFilePath()); }
     // Hands the request file to the vendor's program (devcommon::HandOverRequestFile):
     // raises devcommon::TRequestFileError with the file and the reason when it cannot be given.
@@ -387,8 +381,11 @@ public:
             probedAfter = probedAfter || (held[i].kind == THeldKind::Probe && (last == held.size() || i > last));
         const std::string came = WaitForAnswer({documentAnswer, probedAfter ? StatusFilePath() : std::string()},
                                                checkReadyWaitTime, receipt);
+        // Its answer came (judged on the way), or lies there all the same.
         const bool answered =
-            !documentAnswer.empty() && devcommon::VendorFileExists(documentAnswer) && !SaidRewritten(documentAnswer, receipt);
+            !documentAnswer.empty() &&
+            (came == documentAnswer ||
+             (devcommon::VendorFileExists(documentAnswer) && !SaidRewritten(documentAnswer, receipt)));
         std::int64_t remaining = 0;
         for (const devcommon::THeldDocument& one : held)
             if (one.kind != THeldKind::Probe)
@@ -458,14 +455,17 @@ public:
     // receipt (whose answer may name the last receipt) only the first.
     bool SaidRewritten(const std::string& file, bool receipt) const
     {
-        if (file != InfoFilePath())
+        // No receipt noted (none answered lately, or a printer whose answers
+        // name none): the answer is not read for it.
+        const devcommon::THeldDocuments noted = Answered();
+        if (file != InfoFilePath() || !devcommon::VendorFileExists(noted.FileName()))
             return false;
         std::string bytes;
         if (!devcommon::ReadVendorFile(file, bytes))
             return false;
         const std::string key = ReceiptOf(bytes);
         devcommon::THeldDocument answered;
-        if (key.empty() || !Answered().Find(key, answered) || devcommon::RemainingMs(answered) == 0)
+        if (key.empty() || !noted.Find(key, answered) || devcommon::RemainingMs(answered) == 0)
             return false;
         const bool untaken = devcommon::VendorFileExists(RequestFilePath());
         const bool readAlready = ("," + answered.answer + ",").find("," + devcommon::ContentMark(bytes) + ",") !=
@@ -523,8 +523,6 @@ protected:
     // The printer's VAT setup element, and its roundings and line length after the tenders.
     virtual devcfg::TSettingRow VatSetupRow() = 0;
     virtual devcfg::TSettingRows ModelRows() = 0;
-    // Answer files the printer's program writes beside info.txt and fm_sts.bin.
-    virtual std::vector<std::string> MoreAnswerFiles() const { return {}; }
     // Before the request is put: a copy the printer keeps of its counters (or nothing).
     virtual std::string TakeBeforeCopy(const TRequest&) const { return {}; }
     // After the answer was copied: the document-state copies of the response.
