@@ -469,6 +469,8 @@ TEST_F(MachineTest, ResponsePathsBesideASharedConfiguration)
         {conf + "out/ř.ars", conf + "out/ř.ars", out_ + "ř.ars"},
         {conf + "ô.ars", conf + "ô.ars", out_ + "ô.ars"},
         {conf + "ports/COM1", conf + "ports/COM1", out_ + "COM1"},
+        // A caller's Windows separators name the same place.
+        {conf + "ports\\COM1", conf + "ports/COM1", out_ + "COM1"},
         {conf + "lumo.cfg", out_ + "lumo.cfg", out_ + "lumo.cfg"},
         {alias + "lumo.cfg", out_ + "lumo.cfg", out_ + "lumo.cfg"},
         {conf + "lumo.cfg.bak", out_ + "lumo.cfg.bak", out_ + "lumo.cfg.bak"},
