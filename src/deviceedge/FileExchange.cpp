@@ -24,6 +24,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -497,6 +498,9 @@ THeldKind HeldKindOf(const std::string& name)
 // no further than this.
 constexpr std::size_t HeldFileLimit = 64 * 1024;
 
+// The last column of a receipt's line.
+constexpr const char* ReceiptMark = "receipt";
+
 }  // namespace
 
 std::vector<THeldDocument> THeldDocuments::All() const
@@ -522,14 +526,14 @@ std::vector<THeldDocument> THeldDocuments::All() const
         }
         if (fields.size() < 2 || fields[0].empty())
             continue;
-        fields.resize(7);
+        fields.resize(9);
         // An earlier Lumo's line has no token: the line's place stands in for it.
         if (fields[4].empty())
             fields[4] = "line-" + std::to_string(held.size() + 1);
         std::int64_t span = 0;
         std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), span);
         held.push_back({fields[0], fields[1], fields[2], HeldKindOf(fields[3]), fields[4], fields[5],
-                        std::max<std::int64_t>(span, 0)});
+                        std::max<std::int64_t>(span, 0), fields[7], fields[8] == ReceiptMark});
     }
     return held;
 }
@@ -545,13 +549,24 @@ bool THeldDocuments::Find(const std::string& document, THeldDocument& held) cons
 }
 
 std::string THeldDocuments::Hold(const std::string& document, const std::string& answer, THeldKind kind,
-                                 std::string* error, std::int64_t spanMs) const
+                                 std::string* error, std::int64_t spanMs, bool receipt) const
+{
+    return Add({document, devstack::RequestInRun(), answer, kind, {}, {}, spanMs, {}, receipt}, error);
+}
+
+std::string THeldDocuments::Add(THeldDocument one, std::string* error) const
 {
     std::vector<THeldDocument> held = All();
-    std::erase_if(held, [](const THeldDocument& one) { return one.kind == THeldKind::Answered && RemainingMs(one) == 0; });
-    const std::string token = platform::NewGuidText();
-    held.push_back({OneLine(document), OneLine(devstack::RequestInRun()), OneLine(answer), kind, token, MomentNow(),
-                    std::max<std::int64_t>(spanMs, 0)});
+    one.document = OneLine(one.document);
+    one.request = OneLine(one.request);
+    one.answer = OneLine(one.answer);
+    one.token = platform::NewGuidText();
+    if (one.since.empty())
+        one.since = MomentNow();
+    one.spanMs = std::max<std::int64_t>(one.spanMs, 0);
+    one.met.clear();
+    const std::string token = one.token;
+    held.push_back(std::move(one));
     if (held.size() > HeldDocumentsMax)
         held.erase(held.begin(), held.end() - HeldDocumentsMax);
     return Write(held, error) ? token : std::string();
@@ -580,9 +595,54 @@ void THeldDocuments::Restamp(const std::string& token, std::int64_t spanMs) cons
         if (one.token == token) {
             one.since = MomentNow();
             one.spanMs = std::max<std::int64_t>(spanMs, 0);
+            one.met.clear();
             Write(held);
             return;
         }
+}
+
+namespace {
+
+// The moments the document's span may be measured from: its own, then
+// where other boots met it.
+std::vector<std::string> MomentsOf(const THeldDocument& held)
+{
+    std::vector<std::string> moments{held.since};
+    for (std::size_t at = 0; at < held.met.size();) {
+        const std::size_t blank = std::min(held.met.find(' ', at), held.met.size());
+        if (blank > at)
+            moments.push_back(held.met.substr(at, blank - at));
+        at = blank + 1;
+    }
+    return moments;
+}
+
+// How long ago this boot first met the document (its own moment, or where
+// it was met); false where this boot has not met it.
+bool MetOnThisBoot(const THeldDocument& held, std::int64_t& ms)
+{
+    for (const std::string& moment : MomentsOf(held))
+        if (MsSinceOnThisBoot(moment, ms))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<THeldDocument> THeldDocuments::Meet() const
+{
+    std::vector<THeldDocument> held = All();
+    bool met = false;
+    for (THeldDocument& one : held) {
+        std::int64_t ms = 0;
+        if (one.since.empty() || one.spanMs <= 0 || MetOnThisBoot(one, ms))
+            continue;
+        one.met += (one.met.empty() ? "" : " ") + MomentNow();
+        met = true;
+    }
+    if (met)
+        Write(held);
+    return held;
 }
 
 void THeldDocuments::Release(const std::string& document) const
@@ -610,7 +670,8 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
     std::string bytes;
     for (const THeldDocument& one : held)
         bytes += one.document + "\t" + one.request + "\t" + one.answer + "\t" + HeldKindName(one.kind) + "\t" +
-                 one.token + "\t" + one.since + "\t" + std::to_string(one.spanMs) + "\n";
+                 one.token + "\t" + one.since + "\t" + std::to_string(one.spanMs) + "\t" + one.met + "\t" +
+                 (one.receipt ? ReceiptMark : "") + "\n";
     // Its content is flushed; its name goes to the disk with the folder's
     // flush of the hand-over that follows beside it.
     std::string why;
@@ -644,31 +705,32 @@ std::string MomentNow()
     return std::to_string(WallMs(clock.now())) + "/" + std::to_string(clock.bootMs()) + "/" + clock.bootId();
 }
 
-std::int64_t MsSince(const std::string& moment)
+bool MsSinceOnThisBoot(const std::string& moment, std::int64_t& ms)
 {
+    ms = 0;
     const std::size_t first = moment.find('/');
     const std::size_t second = first == std::string::npos ? first : moment.find('/', first + 1);
     if (second == std::string::npos)
-        return 0;
-    std::int64_t wall = 0;
-    std::int64_t boot = 0;
-    const auto [wallEnd, wallError] = std::from_chars(moment.data(), moment.data() + first, wall);
-    const auto [bootEnd, bootError] = std::from_chars(moment.data() + first + 1, moment.data() + second, boot);
-    if (wallError != std::errc() || bootError != std::errc())
-        return 0;
+        return false;
     const platform::Clock& clock = platform::Clock::current();
     const std::string bootId = moment.substr(second + 1);
-    // On the same boot the boot's time counts, whatever the wall clock was set to.
-    const std::int64_t since =
-        !bootId.empty() && bootId == clock.bootId() ? clock.bootMs() - boot : WallMs(clock.now()) - wall;
-    return std::max<std::int64_t>(since, 0);
+    std::int64_t boot = 0;
+    const auto [end, error] = std::from_chars(moment.data() + first + 1, moment.data() + second, boot);
+    // (A machine whose boot has no name is one boot to itself.)
+    if (error != std::errc() || end != moment.data() + second || bootId != clock.bootId())
+        return false;
+    ms = std::max<std::int64_t>(clock.bootMs() - boot, 0);
+    return true;
 }
 
 std::int64_t RemainingMs(const THeldDocument& held)
 {
     if (held.since.empty() || held.spanMs <= 0)
         return 0;
-    return std::max<std::int64_t>(held.spanMs - MsSince(held.since), 0);
+    std::int64_t ms = 0;
+    if (!MetOnThisBoot(held, ms))
+        return held.spanMs;
+    return std::max<std::int64_t>(held.spanMs - ms, 0);
 }
 
 std::string LocalTimeIn(std::int64_t ms)
@@ -795,21 +857,6 @@ void SayLateAnswer(TTextLanguage language, const std::string& program, const THe
               << words.answered << held.document << words.late << what << words.lateRest << '\n';
 }
 
-std::string ContentMark(const std::string& bytes)
-{
-    // FNV-1a, 64 bits.
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    }
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string mark(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4)
-        mark[static_cast<std::size_t>(i)] = Hex[hash & 0x0F];
-    return mark;
-}
-
 std::string AnswerLine(const std::string& bytes)
 {
     constexpr std::size_t MaxChars = 200;
@@ -863,6 +910,22 @@ void SayRewrittenAnswer(TTextLanguage language, const std::string& program, cons
               << words.rewrote << document << words.read << what << words.lateRest << '\n';
 }
 
+namespace {
+
+// The user's name, or the number where the system knows no name for it.
+std::string UserName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+        *found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+}  // namespace
+
 std::string ForeignFileCause(const std::string& fileName)
 {
     struct stat file {};
@@ -873,9 +936,11 @@ std::string ForeignFileCause(const std::string& fileName)
     if ((folder.st_mode & S_ISVTX) == 0 || file.st_uid == ::geteuid() || folder.st_uid == ::geteuid() ||
         ::geteuid() == 0)
         return {};
-    return " (" + fileName +
-           " patří jinému uživateli a složka má nastaven sticky bit: soubory v ní smí nahradit a odstranit jen jejich "
-           "vlastník; všechny pokladny musí běžet pod jedním uživatelem, nebo složka sticky bit mít nesmí)";
+    return " (" + fileName + " patří uživateli " + UserName(file.st_uid) +
+           " a složka má nastaven sticky bit: soubory v ní smí nahradit a odstranit jen jejich vlastník; složce sticky "
+           "bit odeberte (chmod -t " + (dir.empty() ? std::string(".") : dir) +
+           "): běží-li program výrobce pod vlastním uživatelem, patří jinému uživateli i jeho soubory, ať pokladny "
+           "běží pod kýmkoli)";
 }
 
 bool RemoveStaleAnswer(const std::string& fileName, std::string& why)

@@ -146,18 +146,20 @@ enum class THeldKind {
     // program may answer one while it still prints, so that alone releases
     // no document given before it.
     Probe,
-    // A receipt whose answer Lumo read and answered (kept under its control
-    // code): the program may still rewrite that answer, which is then that
-    // receipt's and no later document's.
+    // A receipt whose answer Lumo read (kept under the eKasa document its
+    // answer named): an answer naming that document again, rewritten or
+    // written once more, is that receipt's and no later one's.
     Answered,
 };
 
-// A moment as every till on one program's folders can measure from it: the
-// wall clock, and the boot's own time where the till runs on the same boot
-// (unmoved by a clock set forward or back). Kept as text in the files.
+// A moment of this till's boot: the wall clock (read by nothing now, kept
+// for the notes of earlier Lumos) and the boot's own time, which a clock
+// set forward or back does not move. Kept as text in the files.
 std::string MomentNow();
-// Milliseconds since that moment (0 for one in the future or unreadable).
-std::int64_t MsSince(const std::string& moment);
+// Milliseconds since that moment on this boot's clock (0 for one still
+// ahead); false for a moment of another boot or an unreadable one: another
+// machine's clock is never trusted, nor this machine's before a restart.
+bool MsSinceOnThisBoot(const std::string& moment, std::int64_t& ms);
 // The local time `ms` from now as the texts say it ("14:32:05", with the
 // date before it when that is not today).
 std::string LocalTimeIn(std::int64_t ms);
@@ -170,7 +172,11 @@ std::string LocalTimeIn(std::int64_t ms);
 // `token` tells apart documents given under one name.
 // `since` and `spanMs`: from `since` (MomentNow), spanMs must pass before
 // the document may be released without its answer (a note of an earlier
-// Lumo has neither: nothing to wait for).
+// Lumo has neither: nothing to wait for). `met`: for tills on other boots
+// (another machine, a restart), the moment each boot first met the
+// document, one a boot, blank-separated: such a till measures the span from
+// there on its own clock. `receipt`: a receipt's document (sale, payment,
+// cash in or out), whose answer names a document of its own.
 struct THeldDocument {
     std::string document;
     std::string request;
@@ -179,9 +185,14 @@ struct THeldDocument {
     std::string token;
     std::string since;
     std::int64_t spanMs = 0;
+    std::string met;
+    bool receipt = false;
 };
 
-// How long, in ms, until the span of the document has passed (0 once it has).
+// How long, in ms, until the span of the document has passed on this
+// till's boot (0 once it has): from `since` on the boot that noted it, from
+// the first meeting on another boot, and the whole span on a boot that has
+// not met it yet.
 std::int64_t RemainingMs(const THeldDocument& held);
 
 // The documents a vendor's program owes answers to, kept in a file, in the
@@ -205,12 +216,19 @@ public:
     // Notes that the program owes the document of the request in run
     // (devstack::RequestInRun), releasable without its answer spanMs from
     // now at the earliest; its token, empty when the file could not be
-    // written (why in error). Answered receipts whose span has passed are
-    // forgotten meanwhile.
+    // written (why in error).
     std::string Hold(const std::string& document, const std::string& answer = {}, THeldKind kind = THeldKind::Held,
-                     std::string* error = nullptr, std::int64_t spanMs = 0) const;
+                     std::string* error = nullptr, std::int64_t spanMs = 0, bool receipt = false) const;
+    // Notes that one as it is given (its request named there), under a new
+    // token, from now where it has no moment; that token, empty when the
+    // file could not be written (why in error).
+    std::string Add(THeldDocument one, std::string* error = nullptr) const;
     // The span of the document given under that token counts from now.
     void Restamp(const std::string& token, std::int64_t spanMs) const;
+    // Every document, each one with a span noted as met on this till's boot
+    // from now where this boot has not met it before; written where that
+    // changed something.
+    std::vector<THeldDocument> Meet() const;
     // Adds documents noted elsewhere (an earlier Lumo's file), before these.
     bool Adopt(const std::vector<THeldDocument>& earlier) const;
     // Every document of that name.
@@ -263,10 +281,6 @@ private:
 // svou uchovanou odpověď". The caller removes the answer's files.
 void SayLateAnswer(TTextLanguage language, const std::string& program, const THeldDocument& held,
                    const std::string& what);
-// A short mark of a file's bytes (the same bytes give the same mark in
-// every till and build), to tell an answer read already from one written
-// anew.
-std::string ContentMark(const std::string& bytes);
 // An answer file's text as one line for that saying: windows-1250 letters
 // read, line ends and blanks as single blanks, cut at 200 characters; a
 // binary answer as its size.
@@ -288,8 +302,8 @@ std::string StillHeldText(TTextLanguage language, const std::string& program, co
 void SayRewrittenAnswer(TTextLanguage language, const std::string& program, const std::string& document,
                         const THeldDocument& answered, const std::string& what);
 // Why a file in the program's folders stands in the way: " (<file> patří
-// jinému uživateli a složka má nastaven sticky bit: ...)" where that is the
-// cause, empty otherwise.
+// uživateli <owner> a složka má nastaven sticky bit: ...)" where that is
+// the cause, empty otherwise.
 std::string ForeignFileCause(const std::string& fileName);
 // Removes an answer file of the program's before a document is handed over;
 // false, with why naming the file and the cause, when it is still there

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -32,15 +34,20 @@ bool IsStatusRequest(const std::string& request)
     return StartsWith(request, "\x1B!I");
 }
 
-// The answer text with "{n}" as the document's number, where numbered.
-std::string Numbered(std::string text, bool numbered, int number)
+bool IsReceipt(const std::string& request)
 {
-    if (!numbered)
-        return text;
-    const std::string mark = "{n}";
-    const std::string value = std::to_string(number);
-    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
-        text.replace(at, mark.size(), value);
+    return StartsWith(request, "\x1B" "b") || StartsWith(request, "\x1B" "B") || StartsWith(request, "\x1BV") ||
+           StartsWith(request, "\x1Bv");
+}
+
+// The answer text with "{n}" as the document's number and "{last}" as the
+// last receipt's before it.
+std::string Numbered(std::string text, int number, int lastReceipt)
+{
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{n}", std::to_string(number)},
+                                      std::pair<std::string, std::string>{"{last}", std::to_string(lastReceipt)}})
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
     return text;
 }
 
@@ -126,28 +133,56 @@ void TFakeFT4000VendorProgram::Run()
         }
         lockstep_.Sleep(b.takeDelayMs);
         const std::string text = ReadAll(request);
-        bool ignore = false;
-        const int number = NoteTaken(text, ignore);
-        fs::remove(request, ec);
-        if (ignore)
-            continue;
-        if (!b.noAnswer)
-            Serve(text, b, number);
+        if (b.repeatBeforeTake && !IsStatusRequest(text) && !lastAnswer_.empty())
+            WriteSlowly((fs::path(answerDir_) / "info.txt").string(), lastAnswer_, b);
+        const TTaken taken = NoteTaken(text);
+        if (b.removeAfterAnswerMs <= 0)
+            fs::remove(request, ec);
+        if (!taken.ignore && !b.noAnswer)
+            Serve(text, b, taken);
+        if (b.removeAfterAnswerMs > 0) {
+            lockstep_.Sleep(b.removeAfterAnswerMs);
+            fs::remove(request, ec);
+        }
     }
 }
 
-int TFakeFT4000VendorProgram::NoteTaken(const std::string& request, bool& ignore)
+namespace {
+
+// What the printers behind the programs remember, by answer folder: the
+// number of their last document and of their last receipt. A program
+// started again on the same folders (the same printer) numbers on.
+struct TPrinterMemory {
+    int documents = 0;
+    int lastReceipt = 0;
+};
+
+std::mutex printersMutex;
+std::map<std::string, TPrinterMemory> printers;
+
+}  // namespace
+
+TFakeFT4000VendorProgram::TTaken TFakeFT4000VendorProgram::NoteTaken(const std::string& request)
 {
     // Noted before the file goes: the program may end the moment it sees
     // the request taken, and the test then reads the requests.
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
-    ignore = false;
+    TTaken taken;
     if (behaviour_.ignoreRequests > 0) {
         --behaviour_.ignoreRequests;
-        ignore = true;
+        taken.ignore = true;
     }
-    return IsStatusRequest(request) ? 0 : ++documents_;
+    if (IsStatusRequest(request))
+        return taken;
+    taken.index = ++documents_;
+    std::lock_guard remember(printersMutex);
+    TPrinterMemory& printer = printers[answerDir_];
+    taken.lastReceipt = printer.lastReceipt;
+    taken.number = ++printer.documents;
+    if (IsReceipt(request))
+        printer.lastReceipt = taken.number;
+    return taken;
 }
 
 void TFakeFT4000VendorProgram::TakeQueued(const std::string& path, const TFakeVendorBehaviour& b)
@@ -159,21 +194,20 @@ void TFakeFT4000VendorProgram::TakeQueued(const std::string& path, const TFakeVe
         return;
     seenAtMs_ = -1;
     const std::string text = ReadAll(path);
-    bool ignore = false;
-    const int number = NoteTaken(text, ignore);
+    const TTaken taken = NoteTaken(text);
     std::error_code ec;
     fs::remove(path, ec);
-    if (ignore || b.noAnswer)
+    if (taken.ignore || b.noAnswer)
         return;
-    if (number == 0) {
+    if (taken.index == 0) {
         // Answered at once, whatever prints meanwhile.
         AnswerStatus(b);
         return;
     }
-    const std::size_t index = static_cast<std::size_t>(number - 1);
+    const std::size_t index = static_cast<std::size_t>(taken.index - 1);
     const int lasts = index < b.printMs.size() ? b.printMs[index] : b.answerDelayMs;
     printedUntilMs_ = std::max(now, printedUntilMs_) + std::max(lasts, 0);
-    printing_.push_back({printedUntilMs_, text, number});
+    printing_.push_back({printedUntilMs_, text, taken});
 }
 
 void TFakeFT4000VendorProgram::AnswerPrinted(const TFakeVendorBehaviour& b)
@@ -181,17 +215,17 @@ void TFakeFT4000VendorProgram::AnswerPrinted(const TFakeVendorBehaviour& b)
     while (!printing_.empty() && printing_.front().endMs <= NowMs()) {
         const TPrinting done = printing_.front();
         printing_.erase(printing_.begin());
-        AnswerDocument(done.request, b, done.number);
+        AnswerDocument(done.request, b, done.taken);
     }
 }
 
-void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVendorBehaviour& b, int number)
+void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken)
 {
     lockstep_.Sleep(b.answerDelayMs);
     if (IsStatusRequest(request))
         AnswerStatus(b);
     else
-        AnswerDocument(request, b, number);
+        AnswerDocument(request, b, taken);
 }
 
 void TFakeFT4000VendorProgram::AnswerStatus(const TFakeVendorBehaviour& b)
@@ -202,13 +236,14 @@ void TFakeFT4000VendorProgram::AnswerStatus(const TFakeVendorBehaviour& b)
     WriteSlowly((fs::path(answerDir_) / "fm_sts.bin").string(), serial + std::string(12, '\0'), b);
 }
 
-void TFakeFT4000VendorProgram::AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, int number)
+void TFakeFT4000VendorProgram::AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b,
+                                              const TTaken& taken)
 {
+    const int number = taken.number;
+    const int lastReceipt = taken.lastReceipt;
     // A document moves the counters of info.ful before the answer appears.
     const bool zReport = StartsWith(request, "\x1B" "d");
-    const bool document = StartsWith(request, "\x1B" "b") || StartsWith(request, "\x1B" "B") ||
-                          StartsWith(request, "\x1BV") || StartsWith(request, "\x1Bv");
-    if (zReport || document) {
+    if (zReport || IsReceipt(request)) {
         {
             std::lock_guard lock(mutex_);
             (zReport ? reportZNumber_ : documentNumber_) += 1;
@@ -218,22 +253,34 @@ void TFakeFT4000VendorProgram::AnswerDocument(const std::string& request, const 
     const fs::path info = fs::path(answerDir_) / "info.txt";
     const bool display = StartsWith(request, "\x1B>");
     if (display && !b.displayInfoText.empty()) {
-        WriteSlowly(info.string(), Numbered(b.displayInfoText, b.numbered, number), b);
+        WriteAnswer(info.string(), Numbered(b.displayInfoText, number, lastReceipt), b);
         return;
     }
-    const std::string answer = Numbered(b.infoText, b.numbered, number);
+    if (zReport && !b.reportInfoText.empty()) {
+        WriteAnswer(info.string(), Numbered(b.reportInfoText, number, lastReceipt), b);
+        return;
+    }
+    const std::string answer = Numbered(b.infoText, number, lastReceipt);
     if (b.rewriteAfterMs <= 0) {
-        WriteSlowly(info.string(), answer, b);
+        WriteAnswer(info.string(), answer, b);
         return;
     }
     // The eKasa state settles later: the first answer is replaced whole, in
     // one step, and nothing else is taken meanwhile.
-    WriteSlowly(info.string(), Numbered(b.firstInfoText, b.numbered, number), b);
+    WriteSlowly(info.string(), Numbered(b.firstInfoText, number, lastReceipt), b);
     lockstep_.Sleep(b.rewriteAfterMs);
     const fs::path next = fs::path(answerDir_) / "info.txt.new";
     WriteSlowly(next.string(), answer, b);
+    lastAnswer_ = answer;
     std::error_code ec;
     fs::rename(next, info, ec);
+}
+
+void TFakeFT4000VendorProgram::WriteAnswer(const std::string& path, const std::string& bytes,
+                                           const TFakeVendorBehaviour& b)
+{
+    lastAnswer_ = bytes;
+    WriteSlowly(path, bytes, b);
 }
 
 void TFakeFT4000VendorProgram::WriteSlowly(const std::string& path, const std::string& bytes,

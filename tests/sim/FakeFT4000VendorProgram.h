@@ -30,8 +30,16 @@ struct TFakeVendorBehaviour {
     bool noAnswer = false;   // taken, but nothing written
     int ignoreRequests = 0;  // this many requests are taken without an answer
     std::uint32_t serial = 12345678;
-    std::string infoText = "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
+    // "{n}" in every answer text is the document's number: 1 for the first
+    // request other than a status request a program took on these answer
+    // folders, 2 for the next (a program started again numbers on, as its
+    // printer does), so each receipt gets an eKasa document of its own, as
+    // an eKasa gives it. "{last}" is the number of the last receipt before it.
+    std::string infoText = "0\r\nUID-{n}\r\nOKP-{n}\r\n17\r\n";
     std::string displayInfoText;  // what a display text gets instead, when set
+    // What a Z report gets instead, when set: an eKasa printer's names the
+    // last receipt's document, with a number line of its own.
+    std::string reportInfoText;
     bool keepInfoFul = true;  // write info.ful (FM4000)
     // Takes every blocek.txt as it comes (after takeDelayMs), answers a status
     // request at once, and prints the documents one after another: each
@@ -39,14 +47,16 @@ struct TFakeVendorBehaviour {
     // it ends.
     bool queued = false;
     std::vector<int> printMs;  // queued: how long the i-th document prints (answerDelayMs past the list)
-    // "{n}" in infoText, displayInfoText and firstInfoText is the document's
-    // number: 1 for the first request other than a status request this
-    // program took, 2 for the next...
-    bool numbered = false;
     // Given: a document's info.txt says firstInfoText first and is rewritten
     // whole as infoText this much later; the program takes nothing meanwhile.
     std::string firstInfoText;
     int rewriteAfterMs = 0;
+    // Given: blocek.txt is removed only this long after the answer was
+    // written (not queued); the program reads it when it starts on it.
+    int removeAfterAnswerMs = 0;
+    // Before it takes a document, the program writes the last document's
+    // answer once more, byte for byte.
+    bool repeatBeforeTake = false;
 };
 
 class TFakeFT4000VendorProgram {
@@ -64,24 +74,34 @@ public:
     void WriteInfoFul();
 
 private:
+    // A request taken: its document number ("{n}", 0 for a status
+    // request), the last receipt's number before it ("{last}"), its place
+    // among the documents this program took (from 1; 0 for a status
+    // request), and whether it is one to leave unanswered.
+    struct TTaken {
+        int number = 0;
+        int lastReceipt = 0;
+        int index = 0;
+        bool ignore = false;
+    };
     // A document being printed by a queued program, answered at endMs.
     struct TPrinting {
         std::int64_t endMs = 0;
         std::string request;
-        int number = 0;
+        TTaken taken;
     };
 
     void Run();
-    // Notes a request taken: its document number (0 for a status request),
-    // and whether it is one to leave unanswered.
-    int NoteTaken(const std::string& request, bool& ignore);
+    TTaken NoteTaken(const std::string& request);
     // Takes the request lying there, as the queued program does.
     void TakeQueued(const std::string& path, const TFakeVendorBehaviour& b);
     // Answers the queued documents whose printing has ended.
     void AnswerPrinted(const TFakeVendorBehaviour& b);
-    void Serve(const std::string& request, const TFakeVendorBehaviour& b, int number);
+    void Serve(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
     void AnswerStatus(const TFakeVendorBehaviour& b);
-    void AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, int number);
+    void AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
+    // Writes a document's answer (remembered for repeatBeforeTake).
+    void WriteAnswer(const std::string& path, const std::string& bytes, const TFakeVendorBehaviour& b);
     void WriteSlowly(const std::string& path, const std::string& bytes, const TFakeVendorBehaviour& b);
     // The program's time in ms: the simulated clock's, else the machine's.
     std::int64_t NowMs() const;
@@ -93,7 +113,8 @@ private:
     std::vector<std::string> requests_;
     int documentNumber_ = 100;
     int reportZNumber_ = 10;
-    int documents_ = 0;  // requests other than status requests taken so far
+    int documents_ = 0;  // requests other than status requests this program took so far
+    std::string lastAnswer_;  // the last document's answer as written (the program's thread alone)
     // The program's thread alone: the queued documents and when the last one ends.
     std::vector<TPrinting> printing_;
     std::int64_t printedUntilMs_ = 0;

@@ -68,11 +68,12 @@ bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request,
     return false;
 }
 
-std::string TLumoeFT4000HwInstance::ReceiptOf(const std::string& answerBytes) const
+TLumoeFT4000HwInstance::TReceiptDocument TLumoeFT4000HwInstance::ReceiptOf(const std::string& answerBytes) const
 {
-    // The control code (OKP) names one receipt, whatever the UID says by now.
+    // The control code (OKP) names one receipt, and so does its UID once given.
     const auto lines = TLumoeFT4000SupportedHw::EKasaInfoLines(devcommon::TextLines(answerBytes));
-    if (lines.size() < 4 || lines[2] == "OFFLINE" || lines[2] == "NONE")
+    if (lines.size() < 4 || lines[2].empty() || lines[2] == "OFFLINE" || lines[2] == "NONE")
         return {};
-    return lines[2];
+    const bool uid = !lines[1].empty() && lines[1] != "OFFLINE" && lines[1] != "NONE";
+    return {lines[2], uid ? lines[1] : std::string()};
 }

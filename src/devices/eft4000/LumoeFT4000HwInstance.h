@@ -42,7 +42,7 @@ protected:
     devcfg::TSettingRow VatSetupRow() override { return devcfg::PartRow("vatSetup", vatSetup); }
     devcfg::TSettingRows ModelRows() override;
     void SetDefaultLineLength() override { fiscalLineLength = 40; }
-    std::string ReceiptOf(const std::string& answerBytes) const override;
+    TReceiptDocument ReceiptOf(const std::string& answerBytes) const override;
     std::string AnswerReadAgain(const TPOSSeFT4000Response& response) const override
     {
         return response.InfoFileAgainName;

@@ -42,11 +42,15 @@ public:
     void SetFileName(const std::string& value) { FileName = value; }
     void SetStatusFileAnswer(bool value) { StatusFileAnswer = value; }
     void SetDocumentKind(bool value) { DocumentKind = value; }
+    void SetReceiptKind(bool value) { ReceiptKind = value; }
     void SetCommMode(TFT4000CommMode value) { CommMode = value; }
 
     std::string FileName;
     bool StatusFileAnswer = false;
     bool DocumentKind = false;
+    // A receipt (sale, payment, cash in or out): its answer names an eKasa
+    // document of its own, where a report's names the last receipt's.
+    bool ReceiptKind = false;
     TFT4000CommMode CommMode = FT4000CommMode::file;
 };
 

@@ -124,6 +124,8 @@ public:
             request.SetStatusFileAnswer(true);
         if (IsDocumentKind(kind))
             request.SetDocumentKind(true);
+        if (IsReceiptKind(kind))
+            request.SetReceiptKind(true);
         switch (kind) {
         case TPOSOOperationType::Sale:
             if (instance)
@@ -418,6 +420,12 @@ protected:
         case TPOSOOperationType::ReportZ: return true;
         default: return false;
         }
+    }
+    // The document kinds that are receipts: each gets an eKasa document of
+    // its own (a Z report's answer names the last one).
+    static bool IsReceiptKind(TPOSOOperationType kind)
+    {
+        return IsDocumentKind(kind) && kind != TPOSOOperationType::ReportZ;
     }
     // One item of a sale (its lines, and its amount added to the total).
     virtual void AddSaleItem(TOut& out, const TPOSOSaleItem& item, const TInstance& instance,

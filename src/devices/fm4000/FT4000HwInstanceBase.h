@@ -332,10 +332,11 @@ public:
                          F::FilePollMs, devcommon::TTextLanguage::Czech, ProgramName, why);
     }
 
-    // The receipts whose answers Lumo read, beside blocek.txt: an answer the
-    // program writes again for one of them (its eKasa state completed later)
-    // is that receipt's, whichever till or run comes next. Not flushed: it
-    // is of use for moments only.
+    // The eKasa documents of the last receipts whose answers Lumo read,
+    // beside blocek.txt: an answer naming one of them again (its eKasa state
+    // completed later, or the same answer written once more) is that
+    // receipt's, whichever till or run reads it, however late. Not flushed:
+    // a power cut restarts the program as well.
     devcommon::THeldDocuments Answered() const
     {
         return devcommon::THeldDocuments(RequestFilePath() + ".lumo-answered", false);
@@ -362,7 +363,8 @@ public:
     {
         using devcommon::THeldKind;
         const devcommon::THeldDocuments owed = Owed();
-        std::vector<devcommon::THeldDocument> held = owed.All();
+        // A till on another boot measures the spans from its first look.
+        std::vector<devcommon::THeldDocument> held = owed.Meet();
         if (held.empty())
             return true;
         // The last document given, other than a status request of Lumo's own.
@@ -374,7 +376,7 @@ public:
             }
         const std::string documentAnswer =
             last < held.size() && !held[last].answer.empty() ? AnswerPath(held[last].answer) : std::string();
-        const bool receipt = last < held.size() && held[last].kind == THeldKind::Held;
+        const bool receipt = last < held.size() && held[last].kind == THeldKind::Held && held[last].receipt;
         // A status request given after the last document.
         bool probedAfter = false;
         for (std::size_t i = 0; i < held.size(); ++i)
@@ -403,8 +405,11 @@ public:
                         [](const devcommon::THeldDocument& one) { return one.kind == THeldKind::Probe; }))
             settled = held.size();
         std::string bytes;
-        if (answered)
+        if (answered) {
             devcommon::ReadVendorFile(documentAnswer, bytes);
+            if (receipt)
+                NoteAnswered({documentAnswer}, held[last].request);
+        }
         for (std::size_t i = 0; i < settled; ++i) {
             if (!answered || i != last)
                 devcommon::SayMovedPast(devcommon::TTextLanguage::Czech, ProgramName, held[i]);
@@ -439,38 +444,48 @@ public:
         return true;
     }
 
-    // The receipt (its control code) an answer of the program's names;
-    // empty where the family's answers name none.
-    virtual std::string ReceiptOf(const std::string& /*answerBytes*/) const { return {}; }
+    // The eKasa document an answer of the program's names: its control code
+    // (OKP), which the eKasa gives each receipt once, and its UID where
+    // given. Empty where the answer names none (NONE) or the family's
+    // answers name no document.
+    struct TReceiptDocument {
+        std::string controlCode;
+        std::string uid;
+    };
+    virtual TReceiptDocument ReceiptOf(const std::string& /*answerBytes*/) const { return {}; }
     // The copy of the answer read a second time after a document, if the printer reads one.
     virtual std::string AnswerReadAgain(const TResponse& /*response*/) const { return {}; }
 
-    // The answer in `file` is one the program wrote again for a receipt
-    // whose answer Lumo read already: said, naming that receipt's request,
-    // and removed. It names that receipt, and either lies there while the
-    // request file is not taken yet (the program answers what it took), or,
-    // for a receipt, says something else than Lumo read for it (the eKasa
-    // state completed): the same answer once more may be the program's
-    // answer to this document all the same. For a request that is no
-    // receipt (whose answer may name the last receipt) only the first.
+    // The receipt noted for that document (by its control code, or its UID), if any.
+    bool NotedReceipt(const TReceiptDocument& named, devcommon::THeldDocument& noted) const
+    {
+        if (named.controlCode.empty())
+            return false;
+        for (const devcommon::THeldDocument& one : Answered().All())
+            if (one.document == named.controlCode || (!named.uid.empty() && one.answer == named.uid)) {
+                noted = one;
+                return true;
+            }
+        return false;
+    }
+
+    // The answer in `file`, lying there while a receipt waits, names the
+    // eKasa document an earlier answer named: it is that earlier receipt's
+    // (rewritten, or written once more), said naming its request, and
+    // removed. A report's or display text's answer names the last receipt's
+    // document as its own: for a request that is no receipt nothing is
+    // judged so.
     bool SaidRewritten(const std::string& file, bool receipt) const
     {
-        // No receipt noted (none answered lately, or a printer whose answers
+        // No receipt noted (none answered yet, or a printer whose answers
         // name none): the answer is not read for it.
-        const devcommon::THeldDocuments noted = Answered();
-        if (file != InfoFilePath() || !devcommon::VendorFileExists(noted.FileName()))
+        if (!receipt || file != InfoFilePath() || !devcommon::VendorFileExists(Answered().FileName()))
             return false;
         std::string bytes;
         if (!devcommon::ReadVendorFile(file, bytes))
             return false;
-        const std::string key = ReceiptOf(bytes);
         devcommon::THeldDocument answered;
-        if (key.empty() || !noted.Find(key, answered) || devcommon::RemainingMs(answered) == 0)
-            return false;
-        const bool untaken = devcommon::VendorFileExists(RequestFilePath());
-        const bool readAlready = ("," + answered.answer + ",").find("," + devcommon::ContentMark(bytes) + ",") !=
-                                 std::string::npos;
-        if (!untaken && (!receipt || readAlready))
+        if (!NotedReceipt(ReceiptOf(bytes), answered))
             return false;
         devcommon::SayRewrittenAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", answered,
                                       FileNameOnly(file) + ": " + devcommon::AnswerLine(bytes));
@@ -493,23 +508,31 @@ public:
         }
     }
 
-    // Keeps the receipt an answer names (copies of what Lumo read of it in
-    // `files`), with the marks of what was read, for as long as a document
-    // stays owed, so that its rewrite is known for its own.
-    void NoteAnswered(const std::vector<std::string>& files) const
+    // Notes the eKasa document that the answer of `request`'s receipt names
+    // (copies of what Lumo read of it in `files`), for good: whenever an
+    // answer names it again, that answer is this receipt's.
+    void NoteAnswered(const std::vector<std::string>& files, const std::string& request) const
     {
-        std::string key;
-        std::string marks;
+        TReceiptDocument named;
         for (const std::string& file : files) {
             std::string bytes;
             if (file.empty() || !devcommon::ReadVendorFile(file, bytes))
                 continue;
-            if (key.empty())
-                key = ReceiptOf(bytes);
-            marks += (marks.empty() ? "" : ",") + devcommon::ContentMark(bytes);
+            const TReceiptDocument read = ReceiptOf(bytes);
+            if (named.controlCode.empty())
+                named = read;
+            else if (named.uid.empty() && read.controlCode == named.controlCode)
+                named.uid = read.uid;
         }
-        if (!key.empty())
-            Answered().Hold(key, marks, devcommon::THeldKind::Answered, nullptr, OwedSpanMs());
+        devcommon::THeldDocument noted;
+        if (named.controlCode.empty() || NotedReceipt(named, noted))
+            return;
+        devcommon::THeldDocument receipt;
+        receipt.document = named.controlCode;
+        receipt.request = request;
+        receipt.answer = named.uid;
+        receipt.kind = devcommon::THeldKind::Answered;
+        Answered().Add(receipt);
     }
 
     // Appends "text<TAB>date time" to the port log.
@@ -649,6 +672,13 @@ private:
             devstack::NoteNotSent(held);
             return nullptr;
         }
+        // Nothing is put over a request file the program has not taken (a
+        // status request of Lumo's own, which a program may remove only
+        // after its answer).
+        if (!WaitRequestFileTaken()) {
+            devstack::NoteNotSent(RequestNotTakenText());
+            return nullptr;
+        }
         // What lies there now is no answer to any document of ours.
         if (std::string stale; !ClearAnswerFiles(stale)) {
             devstack::NoteNotSent(stale);
@@ -663,7 +693,7 @@ private:
         std::string recordError;
         const std::string token = owed.Hold(
             "blocek.txt", FileNameOnly(answer), hwResponseNeeded ? devcommon::THeldKind::Held : devcommon::THeldKind::Shown,
-            &recordError, OwedSpanMs() + (hwResponseNeeded ? devcfg::WaitMs(responseWaitTime) : 0));
+            &recordError, OwedSpanMs() + (hwResponseNeeded ? devcfg::WaitMs(responseWaitTime) : 0), request.ReceiptKind);
         if (token.empty()) {
             devstack::NoteNotSent(devcommon::OwedNotWrittenText(recordError));
             return nullptr;
@@ -690,7 +720,7 @@ private:
                 devcommon::NoteNotHandedOver(e);
             }
             if (owes && hwResponseNeeded) {
-                bool answered = !WaitForAnswer({answer}, responseWaitTime, request.DocumentKind).empty();
+                bool answered = !WaitForAnswer({answer}, responseWaitTime, request.ReceiptKind).empty();
                 if (!answered) {
                     // Given up: the vendor's program must not print it later.
                     // One that took it already may have printed it, and may
@@ -698,7 +728,7 @@ private:
                     if (devcommon::TakeBackRequestFile(RequestFilePath())) {
                         devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                         owes = false;
-                    } else if (!(answered = AnswerCameAtTheEnd(answer, request.DocumentKind))) {
+                    } else if (!(answered = AnswerCameAtTheEnd(answer, request.ReceiptKind))) {
                         devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                         owed.Restamp(token, OwedSpanMs());
                     }
@@ -712,8 +742,8 @@ private:
                     response->SetAnswerFileName(copy);
                     owes = false;
                     beforeHanded = TakeAfterCopies(request, *response, beforeCopy);
-                    if (request.DocumentKind)
-                        NoteAnswered({copy, AnswerReadAgain(*response)});
+                    if (request.ReceiptKind)
+                        NoteAnswered({copy, AnswerReadAgain(*response)}, devstack::RequestInRun());
                 }
             }
         } catch (...) {
@@ -774,6 +804,10 @@ private:
         }
         if (!SettleOwed(identifyFailure_))
             return false;
+        if (!WaitRequestFileTaken()) {
+            identifyFailure_ = RequestNotTakenText();
+            return false;
+        }
         if (!ClearAnswerFiles(identifyFailure_))
             return false;
         std::unique_ptr<TRequest> status;
@@ -816,8 +850,11 @@ private:
             }
             appeared = WaitForFile(StatusFilePath(), quickCheckReadyWaitTime);
             if (!appeared) {
+                // Given again once taken; one still lying there is this
+                // test's own, and nothing is put over it.
                 taken = !devcommon::FileExists(RequestFilePath());
-                PutRequestFile(*status);
+                if (taken)
+                    PutRequestFile(*status);
                 appeared = WaitForFile(StatusFilePath(), responseWaitTime) || AnswerCameAtTheEnd(StatusFilePath());
             }
             if (appeared) {

@@ -305,16 +305,17 @@ TEST_F(FileExchange, AMissingRequestFileIsNotHandedOver)
 }
 
 
-// What a program owes is measured from a moment every till on its folders
-// reads alike: on the same boot the boot's own time counts, so a wall clock
-// set forward or back neither releases a document early nor holds it
-// longer; from another boot (a till on another machine, a restart) the wall
-// clock does.
-TEST_F(FileExchange, AnOwedDocumentsSpanCountsTheBootsTimeOnTheSameBoot)
+// What a program owes is measured on the clock of the till's own boot: on
+// the boot that noted it the boot's own time counts, so a wall clock set
+// forward or back neither releases a document early nor holds it longer. A
+// till on another boot (another machine, a restart) never reads the wall
+// clock noted there: it measures the whole span from the moment it first
+// met the document, and so does every till of that boot after it.
+TEST_F(FileExchange, AnOwedDocumentsSpanCountsOnTheTillsOwnBoot)
 {
     const devcommon::THeldDocuments owed(Path("blocek.txt.lumo-held"));
     clock.set({2026, 12, 16, 23, 59, 50, 0});
-    const std::string token = owed.Hold("blocek.txt", "info.txt", devcommon::THeldKind::Held, nullptr, 40000);
+    const std::string token = owed.Hold("blocek.txt", "info.txt", devcommon::THeldKind::Held, nullptr, 40000, true);
     ASSERT_FALSE(token.empty());
     const auto remaining = [&] {
         devcommon::THeldDocument held;
@@ -341,18 +342,50 @@ TEST_F(FileExchange, AnOwedDocumentsSpanCountsTheBootsTimeOnTheSameBoot)
         clock.sleepMs(step.sleepMs);
         EXPECT_EQ(remaining(), step.remainingMs);
     }
+    ASSERT_EQ(owed.Meet().size(), 1u);
+    devcommon::THeldDocument own;
+    ASSERT_TRUE(owed.Find("blocek.txt", own));
+    EXPECT_TRUE(own.met.empty()) << "the boot that noted it has nothing to meet";
+    EXPECT_TRUE(own.receipt);
 
     // Restamped (Lumo stopped waiting now): the span counts from now.
     owed.Restamp(token, 30000);
     EXPECT_EQ(remaining(), 30000);
-    // Another boot: the wall clock counts, and one behind the note counts nothing yet.
+
+    // Another boot, whose wall clock is an hour ahead or behind: until it
+    // meets the document the whole span lies ahead, and from then on it
+    // counts on this boot's own time.
     clock.reboot();
-    clock.set({2026, 12, 16, 22, 0, 10, 0});
-    EXPECT_EQ(remaining(), 20000);
-    clock.set({2026, 12, 16, 21, 0, 0, 0});
-    EXPECT_EQ(remaining(), 30000);
-    clock.set({2026, 12, 16, 22, 1, 0, 0});
+    for (const platform::LocalDateTime wall : {platform::LocalDateTime{2026, 12, 16, 23, 0, 0, 0},
+                                               platform::LocalDateTime{2026, 12, 16, 21, 0, 0, 0}}) {
+        clock.set(wall);
+        EXPECT_EQ(remaining(), 30000);
+    }
+    clock.sleepMs(5000);
+    EXPECT_EQ(remaining(), 30000) << "not met yet";
+    owed.Meet();
+    const std::string firstMet = [&] {
+        devcommon::THeldDocument held;
+        EXPECT_TRUE(owed.Find("blocek.txt", held));
+        return held.met;
+    }();
+    EXPECT_FALSE(firstMet.empty());
+    clock.set({2026, 12, 17, 2, 0, 0, 0});
+    clock.sleepMs(10000);
+    owed.Meet();
+    EXPECT_EQ(remaining(), 20000) << "measured from the first meeting, whatever the wall clock says";
+    devcommon::THeldDocument met;
+    ASSERT_TRUE(owed.Find("blocek.txt", met));
+    EXPECT_EQ(met.met, firstMet) << "met once a boot";
+    EXPECT_TRUE(met.receipt);
+    clock.sleepMs(20000);
     EXPECT_EQ(remaining(), 0);
+    // A third boot meets it anew; the second one's meeting stays.
+    clock.reboot();
+    owed.Meet();
+    ASSERT_TRUE(owed.Find("blocek.txt", met));
+    EXPECT_EQ(met.met.rfind(firstMet + " ", 0), 0u) << met.met;
+    EXPECT_EQ(remaining(), 30000);
 
     // A note of an earlier Lumo has no moment: nothing to wait for.
     std::ofstream(Path("earlier.lumo-held")) << "blocek.txt\tpožadavek PRODEJ-1\tinfo.txt\theld\tT1\n";
@@ -406,8 +439,9 @@ TEST(ProgramTurn, AWaitingTillGoesBeforeTheOneThatHadTheTurn)
 }
 
 // An answer file another user left in a folder with the sticky bit cannot
-// be removed by this till: the request is refused naming the file and the
-// cause, never read with that answer. As "nobody" in a child, when root.
+// be removed by this till: the request is refused naming the file, its
+// owner and the cause, never read with that answer. As "nobody" in a
+// child, when root.
 TEST(ProgramFolders, AnotherUsersAnswerInAStickyFolderIsNamedWithItsCause)
 {
     if (::geteuid() != 0)
@@ -443,7 +477,10 @@ TEST(ProgramFolders, AnotherUsersAnswerInAStickyFolderIsNamedWithItsCause)
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said[0], '0') << said;
     EXPECT_NE(said.find("Starou odpověď " + answer + " programu výrobce nelze odstranit"), std::string::npos) << said;
-    EXPECT_NE(said.find("patří jinému uživateli a složka má nastaven sticky bit"), std::string::npos) << said;
+    // The owner is named (this test's root made the file), and the folder must lose the bit: the
+    // vendor's program may run as a user of its own.
+    EXPECT_NE(said.find(answer + " patří uživateli root a složka má nastaven sticky bit"), std::string::npos) << said;
+    EXPECT_NE(said.find("složce sticky bit odeberte (chmod -t " + folder + "/)"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(answer));
 
     // This till's own file goes, and so does one that is not there.

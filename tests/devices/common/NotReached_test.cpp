@@ -1380,7 +1380,6 @@ TEST_P(QueuedProgram, TheNextSaleGetsItsOwnDocument)
     Configure({c.name, c.family, c.quick, "-1008"});
     sim::TFakeVendorBehaviour queued;
     queued.queued = true;
-    queued.numbered = true;
     queued.printMs = {c.firstPrintMs, 500};
     queued.infoText = NumberedInfoText(c.family);
     vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, queued);
@@ -1462,7 +1461,6 @@ TEST_P(RewrittenAnswer, IsSaidAsTheEarlierReceiptsAndTheNextSaleGetsItsOwn)
     Configure({c.name, TFamily::EFT4000File, true, "-1008"});
     sim::TFakeVendorBehaviour settling;
     settling.answerDelayMs = 500;
-    settling.numbered = true;
     settling.firstInfoText = "0\r\nOFFLINE\r\nOKP-{n}\r\n17\r\n";
     settling.infoText = "0\r\nUID-{n}\r\nOKP-{n}\r\n17\r\n";
     settling.rewriteAfterMs = c.rewriteAfterMs;
@@ -1551,7 +1549,6 @@ TEST_F(TwoTills, TakeTurnsAndEachSaleGetsItsOwnDocument)
     ASSERT_TRUE(programtest::WaitUntilListening(otherPort)) << otherLumo.readAllStandardError().toStdString();
     sim::TFakeVendorBehaviour oneByOne;
     oneByOne.answerDelayMs = 1500;
-    oneByOne.numbered = true;
     oneByOne.infoText = NumberedInfoText(TFamily::EFT4000File);
     vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, oneByOne);
 
