@@ -6,8 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -149,16 +147,11 @@ void TFakeFT4000VendorProgram::Run()
 
 namespace {
 
-// What the printers behind the programs remember, by answer folder: the
-// number of their last document and of their last receipt. A program
-// started again on the same folders (the same printer) numbers on.
-struct TPrinterMemory {
-    int documents = 0;
-    int lastReceipt = 0;
-};
-
-std::mutex printersMutex;
-std::map<std::string, TPrinterMemory> printers;
+// What the printer behind the program remembers, kept in its answer folder
+// ("<n> <last receipt>"): the number of its last document and of its last
+// receipt. A program started again on the same folders (the same printer)
+// numbers on; fresh folders are a fresh printer.
+constexpr const char* PrinterMemory = "fake-printer.txt";
 
 }  // namespace
 
@@ -176,12 +169,15 @@ TFakeFT4000VendorProgram::TTaken TFakeFT4000VendorProgram::NoteTaken(const std::
     if (IsStatusRequest(request))
         return taken;
     taken.index = ++documents_;
-    std::lock_guard remember(printersMutex);
-    TPrinterMemory& printer = printers[answerDir_];
-    taken.lastReceipt = printer.lastReceipt;
-    taken.number = ++printer.documents;
+    const fs::path memory = fs::path(answerDir_) / PrinterMemory;
+    int documents = 0;
+    int lastReceipt = 0;
+    std::ifstream(memory) >> documents >> lastReceipt;
+    taken.lastReceipt = lastReceipt;
+    taken.number = ++documents;
     if (IsReceipt(request))
-        printer.lastReceipt = taken.number;
+        lastReceipt = taken.number;
+    std::ofstream(memory, std::ios::trunc) << documents << " " << lastReceipt << "\n";
     return taken;
 }
 

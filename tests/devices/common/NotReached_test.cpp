@@ -1436,14 +1436,21 @@ INSTANTIATE_TEST_SUITE_P(
 // The eFT4000 program prints a receipt (0.5 s), writes its info.txt at once
 // with what eKasa gave so far (OFFLINE: the control code, OKP, alone) and
 // rewrites it with the receipt's UID a moment after Lumo read it, while the
-// next sale waits to be taken. That rewritten answer is LEDRA's receipt's
-// (its OKP) and never the next sale's: it is said once, naming LEDRA's
-// request, and removed; the next sale gets its own. One-shot runs over files
-// and a running Lumo over TCP/IP.
+// next sale waits to be taken. That rewritten answer names LEDRA's receipt's
+// eKasa document (its OKP) and is never the next sale's: it is said once,
+// naming LEDRA's request, and removed; the next sale gets its own. The same
+// where LEDRA's answer came only after Lumo's wait (-1008) and was said by
+// the next sale before its hand-over, where the program writes LEDRA's
+// answer once more byte for byte just before it takes the next sale, and
+// where the next sale is another till's. One-shot runs over files and a
+// running Lumo over TCP/IP.
 struct TRewriteCase {
     const char* name;
     bool tcp;
-    int rewriteAfterMs;
+    int rewriteAfterMs;  // LEDRA's answer rewritten with the UID this much later; 0: not rewritten
+    bool late = false;   // LEDRA's answer comes a second after Lumo's wait of 4 s
+    bool repeat = false;      // LEDRA's answer written once more just before the next sale is taken
+    bool otherTill = false;   // the next sale is another till's (a one-shot run of its own base folder)
 };
 
 void PrintTo(const TRewriteCase& c, std::ostream* os)
@@ -1458,12 +1465,21 @@ TEST_P(RewrittenAnswer, IsSaidAsTheEarlierReceiptsAndTheNextSaleGetsItsOwn)
     const TRewriteCase& c = GetParam();
     if (c.tcp)
         PickTcpPort();
-    Configure({c.name, TFamily::EFT4000File, true, "-1008"});
+    const TNotReachedCase setup{c.name, TFamily::EFT4000File, true, "-1008"};
+    if (c.late)
+        programWaitMs = 4000;
+    Configure(setup);
+    std::string otherTill;
+    if (c.otherTill) {
+        otherTill = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
+        Configure(setup, programtest::MakeProgramFolders(otherTill));
+    }
     sim::TFakeVendorBehaviour settling;
-    settling.answerDelayMs = 500;
-    settling.firstInfoText = "0\r\nOFFLINE\r\nOKP-{n}\r\n17\r\n";
-    settling.infoText = "0\r\nUID-{n}\r\nOKP-{n}\r\n17\r\n";
-    settling.rewriteAfterMs = c.rewriteAfterMs;
+    settling.answerDelayMs = c.late ? 5000 : 500;
+    if (c.rewriteAfterMs > 0) {
+        settling.firstInfoText = "0\r\nOFFLINE\r\nOKP-{n}\r\n17\r\n";
+        settling.rewriteAfterMs = c.rewriteAfterMs;
+    }
     vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, settling);
     if (c.tcp)
         Start();
@@ -1471,22 +1487,36 @@ TEST_P(RewrittenAnswer, IsSaidAsTheEarlierReceiptsAndTheNextSaleGetsItsOwn)
     std::string said;
     const std::string first = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
     std::string allSaid = said;
-    EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first << said;
-    EXPECT_TRUE(first.find("<billId>OKP-1</billId>") != std::string::npos ||
-                first.find("<billId>UID-1</billId>") != std::string::npos)
-        << first;
-    const std::string second = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
+    if (c.late) {
+        EXPECT_NE(first.find("code=\"-1008\""), std::string::npos) << first << said;
+        EXPECT_NE(first.find("převzal dokument"), std::string::npos) << first;
+    } else {
+        EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first << said;
+        EXPECT_TRUE(first.find("<billId>OKP-1</billId>") != std::string::npos ||
+                    first.find("<billId>UID-1</billId>") != std::string::npos)
+            << first;
+    }
+    // The next documents: printed at once (after what the program still does for LEDRA's).
+    sim::TFakeVendorBehaviour next;
+    next.answerDelayMs = 1500;
+    next.repeatBeforeTake = c.repeat;
+    vendor->SetBehaviour(next);
+    const std::string second = Sale(SaleOf("LEDRA", "PRODEJ-2"), said, otherTill);
     allSaid += said;
     EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second << said;
-    EXPECT_TRUE(second.find("<billId>OKP-2</billId>") != std::string::npos ||
-                second.find("<billId>UID-2</billId>") != std::string::npos)
-        << second;
+    EXPECT_NE(second.find("<billId>UID-2</billId>"), std::string::npos) << second;
     for (const char* earlier : {"<billId>OKP-1</billId>", "<billId>UID-1</billId>"})
         EXPECT_EQ(second.find(earlier), std::string::npos) << "LEDRA's receipt: " << second;
     EXPECT_EQ(second.find("code=\"-1009\""), std::string::npos) << second;
     if (c.tcp) {
         Terminate();
         allSaid = Log();
+    }
+    if (c.late) {
+        const std::string lateText = "Program výrobce odpověděl na dokument blocek.txt až po konci čekání: info.txt: 0 " +
+                                     std::string(c.rewriteAfterMs > 0 ? "OFFLINE" : "UID-1") + " OKP-1 17";
+        const std::string lateLine = programtest::LineWith(allSaid, lateText);
+        EXPECT_NE(NamedBefore(lateLine, lateText).find("PRODEJ-1"), std::string::npos) << allSaid;
     }
     const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: "
                              "info.txt: 0 UID-1 OKP-1 17; Lumo tu odpověď odstranil";
@@ -1497,8 +1527,93 @@ TEST_P(RewrittenAnswer, IsSaidAsTheEarlierReceiptsAndTheNextSaleGetsItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(VendorProgram, RewrittenAnswer,
-                         testing::Values(TRewriteCase{"Files", false, 1500}, TRewriteCase{"Tcp", true, 600}),
+                         testing::Values(TRewriteCase{"Files", false, 1500}, TRewriteCase{"Tcp", true, 600},
+                                         TRewriteCase{"LateAnswerFiles", false, 1000, true},
+                                         TRewriteCase{"WrittenOnceMoreTcp", true, 0, false, true},
+                                         TRewriteCase{"AnotherTillsSale", false, 1500, false, false, true}),
                          [](const testing::TestParamInfo<TRewriteCase>& info) { return std::string(info.param.name); });
+
+// The eFT4000 program's answer to a Z report right after a receipt names
+// that receipt's eKasa document, with a number line of its own: it is the
+// Z report's own answer (2001), never taken for a rewrite of the receipt's.
+// The sale after it goes at once and gets its own document; the Z report
+// was printed once.
+TEST_F(ProgramOwes, AZReportRightAfterAReceiptHasItsOwnAnswer)
+{
+    Configure({"", TFamily::EFT4000File, true, "-1008"});
+    sim::TFakeVendorBehaviour ekasa;
+    ekasa.answerDelayMs = 300;
+    ekasa.reportInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\n18\r\n";
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, ekasa);
+
+    std::string said;
+    const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    std::string allSaid = said;
+    EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
+    EXPECT_NE(sale.find("<billId>UID-1</billId>"), std::string::npos) << sale;
+    const std::string report = SendText(RequestText("reportZ"), said, "reportZ");
+    allSaid += said;
+    EXPECT_NE(report.find("code=\"2001\""), std::string::npos) << report << said;
+    const std::string next = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
+    allSaid += said;
+    EXPECT_NE(next.find("code=\"2001\""), std::string::npos) << next << said;
+    EXPECT_NE(next.find("<billId>UID-3</billId>"), std::string::npos) << next;
+    EXPECT_EQ(allSaid.find("přepsal odpověď"), std::string::npos) << allSaid;
+    EXPECT_EQ(allSaid.find("převzal dokument"), std::string::npos) << allSaid;
+    int reports = 0;
+    for (const std::string& request : vendor->Requests())
+        reports += request.compare(0, 2, "\x1B" "d") == 0 ? 1 : 0;
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
+}
+
+// A program that removes blocek.txt only half a second after it wrote its
+// answer. A display text it took and never answered is owed; once its span
+// has passed, Lumo gives the program a status request of its own before
+// the sale, and hands the sale over only once that request's file is gone:
+// the program never removes the sale unread, it is printed once and
+// answered 2001 with its own document. With the readiness test, its status
+// request waits for the file alike.
+class RemovedAfterTheAnswer : public ProgramOwes, public testing::WithParamInterface<bool> {};
+
+TEST_P(RemovedAfterTheAnswer, TheSaleAfterLumosStatusRequestIsPrintedOnce)
+{
+    const bool quick = GetParam();
+    programWaitMs = 1000;
+    Configure({"", TFamily::EFT4000File, quick, "-1008"});
+    sim::TFakeVendorBehaviour remover;
+    remover.answerDelayMs = 200;
+    remover.removeAfterAnswerMs = 500;
+    remover.ignoreRequests = 1;  // the display text
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, remover);
+
+    std::string said;
+    SendText(RequestText("displayText"), said, "displayText");
+    std::string allSaid = said;
+    std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    allSaid += said;
+    if (sale.find("ještě drží dokument") != std::string::npos) {
+        // Within the display's span: refused, nothing kept; it goes at the time said.
+        SleepPast(GoesOnAt(sale));
+        sale = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+        allSaid += said;
+    }
+    EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << allSaid;
+    EXPECT_NE(sale.find("<billId>UID-2</billId>"), std::string::npos) << sale;
+    EXPECT_EQ(sale.find("převzal dokument"), std::string::npos) << sale;
+    int statusRequests = 0;
+    for (const std::string& request : vendor->Requests())
+        statusRequests += request.compare(0, 3, "\x1B!I") == 0 ? 1 : 0;
+    EXPECT_GE(statusRequests, quick ? 1 : 2) << "Lumo's own, and the readiness test's";
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 1) << "printed once";
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, RemovedAfterTheAnswer, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Quick" : "ReadinessTest");
+                         });
 
 // Two tills, each a running Lumo over TCP/IP with its own base folder, print
 // on one eFT4000 program in the shop's folder, which prints one document at

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -74,6 +75,8 @@ protected:
         std::ofstream(request->FileName, std::ios::binary) << text;
         request->SetStatusFileAnswer(status);
         request->SetDocumentKind(document);
+        // Every document but a Z report is a receipt.
+        request->SetReceiptKind(document && text.rfind("\x1B" "d", 0) != 0);
         return request;
     }
 
@@ -565,6 +568,7 @@ TEST_F(Exchange, LateAnswerIsTheHeldDocumentsNeverTheNexts)
     platform::ScopedClock use(clock);
     for (const bool eft : {false, true}) {
         SCOPED_TRACE(eft ? "eFT4000" : "FM4000");
+        Exchange::TFreshFolders fresh(*this);
         sim::TFakeVendorBehaviour late;
         late.answerDelayMs = 2700;  // after the wait of 2500, within the 1500 for a free program
         sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), late, &clock);
@@ -716,6 +720,93 @@ TEST_F(Exchange, ProgramThatLostTheHeldDocumentGetsTheTillGoingAgain)
             devstack::SetRequestInRun({});
         };
         OnFilePrinter(eft, run);
+    }
+}
+
+// A till on another machine shares the program's folders: its boot is
+// another, and its wall clock an hour or two minutes ahead or behind. It
+// never reads the moment the other till noted: it measures the owed
+// document's span from when it first met it, on its own boot's clock. A
+// program that still prints the document (8 s, with the waits of 4 s and
+// 2 s for a free program) and answers Lumo's status requests at once
+// meanwhile: the till is refused, naming the time it goes on on its own
+// clock, and then its sale gets its own answer once the late one was said.
+// A program that lost the document: the till goes on at the time it named.
+TEST_F(Exchange, ATillOnAnotherBootMeasuresTheSpanFromItsFirstLook)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    struct Case {
+        const char* name;
+        bool eft;
+        bool lost;
+        int wallOffsetS;
+    };
+    for (const Case& c : {Case{"eFT4000 printing, an hour ahead", true, false, 3600},
+                          Case{"eFT4000 printing, an hour behind", true, false, -3600},
+                          Case{"FM4000 printing, two minutes ahead", false, false, 120},
+                          Case{"eFT4000 lost, two minutes behind", true, true, -120},
+                          Case{"FM4000 lost, an hour ahead", false, true, 3600}}) {
+        SCOPED_TRACE(c.name);
+        Exchange::TFreshFolders fresh(*this);
+        clock.set({2026, 12, 16, 14, 0, 0, 0});
+        sim::TFakeVendorBehaviour printing;
+        printing.queued = true;
+        printing.printMs = {8000, 300};
+        printing.ignoreRequests = c.lost ? 1 : 0;
+        sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), printing, &clock);
+        const auto run = [&](auto& instance, auto first) {
+            using TRequest = std::remove_reference_t<decltype(*first)>;
+            using TResponse = typename std::remove_reference_t<decltype(instance)>::TResponse;
+            instance.responseWaitTime = 4000;
+            instance.checkReadyWaitTime = 2000;
+            devstack::SetRequestInRun("pokladňa A: požadavek PRODEJ-1");
+            EXPECT_EQ(instance.Execute(*first, true), nullptr) << "taken, still printing";
+
+            // The other machine.
+            clock.reboot();
+            const QDateTime otherWall =
+                QDateTime(QDate(2026, 12, 16), QTime(14, 0, 4)).addSecs(c.wallOffsetS);
+            clock.set({otherWall.date().year(), otherWall.date().month(), otherWall.date().day(),
+                       otherWall.time().hour(), otherWall.time().minute(), otherWall.time().second(), 0});
+            devstack::SetRequestInRun("pokladňa B: požadavek PRODEJ-2");
+            devstack::ClearNotSentReason();
+            const std::int64_t firstLook = clock.monotonicMs();
+            auto refused = FileRequest<TRequest>("\x1B" "b...\x1B" "e", false, true);
+            EXPECT_EQ(instance.Execute(*refused, true), nullptr);
+            const std::string why = devstack::NotSentReason();
+            EXPECT_NE(why.find("ještě drží dokument blocek.txt (pokladňa A: požadavek PRODEJ-1)"), std::string::npos)
+                << why;
+            // Said on this machine's wall clock, which stands still here: the
+            // span (8 s) from the first look, less the wait already spent.
+            const std::int64_t spent = clock.monotonicMs() - firstLook;
+            const QString said = QString::fromStdString(why);
+            const int at = said.indexOf(QStringLiteral("pokračuje samo po "));
+            ASSERT_GE(at, 0) << why;
+            const QTime goesOn = QTime::fromString(said.mid(at + 18, 8), QStringLiteral("HH:mm:ss"));
+            ASSERT_TRUE(goesOn.isValid()) << why;
+            const qint64 saidMs = otherWall.time().msecsTo(goesOn);
+            EXPECT_GE(saidMs, 8000 - spent - 1000) << why;
+            EXPECT_LE(saidMs, 8000 - spent + 1000) << why;
+            EXPECT_EQ(vendor.Requests().size(), 1u) << "nothing went out meanwhile, not even a status request";
+
+            // At the time said, the sale goes and gets its own answer.
+            clock.sleepMs(8000 - spent + 1000);
+            devstack::ClearNotSentReason();
+            auto again = FileRequest<TRequest>("\x1B" "b...\x1B" "e", false, true);
+            testing::internal::CaptureStderr();
+            auto response = instance.Execute(*again, true);
+            const std::string told = testing::internal::GetCapturedStderr();
+            ASSERT_NE(response, nullptr) << devstack::NotSentReason() << told;
+            EXPECT_EQ(ReadFile(static_cast<TResponse&>(*response).AnswerFileName), "0\r\nUID-2\r\nOKP-2\r\n17\r\n");
+            const std::string line = c.lost ? "PRODEJ-1: Program výrobce na dokument blocek.txt neodpověděl a už neodpoví"
+                                            : "PRODEJ-1: Program výrobce odpověděl na dokument blocek.txt až po konci "
+                                              "čekání: info.txt: 0 UID-1 OKP-1 17";
+            EXPECT_NE(told.find(line), std::string::npos) << told;
+            EXPECT_FALSE(fs::exists(OwedFile(instance)));
+            devstack::SetRequestInRun({});
+        };
+        OnFilePrinter(c.eft, run);
     }
 }
 
