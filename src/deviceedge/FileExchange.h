@@ -152,9 +152,10 @@ enum class THeldKind {
     Answered,
 };
 
-// A moment of this till's boot: the wall clock (read by nothing now, kept
-// for the notes of earlier Lumos) and the boot's own time, which a clock
-// set forward or back does not move. Kept as text in the files.
+// A moment of this till's boot: the boot's own time, which a clock set
+// forward or back does not move, and the boot's name; the wall clock stands
+// before them for earlier Lumos on other tills, and no till of this one reads
+// it. Kept as text in the files.
 std::string MomentNow();
 // Milliseconds since that moment on this boot's clock (0 for one still
 // ahead); false for a moment of another boot or an unreadable one: another
