@@ -938,8 +938,8 @@ std::string ForeignFileCause(const std::string& fileName)
         return {};
     return " (" + fileName + " patří uživateli " + UserName(file.st_uid) +
            " a složka má nastaven sticky bit: soubory v ní smí nahradit a odstranit jen jejich vlastník; složce sticky "
-           "bit odeberte (chmod -t " + (dir.empty() ? std::string(".") : dir) +
-           "): běží-li program výrobce pod vlastním uživatelem, patří jinému uživateli i jeho soubory, ať pokladny "
+           "bit odeberte (chmod -t \"" + (dir.empty() ? std::string(".") : dir) +
+           "\"): běží-li program výrobce pod vlastním uživatelem, patří jinému uživateli i jeho soubory, ať pokladny "
            "běží pod kýmkoli)";
 }
 

@@ -480,7 +480,7 @@ TEST(ProgramFolders, AnotherUsersAnswerInAStickyFolderIsNamedWithItsCause)
     // The owner is named (this test's root made the file), and the folder must lose the bit: the
     // vendor's program may run as a user of its own.
     EXPECT_NE(said.find(answer + " patří uživateli root a složka má nastaven sticky bit"), std::string::npos) << said;
-    EXPECT_NE(said.find("složce sticky bit odeberte (chmod -t " + folder + "/)"), std::string::npos) << said;
+    EXPECT_NE(said.find("složce sticky bit odeberte (chmod -t \"" + folder + "/\")"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(answer));
 
     // This till's own file goes, and so does one that is not there.
