@@ -431,6 +431,30 @@ public:
         return true;
     }
 
+    // The last request file is gone (the program took it); false, with why, when it is still there.
+    bool LastRequestTaken(std::string& why) const
+    {
+        if (WaitRequestFileTaken())
+            return true;
+        why = RequestNotTakenText();
+        return false;
+    }
+
+    // Before anything is handed over: this till's turn at the program, the
+    // last request file taken, nothing owed any more, and then, since
+    // settling may have given the program a status request of Lumo's own
+    // (which a program may remove only after its answer), that file taken
+    // too: nothing is put over a request file the program has not taken.
+    // Last, no answer file lying there. False, with why, when any of it
+    // fails: nothing went out.
+    bool ReadyToHandOver(devcommon::TProgramTurn& turn, std::string& why) const
+    {
+        if (!TakeTurn(turn, why) || !LastRequestTaken(why) || !SettleOwed(why) || !LastRequestTaken(why))
+            return false;
+        // What lies there now is no answer to any document of ours.
+        return ClearAnswerFiles(why);
+    }
+
     // An answer file of the program's lying there before a document is
     // handed over is no answer of it: removed (one the program rewrote for a
     // receipt already answered is said first). False, with why, when one
@@ -660,28 +684,8 @@ private:
         // given to it: nothing went out, and the program gives no answer. Why
         // is noted for the answer; the request may be sent again.
         devcommon::TProgramTurn turn;
-        if (std::string busy; !TakeTurn(turn, busy)) {
-            devstack::NoteNotSent(busy);
-            return nullptr;
-        }
-        if (!WaitRequestFileTaken()) {
-            devstack::NoteNotSent(RequestNotTakenText());
-            return nullptr;
-        }
-        if (std::string held; !SettleOwed(held)) {
-            devstack::NoteNotSent(held);
-            return nullptr;
-        }
-        // Nothing is put over a request file the program has not taken (a
-        // status request of Lumo's own, which a program may remove only
-        // after its answer).
-        if (!WaitRequestFileTaken()) {
-            devstack::NoteNotSent(RequestNotTakenText());
-            return nullptr;
-        }
-        // What lies there now is no answer to any document of ours.
-        if (std::string stale; !ClearAnswerFiles(stale)) {
-            devstack::NoteNotSent(stale);
+        if (std::string why; !ReadyToHandOver(turn, why)) {
+            devstack::NoteNotSent(why);
             return nullptr;
         }
         // Owed from before it is handed over: a Lumo killed at any moment
@@ -796,19 +800,7 @@ private:
         if (!identifyFailure_.empty())
             return false;
         devcommon::TProgramTurn turn;
-        if (!TakeTurn(turn, identifyFailure_))
-            return false;
-        if (!WaitRequestFileTaken()) {
-            identifyFailure_ = RequestNotTakenText();
-            return false;
-        }
-        if (!SettleOwed(identifyFailure_))
-            return false;
-        if (!WaitRequestFileTaken()) {
-            identifyFailure_ = RequestNotTakenText();
-            return false;
-        }
-        if (!ClearAnswerFiles(identifyFailure_))
+        if (!ReadyToHandOver(turn, identifyFailure_))
             return false;
         std::unique_ptr<TRequest> status;
         try {
