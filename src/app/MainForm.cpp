@@ -180,6 +180,16 @@ std::string RelativeFolders(const std::vector<TLumoCfg::TMovedFolder>& folders, 
     return relative;
 }
 
+// How the base folder's own lumo.cfg, whose `folders` lie whole at the
+// place the ini names, is used again ("zapište v ní nejprve ..."). In the
+// other order the whole names would lead to that place again.
+std::string UseOwnCfgSteps(const std::vector<TLumoCfg::TMovedFolder>& folders, const std::string& base,
+                           const std::string& cfgName)
+{
+    return "zapište v ní nejprve složky relativně (" + RelativeFolders(folders, base) +
+           ") a potom v CfgFileName uveďte " + cfgName + ", nebo řádek smažte";
+}
+
 // Message boxes only where someone can see them: on a server or under the
 // offscreen platform a modal box would wait for ever.
 bool CanShowWindows()
@@ -481,7 +491,21 @@ void TMainForm::CfgFileMissing(const std::string& named)
         // other takes its place, and none is made there. Said at every start.
         iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
                      ") neexistuje; Lumo pracuje s prázdnou konfigurací bez volajících a bez zařízení a nic "
-                     "nevytiskne. Opravte CfgFileName, nebo soubor vraťte na místo, a Lumo spusťte znovu.";
+                     "nevytiskne. ";
+        // The base folder's own lumo.cfg may name some folders whole there:
+        // that place's base folder, moved while the place stays. Named in
+        // CfgFileName as it stands, it would answer into the old Data/Out
+        // and print a resent sale again, its kept answer lying in the new
+        // Tmp: the notice gives the steps in their order.
+        const std::vector<TLumoCfg::TMovedFolder> own =
+            TLumoCfg::SomeFoldersNamedUnder(folders_.cfgPath, old, folders_.base);
+        if (own.empty())
+            iniNotice_ += "Opravte CfgFileName, nebo soubor vraťte na místo, a Lumo spusťte znovu.";
+        else
+            iniNotice_ += "Konfigurace " + folders_.cfgPath + " v základní složce uvádí složky ve složce " +
+                          WithoutTrailingSlash(old) + ": chcete-li ji používat, " +
+                          UseOwnCfgSteps(own, folders_.base, DefaultCfgName()) +
+                          "; jinak soubor vraťte na místo. Lumo spusťte znovu.";
         cfgMissing_ = true;
     }
     std::cerr << "lumo: " << iniNotice_ << '\n';
@@ -508,10 +532,8 @@ std::string TMainForm::OwnCfgUnused() const
         TLumoCfg::FoldersNamedUnder(folders_.cfgPath, NamedCfgFolder(), folders_.base);
     if (own.empty())
         return {};
-    // In the other order the whole names would lead to the old place again.
     return " Konfigurace " + folders_.cfgPath + " v základní složce se svými volajícími a zařízeními se nepoužívá. "
-           "Chcete-li ji používat, zapište v ní nejprve složky relativně (" + RelativeFolders(own, folders_.base) +
-           ") a potom v CfgFileName uveďte " + DefaultCfgName() + ", nebo řádek smažte.";
+           "Chcete-li ji používat, " + UseOwnCfgSteps(own, folders_.base, DefaultCfgName()) + ".";
 }
 
 std::string TMainForm::FoldersNotice() const

@@ -486,6 +486,18 @@ std::vector<TLumoCfg::TMovedFolder> TLumoCfg::FoldersNamedUnder(const std::strin
                                                                 const std::string& oldBaseFolder,
                                                                 const std::string& baseFolder)
 {
+    std::vector<TMovedFolder> named = SomeFoldersNamedUnder(fileName, oldBaseFolder, baseFolder);
+    // dirIn, dirOut, dirTmp and dirArchive, each once.
+    constexpr std::size_t machineFolders = 4;
+    if (named.size() != machineFolders)
+        return {};
+    return named;
+}
+
+std::vector<TLumoCfg::TMovedFolder> TLumoCfg::SomeFoldersNamedUnder(const std::string& fileName,
+                                                                    const std::string& oldBaseFolder,
+                                                                    const std::string& baseFolder)
+{
     XmlDocument document;
     if (!LoadRegular(fileName, document) || !IsConfiguration(document))
         return {};
@@ -499,10 +511,6 @@ std::vector<TLumoCfg::TMovedFolder> TLumoCfg::FoldersNamedUnder(const std::strin
     bool versionsEqual = false;
     std::string error;
     trial.ReadMachine(document.root().firstChild("cfg").firstChild("machine"), fileVersion, versionsEqual, error);
-    // dirIn, dirOut, dirTmp and dirArchive, each once.
-    constexpr std::size_t machineFolders = 4;
-    if (trial.movedFolders_.size() != machineFolders)
-        return {};
     return trial.movedFolders_;
 }
 

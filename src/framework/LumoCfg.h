@@ -67,6 +67,12 @@ public:
     // configuration.
     static std::vector<TMovedFolder> FoldersNamedUnder(const std::string& fileName, const std::string& oldBaseFolder,
                                                        const std::string& baseFolder);
+    // The same, however many of the four the file names whole there (a
+    // base folder moved while its old place stays may name only some of
+    // them there). Empty when it names none so, or is no configuration.
+    static std::vector<TMovedFolder> SomeFoldersNamedUnder(const std::string& fileName,
+                                                           const std::string& oldBaseFolder,
+                                                           const std::string& baseFolder);
     // False: a file that is missing (and has no backup) stays missing when
     // loaded; the shop named a configuration that is not there, and Lumo
     // does not make it in its place.

@@ -1624,21 +1624,27 @@ TEST_F(EarlierLumosBaseFolder, CopiedItSaysTheOriginalsFoldersItWorksIn)
 // mounted, gives the empty configuration, said, and the base folder's own
 // lumo.cfg (an earlier Lumo's, naming its folders whole in its own place,
 // or one naming a folder whole on the share and the others relative)
-// reaches no device. Nothing is made where the ini points, from any
-// working folder.
+// reaches no device. So does a base folder moved while its old place stays,
+// whose lumo.cfg names only dirIn whole there. Where the base folder's
+// lumo.cfg names a folder whole at that place, the notice says to write it
+// relatively first and only then to name lumo.cfg (named first, it would
+// work in that place's folder). Nothing is made where the ini points, from
+// any working folder.
 struct MissingCfgCase {
     const char* name;
     bool moved;         // the base folder moved from the place the ini names; else that place is a share
     bool lumosFolders;  // that place holds Data/In, Data/Out, Data/Archive and Tmp, made by an earlier run
-    bool oneFolderThere;  // the base folder's lumo.cfg names dirIn whole at that place, the others relative
+    const char* dirInThere;  // the base folder's lumo.cfg names dirIn whole at that place, under this
+                             // name, and the others relative; unchanged where null
 };
 
 const MissingCfgCase MissingCfgs[] = {
-    {"EmptyShare", false, false, false},
-    {"ShareWithLumosFolders", false, true, false},
-    {"EmptyShareNamedForOneFolder", false, false, true},
-    {"EmptyOldPlace", true, false, false},
-    {"OldPlaceMadeAgain", true, true, false},
+    {"EmptyShare", false, false, nullptr},
+    {"ShareWithLumosFolders", false, true, nullptr},
+    {"EmptyShareNamedForOneFolder", false, false, "Data/In/"},
+    {"EmptyOldPlace", true, false, nullptr},
+    {"OldPlaceMadeAgain", true, true, nullptr},
+    {"OldPlaceNamedForOneFolder", true, true, "pokladňa č. 2 – Žilina/Vstup/"},
 };
 
 class MissingCfgOfAnIni : public EarlierLumosBaseFolder, public testing::WithParamInterface<MissingCfgCase> {};
@@ -1659,7 +1665,8 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
         ini = "; Pokladn\xF2" "a \xE8. 1\r\n[Lumo]\r\nCfgFileName=" + place + "lumo.cfg\r\nACE=1\r\n";
         testfiles::WriteFile(base + "lumo.ini", ini);
     }
-    if (c.oneFolderThere) {
+    if (c.dirInThere) {
+        const std::string earlier = c.moved ? place : base;  // where the earlier Lumo named them
         const std::pair<std::string, std::string> folders[] = {
             {"dirIn", "Data/In/"}, {"dirOut", "Data/Out/"}, {"dirTmp", "Tmp/"}, {"dirArchive", "Data/Archive/"}};
         for (const auto& folder : folders) {
@@ -1668,9 +1675,10 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
             const auto named = [&](const std::string& text) {
                 return platform::Utf8ToCp1250("<" + element + ">" + text + "</" + element + ">");
             };
-            const std::size_t at = cfg.find(named(base + relative));
+            const std::size_t at = cfg.find(named(earlier + relative));
             ASSERT_NE(at, std::string::npos) << element;
-            cfg.replace(at, named(base + relative).size(), named(element == "dirIn" ? place + relative : relative));
+            cfg.replace(at, named(earlier + relative).size(),
+                        named(element == "dirIn" ? place + c.dirInThere : relative));
         }
         testfiles::WriteFile(base + "lumo.cfg", cfg);
     }
@@ -1698,7 +1706,8 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
     const std::size_t words = device.Words().size();
     const std::string answer = OneShotSale("predaj č.arq", '2', "druhá.ars", options);
 
-    if (c.moved) {
+    const bool takenAsMoved = c.moved && !c.dirInThere;
+    if (takenAsMoved) {
         EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
         EXPECT_NE(errors.find(missing + "složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije "
                                         "konfiguraci " + base + "lumo.cfg."),
@@ -1713,14 +1722,22 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
     } else {
         EXPECT_NE(answer.find("code=\"-1003\""), std::string::npos) << answer << errors;
         EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
+        // Relative first, then CfgFileName.
+        const std::string steps =
+            c.dirInThere
+                ? "Konfigurace " + base + "lumo.cfg v základní složce uvádí složky ve složce " + Folder(place) +
+                      ": chcete-li ji používat, zapište v ní nejprve složky relativně (dirIn " + c.dirInThere +
+                      ") a potom v CfgFileName uveďte lumo.cfg, nebo řádek smažte; jinak soubor vraťte na místo. "
+                      "Lumo spusťte znovu."
+                : "Opravte CfgFileName, nebo soubor vraťte na místo, a Lumo spusťte znovu.";
         EXPECT_NE(errors.find(missing + "Lumo pracuje s prázdnou konfigurací bez volajících a bez zařízení a nic "
-                                        "nevytiskne."),
+                                        "nevytiskne. " + steps + "\n"),
                   std::string::npos)
             << errors;
         EXPECT_EQ(errors.find("přesunuta"), std::string::npos) << errors;
         EXPECT_EQ(device.Words().size(), words) << "the sale reaches no device: " << Trace();
     }
-    EXPECT_EQ(Sent("BEGINRECEIPT"), c.moved ? 2 : 1) << Trace();
+    EXPECT_EQ(Sent("BEGINRECEIPT"), takenAsMoved ? 2 : 1) << Trace();
     EXPECT_EQ(entries(), held) << "nothing is made where the ini points";
     EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
     EXPECT_EQ(programtest::ReadFile(base + "lumo.cfg"), cfg);
