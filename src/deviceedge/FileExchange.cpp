@@ -412,6 +412,9 @@ struct TGivenUpWords {
     const char* movedPastRest;
     const char* busy;       // "<program>" + this + "<lock file>" + busyRest
     const char* busyRest;
+    const char* early;      // "<program>" + this + "<what>" + earlyBefore + "<document>" + earlyRest
+    const char* earlyBefore;
+    const char* earlyRest;
 };
 
 constexpr TGivenUpWords GivenUpWords[] = {
@@ -426,7 +429,8 @@ constexpr TGivenUpWords GivenUpWords[] = {
      " na dokument ", " neodpověděl a už neodpoví (od té doby odpověděl na pozdější): tiskárna ho mohla "
      "vytisknout, před jeho novým vystavením pod novým id zkontrolujte tiskárnu; Lumo ho přestal čekat",
      " právě obsluhuje jinou pokladnu nebo jiné zařízení se stejnými složkami (zámek ",
-     "): tento požadavek mu Lumo nepředal, pošlete ho znovu"},
+     "): tento požadavek mu Lumo nepředal, pošlete ho znovu", " zapsal ", " dřív, než převzal dokument ",
+     " tohoto požadavku: je to odpověď na jeho předchozí dokument; Lumo ji odstranil a čeká dál na odpověď na tento"},
     {TTextLanguage::Slovak, " neprevzal dokument", " počas čakania, Lumo ho vzal späť a tlačiareň ho nevytlačí",
      " odpovedal na dokument ", " až po skončení čakania: ",
      "; Lumo túto odpoveď odstránil, požiadavka má naďalej svoju uchovanú odpoveď", " ešte drží dokument ",
@@ -438,7 +442,9 @@ constexpr TGivenUpWords GivenUpWords[] = {
      " na dokument ", " neodpovedal a už neodpovie (odvtedy odpovedal na neskorší): tlačiareň ho mohla "
      "vytlačiť, pred jeho novým vystavením pod novým id skontrolujte tlačiareň; Lumo ho prestal čakať",
      " práve obsluhuje inú pokladnicu alebo iné zariadenie s rovnakými priečinkami (zámok ",
-     "): túto požiadavku mu Lumo neodovzdal, pošlite ju znova"},
+     "): túto požiadavku mu Lumo neodovzdal, pošlite ju znova", " zapísal ", " skôr, ako prevzal dokument ",
+     " tejto požiadavky: je to odpoveď na jeho predchádzajúci dokument; Lumo ju odstránil a čaká ďalej na "
+     "odpoveď na tento"},
 };
 
 const TGivenUpWords& GivenUpIn(TTextLanguage language)
@@ -498,8 +504,20 @@ THeldKind HeldKindOf(const std::string& name)
 // no further than this.
 constexpr std::size_t HeldFileLimit = 64 * 1024;
 
-// The last column of a receipt's line.
+// The ninth column of a receipt's line and of a Z report's (an earlier
+// Lumo knows the first alone, and reads any other as neither).
 constexpr const char* ReceiptMark = "receipt";
+constexpr const char* ReportZMark = "reportZ";
+
+const char* TypeMark(THeldType type)
+{
+    return type == THeldType::Receipt ? ReceiptMark : type == THeldType::ReportZ ? ReportZMark : "";
+}
+
+THeldType TypeOfMark(const std::string& mark)
+{
+    return mark == ReceiptMark ? THeldType::Receipt : mark == ReportZMark ? THeldType::ReportZ : THeldType::Other;
+}
 
 }  // namespace
 
@@ -526,14 +544,14 @@ std::vector<THeldDocument> THeldDocuments::All() const
         }
         if (fields.size() < 2 || fields[0].empty())
             continue;
-        fields.resize(9);
+        fields.resize(10);
         // An earlier Lumo's line has no token: the line's place stands in for it.
         if (fields[4].empty())
             fields[4] = "line-" + std::to_string(held.size() + 1);
         std::int64_t span = 0;
         std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), span);
         held.push_back({fields[0], fields[1], fields[2], HeldKindOf(fields[3]), fields[4], fields[5],
-                        std::max<std::int64_t>(span, 0), fields[7], fields[8] == ReceiptMark});
+                        std::max<std::int64_t>(span, 0), fields[7], TypeOfMark(fields[8]), fields[9]});
     }
     return held;
 }
@@ -549,9 +567,9 @@ bool THeldDocuments::Find(const std::string& document, THeldDocument& held) cons
 }
 
 std::string THeldDocuments::Hold(const std::string& document, const std::string& answer, THeldKind kind,
-                                 std::string* error, std::int64_t spanMs, bool receipt) const
+                                 std::string* error, std::int64_t spanMs, THeldType type) const
 {
-    return Add({document, devstack::RequestInRun(), answer, kind, {}, {}, spanMs, {}, receipt}, error);
+    return Add({document, devstack::RequestInRun(), answer, kind, {}, {}, spanMs, {}, type, {}}, error);
 }
 
 std::string THeldDocuments::Add(THeldDocument one, std::string* error) const
@@ -560,6 +578,7 @@ std::string THeldDocuments::Add(THeldDocument one, std::string* error) const
     one.document = OneLine(one.document);
     one.request = OneLine(one.request);
     one.answer = OneLine(one.answer);
+    one.number = OneLine(one.number);
     one.token = platform::NewGuidText();
     if (one.since.empty())
         one.since = MomentNow();
@@ -671,7 +690,7 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
     for (const THeldDocument& one : held)
         bytes += one.document + "\t" + one.request + "\t" + one.answer + "\t" + HeldKindName(one.kind) + "\t" +
                  one.token + "\t" + one.since + "\t" + std::to_string(one.spanMs) + "\t" + one.met + "\t" +
-                 (one.receipt ? ReceiptMark : "") + "\n";
+                 TypeMark(one.type) + (one.number.empty() ? "" : "\t" + one.number) + "\n";
     // Its content is flushed; its name goes to the disk with the folder's
     // flush of the hand-over that follows beside it.
     std::string why;
@@ -908,6 +927,15 @@ void SayRewrittenAnswer(TTextLanguage language, const std::string& program, cons
     const TGivenUpWords& words = GivenUpIn(language);
     std::cerr << "lumo: " << (answered.request.empty() ? std::string() : answered.request + ": ") << program
               << words.rewrote << document << words.read << what << words.lateRest << '\n';
+}
+
+void SayEarlyAnswer(TTextLanguage language, const std::string& program, const std::string& document,
+                    const std::string& what)
+{
+    const TGivenUpWords& words = GivenUpIn(language);
+    const std::string request = devstack::RequestInRun();
+    std::cerr << "lumo: " << (request.empty() ? std::string() : request + ": ") << program << words.early << what
+              << words.earlyBefore << document << words.earlyRest << '\n';
 }
 
 namespace {

@@ -146,10 +146,21 @@ enum class THeldKind {
     // program may answer one while it still prints, so that alone releases
     // no document given before it.
     Probe,
-    // A receipt whose answer Lumo read (kept under the eKasa document its
-    // answer named): an answer naming that document again, rewritten or
-    // written once more, is that receipt's and no later one's.
+    // A receipt or Z report whose answer Lumo read (kept under the eKasa
+    // document its answer named, with its number line): an answer naming
+    // that document again, rewritten or written once more, is that
+    // document's and no later one's.
     Answered,
+};
+
+// What a document is, as its answer is told from others'.
+enum class THeldType {
+    Other,
+    // A sale, payment, cash in or out: its answer names an eKasa document of its own.
+    Receipt,
+    // A Z report: its answer names the last receipt's document, with a
+    // number line of its own.
+    ReportZ,
 };
 
 // A moment of this till's boot: the boot's own time, which a clock set
@@ -176,8 +187,9 @@ std::string LocalTimeIn(std::int64_t ms);
 // Lumo has neither: nothing to wait for). `met`: for tills on other boots
 // (another machine, a restart), the moment each boot first met the
 // document, one a boot, blank-separated: such a till measures the span from
-// there on its own clock. `receipt`: a receipt's document (sale, payment,
-// cash in or out), whose answer names a document of its own.
+// there on its own clock. `type`: what the document is (a receipt, a
+// Z report). `number`: the number line of the answer read for a document
+// noted under its eKasa document (Answered), where given.
 struct THeldDocument {
     std::string document;
     std::string request;
@@ -187,7 +199,8 @@ struct THeldDocument {
     std::string since;
     std::int64_t spanMs = 0;
     std::string met;
-    bool receipt = false;
+    THeldType type = THeldType::Other;
+    std::string number;
 };
 
 // How long, in ms, until the span of the document has passed on this
@@ -219,7 +232,7 @@ public:
     // now at the earliest; its token, empty when the file could not be
     // written (why in error).
     std::string Hold(const std::string& document, const std::string& answer = {}, THeldKind kind = THeldKind::Held,
-                     std::string* error = nullptr, std::int64_t spanMs = 0, bool receipt = false) const;
+                     std::string* error = nullptr, std::int64_t spanMs = 0, THeldType type = THeldType::Other) const;
     // Notes that one as it is given (its request named there), under a new
     // token, from now where it has no moment; that token, empty when the
     // file could not be written (why in error).
@@ -302,6 +315,15 @@ std::string StillHeldText(TTextLanguage language, const std::string& program, co
 // <what>; Lumo tu odpověď odstranil ...". The caller removes it.
 void SayRewrittenAnswer(TTextLanguage language, const std::string& program, const std::string& document,
                         const THeldDocument& answered, const std::string& what);
+// An answer the program wrote before it took the document of the request
+// in run (devstack::RequestInRun), which still lay there: the answer of an
+// earlier document, whose request Lumo does not know. Said on the error
+// output in one line naming the request in run, "lumo: <request>:
+// <program> zapsal <what> dřív, než převzal dokument <document> tohoto
+// požadavku: je to odpověď na jeho předchozí dokument; Lumo ji odstranil a
+// čeká dál ...". The caller removes it.
+void SayEarlyAnswer(TTextLanguage language, const std::string& program, const std::string& document,
+                    const std::string& what);
 // Why a file in the program's folders stands in the way: " (<file> patří
 // uživateli <owner> a složka má nastaven sticky bit: ...)" where that is
 // the cause, empty otherwise.

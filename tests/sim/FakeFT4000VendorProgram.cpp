@@ -131,11 +131,19 @@ void TFakeFT4000VendorProgram::Run()
         }
         lockstep_.Sleep(b.takeDelayMs);
         const std::string text = ReadAll(request);
-        if (b.repeatBeforeTake && !IsStatusRequest(text) && !lastAnswer_.empty())
-            WriteSlowly((fs::path(answerDir_) / "info.txt").string(), lastAnswer_, b);
+        if (!IsStatusRequest(text) && b.completeLast == TCompletion::BeforeTake)
+            CompleteLastReceipt(b, true);
+        if (b.repeatBeforeTake && !IsStatusRequest(text) && !lastAnswer_.empty()) {
+            const fs::path info = fs::path(answerDir_) / "info.txt";
+            WriteSlowly(info.string(), lastAnswer_, b);
+            for (const std::int64_t until = NowMs() + 10000; b.repeatAwaitsRemoval && fs::exists(info, ec) && NowMs() < until;)
+                lockstep_.Sleep(10);
+        }
         const TTaken taken = NoteTaken(text);
         if (b.removeAfterAnswerMs <= 0)
             fs::remove(request, ec);
+        if (!IsStatusRequest(text) && b.completeLast == TCompletion::WhilePrinting)
+            CompleteLastReceipt(b, true);
         if (!taken.ignore && !b.noAnswer)
             Serve(text, b, taken);
         if (b.removeAfterAnswerMs > 0) {
@@ -235,6 +243,51 @@ void TFakeFT4000VendorProgram::AnswerStatus(const TFakeVendorBehaviour& b)
 void TFakeFT4000VendorProgram::AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b,
                                               const TTaken& taken)
 {
+    WriteDocumentAnswer(request, b, taken);
+    if (b.completeLast == TCompletion::AfterLumosCopy && completionDue_) {
+        AwaitCopy(b.copiesDir, lastAnswer_);
+        CompleteLastReceipt(b, false);
+    }
+    if (IsReceipt(request)) {
+        lastReceiptAnswer_ = lastAnswer_;
+        lastReceiptNumber_ = taken.number;
+        completionDue_ = true;
+    }
+}
+
+void TFakeFT4000VendorProgram::CompleteLastReceipt(const TFakeVendorBehaviour& b, bool awaitRemoval)
+{
+    if (!completionDue_)
+        return;
+    completionDue_ = false;
+    const std::string bytes = b.completionText.empty()
+                                  ? lastReceiptAnswer_
+                                  : Numbered(b.completionText, lastReceiptNumber_, lastReceiptNumber_);
+    const fs::path info = fs::path(answerDir_) / "info.txt";
+    const fs::path next = fs::path(answerDir_) / "info.txt.new";
+    WriteSlowly(next.string(), bytes, b);
+    std::error_code ec;
+    fs::rename(next, info, ec);
+    for (const std::int64_t until = NowMs() + 10000; awaitRemoval && fs::exists(info, ec) && NowMs() < until;)
+        lockstep_.Sleep(10);
+}
+
+void TFakeFT4000VendorProgram::AwaitCopy(const std::string& folder, const std::string& bytes)
+{
+    for (const std::int64_t until = NowMs() + 10000; NowMs() < until; lockstep_.Sleep(10)) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code sizeError;
+            if (it->is_regular_file(sizeError) && it->file_size(sizeError) == bytes.size() &&
+                ReadAll(it->path()) == bytes)
+                return;
+        }
+    }
+}
+
+void TFakeFT4000VendorProgram::WriteDocumentAnswer(const std::string& request, const TFakeVendorBehaviour& b,
+                                                   const TTaken& taken)
+{
     const int number = taken.number;
     const int lastReceipt = taken.lastReceipt;
     // A document moves the counters of info.ful before the answer appears.
@@ -254,6 +307,10 @@ void TFakeFT4000VendorProgram::AnswerDocument(const std::string& request, const 
     }
     if (zReport && !b.reportInfoText.empty()) {
         WriteAnswer(info.string(), Numbered(b.reportInfoText, number, lastReceipt), b);
+        return;
+    }
+    if (StartsWith(request, "\x1Bx") && !b.reportXInfoText.empty()) {
+        WriteAnswer(info.string(), Numbered(b.reportXInfoText, number, lastReceipt), b);
         return;
     }
     const std::string answer = Numbered(b.infoText, number, lastReceipt);

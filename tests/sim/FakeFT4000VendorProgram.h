@@ -9,7 +9,8 @@
 // the documents one after another, each answered as it ends. An eKasa
 // answer may settle later: info.txt is written first with what the printer
 // knows at once (OFFLINE) and rewritten whole a moment later, while the
-// program takes nothing else.
+// program takes nothing else; or the program completes the last receipt's
+// answer while it goes on to the next document (TCompletion).
 #include "sim/ClockLockstep.h"
 
 #include <atomic>
@@ -20,6 +21,19 @@
 #include <vector>
 
 namespace sim {
+
+// When a program that completes the last receipt's eKasa state while it goes
+// on to the next document writes that receipt's answer again.
+enum class TCompletion {
+    None,
+    // Before it takes the next document's blocek.txt.
+    BeforeTake,
+    // Right after it took the next document, before it prints it.
+    WhilePrinting,
+    // Right after it answered the next document, once Lumo copied that
+    // answer (between Lumo's two reads of it).
+    AfterLumosCopy,
+};
 
 struct TFakeVendorBehaviour {
     int takeDelayMs = 0;     // before blocek.txt is taken
@@ -57,6 +71,19 @@ struct TFakeVendorBehaviour {
     // Before it takes a document, the program writes the last document's
     // answer once more, byte for byte.
     bool repeatBeforeTake = false;
+    // ...and takes it only once Lumo removed that answer (at most 10 s).
+    bool repeatAwaitsRemoval = false;
+    // What an X report gets instead, when set.
+    std::string reportXInfoText;
+    // The last receipt's answer written again once, at that moment, as
+    // completionText ("{last}": that receipt's number; empty: byte for byte
+    // as the receipt's answer was written). Before the take and while
+    // printing, the program goes on only once Lumo removed it (at most 10 s).
+    TCompletion completeLast = TCompletion::None;
+    std::string completionText;
+    // AfterLumosCopy: the folder (with its subfolders) Lumo copies the
+    // answers it reads into.
+    std::string copiesDir;
 };
 
 class TFakeFT4000VendorProgram {
@@ -100,6 +127,12 @@ private:
     void Serve(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
     void AnswerStatus(const TFakeVendorBehaviour& b);
     void AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
+    void WriteDocumentAnswer(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
+    // Writes the last receipt's answer again when that is still due; with
+    // `awaitRemoval`, returns once Lumo removed it.
+    void CompleteLastReceipt(const TFakeVendorBehaviour& b, bool awaitRemoval);
+    // Waits until a file under the folder holds exactly these bytes.
+    void AwaitCopy(const std::string& folder, const std::string& bytes);
     // Writes a document's answer (remembered for repeatBeforeTake).
     void WriteAnswer(const std::string& path, const std::string& bytes, const TFakeVendorBehaviour& b);
     void WriteSlowly(const std::string& path, const std::string& bytes, const TFakeVendorBehaviour& b);
@@ -115,6 +148,11 @@ private:
     int reportZNumber_ = 10;
     int documents_ = 0;  // requests other than status requests this program took so far
     std::string lastAnswer_;  // the last document's answer as written (the program's thread alone)
+    // The program's thread alone: the last receipt's answer as written, its
+    // number, and whether its completion is still to be written.
+    std::string lastReceiptAnswer_;
+    int lastReceiptNumber_ = 0;
+    bool completionDue_ = false;
     // The program's thread alone: the queued documents and when the last one ends.
     std::vector<TPrinting> printing_;
     std::int64_t printedUntilMs_ = 0;

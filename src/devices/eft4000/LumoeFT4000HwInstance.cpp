@@ -64,16 +64,21 @@ bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request,
     const std::string copy = NewTempCopyName(request.tmpDir());
     devstack::SleepMs(devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
     ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs, devcfg::WaitMs(responseWaitTime));
+    // Read again as the first read was judged: the last receipt's answer,
+    // written again meanwhile, leaves the document what its first read said.
+    if (SaidAnotherReadAgain(response.AnswerFileName, copy, TypeOf(request)))
+        devcommon::CopyVendorFile(response.AnswerFileName, copy);
     response.SetInfoFileAgainName(copy);
     return false;
 }
 
 TLumoeFT4000HwInstance::TReceiptDocument TLumoeFT4000HwInstance::ReceiptOf(const std::string& answerBytes) const
 {
-    // The control code (OKP) names one receipt, and so does its UID once given.
+    // The control code (OKP) names one receipt, and so does its UID once
+    // given; the number line tells a Z report's answer from its receipt's.
     const auto lines = TLumoeFT4000SupportedHw::EKasaInfoLines(devcommon::TextLines(answerBytes));
     if (lines.size() < 4 || lines[2].empty() || lines[2] == "OFFLINE" || lines[2] == "NONE")
         return {};
     const bool uid = !lines[1].empty() && lines[1] != "OFFLINE" && lines[1] != "NONE";
-    return {lines[2], uid ? lines[1] : std::string()};
+    return {lines[2], uid ? lines[1] : std::string(), lines[3]};
 }

@@ -43,6 +43,7 @@ protected:
     devcfg::TSettingRows ModelRows() override;
     void SetDefaultLineLength() override { fiscalLineLength = 40; }
     TReceiptDocument ReceiptOf(const std::string& answerBytes) const override;
+    bool AnswersNameDocuments() const override { return true; }
     std::string AnswerReadAgain(const TPOSSeFT4000Response& response) const override
     {
         return response.InfoFileAgainName;

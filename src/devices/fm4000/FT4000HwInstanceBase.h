@@ -376,18 +376,19 @@ public:
             }
         const std::string documentAnswer =
             last < held.size() && !held[last].answer.empty() ? AnswerPath(held[last].answer) : std::string();
-        const bool receipt = last < held.size() && held[last].kind == THeldKind::Held && held[last].receipt;
+        const devcommon::THeldType type =
+            last < held.size() && held[last].kind == THeldKind::Held ? held[last].type : devcommon::THeldType::Other;
         // A status request given after the last document.
         bool probedAfter = false;
         for (std::size_t i = 0; i < held.size(); ++i)
             probedAfter = probedAfter || (held[i].kind == THeldKind::Probe && (last == held.size() || i > last));
         const std::string came = WaitForAnswer({documentAnswer, probedAfter ? StatusFilePath() : std::string()},
-                                               checkReadyWaitTime, receipt);
+                                               checkReadyWaitTime, type);
         // Its answer came (judged on the way), or lies there all the same.
         const bool answered =
             !documentAnswer.empty() &&
             (came == documentAnswer ||
-             (devcommon::VendorFileExists(documentAnswer) && !SaidRewritten(documentAnswer, receipt)));
+             (devcommon::VendorFileExists(documentAnswer) && !SaidNotItsOwn(documentAnswer, type)));
         std::int64_t remaining = 0;
         for (const devcommon::THeldDocument& one : held)
             if (one.kind != THeldKind::Probe)
@@ -407,8 +408,8 @@ public:
         std::string bytes;
         if (answered) {
             devcommon::ReadVendorFile(documentAnswer, bytes);
-            if (receipt)
-                NoteAnswered({documentAnswer}, held[last].request);
+            if (type != devcommon::THeldType::Other)
+                NoteAnswered({documentAnswer}, held[last].request, type);
         }
         for (std::size_t i = 0; i < settled; ++i) {
             if (!answered || i != last)
@@ -457,11 +458,11 @@ public:
 
     // An answer file of the program's lying there before a document is
     // handed over is no answer of it: removed (one the program rewrote for a
-    // receipt already answered is said first). False, with why, when one
+    // document already answered is said first). False, with why, when one
     // cannot be removed.
     bool ClearAnswerFiles(std::string& why) const
     {
-        SaidRewritten(InfoFilePath(), true);
+        SaidNotItsOwn(InfoFilePath(), devcommon::THeldType::Receipt);
         for (const std::string& file : AnswerFiles())
             if (!devcommon::RemoveStaleAnswer(file, why))
                 return false;
@@ -469,73 +470,147 @@ public:
     }
 
     // The eKasa document an answer of the program's names: its control code
-    // (OKP), which the eKasa gives each receipt once, and its UID where
-    // given. Empty where the answer names none (NONE) or the family's
-    // answers name no document.
+    // (OKP), which the eKasa gives each receipt once, its UID where given,
+    // and its number line (a Z report's answer names the last receipt's
+    // document with a number of its own). Empty where the answer names none
+    // (NONE) or the family's answers name no document.
     struct TReceiptDocument {
         std::string controlCode;
         std::string uid;
+        std::string number;
     };
     virtual TReceiptDocument ReceiptOf(const std::string& /*answerBytes*/) const { return {}; }
+    // The program's answers name the documents they answer (the eKasa
+    // printer's): an answer is told from another document's by what it
+    // names and by when it came.
+    virtual bool AnswersNameDocuments() const { return false; }
     // The copy of the answer read a second time after a document, if the printer reads one.
     virtual std::string AnswerReadAgain(const TResponse& /*response*/) const { return {}; }
 
-    // The receipt noted for that document (by its control code, or its UID), if any.
-    bool NotedReceipt(const TReceiptDocument& named, devcommon::THeldDocument& noted) const
+    // What the request's document is, as its answer is told from others'.
+    static devcommon::THeldType TypeOf(const TRequest& request)
     {
-        if (named.controlCode.empty())
-            return false;
-        for (const devcommon::THeldDocument& one : Answered().All())
-            if (one.document == named.controlCode || (!named.uid.empty() && one.answer == named.uid)) {
-                noted = one;
-                return true;
-            }
-        return false;
+        using devcommon::THeldType;
+        return request.ReceiptKind ? THeldType::Receipt : request.DocumentKind ? THeldType::ReportZ : THeldType::Other;
     }
 
-    // The answer in `file`, lying there while a receipt waits, names the
-    // eKasa document an earlier answer named: it is that earlier receipt's
-    // (rewritten, or written once more), said naming its request, and
-    // removed. A report's or display text's answer names the last receipt's
-    // document as its own: for a request that is no receipt nothing is
-    // judged so.
-    bool SaidRewritten(const std::string& file, bool receipt) const
+    // The documents noted under the eKasa document named (by its control
+    // code, or its UID), in the order noted.
+    std::vector<devcommon::THeldDocument> NotedFor(const TReceiptDocument& named) const
     {
-        // No receipt noted (none answered yet, or a printer whose answers
-        // name none): the answer is not read for it.
-        if (!receipt || file != InfoFilePath() || !devcommon::VendorFileExists(Answered().FileName()))
+        std::vector<devcommon::THeldDocument> noted;
+        if (named.controlCode.empty())
+            return noted;
+        for (const devcommon::THeldDocument& one : Answered().All())
+            if (one.document == named.controlCode || (!named.uid.empty() && one.answer == named.uid))
+                noted.push_back(one);
+        return noted;
+    }
+    // Of those, the one whose answer had the same number line, if any.
+    static const devcommon::THeldDocument* SameNumber(const std::vector<devcommon::THeldDocument>& noted,
+                                                      const TReceiptDocument& named)
+    {
+        for (const devcommon::THeldDocument& one : noted)
+            if (!one.number.empty() && one.number == named.number)
+                return &one;
+        return nullptr;
+    }
+
+    // Whether the answer in `file` may be the own answer of the document of
+    // `type` that waits for it. It is not, and is said once and removed
+    // (true), when it names the eKasa document of an answer read before and
+    // the document is a receipt (whose answer names a document of its own),
+    // or a Z report and the answer has that earlier answer's number line
+    // (the last receipt's rewritten, or written once more): that earlier
+    // document's, said naming its request. Nor is any answer written while
+    // the document's request file still lies there untaken: the program
+    // answers what it took. That answer is an earlier document's: said
+    // naming its request where one was noted for what it names. A
+    // receipt's answer naming a document no answer named before is its own
+    // all the same (a program that removes the file only after its answer).
+    bool SaidNotItsOwn(const std::string& file, devcommon::THeldType type) const
+    {
+        using devcommon::THeldType;
+        if (!AnswersNameDocuments() || file != InfoFilePath())
             return false;
         std::string bytes;
         if (!devcommon::ReadVendorFile(file, bytes))
             return false;
-        devcommon::THeldDocument answered;
-        if (!NotedReceipt(ReceiptOf(bytes), answered))
-            return false;
-        devcommon::SayRewrittenAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", answered,
-                                      FileNameOnly(file) + ": " + devcommon::AnswerLine(bytes));
+        // Looked at once the answer has settled: a file taken only since
+        // leaves the answer to the document.
+        const bool untaken = devcommon::FileExists(RequestFilePath());
+        const TReceiptDocument named = ReceiptOf(bytes);
+        const std::vector<devcommon::THeldDocument> noted = NotedFor(named);
+        const std::string what = FileNameOnly(file) + ": " + devcommon::AnswerLine(bytes);
+        if (noted.empty()) {
+            if (!untaken || (type == THeldType::Receipt && !named.controlCode.empty()))
+                return false;
+            devcommon::SayEarlyAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", what);
+        } else {
+            const devcommon::THeldDocument* same = SameNumber(noted, named);
+            if (!untaken && type != THeldType::Receipt && (type != THeldType::ReportZ || !same))
+                return false;
+            devcommon::SayRewrittenAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt",
+                                          same ? *same : noted.front(), what);
+        }
         ft4000dev::DeleteTempFile(file);
         return true;
     }
 
+    // The second read of a document's answer (the copy `again`) judged like
+    // the first (the copy `first`): naming the eKasa document of an answer
+    // read before, other than the document the first read names (for a
+    // Z report: with that earlier answer's number line), it is that earlier
+    // document's, written again while the program took this one. Said once
+    // naming its request, and info.txt removed while it still holds it;
+    // true then, and the document keeps its first read.
+    bool SaidAnotherReadAgain(const std::string& first, const std::string& again, devcommon::THeldType type) const
+    {
+        std::string firstBytes, againBytes;
+        if (!AnswersNameDocuments() || !devcommon::ReadVendorFile(first, firstBytes) ||
+            !devcommon::ReadVendorFile(again, againBytes))
+            return false;
+        const TReceiptDocument read = ReceiptOf(firstBytes);
+        const TReceiptDocument named = ReceiptOf(againBytes);
+        const bool zReport = type == devcommon::THeldType::ReportZ;
+        const bool sameDocument = !named.controlCode.empty() &&
+                                  (named.controlCode == read.controlCode || (!named.uid.empty() && named.uid == read.uid));
+        if (sameDocument && (!zReport || named.number == read.number))
+            return false;
+        const std::vector<devcommon::THeldDocument> noted = NotedFor(named);
+        const devcommon::THeldDocument* same = SameNumber(noted, named);
+        if (noted.empty() || (zReport && !same))
+            return false;
+        devcommon::SayRewrittenAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt",
+                                      same ? *same : noted.front(),
+                                      FileNameOnly(InfoFilePath()) + ": " + devcommon::AnswerLine(againBytes));
+        if (std::string now; devcommon::ReadVendorFile(InfoFilePath(), now) && now == againBytes)
+            ft4000dev::DeleteTempFile(InfoFilePath());
+        return true;
+    }
+
     // The first of the files that settles within the wait (a wait of the
-    // configuration); an answer rewritten for a receipt already answered is
-    // said and removed on the way, and the wait goes on.
-    std::string WaitForAnswer(const std::vector<std::string>& files, std::int32_t timeout, bool receipt) const
+    // configuration); an answer that is not the waiting document's own
+    // (SaidNotItsOwn) is said and removed on the way, and the wait goes on.
+    std::string WaitForAnswer(const std::vector<std::string>& files, std::int32_t timeout,
+                              devcommon::THeldType type) const
     {
         const std::int64_t start = devstack::MonotonicMs();
         const std::int64_t wait = devcfg::WaitMs(timeout);
         for (;;) {
             const std::int64_t left = std::max<std::int64_t>(wait - (devstack::MonotonicMs() - start), 0);
             const std::string came = devcommon::WaitForAnySettledFile(files, left, F::FilePollMs);
-            if (came.empty() || !SaidRewritten(came, receipt))
+            if (came.empty() || !SaidNotItsOwn(came, type))
                 return came;
         }
     }
 
-    // Notes the eKasa document that the answer of `request`'s receipt names
-    // (copies of what Lumo read of it in `files`), for good: whenever an
-    // answer names it again, that answer is this receipt's.
-    void NoteAnswered(const std::vector<std::string>& files, const std::string& request) const
+    // Notes the eKasa document that the answer of `request`'s receipt or
+    // Z report names (copies of what Lumo read of it in `files`), with the
+    // answer's number line, for good: whenever an answer names it again
+    // (for a Z report: with that number line), that answer is this one's.
+    void NoteAnswered(const std::vector<std::string>& files, const std::string& request,
+                      devcommon::THeldType type) const
     {
         TReceiptDocument named;
         for (const std::string& file : files) {
@@ -548,15 +623,18 @@ public:
             else if (named.uid.empty() && read.controlCode == named.controlCode)
                 named.uid = read.uid;
         }
-        devcommon::THeldDocument noted;
-        if (named.controlCode.empty() || NotedReceipt(named, noted))
+        const std::vector<devcommon::THeldDocument> noted = NotedFor(named);
+        const bool zReport = type == devcommon::THeldType::ReportZ;
+        if (named.controlCode.empty() || (zReport ? named.number.empty() || SameNumber(noted, named) : !noted.empty()))
             return;
-        devcommon::THeldDocument receipt;
-        receipt.document = named.controlCode;
-        receipt.request = request;
-        receipt.answer = named.uid;
-        receipt.kind = devcommon::THeldKind::Answered;
-        Answered().Add(receipt);
+        devcommon::THeldDocument document;
+        document.document = named.controlCode;
+        document.request = request;
+        document.answer = named.uid;
+        document.kind = devcommon::THeldKind::Answered;
+        document.type = type;
+        document.number = named.number;
+        Answered().Add(document);
     }
 
     // Appends "text<TAB>date time" to the port log.
@@ -648,10 +726,11 @@ protected:
 
     // An answer that lies there as Lumo gives up its wait (written in its
     // last moments) is the document's own: it is read once it has settled.
-    bool AnswerCameAtTheEnd(const std::string& answer, bool receipt = false) const
+    bool AnswerCameAtTheEnd(const std::string& answer,
+                            devcommon::THeldType type = devcommon::THeldType::Other) const
     {
         return devcommon::VendorFileExists(answer) && WaitForFile(answer, checkReadyWaitTime) &&
-               !SaidRewritten(answer, receipt);
+               !SaidNotItsOwn(answer, type);
     }
 
 
@@ -694,10 +773,11 @@ private:
         // Lumo stops waiting), one given without waiting from now.
         const devcommon::THeldDocuments owed = Owed();
         const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
+        const devcommon::THeldType type = TypeOf(request);
         std::string recordError;
         const std::string token = owed.Hold(
             "blocek.txt", FileNameOnly(answer), hwResponseNeeded ? devcommon::THeldKind::Held : devcommon::THeldKind::Shown,
-            &recordError, OwedSpanMs() + (hwResponseNeeded ? devcfg::WaitMs(responseWaitTime) : 0), request.ReceiptKind);
+            &recordError, OwedSpanMs() + (hwResponseNeeded ? devcfg::WaitMs(responseWaitTime) : 0), type);
         if (token.empty()) {
             devstack::NoteNotSent(devcommon::OwedNotWrittenText(recordError));
             return nullptr;
@@ -724,7 +804,7 @@ private:
                 devcommon::NoteNotHandedOver(e);
             }
             if (owes && hwResponseNeeded) {
-                bool answered = !WaitForAnswer({answer}, responseWaitTime, request.ReceiptKind).empty();
+                bool answered = !WaitForAnswer({answer}, responseWaitTime, type).empty();
                 if (!answered) {
                     // Given up: the vendor's program must not print it later.
                     // One that took it already may have printed it, and may
@@ -732,7 +812,7 @@ private:
                     if (devcommon::TakeBackRequestFile(RequestFilePath())) {
                         devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                         owes = false;
-                    } else if (!(answered = AnswerCameAtTheEnd(answer, request.ReceiptKind))) {
+                    } else if (!(answered = AnswerCameAtTheEnd(answer, type))) {
                         devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                         owed.Restamp(token, OwedSpanMs());
                     }
@@ -746,8 +826,8 @@ private:
                     response->SetAnswerFileName(copy);
                     owes = false;
                     beforeHanded = TakeAfterCopies(request, *response, beforeCopy);
-                    if (request.ReceiptKind)
-                        NoteAnswered({copy, AnswerReadAgain(*response)}, devstack::RequestInRun());
+                    if (type != devcommon::THeldType::Other)
+                        NoteAnswered({copy, AnswerReadAgain(*response)}, devstack::RequestInRun(), type);
                 }
             }
         } catch (...) {

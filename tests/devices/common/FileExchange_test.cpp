@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -315,7 +316,8 @@ TEST_F(FileExchange, AnOwedDocumentsSpanCountsOnTheTillsOwnBoot)
 {
     const devcommon::THeldDocuments owed(Path("blocek.txt.lumo-held"));
     clock.set({2026, 12, 16, 23, 59, 50, 0});
-    const std::string token = owed.Hold("blocek.txt", "info.txt", devcommon::THeldKind::Held, nullptr, 40000, true);
+    const std::string token = owed.Hold("blocek.txt", "info.txt", devcommon::THeldKind::Held, nullptr, 40000,
+                                          devcommon::THeldType::Receipt);
     ASSERT_FALSE(token.empty());
     const auto remaining = [&] {
         devcommon::THeldDocument held;
@@ -346,7 +348,7 @@ TEST_F(FileExchange, AnOwedDocumentsSpanCountsOnTheTillsOwnBoot)
     devcommon::THeldDocument own;
     ASSERT_TRUE(owed.Find("blocek.txt", own));
     EXPECT_TRUE(own.met.empty()) << "the boot that noted it has nothing to meet";
-    EXPECT_TRUE(own.receipt);
+    EXPECT_EQ(own.type, devcommon::THeldType::Receipt);
 
     // Restamped (Lumo stopped waiting now): the span counts from now.
     owed.Restamp(token, 30000);
@@ -377,7 +379,7 @@ TEST_F(FileExchange, AnOwedDocumentsSpanCountsOnTheTillsOwnBoot)
     devcommon::THeldDocument met;
     ASSERT_TRUE(owed.Find("blocek.txt", met));
     EXPECT_EQ(met.met, firstMet) << "met once a boot";
-    EXPECT_TRUE(met.receipt);
+    EXPECT_EQ(met.type, devcommon::THeldType::Receipt);
     clock.sleepMs(20000);
     EXPECT_EQ(remaining(), 0);
     // A third boot meets it anew; the second one's meeting stays.
@@ -392,6 +394,41 @@ TEST_F(FileExchange, AnOwedDocumentsSpanCountsOnTheTillsOwnBoot)
     devcommon::THeldDocument earlier;
     ASSERT_TRUE(devcommon::THeldDocuments(Path("earlier.lumo-held")).Find("blocek.txt", earlier));
     EXPECT_EQ(devcommon::RemainingMs(earlier), 0);
+    EXPECT_EQ(earlier.type, devcommon::THeldType::Other);
+}
+
+// A Z report's answer is noted with its number line after the receipt
+// mark's column, where an earlier Lumo, which reads nine columns, sees a
+// document that is no receipt; a receipt's line keeps its nine columns
+// unless it has a number.
+TEST_F(FileExchange, ANotedZReportKeepsItsNumberLine)
+{
+    const devcommon::THeldDocuments noted(Path("blocek.txt.lumo-answered"), false);
+    devcommon::THeldDocument receipt;
+    receipt.document = "OKP-č1";
+    receipt.request = "požadavek PRODEJ-1";
+    receipt.answer = "UID-1";
+    receipt.kind = devcommon::THeldKind::Answered;
+    receipt.type = devcommon::THeldType::Receipt;
+    devcommon::THeldDocument report = receipt;
+    report.request = "požadavek UZÁVIERKA-1";
+    report.type = devcommon::THeldType::ReportZ;
+    report.number = "18";
+    ASSERT_FALSE(noted.Add(receipt).empty());
+    ASSERT_FALSE(noted.Add(report).empty());
+    const std::vector<devcommon::THeldDocument> all = noted.All();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].type, devcommon::THeldType::Receipt);
+    EXPECT_TRUE(all[0].number.empty());
+    EXPECT_EQ(all[1].type, devcommon::THeldType::ReportZ);
+    EXPECT_EQ(all[1].number, "18");
+    EXPECT_EQ(all[1].request, "požadavek UZÁVIERKA-1");
+    std::ifstream file(Path("blocek.txt.lumo-answered"));
+    std::string first, second;
+    std::getline(file, first);
+    std::getline(file, second);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 8) << first;
+    EXPECT_EQ(second.substr(second.size() - std::string("\treportZ\t18").size()), "\treportZ\t18") << second;
 }
 
 // Tills on one program alternate: a till waiting for the turn holds the

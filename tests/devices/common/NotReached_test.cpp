@@ -195,7 +195,7 @@ protected:
         instance.quickCheckReadyWaitTime = 2000;
         instance.checkReadyWaitTime = 5000;
         instance.checkReadyRecoveryTimeout = 10;
-        instance.tmRsDataFileBeforePostCheckTimeout = 100;
+        instance.tmRsDataFileBeforePostCheckTimeout = postCheckMs != 0 ? postCheckMs : 100;
     }
 
     // The waits on the vendor's program, all of them programWaitMs.
@@ -353,6 +353,14 @@ protected:
         return platform::Utf8ToCp1250(text);
     }
 
+    // The id of a request text.
+    static std::string RequestId(const std::string& text)
+    {
+        const std::string field = "request id=\"";
+        const auto at = text.find(field) + field.size();
+        return text.substr(at, text.find('"', at) - at);
+    }
+
     // The sale of that caller under that id.
     static std::string SaleOf(const std::string& caller, const std::string& id)
     {
@@ -393,6 +401,7 @@ protected:
     std::string entryId = "PRN";  // the id of the device entry the callers print on
     std::string secondEntryId;    // given: KASA2 prints on a second entry of that id, on the same folders
     std::int32_t programWaitMs = 0;  // given: every wait on the vendor's program
+    std::int32_t postCheckMs = 0;    // given: the pause before an answer is read again
     std::string base;
     std::string shop;
     std::unique_ptr<sim::TFakeFPConnector> connector;
@@ -1567,6 +1576,152 @@ TEST_F(ProgramOwes, AZReportRightAfterAReceiptHasItsOwnAnswer)
     EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
     EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
 }
+
+// A program that completes the last receipt's eKasa state while it goes on
+// to a report writes that receipt's answer again, with its UID: before it
+// takes the report's blocek.txt, or (a Z report) right after, while it
+// prints it. Either answer is the receipt's: said once naming its request,
+// and removed; the report waits on for its own answer. A Z report is told
+// by its own number line: printed, it is answered 2001; failing ("5 NONE
+// NONE 0"), -1009. Before the program takes the sale after it, it writes the
+// report's answer once more: that is no answer of the sale's, said once
+// (naming the Z report's request where it printed, whose answer Lumo
+// noted; the receipt's for an X report's naming its document) and removed.
+// The sale is printed once and gets its own document; each report was
+// printed once.
+struct TCompletionCase {
+    const char* name;
+    const char* kind;  // reportZ or reportX
+    sim::TCompletion when;
+    bool fails;
+};
+
+void PrintTo(const TCompletionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CompletedWhileAReport : public ProgramOwes, public testing::WithParamInterface<TCompletionCase> {};
+
+TEST_P(CompletedWhileAReport, IsTheReceiptsAndTheReportGetsItsOwnAnswer)
+{
+    const TCompletionCase& c = GetParam();
+    const bool zReport = std::string(c.kind) == "reportZ";
+    Configure({c.name, TFamily::EFT4000File, true, "-1008"});
+    sim::TFakeVendorBehaviour offline;
+    offline.answerDelayMs = 300;
+    offline.infoText = "0\r\nOFFLINE\r\nOKP-{n}\r\n17\r\n";
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, offline);
+
+    std::string said;
+    const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    std::string allSaid = said;
+    EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
+    EXPECT_NE(sale.find("<billId>OKP-1</billId>"), std::string::npos) << sale;
+
+    sim::TFakeVendorBehaviour completing;
+    completing.answerDelayMs = 300;
+    completing.completeLast = c.when;
+    completing.completionText = "0\r\nUID-{last}\r\nOKP-{last}\r\n17\r\n";
+    const std::string own = c.fails ? "5\r\nNONE\r\nNONE\r\n0\r\n" : "0\r\nUID-{last}\r\nOKP-{last}\r\n18\r\n";
+    (zReport ? completing.reportInfoText : completing.reportXInfoText) = own;
+    vendor->SetBehaviour(completing);
+    const std::string reportText = RequestText(c.kind);
+    const std::string report = SendText(reportText, said, c.kind);
+    allSaid += said;
+    const bool refused = zReport && c.fails;
+    EXPECT_NE(report.find(refused ? "code=\"-1009\"" : "code=\"2001\""), std::string::npos) << report << said;
+    const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: "
+                             "info.txt: 0 UID-1 OKP-1 17; Lumo tu odpověď odstranil";
+    EXPECT_NE(NamedBefore(programtest::LineWith(said, told), told).find("PRODEJ-1"), std::string::npos) << said;
+
+    EXPECT_EQ(said.find(c.fails ? "info.txt: 5 NONE" : "info.txt: 0 UID-1 OKP-1 18"), std::string::npos)
+        << "the report's own: " << said;
+
+    sim::TFakeVendorBehaviour repeating;
+    repeating.repeatBeforeTake = true;
+    repeating.repeatAwaitsRemoval = true;
+    vendor->SetBehaviour(repeating);
+    const std::string next = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
+    allSaid += said;
+    EXPECT_NE(next.find("code=\"2001\""), std::string::npos) << next << said;
+    EXPECT_NE(next.find("<billId>UID-3</billId>"), std::string::npos) << next;
+    const std::string repeated = c.fails ? "info.txt: 5 NONE NONE 0" : "info.txt: 0 UID-1 OKP-1 18";
+    const std::string early = "Program výrobce zapsal " + repeated + " dřív, než převzal dokument blocek.txt tohoto "
+                              "požadavku: je to odpověď na jeho předchozí dokument; Lumo ji odstranil";
+    const std::string rewritten = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: " +
+                                  repeated + "; Lumo tu odpověď odstranil";
+    const std::string& line = c.fails ? early : rewritten;
+    const std::string request = c.fails ? "PRODEJ-2" : zReport ? RequestId(reportText) : "PRODEJ-1";
+    EXPECT_NE(NamedBefore(programtest::LineWith(said, line), line).find(request), std::string::npos) << said;
+    EXPECT_EQ(Occurrences(allSaid, "info.txt: 0 UID-1 OKP-1 17"), 1) << allSaid;
+    EXPECT_EQ(Occurrences(allSaid, repeated), 1) << allSaid;
+    EXPECT_EQ(allSaid.find("nezapsal k němu odpověď"), std::string::npos) << allSaid;
+    const std::string code = zReport ? "\x1B" "d" : "\x1Bx";
+    int reports = 0;
+    for (const std::string& request : vendor->Requests())
+        reports += request.compare(0, 2, code) == 0 ? 1 : 0;
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, CompletedWhileAReport,
+    testing::Values(TCompletionCase{"ZBeforeTakePrinted", "reportZ", sim::TCompletion::BeforeTake, false},
+                    TCompletionCase{"ZBeforeTakeFailing", "reportZ", sim::TCompletion::BeforeTake, true},
+                    TCompletionCase{"ZWhilePrinted", "reportZ", sim::TCompletion::WhilePrinting, false},
+                    TCompletionCase{"ZWhileFailing", "reportZ", sim::TCompletion::WhilePrinting, true},
+                    TCompletionCase{"XBeforeTakePrinted", "reportX", sim::TCompletion::BeforeTake, false},
+                    TCompletionCase{"XBeforeTakeFailing", "reportX", sim::TCompletion::BeforeTake, true}),
+    [](const testing::TestParamInfo<TCompletionCase>& info) { return std::string(info.param.name); });
+
+// A program that takes the next sale while it completes the last receipt's
+// eKasa state writes that receipt's answer again between Lumo's two reads
+// of the sale's answer (2 s apart): with its UID completed, or byte for
+// byte as before. The second read is judged like the first: it is the
+// earlier receipt's, said once naming its request, and removed; the sale
+// is answered from its first read, 2001 with its own document.
+class ReadAgain : public ProgramOwes, public testing::WithParamInterface<bool> {};
+
+TEST_P(ReadAgain, NamingTheLastReceiptIsThatReceiptsAndTheSaleKeepsItsFirstRead)
+{
+    const bool completed = GetParam();
+    postCheckMs = 2000;
+    Configure({"", TFamily::EFT4000File, true, "-1008"});
+    sim::TFakeVendorBehaviour first;
+    first.answerDelayMs = 300;
+    first.infoText = completed ? "0\r\nOFFLINE\r\nOKP-{n}\r\n17\r\n" : "0\r\nUID-{n}\r\nOKP-{n}\r\n17\r\n";
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, first);
+
+    std::string said;
+    const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    std::string allSaid = said;
+    EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
+    EXPECT_NE(sale.find(completed ? "<billId>OKP-1</billId>" : "<billId>UID-1</billId>"), std::string::npos) << sale;
+
+    sim::TFakeVendorBehaviour completing = first;
+    completing.completeLast = sim::TCompletion::AfterLumosCopy;
+    completing.completionText = completed ? "0\r\nUID-{last}\r\nOKP-{last}\r\n17\r\n" : "";
+    completing.copiesDir = base + "Tmp";
+    vendor->SetBehaviour(completing);
+    const std::string next = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
+    allSaid += said;
+    EXPECT_NE(next.find("code=\"2001\""), std::string::npos) << next << said;
+    EXPECT_NE(next.find(completed ? "<billId>OKP-2</billId>" : "<billId>UID-2</billId>"), std::string::npos) << next;
+    EXPECT_EQ(next.find("-1</billId>"), std::string::npos) << "the earlier receipt's: " << next;
+    const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: "
+                             "info.txt: 0 UID-1 OKP-1 17; Lumo tu odpověď odstranil";
+    EXPECT_NE(NamedBefore(programtest::LineWith(said, told), told).find("PRODEJ-1"), std::string::npos) << said;
+    EXPECT_EQ(Occurrences(allSaid, "info.txt: 0 UID-1 OKP-1 17"), 1) << allSaid;
+    EXPECT_FALSE(fs::exists(shop + "info.txt")) << "removed";
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, ReadAgain, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "UidCompleted" : "ByteForByte");
+});
 
 // A program that removes blocek.txt only half a second after it wrote its
 // answer. A display text it took and never answered is owed; once its span
