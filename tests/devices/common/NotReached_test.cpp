@@ -933,6 +933,15 @@ protected:
         return !fs::exists(Watched(family) + ".lumo-held") && !fs::exists(Watched(family) + ".lumo-turn");
     }
 
+    // How many requests beginning with that command the vendor's program took.
+    int Taken(const std::string& command) const
+    {
+        int count = 0;
+        for (const std::string& request : vendor->Requests())
+            count += request.compare(0, command.size(), command) == 0 ? 1 : 0;
+        return count;
+    }
+
     // The FT4000 program's answer to a document numbered `number`: the
     // FM4000's document number, the eFT4000's eKasa id (UID-<number>).
     static std::string InfoText(TFamily family, int number)
@@ -1569,10 +1578,7 @@ TEST_F(ProgramOwes, AZReportRightAfterAReceiptHasItsOwnAnswer)
     EXPECT_NE(next.find("<billId>UID-3</billId>"), std::string::npos) << next;
     EXPECT_EQ(allSaid.find("přepsal odpověď"), std::string::npos) << allSaid;
     EXPECT_EQ(allSaid.find("převzal dokument"), std::string::npos) << allSaid;
-    int reports = 0;
-    for (const std::string& request : vendor->Requests())
-        reports += request.compare(0, 2, "\x1B" "d") == 0 ? 1 : 0;
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(Taken("\x1B" "d"), 1);
     EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
     EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
 }
@@ -1657,11 +1663,7 @@ TEST_P(CompletedWhileAReport, IsTheReceiptsAndTheReportGetsItsOwnAnswer)
     EXPECT_EQ(Occurrences(allSaid, "info.txt: 0 UID-1 OKP-1 17"), 1) << allSaid;
     EXPECT_EQ(Occurrences(allSaid, repeated), 1) << allSaid;
     EXPECT_EQ(allSaid.find("nezapsal k němu odpověď"), std::string::npos) << allSaid;
-    const std::string code = zReport ? "\x1B" "d" : "\x1Bx";
-    int reports = 0;
-    for (const std::string& request : vendor->Requests())
-        reports += request.compare(0, 2, code) == 0 ? 1 : 0;
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(Taken(zReport ? "\x1B" "d" : "\x1Bx"), 1);
     EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
     EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
 }
@@ -1757,10 +1759,7 @@ TEST_P(RemovedAfterTheAnswer, TheSaleAfterLumosStatusRequestIsPrintedOnce)
     EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << allSaid;
     EXPECT_NE(sale.find("<billId>UID-2</billId>"), std::string::npos) << sale;
     EXPECT_EQ(sale.find("převzal dokument"), std::string::npos) << sale;
-    int statusRequests = 0;
-    for (const std::string& request : vendor->Requests())
-        statusRequests += request.compare(0, 3, "\x1B!I") == 0 ? 1 : 0;
-    EXPECT_GE(statusRequests, quick ? 1 : 2) << "Lumo's own, and the readiness test's";
+    EXPECT_GE(Taken("\x1B!I"), quick ? 1 : 2) << "Lumo's own, and the readiness test's";
     EXPECT_EQ(Sales(TFamily::EFT4000File), 1) << "printed once";
     EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
 }
