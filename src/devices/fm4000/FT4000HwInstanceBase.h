@@ -516,6 +516,15 @@ public:
         return nullptr;
     }
 
+    // Says an answer naming noted documents as one's written again: the one
+    // noted with its number line where there is such, else the first.
+    static void SayNotedAnswer(const std::vector<devcommon::THeldDocument>& noted,
+                               const devcommon::THeldDocument* same, const std::string& what)
+    {
+        devcommon::SayRewrittenAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt",
+                                      same ? *same : noted.front(), what);
+    }
+
     // Whether the answer in `file` may be the own answer of the document of
     // `type` that waits for it. It is not, and is said once and removed
     // (true), when it names the eKasa document of an answer read before and
@@ -550,8 +559,7 @@ public:
             const devcommon::THeldDocument* same = SameNumber(noted, named);
             if (!untaken && type != THeldType::Receipt && (type != THeldType::ReportZ || !same))
                 return false;
-            devcommon::SayRewrittenAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt",
-                                          same ? *same : noted.front(), what);
+            SayNotedAnswer(noted, same, what);
         }
         ft4000dev::DeleteTempFile(file);
         return true;
@@ -581,9 +589,7 @@ public:
         const devcommon::THeldDocument* same = SameNumber(noted, named);
         if (noted.empty() || (zReport && !same))
             return false;
-        devcommon::SayRewrittenAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt",
-                                      same ? *same : noted.front(),
-                                      FileNameOnly(InfoFilePath()) + ": " + devcommon::AnswerLine(againBytes));
+        SayNotedAnswer(noted, same, FileNameOnly(InfoFilePath()) + ": " + devcommon::AnswerLine(againBytes));
         if (std::string now; devcommon::ReadVendorFile(InfoFilePath(), now) && now == againBytes)
             ft4000dev::DeleteTempFile(InfoFilePath());
         return true;
