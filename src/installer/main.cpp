@@ -137,8 +137,9 @@ void LoadQtTranslations(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    // Asked for, the usage is the output itself (ravinst --help | less).
     if (AskedForHelp(argc, argv)) {
-        std::cerr << Usage;
+        std::cout << Usage;
         return 0;
     }
     if (!ChooseHeadlessPlatform())

@@ -39,6 +39,7 @@ QString ProgramForNobody(const std::string& program, const QString& folder)
 
 struct RavinstRun {
     int exitCode = -1;
+    std::string out;
     std::string err;
 };
 
@@ -79,6 +80,7 @@ public:
             return run;
         }
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput()).toStdString();
         run.err = QString::fromUtf8(process.readAllStandardError()).toStdString();
         return run;
     }
@@ -113,8 +115,6 @@ TEST_P(RavinstArchives, SayWhatIsWrongOnTheErrorOutputAndEndWithItsCode)
 INSTANTIATE_TEST_SUITE_P(
     Ravinst, RavinstArchives,
     ::testing::Values(
-        ArchiveCase{"Help", [](RavinstProgram&) { return QStringList{"--help"}; }, false, 0,
-                    "Použitie: ravinst [ARCHÍV]"},
         ArchiveCase{"MissingArchive", [](RavinstProgram&) { return QStringList{"module.arc"}; }, false, 1,
                     "Archív modulu nie je k dispozícii: module.arc (súbor neexistuje)"},
         ArchiveCase{"ArchiveIsAFolder",
@@ -159,17 +159,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "k inštalátoru nie je pripojený žiadny archív"}),
     [](const ::testing::TestParamInfo<ArchiveCase>& info) { return std::string(info.param.name); });
 
-// The usage is Slovak, like the installer's pages, and names the same exit codes.
-TEST_F(RavinstProgram, HelpIsInSlovak)
+// The usage is Slovak, like the installer's pages, and names the same exit
+// codes. Asked for, it is the standard output (ravinst --help | less), with
+// nothing on the error output; -h says the same.
+TEST_F(RavinstProgram, HelpIsInSlovakOnTheStandardOutput)
 {
-    const RavinstRun run = Run(RAVINST_PROGRAM, {"--help"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    for (const char* text : {"Použitie: ravinst [ARCHÍV]\n", "Nainštaluje modul programu Ledra.",
-                             "Návratový kód: 0, keď inštalácia prebehla", "DISPLAY nie je nastavený alebo je\nprázdny",
-                             "Dôvod sa zobrazí a zapíše na chybový výstup.\n"})
-        EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
-    for (const char* english : {"Usage", "Installs", "Exit status", "archive", "display"})
-        EXPECT_EQ(run.err.find(english), std::string::npos) << english << "\n" << run.err;
+    for (const char* option : {"--help", "-h"}) {
+        const RavinstRun run = Run(RAVINST_PROGRAM, {option});
+        EXPECT_EQ(run.exitCode, 0) << option << run.err;
+        EXPECT_EQ(run.err, "") << option;
+        for (const char* text : {"Použitie: ravinst [ARCHÍV]\n", "Nainštaluje modul programu Ledra.",
+                                 "Návratový kód: 0, keď inštalácia prebehla",
+                                 "DISPLAY nie je nastavený alebo je\nprázdny",
+                                 "Dôvod sa zobrazí a zapíše na chybový výstup.\n"})
+            EXPECT_NE(run.out.find(text), std::string::npos) << option << ": " << text << "\n" << run.out;
+        for (const char* english : {"Usage", "Installs", "Exit status", "archive", "display"})
+            EXPECT_EQ(run.out.find(english), std::string::npos) << english << "\n" << run.out;
+    }
 }
 
 // Without a display the pages cannot be shown and message boxes go to the
