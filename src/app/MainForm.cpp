@@ -41,6 +41,7 @@
 #include "library/ui/FormsCtrl.h"
 #include "library/ui/GMessDlg.h"
 #include "platform/IniFile.h"
+#include "platform/MountState.h"
 #include "platform/SerialPortName.h"
 #include "platform/SpecialFolders.h"
 #include "platform/XmlDom.h"
@@ -180,14 +181,51 @@ std::string RelativeFolders(const std::vector<TLumoCfg::TMovedFolder>& folders, 
     return relative;
 }
 
-// How the base folder's own lumo.cfg, whose `folders` lie whole at the
-// place the ini names, is used again ("zapište v ní nejprve ..."). In the
-// other order the whole names would lead to that place again.
-std::string UseOwnCfgSteps(const std::vector<TLumoCfg::TMovedFolder>& folders, const std::string& base,
-                           const std::string& cfgName)
+// The till's own place of each of `folders`, relative to its base folder,
+// as the base folder is laid out ("dirIn Data/In/"). What follows the
+// share's folder in a whole name is the share's layout, not the till's.
+std::string OwnRelativeFolders(const std::vector<TLumoCfg::TMovedFolder>& folders, const TLumoFolders& own)
 {
-    return "zapište v ní nejprve složky relativně (" + RelativeFolders(folders, base) +
-           ") a potom v CfgFileName uveďte " + cfgName + ", nebo řádek smažte";
+    std::string relative;
+    for (const TLumoCfg::TMovedFolder& folder : folders) {
+        for (const auto& [element, whole] : {std::pair<const char*, const std::string&>{"dirIn", own.dirIn},
+                                             {"dirOut", own.dirOut},
+                                             {"dirArchive", own.dirArchive},
+                                             {"dirTmp", own.dirTmp}}) {
+            if (folder.element == element)
+                relative += (relative.empty() ? "" : ", ") + folder.element + " " + whole.substr(own.base.size());
+        }
+    }
+    return relative;
+}
+
+// How the base folder's own lumo.cfg, whose folders lie whole at the place
+// the ini names, is used again ("zapište v ní nejprve ..."), with those
+// folders as it is to name them (`relative`). In the other order the whole
+// names would lead to that place again.
+std::string UseOwnCfgSteps(const std::string& relative, const std::string& cfgName)
+{
+    return "zapište v ní nejprve složky relativně (" + relative + ") a potom v CfgFileName uveďte " + cfgName +
+           ", nebo řádek smažte";
+}
+
+// What to do where the folder of the missing configuration is a share
+// not connected (`share`, the folder to connect). Connecting it comes
+// first: the base folder's own lumo.cfg (often an older copy) would cut the
+// till off from the shop's file for good, and nobody would notice once the
+// share is back. Its folders that lie on the share (`own`) go to the
+// till's own places, not to the share's layout.
+std::string ShareNotConnectedSteps(const std::string& share, const std::vector<TLumoCfg::TMovedFolder>& own,
+                                   const TLumoFolders& folders, const std::string& cfgName)
+{
+    std::string steps = "Složka " + share + " je prázdná nebo je to přípojný bod, ke kterému není nic připojeno: "
+                        "sdílená složka se souborem konfigurace zřejmě není připojena. Připojte ji (nebo soubor "
+                        "vraťte na místo) a Lumo spusťte znovu.";
+    if (!own.empty())
+        steps += " Chcete-li místo sdílené konfigurace trvale používat konfiguraci " + folders.cfgPath +
+                 " v základní složce (změny ve sdílené se pak do pokladny nedostanou), " +
+                 UseOwnCfgSteps(OwnRelativeFolders(own, folders), cfgName) + "; pak Lumo spusťte znovu.";
+    return steps;
 }
 
 // Message boxes only where someone can see them: on a server or under the
@@ -471,14 +509,17 @@ void TMainForm::CfgFileMissing(const std::string& named)
     // lumo.cfg here naming all four so is that base folder's, moved, also
     // where its old place is there again (an earlier run made its folders
     // there, someone made it anew). One naming only some of them there is
-    // not: the shop's configuration there is missing.
+    // not: the shop's configuration there is missing. Nor is a place on a
+    // share the till mounts (listed in the mount table) while nothing is
+    // mounted there: its folders, and the file, come back with the share.
     const std::string old = NamedCfgFolder();
     const bool earlierLumosName =
         std::filesystem::path(cfgPath_).lexically_normal().filename().string() == DefaultCfgName();
     const bool baseFolderMoved =
         named.front() == '/' && !LiesInside(cfgPath_, folders_.base) && QFileInfo(Q(folders_.cfgPath)).isFile() &&
         (!FolderExists(old) ||
-         (earlierLumosName && !TLumoCfg::FoldersNamedUnder(folders_.cfgPath, old, folders_.base).empty()));
+         (earlierLumosName && !TLumoCfg::FoldersNamedUnder(folders_.cfgPath, old, folders_.base).empty())) &&
+        platform::UnmountedMountPoint(old).empty();
     if (baseFolderMoved) {
         movedFrom_ = old;
         iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
@@ -499,12 +540,14 @@ void TMainForm::CfgFileMissing(const std::string& named)
         // Tmp: the notice gives the steps in their order.
         const std::vector<TLumoCfg::TMovedFolder> own =
             TLumoCfg::SomeFoldersNamedUnder(folders_.cfgPath, old, folders_.base);
-        if (own.empty())
+        if (const std::string share = platform::ShareNotConnected(old); !share.empty())
+            iniNotice_ += ShareNotConnectedSteps(share, own, folders_, DefaultCfgName());
+        else if (own.empty())
             iniNotice_ += "Opravte CfgFileName, nebo soubor vraťte na místo, a Lumo spusťte znovu.";
         else
             iniNotice_ += "Konfigurace " + folders_.cfgPath + " v základní složce uvádí složky ve složce " +
                           WithoutTrailingSlash(old) + ": chcete-li ji používat, " +
-                          UseOwnCfgSteps(own, folders_.base, DefaultCfgName()) +
+                          UseOwnCfgSteps(RelativeFolders(own, folders_.base), DefaultCfgName()) +
                           "; jinak soubor vraťte na místo. Lumo spusťte znovu.";
         cfgMissing_ = true;
     }
@@ -533,7 +576,7 @@ std::string TMainForm::OwnCfgUnused() const
     if (own.empty())
         return {};
     return " Konfigurace " + folders_.cfgPath + " v základní složce se svými volajícími a zařízeními se nepoužívá. "
-           "Chcete-li ji používat, " + UseOwnCfgSteps(own, folders_.base, DefaultCfgName()) + ".";
+           "Chcete-li ji používat, " + UseOwnCfgSteps(RelativeFolders(own, folders_.base), DefaultCfgName()) + ".";
 }
 
 std::string TMainForm::FoldersNotice() const

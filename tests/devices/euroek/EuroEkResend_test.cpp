@@ -46,6 +46,7 @@
 #include <regex>
 #include <memory>
 #include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -1625,8 +1626,10 @@ TEST_F(EarlierLumosBaseFolder, CopiedItSaysTheOriginalsFoldersItWorksIn)
 // lumo.cfg (an earlier Lumo's, naming its folders whole in its own place,
 // or one naming a folder whole on the share and the others relative)
 // reaches no device. So does a base folder moved while its old place stays,
-// whose lumo.cfg names only dirIn whole there. Where the base folder's
-// lumo.cfg names a folder whole at that place, the notice says to write it
+// whose lumo.cfg names only dirIn whole there. An empty share is said to be
+// not connected first; the base folder's own lumo.cfg comes second, only
+// where it names a folder whole there. Where the base folder's lumo.cfg
+// names a folder whole at that place, the notice says to write it
 // relatively first and only then to name lumo.cfg (named first, it would
 // work in that place's folder). Nothing is made where the ini points, from
 // any working folder.
@@ -1648,6 +1651,23 @@ const MissingCfgCase MissingCfgs[] = {
 };
 
 class MissingCfgOfAnIni : public EarlierLumosBaseFolder, public testing::WithParamInterface<MissingCfgCase> {};
+
+// What the notice says of a share not connected at `place`, and where the
+// base folder's own lumo.cfg names folders whole there (`ownFolders`, with
+// the till's own places), how to use that one instead.
+std::string NotConnected(const std::string& place, const std::string& ownFolders, const std::string& base)
+{
+    std::string said = "Složka " + place.substr(0, place.size() - 1) +
+                       " je prázdná nebo je to přípojný bod, ke kterému není nic připojeno: sdílená složka se "
+                       "souborem konfigurace zřejmě není připojena. Připojte ji (nebo soubor vraťte na místo) a "
+                       "Lumo spusťte znovu.";
+    if (!ownFolders.empty())
+        said += " Chcete-li místo sdílené konfigurace trvale používat konfiguraci " + base +
+                "lumo.cfg v základní složce (změny ve sdílené se pak do pokladny nedostanou), zapište v ní "
+                "nejprve složky relativně (" + ownFolders + ") a potom v CfgFileName uveďte lumo.cfg, nebo řádek "
+                "smažte; pak Lumo spusťte znovu.";
+    return said;
+}
 
 TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersThere)
 {
@@ -1722,9 +1742,11 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
     } else {
         EXPECT_NE(answer.find("code=\"-1003\""), std::string::npos) << answer << errors;
         EXPECT_EQ(answer.find("code=\"2001\""), std::string::npos) << answer;
-        // Relative first, then CfgFileName.
+        // An empty share is one not connected. Relative first, then CfgFileName.
+        const bool emptyShare = !c.moved && !c.lumosFolders;
         const std::string steps =
-            c.dirInThere
+            emptyShare ? NotConnected(place, c.dirInThere ? "dirIn Data/In/" : "", base)
+            : c.dirInThere
                 ? "Konfigurace " + base + "lumo.cfg v základní složce uvádí složky ve složce " + Folder(place) +
                       ": chcete-li ji používat, zapište v ní nejprve složky relativně (dirIn " + c.dirInThere +
                       ") a potom v CfgFileName uveďte lumo.cfg, nebo řádek smažte; jinak soubor vraťte na místo. "
@@ -1745,6 +1767,80 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
 
 INSTANTIATE_TEST_SUITE_P(EuroEk, MissingCfgOfAnIni, testing::ValuesIn(MissingCfgs),
                          [](const testing::TestParamInfo<MissingCfgCase>& info) { return info.param.name; });
+
+// The shop's share, mounted on the till's folder for it (a tmpfs standing
+// for the shop's server), holds the lumo.cfg the tills share: connected,
+// its register prints. Unmounted, the folder stays behind, empty: the next
+// sale gets the empty configuration, and the notice says first that the
+// share is not connected. Only where the base folder's own lumo.cfg names a
+// folder whole on the share (in the share's layout) does it go on to using
+// that lumo.cfg instead, with the till's own folder for it. Nothing is made
+// in the empty folder; lumo.ini and both lumo.cfg stay as written.
+class UnmountedShare : public EarlierLumosBaseFolder, public testing::WithParamInterface<bool> {
+protected:
+    ~UnmountedShare() override
+    {
+        for (auto point = mounts.rbegin(); point != mounts.rend(); ++point)
+            ::umount2(point->c_str(), MNT_DETACH);
+    }
+    std::vector<std::string> mounts;
+};
+
+TEST_P(UnmountedShare, IsSaidNotConnectedBeforeTheOwnCfgIsOffered)
+{
+    const bool ownNamesTheShare = GetParam();
+    const std::string server = dir.path().toStdString() + "/server obchodu ô";
+    const std::string share = dir.path().toStdString() + "/zdieľané pokladne ž/";
+    fs::create_directories(server);
+    fs::create_directories(share);
+    if (::geteuid() != 0 || ::mount("tmpfs", server.c_str(), "tmpfs", 0, "size=512k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    mounts.push_back(server);
+    ASSERT_EQ(::mount(server.c_str(), share.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    mounts.push_back(share);
+    const std::string shared = cfg;  // the till's, working
+    testfiles::WriteFile(share + "lumo.cfg", shared);
+    ini = "; Pokladn\xF2" "a \xE8. 1\r\n[Lumo]\r\nCfgFileName=" + share + "lumo.cfg\r\nACE=1\r\n";
+    testfiles::WriteFile(base + "lumo.ini", ini);
+    if (ownNamesTheShare) {
+        const std::string dirIn = platform::Utf8ToCp1250("<dirIn>" + base + "Data/In/</dirIn>");
+        const std::size_t at = cfg.find(dirIn);
+        ASSERT_NE(at, std::string::npos);
+        cfg.replace(at, dirIn.size(), platform::Utf8ToCp1250("<dirIn>" + share + "pokladňa č. 2/Vstup/</dirIn>"));
+        testfiles::WriteFile(base + "lumo.cfg", cfg);
+    }
+    std::string errors;
+    programtest::TRunOptions options;
+    options.errorOutput = &errors;
+    options.environment = {{"PROGRAMDATA", QString::fromStdString(fs::path(Folder(base)).parent_path().string())}};
+
+    const std::string second = OneShotSale("predaj č.arq", '2', "druhá.ars", options);
+    EXPECT_NE(second.find("code=\"2001\""), std::string::npos) << second << errors;
+    EXPECT_EQ(Sent("BEGINRECEIPT"), 2) << Trace();
+
+    ASSERT_EQ(::umount2(share.c_str(), 0), 0) << std::strerror(errno);
+    mounts.pop_back();
+    ASSERT_TRUE(fs::is_empty(share));
+    errors.clear();
+    const std::size_t words = device.Words().size();
+    const std::string third = OneShotSale("predaj ô.arq", '3', "tretia.ars", options);
+    EXPECT_NE(third.find("code=\"-1003\""), std::string::npos) << third << errors;
+    EXPECT_NE(errors.find("Soubor konfigurace " + share + "lumo.cfg (CfgFileName v " + base +
+                          "lumo.ini) neexistuje; Lumo pracuje s prázdnou konfigurací bez volajících a bez zařízení a "
+                          "nic nevytiskne. " + NotConnected(share, ownNamesTheShare ? "dirIn Data/In/" : "", base) +
+                          "\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(device.Words().size(), words) << "the sale reaches no device: " << Trace();
+    EXPECT_TRUE(fs::is_empty(share)) << "nothing is made in the empty folder";
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.ini"), ini);
+    EXPECT_EQ(programtest::ReadFile(base + "lumo.cfg"), cfg);
+    EXPECT_EQ(programtest::ReadFile(server + "/lumo.cfg"), shared);
+}
+
+INSTANTIATE_TEST_SUITE_P(EuroEk, UnmountedShare, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("OwnCfgNamesAFolderThere") : std::string("OwnCfgNamesNoneThere");
+});
 
 // Moved, and a fresh Lumo made its own lumo.cfg at the old place since: the
 // ini names that one, without callers and devices, so every request is
