@@ -148,6 +148,12 @@ bool WriteNewFile(const std::string& name, const std::string& bytes)
 
 }  // namespace
 
+std::string WriteAnswerCopy(const std::string& bytes, const std::string& folder)
+{
+    const std::string copy = NewTempFileName(folder);
+    return WriteNewFile(copy, bytes) ? copy : std::string();
+}
+
 std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& folder)
 {
     std::string bytes;
@@ -190,11 +196,14 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
     return !WaitForAnySettledFile({fileName}, timeoutMs, pollMs).empty();
 }
 
-std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs)
+std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs,
+                                  const std::function<void()>& eachPoll)
 {
     const std::int64_t start = devstack::MonotonicMs();
     std::vector<std::int64_t> lastSizes(fileNames.size(), -1);
     while (devstack::MonotonicMs() - start < timeoutMs) {
+        if (eachPoll)
+            eachPoll();
         for (std::size_t i = 0; i < fileNames.size(); ++i) {
             std::int64_t size = 0;
             if (fileNames[i].empty() || !VendorFileSize(fileNames[i], size)) {
@@ -449,10 +458,7 @@ constexpr TGivenUpWords GivenUpWords[] = {
 
 const TGivenUpWords& GivenUpIn(TTextLanguage language)
 {
-    for (const auto& words : GivenUpWords)
-        if (words.language == language)
-            return words;
-    return GivenUpWords[0];
+    return WordsIn(GivenUpWords, language);
 }
 
 // A name kept in the file of held documents, on one line of its own.

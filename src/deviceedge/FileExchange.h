@@ -4,7 +4,9 @@
 // wait on both sides (polling the folder on the program's monotonic clock),
 // copy an answer only once the vendor has finished writing it, and make the
 // temporary names of the copies. Every family that talks through files uses them.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,13 +53,19 @@ bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int 
 bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
 // The first of the names (empty ones left out) under which a file lies
 // settled as WaitForSettledFile sees it, within timeoutMs; empty when none.
-std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs);
+// `eachPoll`, where given, looks first at every poll (TTakeOrder::Look).
+std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs,
+                                  const std::function<void()>& eachPoll = {});
 // Copies a file the vendor's program may still be writing: only once its
 // size has stayed the same over one poll (and at most until the time is up).
 // The copy replaces the target safely (as CopyVendorFile: a link is no
 // file); false when it could not be made.
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs);
 
+// The bytes of a vendor's answer read already (and judged whose they are)
+// as a file of a new temporary name in the folder; the name, empty when it
+// could not be written whole.
+std::string WriteAnswerCopy(const std::string& bytes, const std::string& folder);
 // Copies the vendor's answer file (a regular file, never a link) to a new
 // temporary name in the folder (where the response owns it); the copy's
 // name, empty when there is no such answer or the copy could not be made.
@@ -117,6 +125,16 @@ bool TakeBackRequestFile(const std::string& fileName);
 
 // The language of a family's own texts.
 enum class TTextLanguage { Czech, Slovak };
+// The row of a table of a family's texts (rows with their `language`) in
+// that language; the first row where the table has none.
+template <class Words, std::size_t N>
+const Words& WordsIn(const Words (&table)[N], TTextLanguage language)
+{
+    for (const Words& words : table)
+        if (words.language == language)
+            return words;
+    return table[0];
+}
 // What is told of a document that a vendor's program took and wrote no
 // answer to: the program had it and the printer may have printed it, so the
 // same document made again under a new id may be printed twice. Said in the

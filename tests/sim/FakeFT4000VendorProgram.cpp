@@ -132,18 +132,14 @@ void TFakeFT4000VendorProgram::Run()
         lockstep_.Sleep(b.takeDelayMs);
         const std::string text = ReadAll(request);
         if (!IsStatusRequest(text) && b.completeLast == TCompletion::BeforeTake)
-            CompleteLastReceipt(b, true);
-        if (b.repeatBeforeTake && !IsStatusRequest(text) && !lastAnswer_.empty()) {
-            const fs::path info = fs::path(answerDir_) / "info.txt";
-            WriteSlowly(info.string(), lastAnswer_, b);
-            for (const std::int64_t until = NowMs() + 10000; b.repeatAwaitsRemoval && fs::exists(info, ec) && NowMs() < until;)
-                lockstep_.Sleep(10);
-        }
+            CompleteLastReceipt(b);
+        if (b.repeatBeforeTake && !IsStatusRequest(text) && !lastAnswer_.empty())
+            WriteSlowly((fs::path(answerDir_) / "info.txt").string(), lastAnswer_, b);
         const TTaken taken = NoteTaken(text);
         if (b.removeAfterAnswerMs <= 0)
             fs::remove(request, ec);
         if (!IsStatusRequest(text) && b.completeLast == TCompletion::WhilePrinting)
-            CompleteLastReceipt(b, true);
+            CompleteLastReceipt(b);
         if (!taken.ignore && !b.noAnswer)
             Serve(text, b, taken);
         if (b.removeAfterAnswerMs > 0) {
@@ -246,7 +242,7 @@ void TFakeFT4000VendorProgram::AnswerDocument(const std::string& request, const 
     WriteDocumentAnswer(request, b, taken);
     if (b.completeLast == TCompletion::AfterLumosCopy && completionDue_) {
         AwaitCopy(b.copiesDir, lastAnswer_);
-        CompleteLastReceipt(b, false);
+        CompleteLastReceipt(b);
     }
     if (IsReceipt(request)) {
         lastReceiptAnswer_ = lastAnswer_;
@@ -255,7 +251,7 @@ void TFakeFT4000VendorProgram::AnswerDocument(const std::string& request, const 
     }
 }
 
-void TFakeFT4000VendorProgram::CompleteLastReceipt(const TFakeVendorBehaviour& b, bool awaitRemoval)
+void TFakeFT4000VendorProgram::CompleteLastReceipt(const TFakeVendorBehaviour& b)
 {
     if (!completionDue_)
         return;
@@ -264,12 +260,14 @@ void TFakeFT4000VendorProgram::CompleteLastReceipt(const TFakeVendorBehaviour& b
                                   ? lastReceiptAnswer_
                                   : Numbered(b.completionText, lastReceiptNumber_, lastReceiptNumber_);
     const fs::path info = fs::path(answerDir_) / "info.txt";
+    if (b.completionInPlace) {
+        WriteSlowly(info.string(), bytes, b);
+        return;
+    }
     const fs::path next = fs::path(answerDir_) / "info.txt.new";
     WriteSlowly(next.string(), bytes, b);
     std::error_code ec;
     fs::rename(next, info, ec);
-    for (const std::int64_t until = NowMs() + 10000; awaitRemoval && fs::exists(info, ec) && NowMs() < until;)
-        lockstep_.Sleep(10);
 }
 
 void TFakeFT4000VendorProgram::AwaitCopy(const std::string& folder, const std::string& bytes)

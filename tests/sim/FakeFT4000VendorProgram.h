@@ -10,7 +10,8 @@
 // answer may settle later: info.txt is written first with what the printer
 // knows at once (OFFLINE) and rewritten whole a moment later, while the
 // program takes nothing else; or the program completes the last receipt's
-// answer while it goes on to the next document (TCompletion).
+// answer while it goes on to the next document (TCompletion). Like a real
+// program, it never waits for Lumo between its steps.
 #include "sim/ClockLockstep.h"
 
 #include <atomic>
@@ -26,7 +27,8 @@ namespace sim {
 // on to the next document writes that receipt's answer again.
 enum class TCompletion {
     None,
-    // Before it takes the next document's blocek.txt.
+    // Right before it takes the next document's blocek.txt, in the step
+    // before the take.
     BeforeTake,
     // Right after it took the next document, before it prints it.
     WhilePrinting,
@@ -68,19 +70,19 @@ struct TFakeVendorBehaviour {
     // Given: blocek.txt is removed only this long after the answer was
     // written (not queued); the program reads it when it starts on it.
     int removeAfterAnswerMs = 0;
-    // Before it takes a document, the program writes the last document's
-    // answer once more, byte for byte.
+    // Right before it takes a document, the program writes the last
+    // document's answer once more, byte for byte.
     bool repeatBeforeTake = false;
-    // ...and takes it only once Lumo removed that answer (at most 10 s).
-    bool repeatAwaitsRemoval = false;
     // What an X report gets instead, when set.
     std::string reportXInfoText;
     // The last receipt's answer written again once, at that moment, as
     // completionText ("{last}": that receipt's number; empty: byte for byte
-    // as the receipt's answer was written). Before the take and while
-    // printing, the program goes on only once Lumo removed it (at most 10 s).
+    // as the receipt's answer was written), whole under another name and
+    // renamed over info.txt; with completionInPlace, into info.txt itself in
+    // writeChunks pieces (a program on another machine writing to a share).
     TCompletion completeLast = TCompletion::None;
     std::string completionText;
+    bool completionInPlace = false;
     // AfterLumosCopy: the folder (with its subfolders) Lumo copies the
     // answers it reads into.
     std::string copiesDir;
@@ -128,9 +130,8 @@ private:
     void AnswerStatus(const TFakeVendorBehaviour& b);
     void AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
     void WriteDocumentAnswer(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
-    // Writes the last receipt's answer again when that is still due; with
-    // `awaitRemoval`, returns once Lumo removed it.
-    void CompleteLastReceipt(const TFakeVendorBehaviour& b, bool awaitRemoval);
+    // Writes the last receipt's answer again when that is still due.
+    void CompleteLastReceipt(const TFakeVendorBehaviour& b);
     // Waits until a file under the folder holds exactly these bytes.
     void AwaitCopy(const std::string& folder, const std::string& bytes);
     // Writes a document's answer (remembered for repeatBeforeTake).

@@ -16,6 +16,7 @@
 #include "devices/common/DeviceNames.h"
 #include "deviceedge/FileExchange.h"
 #include "deviceedge/Outgoing.h"
+#include "deviceedge/TakeOrder.h"
 #include "devices/common/SettingRows.h"
 #include "devices/fm4000/FT4000CommMode.h"
 #include "devices/fm4000/FT4000Communicator.h"
@@ -40,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ft4000dev {
@@ -297,6 +299,18 @@ public:
     {
         return devcommon::WaitForSettledFile(fileName, devcfg::WaitMs(timeout), F::FilePollMs);
     }
+    // The same, looking at every poll which came first, the answer or the take.
+    bool WaitForFile(const std::string& fileName, std::int32_t timeout, devcommon::TTakeOrder* order) const
+    {
+        return !devcommon::WaitForAnySettledFile({fileName}, devcfg::WaitMs(timeout), F::FilePollMs, Looker(order))
+                    .empty();
+    }
+    static std::function<void()> Looker(devcommon::TTakeOrder* order)
+    {
+        if (!order)
+            return {};
+        return [order] { order->Look(); };
+    }
 
     void DeleteAnswerFiles() const
     {
@@ -531,36 +545,47 @@ public:
     // the document is a receipt (whose answer names a document of its own),
     // or a Z report and the answer has that earlier answer's number line
     // (the last receipt's rewritten, or written once more): that earlier
-    // document's, said naming its request. Nor is any answer written while
-    // the document's request file still lies there untaken: the program
-    // answers what it took. That answer is an earlier document's: said
-    // naming its request where one was noted for what it names. A
-    // receipt's answer naming a document no answer named before is its own
-    // all the same (a program that removes the file only after its answer).
-    bool SaidNotItsOwn(const std::string& file, devcommon::THeldType type) const
+    // document's, said naming its request. Nor is any answer written before
+    // the program took the document's request file: the program answers
+    // what it took. That answer is an earlier document's: said naming its
+    // request where one was noted for what it names. Which came first
+    // `order` tells, looked at since the hand-over; a read without it (no
+    // hand-over of this wait's) takes a request file lying there now as not
+    // taken yet. An answer naming a document of its own is the document's
+    // all the same, however early (a program that removes the file only
+    // after its answer): a receipt's naming a document no answer named
+    // before, a Z report's naming one with a number line no earlier answer
+    // had. `judged`, where given, gets the bytes of an answer found its own.
+    bool SaidNotItsOwn(const std::string& file, devcommon::THeldType type, devcommon::TTakeOrder* order = nullptr,
+                       std::optional<std::string>* judged = nullptr) const
     {
         using devcommon::THeldType;
         if (!AnswersNameDocuments() || file != InfoFilePath())
             return false;
         std::string bytes;
-        if (!devcommon::ReadVendorFile(file, bytes))
+        bool early = false;
+        if (order ? !order->Read(file, bytes, early) : !devcommon::ReadVendorFile(file, bytes))
             return false;
-        // Looked at once the answer has settled: a file taken only since
-        // leaves the answer to the document.
-        const bool untaken = devcommon::FileExists(RequestFilePath());
+        if (!order)
+            early = devcommon::FileExists(RequestFilePath());
         const TReceiptDocument named = ReceiptOf(bytes);
         const std::vector<devcommon::THeldDocument> noted = NotedFor(named);
+        const devcommon::THeldDocument* same = SameNumber(noted, named);
         const std::string what = FileNameOnly(file) + ": " + devcommon::AnswerLine(bytes);
-        if (noted.empty()) {
-            if (!untaken || (type == THeldType::Receipt && !named.controlCode.empty()))
-                return false;
-            devcommon::SayEarlyAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", what);
-        } else {
-            const devcommon::THeldDocument* same = SameNumber(noted, named);
-            if (!untaken && type != THeldType::Receipt && (type != THeldType::ReportZ || !same))
-                return false;
-            SayNotedAnswer(noted, same, what);
+        const bool ownDocument = !named.controlCode.empty() &&
+                                 ((type == THeldType::Receipt && noted.empty()) ||
+                                  (type == THeldType::ReportZ && !named.number.empty() && !same));
+        const bool own = ownDocument || (!early && (noted.empty() || (type != THeldType::Receipt &&
+                                                                      (type != THeldType::ReportZ || !same))));
+        if (own) {
+            if (judged)
+                *judged = std::move(bytes);
+            return false;
         }
+        if (noted.empty())
+            devcommon::SayEarlyAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", what);
+        else
+            SayNotedAnswer(noted, same, what);
         ft4000dev::DeleteTempFile(file);
         return true;
     }
@@ -597,16 +622,19 @@ public:
 
     // The first of the files that settles within the wait (a wait of the
     // configuration); an answer that is not the waiting document's own
-    // (SaidNotItsOwn) is said and removed on the way, and the wait goes on.
-    std::string WaitForAnswer(const std::vector<std::string>& files, std::int32_t timeout,
-                              devcommon::THeldType type) const
+    // (SaidNotItsOwn, with `order` looked at every poll and `judged` getting
+    // the bytes found its own) is said and removed on the way, and the wait
+    // goes on.
+    std::string WaitForAnswer(const std::vector<std::string>& files, std::int32_t timeout, devcommon::THeldType type,
+                              devcommon::TTakeOrder* order = nullptr,
+                              std::optional<std::string>* judged = nullptr) const
     {
         const std::int64_t start = devstack::MonotonicMs();
         const std::int64_t wait = devcfg::WaitMs(timeout);
         for (;;) {
             const std::int64_t left = std::max<std::int64_t>(wait - (devstack::MonotonicMs() - start), 0);
-            const std::string came = devcommon::WaitForAnySettledFile(files, left, F::FilePollMs);
-            if (came.empty() || !SaidNotItsOwn(came, type))
+            const std::string came = devcommon::WaitForAnySettledFile(files, left, F::FilePollMs, Looker(order));
+            if (came.empty() || !SaidNotItsOwn(came, type, order, judged))
                 return came;
         }
     }
@@ -731,12 +759,14 @@ protected:
     }
 
     // An answer that lies there as Lumo gives up its wait (written in its
-    // last moments) is the document's own: it is read once it has settled.
-    bool AnswerCameAtTheEnd(const std::string& answer,
-                            devcommon::THeldType type = devcommon::THeldType::Other) const
+    // last moments) is the document's own: it is read once it has settled,
+    // and judged as any other read (`order` and `judged` as WaitForAnswer's).
+    bool AnswerCameAtTheEnd(const std::string& answer, devcommon::THeldType type = devcommon::THeldType::Other,
+                            devcommon::TTakeOrder* order = nullptr,
+                            std::optional<std::string>* judged = nullptr) const
     {
-        return devcommon::VendorFileExists(answer) && WaitForFile(answer, checkReadyWaitTime) &&
-               !SaidNotItsOwn(answer, type);
+        return devcommon::VendorFileExists(answer) && WaitForFile(answer, checkReadyWaitTime, order) &&
+               !SaidNotItsOwn(answer, type, order, judged);
     }
 
 
@@ -790,6 +820,11 @@ private:
         }
         std::string beforeCopy;
         bool beforeHanded = false;
+        // Where the answer names its document, which came first, the answer
+        // or the program's take, is looked at from before the hand-over.
+        std::optional<devcommon::TTakeOrder> order;
+        // The answer's bytes as they were judged the request's own.
+        std::optional<std::string> judged;
         // Handed over and not answered: its answer, whenever it comes, is its own.
         bool owes = false;
         const auto settle = [&] {
@@ -803,6 +838,9 @@ private:
         std::unique_ptr<TResponse> response;
         try {
             beforeCopy = TakeBeforeCopy(request);
+            if (hwResponseNeeded && AnswersNameDocuments())
+                order.emplace(RequestFilePath(), std::vector<std::string>{answer}, devcommon::TTextLanguage::Czech,
+                              ProgramName, "blocek.txt", F::FilePollMs);
             try {
                 PutRequestFile(request);
                 owes = true;
@@ -810,7 +848,8 @@ private:
                 devcommon::NoteNotHandedOver(e);
             }
             if (owes && hwResponseNeeded) {
-                bool answered = !WaitForAnswer({answer}, responseWaitTime, type).empty();
+                devcommon::TTakeOrder* looking = order ? &*order : nullptr;
+                bool answered = !WaitForAnswer({answer}, responseWaitTime, type, looking, &judged).empty();
                 if (!answered) {
                     // Given up: the vendor's program must not print it later.
                     // One that took it already may have printed it, and may
@@ -818,7 +857,7 @@ private:
                     if (devcommon::TakeBackRequestFile(RequestFilePath())) {
                         devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                         owes = false;
-                    } else if (!(answered = AnswerCameAtTheEnd(answer, type))) {
+                    } else if (!(answered = AnswerCameAtTheEnd(answer, type, looking, &judged))) {
                         devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                         owed.Restamp(token, OwedSpanMs());
                     }
@@ -828,7 +867,9 @@ private:
                     response->SetId(request.id());
                     response->SetCommMode(FT4000CommMode::file);
                     response->SetCodePage(this->codePage());
-                    const std::string copy = CopyAnswer(answer, request.tmpDir());
+                    // What was judged is what the request is answered from.
+                    const std::string copy = judged ? devcommon::WriteAnswerCopy(*judged, request.tmpDir())
+                                                    : CopyAnswer(answer, request.tmpDir());
                     response->SetAnswerFileName(copy);
                     owes = false;
                     beforeHanded = TakeAfterCopies(request, *response, beforeCopy);

@@ -30,6 +30,7 @@
 #include "sim/FakePegasServer.h"
 #include "sim/PosaRequests.h"
 #include "common/FullDisk.h"
+#include "common/SharedMount.h"
 #include "common/PortLocks.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
@@ -189,8 +190,8 @@ protected:
         instance.commMode = fileMode ? FT4000CommMode::file : FT4000CommMode::comPort;
         instance.comPort = Port;
         instance.comPortRsWait = 2000;
-        instance.fmCommRqDir = shop;
-        instance.fmCommRsDir = shop;
+        instance.fmCommRqDir = lumosShop.empty() ? shop : lumosShop;
+        instance.fmCommRsDir = lumosShop.empty() ? shop : lumosShop;
         instance.responseWaitTime = 5000;
         instance.quickCheckReadyWaitTime = 2000;
         instance.checkReadyWaitTime = 5000;
@@ -404,6 +405,7 @@ protected:
     std::int32_t postCheckMs = 0;    // given: the pause before an answer is read again
     std::string base;
     std::string shop;
+    std::string lumosShop;  // given: Lumo names the FT4000 program's folders so (a share of shop)
     std::unique_ptr<sim::TFakeFPConnector> connector;
     std::unique_ptr<sim::TFakePegasServer> pegas;
     std::unique_ptr<sim::TFakeFT4000VendorProgram> vendor;
@@ -1012,6 +1014,32 @@ protected:
         return at;
     }
 
+    // Starts the eFT4000 program, whose eKasa answer settles later: it
+    // answers sale PRODEJ-1 with what the printer knows at once ("0 OFFLINE
+    // OKP-1 17"), which Lumo answers 2001 with that document. What Lumo said.
+    std::string OfflineFirstSale()
+    {
+        sim::TFakeVendorBehaviour offline;
+        offline.answerDelayMs = 300;
+        offline.infoText = "0\r\nOFFLINE\r\nOKP-{n}\r\n17\r\n";
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, offline);
+        std::string said;
+        const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+        EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
+        EXPECT_NE(sale.find("<billId>OKP-1</billId>"), std::string::npos) << sale;
+        return said;
+    }
+    // The program from then on completes that receipt's eKasa state ("0
+    // UID-1 OKP-1 17") at that moment, and prints each document 1.5 s.
+    static sim::TFakeVendorBehaviour Completing(sim::TCompletion when)
+    {
+        sim::TFakeVendorBehaviour completing;
+        completing.answerDelayMs = 1500;
+        completing.completeLast = when;
+        completing.completionText = "0\r\nUID-{last}\r\nOKP-{last}\r\n17\r\n";
+        return completing;
+    }
+
     // Sleeps until that moment has surely passed (it is said in whole seconds).
     static void SleepPast(const QDateTime& at)
     {
@@ -1553,14 +1581,20 @@ INSTANTIATE_TEST_SUITE_P(VendorProgram, RewrittenAnswer,
 
 // The eFT4000 program's answer to a Z report right after a receipt names
 // that receipt's eKasa document, with a number line of its own: it is the
-// Z report's own answer (2001), never taken for a rewrite of the receipt's.
-// The sale after it goes at once and gets its own document; the Z report
-// was printed once.
-TEST_F(ProgramOwes, AZReportRightAfterAReceiptHasItsOwnAnswer)
+// Z report's own answer (2001), never taken for a rewrite of the receipt's,
+// also from a program that removes blocek.txt only half a second after it
+// wrote its answer (written while the report's file still lies there).
+// Nothing is said; the sale after it goes at once and gets its own
+// document; the Z report was printed once.
+class ZReportRightAfterAReceipt : public ProgramOwes, public testing::WithParamInterface<bool> {};
+
+TEST_P(ZReportRightAfterAReceipt, HasItsOwnAnswer)
 {
+    const bool removesAfterAnswering = GetParam();
     Configure({"", TFamily::EFT4000File, true, "-1008"});
     sim::TFakeVendorBehaviour ekasa;
-    ekasa.answerDelayMs = 300;
+    ekasa.answerDelayMs = removesAfterAnswering ? 200 : 300;
+    ekasa.removeAfterAnswerMs = removesAfterAnswering ? 500 : 0;
     ekasa.reportInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\n18\r\n";
     vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, ekasa);
 
@@ -1583,18 +1617,24 @@ TEST_F(ProgramOwes, AZReportRightAfterAReceiptHasItsOwnAnswer)
     EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
 }
 
+INSTANTIATE_TEST_SUITE_P(VendorProgram, ZReportRightAfterAReceipt, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FileRemovedAfterTheAnswer" : "FileTakenFirst");
+                         });
+
 // A program that completes the last receipt's eKasa state while it goes on
-// to a report writes that receipt's answer again, with its UID: before it
-// takes the report's blocek.txt, or (a Z report) right after, while it
-// prints it. Either answer is the receipt's: said once naming its request,
-// and removed; the report waits on for its own answer. A Z report is told
-// by its own number line: printed, it is answered 2001; failing ("5 NONE
-// NONE 0"), -1009. Before the program takes the sale after it, it writes the
-// report's answer once more: that is no answer of the sale's, said once
-// (naming the Z report's request where it printed, whose answer Lumo
-// noted; the receipt's for an X report's naming its document) and removed.
-// The sale is printed once and gets its own document; each report was
-// printed once.
+// to a report writes that receipt's answer again, with its UID: in the step
+// right before it takes the report's blocek.txt, or (a Z report) right
+// after, while it prints it (1.5 s). Either answer is the receipt's: said
+// once naming its request, and removed; the report waits on for its own
+// answer. A Z report is told by its own number line: printed, it is
+// answered 2001; failing ("5 NONE NONE 0"), -1009. Right before the program
+// takes the sale after it, it writes the report's answer once more: that is
+// no answer of the sale's, said once (naming the Z report's request where
+// it printed, whose answer Lumo noted; the receipt's for an X report's
+// naming its document) and removed. The sale is printed once and gets its
+// own document; each report was printed once. The program never waits for
+// Lumo between its steps.
 struct TCompletionCase {
     const char* name;
     const char* kind;  // reportZ or reportX
@@ -1614,21 +1654,10 @@ TEST_P(CompletedWhileAReport, IsTheReceiptsAndTheReportGetsItsOwnAnswer)
     const TCompletionCase& c = GetParam();
     const bool zReport = std::string(c.kind) == "reportZ";
     Configure({c.name, TFamily::EFT4000File, true, "-1008"});
-    sim::TFakeVendorBehaviour offline;
-    offline.answerDelayMs = 300;
-    offline.infoText = "0\r\nOFFLINE\r\nOKP-{n}\r\n17\r\n";
-    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, offline);
-
+    std::string allSaid = OfflineFirstSale();
     std::string said;
-    const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
-    std::string allSaid = said;
-    EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
-    EXPECT_NE(sale.find("<billId>OKP-1</billId>"), std::string::npos) << sale;
 
-    sim::TFakeVendorBehaviour completing;
-    completing.answerDelayMs = 300;
-    completing.completeLast = c.when;
-    completing.completionText = "0\r\nUID-{last}\r\nOKP-{last}\r\n17\r\n";
+    sim::TFakeVendorBehaviour completing = Completing(c.when);
     const std::string own = c.fails ? "5\r\nNONE\r\nNONE\r\n0\r\n" : "0\r\nUID-{last}\r\nOKP-{last}\r\n18\r\n";
     (zReport ? completing.reportInfoText : completing.reportXInfoText) = own;
     vendor->SetBehaviour(completing);
@@ -1645,8 +1674,8 @@ TEST_P(CompletedWhileAReport, IsTheReceiptsAndTheReportGetsItsOwnAnswer)
         << "the report's own: " << said;
 
     sim::TFakeVendorBehaviour repeating;
+    repeating.answerDelayMs = 1500;
     repeating.repeatBeforeTake = true;
-    repeating.repeatAwaitsRemoval = true;
     vendor->SetBehaviour(repeating);
     const std::string next = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
     allSaid += said;
@@ -1677,6 +1706,88 @@ INSTANTIATE_TEST_SUITE_P(
                     TCompletionCase{"XBeforeTakePrinted", "reportX", sim::TCompletion::BeforeTake, false},
                     TCompletionCase{"XBeforeTakeFailing", "reportX", sim::TCompletion::BeforeTake, true}),
     [](const testing::TestParamInfo<TCompletionCase>& info) { return std::string(info.param.name); });
+
+// The program completes the last receipt's eKasa state ("0 OFFLINE OKP-1
+// 17", then "0 UID-1 OKP-1 17") in the step right before it takes an X
+// report's blocek.txt, with no pause, and the report fails ("5 NONE NONE 0"
+// once it has printed, 1.5 s later). The rewrite came before the take: it
+// is the receipt's, said once naming its request, and removed, and the X
+// report is answered from its own answer. The program takes the next
+// request (a sale, or a Z report) in its next step: that request gets its
+// own answer and is printed once, never the report's failure (-1009). Where
+// the folders are this machine's, which came first is told from their
+// change events, however close the two; where they are another machine's
+// share (no events come here), from the first poll that sees the answer:
+// that program writes the rewrite into info.txt piece by piece, as over a
+// share, and takes the file right after the last piece, while the answer
+// has not settled yet.
+struct TAfterCompletionCase {
+    const char* name;
+    const char* next;  // the kind of the request after the X report
+    bool shared;       // the program's folders are another machine's share
+};
+
+void PrintTo(const TAfterCompletionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReportAfterACompletion : public ProgramOwes, public testing::WithParamInterface<TAfterCompletionCase> {};
+
+TEST_P(ReportAfterACompletion, TheRewriteIsTheReceiptsAndEachRequestGetsItsOwnAnswer)
+{
+    const TAfterCompletionCase& c = GetParam();
+    const bool sale = std::string(c.next) == "sale";
+    testfiles::SharedMount share;
+    if (c.shared) {
+        if (!share.Available())
+            GTEST_SKIP() << "no share can be mounted here (bindfs)";
+        shop = share.Own();
+        lumosShop = share.Mount();
+    }
+    Configure({c.name, TFamily::EFT4000File, true, "-1008"});
+    std::string allSaid = OfflineFirstSale();
+    std::string said;
+
+    sim::TFakeVendorBehaviour completing = Completing(sim::TCompletion::BeforeTake);
+    completing.reportXInfoText = "5\r\nNONE\r\nNONE\r\n0\r\n";
+    completing.reportInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\n18\r\n";
+    if (c.shared) {
+        completing.completionInPlace = true;
+        completing.writeChunks = 12;
+        completing.chunkGapMs = 50;
+    }
+    vendor->SetBehaviour(completing);
+    const std::string report = SendText(RequestText("reportX"), said, "reportX");
+    allSaid += said;
+    EXPECT_NE(report.find("code=\"2001\""), std::string::npos) << report << said;
+    const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: "
+                             "info.txt: 0 UID-1 OKP-1 17; Lumo tu odpověď odstranil";
+    EXPECT_NE(NamedBefore(programtest::LineWith(said, told), told).find("PRODEJ-1"), std::string::npos) << said;
+
+    const std::string next = sale ? Sale(SaleOf("LEDRA", "PRODEJ-2"), said)
+                                  : SendText(RequestText("reportZ"), said, "reportZ");
+    allSaid += said;
+    EXPECT_NE(next.find("code=\"2001\""), std::string::npos) << next << said;
+    if (sale) {
+        EXPECT_NE(next.find("<billId>UID-3</billId>"), std::string::npos) << next;
+    }
+    EXPECT_EQ(Occurrences(allSaid, "info.txt: 0 UID-1 OKP-1 17"), 1) << allSaid;
+    for (const char* never : {"5 NONE NONE 0", "OKP-1 18", "nezapsal k němu odpověď"})
+        EXPECT_EQ(allSaid.find(never), std::string::npos) << "each request's own: " << allSaid;
+    EXPECT_EQ(Taken("\x1Bx"), 1);
+    EXPECT_EQ(Taken("\x1B" "d"), sale ? 0 : 1);
+    EXPECT_EQ(Sales(TFamily::EFT4000File), sale ? 2 : 1);
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, ReportAfterACompletion,
+    testing::Values(TAfterCompletionCase{"SaleNext", "sale", false},
+                    TAfterCompletionCase{"ZReportNext", "reportZ", false},
+                    TAfterCompletionCase{"SaleNextOnAShare", "sale", true},
+                    TAfterCompletionCase{"ZReportNextOnAShare", "reportZ", true}),
+    [](const testing::TestParamInfo<TAfterCompletionCase>& info) { return std::string(info.param.name); });
 
 // A program that takes the next sale while it completes the last receipt's
 // eKasa state writes that receipt's answer again between Lumo's two reads

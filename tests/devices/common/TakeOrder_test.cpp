@@ -1,0 +1,216 @@
+// Which came first, a vendor program's take of its request file or the
+// answer lying in its answer file: from the folders' change events on this
+// machine's file systems, however close the two come; from the polls on a
+// share of another machine, and where the events were lost.
+#include "deviceedge/Outgoing.h"
+#include "deviceedge/TakeOrder.h"
+#include "common/SharedMount.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Written whole under another name and renamed into place.
+void Replace(const std::string& path, const std::string& bytes)
+{
+    Write(path + ".new", bytes);
+    fs::rename(path + ".new", path);
+}
+
+const std::string Receipt = "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
+const std::string Failed = "5\r\nNONE\r\nNONE\r\n0\r\n";
+
+class TakeOrder : public ::testing::Test {
+public:
+    // The program's folders: the request folder, and the answer folder
+    // (the same one, or one of its own).
+    void Folders(const std::string& requests, const std::string& answers)
+    {
+        requestFile = requests + "blocek.txt";
+        answerFile = answers + "info.txt";
+        fs::create_directories(requests);
+        fs::create_directories(answers);
+    }
+    std::unique_ptr<devcommon::TTakeOrder> Looking()
+    {
+        return std::make_unique<devcommon::TTakeOrder>(requestFile, std::vector<std::string>{answerFile},
+                                                       devcommon::TTextLanguage::Czech, "Program výrobce",
+                                                       "blocek.txt", 100);
+    }
+    // Lumo's hand-over of the request file, as it puts it (renamed into place).
+    void HandOver() { Replace(requestFile, "\x1Bx"); }
+    void Take() { fs::remove(requestFile); }
+
+    QTemporaryDir dir;
+    std::string requestFile;
+    std::string answerFile;
+};
+
+// On this machine's folders the events tell the order whenever Lumo reads,
+// with no pause between the program's steps: the answer written (in place,
+// or renamed into place) before the file was taken, or lying there from
+// before the hand-over, is before the take; written after the take (also
+// over an earlier one), after it. A file the program moves away is taken.
+TEST_F(TakeOrder, OnThisMachinesFoldersTheEventsTellIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TakeOrder&)> program;
+        bool beforeTake;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"written, then taken", [](TakeOrder& t) { Write(t.answerFile, Receipt); t.Take(); }, true, Receipt},
+        {"renamed into place, then taken", [](TakeOrder& t) { Replace(t.answerFile, Receipt); t.Take(); }, true,
+         Receipt},
+        {"taken, then written", [](TakeOrder& t) { t.Take(); Write(t.answerFile, Failed); }, false, Failed},
+        {"moved away, then renamed into place",
+         [](TakeOrder& t) { fs::rename(t.requestFile, t.requestFile + ".tisk"); Replace(t.answerFile, Failed); },
+         false, Failed},
+        {"written, taken, written over", [](TakeOrder& t) { Write(t.answerFile, Receipt); t.Take();
+             Write(t.answerFile, Failed); }, false, Failed},
+        {"written, not taken yet", [](TakeOrder& t) { Write(t.answerFile, Receipt); }, true, Receipt},
+    };
+    for (const bool oneFolder : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (oneFolder ? ", one folder" : ", two folders"));
+            const std::string root = dir.path().toStdString() + "/" + c.name + (oneFolder ? " č/" : " ž/");
+            Folders(root + "požiadavky/", oneFolder ? root + "požiadavky/" : root + "odpovede ľ/");
+            const auto order = Looking();
+            ASSERT_TRUE(order->FromEvents());
+            HandOver();
+            c.program(*this);
+            std::string bytes;
+            bool beforeTake = !c.beforeTake;
+            ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+            EXPECT_EQ(beforeTake, c.beforeTake);
+            EXPECT_EQ(bytes, c.answer);
+        }
+    }
+}
+
+// An answer lying there before the look began (before the hand-over) was
+// written before the take.
+TEST_F(TakeOrder, AnAnswerFromBeforeTheHandOverIsBeforeTheTake)
+{
+    Folders(dir.path().toStdString() + "/pokladňa č. 1/", dir.path().toStdString() + "/pokladňa č. 1/");
+    Write(answerFile, Receipt);
+    const auto order = Looking();
+    HandOver();
+    Take();
+    std::string bytes;
+    bool beforeTake = false;
+    ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+    EXPECT_TRUE(beforeTake);
+}
+
+// On another machine's share no event comes of what that machine's program
+// does: the request file is looked at in the poll that first sees the
+// answer. Seen while the file lies there, the answer was written before
+// the take, also once it has grown and the file went since; a new answer
+// first seen after the take is after it. An answer written and the file
+// taken between two polls are not told apart: after.
+TEST_F(TakeOrder, OnAShareThePollThatFirstSeesTheAnswerTellsIt)
+{
+    testfiles::SharedMount share;
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    Folders(share.Mount(), share.Mount());
+    const std::string programsInfo = share.Own() + "info.txt";
+    const std::string programsRequest = share.Own() + "blocek.txt";
+    const auto order = Looking();
+    EXPECT_FALSE(order->FromEvents());
+    HandOver();
+    order->Look();
+    Write(programsInfo, "0\r\nUID-1");
+    order->Look();
+    std::ofstream(programsInfo, std::ios::binary | std::ios::app) << "\r\nOKP-1\r\n17\r\n";
+    fs::remove(programsRequest);
+    order->Look();
+    std::string bytes;
+    bool beforeTake = false;
+    ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+    EXPECT_TRUE(beforeTake) << "seen while blocek.txt lay there";
+    EXPECT_EQ(bytes, Receipt);
+
+    Replace(programsInfo, Failed);
+    order->Look();
+    ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+    EXPECT_FALSE(beforeTake) << "a new answer, first seen after the take";
+    EXPECT_EQ(bytes, Failed);
+
+    const auto next = Looking();
+    HandOver();
+    next->Look();
+    Replace(programsInfo, Receipt);
+    fs::remove(programsRequest);
+    next->Look();
+    ASSERT_TRUE(next->Read(answerFile, bytes, beforeTake));
+    EXPECT_FALSE(beforeTake) << "within one poll: taken as after";
+}
+
+// Events the system dropped (its queue overflowed) tell no order: the wait
+// goes on by its polls, which looked all along, and Lumo says so once a run,
+// naming the folder and the cause.
+TEST_F(TakeOrder, LostEventsFallBackToThePollsAndAreSaidOnce)
+{
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+    long limit = 0;
+    if (!(limitFile >> limit) || limit <= 0 || limit > 200000)
+        GTEST_SKIP() << "the event queue's length is not known here";
+    const std::string folder = dir.path().toStdString() + "/pokladňa ž/";
+    Folders(folder, folder);
+    devstack::SetRequestInRun("pokladňa.arq: požadavek PRODEJ-č-2");
+    std::ostringstream said;
+    const struct TCaught {
+        std::streambuf* errors;
+        ~TCaught() { std::cerr.rdbuf(errors); }
+    } caught{std::cerr.rdbuf(said.rdbuf())};
+    std::string bytes;
+    bool beforeTake = false;
+    for (int round = 0; round < 2; ++round) {
+        fs::remove(answerFile);
+        const auto order = Looking();
+        HandOver();
+        Write(answerFile, Receipt);
+        order->Look();
+        // Another till's files, and more: more events than the queue holds.
+        for (long i = 0; i <= limit / 2 + 16; ++i) {
+            Write(folder + "x", "");
+            fs::remove(folder + "x");
+        }
+        Take();
+        order->Look();
+        EXPECT_FALSE(order->FromEvents());
+        ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+        EXPECT_TRUE(beforeTake) << "seen while blocek.txt lay there";
+        Replace(answerFile, Failed);
+        order->Look();
+        ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+        EXPECT_FALSE(beforeTake);
+    }
+    devstack::SetRequestInRun({});
+    const std::string text = "lumo: pokladňa.arq: požadavek PRODEJ-č-2: Lumo nezná pořadí změn ve složce " + folder +
+                             " (fronta událostí systému přetekla): zda Program výrobce převzal dokument blocek.txt "
+                             "dřív, než zapsal odpověď, posuzuje při tomto čekání jen podle prohlížení složky každých "
+                             "100 ms (Lumo to říká jednou za běh)\n";
+    EXPECT_EQ(said.str(), text);
+}
+
+}  // namespace
