@@ -3,7 +3,6 @@
 #include "deviceedge/Outgoing.h"
 #include "platform/FolderEvents.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -68,21 +67,15 @@ std::string EventsLostText(TTextLanguage language, const std::string& program, c
            words.rest;
 }
 
-TTakeOrder::TTakeOrder(std::string requestFile, const std::vector<std::string>& answerFiles, TTextLanguage language,
+TTakeOrder::TTakeOrder(std::string requestFile, std::string answerFile, TTextLanguage language,
                        std::string program, std::string document, int pollMs)
     : requestFile_(std::move(requestFile)),
-      requestName_(std::filesystem::path(requestFile_).filename().string()),
+      answerFile_(std::move(answerFile)),
       language_(language),
       program_(std::move(program)),
       document_(std::move(document)),
       pollMs_(pollMs)
 {
-    for (const std::string& file : answerFiles) {
-        TAnswer answer;
-        answer.path = file;
-        answer.name = std::filesystem::path(file).filename().string();
-        answers_.push_back(std::move(answer));
-    }
     Watch();
 }
 
@@ -93,21 +86,25 @@ bool TTakeOrder::FromEvents() const
     return events_ && !lost_;
 }
 
+std::vector<std::string> TTakeOrder::Folders() const
+{
+    std::vector<std::string> folders{FolderOf(requestFile_)};
+    if (FolderOf(answerFile_) != folders.front())
+        folders.push_back(FolderOf(answerFile_));
+    return folders;
+}
+
 void TTakeOrder::Watch()
 {
+    const auto named = [](const std::string& folder) { return folder.empty() ? std::string(".") : folder; };
     // Folders whose changes another machine makes raise no events for them:
     // the polls alone tell the order there, as they always must.
-    std::vector<std::string> folders{FolderOf(requestFile_)};
-    for (const TAnswer& answer : answers_)
-        folders.push_back(FolderOf(answer.path));
-    for (const std::string& folder : folders)
-        if (!platform::FolderRaisesAllEvents(folder.empty() ? "." : folder))
+    for (const std::string& folder : Folders())
+        if (!platform::FolderRaisesAllEvents(named(folder)))
             return;
     events_ = std::make_unique<platform::TFolderEvents>();
-    bool watched = events_->Watch(folders[0].empty() ? "." : folders[0], requestFolder_);
-    for (std::size_t i = 0; watched && i < answers_.size(); ++i)
-        watched = events_->Watch(folders[i + 1].empty() ? "." : folders[i + 1], answers_[i].folder);
-    if (!watched)
+    if (!events_->Watch(named(FolderOf(requestFile_)), requestFolder_) ||
+        !events_->Watch(named(FolderOf(answerFile_)), answerFolder_))
         Lost();
 }
 
@@ -126,58 +123,52 @@ void TTakeOrder::Lost()
     case platform::TEventsLoss::FolderGone: cause = words.gone; break;
     default: cause = words.noWatch + events_->Reason(); break;
     }
-    std::vector<std::string> folders{FolderOf(requestFile_)};
-    for (const TAnswer& answer : answers_)
-        if (std::find(folders.begin(), folders.end(), FolderOf(answer.path)) == folders.end())
-            folders.push_back(FolderOf(answer.path));
     const std::string& request = devstack::RequestInRun();
     std::cerr << "lumo: " << (request.empty() ? std::string() : request + ": ")
-              << EventsLostText(language_, program_, document_, folders, cause, pollMs_) << '\n';
+              << EventsLostText(language_, program_, document_, Folders(), cause, pollMs_) << '\n';
 }
 
 void TTakeOrder::TakeEvents()
 {
     if (!FromEvents())
         return;
+    const std::string requestName = std::filesystem::path(requestFile_).filename().string();
+    const std::string answerName = std::filesystem::path(answerFile_).filename().string();
     std::vector<platform::TFileEvent> events;
     const bool whole = events_->Take(events);
     // What came before a loss came in order all the same.
     for (const platform::TFileEvent& event : events) {
         ++seq_;
-        if (event.folder == requestFolder_ && event.name == requestName_) {
-            if (event.change == platform::TFileChange::Written)
-                placed_ = seq_;
-            else if (placed_ != 0 && taken_ == 0)
-                taken_ = seq_;
-        }
-        for (TAnswer& answer : answers_) {
-            if (event.folder != answer.folder || event.name != answer.name)
-                continue;
-            ++answer.changes;
-            answer.lastWrite = event.change == platform::TFileChange::Written ? seq_ : 0;
+        const bool written = event.change == platform::TFileChange::Written;
+        // Lumo's hand-over only puts the request file, so its first removal is the program's take.
+        if (event.folder == requestFolder_ && event.name == requestName && !written && taken_ == 0)
+            taken_ = seq_;
+        if (event.folder == answerFolder_ && event.name == answerName) {
+            ++answerChanges_;
+            lastWrite_ = written ? seq_ : 0;
         }
     }
     if (!whole)
         Lost();
 }
 
-void TTakeOrder::Sight(TAnswer& answer)
+void TTakeOrder::Sight()
 {
     struct stat info {};
-    if (::lstat(answer.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        answer.seen = false;
+    if (::lstat(answerFile_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        seen_ = false;
         return;
     }
     const auto size = static_cast<std::int64_t>(info.st_size);
-    if (!answer.seen || info.st_dev != answer.device || info.st_ino != answer.inode || size < answer.size) {
+    if (!seen_ || info.st_dev != device_ || info.st_ino != inode_ || size < size_) {
         // The answer looked at first, then the request file: one still there
         // now was taken after the answer was written.
-        answer.seen = true;
-        answer.device = info.st_dev;
-        answer.inode = info.st_ino;
-        answer.requestThere = EntryThere(requestFile_);
+        seen_ = true;
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+        requestThere_ = EntryThere(requestFile_);
     }
-    answer.size = size;
+    size_ = size;
 }
 
 void TTakeOrder::Look()
@@ -185,37 +176,23 @@ void TTakeOrder::Look()
     TakeEvents();
     // Seen at every poll, also while events come: a wait whose events are
     // lost goes on from what the polls saw.
-    for (TAnswer& answer : answers_)
-        Sight(answer);
+    Sight();
 }
 
-TTakeOrder::TAnswer* TTakeOrder::Find(const std::string& answerFile)
+bool TTakeOrder::Read(std::string& bytes, bool& beforeTake)
 {
-    for (TAnswer& answer : answers_)
-        if (answer.path == answerFile)
-            return &answer;
-    return nullptr;
-}
-
-bool TTakeOrder::Read(const std::string& answerFile, std::string& bytes, bool& beforeTake)
-{
-    TAnswer* answer = Find(answerFile);
-    if (!answer) {
-        beforeTake = EntryThere(requestFile_);
-        return ReadVendorFile(answerFile, bytes);
-    }
     // The bytes read are those the last write before the read left: read
     // again while the program writes meanwhile.
     constexpr int Tries = 20;
     for (int i = 0; i < Tries && FromEvents(); ++i) {
         TakeEvents();
-        const std::uint64_t changes = answer->changes;
-        const std::uint64_t written = answer->lastWrite;
-        const bool read = ReadVendorFile(answerFile, bytes);
+        const std::uint64_t changes = answerChanges_;
+        const std::uint64_t written = lastWrite_;
+        const bool read = ReadVendorFile(answerFile_, bytes);
         TakeEvents();
         if (!FromEvents())
             break;
-        if (answer->changes != changes)
+        if (answerChanges_ != changes)
             continue;
         beforeTake = taken_ == 0 || written < taken_;
         return read;
@@ -223,12 +200,12 @@ bool TTakeOrder::Read(const std::string& answerFile, std::string& bytes, bool& b
     if (FromEvents()) {
         // Never still: no answer the program has finished.
         beforeTake = true;
-        return ReadVendorFile(answerFile, bytes);
+        return ReadVendorFile(answerFile_, bytes);
     }
     Look();
-    if (!ReadVendorFile(answerFile, bytes))
+    if (!ReadVendorFile(answerFile_, bytes))
         return false;
-    beforeTake = answer->seen ? answer->requestThere : EntryThere(requestFile_);
+    beforeTake = seen_ ? requestThere_ : EntryThere(requestFile_);
     return true;
 }
 

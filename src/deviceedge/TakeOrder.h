@@ -34,57 +34,54 @@ public:
     // Starts looking: just before the request file is handed over, so the
     // program's take is among what is seen. `program` and `document` name
     // them, and `pollMs` is the wait's poll, where Lumo says events are lost.
-    TTakeOrder(std::string requestFile, const std::vector<std::string>& answerFiles, TTextLanguage language,
-               std::string program, std::string document, int pollMs);
+    TTakeOrder(std::string requestFile, std::string answerFile, TTextLanguage language, std::string program,
+               std::string document, int pollMs);
     ~TTakeOrder();
     TTakeOrder(const TTakeOrder&) = delete;
     TTakeOrder& operator=(const TTakeOrder&) = delete;
 
-    // One look, at every poll of a wait on the answer files.
+    // One look, at every poll of a wait on the answer file.
     void Look();
-    // Reads one of the answer files (a regular file, never a link) and tells
-    // whether what it holds was written before the program took the request
-    // file (or while it has not taken it yet). False when it cannot be read.
-    bool Read(const std::string& answerFile, std::string& bytes, bool& beforeTake);
+    // Reads the answer file (a regular file, never a link) and tells whether
+    // what it holds was written before the program took the request file
+    // (or while it has not taken it yet). False when it cannot be read.
+    bool Read(std::string& bytes, bool& beforeTake);
     // The order comes from the folders' events (false: from the polls).
     bool FromEvents() const;
 
 private:
-    struct TAnswer {
-        std::string path;
-        std::size_t folder = 0;
-        std::string name;
-        // Events: the number of the last one that wrote it (0: none since
-        // the look began), and how many concerned it.
-        std::uint64_t lastWrite = 0;
-        std::uint64_t changes = 0;
-        // Polls: the file first seen (a new file, or one cut shorter, is
-        // another answer), and whether the request file lay there then.
-        bool seen = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        std::int64_t size = 0;
-        bool requestThere = false;
-    };
     void Watch();
     void TakeEvents();
-    void Sight(TAnswer& answer);
+    void Sight();
     void Lost();
-    TAnswer* Find(const std::string& answerFile);
+    // The folders looked at: the request file's, and the answer's where it is another.
+    std::vector<std::string> Folders() const;
 
     std::string requestFile_;
-    std::string requestName_;
-    std::size_t requestFolder_ = 0;
-    std::vector<TAnswer> answers_;
+    std::string answerFile_;
     TTextLanguage language_;
     std::string program_;
     std::string document_;
     int pollMs_;
     std::unique_ptr<platform::TFolderEvents> events_;
     bool lost_ = false;
+    // Events: the folder index of each file, the number of the last event,
+    // the program's take (the request file's removal; 0: not yet), the last
+    // write of the answer (0: none since the look began) and how many events
+    // concerned the answer.
+    std::size_t requestFolder_ = 0;
+    std::size_t answerFolder_ = 0;
     std::uint64_t seq_ = 0;
-    std::uint64_t placed_ = 0;  // the request file put there (Lumo's hand-over)
-    std::uint64_t taken_ = 0;   // ...and removed since: the program took it
+    std::uint64_t taken_ = 0;
+    std::uint64_t lastWrite_ = 0;
+    std::uint64_t answerChanges_ = 0;
+    // Polls: the answer first seen (a new file, or one cut shorter, is
+    // another answer), and whether the request file lay there then.
+    bool seen_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    std::int64_t size_ = 0;
+    bool requestThere_ = false;
 };
 
 // What is said once a run where events are lost: "lumo: <request>: Lumo

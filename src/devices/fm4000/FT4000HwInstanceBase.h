@@ -294,13 +294,9 @@ public:
     }
 
     // True once the file exists and has kept its size over one poll; timeout
-    // is a wait of the configuration (a negative one is none).
-    bool WaitForFile(const std::string& fileName, std::int32_t timeout) const
-    {
-        return devcommon::WaitForSettledFile(fileName, devcfg::WaitMs(timeout), F::FilePollMs);
-    }
-    // The same, looking at every poll which came first, the answer or the take.
-    bool WaitForFile(const std::string& fileName, std::int32_t timeout, devcommon::TTakeOrder* order) const
+    // is a wait of the configuration (a negative one is none). With `order`,
+    // every poll looks which came first, the answer or the take.
+    bool WaitForFile(const std::string& fileName, std::int32_t timeout, devcommon::TTakeOrder* order = nullptr) const
     {
         return !devcommon::WaitForAnySettledFile({fileName}, devcfg::WaitMs(timeout), F::FilePollMs, Looker(order))
                     .empty();
@@ -564,7 +560,7 @@ public:
             return false;
         std::string bytes;
         bool early = false;
-        if (order ? !order->Read(file, bytes, early) : !devcommon::ReadVendorFile(file, bytes))
+        if (order ? !order->Read(bytes, early) : !devcommon::ReadVendorFile(file, bytes))
             return false;
         if (!order)
             early = devcommon::FileExists(RequestFilePath());
@@ -838,9 +834,9 @@ private:
         std::unique_ptr<TResponse> response;
         try {
             beforeCopy = TakeBeforeCopy(request);
-            if (hwResponseNeeded && AnswersNameDocuments())
-                order.emplace(RequestFilePath(), std::vector<std::string>{answer}, devcommon::TTextLanguage::Czech,
-                              ProgramName, "blocek.txt", F::FilePollMs);
+            if (hwResponseNeeded && AnswersNameDocuments() && answer == InfoFilePath())
+                order.emplace(RequestFilePath(), answer, devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt",
+                              F::FilePollMs);
             try {
                 PutRequestFile(request);
                 owes = true;

@@ -49,9 +49,8 @@ public:
     }
     std::unique_ptr<devcommon::TTakeOrder> Looking()
     {
-        return std::make_unique<devcommon::TTakeOrder>(requestFile, std::vector<std::string>{answerFile},
-                                                       devcommon::TTextLanguage::Czech, "Program výrobce",
-                                                       "blocek.txt", 100);
+        return std::make_unique<devcommon::TTakeOrder>(requestFile, answerFile, devcommon::TTextLanguage::Czech,
+                                                       "Program výrobce", "blocek.txt", 100);
     }
     // Lumo's hand-over of the request file, as it puts it (renamed into place).
     void HandOver() { Replace(requestFile, "\x1Bx"); }
@@ -98,7 +97,7 @@ TEST_F(TakeOrder, OnThisMachinesFoldersTheEventsTellIt)
             c.program(*this);
             std::string bytes;
             bool beforeTake = !c.beforeTake;
-            ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+            ASSERT_TRUE(order->Read(bytes, beforeTake));
             EXPECT_EQ(beforeTake, c.beforeTake);
             EXPECT_EQ(bytes, c.answer);
         }
@@ -116,7 +115,7 @@ TEST_F(TakeOrder, AnAnswerFromBeforeTheHandOverIsBeforeTheTake)
     Take();
     std::string bytes;
     bool beforeTake = false;
-    ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+    ASSERT_TRUE(order->Read(bytes, beforeTake));
     EXPECT_TRUE(beforeTake);
 }
 
@@ -145,13 +144,13 @@ TEST_F(TakeOrder, OnAShareThePollThatFirstSeesTheAnswerTellsIt)
     order->Look();
     std::string bytes;
     bool beforeTake = false;
-    ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+    ASSERT_TRUE(order->Read(bytes, beforeTake));
     EXPECT_TRUE(beforeTake) << "seen while blocek.txt lay there";
     EXPECT_EQ(bytes, Receipt);
 
     Replace(programsInfo, Failed);
     order->Look();
-    ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+    ASSERT_TRUE(order->Read(bytes, beforeTake));
     EXPECT_FALSE(beforeTake) << "a new answer, first seen after the take";
     EXPECT_EQ(bytes, Failed);
 
@@ -161,7 +160,7 @@ TEST_F(TakeOrder, OnAShareThePollThatFirstSeesTheAnswerTellsIt)
     Replace(programsInfo, Receipt);
     fs::remove(programsRequest);
     next->Look();
-    ASSERT_TRUE(next->Read(answerFile, bytes, beforeTake));
+    ASSERT_TRUE(next->Read(bytes, beforeTake));
     EXPECT_FALSE(beforeTake) << "within one poll: taken as after";
 }
 
@@ -198,11 +197,11 @@ TEST_F(TakeOrder, LostEventsFallBackToThePollsAndAreSaidOnce)
         Take();
         order->Look();
         EXPECT_FALSE(order->FromEvents());
-        ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+        ASSERT_TRUE(order->Read(bytes, beforeTake));
         EXPECT_TRUE(beforeTake) << "seen while blocek.txt lay there";
         Replace(answerFile, Failed);
         order->Look();
-        ASSERT_TRUE(order->Read(answerFile, bytes, beforeTake));
+        ASSERT_TRUE(order->Read(bytes, beforeTake));
         EXPECT_FALSE(beforeTake);
     }
     devstack::SetRequestInRun({});
