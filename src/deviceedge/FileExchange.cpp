@@ -8,6 +8,7 @@
 #include "platform/Guid.h"
 #include "platform/CodePage1250.h"
 #include "platform/SafeFile.h"
+#include "platform/ShareLook.h"
 #include "platform/SharedFolderFile.h"
 #include "platform/Clock.h"
 
@@ -32,8 +33,8 @@ namespace devcommon {
 
 bool FileExists(const std::string& name)
 {
-    std::error_code ec;
-    return !name.empty() && std::filesystem::is_regular_file(name, ec);
+    struct stat info {};
+    return platform::LookPastCacheFollowing(name, info) && S_ISREG(info.st_mode);
 }
 
 bool FolderExists(const std::string& folder)
@@ -60,8 +61,9 @@ int OpenVendorFile(const std::string& name)
     const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
+    // Its size as the share has it now: a read stops at the size known.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!platform::LookPastCache(fd, st) || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = EINVAL;
         return -1;
@@ -96,7 +98,7 @@ bool ReadVendorFile(const std::string& name, std::string& bytes)
 bool VendorFileSize(const std::string& name, std::int64_t& size)
 {
     struct stat st {};
-    if (name.empty() || ::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!platform::LookPastCache(name, st) || !S_ISREG(st.st_mode))
         return false;
     size = static_cast<std::int64_t>(st.st_size);
     return true;
@@ -196,8 +198,26 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
     return !WaitForAnySettledFile({fileName}, timeoutMs, pollMs).empty();
 }
 
+namespace {
+
+// Sleeps one poll, looking every lookMs meanwhile.
+void SleepLooking(int pollMs, const std::function<void()>& look, int lookMs)
+{
+    if (!look || lookMs <= 0 || lookMs >= pollMs) {
+        devstack::SleepMs(pollMs);
+        return;
+    }
+    const std::int64_t end = devstack::MonotonicMs() + pollMs;
+    for (std::int64_t left = pollMs; left > 0; left = end - devstack::MonotonicMs()) {
+        devstack::SleepMs(std::min<std::int64_t>(lookMs, left));
+        look();
+    }
+}
+
+}  // namespace
+
 std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs,
-                                  const std::function<void()>& eachPoll)
+                                  const std::function<void()>& eachPoll, int lookMs)
 {
     const std::int64_t start = devstack::MonotonicMs();
     std::vector<std::int64_t> lastSizes(fileNames.size(), -1);
@@ -214,7 +234,7 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
                 return fileNames[i];
             lastSizes[i] = size;
         }
-        devstack::SleepMs(pollMs);
+        SleepLooking(pollMs, eachPoll, lookMs);
     }
     return {};
 }
@@ -424,6 +444,8 @@ struct TGivenUpWords {
     const char* early;      // "<program>" + this + "<what>" + earlyBefore + "<document>" + earlyRest
     const char* earlyBefore;
     const char* earlyRest;
+    const char* withTake;   // "<program>" + early + "<what>" + withTake + "<document>" + withTakeRest
+    const char* withTakeRest;
 };
 
 constexpr TGivenUpWords GivenUpWords[] = {
@@ -439,7 +461,10 @@ constexpr TGivenUpWords GivenUpWords[] = {
      "vytisknout, před jeho novým vystavením pod novým id zkontrolujte tiskárnu; Lumo ho přestal čekat",
      " právě obsluhuje jinou pokladnu nebo jiné zařízení se stejnými složkami (zámek ",
      "): tento požadavek mu Lumo nepředal, pošlete ho znovu", " zapsal ", " dřív, než převzal dokument ",
-     " tohoto požadavku: je to odpověď na jeho předchozí dokument; Lumo ji odstranil a čeká dál na odpověď na tento"},
+     " tohoto požadavku: je to odpověď na jeho předchozí dokument; Lumo ji odstranil a čeká dál na odpověď na tento",
+     " v téže chvíli, kdy převzal dokument ",
+     " tohoto požadavku, a na sdílené složce nelze poznat, co bylo dřív: může to být odpověď na jeho předchozí "
+     "dokument; Lumo ji odstranil a čeká dál na odpověď na tento"},
     {TTextLanguage::Slovak, " neprevzal dokument", " počas čakania, Lumo ho vzal späť a tlačiareň ho nevytlačí",
      " odpovedal na dokument ", " až po skončení čakania: ",
      "; Lumo túto odpoveď odstránil, požiadavka má naďalej svoju uchovanú odpoveď", " ešte drží dokument ",
@@ -453,7 +478,10 @@ constexpr TGivenUpWords GivenUpWords[] = {
      " práve obsluhuje inú pokladnicu alebo iné zariadenie s rovnakými priečinkami (zámok ",
      "): túto požiadavku mu Lumo neodovzdal, pošlite ju znova", " zapísal ", " skôr, ako prevzal dokument ",
      " tejto požiadavky: je to odpoveď na jeho predchádzajúci dokument; Lumo ju odstránil a čaká ďalej na "
-     "odpoveď na tento"},
+     "odpoveď na tento",
+     " v tom istom okamihu, keď prevzal dokument ",
+     " tejto požiadavky, a na zdieľanom priečinku nemožno zistiť, čo bolo skôr: môže to byť odpoveď na jeho "
+     "predchádzajúci dokument; Lumo ju odstránil a čaká ďalej na odpoveď na tento"},
 };
 
 const TGivenUpWords& GivenUpIn(TTextLanguage language)
@@ -592,9 +620,27 @@ std::string THeldDocuments::Add(THeldDocument one, std::string* error) const
     one.met.clear();
     const std::string token = one.token;
     held.push_back(std::move(one));
-    if (held.size() > HeldDocumentsMax)
-        held.erase(held.begin(), held.end() - HeldDocumentsMax);
+    Trim(held);
     return Write(held, error) ? token : std::string();
+}
+
+void THeldDocuments::Trim(std::vector<THeldDocument>& held) const
+{
+    if (!receiptsApart_) {
+        if (held.size() > HeldDocumentsMax)
+            held.erase(held.begin(), held.end() - HeldDocumentsMax);
+        return;
+    }
+    // Counted from the newest: each kind keeps its last ones.
+    std::size_t receipts = 0;
+    std::size_t others = 0;
+    std::vector<THeldDocument> kept;
+    for (auto one = held.rbegin(); one != held.rend(); ++one) {
+        std::size_t& count = one->type == THeldType::Receipt ? receipts : others;
+        if (++count <= HeldDocumentsMax)
+            kept.push_back(std::move(*one));
+    }
+    held.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
 }
 
 bool THeldDocuments::Adopt(const std::vector<THeldDocument>& earlier) const
@@ -608,8 +654,7 @@ bool THeldDocuments::Adopt(const std::vector<THeldDocument>& earlier) const
     }
     for (THeldDocument& one : All())
         held.push_back(std::move(one));
-    if (held.size() > HeldDocumentsMax)
-        held.erase(held.begin(), held.end() - HeldDocumentsMax);
+    Trim(held);
     return Write(held);
 }
 
@@ -936,12 +981,13 @@ void SayRewrittenAnswer(TTextLanguage language, const std::string& program, cons
 }
 
 void SayEarlyAnswer(TTextLanguage language, const std::string& program, const std::string& document,
-                    const std::string& what)
+                    const std::string& what, bool withTake)
 {
     const TGivenUpWords& words = GivenUpIn(language);
     const std::string request = devstack::RequestInRun();
     std::cerr << "lumo: " << (request.empty() ? std::string() : request + ": ") << program << words.early << what
-              << words.earlyBefore << document << words.earlyRest << '\n';
+              << (withTake ? words.withTake : words.earlyBefore) << document
+              << (withTake ? words.withTakeRest : words.earlyRest) << '\n';
 }
 
 namespace {

@@ -13,6 +13,10 @@
 
 namespace devcommon {
 
+// Every look at a vendor program's file (whether it is there, its size, its
+// bytes) asks the folder's own machine where the folder is a share, never
+// what the share's cache still shows (platform::LookPastCache).
+//
 // A regular file of that name exists.
 bool FileExists(const std::string& name);
 
@@ -53,9 +57,10 @@ bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int 
 bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
 // The first of the names (empty ones left out) under which a file lies
 // settled as WaitForSettledFile sees it, within timeoutMs; empty when none.
-// `eachPoll`, where given, looks first at every poll (TTakeOrder::Look).
+// `eachPoll`, where given, looks first at every poll (TTakeOrder::Look),
+// and between the polls every lookMs where that is shorter than a poll.
 std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs,
-                                  const std::function<void()>& eachPoll = {});
+                                  const std::function<void()>& eachPoll = {}, int lookMs = 0);
 // Copies a file the vendor's program may still be writing: only once its
 // size has stayed the same over one poll (and at most until the time is up).
 // The copy replaces the target safely (as CopyVendorFile: a link is no
@@ -236,9 +241,11 @@ std::int64_t RemainingMs(const THeldDocument& held);
 class THeldDocuments {
 public:
     static constexpr std::size_t HeldDocumentsMax = 32;
-    // `durable`: each write is flushed to the disk before the document goes out.
-    explicit THeldDocuments(std::string fileName, bool durable = true)
-        : fileName_(std::move(fileName)), durable_(durable)
+    // `durable`: each write is flushed to the disk before the document goes
+    // out. `receiptsApart`: the last HeldDocumentsMax receipts are kept,
+    // and the last HeldDocumentsMax of the rest beside them.
+    explicit THeldDocuments(std::string fileName, bool durable = true, bool receiptsApart = false)
+        : fileName_(std::move(fileName)), durable_(durable), receiptsApart_(receiptsApart)
     {
     }
     const std::string& FileName() const { return fileName_; }
@@ -270,8 +277,11 @@ public:
 
 private:
     bool Write(const std::vector<THeldDocument>& held, std::string* error = nullptr) const;
+    // Drops the oldest beyond what is kept.
+    void Trim(std::vector<THeldDocument>& held) const;
     std::string fileName_;
     bool durable_ = true;
+    bool receiptsApart_ = false;
 };
 
 // Tills (each with its own base folder) and device entries that name one
@@ -340,8 +350,13 @@ void SayRewrittenAnswer(TTextLanguage language, const std::string& program, cons
 // <program> zapsal <what> dřív, než převzal dokument <document> tohoto
 // požadavku: je to odpověď na jeho předchozí dokument; Lumo ji odstranil a
 // čeká dál ...". The caller removes it.
+// `withTake`: on a share it came in the same few milliseconds as the take,
+// and which came first cannot be told: "lumo: <request>: <program> zapsal
+// <what> v téže chvíli, kdy převzal dokument <document> tohoto požadavku
+// ...: může to být odpověď na jeho předchozí dokument; Lumo ji odstranil a
+// čeká dál ...".
 void SayEarlyAnswer(TTextLanguage language, const std::string& program, const std::string& document,
-                    const std::string& what);
+                    const std::string& what, bool withTake = false);
 // Why a file in the program's folders stands in the way: " (<file> patří
 // uživateli <owner> a složka má nastaven sticky bit: ...)" where that is
 // the cause, empty otherwise.

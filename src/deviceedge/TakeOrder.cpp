@@ -2,6 +2,7 @@
 
 #include "deviceedge/Outgoing.h"
 #include "platform/FolderEvents.h"
+#include "platform/ShareLook.h"
 
 #include <filesystem>
 #include <iostream>
@@ -47,10 +48,14 @@ bool& EventsLostSaid()
     return said;
 }
 
+// How often the looks tell the order where no events do: an answer and a
+// take within this are not told apart.
+constexpr int ShareLookMs = 5;
+
 bool EntryThere(const std::string& name)
 {
     struct stat info {};
-    return ::lstat(name.c_str(), &info) == 0;
+    return platform::LookPastCache(name, info);
 }
 
 }  // namespace
@@ -86,6 +91,11 @@ bool TTakeOrder::FromEvents() const
     return events_ && !lost_;
 }
 
+int TTakeOrder::LookMs() const
+{
+    return FromEvents() ? 0 : ShareLookMs;
+}
+
 std::vector<std::string> TTakeOrder::Folders() const
 {
     std::vector<std::string> folders{FolderOf(requestFile_)};
@@ -102,7 +112,8 @@ void TTakeOrder::Watch()
     for (const std::string& folder : Folders())
         if (!platform::FolderRaisesAllEvents(named(folder)))
             return;
-    events_ = std::make_unique<platform::TFolderEvents>();
+    events_ = &platform::TFolderEvents::OfThisRun();
+    events_->Begin();
     if (!events_->Watch(named(FolderOf(requestFile_)), requestFolder_) ||
         !events_->Watch(named(FolderOf(answerFile_)), answerFolder_))
         Lost();
@@ -154,21 +165,27 @@ void TTakeOrder::TakeEvents()
 
 void TTakeOrder::Sight()
 {
+    // The answer looked at first, then the request file: one still there
+    // now was taken after the answer was written.
     struct stat info {};
-    if (::lstat(answerFile_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool answer = platform::LookPastCache(answerFile_, info) && S_ISREG(info.st_mode);
+    const bool requestThere = EntryThere(requestFile_);
+    if (!answer) {
         seen_ = false;
-        return;
+    } else {
+        const auto size = static_cast<std::int64_t>(info.st_size);
+        if (!seen_ || info.st_dev != device_ || info.st_ino != inode_ || size < size_) {
+            seen_ = true;
+            device_ = info.st_dev;
+            inode_ = info.st_ino;
+            written_ = requestThere ? TAnswerTime::BeforeTake
+                       : takeSeen_  ? TAnswerTime::AfterTake
+                                    : TAnswerTime::WithTake;
+        }
+        size_ = size;
     }
-    const auto size = static_cast<std::int64_t>(info.st_size);
-    if (!seen_ || info.st_dev != device_ || info.st_ino != inode_ || size < size_) {
-        // The answer looked at first, then the request file: one still there
-        // now was taken after the answer was written.
-        seen_ = true;
-        device_ = info.st_dev;
-        inode_ = info.st_ino;
-        requestThere_ = EntryThere(requestFile_);
-    }
-    size_ = size;
+    // The looks begin after the hand-over: a file gone is taken.
+    takeSeen_ = takeSeen_ || !requestThere;
 }
 
 void TTakeOrder::Look()
@@ -179,7 +196,7 @@ void TTakeOrder::Look()
     Sight();
 }
 
-bool TTakeOrder::Read(std::string& bytes, bool& beforeTake)
+bool TTakeOrder::Read(std::string& bytes, TAnswerTime& when)
 {
     // The bytes read are those the last write before the read left: read
     // again while the program writes meanwhile.
@@ -194,18 +211,18 @@ bool TTakeOrder::Read(std::string& bytes, bool& beforeTake)
             break;
         if (answerChanges_ != changes)
             continue;
-        beforeTake = taken_ == 0 || written < taken_;
+        when = taken_ == 0 || written < taken_ ? TAnswerTime::BeforeTake : TAnswerTime::AfterTake;
         return read;
     }
     if (FromEvents()) {
         // Never still: no answer the program has finished.
-        beforeTake = true;
+        when = TAnswerTime::BeforeTake;
         return ReadVendorFile(answerFile_, bytes);
     }
     Look();
     if (!ReadVendorFile(answerFile_, bytes))
         return false;
-    beforeTake = seen_ ? requestThere_ : EntryThere(requestFile_);
+    when = seen_ ? written_ : EntryThere(requestFile_) ? TAnswerTime::BeforeTake : TAnswerTime::WithTake;
     return true;
 }
 

@@ -5,19 +5,20 @@
 // an earlier document's, however close the two come. The order is read from
 // the folders' own change events where they raise them for every change
 // (a file system of this machine): they come in the order the changes
-// happened, whenever Lumo looks. Where they do not (a network file system,
-// changed by the program's machine), the request file is looked at in the
-// very poll that first sees the answer, before the answer settles: an answer
-// seen while the request file still lies there was written before the take;
-// one first seen after the file went counts as written after it, as an answer
-// and a take that fall within one poll cannot be told apart. Where events are
-// lost (the system's queue overflowed, a folder could not be watched or
-// went), the wait goes on by the polls, and Lumo says so once a run.
+// happened, whenever Lumo looks. Where they do not (a share, changed by the
+// program's machine), the answer and the request file are looked at past
+// the share's cache every few milliseconds, the answer first: an answer
+// seen while the request file still lies there was written before the
+// take, one first seen after a look found the file gone was written after
+// it. An answer first seen in the very look that first finds the file gone
+// came with the take, within those few milliseconds, and which came first
+// cannot be told. Where events are lost (the system's queue overflowed, a
+// folder could not be watched or went), the wait goes on by the looks, and
+// Lumo says so once a run.
 #include "deviceedge/FileExchange.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ class TFolderEvents;
 }
 
 namespace devcommon {
+
+// When what lies in the answer file was written, against the take.
+enum class TAnswerTime {
+    AfterTake,
+    BeforeTake,
+    // In the same few milliseconds as the take, on a share: either.
+    WithTake,
+};
 
 class TTakeOrder {
 public:
@@ -40,13 +49,18 @@ public:
     TTakeOrder(const TTakeOrder&) = delete;
     TTakeOrder& operator=(const TTakeOrder&) = delete;
 
-    // One look, at every poll of a wait on the answer file.
+    // One look, at every poll of a wait on the answer file, and between
+    // the polls every LookMs().
     void Look();
-    // Reads the answer file (a regular file, never a link) and tells whether
-    // what it holds was written before the program took the request file
-    // (or while it has not taken it yet). False when it cannot be read.
-    bool Read(std::string& bytes, bool& beforeTake);
-    // The order comes from the folders' events (false: from the polls).
+    // How often the wait looks between its polls: every few milliseconds
+    // where the looks tell the order; 0 where the events do.
+    int LookMs() const;
+    // Reads the answer file (a regular file, never a link) and tells when
+    // what it holds was written: before the program took the request file
+    // (or while it has not taken it yet), after, or with it. False when it
+    // cannot be read.
+    bool Read(std::string& bytes, TAnswerTime& when);
+    // The order comes from the folders' events (false: from the looks).
     bool FromEvents() const;
 
 private:
@@ -63,7 +77,8 @@ private:
     std::string program_;
     std::string document_;
     int pollMs_;
-    std::unique_ptr<platform::TFolderEvents> events_;
+    // The run's events (kept for the run); null where the folders raise none.
+    platform::TFolderEvents* events_ = nullptr;
     bool lost_ = false;
     // Events: the folder index of each file, the number of the last event,
     // the program's take (the request file's removal; 0: not yet), the last
@@ -75,13 +90,15 @@ private:
     std::uint64_t taken_ = 0;
     std::uint64_t lastWrite_ = 0;
     std::uint64_t answerChanges_ = 0;
-    // Polls: the answer first seen (a new file, or one cut shorter, is
-    // another answer), and whether the request file lay there then.
+    // Looks: the answer first seen (a new file, or one cut shorter, is
+    // another answer) and when it was written, and whether a look found the
+    // request file gone before.
     bool seen_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::int64_t size_ = 0;
-    bool requestThere_ = false;
+    TAnswerTime written_ = TAnswerTime::AfterTake;
+    bool takeSeen_ = false;
 };
 
 // What is said once a run where events are lost: "lumo: <request>: Lumo

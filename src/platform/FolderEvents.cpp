@@ -60,6 +60,42 @@ TFolderEvents::TFolderEvents() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     }
 }
 
+TFolderEvents& TFolderEvents::OfThisRun()
+{
+    static TFolderEvents events;
+    return events;
+}
+
+void TFolderEvents::Begin()
+{
+    if (fd_.get() < 0) {
+        fd_ = TFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (fd_.get() < 0) {
+            loss_ = TEventsLoss::NoWatch;
+            reason_ = ReasonOf(errno);
+            return;
+        }
+    }
+    loss_ = TEventsLoss::None;
+    reason_.clear();
+    // Dropped unread; a watch whose folder went is gone for good, and the
+    // folder's name is watched anew when asked.
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd_.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_IGNORED)
+                std::replace(watches_.begin(), watches_.end(), event->wd, -1);
+        }
+    }
+}
+
 bool TFolderEvents::Watch(const std::string& folder, std::size_t& index)
 {
     if (loss_ != TEventsLoss::None)
@@ -94,6 +130,8 @@ bool TFolderEvents::Take(std::vector<TFileEvent>& events)
                 break;
             }
             if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) {
+                if (event->mask & IN_IGNORED)
+                    std::replace(watches_.begin(), watches_.end(), event->wd, -1);
                 loss_ = TEventsLoss::FolderGone;
                 break;
             }

@@ -41,15 +41,27 @@ enum class TEventsLoss {
     FolderGone,  // a watched folder itself was moved, removed or unmounted
 };
 
+// The events of the run. The system gives a user few instances (128 on
+// Debian), shared with every other program of that user: the run's one,
+// and each watch it once had, is kept for the run, so that no other
+// program takes them from under a later wait. One look at a time.
 class TFolderEvents {
 public:
     TFolderEvents();
     TFolderEvents(const TFolderEvents&) = delete;
     TFolderEvents& operator=(const TFolderEvents&) = delete;
 
-    // Watches the folder from now on; `index` tells its events apart (the
-    // same folder under two names is watched once, under one index). False
-    // when it cannot be watched.
+    // The run's own (made at its first use).
+    static TFolderEvents& OfThisRun();
+
+    // A new look begins: what came before it is dropped, an overflow of the
+    // queue before it no longer counts, and where the run has no instance
+    // yet (none was left to it before) one is asked for again.
+    void Begin();
+    // Watches the folder from now on (a folder watched before keeps its
+    // watch); `index` tells its events apart (the same folder under two
+    // names is watched once, under one index). False when it cannot be
+    // watched.
     bool Watch(const std::string& folder, std::size_t& index);
     // The events since the last call, in the order they happened, added to
     // `events`, without waiting. False once some were lost: from then on
@@ -63,7 +75,7 @@ private:
     TFd fd_;
     TEventsLoss loss_ = TEventsLoss::None;
     std::string reason_;
-    std::vector<int> watches_;  // the watch of each index
+    std::vector<int> watches_;  // the watch of each index (-1: gone)
 };
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 // folder (where a vendor program of that machine works) mounted through
 // FUSE (bindfs) on a folder of the till's. What the program changes in its
 // own folder raises no change events on the till's mount, as on an SMB or
-// NFS share; the mount keeps no cache, so every look sees the folder as it is
-// now. Where bindfs cannot mount (not installed, no /dev/fuse, no right to
-// mount), the test is skipped.
+// NFS share. Without a cache every look sees the folder as it is now; with
+// bindfs's default caches (`caching`), as SMB and sshfs keep them, the
+// mount shows a name and size it saw for a second after they changed. Where
+// bindfs cannot mount (not installed, no /dev/fuse, no right to mount), the
+// test is skipped.
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,7 +18,7 @@ namespace testfiles {
 
 class SharedMount {
 public:
-    SharedMount()
+    explicit SharedMount(bool caching = false)
     {
         if (!scratch_.isValid())
             return;
@@ -25,8 +27,11 @@ public:
         QDir().mkpath(QString::fromStdString(own_));
         QDir().mkpath(QString::fromStdString(mount_));
         QProcess bindfs;
-        bindfs.start("bindfs", {"-o", "attr_timeout=0,entry_timeout=0,negative_timeout=0",
-                                QString::fromStdString(own_), QString::fromStdString(mount_)});
+        QStringList arguments;
+        if (!caching)
+            arguments << "-o" << "attr_timeout=0,entry_timeout=0,negative_timeout=0";
+        arguments << QString::fromStdString(own_) << QString::fromStdString(mount_);
+        bindfs.start("bindfs", arguments);
         mounted_ = bindfs.waitForFinished(20000) && bindfs.exitStatus() == QProcess::NormalExit &&
                    bindfs.exitCode() == 0;
     }

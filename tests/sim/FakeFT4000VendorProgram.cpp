@@ -121,10 +121,17 @@ void TFakeFT4000VendorProgram::Run()
         std::error_code ec;
         if (!fs::exists(request, ec)) {
             seenAtMs_ = -1;
+            repeatedLying_ = false;
             continue;
         }
-        if (b.neverTake)
+        if (b.neverTake) {
+            if (b.repeatBeforeTake && !repeatedLying_ && !lastAnswer_.empty() &&
+                !IsStatusRequest(ReadAll(request))) {
+                WriteSlowly((fs::path(answerDir_) / "info.txt").string(), lastAnswer_, b);
+                repeatedLying_ = true;
+            }
             continue;
+        }
         if (b.queued) {
             TakeQueued(request.string(), b);
             continue;
@@ -133,8 +140,10 @@ void TFakeFT4000VendorProgram::Run()
         const std::string text = ReadAll(request);
         if (!IsStatusRequest(text) && b.completeLast == TCompletion::BeforeTake)
             CompleteLastReceipt(b);
-        if (b.repeatBeforeTake && !IsStatusRequest(text) && !lastAnswer_.empty())
+        if (b.repeatBeforeTake && !IsStatusRequest(text) && !lastAnswer_.empty()) {
             WriteSlowly((fs::path(answerDir_) / "info.txt").string(), lastAnswer_, b);
+            lockstep_.Sleep(b.repeatTakeGapMs);
+        }
         const TTaken taken = NoteTaken(text);
         if (b.removeAfterAnswerMs <= 0)
             fs::remove(request, ec);

@@ -71,8 +71,10 @@ struct TFakeVendorBehaviour {
     // written (not queued); the program reads it when it starts on it.
     int removeAfterAnswerMs = 0;
     // Right before it takes a document, the program writes the last
-    // document's answer once more, byte for byte.
+    // document's answer once more, byte for byte (repeatTakeGapMs before
+    // the take; one that never takes writes it once all the same).
     bool repeatBeforeTake = false;
+    int repeatTakeGapMs = 0;
     // What an X report gets instead, when set.
     std::string reportXInfoText;
     // The last receipt's answer written again once, at that moment, as
@@ -158,6 +160,7 @@ private:
     std::vector<TPrinting> printing_;
     std::int64_t printedUntilMs_ = 0;
     std::int64_t seenAtMs_ = -1;  // when the request lying there was first seen (queued)
+    bool repeatedLying_ = false;  // the last answer written again for the request lying there
     platform::SimulatedClock* clock_;
     TClockLockstep lockstep_;
     std::atomic<bool> stop_{false};

@@ -298,7 +298,8 @@ public:
     // every poll looks which came first, the answer or the take.
     bool WaitForFile(const std::string& fileName, std::int32_t timeout, devcommon::TTakeOrder* order = nullptr) const
     {
-        return !devcommon::WaitForAnySettledFile({fileName}, devcfg::WaitMs(timeout), F::FilePollMs, Looker(order))
+        return !devcommon::WaitForAnySettledFile({fileName}, devcfg::WaitMs(timeout), F::FilePollMs, Looker(order),
+                                                 order ? order->LookMs() : 0)
                     .empty();
     }
     static std::function<void()> Looker(devcommon::TTakeOrder* order)
@@ -342,14 +343,17 @@ public:
                          F::FilePollMs, devcommon::TTextLanguage::Czech, ProgramName, why);
     }
 
-    // The eKasa documents of the last receipts whose answers Lumo read,
-    // beside blocek.txt: an answer naming one of them again (its eKasa state
-    // completed later, or the same answer written once more) is that
-    // receipt's, whichever till or run reads it, however late. Not flushed:
-    // a power cut restarts the program as well.
+    // The eKasa documents of the last receipts whose answers Lumo read, and
+    // the number lines of the last other answers (Z and X reports, copies,
+    // locations, display texts), beside blocek.txt: an answer naming one of
+    // them again (its eKasa state completed later, or the same answer
+    // written once more) is that document's, whichever till or run reads
+    // it, however late. The receipts are kept apart, so that no number of
+    // reports pushes one out. Not flushed: a power cut restarts the program
+    // as well.
     devcommon::THeldDocuments Answered() const
     {
-        return devcommon::THeldDocuments(RequestFilePath() + ".lumo-answered", false);
+        return devcommon::THeldDocuments(RequestFilePath() + ".lumo-answered", false, true);
     }
 
     // How long a document the program took stays owed without its answer
@@ -418,8 +422,7 @@ public:
         std::string bytes;
         if (answered) {
             devcommon::ReadVendorFile(documentAnswer, bytes);
-            if (type != devcommon::THeldType::Other)
-                NoteAnswered({documentAnswer}, held[last].request, type);
+            NoteAnswered({documentAnswer}, held[last].request, type);
         }
         for (std::size_t i = 0; i < settled; ++i) {
             if (!answered || i != last)
@@ -545,32 +548,38 @@ public:
     // the program took the document's request file: the program answers
     // what it took. That answer is an earlier document's: said naming its
     // request where one was noted for what it names. Which came first
-    // `order` tells, looked at since the hand-over; a read without it (no
-    // hand-over of this wait's) takes a request file lying there now as not
-    // taken yet. An answer naming a document of its own is the document's
-    // all the same, however early (a program that removes the file only
-    // after its answer): a receipt's naming a document no answer named
-    // before, a Z report's naming one with a number line no earlier answer
-    // had. `judged`, where given, gets the bytes of an answer found its own.
+    // `order` tells, looked at since the hand-over (one that came with the
+    // take counts as early); a read without it (no hand-over of this
+    // wait's) takes a request file lying there now as not taken yet. An
+    // answer naming a document of its own is the document's all the same,
+    // however early (a program that removes the file only after its
+    // answer): a receipt's naming a document no answer named before, any
+    // other's naming one with a number line no earlier answer naming that
+    // document had, of any kind (a Z report's, an X report's, a copy's).
+    // `judged`, where given, gets the bytes of an answer found its own.
     bool SaidNotItsOwn(const std::string& file, devcommon::THeldType type, devcommon::TTakeOrder* order = nullptr,
                        std::optional<std::string>* judged = nullptr) const
     {
         using devcommon::THeldType;
         if (!AnswersNameDocuments() || file != InfoFilePath())
             return false;
+        using devcommon::TAnswerTime;
         std::string bytes;
-        bool early = false;
-        if (order ? !order->Read(bytes, early) : !devcommon::ReadVendorFile(file, bytes))
+        TAnswerTime when = TAnswerTime::AfterTake;
+        if (order ? !order->Read(bytes, when) : !devcommon::ReadVendorFile(file, bytes))
             return false;
         if (!order)
-            early = devcommon::FileExists(RequestFilePath());
+            when = devcommon::FileExists(RequestFilePath()) ? TAnswerTime::BeforeTake : TAnswerTime::AfterTake;
+        // One that came with the take (on a share, within one look) may be
+        // the last document's: it is taken on the safe side, as an early one.
+        const bool early = when != TAnswerTime::AfterTake;
         const TReceiptDocument named = ReceiptOf(bytes);
         const std::vector<devcommon::THeldDocument> noted = NotedFor(named);
         const devcommon::THeldDocument* same = SameNumber(noted, named);
         const std::string what = FileNameOnly(file) + ": " + devcommon::AnswerLine(bytes);
-        const bool ownDocument = !named.controlCode.empty() &&
-                                 ((type == THeldType::Receipt && noted.empty()) ||
-                                  (type == THeldType::ReportZ && !named.number.empty() && !same));
+        const bool ownDocument =
+            !named.controlCode.empty() &&
+            (type == THeldType::Receipt ? noted.empty() : !named.number.empty() && !same);
         const bool own = ownDocument || (!early && (noted.empty() || (type != THeldType::Receipt &&
                                                                       (type != THeldType::ReportZ || !same))));
         if (own) {
@@ -579,7 +588,8 @@ public:
             return false;
         }
         if (noted.empty())
-            devcommon::SayEarlyAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", what);
+            devcommon::SayEarlyAnswer(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", what,
+                                      when == TAnswerTime::WithTake);
         else
             SayNotedAnswer(noted, same, what);
         ft4000dev::DeleteTempFile(file);
@@ -629,16 +639,21 @@ public:
         const std::int64_t wait = devcfg::WaitMs(timeout);
         for (;;) {
             const std::int64_t left = std::max<std::int64_t>(wait - (devstack::MonotonicMs() - start), 0);
-            const std::string came = devcommon::WaitForAnySettledFile(files, left, F::FilePollMs, Looker(order));
+            const std::string came = devcommon::WaitForAnySettledFile(files, left, F::FilePollMs, Looker(order),
+                                                                      order ? order->LookMs() : 0);
             if (came.empty() || !SaidNotItsOwn(came, type, order, judged))
                 return came;
         }
     }
 
-    // Notes the eKasa document that the answer of `request`'s receipt or
-    // Z report names (copies of what Lumo read of it in `files`), with the
-    // answer's number line, for good: whenever an answer names it again
-    // (for a Z report: with that number line), that answer is this one's.
+    // Notes the eKasa document that the answer of `request`'s document
+    // names (copies of what Lumo read of it in `files`), with the answer's
+    // number line, for good: whenever an answer names it again (for any but
+    // a receipt: with that number line), that answer is this one's. A
+    // receipt is noted once under its document; any other answer under the
+    // document it names and its number line (an X report's or a copy's
+    // names the last receipt's document with a number of its own), where it
+    // has one no answer noted there had.
     void NoteAnswered(const std::vector<std::string>& files, const std::string& request,
                       devcommon::THeldType type) const
     {
@@ -654,8 +669,9 @@ public:
                 named.uid = read.uid;
         }
         const std::vector<devcommon::THeldDocument> noted = NotedFor(named);
-        const bool zReport = type == devcommon::THeldType::ReportZ;
-        if (named.controlCode.empty() || (zReport ? named.number.empty() || SameNumber(noted, named) : !noted.empty()))
+        const bool receipt = type == devcommon::THeldType::Receipt;
+        if (named.controlCode.empty() ||
+            (receipt ? !noted.empty() : named.number.empty() || SameNumber(noted, named)))
             return;
         devcommon::THeldDocument document;
         document.document = named.controlCode;
@@ -869,8 +885,7 @@ private:
                     response->SetAnswerFileName(copy);
                     owes = false;
                     beforeHanded = TakeAfterCopies(request, *response, beforeCopy);
-                    if (type != devcommon::THeldType::Other)
-                        NoteAnswered({copy, AnswerReadAgain(*response)}, devstack::RequestInRun(), type);
+                    NoteAnswered({copy, AnswerReadAgain(*response)}, devstack::RequestInRun(), type);
                 }
             }
         } catch (...) {

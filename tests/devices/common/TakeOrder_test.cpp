@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,6 +78,7 @@ TEST_F(TakeOrder, OnThisMachinesFoldersTheEventsTellIt)
         bool beforeTake;
         std::string answer;
     };
+    using devcommon::TAnswerTime;
     const Case cases[] = {
         {"written, then taken", [](TakeOrder& t) { Write(t.answerFile, Receipt); t.Take(); }, true, Receipt},
         {"renamed into place, then taken", [](TakeOrder& t) { Replace(t.answerFile, Receipt); t.Take(); }, true,
@@ -96,9 +101,9 @@ TEST_F(TakeOrder, OnThisMachinesFoldersTheEventsTellIt)
             HandOver();
             c.program(*this);
             std::string bytes;
-            bool beforeTake = !c.beforeTake;
-            ASSERT_TRUE(order->Read(bytes, beforeTake));
-            EXPECT_EQ(beforeTake, c.beforeTake);
+            TAnswerTime when = TAnswerTime::WithTake;
+            ASSERT_TRUE(order->Read(bytes, when));
+            EXPECT_EQ(when, c.beforeTake ? TAnswerTime::BeforeTake : TAnswerTime::AfterTake);
             EXPECT_EQ(bytes, c.answer);
         }
     }
@@ -114,54 +119,78 @@ TEST_F(TakeOrder, AnAnswerFromBeforeTheHandOverIsBeforeTheTake)
     HandOver();
     Take();
     std::string bytes;
-    bool beforeTake = false;
-    ASSERT_TRUE(order->Read(bytes, beforeTake));
-    EXPECT_TRUE(beforeTake);
+    devcommon::TAnswerTime when = devcommon::TAnswerTime::AfterTake;
+    ASSERT_TRUE(order->Read(bytes, when));
+    EXPECT_EQ(when, devcommon::TAnswerTime::BeforeTake);
 }
 
 // On another machine's share no event comes of what that machine's program
-// does: the request file is looked at in the poll that first sees the
-// answer. Seen while the file lies there, the answer was written before
-// the take, also once it has grown and the file went since; a new answer
-// first seen after the take is after it. An answer written and the file
-// taken between two polls are not told apart: after.
-TEST_F(TakeOrder, OnAShareThePollThatFirstSeesTheAnswerTellsIt)
+// does: the answer and the request file are looked at every few
+// milliseconds, past the share's cache. Seen while the file lies there, the
+// answer was written before the take, also once it has grown and the file
+// went since; a new answer first seen after a look found the file gone is
+// after it. An answer first seen in the look that first finds the file gone
+// came with the take: which came first cannot be told. A share that caches
+// names and sizes (bindfs with its defaults, as SMB and sshfs do) shows
+// the file it cached for a second after the program removed it: the looks
+// ask the share itself.
+TEST_F(TakeOrder, OnAShareTheLooksTellIt)
 {
-    testfiles::SharedMount share;
-    if (!share.Available())
-        GTEST_SKIP() << "no share can be mounted here (bindfs)";
-    Folders(share.Mount(), share.Mount());
-    const std::string programsInfo = share.Own() + "info.txt";
-    const std::string programsRequest = share.Own() + "blocek.txt";
-    const auto order = Looking();
-    EXPECT_FALSE(order->FromEvents());
-    HandOver();
-    order->Look();
-    Write(programsInfo, "0\r\nUID-1");
-    order->Look();
-    std::ofstream(programsInfo, std::ios::binary | std::ios::app) << "\r\nOKP-1\r\n17\r\n";
-    fs::remove(programsRequest);
-    order->Look();
-    std::string bytes;
-    bool beforeTake = false;
-    ASSERT_TRUE(order->Read(bytes, beforeTake));
-    EXPECT_TRUE(beforeTake) << "seen while blocek.txt lay there";
-    EXPECT_EQ(bytes, Receipt);
+    using devcommon::TAnswerTime;
+    for (const bool caching : {false, true}) {
+        SCOPED_TRACE(caching ? "a share with its cache" : "a share without a cache");
+        testfiles::SharedMount share(caching);
+        if (!share.Available())
+            GTEST_SKIP() << "no share can be mounted here (bindfs)";
+        Folders(share.Mount(), share.Mount());
+        const std::string programsInfo = share.Own() + "info.txt";
+        const std::string programsRequest = share.Own() + "blocek.txt";
+        const auto order = Looking();
+        EXPECT_FALSE(order->FromEvents());
+        EXPECT_EQ(order->LookMs(), 5);
+        HandOver();
+        order->Look();
+        Write(programsInfo, "0\r\nUID-1");
+        order->Look();
+        std::ofstream(programsInfo, std::ios::binary | std::ios::app) << "\r\nOKP-1\r\n17\r\n";
+        fs::remove(programsRequest);
+        order->Look();
+        std::string bytes;
+        TAnswerTime when = TAnswerTime::AfterTake;
+        ASSERT_TRUE(order->Read(bytes, when));
+        EXPECT_EQ(when, TAnswerTime::BeforeTake) << "seen while blocek.txt lay there";
+        EXPECT_EQ(bytes, Receipt) << "read whole, not at the size the share showed before";
 
-    Replace(programsInfo, Failed);
-    order->Look();
-    ASSERT_TRUE(order->Read(bytes, beforeTake));
-    EXPECT_FALSE(beforeTake) << "a new answer, first seen after the take";
-    EXPECT_EQ(bytes, Failed);
+        Replace(programsInfo, Failed);
+        order->Look();
+        ASSERT_TRUE(order->Read(bytes, when));
+        EXPECT_EQ(when, TAnswerTime::AfterTake) << "a new answer, first seen after the take";
+        EXPECT_EQ(bytes, Failed);
 
-    const auto next = Looking();
-    HandOver();
-    next->Look();
-    Replace(programsInfo, Receipt);
-    fs::remove(programsRequest);
-    next->Look();
-    ASSERT_TRUE(next->Read(bytes, beforeTake));
-    EXPECT_FALSE(beforeTake) << "within one poll: taken as after";
+        // The look that finds the file gone, then the answer.
+        fs::remove(programsInfo);
+        const auto next = Looking();
+        HandOver();
+        next->Look();
+        fs::remove(programsRequest);
+        next->Look();
+        Write(programsInfo, Receipt);
+        next->Look();
+        ASSERT_TRUE(next->Read(bytes, when));
+        EXPECT_EQ(when, TAnswerTime::AfterTake) << "the file was seen gone first, though the share had it cached";
+
+        // Both between two looks.
+        fs::remove(programsInfo);
+        const auto third = Looking();
+        HandOver();
+        third->Look();
+        Replace(programsInfo, Receipt);
+        fs::remove(programsRequest);
+        third->Look();
+        ASSERT_TRUE(third->Read(bytes, when));
+        EXPECT_EQ(when, TAnswerTime::WithTake) << "within one look";
+        fs::remove(programsInfo);
+    }
 }
 
 // Events the system dropped (its queue overflowed) tell no order: the wait
@@ -182,7 +211,7 @@ TEST_F(TakeOrder, LostEventsFallBackToThePollsAndAreSaidOnce)
         ~TCaught() { std::cerr.rdbuf(errors); }
     } caught{std::cerr.rdbuf(said.rdbuf())};
     std::string bytes;
-    bool beforeTake = false;
+    devcommon::TAnswerTime when = devcommon::TAnswerTime::AfterTake;
     for (int round = 0; round < 2; ++round) {
         fs::remove(answerFile);
         const auto order = Looking();
@@ -197,12 +226,12 @@ TEST_F(TakeOrder, LostEventsFallBackToThePollsAndAreSaidOnce)
         Take();
         order->Look();
         EXPECT_FALSE(order->FromEvents());
-        ASSERT_TRUE(order->Read(bytes, beforeTake));
-        EXPECT_TRUE(beforeTake) << "seen while blocek.txt lay there";
+        ASSERT_TRUE(order->Read(bytes, when));
+        EXPECT_EQ(when, devcommon::TAnswerTime::BeforeTake) << "seen while blocek.txt lay there";
         Replace(answerFile, Failed);
         order->Look();
-        ASSERT_TRUE(order->Read(bytes, beforeTake));
-        EXPECT_FALSE(beforeTake);
+        ASSERT_TRUE(order->Read(bytes, when));
+        EXPECT_EQ(when, devcommon::TAnswerTime::AfterTake);
     }
     devstack::SetRequestInRun({});
     const std::string text = "lumo: pokladňa.arq: požadavek PRODEJ-č-2: Lumo nezná pořadí změn ve složce " + folder +
@@ -210,6 +239,55 @@ TEST_F(TakeOrder, LostEventsFallBackToThePollsAndAreSaidOnce)
                              "dřív, než zapsal odpověď, posuzuje při tomto čekání jen podle prohlížení složky každých "
                              "100 ms (Lumo to říká jednou za běh)\n";
     EXPECT_EQ(said.str(), text);
+}
+
+// The system gives a user few event instances (128 on Debian), shared with
+// every program of that user. The run keeps the one it had, and its
+// watches: once other programs of the till's user have taken every other,
+// a later wait still tells the order from the events, also on a folder it
+// had not watched before. Run as a user of its own (nobody), so that no
+// other program of the machine is short of an instance meanwhile.
+TEST_F(TakeOrder, TheRunKeepsItsEventsWhenTheUserHasNoneLeft)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the till as a user of its own";
+    // Folders that user may write.
+    const std::string root = dir.path().toStdString() + "/pokladňa č. 3/";
+    fs::create_directories(root + "predaj ž/");
+    fs::create_directories(root + "reklamácie ô/");
+    for (const std::string& folder : {dir.path().toStdString(), root, root + "predaj ž/", root + "reklamácie ô/"})
+        fs::permissions(folder, fs::perms::all);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        Folders(root + "predaj ž/", root + "predaj ž/");
+        if (!Looking()->FromEvents())
+            ::_exit(11);
+        std::vector<int> taken;
+        for (int fd; (fd = ::inotify_init1(IN_CLOEXEC)) >= 0;)
+            taken.push_back(fd);
+        if (errno != EMFILE)
+            ::_exit(12);
+        Folders(root + "reklamácie ô/", root + "reklamácie ô/");
+        const auto order = Looking();
+        const bool fromEvents = order->FromEvents();
+        HandOver();
+        Write(answerFile, Receipt);
+        Take();
+        std::string bytes;
+        devcommon::TAnswerTime when = devcommon::TAnswerTime::AfterTake;
+        const bool read = order->Read(bytes, when);
+        for (const int fd : taken)
+            ::close(fd);
+        ::_exit(!fromEvents ? 13 : !read || when != devcommon::TAnswerTime::BeforeTake ? 14 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11: no events at the first wait, 12: the instances did not run out, "
+                                         "13: the later wait had no events, 14: the order was wrong";
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// A look at a file as the folder's own machine has it now. A share's client
+// (SMB, NFS, a FUSE mount such as sshfs) keeps what it saw of a name and its
+// size for a while (a second by default): a file the vendor's program
+// removed on its own machine is still shown there, and one it lengthened is
+// shown with its old size. These looks ask the share itself; on a folder of
+// this machine they are plain looks.
+#include <string>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+// What lies under path itself (a link is a link); false, with errno, when
+// nothing does (or it cannot be looked at).
+bool LookPastCache(const std::string& path, struct stat& info);
+// The same through links, as stat() looks.
+bool LookPastCacheFollowing(const std::string& path, struct stat& info);
+// The open file as the share has it now; its size is what a read then
+// reads up to.
+bool LookPastCache(int fd, struct stat& info);
+
+}  // namespace platform
