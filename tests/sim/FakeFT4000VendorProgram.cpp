@@ -138,12 +138,15 @@ void TFakeFT4000VendorProgram::Run()
         }
         lockstep_.Sleep(b.takeDelayMs);
         const std::string text = ReadAll(request);
+        bool wrote = false;
         if (!IsStatusRequest(text) && b.completeLast == TCompletion::BeforeTake)
-            CompleteLastReceipt(b);
+            wrote = CompleteLastReceipt(b);
         if (b.repeatBeforeTake && !IsStatusRequest(text) && !lastAnswer_.empty()) {
             WriteSlowly((fs::path(answerDir_) / "info.txt").string(), lastAnswer_, b);
-            lockstep_.Sleep(b.repeatTakeGapMs);
+            wrote = true;
         }
+        if (wrote)
+            lockstep_.Sleep(b.beforeTakeGapMs);
         const TTaken taken = NoteTaken(text);
         if (b.removeAfterAnswerMs <= 0)
             fs::remove(request, ec);
@@ -260,10 +263,10 @@ void TFakeFT4000VendorProgram::AnswerDocument(const std::string& request, const 
     }
 }
 
-void TFakeFT4000VendorProgram::CompleteLastReceipt(const TFakeVendorBehaviour& b)
+bool TFakeFT4000VendorProgram::CompleteLastReceipt(const TFakeVendorBehaviour& b)
 {
     if (!completionDue_)
-        return;
+        return false;
     completionDue_ = false;
     const std::string bytes = b.completionText.empty()
                                   ? lastReceiptAnswer_
@@ -271,12 +274,13 @@ void TFakeFT4000VendorProgram::CompleteLastReceipt(const TFakeVendorBehaviour& b
     const fs::path info = fs::path(answerDir_) / "info.txt";
     if (b.completionInPlace) {
         WriteSlowly(info.string(), bytes, b);
-        return;
+        return true;
     }
     const fs::path next = fs::path(answerDir_) / "info.txt.new";
     WriteSlowly(next.string(), bytes, b);
     std::error_code ec;
     fs::rename(next, info, ec);
+    return true;
 }
 
 void TFakeFT4000VendorProgram::AwaitCopy(const std::string& folder, const std::string& bytes)

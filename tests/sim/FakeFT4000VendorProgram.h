@@ -71,10 +71,12 @@ struct TFakeVendorBehaviour {
     // written (not queued); the program reads it when it starts on it.
     int removeAfterAnswerMs = 0;
     // Right before it takes a document, the program writes the last
-    // document's answer once more, byte for byte (repeatTakeGapMs before
-    // the take; one that never takes writes it once all the same).
+    // document's answer once more, byte for byte (one that never takes
+    // writes it once all the same).
     bool repeatBeforeTake = false;
-    int repeatTakeGapMs = 0;
+    // The pause between what it writes right before a take (that answer,
+    // or a completion) and the take.
+    int beforeTakeGapMs = 0;
     // What an X report gets instead, when set.
     std::string reportXInfoText;
     // The last receipt's answer written again once, at that moment, as
@@ -132,8 +134,8 @@ private:
     void AnswerStatus(const TFakeVendorBehaviour& b);
     void AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
     void WriteDocumentAnswer(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
-    // Writes the last receipt's answer again when that is still due.
-    void CompleteLastReceipt(const TFakeVendorBehaviour& b);
+    // Writes the last receipt's answer again when that is still due (true then).
+    bool CompleteLastReceipt(const TFakeVendorBehaviour& b);
     // Waits until a file under the folder holds exactly these bytes.
     void AwaitCopy(const std::string& folder, const std::string& bytes);
     // Writes a document's answer (remembered for repeatBeforeTake).

@@ -49,12 +49,14 @@
 #include <QTest>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -1622,6 +1624,184 @@ INSTANTIATE_TEST_SUITE_P(VendorProgram, ZReportRightAfterAReceipt, testing::Bool
                              return std::string(info.param ? "FileRemovedAfterTheAnswer" : "FileTakenFirst");
                          });
 
+// A program answers an X report, a copy, a registered location or a display
+// text with the last receipt's document and a number line of its own ("0
+// UID-1 OKP-1 X2"), and writes that answer again, byte for byte, while the
+// Z report's blocek.txt lies there (0.1 s before it takes it, where it
+// does). That answer is the earlier document's, whatever the Z report's end:
+// said once naming that document's request, removed, and the Z report waits
+// on for the answer the program writes after taking it. Never taken, the
+// Z report is taken back (-1008, the printer never gets it); taken and never
+// answered, -1008 (the printer may have printed it); failing ("1 NONE NONE
+// 0"), -1009; printed, 2001, noted under its own number line. The sale
+// after it gets its own document, and nothing of the Z report's is said as
+// the sale's. The program never waits for Lumo between its steps.
+enum class TZReportEnd { NeverTaken, TakenUnanswered, Failed, Printed };
+
+using TNumberLineCase = std::tuple<const char*, TZReportEnd>;
+
+class NumberLineOfItsOwn : public ProgramOwes, public testing::WithParamInterface<TNumberLineCase> {
+protected:
+    // What the program answers the document of that kind with, and the letter of its number line.
+    static void AnswerOfItsOwn(const std::string& kind, sim::TFakeVendorBehaviour& b, std::string& letter)
+    {
+        const std::string text = "0\r\nUID-{last}\r\nOKP-{last}\r\n";
+        if (kind == "reportX") {
+            letter = "X";
+            b.reportXInfoText = text + "X{n}\r\n";
+        } else if (kind == "displayText") {
+            letter = "D";
+            b.displayInfoText = text + "D{n}\r\n";
+        } else {
+            letter = kind == "lastBillCopy" ? "C" : "L";
+            b.infoText = text + letter + "{n}\r\n";
+        }
+    }
+};
+
+std::string NumberLineCaseName(const testing::TestParamInfo<TNumberLineCase>& info)
+{
+    static const char* const ends[] = {"NeverTaken", "TakenUnanswered", "Failed", "Printed"};
+    std::string kind = std::get<0>(info.param);
+    kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+    return kind + "Then" + ends[static_cast<int>(std::get<1>(info.param))];
+}
+
+TEST_P(NumberLineOfItsOwn, TheEarlierDocumentsAnswerIsNeverTheZReports)
+{
+    const std::string kind = std::get<0>(GetParam());
+    const TZReportEnd end = std::get<1>(GetParam());
+    Configure({"", TFamily::EFT4000File, true, "-1008"});
+    sim::TFakeVendorBehaviour ekasa;
+    ekasa.answerDelayMs = 300;
+    ekasa.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, ekasa);
+
+    std::string said;
+    const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    std::string allSaid = said;
+    EXPECT_NE(sale.find("<billId>UID-1</billId>"), std::string::npos) << sale << said;
+
+    sim::TFakeVendorBehaviour before = ekasa;
+    std::string letter;
+    AnswerOfItsOwn(kind, before, letter);
+    vendor->SetBehaviour(before);
+    const std::string beforeText = RequestText(kind);
+    const std::string earlier = SendText(beforeText, said, kind);
+    allSaid += said;
+    EXPECT_EQ(earlier.find("code=\"-"), std::string::npos) << earlier << said;
+
+    sim::TFakeVendorBehaviour zReport = ekasa;
+    zReport.repeatBeforeTake = true;
+    zReport.beforeTakeGapMs = 100;
+    zReport.neverTake = end == TZReportEnd::NeverTaken;
+    zReport.noAnswer = end == TZReportEnd::TakenUnanswered;
+    zReport.reportInfoText = end == TZReportEnd::Failed ? "1\r\nNONE\r\nNONE\r\n0\r\n"
+                                                        : "0\r\nUID-{last}\r\nOKP-{last}\r\nZ{n}\r\n";
+    vendor->SetBehaviour(zReport);
+    const std::string zText = RequestText("reportZ");
+    const std::string report = SendText(zText, said, "reportZ");
+    allSaid += said;
+    switch (end) {
+    case TZReportEnd::NeverTaken:
+        EXPECT_NE(report.find("code=\"-1008\""), std::string::npos) << report << said;
+        EXPECT_NE(report.find("nepřevzal dokument blocek.txt během čekání"), std::string::npos) << report;
+        break;
+    case TZReportEnd::TakenUnanswered:
+        EXPECT_NE(report.find("code=\"-1008\""), std::string::npos) << report << said;
+        EXPECT_NE(report.find("převzal dokument blocek.txt a nezapsal k němu odpověď"), std::string::npos) << report;
+        break;
+    case TZReportEnd::Failed:
+        EXPECT_NE(report.find("code=\"-1009\""), std::string::npos) << report << said;
+        break;
+    case TZReportEnd::Printed:
+        EXPECT_NE(report.find("code=\"2001\""), std::string::npos) << report << said;
+        break;
+    }
+    const std::string repeated = "info.txt: 0 UID-1 OKP-1 " + letter + "2";
+    const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: " +
+                             repeated + "; Lumo tu odpověď odstranil";
+    EXPECT_NE(NamedBefore(programtest::LineWith(said, told), told).find(RequestId(beforeText)), std::string::npos)
+        << said;
+    EXPECT_EQ(Occurrences(allSaid, repeated), 1) << allSaid;
+    // Noted under the Z report's own number line, and under no other.
+    const std::string noted = testfiles::ReadFile(shop + "blocek.txt.lumo-answered");
+    if (end == TZReportEnd::Printed)
+        EXPECT_NE(programtest::LineWith(noted, "\tZ3").find(RequestId(zText)), std::string::npos) << noted;
+    else
+        EXPECT_EQ(noted.find("\tZ3"), std::string::npos) << noted;
+    EXPECT_EQ(Occurrences(noted, "\t" + letter + "2"), 1) << "the earlier document's alone: " << noted;
+    EXPECT_EQ(Taken("\x1B" "d"), end == TZReportEnd::NeverTaken ? 0 : 1);
+
+    if (end != TZReportEnd::TakenUnanswered) {
+        vendor->SetBehaviour(ekasa);
+        const std::string next = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
+        allSaid += said;
+        const std::string own = end == TZReportEnd::NeverTaken ? "UID-3" : "UID-4";
+        EXPECT_NE(next.find("code=\"2001\""), std::string::npos) << next << said;
+        EXPECT_NE(next.find("<billId>" + own + "</billId>"), std::string::npos) << next;
+        EXPECT_EQ(said.find("NONE"), std::string::npos) << "the Z report's failure is its own: " << said;
+        EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+    }
+    EXPECT_EQ(allSaid.find("OKP-1 Z3"), std::string::npos) << "the Z report's own answer: " << allSaid;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, NumberLineOfItsOwn,
+    testing::Combine(testing::Values("reportX", "lastBillCopy", "registerLocation", "displayText"),
+                     testing::Values(TZReportEnd::NeverTaken, TZReportEnd::TakenUnanswered, TZReportEnd::Failed,
+                                     TZReportEnd::Printed)),
+    NumberLineCaseName);
+
+// A program that removes blocek.txt only half a second after it answered
+// writes every answer while the document's file still lies there. A sale's
+// names a document of its own; an X report's and a copy's name the last
+// receipt's document with a number line of their own ("X2", "C3"): each is
+// the document's own answer, 2001, printed once, noted under its number
+// line; none is said as another's, and the next sale is not refused.
+TEST_F(ProgramOwes, AProgramRemovingItsFileAfterAnsweringGetsEachDocumentsOwnAnswer)
+{
+    Configure({"", TFamily::EFT4000File, true, "-1008"});
+    sim::TFakeVendorBehaviour remover;
+    remover.answerDelayMs = 200;
+    remover.removeAfterAnswerMs = 500;
+    remover.infoText = NumberedInfoText(TFamily::EFT4000File);
+    remover.reportXInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\nX{n}\r\n";
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, remover);
+
+    std::string said;
+    std::string allSaid;
+    const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    allSaid += said;
+    EXPECT_NE(sale.find("<billId>UID-1</billId>"), std::string::npos) << sale << said;
+    const std::string reportText = RequestText("reportX");
+    const std::string report = SendText(reportText, said, "reportX");
+    allSaid += said;
+    EXPECT_NE(report.find("code=\"2001\""), std::string::npos) << report << said;
+    sim::TFakeVendorBehaviour copying = remover;
+    copying.infoText = "0\r\nUID-{last}\r\nOKP-{last}\r\nC{n}\r\n";
+    vendor->SetBehaviour(copying);
+    const std::string copyText = RequestText("lastBillCopy");
+    const std::string copy = SendText(copyText, said, "lastBillCopy");
+    allSaid += said;
+    EXPECT_NE(copy.find("code=\"2001\""), std::string::npos) << copy << said;
+    vendor->SetBehaviour(remover);
+    const std::string next = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
+    allSaid += said;
+    EXPECT_NE(next.find("code=\"2001\""), std::string::npos) << next << said;
+    EXPECT_NE(next.find("<billId>UID-4</billId>"), std::string::npos) << next;
+
+    for (const char* never : {"dřív, než převzal", "přepsal odpověď", "ještě drží", "nepřevzal"})
+        EXPECT_EQ(allSaid.find(never), std::string::npos) << allSaid;
+    const std::string noted = testfiles::ReadFile(shop + "blocek.txt.lumo-answered");
+    EXPECT_NE(programtest::LineWith(noted, "\tX2").find(RequestId(reportText)), std::string::npos) << noted;
+    EXPECT_NE(programtest::LineWith(noted, "\tC3").find(RequestId(copyText)), std::string::npos) << noted;
+    EXPECT_EQ(Taken("\x1Bx"), 1);
+    EXPECT_EQ(Taken("\x1B" "c"), 1);
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
+}
+
 // A program that completes the last receipt's eKasa state while it goes on
 // to a report writes that receipt's answer again, with its UID: in the step
 // right before it takes the report's blocek.txt, or (a Z report) right
@@ -1717,14 +1897,19 @@ INSTANTIATE_TEST_SUITE_P(
 // own answer and is printed once, never the report's failure (-1009). Where
 // the folders are this machine's, which came first is told from their
 // change events, however close the two; where they are another machine's
-// share (no events come here), from the first poll that sees the answer:
-// that program writes the rewrite into info.txt piece by piece, as over a
-// share, and takes the file right after the last piece, while the answer
-// has not settled yet.
+// share (no events come here), from the looks every few milliseconds: that
+// program writes the rewrite into info.txt piece by piece, as over a share,
+// and takes the file right after the last piece, while the answer has not
+// settled yet; or it renames the rewrite into place and takes the file in
+// the same step, which no look tells apart: the rewrite is taken on the
+// safe side, as the receipt's, also through a share that caches names and
+// sizes.
 struct TAfterCompletionCase {
     const char* name;
     const char* next;  // the kind of the request after the X report
     bool shared;       // the program's folders are another machine's share
+    bool caching = false;  // ...which caches names and sizes
+    bool inPieces = true;  // ...and the rewrite is written into info.txt in pieces
 };
 
 void PrintTo(const TAfterCompletionCase& c, std::ostream* os)
@@ -1738,7 +1923,7 @@ TEST_P(ReportAfterACompletion, TheRewriteIsTheReceiptsAndEachRequestGetsItsOwnAn
 {
     const TAfterCompletionCase& c = GetParam();
     const bool sale = std::string(c.next) == "sale";
-    testfiles::SharedMount share;
+    testfiles::SharedMount share(c.caching);
     if (c.shared) {
         if (!share.Available())
             GTEST_SKIP() << "no share can be mounted here (bindfs)";
@@ -1752,7 +1937,7 @@ TEST_P(ReportAfterACompletion, TheRewriteIsTheReceiptsAndEachRequestGetsItsOwnAn
     sim::TFakeVendorBehaviour completing = Completing(sim::TCompletion::BeforeTake);
     completing.reportXInfoText = "5\r\nNONE\r\nNONE\r\n0\r\n";
     completing.reportInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\n18\r\n";
-    if (c.shared) {
+    if (c.shared && c.inPieces) {
         completing.completionInPlace = true;
         completing.writeChunks = 12;
         completing.chunkGapMs = 50;
@@ -1786,8 +1971,53 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TAfterCompletionCase{"SaleNext", "sale", false},
                     TAfterCompletionCase{"ZReportNext", "reportZ", false},
                     TAfterCompletionCase{"SaleNextOnAShare", "sale", true},
-                    TAfterCompletionCase{"ZReportNextOnAShare", "reportZ", true}),
+                    TAfterCompletionCase{"ZReportNextOnAShare", "reportZ", true},
+                    TAfterCompletionCase{"SaleNextOnAShareInOneStep", "sale", true, false, false},
+                    TAfterCompletionCase{"SaleNextOnACachingShareInOneStep", "sale", true, true, false}),
     [](const testing::TestParamInfo<TAfterCompletionCase>& info) { return std::string(info.param.name); });
+
+// Through a share that caches names and sizes (bindfs with its defaults, as
+// SMB and sshfs keep them), the program completes the last receipt's eKasa
+// state ("0 UID-1 OKP-1 17") and takes an X report's blocek.txt 0.05 s
+// later; half a second after its take it answers the report with the same
+// bytes. Only which came first tells the two apart: the rewrite is the
+// receipt's, said once naming its request and removed; the report's own
+// answer is its own, 2001, though the share still showed the report's
+// file for a while after the take. The next sale gets its own document.
+TEST_F(ProgramOwes, TheSameBytesThroughACachingShareAreTheReportsOwnAfterItsTake)
+{
+    testfiles::SharedMount share(true);
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    shop = share.Own();
+    lumosShop = share.Mount();
+    Configure({"", TFamily::EFT4000File, true, "-1008"});
+    std::string allSaid = OfflineFirstSale();
+    std::string said;
+
+    sim::TFakeVendorBehaviour completing = Completing(sim::TCompletion::BeforeTake);
+    completing.answerDelayMs = 500;
+    completing.beforeTakeGapMs = 50;
+    completing.reportXInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\n17\r\n";
+    vendor->SetBehaviour(completing);
+    const std::string report = SendText(RequestText("reportX"), said, "reportX");
+    allSaid += said;
+    EXPECT_NE(report.find("code=\"2001\""), std::string::npos) << report << said;
+    const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: "
+                             "info.txt: 0 UID-1 OKP-1 17; Lumo tu odpověď odstranil";
+    EXPECT_NE(NamedBefore(programtest::LineWith(said, told), told).find("PRODEJ-1"), std::string::npos) << said;
+
+    vendor->SetBehaviour(Completing(sim::TCompletion::None));
+    const std::string next = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
+    allSaid += said;
+    EXPECT_NE(next.find("<billId>UID-3</billId>"), std::string::npos) << next << said;
+    EXPECT_EQ(Occurrences(allSaid, "info.txt: 0 UID-1 OKP-1 17"), 1) << allSaid;
+    for (const char* never : {"dřív, než převzal", "v téže chvíli", "nezapsal k němu odpověď", "ještě drží"})
+        EXPECT_EQ(allSaid.find(never), std::string::npos) << allSaid;
+    EXPECT_EQ(Taken("\x1Bx"), 1);
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
+}
 
 // A program that takes the next sale while it completes the last receipt's
 // eKasa state writes that receipt's answer again between Lumo's two reads
