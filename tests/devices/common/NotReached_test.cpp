@@ -1690,8 +1690,13 @@ TEST_P(NumberLineOfItsOwn, TheEarlierDocumentsAnswerIsNeverTheZReports)
     const std::string earlier = SendText(beforeText, said, kind);
     allSaid += said;
     EXPECT_EQ(earlier.find("code=\"-"), std::string::npos) << earlier << said;
+    if (kind == "displayText") {
+        // Lumo answers a display text without waiting: the program answers it while the Z report comes.
+        for (int i = 0; i < 1000 && !(Taken("\x1B>") == 1 && fs::exists(shop + "info.txt")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
-    sim::TFakeVendorBehaviour zReport = ekasa;
+    sim::TFakeVendorBehaviour zReport = before;
     zReport.repeatBeforeTake = true;
     zReport.beforeTakeGapMs = 100;
     zReport.neverTake = end == TZReportEnd::NeverTaken;
@@ -1810,9 +1815,8 @@ TEST_F(ProgramOwes, AProgramRemovingItsFileAfterAnsweringGetsEachDocumentsOwnAns
 // answer. A Z report is told by its own number line: printed, it is
 // answered 2001; failing ("5 NONE NONE 0"), -1009. Right before the program
 // takes the sale after it, it writes the report's answer once more: that is
-// no answer of the sale's, said once (naming the Z report's request where
-// it printed, whose answer Lumo noted; the receipt's for an X report's
-// naming its document) and removed. The sale is printed once and gets its
+// no answer of the sale's, said once (naming the report's request where it
+// printed, whose answer Lumo noted with its number line) and removed. The sale is printed once and gets its
 // own document; each report was printed once. The program never waits for
 // Lumo between its steps.
 struct TCompletionCase {
@@ -1867,7 +1871,7 @@ TEST_P(CompletedWhileAReport, IsTheReceiptsAndTheReportGetsItsOwnAnswer)
     const std::string rewritten = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: " +
                                   repeated + "; Lumo tu odpověď odstranil";
     const std::string& line = c.fails ? early : rewritten;
-    const std::string request = c.fails ? "PRODEJ-2" : zReport ? RequestId(reportText) : "PRODEJ-1";
+    const std::string request = c.fails ? "PRODEJ-2" : RequestId(reportText);
     EXPECT_NE(NamedBefore(programtest::LineWith(said, line), line).find(request), std::string::npos) << said;
     EXPECT_EQ(Occurrences(allSaid, "info.txt: 0 UID-1 OKP-1 17"), 1) << allSaid;
     EXPECT_EQ(Occurrences(allSaid, repeated), 1) << allSaid;
