@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -50,16 +51,44 @@ bool Look(int dirfd, const char* path, int flags, struct stat& info)
     return false;
 }
 
+// A share's client may answer a look at a name from a cache of its own
+// that asking again does not pass (sshfs keeps names and sizes for 20 s):
+// a regular file is opened, which only the folder's machine answers, and
+// the open file looked at. Nothing but a regular file is opened: a device
+// or a pipe under the name is only looked at.
+bool LookAtName(const std::string& path, bool following, struct stat& info)
+{
+    if (path.empty() || !Look(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW, info))
+        return false;
+    if (!S_ISREG(info.st_mode))
+        return true;
+    const int fd = ::open(path.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (following ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        // Gone on the folder's machine; one that may not be read (or is
+        // something else by now) is as the look found it.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        return true;
+    }
+    struct stat now {};
+    const bool looked = Look(fd, "", AT_EMPTY_PATH, now);
+    ::close(fd);
+    if (looked)
+        info = now;
+    return true;
+}
+
 }  // namespace
 
 bool LookPastCache(const std::string& path, struct stat& info)
 {
-    return !path.empty() && Look(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, info);
+    return LookAtName(path, false, info);
 }
 
 bool LookPastCacheFollowing(const std::string& path, struct stat& info)
 {
-    return !path.empty() && Look(AT_FDCWD, path.c_str(), 0, info);
+    return LookAtName(path, true, info);
 }
 
 bool LookPastCache(int fd, struct stat& info)

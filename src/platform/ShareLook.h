@@ -1,10 +1,12 @@
 #pragma once
 // A look at a file as the folder's own machine has it now. A share's client
 // (SMB, NFS, a FUSE mount such as sshfs) keeps what it saw of a name and its
-// size for a while (a second by default): a file the vendor's program
-// removed on its own machine is still shown there, and one it lengthened is
-// shown with its old size. These looks ask the share itself; on a folder of
-// this machine they are plain looks.
+// size for a while (a second in the kernel, 20 s in sshfs itself): a file
+// the vendor's program removed on its own machine is still shown there, and
+// one it lengthened or replaced is shown with its old size. These looks ask
+// the share itself (the kernel's cache is passed by asking again, a cache
+// of the share's own client by opening the file, which only the folder's
+// machine answers); on a folder of this machine they are plain looks.
 #include <string>
 
 #include <sys/stat.h>

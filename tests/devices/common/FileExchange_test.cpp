@@ -5,6 +5,7 @@
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "platform/Clock.h"
+#include "common/SharedMount.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -429,6 +430,85 @@ TEST_F(FileExchange, ANotedZReportKeepsItsNumberLine)
     std::getline(file, second);
     EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 8) << first;
     EXPECT_EQ(second.substr(second.size() - std::string("\treportZ\t18").size()), "\treportZ\t18") << second;
+}
+
+// The note of answered documents keeps the last 32 receipts however many
+// reports, copies and display texts are noted after them, and the last 32
+// of those beside them.
+TEST_F(FileExchange, TheAnsweredNoteKeepsItsReceiptsWhateverMoreIsNoted)
+{
+    const devcommon::THeldDocuments noted(Path("blocek.txt.lumo-answered"), false, true);
+    const auto add = [&](const std::string& document, devcommon::THeldType type, const std::string& number) {
+        devcommon::THeldDocument one;
+        one.document = document;
+        one.request = "požadavek " + document + "-" + number;
+        one.kind = devcommon::THeldKind::Answered;
+        one.type = type;
+        one.number = number;
+        ASSERT_FALSE(noted.Add(one).empty());
+    };
+    for (int i = 1; i <= 40; ++i)
+        add("OKP-č" + std::to_string(i), devcommon::THeldType::Receipt, "17");
+    for (int i = 1; i <= 50; ++i)
+        add("OKP-č40", i % 2 ? devcommon::THeldType::Other : devcommon::THeldType::ReportZ, "X" + std::to_string(i));
+    const std::vector<devcommon::THeldDocument> all = noted.All();
+    std::vector<std::string> receipts, others;
+    for (const devcommon::THeldDocument& one : all)
+        (one.type == devcommon::THeldType::Receipt ? receipts : others).push_back(one.request);
+    ASSERT_EQ(receipts.size(), 32u);
+    EXPECT_EQ(receipts.front(), "požadavek OKP-č9-17");
+    EXPECT_EQ(receipts.back(), "požadavek OKP-č40-17");
+    ASSERT_EQ(others.size(), 32u);
+    EXPECT_EQ(others.front(), "požadavek OKP-č40-X19");
+    EXPECT_EQ(others.back(), "požadavek OKP-č40-X50");
+}
+
+// A share that caches names and sizes (bindfs with its defaults, as SMB
+// and sshfs keep them) shows for a while what it saw: a file the program
+// removed on its own machine, the old size of one it lengthened or
+// replaced. Every look at the program's files asks the share itself.
+TEST(ShareLook, TheProgramsFilesAreSeenAsTheyAreNowThroughACachingShare)
+{
+    testfiles::SharedMount share(true);
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    const std::string own = share.Own() + "info č.txt";
+    const std::string seen = share.Mount() + "info č.txt";
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> program;
+        bool there;
+        std::string bytes;
+    };
+    const std::string first = "0\r\nUID-1";
+    const std::string whole = "0\r\nUID-1\r\nOKP-1\r\nž 17\r\n";
+    const Case cases[] = {
+        {"lengthened", [&] { Append(own, whole.substr(first.size())); }, true, whole},
+        {"replaced whole", [&] { write(own + ".new", "5\r\nNONE\r\nNONE\r\n0\r\n+ ľ"); fs::rename(own + ".new", own); },
+         true, "5\r\nNONE\r\nNONE\r\n0\r\n+ ľ"},
+        {"removed", [&] { fs::remove(own); }, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(own, first);
+        std::int64_t size = 0;
+        ASSERT_TRUE(devcommon::VendorFileSize(seen, size));
+        ASSERT_EQ(size, static_cast<std::int64_t>(first.size()));
+        ASSERT_TRUE(devcommon::FileExists(seen));
+        c.program();
+        EXPECT_EQ(devcommon::FileExists(seen), c.there);
+        EXPECT_EQ(devcommon::VendorFileExists(seen), c.there);
+        std::string bytes;
+        EXPECT_EQ(devcommon::ReadVendorFile(seen, bytes), c.there);
+        EXPECT_EQ(bytes, c.bytes);
+        if (c.there) {
+            ASSERT_TRUE(devcommon::VendorFileSize(seen, size));
+            EXPECT_EQ(size, static_cast<std::int64_t>(c.bytes.size()));
+        }
+    }
 }
 
 // Tills on one program alternate: a till waiting for the turn holds the
