@@ -2215,6 +2215,106 @@ TEST_F(TwoTills, TakeTurnsAndEachSaleGetsItsOwnDocument)
     EXPECT_EQ(otherLumo.exitCode(), 0);
 }
 
+// Two tills on two machines share one eFT4000 program: the program works on
+// its own folder, beside the first till, and the second till reaches that
+// folder through a share (a bindfs mount of it, with bindfs's default
+// caches and without). Each till sends three sales and an X report at the
+// same moment; the program prints one document at a time (0.3 s each). The
+// tills take turns through the share as they do on one machine: every
+// sale gets the UID of its own document, every report its own answer, and
+// no document reaches the program twice.
+class TwoTillsThroughAShare : public TwoTills, public testing::WithParamInterface<bool> {};
+
+TEST_P(TwoTillsThroughAShare, TakeTurnsAndEachDocumentGetsItsOwnAnswer)
+{
+    const bool caching = GetParam();
+    testfiles::SharedMount share(caching);
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    shop = share.Own();
+    const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
+    programWaitMs = 5000;
+    PickTcpPort();
+    Configure(setup);
+    Start();
+    const quint16 firstPort = tcpPort;
+    const std::string otherRoot = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
+    PickTcpPort();
+    const quint16 otherPort = tcpPort;
+    lumosShop = share.Mount();
+    Configure(setup, programtest::MakeProgramFolders(otherRoot));
+    tcpPort = firstPort;
+    otherLumo.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(otherRoot)));
+    otherLumo.setProgram(LUMO_PROGRAM);
+    otherLumo.start();
+    ASSERT_TRUE(otherLumo.waitForStarted(10000));
+    ASSERT_TRUE(programtest::WaitUntilListening(otherPort)) << otherLumo.readAllStandardError().toStdString();
+    sim::TFakeVendorBehaviour oneByOne;
+    oneByOne.answerDelayMs = 300;
+    oneByOne.infoText = NumberedInfoText(TFamily::EFT4000File);
+    oneByOne.reportXInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\nX{n}\r\n";
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, oneByOne);
+
+    struct TSent {
+        std::string id;
+        bool sale;
+        std::unique_ptr<QTcpSocket> client;
+    };
+    std::vector<TSent> sent;
+    for (const auto& [till, port] : {std::pair{1, firstPort}, std::pair{2, otherPort}}) {
+        for (int k = 1; k <= 4; ++k) {
+            const bool sale = k != 2;
+            const std::string id = "P" + std::to_string(till) + (sale ? "K" : "X") + std::to_string(k);
+            std::string text = sale ? MarkedSale(id) : RequestText("reportX");
+            if (!sale)
+                text.replace(text.find("request id=\"") + 12, RequestId(text).size(), id);
+            sent.push_back({id, sale, programtest::SendOnNewConnection(port, text)});
+        }
+    }
+    std::vector<std::string> answers;
+    for (TSent& one : sent)
+        answers.push_back(Answer(*one.client));
+    const std::string otherLog = otherLumo.readAllStandardError().toStdString();
+
+    // The documents the program got, in order: the n-th is numbered n.
+    std::vector<std::string> documents;
+    for (const std::string& request : vendor->Requests())
+        if (request.compare(0, 3, "\x1B!I") != 0)
+            documents.push_back(request);
+    EXPECT_EQ(documents.size(), sent.size()) << "each document reached the program once";
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(sent[i].id);
+        const std::string& answer = answers[i];
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log() << otherLog;
+        if (!sent[i].sale)
+            continue;
+        int number = 0;
+        for (std::size_t n = 0; n < documents.size(); ++n)
+            if (documents[n].find(sent[i].id) != std::string::npos) {
+                EXPECT_EQ(number, 0) << "one document of the sale";
+                number = static_cast<int>(n) + 1;
+            }
+        EXPECT_NE(number, 0) << "the program got the sale";
+        if (number != 0) {
+            EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, number)), std::string::npos) << answer;
+        }
+    }
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 6);
+    EXPECT_EQ(Taken("\x1Bx"), 2);
+    for (const std::string& said : {Log(), otherLog})
+        for (const char* never : {"přepsal odpověď", "dřív, než převzal", "v téže chvíli", "nezapsal k němu"})
+            EXPECT_EQ(said.find(never), std::string::npos) << said;
+    Terminate();
+    ::kill(static_cast<pid_t>(otherLumo.processId()), SIGTERM);
+    EXPECT_TRUE(programtest::Ended(otherLumo, 30000));
+    EXPECT_EQ(otherLumo.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnotherMachine, TwoTillsThroughAShare, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "CachingShare" : "ShareWithoutCache");
+                         });
+
 using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
 
 class LockNameEntry : public TcpLumo, public testing::WithParamInterface<TEntryCase> {};
