@@ -2139,37 +2139,99 @@ protected:
         return text;
     }
 
+    // Starts both tills' Lumos over TCP/IP, each with its base folder and
+    // port; the second names the program's folders `otherShop` (a share of
+    // the shop's folder), where given.
+    void StartTwoTills(quint16& firstPort, quint16& otherPort, const std::string& otherShop = {})
+    {
+        const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
+        programWaitMs = 5000;
+        PickTcpPort();
+        Configure(setup);
+        Start();
+        firstPort = tcpPort;
+        // The second till, on a port of its own (the first one's is taken now).
+        const std::string otherRoot = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
+        PickTcpPort();
+        otherPort = tcpPort;
+        lumosShop = otherShop;
+        Configure(setup, programtest::MakeProgramFolders(otherRoot));
+        tcpPort = firstPort;
+        StartOtherTill(otherRoot, otherPort);
+    }
+
+    // Starts the second till's Lumo, whose folders lie in `root`, on its port.
+    void StartOtherTill(const std::string& root, quint16 port)
+    {
+        otherLumo.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(root)));
+        otherLumo.setProgram(LUMO_PROGRAM);
+        otherLumo.start();
+        ASSERT_TRUE(otherLumo.waitForStarted(10000));
+        ASSERT_TRUE(programtest::WaitUntilListening(port)) << otherLumo.readAllStandardError().toStdString();
+    }
+
+    struct TSent {
+        std::string id;
+        bool sale = true;
+        std::unique_ptr<QTcpSocket> client;
+    };
+
+    // Every request sent is answered 2001, and reached the program once;
+    // each sale with the UID of its own document (the n-th document the
+    // program got is numbered n). What the second till said.
+    std::string ExpectEachItsOwn(std::vector<TSent>& sent)
+    {
+        std::vector<std::string> answers;
+        for (TSent& one : sent)
+            answers.push_back(Answer(*one.client));
+        const std::string otherLog = otherLumo.readAllStandardError().toStdString();
+        std::vector<std::string> documents;
+        for (const std::string& request : vendor->Requests())
+            if (request.compare(0, 3, "\x1B!I") != 0)
+                documents.push_back(request);
+        EXPECT_EQ(documents.size(), sent.size()) << "each document reached the program once";
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            SCOPED_TRACE(sent[i].id);
+            const std::string& answer = answers[i];
+            EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log() << otherLog;
+            if (!sent[i].sale)
+                continue;
+            int number = 0;
+            for (std::size_t n = 0; n < documents.size(); ++n)
+                if (documents[n].find(sent[i].id) != std::string::npos) {
+                    EXPECT_EQ(number, 0) << "one document of the sale";
+                    number = static_cast<int>(n) + 1;
+                }
+            EXPECT_NE(number, 0) << "the program got the sale";
+            if (number != 0) {
+                EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, number)), std::string::npos) << answer;
+            }
+        }
+        return otherLog;
+    }
+
+    // Ends both Lumos by SIGTERM.
+    void TerminateBoth()
+    {
+        Terminate();
+        ::kill(static_cast<pid_t>(otherLumo.processId()), SIGTERM);
+        EXPECT_TRUE(programtest::Ended(otherLumo, 30000));
+        EXPECT_EQ(otherLumo.exitCode(), 0);
+    }
+
     QProcess otherLumo;
 };
 
 TEST_F(TwoTills, TakeTurnsAndEachSaleGetsItsOwnDocument)
 {
-    const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
-    programWaitMs = 5000;
-    PickTcpPort();
-    Configure(setup);
-    Start();
-    const quint16 firstPort = tcpPort;
-    // The second till, on a port of its own (the first one's is taken now).
-    const std::string otherRoot = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
-    PickTcpPort();
-    const quint16 otherPort = tcpPort;
-    Configure(setup, programtest::MakeProgramFolders(otherRoot));
-    tcpPort = firstPort;
-    otherLumo.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(otherRoot)));
-    otherLumo.setProgram(LUMO_PROGRAM);
-    otherLumo.start();
-    ASSERT_TRUE(otherLumo.waitForStarted(10000));
-    ASSERT_TRUE(programtest::WaitUntilListening(otherPort)) << otherLumo.readAllStandardError().toStdString();
+    quint16 firstPort = 0;
+    quint16 otherPort = 0;
+    StartTwoTills(firstPort, otherPort);
     sim::TFakeVendorBehaviour oneByOne;
     oneByOne.answerDelayMs = 1500;
     oneByOne.infoText = NumberedInfoText(TFamily::EFT4000File);
     vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, oneByOne);
 
-    struct TSent {
-        std::string id;
-        std::unique_ptr<QTcpSocket> client;
-    };
     std::vector<TSent> sent;
     const auto start = std::chrono::steady_clock::now();
     for (int round = 1; round <= 3; ++round) {
@@ -2179,40 +2241,12 @@ TEST_F(TwoTills, TakeTurnsAndEachSaleGetsItsOwnDocument)
             QTest::qWait(static_cast<int>(left.count()));
         for (const auto& [till, port] : {std::pair{1, firstPort}, std::pair{2, otherPort}}) {
             const std::string id = "P" + std::to_string(till) + "K" + std::to_string(round);
-            sent.push_back({id, programtest::SendOnNewConnection(port, MarkedSale(id))});
+            sent.push_back({id, true, programtest::SendOnNewConnection(port, MarkedSale(id))});
         }
     }
-    std::vector<std::string> answers;
-    for (TSent& one : sent)
-        answers.push_back(Answer(*one.client));
-    const std::string otherLog = otherLumo.readAllStandardError().toStdString();
-
-    // The documents the program got, in order: the n-th is answered UID-n.
-    std::vector<std::string> documents;
-    for (const std::string& request : vendor->Requests())
-        if (request.compare(0, 3, "\x1B!I") != 0)
-            documents.push_back(request);
-    EXPECT_EQ(documents.size(), sent.size()) << "each sale reached the program once";
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        SCOPED_TRACE(sent[i].id);
-        const std::string& answer = answers[i];
-        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log() << otherLog;
-        int number = 0;
-        for (std::size_t n = 0; n < documents.size(); ++n)
-            if (documents[n].find(sent[i].id) != std::string::npos) {
-                EXPECT_EQ(number, 0) << "one document of the sale";
-                number = static_cast<int>(n) + 1;
-            }
-        EXPECT_NE(number, 0) << "the program got the sale";
-        if (number != 0) {
-            EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, number)), std::string::npos) << answer;
-        }
-    }
+    ExpectEachItsOwn(sent);
     EXPECT_EQ(Sales(TFamily::EFT4000File), 6);
-    Terminate();
-    ::kill(static_cast<pid_t>(otherLumo.processId()), SIGTERM);
-    EXPECT_TRUE(programtest::Ended(otherLumo, 30000));
-    EXPECT_EQ(otherLumo.exitCode(), 0);
+    TerminateBoth();
 }
 
 // Two tills on two machines share one eFT4000 program: the program works on
@@ -2232,34 +2266,15 @@ TEST_P(TwoTillsThroughAShare, TakeTurnsAndEachDocumentGetsItsOwnAnswer)
     if (!share.Available())
         GTEST_SKIP() << "no share can be mounted here (bindfs)";
     shop = share.Own();
-    const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
-    programWaitMs = 5000;
-    PickTcpPort();
-    Configure(setup);
-    Start();
-    const quint16 firstPort = tcpPort;
-    const std::string otherRoot = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
-    PickTcpPort();
-    const quint16 otherPort = tcpPort;
-    lumosShop = share.Mount();
-    Configure(setup, programtest::MakeProgramFolders(otherRoot));
-    tcpPort = firstPort;
-    otherLumo.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(otherRoot)));
-    otherLumo.setProgram(LUMO_PROGRAM);
-    otherLumo.start();
-    ASSERT_TRUE(otherLumo.waitForStarted(10000));
-    ASSERT_TRUE(programtest::WaitUntilListening(otherPort)) << otherLumo.readAllStandardError().toStdString();
+    quint16 firstPort = 0;
+    quint16 otherPort = 0;
+    StartTwoTills(firstPort, otherPort, share.Mount());
     sim::TFakeVendorBehaviour oneByOne;
     oneByOne.answerDelayMs = 300;
     oneByOne.infoText = NumberedInfoText(TFamily::EFT4000File);
     oneByOne.reportXInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\nX{n}\r\n";
     vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, oneByOne);
 
-    struct TSent {
-        std::string id;
-        bool sale;
-        std::unique_ptr<QTcpSocket> client;
-    };
     std::vector<TSent> sent;
     for (const auto& [till, port] : {std::pair{1, firstPort}, std::pair{2, otherPort}}) {
         for (int k = 1; k <= 4; ++k) {
@@ -2271,43 +2286,13 @@ TEST_P(TwoTillsThroughAShare, TakeTurnsAndEachDocumentGetsItsOwnAnswer)
             sent.push_back({id, sale, programtest::SendOnNewConnection(port, text)});
         }
     }
-    std::vector<std::string> answers;
-    for (TSent& one : sent)
-        answers.push_back(Answer(*one.client));
-    const std::string otherLog = otherLumo.readAllStandardError().toStdString();
-
-    // The documents the program got, in order: the n-th is numbered n.
-    std::vector<std::string> documents;
-    for (const std::string& request : vendor->Requests())
-        if (request.compare(0, 3, "\x1B!I") != 0)
-            documents.push_back(request);
-    EXPECT_EQ(documents.size(), sent.size()) << "each document reached the program once";
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        SCOPED_TRACE(sent[i].id);
-        const std::string& answer = answers[i];
-        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log() << otherLog;
-        if (!sent[i].sale)
-            continue;
-        int number = 0;
-        for (std::size_t n = 0; n < documents.size(); ++n)
-            if (documents[n].find(sent[i].id) != std::string::npos) {
-                EXPECT_EQ(number, 0) << "one document of the sale";
-                number = static_cast<int>(n) + 1;
-            }
-        EXPECT_NE(number, 0) << "the program got the sale";
-        if (number != 0) {
-            EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, number)), std::string::npos) << answer;
-        }
-    }
+    const std::string otherLog = ExpectEachItsOwn(sent);
     EXPECT_EQ(Sales(TFamily::EFT4000File), 6);
     EXPECT_EQ(Taken("\x1Bx"), 2);
     for (const std::string& said : {Log(), otherLog})
         for (const char* never : {"přepsal odpověď", "dřív, než převzal", "v téže chvíli", "nezapsal k němu"})
             EXPECT_EQ(said.find(never), std::string::npos) << said;
-    Terminate();
-    ::kill(static_cast<pid_t>(otherLumo.processId()), SIGTERM);
-    EXPECT_TRUE(programtest::Ended(otherLumo, 30000));
-    EXPECT_EQ(otherLumo.exitCode(), 0);
+    TerminateBoth();
 }
 
 INSTANTIATE_TEST_SUITE_P(AnotherMachine, TwoTillsThroughAShare, testing::Bool(),
