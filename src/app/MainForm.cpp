@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -167,6 +168,27 @@ bool LiesInside(const std::string& file, const std::string& folder)
     const QFileInfo name(Q(file));
     const QString inside = real(folder) + QLatin1Char('/');
     return (real(name.absolutePath().toStdString()) + QLatin1Char('/') + name.fileName()).startsWith(inside);
+}
+
+// The highest folder on the way to `folder` that is not there, without its
+// "/", where the folder above `folder` is not there either; empty when
+// `folder` is there, or only it is missing in a place that is there (a
+// folder to be made where the shop means it). What cannot be looked at
+// counts as there.
+std::string MissingFromAbove(const std::string& folder)
+{
+    const auto notThere = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    };
+    const std::string named = WithoutTrailingSlash(std::filesystem::path(folder).lexically_normal().string());
+    if (named.empty() || named.front() != '/' || !notThere(named))
+        return {};
+    std::string top = named;
+    for (auto slash = top.find_last_of('/'); slash != 0 && notThere(top.substr(0, slash));
+         slash = top.find_last_of('/'))
+        top.resize(slash);
+    return top == named ? std::string() : top;
 }
 
 // Folders used under the base folder, as the configuration would name
@@ -432,6 +454,8 @@ void TMainForm::CreateMachine()
         intake_->SetOnFileRejected(
             [this](const std::string& path, const std::string& reason) { FileRejected(path, reason); });
         const TLumoMachineCfg& settings = machine_->cfg().machine();
+        for (const std::string& notThere : FoldersNotThereNotices())
+            std::cerr << "lumo: " << notThere << '\n';
         ForceFolder(settings.dirIn());
         ForceFolder(settings.dirOut());
         ForceFolder(settings.dirArchive());
@@ -524,8 +548,22 @@ void TMainForm::CfgFileMissing(const std::string& named)
         movedFrom_ = old;
         iniNotice_ = "Soubor konfigurace " + cfgPath_ + " (CfgFileName v " + folders_.iniPath +
                      ") neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije konfiguraci " +
-                     folders_.cfgPath + ". Uveďte v CfgFileName " + DefaultCfgName() +
-                     " (konfiguraci v základní složce), nebo řádek smažte.";
+                     folders_.cfgPath + ". ";
+        // Its lumo.cfg names folders whole at the old place (an earlier
+        // Lumo's names them all so): lumo.cfg named in CfgFileName first
+        // would take Lumo back there, its Data and Tmp made again, answers
+        // in the old Data/Out, a resent sale printed again. The first
+        // sentence, the one acted on, gives the steps in their order.
+        const std::vector<TLumoCfg::TMovedFolder> there =
+            TLumoCfg::SomeFoldersNamedUnder(folders_.cfgPath, old, folders_.base);
+        if (there.empty()) {
+            iniNotice_ += "Uveďte v CfgFileName " + DefaultCfgName() + " (konfiguraci v základní složce), nebo řádek "
+                          "smažte.";
+        } else {
+            std::string steps = UseOwnCfgSteps(RelativeFolders(there, folders_.base), DefaultCfgName());
+            steps.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(steps.front())));
+            iniNotice_ += steps + ".";
+        }
         cfgPath_ = folders_.cfgPath;
     } else {
         // Any other file the shop named is that shop's configuration: none
@@ -611,6 +649,37 @@ std::string TMainForm::FoldersNotice() const
         return {};
     return "Složky, ve kterých Lumo pracuje podle konfigurace " + cfgPath_ + ", leží mimo základní složku " +
            WithoutTrailingSlash(folders_.base) + ": " + used + ".";
+}
+
+std::vector<std::string> TMainForm::FoldersNotThereNotices() const
+{
+    const TLumoMachineCfg& m = machine_->cfg().machine();
+    // Each folder not there, with the machine's folders named in it.
+    std::vector<std::pair<std::string, std::string>> missing;
+    for (const auto& [element, folder] : {std::pair<const char*, const std::string&>{"dirIn", m.dirIn()},
+                                          {"dirOut", m.dirOut()},
+                                          {"dirTmp", m.dirTmp()},
+                                          {"dirArchive", m.dirArchive()}}) {
+        // Below the base folder (relative names, a moved base folder's
+        // names read there, an earlier build's whole names of this one)
+        // Lumo makes its own folders.
+        const std::string top = MissingFromAbove(folder);
+        if (top.empty() || LiesInside(top, folders_.base))
+            continue;
+        const std::string named = std::string(element) + " " + folder;
+        auto same = std::find_if(missing.begin(), missing.end(), [&](const auto& seen) { return seen.first == top; });
+        if (same == missing.end())
+            missing.emplace_back(top, named);
+        else
+            same->second += ", " + named;
+    }
+    std::vector<std::string> notices;
+    for (const auto& [top, named] : missing)
+        notices.push_back("Konfigurace " + cfgPath_ + " uvádí složky ve složce " + top + ", která neexistuje: " +
+                          named + ". Lumo ji vytvoří a bude v ní pracovat. Je-li to stará základní složka, odkud byla "
+                          "složka Lumo přesunuta, zapište v konfiguraci tyto složky relativně; je-li to sdílená "
+                          "složka, která není připojena, připojte ji. Pak Lumo spusťte znovu.");
+    return notices;
 }
 
 std::string TMainForm::DefaultCfgName() const

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/LumoTrayIcons.h"
 
@@ -161,6 +162,11 @@ private:
     // for the configuration of a base folder copied elsewhere, outside this
     // base folder; empty otherwise.
     std::string FoldersNotice() const;
+    // The configuration names machine folders whole in a folder that is not
+    // there (a moved base folder's old place once the ini names lumo.cfg, a
+    // share not mounted): one notice per such folder, said before Lumo makes
+    // it afresh and works there. Empty when none.
+    std::vector<std::string> FoldersNotThereNotices() const;
     // Konfigurace opens on lumo.cfg as it is now: read again, and the run
     // goes on with it. One that cannot be read is said, and what the run
     // holds stays.

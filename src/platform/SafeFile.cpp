@@ -166,12 +166,18 @@ bool UserFileMayBeReplaced(const std::string& target, std::string* error)
     struct stat entry {};
     if (::lstat(name.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode))
         return true;
-    const int probe = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (probe >= 0) {
-        ::close(probe);
-        return true;
+    // A file with no write bit for anyone was made read-only on purpose
+    // (chmod a-w): root, which opens it for writing all the same, leaves it
+    // too.
+    int failure = (entry.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? EACCES : 0;
+    if (!failure) {
+        const int probe = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (probe >= 0) {
+            ::close(probe);
+            return true;
+        }
+        failure = errno;
     }
-    const int failure = errno;
     if (failure != EACCES && failure != EPERM && failure != EROFS)
         return true;  // the write itself says what is wrong
     if (error)

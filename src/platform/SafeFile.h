@@ -44,7 +44,8 @@ bool SafeWriteUserFile(const std::string& target, std::string_view bytes, std::s
 // write of the user's file replaces is there and this user may not write
 // it: another user's file without write right for this one (root's 0644
 // lumo.cfg while Lumo runs as the shop's user), or one made read-only, also
-// by this user itself (chmod a-w says: leave it as it is). A rename would
+// by this user itself (chmod a-w says: leave it as it is; no write bit for
+// anyone holds for root too, which could write it). A rename would
 // replace it all the same where the folder may be written, so the file is
 // probed as it is opened for writing (never waited on: no FIFO or device is
 // opened). True when nothing is there.

@@ -764,14 +764,24 @@ TEST_F(CommandLineFixture, AConfigurationThisUserMayNotReadIsSaidAndEveryRequest
               QStringList{"lumo.cfg"});
 }
 
-// lumo.cfg and lumo.ini of another user, which this one may read but not
-// write (root's 0644 files while Lumo runs as "nobody"): the older version
-// of lumo.cfg is not upgraded in the file, which says so at the start, the
-// request is answered, and both files stay byte for byte, with no backup
-// made beside them.
-TEST_F(CommandLineFixture, AConfigurationAndAnIniThisUserMayNotWriteStayAsTheyAre)
+// lumo.cfg and lumo.ini this user may read but not write: another user's
+// (root's 0644 files while Lumo runs as "nobody"), or files made read-only
+// with chmod a-w, which no user writes, not even root that could: the
+// older version of lumo.cfg is not upgraded in the file, which says so at
+// the start, the request is answered, and both files stay byte for byte,
+// with no backup made beside them.
+struct NotWritableCfgCase {
+    const char* name;
+    unsigned mode;      // of both files
+    bool ordinaryUser;  // Lumo runs as "nobody" (the files are root's); else as the user that made them
+};
+
+class NotWritableCfg : public CommandLineFixture, public ::testing::WithParamInterface<NotWritableCfgCase> {};
+
+TEST_P(NotWritableCfg, AConfigurationAndAnIniThisUserMayNotWriteStayAsTheyAre)
 {
-    if (!RunningAsRoot())
+    const NotWritableCfgCase& c = GetParam();
+    if (c.ordinaryUser && !RunningAsRoot())
         GTEST_SKIP() << "another user's file is made by root only: run as root, Lumo runs as \"nobody\"";
     QDir().mkpath(base);
     ::chmod(base.toLocal8Bit().constData(), 0777);
@@ -780,11 +790,11 @@ TEST_F(CommandLineFixture, AConfigurationAndAnIniThisUserMayNotWriteStayAsTheyAr
     const std::string ini = "; pokladňa č. 2 – nastavil správce\n[Lumo]\nCfgFileName=lumo.cfg\n[FormMain]\nleft=40\n";
     WriteFile(Path("lumo.cfg"), cfg);
     WriteFile(Path("lumo.ini"), ini);
-    ASSERT_EQ(::chmod(Path("lumo.cfg").c_str(), 0644), 0);
-    ASSERT_EQ(::chmod(Path("lumo.ini").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(Path("lumo.cfg").c_str(), c.mode), 0);
+    ASSERT_EQ(::chmod(Path("lumo.ini").c_str(), c.mode), 0);
 
     WritePing(*this);
-    const ProgramRun run = Run({"ping.arq"}, true);
+    const ProgramRun run = Run({"ping.arq"}, c.ordinaryUser);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string line =
         programtest::LineWith(run.err, base.toStdString() + "lumo.cfg: uživatel, pod kterým Lumo běží, nemá právo ho zapsat");
@@ -795,6 +805,13 @@ TEST_F(CommandLineFixture, AConfigurationAndAnIniThisUserMayNotWriteStayAsTheyAr
     EXPECT_EQ(QDir(base).entryList({"lumo.*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
               (QStringList{"lumo.cfg", "lumo.ini"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lumo, NotWritableCfg,
+                         ::testing::Values(NotWritableCfgCase{"AnotherUsersFiles", 0644, true},
+                                           NotWritableCfgCase{"FilesMadeReadOnly", 0444, false}),
+                         [](const ::testing::TestParamInfo<NotWritableCfgCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Two Lumos in TCP/IP mode on one port, on two base folders: the second
 // one is told who likely holds the port, and ends.
@@ -1035,6 +1052,155 @@ TEST_F(CommandLineFixture, AConfigurationOutsideTheBaseFolderIsNamedOnStart)
     EXPECT_NE(ReadFile(Path("lumo.ini")).find("CfgFileName=" + (original + "lumo.cfg").toStdString()),
               std::string::npos);
 }
+
+// A base folder an earlier Lumo made, moved: its ini names the old place's
+// lumo.cfg whole, and its lumo.cfg names the four folders whole there. The
+// notice's first sentence gives the steps in their order: the folders
+// written relatively first, lumo.cfg named only then. Named alone, lumo.cfg
+// takes Lumo back to the old place, made afresh: that start says, before it
+// makes anything there, that the folders lie in a folder that is not there.
+// In their order, nothing is said and nothing is made at the old place.
+TEST_F(CommandLineFixture, AMovedBaseFolderOfAnEarlierLumoGivesTheOrderInItsFirstSentence)
+{
+    const std::string root = dir.path().toStdString();
+    const std::string old = root + "/stará pokladňa ř/Lumo/";
+    QDir().mkpath(QString::fromStdString(root + "/stará pokladňa ř"));
+    const std::string b = base.toStdString();
+    const auto cfgNaming = [](const std::string& folders) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+               "<complex>3.0.0.0</complex></version><id>{0B5C8D2E-3333-4A2B-9C3D-4E5F6A7B8C9D}</id>" +
+               folders + "</machine></cfg></lumo>\r\n";
+    };
+    QDir().mkpath(base);
+    WriteFile(Path("lumo.cfg"), cfgNaming(programtest::CfgFolders(old)));
+    WriteFile(Path("lumo.ini"), "[Lumo]\nCfgFileName=" + old + "lumo.cfg\n");
+    const std::string relative = "dirIn Data/In/, dirOut Data/Out/, dirTmp Tmp/, dirArchive Data/Archive/";
+
+    WritePing(*this);
+    ProgramRun run = Run({"ping.arq"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err,
+              "lumo: Soubor konfigurace " + old + "lumo.cfg (CfgFileName v " + b + "lumo.ini) neexistuje; složka "
+              "Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije konfiguraci " + b + "lumo.cfg. Zapište v "
+              "ní nejprve složky relativně (" + relative + ") a potom v CfgFileName uveďte lumo.cfg, nebo řádek "
+              "smažte.\n"
+              "lumo: Složky konfigurace " + b + "lumo.cfg, které leží ve staré základní složce " + root +
+              "/stará pokladňa ř/Lumo, Lumo používá na stejném místě v základní složce " + root + "/Lumo: dirIn " +
+              b + "Data/In/, dirOut " + b + "Data/Out/, dirTmp " + b + "Tmp/, dirArchive " + b + "Data/Archive/; "
+              "ve staré složce nic nevytváří. Než v CfgFileName uvedete lumo.cfg nebo řádek smažete, zapište v "
+              "konfiguraci tyto složky relativně (" + relative + "), jinak bude Lumo pracovat ve staré složce.\n");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(old)));
+
+    // lumo.cfg named alone: the old place is made again and worked in, as
+    // its whole names say; said first.
+    WriteFile(Path("lumo.ini"), "[Lumo]\nCfgFileName=lumo.cfg\n");
+    WritePing(*this);
+    run = Run({"ping.arq"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "lumo: Konfigurace " + b + "lumo.cfg uvádí složky ve složce " + root + "/stará pokladňa ř/Lumo, "
+                       "která neexistuje: dirIn " + old + "Data/In/, dirOut " + old + "Data/Out/, dirTmp " + old +
+                       "Tmp/, dirArchive " + old + "Data/Archive/. Lumo ji vytvoří a bude v ní pracovat. Je-li to "
+                       "stará základní složka, odkud byla složka Lumo přesunuta, zapište v konfiguraci tyto složky "
+                       "relativně; je-li to sdílená složka, která není připojena, připojte ji. Pak Lumo spusťte "
+                       "znovu.\n");
+    EXPECT_NE(ReadFile(old + "Data/Out/answer.ars").find("<response "), std::string::npos) << run.err;
+
+    // In their order: the folders relative, then lumo.cfg named.
+    QDir(QString::fromStdString(old)).removeRecursively();
+    QFile::remove(base + "Data/Out/answer.ars");
+    WriteFile(Path("lumo.cfg"), cfgNaming("<dirIn>Data/In/</dirIn><dirOut>Data/Out/</dirOut><dirTmp>Tmp/</dirTmp>"
+                                          "<dirArchive>Data/Archive/</dirArchive>"));
+    WritePing(*this);
+    run = Run({"ping.arq"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(ReadFile(Path("Data/Out/answer.ars")).find("<response "), std::string::npos) << run.err;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(old)));
+}
+
+// lumo.cfg (the base folder's own, named by no CfgFileName) names folders
+// whole in a folder that is not there: a moved base folder's old place
+// (here with the folder above it gone too), or a share not mounted, whose
+// mount point stays behind, empty. The start says so, naming the highest
+// folder that is not there, before it makes anything there; then it works
+// there, as the names say. A folder that is not there yet in a place that
+// is there, and an earlier build's whole names of this base folder, are
+// made without a word.
+struct FoldersNotThereCase {
+    const char* name;
+    // The machine's folders of lumo.cfg, and the folders to make, below the test's folder ({} stands for it).
+    const char* folders;
+    const char* made;
+    const char* notThere;  // the folder said not to be there; empty: nothing is said
+    const char* elements;  // the folders said to lie there
+    const char* answers;   // the folder the answer goes to
+};
+
+const FoldersNotThereCase FoldersNotThereCases[] = {
+    {"OldPlaceOfAMovedBaseFolder",
+     "<dirIn>{}/pokladňa ž/Lumo/Data/In/</dirIn><dirOut>{}/pokladňa ž/Lumo/Data/Out/</dirOut>"
+     "<dirTmp>{}/pokladňa ž/Lumo/Tmp/</dirTmp><dirArchive>{}/pokladňa ž/Lumo/Data/Archive/</dirArchive>",
+     "", "{}/pokladňa ž",
+     "dirIn {}/pokladňa ž/Lumo/Data/In/, dirOut {}/pokladňa ž/Lumo/Data/Out/, dirTmp {}/pokladňa ž/Lumo/Tmp/, "
+     "dirArchive {}/pokladňa ž/Lumo/Data/Archive/",
+     "{}/pokladňa ž/Lumo/Data/Out/"},
+    {"ShareNotMounted",
+     "<dirIn>{}/zdieľané ô/pokladňa č. 2/Vstup/</dirIn><dirOut>{}/zdieľané ô/pokladňa č. 2/Výstup/</dirOut>"
+     "<dirTmp>Tmp/</dirTmp><dirArchive>Data/Archive/</dirArchive>",
+     "{}/zdieľané ô", "{}/zdieľané ô/pokladňa č. 2",
+     "dirIn {}/zdieľané ô/pokladňa č. 2/Vstup/, dirOut {}/zdieľané ô/pokladňa č. 2/Výstup/",
+     "{}/zdieľané ô/pokladňa č. 2/Výstup/"},
+    {"AnEarlierBuildsOwnBaseFolder",
+     "<dirIn>{}/Lumo/Data/In/</dirIn><dirOut>{}/Lumo/Data/Out/</dirOut><dirTmp>{}/Lumo/Tmp/</dirTmp>"
+     "<dirArchive>{}/Lumo/Data/Archive/</dirArchive>",
+     "", "", "", "{}/Lumo/Data/Out/"},
+    {"ANewFolderInAPlaceThatIsThere",
+     "<dirOut>{}/výstup ľ/</dirOut><dirTmp>Tmp/</dirTmp>", "", "", "", "{}/výstup ľ/"},
+};
+
+class FoldersNotThere : public CommandLineFixture, public ::testing::WithParamInterface<FoldersNotThereCase> {
+protected:
+    std::string In(const char* text) const
+    {
+        std::string said = text;
+        const std::string root = dir.path().toStdString();
+        for (std::size_t at = said.find("{}"); at != std::string::npos; at = said.find("{}", at + root.size()))
+            said.replace(at, 2, root);
+        return said;
+    }
+};
+
+TEST_P(FoldersNotThere, IsSaidBeforeAnythingIsMadeThere)
+{
+    const FoldersNotThereCase& c = GetParam();
+    QDir().mkpath(base);
+    if (*c.made)
+        QDir().mkpath(QString::fromStdString(In(c.made)));
+    const std::string cfgPath = Path("lumo.cfg");
+    WriteFile(cfgPath, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<lumo><cfg><machine><version static=\"1\">"
+                       "<complex>3.0.0.0</complex></version><id>{0B5C8D2E-4444-4A2B-9C3D-4E5F6A7B8C9D}</id>" +
+                           In(c.folders) + "</machine></cfg></lumo>\r\n");
+    const std::string cfg = ReadFile(cfgPath);
+    const std::string said = !*c.notThere ? std::string()
+                                          : "lumo: Konfigurace " + cfgPath + " uvádí složky ve složce " +
+                                                In(c.notThere) + ", která neexistuje: " + In(c.elements) +
+                                                ". Lumo ji vytvoří a bude v ní pracovat. Je-li to stará základní "
+                                                "složka, odkud byla složka Lumo přesunuta, zapište v konfiguraci "
+                                                "tyto složky relativně; je-li to sdílená složka, která není "
+                                                "připojena, připojte ji. Pak Lumo spusťte znovu.\n";
+    WritePing(*this);
+    const ProgramRun run = Run({"ping.arq"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, said);
+    EXPECT_NE(ReadFile(In(c.answers) + "answer.ars").find("<response "), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(cfgPath), cfg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumo, FoldersNotThere, ::testing::ValuesIn(FoldersNotThereCases),
+                         [](const ::testing::TestParamInfo<FoldersNotThereCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 

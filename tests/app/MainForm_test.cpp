@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -747,6 +748,44 @@ TEST_F(MainFormFixture, TheLaterOfTwoOpenDialogsSaysItSavedOverTheOtherTillsVers
     const std::string now = ReadFile(shared);
     EXPECT_NE(now.find("<launchOnStartUp>1</launchOnStartUp>"), std::string::npos) << now;
     EXPECT_TRUE(QFileInfo(QString::fromStdString(firstCfg)).isSymLink());
+}
+
+// lumo.cfg made read-only with chmod a-w: "Konfigurace" writes it for no
+// user, root included, which could. A change made in the dialog is refused
+// and said, as for another user's file; the file stays byte for byte and no
+// backup is made beside it. The run goes on with the change.
+TEST_F(MainFormFixture, KonfiguraceLeavesALumoCfgMadeReadOnlyAsItIs)
+{
+    QDir().mkpath(Base());
+    const std::string cfgPath = (Base() + "lumo.cfg").toStdString();
+    const std::string cfg = platform::Utf8ToCp1250(
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<lumo><cfg><machine><version static=\"1\"><complex>" +
+        std::string(ProgramVersionText()) + "</complex></version><id>{POKLADŇA-č-2}</id><archive>1</archive>"
+        "<dirIn>Data/In/</dirIn><dirOut>Data/Out/</dirOut><dirTmp>Tmp/</dirTmp><dirArchive>Data/Archive/"
+        "</dirArchive></machine></cfg></lumo>\r\n");
+    WriteFile(cfgPath, cfg);
+    ASSERT_EQ(::chmod(cfgPath.c_str(), 0444), 0);
+    TMainForm form(Program());
+    ASSERT_TRUE(form.Machine());
+    EXPECT_EQ(form.CfgNotice(), "");
+
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = dynamic_cast<TCfgForm*>(QApplication::activeModalWidget())) {
+            dialog->chbArchive()->click();
+            dialog->close();
+        }
+    });
+    testing::internal::CaptureStderr();
+    form.MenuItemCfg()->trigger();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(err, "lumo: Soubor konfigurace " + cfgPath + ": uživatel, pod kterým Lumo běží, nemá právo ho zapsat (" +
+                       std::strerror(EACCES) + "); Lumo ho nepřepíše a změny konfigurace platí jen do konce tohoto "
+                       "běhu.\n");
+    EXPECT_FALSE(form.Machine()->cfg().machine().archive());
+    EXPECT_EQ(ReadFile(cfgPath), cfg);
+    EXPECT_EQ(QDir(Base()).entryList({"lumo.cfg*"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+              QStringList{"lumo.cfg"});
 }
 
 // The autostart entry follows the dialog's switch, and only when the shop

@@ -296,11 +296,13 @@ INSTANTIATE_TEST_SUITE_P(Ini, IniLink, testing::ValuesIn(LinkCases),
 // and the write says why: another user's file without write right for this
 // one (root's 0644 file while Lumo runs as the shop's user), named or
 // behind the user's link, and the user's own file made read-only, which
-// says "leave it as it is". Run as root, the writer becomes "nobody".
+// says "leave it as it is", to root too. Run as root, the writer becomes
+// "nobody" unless it writes as itself.
 struct NotWritableCase {
     const char* name;
     bool anothersFile;  // root's file; else the writer's own, made 0444
     bool behindALink;
+    bool asItself;      // the writer stays the user the test runs as (root, say)
 };
 
 class IniNotWritable : public testing::TestWithParam<NotWritableCase> {};
@@ -319,7 +321,8 @@ TEST_P(IniNotWritable, StaysByteForByteAndTheWriteSaysWhy)
     const std::string shared = folder + "/pokladne č. 2.ini";
     const std::string name = folder + "/lumo.ini";
     WriteFile(shared, Shop);
-    if (!c.anothersFile && root) {
+    const bool becomesNobody = root && !c.asItself;
+    if (!c.anothersFile && becomesNobody) {
         ASSERT_EQ(::chown(shared.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     }
     ASSERT_EQ(::chmod(shared.c_str(), c.anothersFile ? 0644 : 0444), 0);
@@ -328,7 +331,7 @@ TEST_P(IniNotWritable, StaysByteForByteAndTheWriteSaysWhy)
     const std::string written = c.behindALink ? name : shared;
     EXPECT_EXIT(
         {
-            if (root && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
+            if (becomesNobody && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0))
                 std::_Exit(2);
             std::string error;
             const bool refused = !TIniFile(written, Limit, "\n", TIniLink::Follow).WriteInteger("FormMain", "left", 30, &error);
@@ -345,9 +348,11 @@ TEST_P(IniNotWritable, StaysByteForByteAndTheWriteSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Ini, IniNotWritable,
-    testing::Values(NotWritableCase{"AnotherUsersFile", true, false},
-                    NotWritableCase{"AnotherUsersFileBehindTheLink", true, true},
-                    NotWritableCase{"ItsOwnFileMadeReadOnly", false, false}),
+    testing::Values(NotWritableCase{"AnotherUsersFile", true, false, false},
+                    NotWritableCase{"AnotherUsersFileBehindTheLink", true, true, false},
+                    NotWritableCase{"ItsOwnFileMadeReadOnly", false, false, false},
+                    NotWritableCase{"ItsOwnFileMadeReadOnlyWrittenAsItself", false, false, true},
+                    NotWritableCase{"ItsOwnFileMadeReadOnlyBehindTheLinkWrittenAsItself", false, true, true}),
     [](const testing::TestParamInfo<NotWritableCase>& info) { return std::string(info.param.name); });
 
 TEST(IniLink, ALinkThatLeadsToNoFileIsNeitherFollowedNorReplaced)

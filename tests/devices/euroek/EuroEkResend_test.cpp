@@ -1507,7 +1507,9 @@ TEST_F(EarlierLumosBaseFolder, MovedItWorksInItsOwnFoldersAtEveryStart)
     base = root + "/Lumo/";
     const std::string moved = "Soubor konfigurace " + old + "lumo.cfg (CfgFileName v " + base +
                               "lumo.ini) neexistuje; složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije "
-                              "konfiguraci " + base + "lumo.cfg.";
+                              "konfiguraci " + base + "lumo.cfg. Zapište v ní nejprve složky relativně (dirIn Data/In/, "
+                              "dirOut Data/Out/, dirTmp Tmp/, dirArchive Data/Archive/) a potom v CfgFileName uveďte "
+                              "lumo.cfg, nebo řádek smažte.\n";
     const std::string folders = "Složky konfigurace " + base + "lumo.cfg, které leží ve staré základní složce " +
                                 Folder(old) + ", Lumo používá na stejném místě v základní složce " + Folder(base) +
                                 ": dirIn " + base + "Data/In/, dirOut " + base + "Data/Out/, dirTmp " + base +
@@ -1730,7 +1732,9 @@ TEST_P(MissingCfgOfAnIni, IsAMovedBaseFolderOnlyWhereItsLumoCfgNamesItsFoldersTh
     if (takenAsMoved) {
         EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << errors;
         EXPECT_NE(errors.find(missing + "složka Lumo byla zřejmě přesunuta nebo zkopírována. Lumo použije "
-                                        "konfiguraci " + base + "lumo.cfg."),
+                                        "konfiguraci " + base + "lumo.cfg. Zapište v ní nejprve složky relativně "
+                                        "(dirIn Data/In/, dirOut Data/Out/, dirTmp Tmp/, dirArchive Data/Archive/) a "
+                                        "potom v CfgFileName uveďte lumo.cfg, nebo řádek smažte.\n"),
                   std::string::npos)
             << errors;
         EXPECT_NE(errors.find("Lumo používá na stejném místě v základní složce " + Folder(base) + ": dirIn " + base +
