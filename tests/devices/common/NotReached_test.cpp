@@ -1042,6 +1042,21 @@ protected:
         return completing;
     }
 
+    // The program, so behaving, completes the receipt's eKasa state while it
+    // goes on to an X report: the report is answered 2001, and the rewrite
+    // said once as PRODEJ-1's. What Lumo said.
+    std::string ReportXAfterTheCompletion(const sim::TFakeVendorBehaviour& completing)
+    {
+        vendor->SetBehaviour(completing);
+        std::string said;
+        const std::string report = SendText(RequestText("reportX"), said, "reportX");
+        EXPECT_NE(report.find("code=\"2001\""), std::string::npos) << report << said;
+        const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: "
+                                 "info.txt: 0 UID-1 OKP-1 17; Lumo tu odpověď odstranil";
+        EXPECT_NE(NamedBefore(programtest::LineWith(said, told), told).find("PRODEJ-1"), std::string::npos) << said;
+        return said;
+    }
+
     // Sleeps until that moment has surely passed (it is said in whole seconds).
     static void SleepPast(const QDateTime& at)
     {
@@ -1946,13 +1961,7 @@ TEST_P(ReportAfterACompletion, TheRewriteIsTheReceiptsAndEachRequestGetsItsOwnAn
         completing.writeChunks = 12;
         completing.chunkGapMs = 50;
     }
-    vendor->SetBehaviour(completing);
-    const std::string report = SendText(RequestText("reportX"), said, "reportX");
-    allSaid += said;
-    EXPECT_NE(report.find("code=\"2001\""), std::string::npos) << report << said;
-    const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: "
-                             "info.txt: 0 UID-1 OKP-1 17; Lumo tu odpověď odstranil";
-    EXPECT_NE(NamedBefore(programtest::LineWith(said, told), told).find("PRODEJ-1"), std::string::npos) << said;
+    allSaid += ReportXAfterTheCompletion(completing);
 
     const std::string next = sale ? Sale(SaleOf("LEDRA", "PRODEJ-2"), said)
                                   : SendText(RequestText("reportZ"), said, "reportZ");
@@ -2003,13 +2012,7 @@ TEST_F(ProgramOwes, TheSameBytesThroughACachingShareAreTheReportsOwnAfterItsTake
     completing.answerDelayMs = 500;
     completing.beforeTakeGapMs = 50;
     completing.reportXInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\n17\r\n";
-    vendor->SetBehaviour(completing);
-    const std::string report = SendText(RequestText("reportX"), said, "reportX");
-    allSaid += said;
-    EXPECT_NE(report.find("code=\"2001\""), std::string::npos) << report << said;
-    const std::string told = "Program výrobce přepsal odpověď na dokument blocek.txt až po jejím přečtení: "
-                             "info.txt: 0 UID-1 OKP-1 17; Lumo tu odpověď odstranil";
-    EXPECT_NE(NamedBefore(programtest::LineWith(said, told), told).find("PRODEJ-1"), std::string::npos) << said;
+    allSaid += ReportXAfterTheCompletion(completing);
 
     vendor->SetBehaviour(Completing(sim::TCompletion::None));
     const std::string next = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
