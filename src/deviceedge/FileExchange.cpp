@@ -812,26 +812,6 @@ std::string LocalTimeIn(std::int64_t ms)
     return then.toString(format).toStdString();
 }
 
-TProgramTurn::~TProgramTurn()
-{
-    Leave();
-}
-
-TProgramTurn::TProgramTurn(TProgramTurn&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1))
-{
-}
-
-TProgramTurn& TProgramTurn::operator=(TProgramTurn&& other) noexcept
-{
-    if (this != &other) {
-        Leave();
-        path_ = std::move(other.path_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 std::string TProgramTurn::LockFileName(const std::string& watchedFile)
 {
     return watchedFile + ".lumo-turn";
@@ -844,48 +824,38 @@ std::string TProgramTurn::NextFileName(const std::string& watchedFile)
 
 namespace {
 
-// Takes the lock file at `path` until `deadline` on the program clock: its
-// descriptor, -1 when another still holds it then (why empty) or the lock
-// cannot be made (why says so).
-int TakeUntil(const std::string& path, std::int64_t deadline, int pollMs, std::string& why)
+// Takes the lock file at `path` until `deadline` on the program clock;
+// false when another still holds it then (why empty) or the lock cannot be
+// made (why says so).
+bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t deadline, int pollMs,
+               std::int64_t owedSpanMs, std::string& why)
 {
     for (;;) {
-        // Open for writing where it may be: a network share locks only such
-        // a file. One another till's user made and this one may only read
-        // is locked as it is.
-        platform::TLockFileTake take = platform::TakeLockFile(path, O_RDWR);
-        if (take.result == platform::TLockFileTake::TResult::Failed)
-            take = platform::TakeLockFile(path, O_RDONLY);
-        if (take.result == platform::TLockFileTake::TResult::Taken)
-            return take.fd;
-        if (take.result == platform::TLockFileTake::TResult::Failed) {
-            why = "Požadavek nelze zapsat do " + take.error + ".";
-            return -1;
+        std::string error;
+        switch (lock.Take(path, owedSpanMs, error)) {
+        case platform::TShareLock::TTake::Taken:
+            return true;
+        case platform::TShareLock::TTake::Failed:
+            why = "Požadavek nelze zapsat do " + error + ".";
+            return false;
+        case platform::TShareLock::TTake::Held:
+            break;
         }
         if (devstack::MonotonicMs() >= deadline)
-            return -1;
+            return false;
         devstack::SleepMs(pollMs);
     }
-}
-
-// Gives a lock file up: the name goes before the lock, so whoever waits on
-// this file finds it gone once it gets the lock, and takes a new one.
-void GiveUp(int fd, const std::string& path)
-{
-    if (fd < 0)
-        return;
-    if (platform::StillNamed(fd, path))
-        ::unlink(path.c_str());
-    ::close(fd);
 }
 
 }  // namespace
 
 bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
-                        const std::string& program, std::string& why)
+                        const std::string& program, std::string& why, std::int64_t owedSpanMs)
 {
-    Leave();
-    const std::int64_t deadline = devstack::MonotonicMs() + std::max<std::int64_t>(waitMs, 0);
+    lock_.Leave();
+    waitMs = std::max<std::int64_t>(waitMs, 0);
+    const std::int64_t deadline = devstack::MonotonicMs() + waitMs;
+    const std::int64_t spanMs = owedSpanMs > 0 ? owedSpanMs : 2 * waitMs;
     const auto busy = [&](const std::string& path) {
         if (why.empty()) {
             const TGivenUpWords& words = GivenUpIn(language);
@@ -897,26 +867,17 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     // had the turn and comes again waits behind it.
     why.clear();
     const std::string nextPath = NextFileName(watchedFile);
-    const int next = TakeUntil(nextPath, deadline, pollMs, why);
-    if (next < 0)
+    platform::TShareLock next;
+    if (!TakeUntil(next, nextPath, deadline, pollMs, spanMs, why))
         return busy(nextPath);
     const std::string path = LockFileName(watchedFile);
-    const int fd = TakeUntil(path, deadline, pollMs, why);
-    GiveUp(next, nextPath);
-    if (fd < 0)
+    platform::TShareLock turn;
+    const bool taken = TakeUntil(turn, path, deadline, pollMs, spanMs, why);
+    next.Leave();
+    if (!taken)
         return busy(path);
-    path_ = path;
-    fd_ = fd;
+    lock_ = std::move(turn);
     return true;
-}
-
-void TProgramTurn::Leave()
-{
-    if (fd_ < 0)
-        return;
-    GiveUp(fd_, path_);
-    fd_ = -1;
-    path_.clear();
 }
 
 void SayLateAnswer(TTextLanguage language, const std::string& program, const THeldDocument& held,

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ShareLock.h"
+
 namespace devcommon {
 
 // Every look at a vendor program's file (whether it is there, its size, its
@@ -287,15 +289,19 @@ private:
 // Tills (each with its own base folder) and device entries that name one
 // vendor program's folders take turns at it: while one gives it a document
 // and waits for the answer, no other hands anything over or reads what the
-// program writes. The turn is a lock (flock) on "<watched file>.lumo-turn"
-// beside the file the program watches, made for the turn and removed at its
-// end; a Lumo that was killed holds nothing.
+// program writes. The turn is the lock file "<watched file>.lumo-turn"
+// beside the file the program watches (platform::TShareLock): made for the
+// turn and removed at its end, and one till has it whether the tills reach
+// the folders directly or through a share (SMB, NFS, sshfs). A till that
+// ended holding it (killed, or its machine stopped) holds it no longer: on
+// this machine at once, elsewhere once its file has not changed for the
+// span its documents stay owed.
 class TProgramTurn {
 public:
     TProgramTurn() = default;
-    ~TProgramTurn();
-    TProgramTurn(TProgramTurn&& other) noexcept;
-    TProgramTurn& operator=(TProgramTurn&& other) noexcept;
+    // Move only: the turn is one till's.
+    TProgramTurn(TProgramTurn&& other) noexcept = default;
+    TProgramTurn& operator=(TProgramTurn&& other) noexcept = default;
     // Waits for the turn at most waitMs on the program clock (one whole
     // exchange of another till: its answer wait and its wait for a free
     // program); false with why (in the family's language) when another
@@ -303,17 +309,19 @@ public:
     // Tills take turns: one waiting holds the place next in line
     // ("<watched file>.lumo-next"), and a till that comes again for the
     // program has to get that place first, so a waiting till goes first.
+    // A turn held by a till on another machine (or in another container)
+    // whose lock file has not changed for owedSpanMs (0: twice waitMs) is
+    // that till's no longer: by then no document it gave the program can
+    // still be answered. Counted across the waits of this run.
     bool Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
-              const std::string& program, std::string& why);
+              const std::string& program, std::string& why, std::int64_t owedSpanMs = 0);
     // The turn's lock file beside the watched file.
     static std::string LockFileName(const std::string& watchedFile);
     // The lock file of the place next in line.
     static std::string NextFileName(const std::string& watchedFile);
 
 private:
-    void Leave();
-    std::string path_;
-    int fd_ = -1;
+    platform::TShareLock lock_;
 };
 
 // The program's late answer for a document Lumo stopped waiting for is its

@@ -57,18 +57,25 @@ bool TLumoLockFile::AcquireLock(std::string& error)
     // The lock belongs to the open file, not to the process: a second
     // open inside the same program is refused as well. Nothing under the
     // name is followed or waited on; a link or FIFO there is replaced.
-    platform::TLockFileTake take = platform::TakeLockFile(LockFileName(dirTmp_), O_RDONLY);
+    const std::string name = LockFileName(dirTmp_);
+    platform::TLockFileTake take = platform::TakeLockFile(name, O_RDONLY);
     replaced_ = take.replaced;
     if (take.result != platform::TLockFileTake::TResult::Taken) {
         error = take.error;
         return false;
     }
     fd_ = take.fd;
-    return true;
+    // A Lumo through a share does not meet that flock: the turn file beside
+    // it is what all of them meet.
+    if (turn_.Take(name + TurnSuffix, StaleSpanMs, error) == platform::TShareLock::TTake::Taken)
+        return true;
+    ReleaseLock();
+    return false;
 }
 
 void TLumoLockFile::ReleaseLock()
 {
+    turn_.Leave();
     if (fd_ >= 0) {
         ::flock(fd_, LOCK_UN);
         ::close(fd_);

@@ -1,13 +1,28 @@
 #pragma once
 // The lock that lets only one Lumo at a time work on folders that several
-// Lumo instances share (a terminal server, or a second copy started by
-// hand): whoever holds "UniqLck.acc" in the temporary folder runs its
-// batch, the others skip their tick and try again on the next one.
+// Lumo instances share (a terminal server, a second copy started by hand,
+// or Lumos on two machines through a share): whoever holds "UniqLck.acc" in
+// the temporary folder runs its batch, the others skip their tick and try
+// again on the next one. UniqLck.acc is held as earlier builds hold it (a
+// flock, which no share carries to the folder's machine); beside it,
+// "UniqLck.acc.lumo-turn" is held as every share carries it
+// (platform::TShareLock).
+#include <cstdint>
 #include <string>
+
+#include "platform/ShareLock.h"
 
 class TLumoLockFile {
 public:
     static constexpr const char* FileName = "UniqLck.acc";
+    // Beside it: the lock that every share carries.
+    static constexpr const char* TurnSuffix = ".lumo-turn";
+    // A Lumo on another machine that ended holding the lock holds it no
+    // longer once its turn file has not changed for a minute. While it
+    // holds the lock, each wait of its and each gap between its requests
+    // beats; a minute is far longer than any stretch of its batch without
+    // either, and the intake of the Lumos left stops no longer than that.
+    static constexpr std::int64_t StaleSpanMs = 60000;
 
     // The lock file of a temporary folder (with or without its trailing separator).
     static std::string LockFileName(const std::string& dirTmp);
@@ -22,7 +37,9 @@ public:
     // is not followed; a folder there is no lock file.
     bool EnsureLockFile(std::string& error) const;
     // Takes the lock without waiting; false when another holder has it or
-    // the file cannot be created or opened (error then names why). A link,
+    // the file cannot be created or opened (error then names why). The
+    // turn file's holder on another machine that ended is judged over the
+    // ticks of this run. A link,
     // FIFO or device under the name is replaced by a new lock file (what a
     // link led to is untouched): Replaced() then says what it was.
     bool AcquireLock(std::string& error);
@@ -33,5 +50,6 @@ public:
 private:
     std::string dirTmp_;
     int fd_ = -1;
+    platform::TShareLock turn_;
     std::string replaced_;
 };

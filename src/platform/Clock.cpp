@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/ShareLock.h"
 #include "platform/WaitCancel.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,8 @@ bool Clock::eventPumping()
 
 void Clock::pumpEvents()
 {
+    // Between two requests of a batch, too, the locks held in shared folders beat.
+    BeatHeldShareLocks();
     if (CanPump())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -135,14 +138,11 @@ std::string Clock::bootId() const
     return id;
 }
 
-void Clock::sleepMs(std::int64_t ms) const
+namespace {
+
+// One stretch of a wait on the system's clock.
+void SleepStretch(std::int64_t ms)
 {
-    ThrowIfWaitCancelled();
-    if (ms <= 0) {
-        pumpEvents();
-        ThrowIfWaitCancelled();
-        return;
-    }
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(ms);
     if (CanPump()) {
@@ -161,6 +161,27 @@ void Clock::sleepMs(std::int64_t ms) const
     const auto left = deadline - steady_clock::now();
     if (left > steady_clock::duration::zero())
         std::this_thread::sleep_for(left);
+}
+
+}  // namespace
+
+void Clock::sleepMs(std::int64_t ms) const
+{
+    ThrowIfWaitCancelled();
+    BeatHeldShareLocks();
+    if (ms <= 0) {
+        pumpEvents();
+        ThrowIfWaitCancelled();
+        return;
+    }
+    // A lock this program holds in a shared folder beats on through a long
+    // wait: tills elsewhere take a lock that stops beating for a gone one.
+    while (ms > 0) {
+        const std::int64_t stretch = HoldsShareLocks() ? std::min(ms, TShareLock::BeatEveryMs) : ms;
+        SleepStretch(stretch);
+        ms -= stretch;
+        BeatHeldShareLocks();
+    }
 }
 
 LocalDateTime SimulatedClock::now() const
@@ -218,6 +239,7 @@ void SimulatedClock::sleepMs(std::int64_t ms) const
     }
     for (auto& event : due)
         event();
+    BeatHeldShareLocks();
     std::this_thread::yield();
 }
 

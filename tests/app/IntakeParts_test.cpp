@@ -1,6 +1,7 @@
 // The intake's parts on their own: queue order, lock, request files, TCP
 // framing and the server's connections.
 #include <QCoreApplication>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "IntakeTestSupport.h"
+#include "common/SharedMount.h"
 #include "engine/LumoLockFile.h"
 #include "engine/LumoPOSARequestsContainer.h"
 #include "engine/LumoRequestFileLoader.h"
@@ -126,6 +128,33 @@ TEST_F(LockFixture, LockHeldByAnotherProcessBlocksUntilReleased)
     EXPECT_FALSE(lock.AcquireLock(error));
     other.Release();
     EXPECT_TRUE(lock.AcquireLock(error)) << error;
+}
+
+// Lumos on two machines, one with the working folders on its own disk and
+// one through a share of them (bindfs standing in for SMB, NFS or sshfs,
+// whose flocks never meet the folder's own): one runs its batch at a time,
+// whichever holds the lock. Each sees the lock of the earlier builds,
+// UniqLck.acc, as it always was.
+TEST(LockThroughAShare, ALumoOnTheFoldersAndALumoThroughTheShareNeverBothHoldIt)
+{
+    testfiles::SharedMount share;
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    for (const bool holderThroughShare : {false, true}) {
+        SCOPED_TRACE(holderThroughShare ? "held through the share" : "held on the folders");
+        TLumoLockFile own(share.Own()), through(share.Mount());
+        TLumoLockFile& holder = holderThroughShare ? through : own;
+        TLumoLockFile& other = holderThroughShare ? own : through;
+        std::string error;
+        ASSERT_TRUE(holder.AcquireLock(error)) << error;
+        EXPECT_FALSE(other.AcquireLock(error));
+        EXPECT_EQ(error, "") << "a lock held elsewhere is no error";
+        EXPECT_EQ(ReadFile(share.Own() + "UniqLck.acc"), "");
+        holder.ReleaseLock();
+        EXPECT_TRUE(other.AcquireLock(error)) << error;
+        other.ReleaseLock();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(share.Own() + "UniqLck.acc.lumo-turn")));
+    }
 }
 
 TEST_F(LockFixture, MissingFolderIsAnErrorWithItsReason)

@@ -555,6 +555,61 @@ TEST(ProgramTurn, AWaitingTillGoesBeforeTheOneThatHadTheTurn)
     EXPECT_NE(why.find(".lumo-"), std::string::npos) << why;
 }
 
+// A till through a share of the program's folders (bindfs standing in for
+// SMB, NFS or sshfs, whose flocks never meet the folders' own) and a till
+// on the folders' machine take turns, whichever of them has the turn.
+TEST_F(FileExchange, ATillThroughAShareAndATillOnTheProgramsMachineTakeTurns)
+{
+    testfiles::SharedMount share;
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    for (const bool holderThroughShare : {false, true}) {
+        SCOPED_TRACE(holderThroughShare ? "the turn taken through the share" : "the turn taken on the folders");
+        const std::string own = share.Own() + "blocek.txt";
+        const std::string through = share.Mount() + "blocek.txt";
+        std::string why;
+        devcommon::TProgramTurn holder;
+        ASSERT_TRUE(holder.Take(holderThroughShare ? through : own, 30000, 100, devcommon::TTextLanguage::Czech,
+                                "Program výrobce", why))
+            << why;
+        devcommon::TProgramTurn other;
+        EXPECT_FALSE(other.Take(holderThroughShare ? own : through, 30000, 100, devcommon::TTextLanguage::Czech,
+                                "Program výrobce", why));
+        EXPECT_NE(why.find("Program výrobce právě obsluhuje jinou pokladnu"), std::string::npos) << why;
+        EXPECT_NE(why.find("blocek.txt.lumo-turn"), std::string::npos) << why;
+        holder = devcommon::TProgramTurn();
+        EXPECT_TRUE(other.Take(holderThroughShare ? own : through, 30000, 100, devcommon::TTextLanguage::Czech,
+                               "Program výrobce", why))
+            << why;
+    }
+}
+
+// The turn of a till on another machine that ended holding it goes once its
+// lock file has not changed for the span the program's documents stay owed,
+// counted on this till's clock across its requests' waits; never before.
+TEST_F(FileExchange, ATurnHeldByATillElsewhereThatEndedGoesAfterTheOwedSpan)
+{
+    const std::string watched = Path("pokladňa č. 2 blocek.txt");
+    std::ofstream(devcommon::TProgramTurn::LockFileName(watched))
+        << "lumo-lock token=0123456789abcdef0123456789abcdef pid=4242 start=17 "
+           "boot=0b8c7e62-1b2a-4c3d-9e8f-000000000042 pidns=4026531836 state=held beat=0000000005 host=pokladna-b\n";
+    constexpr std::int64_t WaitMs = 30000;  // one request's wait for the turn
+    constexpr std::int64_t OwedMs = 90000;
+    const std::int64_t start = clock.monotonicMs();
+    std::string why;
+    devcommon::TProgramTurn turn;
+    for (int request = 1; request <= 2; ++request) {
+        EXPECT_FALSE(turn.Take(watched, WaitMs, 100, devcommon::TTextLanguage::Czech, "Program výrobce", why, OwedMs))
+            << "request " << request;
+        EXPECT_NE(why.find("právě obsluhuje jinou pokladnu"), std::string::npos) << why;
+    }
+    ASSERT_TRUE(turn.Take(watched, WaitMs, 100, devcommon::TTextLanguage::Czech, "Program výrobce", why, OwedMs))
+        << why;
+    EXPECT_GE(clock.monotonicMs() - start, OwedMs);
+    EXPECT_LE(clock.monotonicMs() - start, OwedMs + 100);
+    EXPECT_EQ(Read(devcommon::TProgramTurn::LockFileName(watched)).find("pid=4242"), std::string::npos);
+}
+
 // An answer file another user left in a folder with the sticky bit cannot
 // be removed by this till: the request is refused naming the file, its
 // owner and the cause, never read with that answer. As "nobody" in a

@@ -1,0 +1,431 @@
+// The lock that tills on several machines meet in a folder one of them
+// shares: taken and refused, left, taken over from a holder that ended (on
+// this machine at once, elsewhere only once its file has not changed for
+// its span on this till's own clock), never by two waiters at once, and the
+// same whether a till reaches the folder directly or through a share.
+#include "platform/ShareLock.h"
+
+#include "common/FullDisk.h"
+#include "common/SharedMount.h"
+#include "platform/Clock.h"
+#include "platform/ProcessIdentity.h"
+#include "platform/SharedFolderFile.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::TShareLock;
+
+namespace {
+
+constexpr std::int64_t SpanMs = 60000;
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string OwnPidNamespace()
+{
+    std::array<char, 64> said{};
+    const ssize_t length = ::readlink("/proc/self/ns/pid", said.data(), said.size() - 1);
+    std::string digits;
+    for (ssize_t i = 0; i < length; ++i)
+        if (std::isdigit(static_cast<unsigned char>(said[static_cast<std::size_t>(i)])))
+            digits += said[static_cast<std::size_t>(i)];
+    return digits;
+}
+
+// A holder's line as another till writes it.
+std::string HolderLine(const std::string& token, long pid, unsigned long long start, const std::string& boot,
+                       const std::string& pidns, int beat)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%010d", beat);
+    return "lumo-lock token=" + token + " pid=" + std::to_string(pid) + " start=" + std::to_string(start) +
+           " boot=" + boot + " pidns=" + pidns + " state=held beat=" + digits + " host=pokladna-b\n";
+}
+
+// Break files left beside the lock.
+std::vector<std::string> Leftovers(const std::string& folder)
+{
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".break-") != std::string::npos)
+            left.push_back(entry.path().filename().string());
+    return left;
+}
+
+class ShareLock : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { platform::SetShareLockStepHook(nullptr); }
+
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/pokladňa č. 1";
+    const std::string path = folder + "/blocek.txt.lumo-turn";
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed{clock};
+};
+
+TEST_F(ShareLock, OneHoldsItTheOthersAreRefusedAndItGoesWithItsHolder)
+{
+    TShareLock first;
+    TShareLock second;
+    std::string error;
+    ASSERT_EQ(first.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    const std::string line = Read(path);
+    EXPECT_EQ(line.rfind("lumo-lock token=", 0), 0u) << line;
+    EXPECT_NE(line.find(" pid=" + std::to_string(::getpid()) + " "), std::string::npos) << line;
+    EXPECT_NE(line.find(" state=held "), std::string::npos) << line;
+
+    EXPECT_EQ(second.Take(path, SpanMs, error), TShareLock::TTake::Held);
+    EXPECT_EQ(error, "");
+    // An earlier build's till on this machine locks the file it finds: it waits.
+    const platform::TLockFileTake earlier = platform::TakeLockFile(path, O_RDWR);
+    EXPECT_EQ(earlier.result, platform::TLockFileTake::TResult::Held);
+
+    first.Leave();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(second.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    EXPECT_EQ(first.Take(path, SpanMs, error), TShareLock::TTake::Held);
+    second.Leave();
+    EXPECT_TRUE(Leftovers(folder).empty());
+}
+
+// A killed Lumo of this machine holds nothing, whether its parent has
+// reaped it yet or not.
+TEST_F(ShareLock, AHolderOfThisMachineThatWasKilledIsTakenOverAtOnce)
+{
+    for (const bool reaped : {true, false}) {
+        SCOPED_TRACE(reaped ? "reaped" : "a zombie");
+        int toParent[2];
+        ASSERT_EQ(::pipe(toParent), 0);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TShareLock held;
+            std::string error;
+            const char said = held.Take(path, SpanMs, error) == TShareLock::TTake::Taken ? '1' : '0';
+            (void)!::write(toParent[1], &said, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(toParent[1]);
+        char said = '0';
+        ASSERT_EQ(::read(toParent[0], &said, 1), 1);
+        ::close(toParent[0]);
+        ASSERT_EQ(said, '1');
+
+        TShareLock lock;
+        std::string error;
+        EXPECT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Held);
+        ::kill(child, SIGKILL);
+        siginfo_t info{};
+        if (reaped)
+            ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        else
+            ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+        EXPECT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+        lock.Leave();
+        if (!reaped)
+            ::waitpid(child, nullptr, 0);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_TRUE(Leftovers(folder).empty());
+    }
+}
+
+// A holder on another machine, or in another container on this one, is not
+// looked at: its file must stay unchanged for the span on this till's
+// clock, from the first look of this run that saw it so. Each beat starts
+// the span anew.
+struct TElsewhereCase {
+    const char* what;
+    bool otherBoot;
+    bool otherNamespace;
+    std::vector<std::int64_t> beatsAtMs;  // the holder beats then
+    std::int64_t takenAtMs;               // the first moment it is taken
+};
+
+TEST_F(ShareLock, AHolderElsewhereIsTakenOverOnlyOnceItsFileStoodStillForTheSpan)
+{
+    const platform::ProcessIdentity& self = platform::CurrentProcess();
+    const TElsewhereCase cases[] = {
+        {"another machine", true, false, {}, SpanMs},
+        {"another container on this kernel", false, true, {}, SpanMs},
+        {"another machine that beats", true, false, {30000, 70000}, 70000 + SpanMs},
+    };
+    for (const TElsewhereCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string lockPath = folder + "/" + c.what + ".lumo-turn";
+        const std::string boot = c.otherBoot ? "0b8c7e62-1b2a-4c3d-9e8f-000000000042" : self.bootId;
+        const std::string pidns = c.otherNamespace ? OwnPidNamespace() + "1" : OwnPidNamespace();
+        // The pid of this very process, there another one.
+        const auto line = [&](int beat) {
+            return HolderLine("0123456789abcdef0123456789abcdef", self.pid, self.startTicks, boot, pidns, beat);
+        };
+        Write(lockPath, line(0));
+        const std::int64_t start = clock.monotonicMs();
+        std::vector<std::int64_t> looks = {0, SpanMs - 1, c.takenAtMs - 1, c.takenAtMs};
+        for (const std::int64_t beat : c.beatsAtMs)
+            looks.push_back(beat);
+        std::sort(looks.begin(), looks.end());
+        int beats = 0;
+        for (const std::int64_t at : looks) {
+            clock.sleepMs(start + at - clock.monotonicMs());
+            while (beats < static_cast<int>(c.beatsAtMs.size()) && c.beatsAtMs[beats] <= at)
+                Write(lockPath, line(++beats));
+            TShareLock lock;
+            std::string error;
+            const TShareLock::TTake taken = lock.Take(lockPath, SpanMs, error);
+            EXPECT_EQ(taken, at >= c.takenAtMs ? TShareLock::TTake::Taken : TShareLock::TTake::Held)
+                << "at " << at << " ms " << error;
+        }
+        EXPECT_FALSE(fs::exists(lockPath)) << "the taker left it";
+    }
+}
+
+// Two waiters that judge one gone holder's lock at the same moment: only
+// one replaces it, whichever step the other is at.
+TEST_F(ShareLock, TwoWaitersTakingOverOneGoneHoldersLockNeverBothGetIt)
+{
+    const platform::ProcessIdentity& self = platform::CurrentProcess();
+    struct Case {
+        const char* what;
+        platform::TShareLockStep step;  // where the first waiter is when the second comes
+        bool firstTakes;
+    } cases[] = {
+        {"the second comes while the first judged it", platform::TShareLockStep::Judged, false},
+        {"the second comes while the first holds its break file", platform::TShareLockStep::BreakMade, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A leftover of this very process, which holds nothing under that token.
+        Write(path, HolderLine("feedfacefeedfacefeedfacefeedface", self.pid, self.startTicks, self.bootId,
+                               OwnPidNamespace(), 7));
+        TShareLock first;
+        TShareLock second;
+        TShareLock::TTake secondTook = TShareLock::TTake::Failed;
+        bool cameIn = false;
+        platform::SetShareLockStepHook([&](platform::TShareLockStep step, const std::string& at) {
+            if (cameIn || step != c.step || at != path)
+                return;
+            cameIn = true;
+            std::string error;
+            secondTook = second.Take(path, SpanMs, error);
+        });
+        std::string error;
+        const TShareLock::TTake firstTook = first.Take(path, SpanMs, error);
+        platform::SetShareLockStepHook(nullptr);
+        ASSERT_TRUE(cameIn);
+        EXPECT_EQ(firstTook, c.firstTakes ? TShareLock::TTake::Taken : TShareLock::TTake::Held);
+        EXPECT_EQ(secondTook, c.firstTakes ? TShareLock::TTake::Held : TShareLock::TTake::Taken);
+        EXPECT_TRUE(Leftovers(folder).empty());
+        first.Leave();
+        second.Leave();
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+// A breaker that ended while it replaced a gone holder's lock left its
+// break file: that one is judged as a lock is (here: a process of this
+// machine that holds nothing), and replaced in turn.
+TEST_F(ShareLock, ABreakFileLeftByABreakerThatEndedIsReplacedInTurn)
+{
+    const platform::ProcessIdentity& self = platform::CurrentProcess();
+    const std::string gone = "feedfacefeedfacefeedfacefeedface";
+    Write(path, HolderLine(gone, self.pid, self.startTicks, self.bootId, OwnPidNamespace(), 7));
+    Write(path + ".break-" + gone,
+          HolderLine("0badc0de0badc0de0badc0de0badc0de", self.pid, self.startTicks, self.bootId, OwnPidNamespace(), 0));
+    TShareLock lock;
+    std::string error;
+    EXPECT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    EXPECT_EQ(Read(path).find(gone), std::string::npos);
+    EXPECT_TRUE(Leftovers(folder).empty());
+}
+
+// An earlier build's lock file names nobody: while its till holds it locked
+// it waits; its unlocked leftover is taken (once it has stood so a moment:
+// a new lock file is unlocked and empty for an instant while it is made).
+TEST_F(ShareLock, AnEarlierBuildsFileWaitsWhileLockedAndItsLeftoverIsTaken)
+{
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "left over");
+        platform::TLockFileTake earlier = platform::TakeLockFile(path, O_RDWR);
+        ASSERT_EQ(earlier.result, platform::TLockFileTake::TResult::Taken) << earlier.error;
+        platform::TFd held(earlier.fd);
+        if (!locked)
+            held = platform::TFd();
+        TShareLock lock;
+        std::string error;
+        EXPECT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Held);
+        clock.sleepMs(TShareLock::BreakSpanMs);
+        EXPECT_EQ(lock.Take(path, SpanMs, error),
+                  locked ? TShareLock::TTake::Held : TShareLock::TTake::Taken) << error;
+        if (locked) {
+            clock.sleepMs(10 * SpanMs);
+            EXPECT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Held) << "never taken while locked";
+            // Its till ends as earlier builds end: the name goes, then the lock.
+            ::unlink(path.c_str());
+            held = platform::TFd();
+            EXPECT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+        }
+        lock.Leave();
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+// The holder's beat moves on in its waits, and only the beat.
+TEST_F(ShareLock, TheHoldersLineBeatsWhileItWaits)
+{
+    TShareLock lock;
+    std::string error;
+    ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    const std::string before = Read(path);
+    clock.sleepMs(TShareLock::BeatEveryMs);
+    const std::string after = Read(path);
+    EXPECT_NE(after, before);
+    const std::size_t beat = before.find(" beat=");
+    ASSERT_NE(beat, std::string::npos);
+    EXPECT_EQ(after.substr(0, beat), before.substr(0, beat));
+    EXPECT_EQ(after.substr(beat, 16), " beat=0000000001") << after;
+    EXPECT_EQ(after.size(), before.size());
+}
+
+// A long wait on the system's clock beats as it goes, not only at its
+// ends: it sleeps in stretches of a beat.
+TEST(ShareLockBeat, ALongWaitOnTheSystemsClockBeatsAsItGoes)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/UniqLck.acc.lumo-turn";
+    TShareLock lock;
+    std::string error;
+    ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    platform::Clock::current().sleepMs(2 * TShareLock::BeatEveryMs + 100);
+    const std::string line = Read(path);
+    const std::size_t beat = line.find(" beat=");
+    ASSERT_NE(beat, std::string::npos) << line;
+    EXPECT_GE(std::stoi(line.substr(beat + 6, 10)), 2) << line;
+}
+
+// A full disk takes no holder's line: the lock is held by the file alone
+// (locked, as an earlier build holds it), and still goes with its holder.
+TEST(ShareLockOnAFullDisk, TheFileAloneHoldsItAndGoesWithItsHolder)
+{
+    testfiles::FullDisk disk;
+    if (!disk.Available())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string path = disk.Sub("Tmp") + "UniqLck.acc.lumo-turn";
+    ASSERT_TRUE(disk.Fill());
+    TShareLock holder;
+    TShareLock other;
+    std::string error;
+    ASSERT_EQ(holder.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    EXPECT_EQ(Read(path), "");
+    EXPECT_EQ(other.Take(path, SpanMs, error), TShareLock::TTake::Held);
+    holder.Leave();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(other.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+}
+
+// A holder whose file was replaced (it was taken for a gone one) leaves the
+// new holder's file where it is.
+TEST_F(ShareLock, AHolderLeavesAnotherHoldersFileInPlace)
+{
+    TShareLock lock;
+    std::string error;
+    ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    ::unlink(path.c_str());
+    const std::string other = HolderLine("00112233445566778899aabbccddeeff", 4242, 1, "jiný-stroj", "1", 3);
+    Write(path, other);
+    lock.Leave();
+    EXPECT_EQ(Read(path), other);
+    EXPECT_TRUE(Leftovers(folder).empty());
+}
+
+// Whatever else lies under the name: a link is replaced (where it leads is
+// untouched), a folder is no lock and is said so.
+TEST_F(ShareLock, ALinkUnderTheNameIsReplacedAndAFolderIsAnError)
+{
+    const std::string target = folder + "/cizí soubor";
+    Write(target, "obsah");
+    fs::create_symlink(target, path);
+    TShareLock lock;
+    std::string error;
+    ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(Read(target), "obsah");
+    lock.Leave();
+
+    fs::create_directory(path);
+    EXPECT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Failed);
+    EXPECT_EQ(error, path + ": Is a directory");
+}
+
+// A till on the folder's own machine and one through a share of it (bindfs
+// standing in for SMB, NFS or sshfs, whose flocks never meet the folder's):
+// one holds it, the other is refused, either way round.
+TEST(ShareLockThroughAShare, ATillOnTheFolderAndATillThroughTheShareNeverBothHoldIt)
+{
+    testfiles::SharedMount share;
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    for (const bool holderThroughShare : {false, true}) {
+        SCOPED_TRACE(holderThroughShare ? "held through the share" : "held on the folder");
+        const std::string own = share.Own() + "blocek.txt.lumo-turn";
+        const std::string through = share.Mount() + "blocek.txt.lumo-turn";
+        TShareLock holder;
+        TShareLock other;
+        std::string error;
+        ASSERT_EQ(holder.Take(holderThroughShare ? through : own, SpanMs, error), TShareLock::TTake::Taken) << error;
+        EXPECT_EQ(other.Take(holderThroughShare ? own : through, SpanMs, error), TShareLock::TTake::Held);
+        holder.Leave();
+        EXPECT_EQ(other.Take(holderThroughShare ? own : through, SpanMs, error), TShareLock::TTake::Taken) << error;
+        other.Leave();
+        EXPECT_FALSE(fs::exists(own));
+    }
+}
+
+// Through a share an earlier build's file (it names nobody, and no flock
+// tells about it there) is taken only once it stood still for the span.
+TEST(ShareLockThroughAShare, AFileNamingNobodyIsTakenOnlyAfterTheSpan)
+{
+    testfiles::SharedMount share;
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    platform::SimulatedClock clock;
+    platform::ScopedClock installed(clock);
+    Write(share.Own() + "blocek.txt.lumo-turn", "");
+    const std::string through = share.Mount() + "blocek.txt.lumo-turn";
+    TShareLock lock;
+    std::string error;
+    EXPECT_EQ(lock.Take(through, SpanMs, error), TShareLock::TTake::Held);
+    clock.sleepMs(SpanMs - 1);
+    EXPECT_EQ(lock.Take(through, SpanMs, error), TShareLock::TTake::Held);
+    clock.sleepMs(1);
+    EXPECT_EQ(lock.Take(through, SpanMs, error), TShareLock::TTake::Taken) << error;
+}
+
+}  // namespace
