@@ -336,11 +336,12 @@ public:
 
     // Tills and device entries on the same folders take turns at the
     // program: false, with why, while another has it beyond the wait for a
-    // free program.
+    // free program. A till elsewhere whose turn stood still for the owed
+    // span has ended: no document of it can still be answered by then.
     bool TakeTurn(devcommon::TProgramTurn& turn, std::string& why) const
     {
         return turn.Take(RequestFilePath(), devcfg::WaitMs(responseWaitTime) + devcfg::WaitMs(checkReadyWaitTime),
-                         F::FilePollMs, devcommon::TTextLanguage::Czech, ProgramName, why);
+                         F::FilePollMs, devcommon::TTextLanguage::Czech, ProgramName, why, OwedSpanMs());
     }
 
     // The eKasa documents of the last receipts whose answers Lumo read, and
