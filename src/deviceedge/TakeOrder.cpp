@@ -48,8 +48,8 @@ bool& EventsLostSaid()
     return said;
 }
 
-// How often the looks tell the order where no events do: an answer and a
-// take within this are not told apart.
+// How often the looks tell the order where no events do (a share, or events
+// lost): an answer and a take within this are not told apart.
 constexpr int ShareLookMs = 5;
 
 bool EntryThere(const std::string& name)
@@ -61,25 +61,24 @@ bool EntryThere(const std::string& name)
 }  // namespace
 
 std::string EventsLostText(TTextLanguage language, const std::string& program, const std::string& document,
-                           const std::vector<std::string>& folders, const std::string& cause, int pollMs)
+                           const std::vector<std::string>& folders, const std::string& cause, int lookMs)
 {
     const TEventsLostWords& words = WordsIn(EventsLostWords, language);
     std::string named;
     for (std::size_t i = 0; i < folders.size(); ++i)
         named += (i == 0 ? "" : words.and_) + folders[i];
     return std::string(words.unknown) + (folders.size() > 1 ? words.folders : words.folder) + named + " (" + cause +
-           ")" + words.whether + program + words.took + document + words.before + std::to_string(pollMs) +
+           ")" + words.whether + program + words.took + document + words.before + std::to_string(lookMs) +
            words.rest;
 }
 
 TTakeOrder::TTakeOrder(std::string requestFile, std::string answerFile, TTextLanguage language,
-                       std::string program, std::string document, int pollMs)
+                       std::string program, std::string document)
     : requestFile_(std::move(requestFile)),
       answerFile_(std::move(answerFile)),
       language_(language),
       program_(std::move(program)),
-      document_(std::move(document)),
-      pollMs_(pollMs)
+      document_(std::move(document))
 {
     Watch();
 }
@@ -136,7 +135,7 @@ void TTakeOrder::Lost()
     }
     const std::string& request = devstack::RequestInRun();
     std::cerr << "lumo: " << (request.empty() ? std::string() : request + ": ")
-              << EventsLostText(language_, program_, document_, Folders(), cause, pollMs_) << '\n';
+              << EventsLostText(language_, program_, document_, Folders(), cause, ShareLookMs) << '\n';
 }
 
 void TTakeOrder::TakeEvents()

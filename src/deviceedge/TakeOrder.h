@@ -42,9 +42,9 @@ class TTakeOrder {
 public:
     // Starts looking: just before the request file is handed over, so the
     // program's take is among what is seen. `program` and `document` name
-    // them, and `pollMs` is the wait's poll, where Lumo says events are lost.
+    // them where Lumo says events are lost.
     TTakeOrder(std::string requestFile, std::string answerFile, TTextLanguage language, std::string program,
-               std::string document, int pollMs);
+               std::string document);
     ~TTakeOrder();
     TTakeOrder(const TTakeOrder&) = delete;
     TTakeOrder& operator=(const TTakeOrder&) = delete;
@@ -76,7 +76,6 @@ private:
     TTextLanguage language_;
     std::string program_;
     std::string document_;
-    int pollMs_;
     // The run's events (kept for the run); null where the folders raise none.
     platform::TFolderEvents* events_ = nullptr;
     bool lost_ = false;
@@ -104,8 +103,8 @@ private:
 // What is said once a run where events are lost: "lumo: <request>: Lumo
 // nezná pořadí změn ve složce <folders> (<cause>): zda <program> převzal
 // dokument <document> dřív, než zapsal odpověď, posuzuje při tomto čekání
-// jen podle prohlížení složky každých <poll> ms ...".
+// jen podle prohlížení složky každých <looks> ms ...".
 std::string EventsLostText(TTextLanguage language, const std::string& program, const std::string& document,
-                           const std::vector<std::string>& folders, const std::string& cause, int pollMs);
+                           const std::vector<std::string>& folders, const std::string& cause, int lookMs);
 
 }  // namespace devcommon

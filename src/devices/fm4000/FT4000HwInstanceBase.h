@@ -852,8 +852,7 @@ private:
         try {
             beforeCopy = TakeBeforeCopy(request);
             if (hwResponseNeeded && AnswersNameDocuments() && answer == InfoFilePath())
-                order.emplace(RequestFilePath(), answer, devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt",
-                              F::FilePollMs);
+                order.emplace(RequestFilePath(), answer, devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
             try {
                 PutRequestFile(request);
                 owes = true;

@@ -54,7 +54,7 @@ public:
     std::unique_ptr<devcommon::TTakeOrder> Looking()
     {
         return std::make_unique<devcommon::TTakeOrder>(requestFile, answerFile, devcommon::TTextLanguage::Czech,
-                                                       "Program výrobce", "blocek.txt", 100);
+                                                       "Program výrobce", "blocek.txt");
     }
     // Lumo's hand-over of the request file, as it puts it (renamed into place).
     void HandOver() { Replace(requestFile, "\x1Bx"); }
@@ -237,7 +237,7 @@ TEST_F(TakeOrder, LostEventsFallBackToThePollsAndAreSaidOnce)
     const std::string text = "lumo: pokladňa.arq: požadavek PRODEJ-č-2: Lumo nezná pořadí změn ve složce " + folder +
                              " (fronta událostí systému přetekla): zda Program výrobce převzal dokument blocek.txt "
                              "dřív, než zapsal odpověď, posuzuje při tomto čekání jen podle prohlížení složky každých "
-                             "100 ms (Lumo to říká jednou za běh)\n";
+                             "5 ms (Lumo to říká jednou za běh)\n";
     EXPECT_EQ(said.str(), text);
 }
 
