@@ -162,29 +162,58 @@ void TTakeOrder::TakeEvents()
         Lost();
 }
 
+namespace {
+
+// The answer file as one look finds it.
+struct TAnswerSight {
+    bool there = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t size = 0;
+
+    bool operator==(const TAnswerSight&) const = default;
+};
+
+TAnswerSight SightOf(const std::string& answerFile)
+{
+    struct stat info {};
+    if (!platform::LookPastCache(answerFile, info) || !S_ISREG(info.st_mode))
+        return {};
+    return {true, info.st_dev, info.st_ino, static_cast<std::int64_t>(info.st_size)};
+}
+
+}  // namespace
+
 void TTakeOrder::Sight()
 {
     // The answer looked at first, then the request file: one still there
     // now was taken after the answer was written.
-    struct stat info {};
-    const bool answer = platform::LookPastCache(answerFile_, info) && S_ISREG(info.st_mode);
+    const bool takenBefore = takeSeen_;
+    TAnswerSight answer = SightOf(answerFile_);
     const bool requestThere = EntryThere(requestFile_);
-    if (!answer) {
-        seen_ = false;
-    } else {
-        const auto size = static_cast<std::int64_t>(info.st_size);
-        if (!seen_ || info.st_dev != device_ || info.st_ino != inode_ || size < size_) {
-            seen_ = true;
-            device_ = info.st_dev;
-            inode_ = info.st_ino;
-            written_ = requestThere ? TAnswerTime::BeforeTake
-                       : takeSeen_  ? TAnswerTime::AfterTake
-                                    : TAnswerTime::WithTake;
-        }
-        size_ = size;
+    if (!requestThere && !takenBefore) {
+        // Taken before the request file was looked at. What the answer file
+        // held then is known only from a look after that one: where it is
+        // still what the first look found, the take came first; an answer
+        // written meanwhile came with the take. The looks begin after the
+        // hand-over, so a file gone is taken.
+        const TAnswerSight again = SightOf(answerFile_);
+        takeSeen_ = again == answer;
+        answer = again;
     }
-    // The looks begin after the hand-over: a file gone is taken.
-    takeSeen_ = takeSeen_ || !requestThere;
+    if (!answer.there) {
+        seen_ = false;
+        return;
+    }
+    if (!seen_ || answer.device != device_ || answer.inode != inode_ || answer.size < size_) {
+        seen_ = true;
+        device_ = answer.device;
+        inode_ = answer.inode;
+        written_ = requestThere ? TAnswerTime::BeforeTake
+                   : takenBefore ? TAnswerTime::AfterTake
+                                 : TAnswerTime::WithTake;
+    }
+    size_ = answer.size;
 }
 
 void TTakeOrder::Look()
