@@ -200,7 +200,8 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
 
 namespace {
 
-// Sleeps one poll, looking every lookMs meanwhile.
+// Sleeps one poll, looking every lookMs meanwhile (the poll itself looks
+// at its end).
 void SleepLooking(int pollMs, const std::function<void()>& look, int lookMs)
 {
     if (!look || lookMs <= 0 || lookMs >= pollMs) {
@@ -208,9 +209,11 @@ void SleepLooking(int pollMs, const std::function<void()>& look, int lookMs)
         return;
     }
     const std::int64_t end = devstack::MonotonicMs() + pollMs;
-    for (std::int64_t left = pollMs; left > 0; left = end - devstack::MonotonicMs()) {
+    for (std::int64_t left = pollMs; left > 0;) {
         devstack::SleepMs(std::min<std::int64_t>(lookMs, left));
-        look();
+        left = end - devstack::MonotonicMs();
+        if (left > 0)
+            look();
     }
 }
 

@@ -658,6 +658,8 @@ public:
     void NoteAnswered(const std::vector<std::string>& files, const std::string& request,
                       devcommon::THeldType type) const
     {
+        if (!AnswersNameDocuments())
+            return;
         TReceiptDocument named;
         for (const std::string& file : files) {
             std::string bytes;
