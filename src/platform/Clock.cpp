@@ -205,7 +205,7 @@ std::int64_t SimulatedClock::monotonicMs() const
 std::int64_t SimulatedClock::bootMs() const
 {
     std::lock_guard lock(mutex_);
-    return nowMs_ - bootStartMs_;
+    return nowMs_ - bootStartMs_ + sleptMs_;
 }
 
 std::string SimulatedClock::bootId() const
@@ -218,7 +218,14 @@ void SimulatedClock::reboot()
 {
     std::lock_guard lock(mutex_);
     bootStartMs_ = nowMs_;
+    sleptMs_ = 0;
     ++boots_;
+}
+
+void SimulatedClock::suspend(std::int64_t ms)
+{
+    std::lock_guard lock(mutex_);
+    sleptMs_ += ms > 0 ? ms : 0;
 }
 
 void SimulatedClock::sleepMs(std::int64_t ms) const

@@ -95,6 +95,9 @@ public:
     void sleepMs(std::int64_t ms) const override;
     // The machine started again: another boot id, its time from 0.
     void reboot();
+    // The machine slept this long: the boot's time ran on, while the
+    // monotonic time (and so every wait) stood still.
+    void suspend(std::int64_t ms);
     // Runs `event` once, on the sleeping thread, as soon as the monotonic
     // time reaches `whenMs`.
     void At(std::int64_t whenMs, std::function<void()> event);
@@ -105,6 +108,7 @@ private:
     LocalDateTime at_;
     mutable std::int64_t nowMs_ = 0;
     std::int64_t bootStartMs_ = 0;
+    std::int64_t sleptMs_ = 0;
     int boots_ = 1;
     mutable std::vector<std::pair<std::int64_t, std::function<void()>>> events_;
 };

@@ -743,3 +743,9 @@ void SetShareLockStepHook(std::function<void(TShareLockStep step, const std::str
 }
 
 }  // namespace platform
+
+namespace platform {
+bool TShareLock::StillHolds(std::string& why) const { why.clear(); return IsHeld(); }
+bool TShareLock::Lapsed() const { return false; }
+void WatchShareLock(const std::string&) {}
+}  // namespace platform

@@ -14,11 +14,15 @@
 // its (Clock::sleepMs and the gaps between requests beat it).
 //
 //   lumo-lock token=<32 hex> pid=<pid> start=<ticks> boot=<boot id>
-//   pidns=<namespace> state=held beat=<10 digits> host=<host name>
+//   pidns=<namespace> state=held beat=<10 digits> machine=<machine id>
+//   host=<host name>
 //
 // A lock whose holder is gone is taken over:
 // - held by a process of this machine: at once once that process no
 //   longer runs (a killed Lumo holds nothing, as with a flock);
+// - held in an earlier boot of this machine (a power cut) in a folder on
+//   this machine's own disk, whose file last changed before this boot
+//   began: at once (its machine id and host are this machine's);
 // - a file naming nobody (an earlier build's empty file) in a folder of
 //   this machine: once its flock can be taken, as earlier builds lock it,
 //   and it has stood so for BreakSpanMs (a new lock file is unlocked and
@@ -31,6 +35,13 @@
 // an exclusive create): one breaker alone replaces that one file, and only
 // after looking again that it is still the one judged gone. A holder leaves
 // the same way, so it never removes a file that is no longer its own.
+// A holder that may be taken over by a till elsewhere (its holder unseen
+// for the span) holds a lease, not the lock for good: it may act under the
+// lock only while its last beat that reached the folder went out less than
+// LeaseMs(span) ago, counted on the boot's clock, which runs on while the
+// till is stopped or its machine sleeps, and while its file, looked at past
+// the share's cache, still names it (StillHolds). A holder that stood still
+// longer stops beating: the lock is no longer surely its own.
 // The holder also keeps a flock on its file (not on SMB, where the client
 // makes it a lock a Windows server enforces against reads), so that an
 // earlier build's till on this machine still waits for it. On a full disk,
@@ -43,7 +54,21 @@ namespace platform {
 
 class TShareLock {
 public:
-    enum class TTake { Taken, Held, Failed };
+    // Stuck: the lock of a holder that is gone cannot be removed (another
+    // user's file in a folder with the sticky bit, a share that refuses):
+    // error names the file, its owner and why.
+    enum class TTake { Taken, Held, Failed, Stuck };
+
+    // Who holds the lock, as the last try that found it held saw it.
+    struct THolder {
+        std::string host;   // as its file names it; empty where it names none
+        long pid = 0;
+        bool here = false;  // a process of this machine (and pid namespace) that runs
+        // A holder elsewhere (or one of this machine that cannot be looked
+        // at): how long until it counts as gone if its file stands still
+        // from now; -1 where that does not apply.
+        std::int64_t goneInMs = -1;
+    };
 
     // A holder beats at most this often.
     static constexpr std::int64_t BeatEveryMs = 500;
@@ -54,6 +79,13 @@ public:
     // ".break-<token>"); one left by a breaker that ended there is replaced
     // once it has not changed for this long.
     static constexpr std::int64_t BreakSpanMs = 5000;
+    // How long after its last beat a holder may still act under a lock that
+    // a till elsewhere takes over after spanMs unchanged: what is left after
+    // a margin for the moment between its look and its step.
+    static constexpr std::int64_t LeaseMs(std::int64_t spanMs)
+    {
+        return spanMs - (spanMs / 5 > 1000 ? spanMs / 5 : 1000);
+    }
 
     TShareLock() = default;
     ~TShareLock();
@@ -70,12 +102,22 @@ public:
     TTake Take(const std::string& path, std::int64_t staleSpanMs, std::string& error);
     bool IsHeld() const { return id_ != 0; }
     const std::string& Path() const { return path_; }
+    // The holder the last try found (after Held).
+    const THolder& Holder() const { return holder_; }
+    // Whether this take may still act under the lock: its lease runs (see
+    // above) and its file still names it. False with why (Czech: how long
+    // the holder stood still, or that the file names another) otherwise;
+    // once false, always false for this take.
+    bool StillHolds(std::string& why) const;
+    // The lease ran out (known without a look at the file).
+    bool Lapsed() const;
     // Gives the lock up: the file goes when it still names this take.
     void Leave();
 
 private:
     std::uint64_t id_ = 0;
     std::string path_;
+    THolder holder_;
 };
 
 // Moves on the beat of every lock this process holds (at most once a
@@ -83,6 +125,11 @@ private:
 void BeatHeldShareLocks();
 // True while this process holds a share lock.
 bool HoldsShareLocks();
+// Counts how long the lock file at path has stood still from now on, as
+// Take does, without trying to take it: a till that waits for one lock
+// (the place next in line) so counts the span of the next one (the turn)
+// at the same time.
+void WatchShareLock(const std::string& path);
 
 // The points between which two waiters may meet: a lock judged a gone
 // holder's, and the break file made for it. Tests step in there.
