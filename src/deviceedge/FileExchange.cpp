@@ -92,6 +92,8 @@ bool ReadVendorFile(const std::string& name, std::string& bytes)
     ::close(fd);
     if (!ok)
         bytes.clear();
+    // What was read is an answer only where the turn held while it was read.
+    EnsureTurnHolds();
     return ok;
 }
 
@@ -233,8 +235,11 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
                 lastSizes[i] = -1;
                 continue;
             }
-            if (size == lastSizes[i])
+            if (size == lastSizes[i]) {
+                // What was seen is judged only where the turn still holds.
+                EnsureTurnHolds();
                 return fileNames[i];
+            }
             lastSizes[i] = size;
         }
         SleepLooking(pollMs, eachPoll, lookMs);
@@ -355,6 +360,7 @@ namespace {
 
 void PlaceRequestFile(const std::string& source, const std::string& target)
 {
+    EnsureTurnHolds();
     std::string error;
     if (!SafeCopyFile(source, target, &error))
         FailHandOver(source, target, error);
@@ -368,6 +374,7 @@ void HandOverRequestFile(const std::string& source, const std::string& target)
 
 void HandOverRequestText(const std::string& target, const std::string& bytes)
 {
+    EnsureTurnHolds();
     std::string error;
     if (!platform::SafeWriteFile(target, bytes, &error))
         FailHandOver({}, target, error);
@@ -386,6 +393,7 @@ void NoteNotHandedOver(const TRequestFileError& error)
 
 bool TakeBackRequestFile(const std::string& fileName)
 {
+    EnsureTurnHolds();
     // One step: the program either took the file before it or never gets it.
     return !fileName.empty() && ::unlink(fileName.c_str()) == 0;
 }
@@ -736,6 +744,7 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
 {
     if (fileName_.empty())
         return true;
+    EnsureTurnHolds();
     if (held.empty()) {
         DeleteTempFile(fileName_);
         return true;
@@ -827,11 +836,86 @@ std::string TProgramTurn::NextFileName(const std::string& watchedFile)
 
 namespace {
 
+// The texts of the turn, per family language.
+struct TTurnWords {
+    TTextLanguage language;
+    const char* here;        // ", drží ho Lumo pid " + "<pid>" + here
+    const char* elsewhere;   // ", drží ho Lumo pid " + "<pid>" + elsewhere + "<host>"
+    const char* holds;
+    const char* nobody;
+    const char* goneBy;      // "; " + goneBy + "<time>"
+    const char* stuck;       // "<program>" + stuck + "<error>" + stuckRest
+    const char* stuckRest;
+    const char* untouched;   // "<program>: <why>" + untouched + "<document>" + ...
+    const char* handedOver;
+    const char* notHanded;
+    const char* lengthen;    // + "„<setting>“."
+};
+
+constexpr TTurnWords TurnWords[] = {
+    {TTextLanguage::Czech, " na tomto počítači, dokud nedokončí svůj dokument", " na počítači ", ", drží ho Lumo pid ",
+     ", soubor nejmenuje svého držitele",
+     "přestane-li se hlásit, uvolní se nejpozději v ",
+     ": zámek pokladny, která skončila, nelze odstranit: ",
+     "; dokud ho jeho vlastník nebo správce neodstraní, Lumo programu nic nepředá. Tento požadavek mu Lumo "
+     "nepředal, pošlete ho znovu.",
+     "; Lumo se proto dokumentu ",
+     " ani složek programu už nedotkl a nechal ho jiné pokladně jako dlužný: program ho mohl převzít a tiskárna "
+     "vytisknout, před jeho novým vystavením pod novým id zkontrolujte tiskárnu.",
+     " ani složek programu už nedotkl: tento požadavek mu Lumo nepředal, pošlete ho znovu.",
+     " Pokladna, která se tak dlouho nehlásí, se považuje za skončenou; stává-li se to u vás (uspaný počítač, "
+     "výpadek sdílené složky), prodlužte "},
+    {TTextLanguage::Slovak, " na tomto počítači, kým nedokončí svoj dokument", " na počítači ", ", drží ho Lumo pid ",
+     ", súbor nemenuje svojho držiteľa",
+     "ak sa prestane hlásiť, uvoľní sa najneskôr o ",
+     ": zámok pokladnice, ktorá skončila, nemožno odstrániť: ",
+     "; kým ho jeho vlastník alebo správca neodstráni, Lumo programu nič neodovzdá. Túto požiadavku mu Lumo "
+     "neodovzdal, pošlite ju znova.",
+     "; Lumo sa preto dokumentu ",
+     " ani priečinkov programu už nedotkol a nechal ho inej pokladnici ako dlžný: program ho mohol prevziať a "
+     "tlačiareň vytlačiť, pred jeho novým vystavením pod novým id skontrolujte tlačiareň.",
+     " ani priečinkov programu už nedotkol: túto požiadavku mu Lumo neodovzdal, pošlite ju znova.",
+     " Pokladnica, ktorá sa tak dlho nehlási, sa považuje za skončenú; ak sa to u vás stáva (uspaný počítač, "
+     "výpadok zdieľaného priečinka), predĺžte "},
+};
+
+const TTurnWords& TurnWordsIn(TTextLanguage language)
+{
+    return WordsIn(TurnWords, language);
+}
+
+// Who holds the lock, for a refusal: its Lumo and computer, and when it
+// counts as gone at the latest where it stops beating from now.
+std::string HolderText(TTextLanguage language, const platform::TShareLock::THolder& holder)
+{
+    const TTurnWords& words = TurnWordsIn(language);
+    std::string text;
+    if (holder.pid == 0)
+        text = words.nobody;
+    else if (holder.here)
+        text = words.holds + std::to_string(holder.pid) + words.here;
+    else
+        text = words.holds + std::to_string(holder.pid) + words.elsewhere + holder.host;
+    if (holder.goneInMs >= 0)
+        text += std::string("; ") + words.goneBy + LocalTimeIn(holder.goneInMs);
+    return text;
+}
+
+// The lock file of the turn in hand (the one lock a till works under at the
+// program), empty where none is. Lumo runs one request at a time.
+std::string& TurnInHand()
+{
+    static std::string path;
+    return path;
+}
+
 // Takes the lock file at `path` until `deadline` on the program clock;
 // false when another still holds it then (why empty) or the lock cannot be
-// made (why says so).
+// made, or a gone till's cannot be removed (why says so). `watched`, where
+// given, is another lock file whose stillness is counted meanwhile.
 bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t deadline, int pollMs,
-               std::int64_t owedSpanMs, std::string& why)
+               std::int64_t owedSpanMs, TTextLanguage language, const std::string& program, std::string& why,
+               const std::string& watched = {})
 {
     for (;;) {
         std::string error;
@@ -841,9 +925,14 @@ bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t
         case platform::TShareLock::TTake::Failed:
             why = "Požadavek nelze zapsat do " + error + ".";
             return false;
+        case platform::TShareLock::TTake::Stuck:
+            why = program + TurnWordsIn(language).stuck + error + TurnWordsIn(language).stuckRest;
+            return false;
         case platform::TShareLock::TTake::Held:
             break;
         }
+        if (!watched.empty())
+            platform::WatchShareLock(watched);
         if (devstack::MonotonicMs() >= deadline)
             return false;
         devstack::SleepMs(pollMs);
@@ -852,17 +941,38 @@ bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t
 
 }  // namespace
 
+TProgramTurn::~TProgramTurn()
+{
+    Leave();
+}
+
+TProgramTurn& TProgramTurn::operator=(TProgramTurn&& other) noexcept
+{
+    if (this != &other) {
+        Leave();
+        lock_ = std::move(other.lock_);
+    }
+    return *this;
+}
+
+void TProgramTurn::Leave()
+{
+    if (lock_.IsHeld() && TurnInHand() == lock_.Path())
+        TurnInHand().clear();
+    lock_.Leave();
+}
+
 bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
                         const std::string& program, std::string& why, std::int64_t owedSpanMs)
 {
-    lock_.Leave();
+    Leave();
     waitMs = std::max<std::int64_t>(waitMs, 0);
     const std::int64_t deadline = devstack::MonotonicMs() + waitMs;
     const std::int64_t spanMs = owedSpanMs > 0 ? owedSpanMs : 2 * waitMs;
-    const auto busy = [&](const std::string& path) {
+    const auto busy = [&](const std::string& path, const platform::TShareLock& lock) {
         if (why.empty()) {
             const TGivenUpWords& words = GivenUpIn(language);
-            why = program + words.busy + path + words.busyRest + ".";
+            why = program + words.busy + path + HolderText(language, lock.Holder()) + words.busyRest + ".";
         }
         return false;
     };
@@ -870,17 +980,48 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     // had the turn and comes again waits behind it.
     why.clear();
     const std::string nextPath = NextFileName(watchedFile);
-    platform::TShareLock next;
-    if (!TakeUntil(next, nextPath, deadline, pollMs, spanMs, why))
-        return busy(nextPath);
     const std::string path = LockFileName(watchedFile);
+    platform::TShareLock next;
+    if (!TakeUntil(next, nextPath, deadline, pollMs, spanMs, language, program, why, path))
+        return busy(nextPath, next);
     platform::TShareLock turn;
-    const bool taken = TakeUntil(turn, path, deadline, pollMs, spanMs, why);
+    const bool taken = TakeUntil(turn, path, deadline, pollMs, spanMs, language, program, why);
     next.Leave();
     if (!taken)
-        return busy(path);
+        return busy(path, turn);
     lock_ = std::move(turn);
+    TurnInHand() = path;
     return true;
+}
+
+void EnsureTurnHolds()
+{
+    const std::string path = TurnInHand();
+    if (path.empty())
+        return;
+    if (std::string why; !platform::StillHoldsShareLock(path, why))
+        throw TTurnLost(why);
+}
+
+std::string TurnLostText(TTextLanguage language, const std::string& program, const std::string& document,
+                         const TTurnLost& lost, bool handedOver, const std::string& spanSetting)
+{
+    const TTurnWords& words = TurnWordsIn(language);
+    return program + ": " + lost.what() + words.untouched + document +
+           (handedOver ? words.handedOver : words.notHanded) + words.lengthen + "„" + spanSetting + "“.";
+}
+
+void NoteTurnLost(TTextLanguage language, const std::string& program, const std::string& document,
+                  const TTurnLost& lost, bool handedOver, const std::string& spanSetting)
+{
+    const std::string text = TurnLostText(language, program, document, lost, handedOver, spanSetting);
+    if (handedOver) {
+        devstack::NoteUnanswered(text);
+        return;
+    }
+    devstack::NoteNotSent(text);
+    const std::string request = devstack::RequestInRun();
+    std::cerr << "lumo: " << (request.empty() ? std::string() : request + ": ") << text << '\n';
 }
 
 void SayLateAnswer(TTextLanguage language, const std::string& program, const THeldDocument& held,
@@ -954,41 +1095,15 @@ void SayEarlyAnswer(TTextLanguage language, const std::string& program, const st
               << (withTake ? words.withTakeRest : words.earlyRest) << '\n';
 }
 
-namespace {
-
-// The user's name, or the number where the system knows no name for it.
-std::string UserName(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
-        *found->pw_name)
-        return found->pw_name;
-    return std::to_string(uid);
-}
-
-}  // namespace
 
 std::string ForeignFileCause(const std::string& fileName)
 {
-    struct stat file {};
-    struct stat folder {};
-    const std::string dir = FolderOf(fileName);
-    if (::lstat(fileName.c_str(), &file) != 0 || ::stat(dir.empty() ? "." : dir.c_str(), &folder) != 0)
-        return {};
-    if ((folder.st_mode & S_ISVTX) == 0 || file.st_uid == ::geteuid() || folder.st_uid == ::geteuid() ||
-        ::geteuid() == 0)
-        return {};
-    return " (" + fileName + " patří uživateli " + UserName(file.st_uid) +
-           " a složka má nastaven sticky bit: soubory v ní smí nahradit a odstranit jen jejich vlastník; složce sticky "
-           "bit odeberte (chmod -t \"" + (dir.empty() ? std::string(".") : dir) +
-           "\"): běží-li program výrobce pod vlastním uživatelem, patří jinému uživateli i jeho soubory, ať pokladny "
-           "běží pod kýmkoli)";
+    return platform::ForeignFileCause(fileName);
 }
 
 bool RemoveStaleAnswer(const std::string& fileName, std::string& why)
 {
+    EnsureTurnHolds();
     if (fileName.empty() || ::unlink(fileName.c_str()) == 0 || errno == ENOENT)
         return true;
     const int error = errno;

@@ -299,20 +299,25 @@ private:
 class TProgramTurn {
 public:
     TProgramTurn() = default;
+    ~TProgramTurn();
     // Move only: the turn is one till's.
     TProgramTurn(TProgramTurn&& other) noexcept = default;
-    TProgramTurn& operator=(TProgramTurn&& other) noexcept = default;
+    TProgramTurn& operator=(TProgramTurn&& other) noexcept;
     // Waits for the turn at most waitMs on the program clock (one whole
     // exchange of another till: its answer wait and its wait for a free
     // program); false with why (in the family's language) when another
-    // still has it, or the lock cannot be made. Nothing went out then.
-    // Tills take turns: one waiting holds the place next in line
-    // ("<watched file>.lumo-next"), and a till that comes again for the
-    // program has to get that place first, so a waiting till goes first.
+    // still has it (naming it, and when it counts as gone at the latest),
+    // or the lock cannot be made or a gone till's cannot be removed. Nothing
+    // went out then. Tills take turns: one waiting holds the place next in
+    // line ("<watched file>.lumo-next"), and a till that comes again for the
+    // program has to get that place first, so a waiting till goes first;
+    // while it waits for that place, the turn's own file is watched too, so
+    // a till that stopped holding both is passed over after one span.
     // A turn held by a till on another machine (or in another container)
     // whose lock file has not changed for owedSpanMs (0: twice waitMs) is
     // that till's no longer: by then no document it gave the program can
     // still be answered. Counted across the waits of this run.
+    // The turn taken is the one in hand (EnsureTurnHolds) until it is left.
     bool Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
               const std::string& program, std::string& why, std::int64_t owedSpanMs = 0);
     // The turn's lock file beside the watched file.
@@ -321,8 +326,37 @@ public:
     static std::string NextFileName(const std::string& watchedFile);
 
 private:
+    void Leave();
     platform::TShareLock lock_;
 };
+
+// A till acts at the program's folders (hands a document over, reads an
+// answer as its request's, takes a document back, removes an answer, notes
+// what is owed or answered) only while its turn surely holds: a till that
+// stood still longer than its lease (stopped, its machine asleep, its share
+// stalled) may have been taken for ended by a till elsewhere, which goes on
+// at the program meanwhile. From then on it touches nothing more of the
+// program's folders for the request in hand: the document stays owed as the
+// other till sees it, and the request ends unknown.
+class TTurnLost : public std::runtime_error {
+public:
+    explicit TTurnLost(const std::string& why) : std::runtime_error(why) {}
+};
+// Raises TTurnLost where the turn in hand no longer surely holds; nothing
+// where no turn is in hand (a family without one, a test of the parts).
+void EnsureTurnHolds();
+// What is said of a request whose turn was lost: "<program>: Lumo stál … s
+// …; Lumo se dokumentu blocek.txt už nedotkl …" and what to do (the setting
+// `spanSetting` lengthens the time after which a silent till counts as
+// ended). `handedOver`: the document had gone to the program (its result is
+// unknown, the request is kept); else nothing of it went out.
+std::string TurnLostText(TTextLanguage language, const std::string& program, const std::string& document,
+                         const TTurnLost& lost, bool handedOver, const std::string& spanSetting);
+// Notes that text for whoever runs the request: kept as unknown where the
+// document went out (devstack::NoteUnanswered), else as not sent; and says
+// it on the error output naming the request.
+void NoteTurnLost(TTextLanguage language, const std::string& program, const std::string& document,
+                  const TTurnLost& lost, bool handedOver, const std::string& spanSetting);
 
 // The program's late answer for a document Lumo stopped waiting for is its
 // own and no later request's: said on the error output in one line naming

@@ -25,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -67,6 +68,13 @@ std::int64_t NowMs()
     return Clock::current().monotonicMs();
 }
 
+// The boot's clock, which runs on while this process is stopped or the
+// machine sleeps: a lease is counted on it.
+std::int64_t BootNowMs()
+{
+    return Clock::current().bootMs();
+}
+
 // ---- who holds a lock ----
 
 // The pid namespace of this process: pids of another one (a container on
@@ -101,6 +109,29 @@ std::string HostName()
     return host.empty() ? "-" : host;
 }
 
+// The machine's own name that stays over its boots (systemd's machine id),
+// "-" where there is none.
+const std::string& MachineId()
+{
+    static const std::string id = [] {
+        for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+            TFd fd(::open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+            std::array<char, 64> text{};
+            const ssize_t got = fd.get() >= 0 ? ::read(fd.get(), text.data(), text.size() - 1) : -1;
+            std::string hex;
+            for (ssize_t i = 0; i < got; ++i) {
+                const char c = text[static_cast<std::size_t>(i)];
+                if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+                    hex += c;
+            }
+            if (hex.size() == 32)
+                return hex;
+        }
+        return std::string("-");
+    }();
+    return id;
+}
+
 // New for every take, never again: a forked child draws its own.
 std::string NewToken()
 {
@@ -121,6 +152,8 @@ struct TRecord {
     std::string pidNamespace;
     std::string state;
     std::uint64_t beat = 0;
+    std::string machine;  // none in an earlier build's line
+    std::string host;
 };
 
 std::string OrDash(const std::string& text)
@@ -140,7 +173,7 @@ std::string RecordText(const std::string& token, std::size_t& stateAt, std::size
     text += " beat=";
     beatAt = text.size();
     text += std::string(BeatDigits, '0');
-    text += " host=" + HostName() + "\n";
+    text += " machine=" + MachineId() + " host=" + HostName() + "\n";
     return text;
 }
 
@@ -186,6 +219,8 @@ std::optional<TRecord> ParseRecord(const std::string& bytes)
     record.identity.bootId = fields["boot"];
     record.pidNamespace = fields["pidns"];
     record.state = fields["state"];
+    record.machine = fields["machine"];
+    record.host = fields["host"];
     if (!IsToken(record.token) || !NumberOf(fields["pid"], record.identity.pid) ||
         !NumberOf(fields["start"], record.identity.startTicks) || !NumberOf(fields["beat"], record.beat) ||
         record.identity.bootId.empty() || record.pidNamespace.empty() ||
@@ -202,6 +237,28 @@ bool OnThisMachine(const TRecord& record)
            record.pidNamespace != "-" && record.pidNamespace == OwnPidNamespace();
 }
 
+// The holder ran on this machine in an earlier boot (the machine lost its
+// power while it held the lock): it names this machine and another boot,
+// and its file, on this machine's own disk, last changed before this boot
+// began by this machine's clock. A till elsewhere that beat through a share
+// of this folder changed the file since, unless this machine's start cut
+// its share for longer than its lease.
+bool OfAnEarlierBoot(const TRecord& record, const struct stat& file, bool shared)
+{
+    if (shared || record.machine.empty() || record.machine == "-" || record.machine != MachineId() ||
+        record.host != HostName() || record.identity.bootId == CurrentProcess().bootId)
+        return false;
+    timespec wall{};
+    timespec boot{};
+    if (::clock_gettime(CLOCK_REALTIME, &wall) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
+        return false;
+    const std::int64_t bootBegan = (static_cast<std::int64_t>(wall.tv_sec) - boot.tv_sec) * 1000 +
+                                   (wall.tv_nsec - boot.tv_nsec) / 1000000;
+    const std::int64_t changed =
+        static_cast<std::int64_t>(file.st_mtim.tv_sec) * 1000 + file.st_mtim.tv_nsec / 1000000;
+    return changed < bootBegan;
+}
+
 // ---- what this process holds and has seen ----
 
 struct THeldEntry {
@@ -214,12 +271,36 @@ struct THeldEntry {
     std::uint64_t beat = 0;
     std::int64_t lastBeatMs = 0;
     bool sync = false;
+    // A till elsewhere takes the lock over once the file stood still this
+    // long; where it may (the file names its holder, or lies on a share,
+    // where no flock tells), the holder acts only under its lease.
+    std::int64_t spanMs = 0;
+    bool leased = false;
+    // On the boot's clock: when the last beat that reached the folder began
+    // (the take's own create is the first), and, once the lease ran out,
+    // how long the holder had stood still by then.
+    std::int64_t beatBootMs = 0;
+    bool lapsed = false;
+    std::int64_t stoodMs = 0;
 };
 
 struct TSeen {
     std::string fingerprint;
     std::int64_t sinceMs = 0;
 };
+
+// The lease of a holder ran out: it is said so (lapsed) from now on.
+bool LeaseRanOut(THeldEntry& entry)
+{
+    if (!entry.leased)
+        return false;
+    const std::int64_t stood = BootNowMs() - entry.beatBootMs;
+    if (entry.lapsed || stood < TShareLock::LeaseMs(entry.spanMs))
+        return entry.lapsed;
+    entry.lapsed = true;
+    entry.stoodMs = stood;
+    return true;
+}
 
 // Process-wide: every lock of this process beats from any of its waits.
 class TLocks {
@@ -299,6 +380,14 @@ bool UnchangedFor(const std::string& path, const std::string& fingerprint, std::
     return now - seen->second.sinceMs >= spanMs;
 }
 
+// How long the file at path has looked as it looks now (after UnchangedFor).
+std::int64_t SeenStillMs(const std::string& path)
+{
+    auto lock = Locks().Lock();
+    const auto seen = Locks().Seen().find(path);
+    return seen == Locks().Seen().end() ? 0 : NowMs() - seen->second.sinceMs;
+}
+
 void Forget(const std::string& path)
 {
     auto lock = Locks().Lock();
@@ -363,6 +452,7 @@ struct TLook {
     std::string fingerprint;
     dev_t dev = 0;
     ino_t ino = 0;
+    struct stat st {};    // as the folder's own machine has it
     TFd fd;               // the regular file looked at
     bool flocked = false;  // its flock taken here: nobody holds it so
 };
@@ -433,6 +523,7 @@ TLook Look(const std::string& path, const TFolder& folder)
     }
     look.dev = st.st_dev;
     look.ino = st.st_ino;
+    look.st = st;
     look.fd = std::move(fd);
     look.fingerprint = look.bytes + '\n' + std::to_string(static_cast<int>(look.kind)) + ' ' +
                        std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
@@ -475,7 +566,7 @@ bool IsStale(const std::string& path, TLook& look, std::int64_t spanMs, const TF
     if (look.kind != TEntryKind::File)
         return true;
     if (const std::optional<TRecord> record = ParseRecord(look.bytes)) {
-        if (record->state == FreeState)
+        if (record->state == FreeState || OfAnEarlierBoot(*record, look.st, folder.shared))
             return true;
         if (OnThisMachine(*record)) {
             if (record->identity == CurrentProcess()) {
@@ -556,11 +647,37 @@ std::string BreakFileName(const std::string& path, const std::string& bytes)
     return path + BreakInfix + (record ? record->token : std::string(NoToken));
 }
 
+// What became of a gone holder's entry.
+enum class TRemoval {
+    Done,   // this breaker did its part: the entry is gone, or no longer the one looked at
+    Busy,   // another breaker is at it
+    Stuck,  // the entry cannot be removed (error says why)
+};
+
+// Why the gone holder's entry at path cannot be removed: the file, the
+// system's reason and, where it is so, its owner and the folder's sticky bit.
+std::string StuckText(const std::string& path, int error)
+{
+    return Reason(path, error) + ForeignFileCause(path);
+}
+
+// Removes the entry at path, as looked at, where it still is that one: it
+// goes (Done), or it cannot go (Stuck).
+TRemoval RemoveIfSame(const std::string& path, const TLook& looked, const TFolder& folder, std::string& error)
+{
+    if (!StillTheSame(path, looked, folder) || ::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return TRemoval::Done;
+    error = StuckText(path, errno);
+    return TRemoval::Stuck;
+}
+
 // Removes the gone holder's entry at path, as looked at, under the right to
-// replace that one entry: its break file, made by one breaker alone. True
-// when this breaker did its part (the entry is gone, or no longer the one
-// looked at); false when another breaker is at it.
-bool RemoveStale(const std::string& path, const TLook& looked, const TFolder& folder, int depth)
+// replace that one entry: its break file, made by one breaker alone. Break
+// files of breakers that ended nest no deeper than MaxBreakDepth: the
+// deepest one, gone stale, is removed where it lies, so that no leftovers,
+// however many, hold the lock for good.
+TRemoval RemoveStale(const std::string& path, const TLook& looked, const TFolder& folder, int depth,
+                     std::string& error)
 {
     const std::string breakPath = BreakFileName(path, looked.bytes);
     for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
@@ -574,25 +691,42 @@ bool RemoveStale(const std::string& path, const TLook& looked, const TFolder& fo
             // keeps other breakers out.
             WriteRecord(made.get(), folder, breaking.Token(), stateAt, beatAt);
             Step(TShareLockStep::BreakMade, path);
-            if (StillTheSame(path, looked, folder))
-                ::unlink(path.c_str());
+            const TRemoval removal = RemoveIfSame(path, looked, folder, error);
+            // A share may refuse to remove a file its client holds open.
+            made = TFd();
             ::unlink(breakPath.c_str());
             Forget(breakPath);
-            return true;
+            return removal;
         }
         if (errno != EEXIST)
-            return false;
+            return TRemoval::Busy;
         TLook other = Look(breakPath, folder);
         if (other.gone)
             continue;
-        if (other.kind == TEntryKind::Folder || depth >= MaxBreakDepth ||
-            !IsStale(breakPath, other, TShareLock::BreakSpanMs, folder))
-            return false;
+        if (other.kind == TEntryKind::Folder || !IsStale(breakPath, other, TShareLock::BreakSpanMs, folder))
+            return TRemoval::Busy;
         Step(TShareLockStep::Judged, breakPath);
-        if (!RemoveStale(breakPath, other, folder, depth + 1))
-            return false;
+        const TRemoval removal = depth >= MaxBreakDepth ? RemoveIfSame(breakPath, other, folder, error)
+                                                        : RemoveStale(breakPath, other, folder, depth + 1, error);
+        if (removal != TRemoval::Done)
+            return removal;
     }
-    return false;
+    return TRemoval::Busy;
+}
+
+// Who holds the lock at path, as look found it held.
+TShareLock::THolder HolderOf(const std::string& path, const TLook& look, std::int64_t spanMs)
+{
+    TShareLock::THolder holder;
+    const std::optional<TRecord> record = ParseRecord(look.bytes);
+    if (record) {
+        holder.host = record->host;
+        holder.pid = record->identity.pid;
+        holder.here = OnThisMachine(*record) && IsRunning(record->identity);
+    }
+    if (!holder.here)
+        holder.goneInMs = std::max<std::int64_t>(spanMs - SeenStillMs(path), 0);
+    return holder;
 }
 
 }  // namespace
@@ -603,7 +737,7 @@ TShareLock::~TShareLock()
 }
 
 TShareLock::TShareLock(TShareLock&& other) noexcept
-    : id_(std::exchange(other.id_, 0)), path_(std::move(other.path_))
+    : id_(std::exchange(other.id_, 0)), path_(std::move(other.path_)), holder_(std::move(other.holder_))
 {
 }
 
@@ -613,6 +747,7 @@ TShareLock& TShareLock::operator=(TShareLock&& other) noexcept
         Leave();
         id_ = std::exchange(other.id_, 0);
         path_ = std::move(other.path_);
+        holder_ = std::move(other.holder_);
     }
     return *this;
 }
@@ -623,7 +758,11 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
     error.clear();
     const TFolder folder = FolderAt(path);
     const std::int64_t spanMs = std::max(staleSpanMs, MinSpanMs);
+    holder_ = {};
     for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
+        // A till elsewhere counts the span from its first sight of the new
+        // file, which is after this moment.
+        const std::int64_t createdBootMs = BootNowMs();
         TFd made(MakeExclusive(path));
         if (made.get() < 0) {
             if (errno != EEXIST) {
@@ -637,13 +776,23 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
                 error = Reason(path, EISDIR);
                 return TTake::Failed;
             }
-            if (!IsStale(path, look, spanMs, folder))
+            if (!IsStale(path, look, spanMs, folder)) {
+                holder_ = HolderOf(path, look, spanMs);
                 return TTake::Held;
+            }
             Step(TShareLockStep::Judged, path);
-            if (!RemoveStale(path, look, folder, 0))
+            switch (RemoveStale(path, look, folder, 0, error)) {
+            case TRemoval::Done:
+                continue;
+            case TRemoval::Busy:
                 return TTake::Held;
-            continue;
+            case TRemoval::Stuck:
+                return TTake::Stuck;
+            }
         }
+        // Readable to every user's till on this machine, whatever the
+        // umask: one that can read who holds it need not guess.
+        ::fchmod(made.get(), 0644);
         // An earlier build's till on this machine locks the file it finds:
         // one that opened this new file and locked it first holds it.
         if (!folder.smb && ::flock(made.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
@@ -664,6 +813,9 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
         entry.fd = made.release();
         entry.sync = folder.shared;
         entry.lastBeatMs = NowMs();
+        entry.spanMs = spanMs;
+        entry.leased = entry.written || folder.shared;
+        entry.beatBootMs = createdBootMs;
         auto lock = Locks().Lock();
         Locks().Seen().erase(path);
         id_ = Locks().NextId();
@@ -708,9 +860,92 @@ void TShareLock::Leave()
     std::size_t breakStateAt = 0;
     std::size_t breakBeatAt = 0;
     WriteRecord(made.get(), folder, breaking.Token(), breakStateAt, breakBeatAt);
-    if (NamesOurs(fd.get(), entry.path, entry.token, entry.written, folder))
+    const bool ours = NamesOurs(fd.get(), entry.path, entry.token, entry.written, folder);
+    // A share may refuse to remove a file its client holds open; there no
+    // flock holds anything either.
+    if (folder.shared) {
+        fd = TFd();
+        made = TFd();
+    }
+    if (ours)
         ::unlink(entry.path.c_str());
+    made = TFd();
     ::unlink(breakPath.c_str());
+}
+
+bool TShareLock::Lapsed() const
+{
+    auto lock = Locks().Lock();
+    const auto held = Locks().Held().find(id_);
+    return held == Locks().Held().end() || LeaseRanOut(held->second);
+}
+
+namespace {
+
+// Whether the lock this process holds under that id (or, with id 0, at that
+// path) may still be acted under; `held` false where it holds none.
+bool LeaseHolds(std::uint64_t id, const std::string& path, bool& held, std::string& why)
+{
+    why.clear();
+    THeldEntry entry;
+    std::uint64_t found = id;
+    {
+        auto lock = Locks().Lock();
+        auto& all = Locks().Held();
+        auto at = id != 0 ? all.find(id)
+                          : std::find_if(all.begin(), all.end(), [&](const auto& one) { return one.second.path == path; });
+        held = at != all.end();
+        if (!held)
+            return false;
+        found = at->first;
+        THeldEntry& one = at->second;
+        if (LeaseRanOut(one)) {
+            why = "Lumo stál " + std::to_string((one.stoodMs + 999) / 1000) + " s, déle než " +
+                  std::to_string(TShareLock::LeaseMs(one.spanMs) / 1000) + " s, a jiná pokladna mohla jeho zámek " +
+                  one.path + " mezitím převzít jako po skončeném";
+            return false;
+        }
+        entry.path = one.path;
+        entry.token = one.token;
+        entry.written = one.written;
+        entry.fd = ::dup(one.fd);
+    }
+    TFd fd(entry.fd);
+    if (NamesOurs(fd.get(), entry.path, entry.token, entry.written, FolderAt(entry.path)))
+        return true;
+    auto lock = Locks().Lock();
+    if (const auto at = Locks().Held().find(found); at != Locks().Held().end())
+        at->second.lapsed = true;
+    why = "zámek " + entry.path + " už nepatří tomuto Lumo: jiná pokladna ho převzala jako po skončeném";
+    return false;
+}
+
+}  // namespace
+
+bool TShareLock::StillHolds(std::string& why) const
+{
+    bool held = false;
+    if (LeaseHolds(id_, path_, held, why))
+        return true;
+    if (!held)
+        why = "zámek " + path_ + " Lumo nedrží";
+    return false;
+}
+
+bool StillHoldsShareLock(const std::string& path, std::string& why)
+{
+    bool held = false;
+    return LeaseHolds(0, path, held, why) || !held;
+}
+
+void WatchShareLock(const std::string& path)
+{
+    const TFolder folder = FolderAt(path);
+    const TLook look = Look(path, folder);
+    if (look.gone)
+        Forget(path);
+    else
+        UnchangedFor(path, look.fingerprint, 0);
 }
 
 void BeatHeldShareLocks()
@@ -720,15 +955,20 @@ void BeatHeldShareLocks()
     const std::int64_t now = NowMs();
     auto lock = Locks().Lock();
     for (auto& [id, entry] : Locks().Held()) {
+        // A holder that stood still past its lease beats no more: a till
+        // elsewhere may have taken the lock for ended meanwhile.
+        if (entry.lapsed || LeaseRanOut(entry))
+            continue;
         // (A clock that went back, a test's clock put in, beats at once.)
         if (!entry.written || (now >= entry.lastBeatMs && now - entry.lastBeatMs < TShareLock::BeatEveryMs))
             continue;
         entry.lastBeatMs = now;
+        const std::int64_t began = BootNowMs();
         entry.beat = (entry.beat + 1) % BeatModulo;
         std::string digits = std::to_string(entry.beat);
         digits.insert(0, BeatDigits - digits.size(), '0');
-        if (WriteAt(entry.fd, digits, entry.beatAt) && entry.sync)
-            ::fdatasync(entry.fd);
+        if (WriteAt(entry.fd, digits, entry.beatAt) && (!entry.sync || ::fdatasync(entry.fd) == 0 || errno == EINVAL))
+            entry.beatBootMs = began;
     }
 }
 
@@ -744,8 +984,3 @@ void SetShareLockStepHook(std::function<void(TShareLockStep step, const std::str
 
 }  // namespace platform
 
-namespace platform {
-bool TShareLock::StillHolds(std::string& why) const { why.clear(); return IsHeld(); }
-bool TShareLock::Lapsed() const { return false; }
-void WatchShareLock(const std::string&) {}
-}  // namespace platform

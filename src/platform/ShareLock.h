@@ -125,6 +125,9 @@ private:
 void BeatHeldShareLocks();
 // True while this process holds a share lock.
 bool HoldsShareLocks();
+// Whether this process may still act under the lock it holds at path (as
+// TShareLock::StillHolds); true where it holds none there.
+bool StillHoldsShareLock(const std::string& path, std::string& why);
 // Counts how long the lock file at path has stood still from now on, as
 // Take does, without trying to take it: a till that waits for one lock
 // (the place next in line) so counts the span of the next one (the turn)

@@ -6,9 +6,12 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,6 +310,40 @@ TLockFileTake TakeLockFile(const std::string& path, int flags)
     }
     take.error = Reason(path, EAGAIN);
     return take;
+}
+
+namespace {
+
+// The user's name, or the number where the system knows no name for it.
+std::string UserName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name &&
+        *found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+}  // namespace
+
+std::string ForeignFileCause(const std::string& fileName)
+{
+    struct stat file {};
+    struct stat folder {};
+    const auto slash = fileName.find_last_of("\\/");
+    const std::string dir = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    if (::lstat(fileName.c_str(), &file) != 0 || ::stat(dir.empty() ? "." : dir.c_str(), &folder) != 0)
+        return {};
+    if ((folder.st_mode & S_ISVTX) == 0 || file.st_uid == ::geteuid() || folder.st_uid == ::geteuid() ||
+        ::geteuid() == 0)
+        return {};
+    return " (" + fileName + " patří uživateli " + UserName(file.st_uid) +
+           " a složka má nastaven sticky bit: soubory v ní smí nahradit a odstranit jen jejich vlastník; složce sticky "
+           "bit odeberte (chmod -t \"" + (dir.empty() ? std::string(".") : dir) +
+           "\"): běží-li program výrobce pod vlastním uživatelem, patří jinému uživateli i jeho soubory, ať pokladny "
+           "běží pod kýmkoli)";
 }
 
 }  // namespace platform

@@ -131,4 +131,10 @@ struct TLockFileTake {
 // flags: O_RDONLY (the lock alone), or O_RDWR (the holder writes into it).
 TLockFileTake TakeLockFile(const std::string& path, int flags);
 
+// Why a file in a folder others share stands in the way of this user: " (<file>
+// patří uživateli <owner> a složka má nastaven sticky bit: ...)" where that is
+// the cause (the folder has the sticky bit and the file is another user's),
+// empty otherwise.
+std::string ForeignFileCause(const std::string& fileName);
+
 }  // namespace platform

@@ -814,6 +814,32 @@ private:
         // given to it: nothing went out, and the program gives no answer. Why
         // is noted for the answer; the request may be sent again.
         devcommon::TProgramTurn turn;
+        // Handed over and not answered: its answer, whenever it comes, is its own.
+        bool owes = false;
+        std::unique_ptr<TResponse> response;
+        try {
+            return ExecuteInTurn(request, hwResponseNeeded, turn, owes, response);
+        } catch (const devcommon::TTurnLost& lost) {
+            // An answer judged its own while the turn held stays its own;
+            // the rest (the owed note, the answer file) is the other till's
+            // to settle now.
+            if (response)
+                return response;
+            devcommon::NoteTurnLost(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", lost, owes,
+                                    SpanSettingName);
+            return nullptr;
+        }
+    }
+
+    // The setting that lengthens the span after which a till that stands
+    // still counts as ended.
+    static constexpr const char* SpanSettingName = "Na odpověď čekat max.";
+
+    // The exchange once this till waits for its turn: `owes` tells whether the
+    // document went to the program, `response` gets the answer judged its own.
+    std::unique_ptr<TPOSSResponse> ExecuteInTurn(TRequest& request, bool hwResponseNeeded, devcommon::TProgramTurn& turn,
+                                                 bool& owes, std::unique_ptr<TResponse>& response)
+    {
         if (std::string why; !ReadyToHandOver(turn, why)) {
             devstack::NoteNotSent(why);
             return nullptr;
@@ -840,17 +866,14 @@ private:
         std::optional<devcommon::TTakeOrder> order;
         // The answer's bytes as they were judged the request's own.
         std::optional<std::string> judged;
-        // Handed over and not answered: its answer, whenever it comes, is its own.
-        bool owes = false;
         const auto settle = [&] {
+            if (!beforeHanded)
+                ft4000dev::DeleteTempFile(std::exchange(beforeCopy, std::string()));
             if (!owes) {
                 owed.ReleaseToken(token);
                 DeleteAnswerFiles();
             }
-            if (!beforeHanded)
-                ft4000dev::DeleteTempFile(beforeCopy);
         };
-        std::unique_ptr<TResponse> response;
         try {
             beforeCopy = TakeBeforeCopy(request);
             if (hwResponseNeeded && AnswersNameDocuments() && answer == InfoFilePath())
@@ -877,25 +900,31 @@ private:
                     }
                 }
                 if (answered) {
-                    response = std::make_unique<TResponse>(request.tmpDir());
-                    response->SetId(request.id());
-                    response->SetCommMode(FT4000CommMode::file);
-                    response->SetCodePage(this->codePage());
+                    auto made = std::make_unique<TResponse>(request.tmpDir());
+                    made->SetId(request.id());
+                    made->SetCommMode(FT4000CommMode::file);
+                    made->SetCodePage(this->codePage());
                     // What was judged is what the request is answered from.
                     const std::string copy = judged ? devcommon::WriteAnswerCopy(*judged, request.tmpDir())
                                                     : CopyAnswer(answer, request.tmpDir());
-                    response->SetAnswerFileName(copy);
+                    made->SetAnswerFileName(copy);
+                    beforeHanded = TakeAfterCopies(request, *made, beforeCopy);
+                    // Whole from here: the request's own answer, whatever befalls the turn.
+                    response = std::move(made);
                     owes = false;
-                    beforeHanded = TakeAfterCopies(request, *response, beforeCopy);
                     NoteAnswered({copy, AnswerReadAgain(*response)}, devstack::RequestInRun(), type);
                 }
             }
+        } catch (const devcommon::TTurnLost&) {
+            if (!beforeHanded)
+                ft4000dev::DeleteTempFile(beforeCopy);
+            throw;
         } catch (...) {
             settle();
             throw;
         }
         settle();
-        return response;
+        return std::move(response);
     }
 
     bool IdentifySerial()
@@ -940,6 +969,17 @@ private:
         if (!identifyFailure_.empty())
             return false;
         devcommon::TProgramTurn turn;
+        try {
+            return IdentifyFileInTurn(turn);
+        } catch (const devcommon::TTurnLost& lost) {
+            identifyFailure_ = devcommon::TurnLostText(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", lost,
+                                                       false, SpanSettingName);
+            return false;
+        }
+    }
+
+    bool IdentifyFileInTurn(devcommon::TProgramTurn& turn)
+    {
         if (!ReadyToHandOver(turn, identifyFailure_))
             return false;
         std::unique_ptr<TRequest> status;

@@ -446,6 +446,21 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
     // nothing went out, and FPConnector gives no answer. Why is noted for the
     // answer; the request may be sent again.
     devcommon::TProgramTurn turn;
+    // Handed over and not answered: its answer, whenever it comes, is its own.
+    bool owes = false;
+    try {
+        return ExecuteInTurn(*own, hwResponseNeeded, turn, owes);
+    } catch (const devcommon::TTurnLost& lost) {
+        devcommon::NoteTurnLost(devcommon::TTextLanguage::Czech, "FPConnector",
+                                std::filesystem::path(InputFile()).filename().string(), lost, owes, SpanSettingName);
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Request& request, bool hwResponseNeeded,
+                                                                   devcommon::TProgramTurn& turn, bool& owes)
+{
+    TPOSSFPT88Request* own = &request;
     if (std::string busy; !TakeTurn(turn, busy)) {
         devstack::NoteNotSent(busy);
         return nullptr;
@@ -480,8 +495,7 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
         return nullptr;
     }
     std::unique_ptr<TPOSSFPT88Response> response;
-    // Handed over and not answered: its answer, whenever it comes, is its own.
-    bool owes = true;
+    owes = true;
     if (hwResponseNeeded) {
         const std::string inputName = std::filesystem::path(InputFile()).filename().string();
         if (WaitOwnAnswerToTheEnd(requestFileId, owes)) {
@@ -559,6 +573,18 @@ bool TLumoFPT88HwInstance::Identify()
     if (!identifyFailure_.empty())
         return false;
     devcommon::TProgramTurn turn;
+    try {
+        return IdentifyInTurn(turn);
+    } catch (const devcommon::TTurnLost& lost) {
+        identifyFailure_ = devcommon::TurnLostText(devcommon::TTextLanguage::Czech, "FPConnector",
+                                                   std::filesystem::path(InputFile()).filename().string(), lost, false,
+                                                   SpanSettingName);
+        return false;
+    }
+}
+
+bool TLumoFPT88HwInstance::IdentifyInTurn(devcommon::TProgramTurn& turn)
+{
     if (!TakeTurn(turn, identifyFailure_))
         return false;
     if (!WaitConnectorReady()) {
@@ -604,12 +630,16 @@ bool TLumoFPT88HwInstance::Identify()
             bool& owes;
             ~TSettle()
             {
-                if (owes && devcommon::TakeBackRequestFile(instance.InputFile()))
-                    owes = false;
-                if (owes)
-                    return;
-                owed.ReleaseToken(token);
-                instance.DeleteConnectorOutput();
+                // A turn lost meanwhile leaves all as it is, to the till that has it now.
+                try {
+                    if (owes && devcommon::TakeBackRequestFile(instance.InputFile()))
+                        owes = false;
+                    if (owes)
+                        return;
+                    owed.ReleaseToken(token);
+                    instance.DeleteConnectorOutput();
+                } catch (const devcommon::TTurnLost&) {
+                }
             }
         } settle{*this, owed, token, owes};
         if (!WaitOwnAnswerToTheEnd(requestFileId, owes)) {

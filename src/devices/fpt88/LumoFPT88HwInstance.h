@@ -107,6 +107,14 @@ public:
     void PutRequest(const TPOSSFPT88Request& request) const;
 
 private:
+    // The setting that lengthens the span after which a till that stands
+    // still counts as ended.
+    static constexpr const char* SpanSettingName = "Na odpověď čekat max.";
+    // The exchange and the test once this till waits for its turn; `owes`
+    // tells whether the document went to FPConnector.
+    std::unique_ptr<TPOSSResponse> ExecuteInTurn(TPOSSFPT88Request& request, bool hwResponseNeeded,
+                                                 devcommon::TProgramTurn& turn, bool& owes);
+    bool IdentifyInTurn(devcommon::TProgramTurn& turn);
     // The first field left empty or naming a Windows file, or folder
     // missing ("" when none).
     std::string ExchangeProblem() const;
