@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -426,6 +428,167 @@ TEST(ShareLockThroughAShare, AFileNamingNobodyIsTakenOnlyAfterTheSpan)
     EXPECT_EQ(lock.Take(through, SpanMs, error), TShareLock::TTake::Held);
     clock.sleepMs(1);
     EXPECT_EQ(lock.Take(through, SpanMs, error), TShareLock::TTake::Taken) << error;
+}
+
+// A holder acts under its lock only while its lease runs: its last beat
+// that reached the folder is recent on the boot's clock (which runs on
+// while the till is stopped or its machine sleeps) and its file still names
+// it. A till that stood still past the lease beats no more, and its lock
+// stays lost for good, whatever it finds when it runs again.
+TEST_F(ShareLock, AHolderThatStoodStillPastItsLeaseNoLongerHoldsIt)
+{
+    const std::int64_t lease = TShareLock::LeaseMs(SpanMs);
+    struct Case {
+        const char* what;
+        std::function<void(platform::SimulatedClock&, const std::string&)> meanwhile;
+        bool holds;
+        const char* why;
+    } cases[] = {
+        {"it beats in its waits", [&](platform::SimulatedClock& c, const std::string&) {
+             for (std::int64_t ms = 0; ms < 3 * SpanMs; ms += 100)
+                 c.sleepMs(100);
+         }, true, ""},
+        {"its machine slept a little", [&](platform::SimulatedClock& c, const std::string&) {
+             c.suspend(lease - 1000);
+             c.sleepMs(1);
+         }, true, ""},
+        {"its machine slept past the lease", [&](platform::SimulatedClock& c, const std::string&) {
+             c.suspend(lease);
+             c.sleepMs(100);
+         }, false, "Lumo stál "},
+        {"it was stopped past the lease", [&](platform::SimulatedClock& c, const std::string&) {
+             c.sleepMs(SpanMs + 5000);
+         }, false, "Lumo stál "},
+        {"a till elsewhere took its file over", [&](platform::SimulatedClock&, const std::string& at) {
+             Write(at, HolderLine("0123456789abcdef0123456789abcdef", 4242, 17,
+                                  "0b8c7e62-1b2a-4c3d-9e8f-000000000042", "4026531836", 0));
+         }, false, "už nepatří"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TShareLock lock;
+        std::string error;
+        ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+        c.meanwhile(clock, path);
+        std::string why;
+        EXPECT_EQ(lock.StillHolds(why), c.holds) << why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        if (!c.holds) {
+            // Lost for good: it beats no more, and running on changes nothing.
+            const std::string line = Read(path);
+            clock.sleepMs(1000);
+            EXPECT_EQ(Read(path), line);
+            EXPECT_FALSE(lock.StillHolds(why));
+            EXPECT_TRUE(lock.Lapsed() || why.find("už nepatří") != std::string::npos);
+        }
+        lock.Leave();
+        fs::remove(path);
+    }
+}
+
+// A lock file as a power cut leaves it: it names this machine and an
+// earlier boot, and last changed before this boot began. Nobody holds it,
+// and it is passed over at once; one that changed since this boot began
+// (a till elsewhere beating through a share), or names another machine,
+// is judged by the span.
+TEST_F(ShareLock, ALockOfThisMachinesEarlierBootIsPassedOverAtOnce)
+{
+    std::ifstream idFile("/etc/machine-id");
+    std::string machine;
+    std::getline(idFile, machine);
+    std::array<char, 256> host{};
+    ::gethostname(host.data(), host.size() - 1);
+    const std::string hostName(host.data());
+    if (machine.size() != 32 || hostName.empty() ||
+        hostName.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") !=
+            std::string::npos)
+        GTEST_SKIP() << "this machine has no machine id or a host name the line keeps as it is";
+    struct Case {
+        const char* what;
+        std::string machine;
+        bool changedBeforeBoot;
+        bool atOnce;
+    } cases[] = {
+        {"an earlier boot of this machine", machine, true, true},
+        {"changed since this boot began", machine, false, false},
+        {"another machine", std::string(32, 'a'), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string line = HolderLine("0123456789abcdef0123456789abcdef", 4242, 17,
+                                      "0b8c7e62-1b2a-4c3d-9e8f-000000000042", OwnPidNamespace(), 3);
+        line.replace(line.find(" host=pokladna-b"), std::string::npos, " machine=" + c.machine + " host=" + hostName + "\n");
+        Write(path, line);
+        if (c.changedBeforeBoot) {
+            const timespec times[2] = {{946684800, 0}, {946684800, 0}};  // 2000-01-01
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        TShareLock lock;
+        std::string error;
+        EXPECT_EQ(lock.Take(path, SpanMs, error), c.atOnce ? TShareLock::TTake::Taken : TShareLock::TTake::Held)
+            << error;
+        lock.Leave();
+        fs::remove(path);
+    }
+}
+
+// Break files left by breakers that ended, nested deeper than a breaker
+// goes (a share that would not remove them): the deepest is removed where
+// it lies, and the lock is taken; nothing is left.
+TEST_F(ShareLock, BreakFilesPiledUpByBreakersThatEndedHoldNothing)
+{
+    const platform::ProcessIdentity& self = platform::CurrentProcess();
+    const std::string tokens[] = {"feedfacefeedfacefeedfacefeedface", "0badc0de0badc0de0badc0de0badc0de",
+                                  "deadbeefdeadbeefdeadbeefdeadbeef", "cafebabecafebabecafebabecafebabe"};
+    std::string name = path;
+    for (const std::string& token : tokens) {
+        Write(name, HolderLine(token, self.pid, self.startTicks, self.bootId, OwnPidNamespace(), 1));
+        name += ".break-" + token;
+    }
+    TShareLock lock;
+    std::string error;
+    EXPECT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    lock.Leave();
+    EXPECT_TRUE(Leftovers(folder).empty());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// Another user's lock left in a folder with the sticky bit (its Lumo was
+// killed): this till cannot remove it, and says which file, whose, and why,
+// instead of waiting on it for good. As "nobody" in a child, when root.
+TEST_F(ShareLock, AGoneHoldersLockThatCannotBeRemovedIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(::chmod(dir.path().toStdString().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    // A Lumo of this machine that ended: a process that is gone.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const platform::ProcessIdentity& self = platform::CurrentProcess();
+    Write(path, HolderLine("feedfacefeedfacefeedfacefeedface", gone, self.startTicks, self.bootId,
+                           OwnPidNamespace(), 1));
+    ASSERT_EQ(::chown(path.c_str(), 1, 1), 0);
+    ::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        TShareLock lock;
+        std::string error;
+        const TShareLock::TTake took = lock.Take(path, SpanMs, error);
+        const bool named = error.find(path) != std::string::npos && error.find("sticky bit") != std::string::npos &&
+                           error.find("patří uživateli") != std::string::npos;
+        ::_exit(took == TShareLock::TTake::Stuck && named ? 0 : took == TShareLock::TTake::Stuck ? 2 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not stuck, 2: not named";
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE(Leftovers(folder).empty()) << "its own break file goes";
 }
 
 }  // namespace

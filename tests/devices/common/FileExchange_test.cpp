@@ -610,6 +610,72 @@ TEST_F(FileExchange, ATurnHeldByATillElsewhereThatEndedGoesAfterTheOwedSpan)
     EXPECT_EQ(Read(devcommon::TProgramTurn::LockFileName(watched)).find("pid=4242"), std::string::npos);
 }
 
+// A till elsewhere that stopped holding both the place next in line and the
+// turn is passed over after one span, not two: while a till waits for the
+// place, the turn's own file is counted too. The refusal before that names
+// who holds the turn and when it counts as gone at the latest.
+TEST_F(FileExchange, ATillElsewhereHoldingThePlaceAndTheTurnIsPassedOverAfterOneSpan)
+{
+    const std::string watched = Path("pokladňa č. 2 blocek.txt");
+    const std::string holder =
+        "lumo-lock token=0123456789abcdef0123456789abcdef pid=4242 start=17 "
+        "boot=0b8c7e62-1b2a-4c3d-9e8f-000000000042 pidns=4026531836 state=held beat=0000000005 host=pokladna-b\n";
+    std::ofstream(devcommon::TProgramTurn::LockFileName(watched)) << holder;
+    std::string next = holder;
+    next.replace(next.find("0123456789abcdef"), 16, "fedcba9876543210");
+    std::ofstream(devcommon::TProgramTurn::NextFileName(watched)) << next;
+    constexpr std::int64_t WaitMs = 30000;
+    constexpr std::int64_t OwedMs = 40000;
+    const std::int64_t start = clock.monotonicMs();
+    std::string why;
+    devcommon::TProgramTurn turn;
+    EXPECT_FALSE(turn.Take(watched, WaitMs, 100, devcommon::TTextLanguage::Czech, "Program výrobce", why, OwedMs));
+    EXPECT_NE(why.find("drží ho Lumo pid 4242 na počítači pokladna-b"), std::string::npos) << why;
+    EXPECT_NE(why.find("přestane-li se hlásit, uvolní se nejpozději v "), std::string::npos) << why;
+    ASSERT_TRUE(turn.Take(watched, WaitMs, 100, devcommon::TTextLanguage::Czech, "Program výrobce", why, OwedMs))
+        << why;
+    EXPECT_LE(clock.monotonicMs() - start, OwedMs + 200) << "one span";
+}
+
+// A till whose turn lapsed while it stood still (its machine slept past the
+// lease) touches nothing more of the program's folders: no document handed
+// over or taken back, nothing noted as owed, no answer read as its own.
+TEST_F(FileExchange, ATillWhoseTurnLapsedTouchesNothingOfTheProgramsFolders)
+{
+    const std::string watched = Path("blocek.txt");
+    const std::string request = Path("požadavek čačky.txt");
+    std::ofstream(request) << "1 Čučoriedky ľadové";
+    std::ofstream(Path("info.txt")) << "0 UID-2 OKP-2 17";
+    const devcommon::THeldDocuments owed(watched + ".lumo-held");
+    const struct {
+        const char* what;
+        std::function<void()> step;
+    } steps[] = {
+        {"hand over", [&] { devcommon::HandOverRequestFile(request, watched); }},
+        {"take back", [&] { devcommon::TakeBackRequestFile(watched); }},
+        {"note owed", [&] { owed.Hold("blocek.txt"); }},
+        {"read an answer", [&] {
+             std::string bytes;
+             devcommon::ReadVendorFile(Path("info.txt"), bytes);
+         }},
+        {"await an answer", [&] { devcommon::WaitForSettledFile(Path("info.txt"), 1000, 100); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::string why;
+        devcommon::TProgramTurn turn;
+        ASSERT_TRUE(turn.Take(watched, 30000, 100, devcommon::TTextLanguage::Czech, "Program výrobce", why, 10000))
+            << why;
+        clock.suspend(10000);
+        EXPECT_THROW(step.step(), devcommon::TTurnLost);
+        EXPECT_FALSE(fs::exists(watched));
+        EXPECT_FALSE(fs::exists(watched + ".lumo-held"));
+    }
+    // Without a turn in hand (a family that has none), nothing is checked.
+    EXPECT_NO_THROW(devcommon::HandOverRequestFile(request, watched));
+    EXPECT_TRUE(fs::exists(watched));
+}
+
 // An answer file another user left in a folder with the sticky bit cannot
 // be removed by this till: the request is refused naming the file, its
 // owner and the cause, never read with that answer. As "nobody" in a

@@ -42,6 +42,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -53,6 +54,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -2301,6 +2303,158 @@ TEST_P(TwoTillsThroughAShare, TakeTurnsAndEachDocumentGetsItsOwnAnswer)
 INSTANTIATE_TEST_SUITE_P(AnotherMachine, TwoTillsThroughAShare, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "CachingShare" : "ShareWithoutCache");
+                         });
+
+// Two tills on one eFT4000 program, the second one counted as another
+// machine (a pid namespace of its own). The second till hands its sale over
+// and is stopped (SIGSTOP) while it holds the turn, for longer than the
+// span after which a silent till counts as ended: the first till takes the
+// turn over, settles the stopped till's answer as that till's late answer,
+// and sells. The stopped till is let go on at each moment of the first
+// till's exchange: it touches nothing of the program's folders any more
+// (never takes the first till's blocek.txt back, never reads its answer as
+// its own), and ends its sale unknown (-1008, kept), saying why and which
+// setting lengthens the span. The first till's sale is 2001 with its own
+// document; every document printed once.
+enum class TLetGo { FileLiesThere, Taken, Answered, ExchangeEnded };
+
+class StoppedPastTheSpan : public TwoTills, public testing::WithParamInterface<TLetGo> {
+protected:
+    ~StoppedPastTheSpan() override
+    {
+        if (stopped > 0)
+            ::kill(stopped, SIGCONT);
+    }
+
+    // The Lumo the unshare command started in its own pid namespace.
+    static pid_t ChildOf(pid_t parent)
+    {
+        for (int i = 0; i < 500; ++i) {
+            std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+            pid_t child = 0;
+            if (children >> child && child > 0)
+                return child;
+            QTest::qWait(10);
+        }
+        return 0;
+    }
+
+    // Waits (bounded) until `done` holds.
+    static bool Until(const std::function<bool()>& done, int ms = 30000)
+    {
+        for (int waited = 0; waited < ms; waited += 5) {
+            if (done())
+                return true;
+            QTest::qWait(5);
+        }
+        return done();
+    }
+
+    pid_t stopped = 0;
+};
+
+TEST_P(StoppedPastTheSpan, TheStoppedTillTouchesNothingOfTheOthersExchange)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+        GTEST_SKIP() << "a pid namespace of its own needs root and unshare";
+    const TLetGo letGo = GetParam();
+    const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
+    programWaitMs = 2500;  // a span of 10 s
+    PickTcpPort();
+    Configure(setup);
+    Start();
+    const quint16 firstPort = tcpPort;
+    const std::string otherRoot = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
+    PickTcpPort();
+    const quint16 otherPort = tcpPort;
+    Configure(setup, programtest::MakeProgramFolders(otherRoot));
+    tcpPort = firstPort;
+    otherLumo.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(otherRoot)));
+    otherLumo.setProgram("unshare");
+    otherLumo.setArguments({"--pid", "--fork", "--mount-proc", "--kill-child", LUMO_PROGRAM});
+    otherLumo.start();
+    ASSERT_TRUE(otherLumo.waitForStarted(10000));
+    if (!programtest::WaitUntilListening(otherPort, 15000))
+        GTEST_SKIP() << "no pid namespace can be made here: " << otherLumo.readAllStandardError().toStdString();
+    const pid_t other = ChildOf(static_cast<pid_t>(otherLumo.processId()));
+    ASSERT_GT(other, 0);
+
+    sim::TFakeVendorBehaviour paced;
+    paced.takeDelayMs = 700;
+    paced.answerDelayMs = 700;
+    paced.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, paced);
+    const auto handed = [&](const std::string& id) {
+        for (const std::string& request : vendor->Requests())
+            if (request.find(id) != std::string::npos)
+                return true;
+        return false;
+    };
+    // The other till's sale goes over; the till stops while it waits for the answer.
+    auto stoppedSale = programtest::SendOnNewConnection(otherPort, MarkedSale("P2K1"));
+    ASSERT_TRUE(Until([&] { return handed("P2K1"); }));
+    ASSERT_EQ(::kill(other, SIGSTOP), 0);
+    stopped = other;
+
+    // This till is refused while the stopped one's turn is within its span,
+    // then goes on.
+    const std::string info = shop + "info.txt";
+    const std::string blocek = shop + "blocek.txt";
+    const auto lies = [&] {
+        std::ifstream in(blocek, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find("P1K1") != std::string::npos;
+    };
+    std::unique_ptr<QTcpSocket> sale;
+    std::string allSaid;
+    for (int tries = 0; tries < 6 && !sale; ++tries) {
+        auto client = programtest::SendOnNewConnection(firstPort, MarkedSale("P1K1"));
+        const auto refusedOrSent = [&] { return lies() || handed("P1K1") || client->bytesAvailable() > 0; };
+        ASSERT_TRUE(Until(refusedOrSent));
+        if (client->bytesAvailable() == 0) {
+            sale = std::move(client);
+            break;
+        }
+        const std::string refused = Answer(*client);
+        allSaid += refused;
+        EXPECT_NE(refused.find("obsluhuje jinou pokladnu"), std::string::npos) << refused << Log();
+    }
+    ASSERT_TRUE(sale) << allSaid << Log();
+    EXPECT_NE(allSaid.find("na počítači"), std::string::npos) << "the refusal names the holder: " << allSaid;
+    switch (letGo) {
+    case TLetGo::FileLiesThere: break;
+    case TLetGo::Taken: ASSERT_TRUE(Until([&] { return handed("P1K1"); })); break;
+    case TLetGo::Answered: ASSERT_TRUE(Until([&] { return handed("P1K1") && fs::exists(info); })); break;
+    case TLetGo::ExchangeEnded: ASSERT_TRUE(Until([&] { return sale->bytesAvailable() > 0; })); break;
+    }
+    ::kill(other, SIGCONT);
+    stopped = 0;
+
+    const std::string own = Answer(*sale);
+    const std::string lost = Answer(*stoppedSale);
+    const std::string otherLog = otherLumo.readAllStandardError().toStdString();
+    EXPECT_NE(own.find("code=\"2001\""), std::string::npos) << own << Log() << otherLog;
+    EXPECT_NE(own.find(BillId(TFamily::EFT4000File, 2)), std::string::npos) << own;
+    EXPECT_NE(lost.find("code=\"-1008\""), std::string::npos) << lost << otherLog;
+    EXPECT_EQ(lost.find(BillId(TFamily::EFT4000File, 2)), std::string::npos) << "never the other's document: " << lost;
+    EXPECT_EQ(lost.find("nevytiskne"), std::string::npos) << lost;
+    EXPECT_NE(lost.find("Lumo stál"), std::string::npos) << lost;
+    EXPECT_NE(lost.find("„Na odpověď čekat max.“"), std::string::npos) << lost;
+    EXPECT_NE(otherLog.find("Lumo stál"), std::string::npos) << otherLog;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2) << "each printed once";
+    // The stopped till's sale sent again gets its kept answer: nothing more is printed.
+    const std::string again = Answer(*programtest::SendOnNewConnection(otherPort, MarkedSale("P2K1")));
+    EXPECT_NE(again.find("code=\"-1008\""), std::string::npos) << again;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+    Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(AnotherMachine, StoppedPastTheSpan,
+                         testing::Values(TLetGo::FileLiesThere, TLetGo::Taken, TLetGo::Answered,
+                                         TLetGo::ExchangeEnded),
+                         [](const testing::TestParamInfo<TLetGo>& info) {
+                             const char* names[] = {"AsTheOthersFileLiesThere", "AfterTheProgramTookIt",
+                                                    "AfterItsAnswerWasWritten", "AfterTheOthersExchangeEnded"};
+                             return std::string(names[static_cast<int>(info.param)]);
                          });
 
 using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
