@@ -460,6 +460,8 @@ TEST_F(ShareLock, AHolderThatStoodStillPastItsLeaseNoLongerHoldsIt)
              c.sleepMs(SpanMs + 5000);
          }, false, "Lumo stál "},
         {"a till elsewhere took its file over", [&](platform::SimulatedClock&, const std::string& at) {
+             // As a breaker does: the file goes, and the new holder makes its own.
+             fs::remove(at);
              Write(at, HolderLine("0123456789abcdef0123456789abcdef", 4242, 17,
                                   "0b8c7e62-1b2a-4c3d-9e8f-000000000042", "4026531836", 0));
          }, false, "už nepatří"},

@@ -2318,6 +2318,17 @@ INSTANTIATE_TEST_SUITE_P(AnotherMachine, TwoTillsThroughAShare, testing::Bool(),
 // document; every document printed once.
 enum class TLetGo { FileLiesThere, Taken, Answered, ExchangeEnded };
 
+std::string LetGoName(TLetGo letGo)
+{
+    switch (letGo) {
+    case TLetGo::FileLiesThere: return "AsTheOthersFileLiesThere";
+    case TLetGo::Taken: return "AfterTheProgramTookIt";
+    case TLetGo::Answered: return "AfterItsAnswerWasWritten";
+    case TLetGo::ExchangeEnded: break;
+    }
+    return "AfterTheOthersExchangeEnded";
+}
+
 class StoppedPastTheSpan : public TwoTills, public testing::WithParamInterface<TLetGo> {
 protected:
     ~StoppedPastTheSpan() override
@@ -2451,11 +2462,7 @@ TEST_P(StoppedPastTheSpan, TheStoppedTillTouchesNothingOfTheOthersExchange)
 INSTANTIATE_TEST_SUITE_P(AnotherMachine, StoppedPastTheSpan,
                          testing::Values(TLetGo::FileLiesThere, TLetGo::Taken, TLetGo::Answered,
                                          TLetGo::ExchangeEnded),
-                         [](const testing::TestParamInfo<TLetGo>& info) {
-                             const char* names[] = {"AsTheOthersFileLiesThere", "AfterTheProgramTookIt",
-                                                    "AfterItsAnswerWasWritten", "AfterTheOthersExchangeEnded"};
-                             return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         [](const testing::TestParamInfo<TLetGo>& info) { return LetGoName(info.param); });
 
 using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
 
