@@ -12,6 +12,7 @@
 #include "platform/SharedFolderFile.h"
 #include "platform/Clock.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 
@@ -1114,6 +1115,76 @@ bool RemoveStaleAnswer(const std::string& fileName, std::string& why)
     why = "Starou odpověď " + fileName + " programu výrobce nelze odstranit: " + ReasonOf(error) +
           ForeignFileCause(fileName) + ". Tento požadavek Lumo programu nepředal, pošlete ho znovu.";
     return false;
+}
+
+namespace {
+
+// How an answer moved aside after its judgement is named: beside the answer,
+// with the digest of the bytes judged, so that what a killed Lumo left there
+// tells whether it holds them.
+std::string JudgedAsidePrefix(const std::string& file)
+{
+    return file + ".lumo-judged-";
+}
+
+std::string DigestOf(const std::string& bytes)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+        .toHex()
+        .left(32)
+        .toStdString();
+}
+
+// Puts what was moved aside back under the answer's name, over nothing.
+bool PutBackAside(const std::string& aside, const std::string& file)
+{
+    return platform::RenameNoReplace(AT_FDCWD, aside, file);
+}
+
+// Removes what lies aside where it holds exactly the bytes judged.
+bool RemoveIfJudged(const std::string& aside, const std::string& judgedBytes)
+{
+    std::string bytes;
+    if (!ReadVendorFile(aside, bytes) || bytes != judgedBytes)
+        return false;
+    ::unlink(aside.c_str());
+    return true;
+}
+
+}  // namespace
+
+TJudgedRemoval RemoveJudgedAnswer(const std::string& file, const std::string& judgedBytes)
+{
+    EnsureTurnHolds();
+    const std::string aside = JudgedAsidePrefix(file) + DigestOf(judgedBytes) + "-" + platform::NewGuidText();
+    // The name is new: a plain rename replaces nothing.
+    if (file.empty() || ::rename(file.c_str(), aside.c_str()) != 0)
+        return !file.empty() && errno == ENOENT ? TJudgedRemoval::Removed : TJudgedRemoval::Left;
+    if (RemoveIfJudged(aside, judgedBytes))
+        return TJudgedRemoval::Removed;
+    // Where yet another answer took the name meanwhile, this one waits aside
+    // for SettleJudgedLeftovers.
+    PutBackAside(aside, file);
+    return TJudgedRemoval::Another;
+}
+
+void SettleJudgedLeftovers(const std::string& file)
+{
+    EnsureTurnHolds();
+    const std::string folder = FolderOf(file);
+    const std::string prefix = JudgedAsidePrefix(file).substr(folder.size());
+    QDir dir(QString::fromStdString(folder.empty() ? std::string(".") : folder));
+    const QStringList names =
+        dir.entryList({QString::fromStdString(prefix) + "*"}, QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names) {
+        const std::string aside = folder + name.toStdString();
+        const std::string digest = name.toStdString().substr(prefix.size(), 32);
+        std::string bytes;
+        if (ReadVendorFile(aside, bytes) && DigestOf(bytes) == digest)
+            ::unlink(aside.c_str());
+        else
+            PutBackAside(aside, file);
+    }
 }
 
 std::string OwedNotWrittenText(const std::string& error)

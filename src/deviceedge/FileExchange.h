@@ -408,6 +408,36 @@ std::string ForeignFileCause(const std::string& fileName);
 // (another user's file in a folder with the sticky bit): its content would
 // be taken for the document's answer.
 bool RemoveStaleAnswer(const std::string& fileName, std::string& why);
+// What became of an answer judged another document's (RemoveJudgedAnswer).
+enum class TJudgedRemoval {
+    // The bytes judged are gone (or the file was gone already).
+    Removed,
+    // Another answer lies there now, written by the program meanwhile: it is
+    // judged in its turn.
+    Another,
+    // The file could not be moved: it lies there as it was.
+    Left,
+};
+// Removes an answer of the program's that was judged another document's,
+// as the bytes judged and only those: the program may write its next
+// answer (that of the document it took just now) in the instant between
+// Lumo's read and the removal, and a removal by name would take that answer
+// with it. The file is moved aside in its own folder (a rename, which the
+// folder's own machine makes, through a share too) under
+// "<file>.lumo-judged-<digest of the bytes judged>-<random>", a name no
+// look takes for an answer, and read there: it is removed where it holds
+// the bytes judged; anything else (written by a rename, or into the file
+// itself) is put back under the answer's name, where nothing lies by then,
+// to be judged in its turn. A link is moved and put back as a link, never
+// followed.
+TJudgedRemoval RemoveJudgedAnswer(const std::string& file, const std::string& judgedBytes);
+// What a Lumo killed within that left aside beside the answer file: a file
+// holding the bytes its name says were judged is removed; anything else
+// (the program's answer, moved aside the instant before) is put back under
+// the answer's name where nothing lies there (else it waits for the next
+// call). Called with the program's turn, before anything is judged, so no
+// other till is within a removal.
+void SettleJudgedLeftovers(const std::string& file);
 // Why nothing was handed over: the note of what the program owes could not
 // be written ("<file>: <reason>"), and without it a late answer could be
 // taken for the next document's.

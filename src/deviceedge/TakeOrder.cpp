@@ -239,19 +239,44 @@ bool TTakeOrder::Read(std::string& bytes, TAnswerTime& when)
             break;
         if (answerChanges_ != changes)
             continue;
-        when = taken_ == 0 || written < taken_ ? TAnswerTime::BeforeTake : TAnswerTime::AfterTake;
+        takenAtRead_ = taken_ != 0;
+        when = putBack_ && answerChanges_ == putBackChanges_ ? putBackWritten_
+               : taken_ == 0 || written < taken_            ? TAnswerTime::BeforeTake
+                                                            : TAnswerTime::AfterTake;
         return read;
     }
     if (FromEvents()) {
         // Never still: no answer the program has finished.
+        takenAtRead_ = false;
         when = TAnswerTime::BeforeTake;
         return ReadVendorFile(answerFile_, bytes);
     }
     Look();
+    takenAtRead_ = takeSeen_;
     if (!ReadVendorFile(answerFile_, bytes))
         return false;
     when = seen_ ? written_ : EntryThere(requestFile_) ? TAnswerTime::BeforeTake : TAnswerTime::WithTake;
     return true;
+}
+
+void TTakeOrder::PutBack()
+{
+    TakeEvents();
+    const TAnswerTime written = takenAtRead_                            ? TAnswerTime::AfterTake
+                                : FromEvents() || EntryThere(requestFile_) ? TAnswerTime::BeforeTake
+                                                                           : TAnswerTime::WithTake;
+    if (FromEvents()) {
+        putBack_ = true;
+        putBackWritten_ = written;
+        putBackChanges_ = answerChanges_;
+        return;
+    }
+    const TAnswerSight answer = SightOf(answerFile_);
+    seen_ = answer.there;
+    device_ = answer.device;
+    inode_ = answer.inode;
+    size_ = answer.size;
+    written_ = written;
 }
 
 }  // namespace devcommon

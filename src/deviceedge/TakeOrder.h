@@ -60,6 +60,14 @@ public:
     // (or while it has not taken it yet), after, or with it. False when it
     // cannot be read.
     bool Read(std::string& bytes, TAnswerTime& when);
+    // Lumo moved aside what it read, judged another document's, and found
+    // another answer in its place, put back (RemoveJudgedAnswer): the
+    // program wrote that one after Lumo's last Read. Lumo's own moves tell
+    // nothing of when, so it counts as after the take where the take came
+    // before that read, as before it where the request file still lies
+    // there, and else as with it (in the folders' events, whose order
+    // Lumo's moves blur, as before it): the safe side.
+    void PutBack();
     // The order comes from the folders' events (false: from the looks).
     bool FromEvents() const;
 
@@ -98,6 +106,13 @@ private:
     std::int64_t size_ = 0;
     TAnswerTime written_ = TAnswerTime::AfterTake;
     bool takeSeen_ = false;
+    // Whether the take came before the last Read; and, once an answer was
+    // put back, when it counts as written, until the answer changes again
+    // (by the count of its events then).
+    bool takenAtRead_ = false;
+    bool putBack_ = false;
+    TAnswerTime putBackWritten_ = TAnswerTime::AfterTake;
+    std::uint64_t putBackChanges_ = 0;
 };
 
 // What is said once a run where events are lost: "lumo: <request>: Lumo

@@ -15,6 +15,7 @@
 
 #include "platform/Guid.h"
 #include "platform/SafeFile.h"
+#include "platform/SharedFolderFile.h"
 #include "platform/SpecialFolders.h"
 
 namespace {
@@ -284,21 +285,6 @@ TLumoWriteResult WriteFailure(int failure, std::string& error)
     return failure == 0 || IsStorageFailure(failure) ? TLumoWriteResult::Failed : TLumoWriteResult::Refused;
 }
 
-// Gives the temporary file the name unless something has it already.
-bool RenameNoReplace(int dir, const std::string& temporary, const std::string& name)
-{
-    if (::renameat2(dir, temporary.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system that cannot rename without replacing: a second name,
-    // which is never made over another file, then the first one goes.
-    if (::linkat(dir, temporary.c_str(), dir, name.c_str(), 0) != 0)
-        return false;
-    ::unlinkat(dir, temporary.c_str(), 0);
-    return true;
-}
-
 }  // namespace
 
 TLumoWriteResult LumoWriteAnswerFile(const std::string& path, const std::string& bytes,
@@ -374,7 +360,7 @@ TLumoWriteResult LumoWriteAnswerUnderOwnName(const std::string& folder, const st
     // A new mark for each try: another answer's name is never taken.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string name = LumoOwnAnswerName(fileName);
-        if (RenameNoReplace(dir.Get(), temporary, name)) {
+        if (platform::RenameNoReplace(dir.Get(), temporary, name)) {
             FlushFolder(dir.Get(), platform::SafeSync::FileAndFolder);
             path = platform::IncludeTrailingPathDelimiter(folder) + name;
             return TLumoWriteResult::Written;

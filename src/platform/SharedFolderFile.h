@@ -137,4 +137,12 @@ TLockFileTake TakeLockFile(const std::string& path, int flags);
 // empty otherwise.
 std::string ForeignFileCause(const std::string& fileName);
 
+// Gives what lies under `from` the name `to` (both in the folder `dir`, a
+// descriptor or AT_FDCWD) unless something has that name already: the
+// entry itself is moved, a link as a link. Where the file system cannot
+// rename without replacing (FUSE mounts such as sshfs), a second name,
+// which is never made over anything, then the first one goes. False (errno
+// says why; EEXIST: the name is taken) when it could not be done.
+bool RenameNoReplace(int dir, const std::string& from, const std::string& to);
+
 }  // namespace platform

@@ -142,6 +142,7 @@ void TFakeFT4000VendorProgram::Run()
         if (!IsStatusRequest(text) && b.completeLast == TCompletion::BeforeTake)
             wrote = CompleteLastReceipt(b);
         if (b.repeatBeforeTake && !IsStatusRequest(text) && !lastAnswer_.empty()) {
+            ArmGate(b);
             WriteSlowly((fs::path(answerDir_) / "info.txt").string(), lastAnswer_, b);
             wrote = true;
         }
@@ -233,11 +234,28 @@ void TFakeFT4000VendorProgram::AnswerPrinted(const TFakeVendorBehaviour& b)
 
 void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken)
 {
-    lockstep_.Sleep(b.answerDelayMs);
+    const bool atOpen = gateArmed_ && !IsStatusRequest(request);
+    if (!atOpen || !gate_->AwaitHeld(10000))
+        lockstep_.Sleep(b.answerDelayMs);
     if (IsStatusRequest(request))
         AnswerStatus(b);
     else
         AnswerDocument(request, b, taken);
+    if (atOpen) {
+        gate_->Release();
+        gateArmed_ = false;
+    }
+}
+
+void TFakeFT4000VendorProgram::ArmGate(const TFakeVendorBehaviour& b)
+{
+    if (b.answerAtOpenOf.empty())
+        return;
+    if (!gate_)
+        gate_ = std::make_unique<TOpenGate>(requestDir_, b.answerAtOpenOf);
+    gateArmed_ = gate_->Available();
+    if (gateArmed_)
+        gate_->Arm();
 }
 
 void TFakeFT4000VendorProgram::AnswerStatus(const TFakeVendorBehaviour& b)

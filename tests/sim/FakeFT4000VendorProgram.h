@@ -13,9 +13,11 @@
 // answer while it goes on to the next document (TCompletion). Like a real
 // program, it never waits for Lumo between its steps.
 #include "sim/ClockLockstep.h"
+#include "sim/OpenGate.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -90,6 +92,14 @@ struct TFakeVendorBehaviour {
     // AfterLumosCopy: the folder (with its subfolders) Lumo copies the
     // answers it reads into.
     std::string copiesDir;
+    // Given (a file of the request folder that Lumo opens as it judges an
+    // answer it read: its notes of the answers read), the document's answer
+    // after a repeatBeforeTake is written into info.txt at the very moment
+    // Lumo, having read that answer written again, opens the file, before
+    // Lumo may remove what it read: the system holds Lumo at that open
+    // until the answer is written whole (sim::TOpenGate; where it holds no
+    // opens, the answer comes after answerDelayMs as ever).
+    std::string answerAtOpenOf;
 };
 
 class TFakeFT4000VendorProgram {
@@ -134,6 +144,8 @@ private:
     void AnswerStatus(const TFakeVendorBehaviour& b);
     void AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
     void WriteDocumentAnswer(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
+    // Holds Lumo's next open of the behaviour's answerAtOpenOf, where given.
+    void ArmGate(const TFakeVendorBehaviour& b);
     // Writes the last receipt's answer again when that is still due (true then).
     bool CompleteLastReceipt(const TFakeVendorBehaviour& b);
     // Waits until a file under the folder holds exactly these bytes.
@@ -163,6 +175,10 @@ private:
     std::int64_t printedUntilMs_ = 0;
     std::int64_t seenAtMs_ = -1;  // when the request lying there was first seen (queued)
     bool repeatedLying_ = false;  // the last answer written again for the request lying there
+    // The program's thread alone: the gate at Lumo's open of answerAtOpenOf,
+    // and whether it holds the next open.
+    std::unique_ptr<TOpenGate> gate_;
+    bool gateArmed_ = false;
     platform::SimulatedClock* clock_;
     TClockLockstep lockstep_;
     std::atomic<bool> stop_{false};

@@ -437,7 +437,7 @@ public:
             // Still owed: a document within its span, or a status request it
             // took and has not answered yet.
             if (answered && documentAnswer != StatusFilePath())
-                ft4000dev::DeleteTempFile(documentAnswer);
+                devcommon::RemoveJudgedAnswer(documentAnswer, bytes);
             why = devcommon::StillHeldText(devcommon::TTextLanguage::Czech, ProgramName,
                                            last < held.size() ? held[last] : held.back(), remaining);
             return false;
@@ -464,7 +464,11 @@ public:
     // fails: nothing went out.
     bool ReadyToHandOver(devcommon::TProgramTurn& turn, std::string& why) const
     {
-        if (!TakeTurn(turn, why) || !LastRequestTaken(why) || !SettleOwed(why) || !LastRequestTaken(why))
+        if (!TakeTurn(turn, why))
+            return false;
+        // With the turn, before anything is judged: what a killed Lumo left aside.
+        devcommon::SettleJudgedLeftovers(InfoFilePath());
+        if (!LastRequestTaken(why) || !SettleOwed(why) || !LastRequestTaken(why))
             return false;
         // What lies there now is no answer to any document of ours.
         return ClearAnswerFiles(why);
@@ -545,7 +549,9 @@ public:
     // the document is a receipt (whose answer names a document of its own),
     // or a Z report and the answer has that earlier answer's number line
     // (the last receipt's rewritten, or written once more): that earlier
-    // document's, said naming its request. Nor is any answer written before
+    // document's, said naming its request, and removed as the bytes judged
+    // (RemoveJudgedAnswer: one the program wrote meanwhile lies there again,
+    // and `order` knows it was written after this read). Nor is any answer written before
     // the program took the document's request file: the program answers
     // what it took. That answer is an earlier document's: said naming its
     // request where one was noted for what it names. Which came first
@@ -593,7 +599,10 @@ public:
                                       when == TAnswerTime::WithTake);
         else
             SayNotedAnswer(noted, same, what);
-        ft4000dev::DeleteTempFile(file);
+        // Only the bytes judged: an answer the program wrote meanwhile is
+        // judged in its turn by the wait that goes on.
+        if (devcommon::RemoveJudgedAnswer(file, bytes) == devcommon::TJudgedRemoval::Another && order)
+            order->PutBack();
         return true;
     }
 
@@ -602,7 +611,7 @@ public:
     // read before, other than the document the first read names (for a
     // Z report: with that earlier answer's number line), it is that earlier
     // document's, written again while the program took this one. Said once
-    // naming its request, and info.txt removed while it still holds it;
+    // naming its request, and removed as the bytes read (RemoveJudgedAnswer);
     // true then, and the document keeps its first read.
     bool SaidAnotherReadAgain(const std::string& first, const std::string& again, devcommon::THeldType type) const
     {
@@ -622,8 +631,7 @@ public:
         if (noted.empty() || (zReport && !same))
             return false;
         SayNotedAnswer(noted, same, FileNameOnly(InfoFilePath()) + ": " + devcommon::AnswerLine(againBytes));
-        if (std::string now; devcommon::ReadVendorFile(InfoFilePath(), now) && now == againBytes)
-            ft4000dev::DeleteTempFile(InfoFilePath());
+        devcommon::RemoveJudgedAnswer(InfoFilePath(), againBytes);
         return true;
     }
 
@@ -776,12 +784,20 @@ protected:
     // An answer that lies there as Lumo gives up its wait (written in its
     // last moments) is the document's own: it is read once it has settled,
     // and judged as any other read (`order` and `judged` as WaitForAnswer's).
+    // One the program wrote while Lumo removed another's is judged in its
+    // turn (a few at most).
     bool AnswerCameAtTheEnd(const std::string& answer, devcommon::THeldType type = devcommon::THeldType::Other,
                             devcommon::TTakeOrder* order = nullptr,
                             std::optional<std::string>* judged = nullptr) const
     {
-        return devcommon::VendorFileExists(answer) && WaitForFile(answer, checkReadyWaitTime, order) &&
-               !SaidNotItsOwn(answer, type, order, judged);
+        constexpr int AnswersJudged = 3;
+        for (int i = 0; i < AnswersJudged; ++i) {
+            if (!devcommon::VendorFileExists(answer) || !WaitForFile(answer, checkReadyWaitTime, order))
+                return false;
+            if (!SaidNotItsOwn(answer, type, order, judged))
+                return true;
+        }
+        return false;
     }
 
 

@@ -332,7 +332,8 @@ bool TLumoFPT88HwInstance::TakeLateAnswer(const std::string& ownId) const
     int connectorResult = -1;
     devcommon::THeldDocument held;
     const devcommon::THeldDocuments owed = Owed();
-    if (!fpt88::ReadAnswerFile(OutputFile(), echoedId, lines, connectorResult) || echoedId.empty() ||
+    std::string bytes;
+    if (!fpt88::ReadAnswerFile(OutputFile(), echoedId, lines, connectorResult, &bytes) || echoedId.empty() ||
         echoedId == ownId || !owed.Find(echoedId, held))
         return false;
     // A document shown without waiting (a display text) is answered as it
@@ -347,12 +348,16 @@ bool TLumoFPT88HwInstance::TakeLateAnswer(const std::string& ownId) const
         devcommon::SayLateAnswer(devcommon::TTextLanguage::Czech, "FPConnector", held, what);
     }
     SettleThrough(owed, held.token);
-    DeleteConnectorOutput();
+    // Only the bytes judged: FPConnector may have answered the waiting
+    // request meanwhile, and that answer is judged in its turn.
+    devcommon::RemoveJudgedAnswer(OutputFile(), bytes);
     return true;
 }
 
 bool TLumoFPT88HwInstance::ClearForDocument(const std::string& requestFileId, std::string& why) const
 {
+    // With the turn, before anything is judged: what a killed Lumo left aside.
+    devcommon::SettleJudgedLeftovers(OutputFile());
     const devcommon::THeldDocuments owed = Owed();
     TakeLateAnswer();
     if (owed.All().empty()) {

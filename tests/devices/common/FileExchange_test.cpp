@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "common/SharedMount.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -726,5 +727,108 @@ TEST(ProgramFolders, AnotherUsersAnswerInAStickyFolderIsNamedWithItsCause)
     EXPECT_TRUE(devcommon::RemoveStaleAnswer(answer, why)) << why;
     EXPECT_TRUE(devcommon::RemoveStaleAnswer(answer, why)) << why;
 }
+
+// An answer judged another document's is removed as the bytes judged and
+// only those: what the program wrote since Lumo's read (whole under another
+// name and renamed into place, or into the file itself) stays under the
+// answer's name, and a link there is neither followed nor removed. Nothing
+// is left aside. On the program's own folder and through a share without
+// cache (a FUSE mount, which renames only by replacing: the answer is put
+// back by a second name there).
+class JudgedAnswer : public ::testing::TestWithParam<bool> {};
+
+TEST_P(JudgedAnswer, IsRemovedOnlyAsTheBytesJudged)
+{
+    const bool shared = GetParam();
+    QTemporaryDir dir;
+    testfiles::SharedMount share;
+    if (shared && !share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    const std::string folder = shared ? share.Mount() : dir.path().toStdString() + "/";
+    const std::string answer = folder + "info.txt";
+    const std::string judged = "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
+    const std::string next = "0\r\nUID-2\r\nOKP-2\r\n17\r\n";
+    const std::string elsewhere = folder + "kniha tržeb.txt";
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    using devcommon::TJudgedRemoval;
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;  // after Lumo's read of the judged bytes
+        TJudgedRemoval result;
+        std::string left;  // what lies under the answer's name then ("": nothing)
+    };
+    const Case cases[] = {
+        {"as judged", [] {}, TJudgedRemoval::Removed, ""},
+        {"gone already", [&] { fs::remove(answer); }, TJudgedRemoval::Removed, ""},
+        {"renamed over it", [&] { write(answer + ".new", next); fs::rename(answer + ".new", answer); },
+         TJudgedRemoval::Another, next},
+        {"written into it", [&] { write(answer, next); }, TJudgedRemoval::Another, next},
+        {"grown by a line", [&] { Append(answer, "\r\n"); }, TJudgedRemoval::Another, judged + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(answer, judged);
+        c.meanwhile();
+        EXPECT_EQ(devcommon::RemoveJudgedAnswer(answer, judged), c.result);
+        EXPECT_EQ(fs::exists(answer), !c.left.empty());
+        EXPECT_EQ(Read(answer), c.left);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), c.left.empty() ? 0 : 1)
+            << "nothing left aside";
+        fs::remove(answer);
+    }
+
+    // A link to a file holding the very bytes judged is no answer: it stays as it was, and so does its file.
+    write(elsewhere, judged);
+    fs::create_symlink(elsewhere, answer);
+    EXPECT_EQ(devcommon::RemoveJudgedAnswer(answer, judged), TJudgedRemoval::Another);
+    EXPECT_TRUE(fs::is_symlink(answer));
+    EXPECT_EQ(fs::read_symlink(answer), elsewhere);
+    EXPECT_EQ(Read(elsewhere), judged);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+// What a Lumo killed between moving an answer aside and removing it left
+// there: the bytes its name says were judged are removed; the program's
+// answer moved aside in that instant goes back under the answer's name, or
+// waits aside while another answer holds the name.
+TEST_P(JudgedAnswer, ALeftoverOfAKilledLumoIsRemovedOrPutBack)
+{
+    const bool shared = GetParam();
+    QTemporaryDir dir;
+    testfiles::SharedMount share;
+    if (shared && !share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    const std::string folder = shared ? share.Mount() : dir.path().toStdString() + "/";
+    const std::string answer = folder + "info.txt";
+    const std::string judged = "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
+    const std::string next = "0\r\nUID-2\r\nOKP-2\r\n17\r\n";
+    const std::string digest = QCryptographicHash::hash(QByteArray::fromStdString(judged), QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .left(32)
+                                   .toStdString();
+    const std::string judgedAside = answer + ".lumo-judged-" + digest + "-a";
+    const std::string answerAside = answer + ".lumo-judged-" + digest + "-b";
+    const auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    write(judgedAside, judged);
+    write(answerAside, next);
+    write(answer, "5\r\nNONE\r\nNONE\r\n0\r\n");
+    devcommon::SettleJudgedLeftovers(answer);
+    EXPECT_FALSE(fs::exists(judgedAside));
+    EXPECT_EQ(Read(answerAside), next) << "the name is another answer's";
+    EXPECT_EQ(Read(answer), "5\r\nNONE\r\nNONE\r\n0\r\n");
+
+    fs::remove(answer);
+    devcommon::SettleJudgedLeftovers(answer);
+    EXPECT_EQ(Read(answer), next);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, JudgedAnswer, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "ThroughAShare" : "OwnFolder");
+});
 
 }  // namespace

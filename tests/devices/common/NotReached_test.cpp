@@ -31,6 +31,7 @@
 #include "sim/PosaRequests.h"
 #include "common/FullDisk.h"
 #include "common/SharedMount.h"
+#include "sim/OpenGate.h"
 #include "common/PortLocks.h"
 #include "common/LumoProgramCfg.h"
 #include "common/LumoProgramRun.h"
@@ -2074,6 +2075,69 @@ TEST_P(ReadAgain, NamingTheLastReceiptIsThatReceiptsAndTheSaleKeepsItsFirstRead)
 INSTANTIATE_TEST_SUITE_P(VendorProgram, ReadAgain, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "UidCompleted" : "ByteForByte");
 });
+
+// A program that writes its last answer once more as it takes the next
+// sale, and writes the sale's own answer into info.txt in the very instant
+// Lumo has read that rewrite and judged it the last receipt's, before Lumo
+// removes it (Lumo is held at its next open, of its notes of the answers
+// read, until the answer is written whole). Lumo removes only the bytes it
+// judged: the sale's answer stays and is judged in its turn. Every sale is
+// printed once and answered 2001 with the UID of its own document, none
+// -1008, none with the receipt before it; each rewrite is said once as its
+// receipt's. On the program's own folder (change events) and through a
+// share without cache (looks), where the program's answer lost to the
+// removal would start a run of sales each answered with the one before.
+class AnswerWrittenAsLumoJudges : public ProgramOwes, public testing::WithParamInterface<bool> {};
+
+TEST_P(AnswerWrittenAsLumoJudges, StaysAndIsTheSalesOwn)
+{
+    const bool shared = GetParam();
+    testfiles::SharedMount share;
+    if (shared) {
+        if (!share.Available())
+            GTEST_SKIP() << "no share can be mounted here (bindfs)";
+        shop = share.Own();
+        lumosShop = share.Mount();
+    }
+    if (!sim::TOpenGate(shop, "blocek.txt.lumo-answered").Available())
+        GTEST_SKIP() << "the system holds no opens for this test (fanotify needs CAP_SYS_ADMIN)";
+    Configure({"", TFamily::EFT4000File, true, "-1008"});
+    sim::TFakeVendorBehaviour plain;
+    plain.answerDelayMs = 300;
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, plain);
+    std::string said;
+    std::string allSaid;
+    const std::string first = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    allSaid += said;
+    EXPECT_NE(first.find("<billId>UID-1</billId>"), std::string::npos) << first << said;
+
+    sim::TFakeVendorBehaviour racing = plain;
+    racing.repeatBeforeTake = true;
+    racing.answerAtOpenOf = "blocek.txt.lumo-answered";
+    vendor->SetBehaviour(racing);
+    constexpr int SalesSent = 4;
+    for (int n = 2; n <= SalesSent; ++n) {
+        SCOPED_TRACE(n);
+        const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-" + std::to_string(n)), said);
+        allSaid += said;
+        EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
+        EXPECT_NE(sale.find(BillId(TFamily::EFT4000File, n)), std::string::npos) << sale;
+        const std::string told = "přepsal odpověď na dokument blocek.txt až po jejím přečtení: info.txt: 0 UID-" +
+                                 std::to_string(n - 1) + " OKP-" + std::to_string(n - 1) + " 17";
+        EXPECT_EQ(Occurrences(said, told), 1) << said;
+    }
+    for (const char* never : {"nezapsal k němu odpověď", "ještě drží", "dřív, než převzal", "v téže chvíli"})
+        EXPECT_EQ(allSaid.find(never), std::string::npos) << allSaid;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), SalesSent) << "each printed once";
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
+    for (const auto& entry : fs::directory_iterator(shop))
+        EXPECT_EQ(entry.path().filename().string().find(".lumo-judged-"), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, AnswerWrittenAsLumoJudges, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ThroughAShare" : "OwnFolder");
+                         });
 
 // A program that removes blocek.txt only half a second after it wrote its
 // answer. A display text it took and never answered is owed; once its span

@@ -193,6 +193,62 @@ TEST_F(TakeOrder, OnAShareTheLooksTellIt)
     }
 }
 
+// An answer the program wrote between Lumo's read and Lumo's removal of
+// what it read (judged another's), put back by RemoveJudgedAnswer, counts
+// as written after the take only where the take came before that read:
+// Lumo's own moves of the file tell nothing of when it was written. Where
+// the program took the file after the read, it counts as before the take
+// (with it, on a share that shows the file gone): the safe side. On this
+// machine's folder (the events) and through a share without cache (the looks).
+TEST_F(TakeOrder, AnAnswerPutBackCountsFromLumosRead)
+{
+    using devcommon::TAnswerTime;
+    struct Case {
+        const char* name;
+        bool takenBeforeRead;
+        bool takenBeforePutBack;
+        TAnswerTime events;
+        TAnswerTime looks;
+    };
+    const Case cases[] = {
+        {"taken before the read", true, true, TAnswerTime::AfterTake, TAnswerTime::AfterTake},
+        {"taken after the read", false, true, TAnswerTime::BeforeTake, TAnswerTime::WithTake},
+        {"not taken yet", false, false, TAnswerTime::BeforeTake, TAnswerTime::BeforeTake},
+    };
+    for (const bool shared : {false, true}) {
+        testfiles::SharedMount share;
+        if (shared && !share.Available())
+            GTEST_SKIP() << "no share can be mounted here (bindfs)";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (shared ? ", through a share" : ", on this machine"));
+            const std::string own = shared ? share.Own() : dir.path().toStdString() + "/" + c.name + "/";
+            Folders(shared ? share.Mount() : own, shared ? share.Mount() : own);
+            const auto order = Looking();
+            HandOver();
+            order->Look();
+            Write(own + "info.txt", Receipt);
+            if (c.takenBeforeRead)
+                fs::remove(own + "blocek.txt");
+            order->Look();
+            std::string bytes;
+            TAnswerTime when = TAnswerTime::AfterTake;
+            ASSERT_TRUE(order->Read(bytes, when));
+            ASSERT_EQ(bytes, Receipt);
+            Write(own + "info.txt", Failed);
+            if (c.takenBeforePutBack && !c.takenBeforeRead)
+                fs::remove(own + "blocek.txt");
+            ASSERT_EQ(devcommon::RemoveJudgedAnswer(answerFile, bytes), devcommon::TJudgedRemoval::Another);
+            order->PutBack();
+            order->Look();
+            ASSERT_TRUE(order->Read(bytes, when));
+            EXPECT_EQ(bytes, Failed);
+            EXPECT_EQ(when, shared ? c.looks : c.events);
+            fs::remove(own + "info.txt");
+            fs::remove(own + "blocek.txt");
+        }
+    }
+}
+
 // Events the system dropped (its queue overflowed) tell no order: the wait
 // goes on by its polls, which looked all along, and Lumo says so once a run,
 // naming the folder and the cause.

@@ -190,7 +190,7 @@ std::vector<std::string> SplitAnswerText(const std::string& bytes)
 }
 
 bool ReadAnswerFile(const std::string& fileName, std::string& echoedId, std::vector<std::string>& lines,
-                    int& connectorResult)
+                    int& connectorResult, std::string* read)
 {
     echoedId.clear();
     connectorResult = -1;
@@ -205,6 +205,8 @@ bool ReadAnswerFile(const std::string& fileName, std::string& echoedId, std::vec
         if (!ParseInt(lines[2], connectorResult))
             connectorResult = -1;
     }
+    if (read)
+        *read = std::move(bytes);
     return true;
 }
 

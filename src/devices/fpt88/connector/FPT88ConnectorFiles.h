@@ -42,9 +42,10 @@ std::string RequestFileText(const std::string& requestId, const std::vector<std:
 // the last LF is one more line when it is not empty.
 std::vector<std::string> SplitAnswerText(const std::string& bytes);
 // False when the file cannot be opened. With 3 lines or more the echoed id
-// is line 0 and the result code line 2 (-1 when it is no integer).
+// is line 0 and the result code line 2 (-1 when it is no integer). `read`,
+// where given, gets the bytes read.
 bool ReadAnswerFile(const std::string& fileName, std::string& echoedId, std::vector<std::string>& lines,
-                    int& connectorResult);
+                    int& connectorResult, std::string* read = nullptr);
 
 // Commands an answer of that many lines covers: 0 below 4 lines, else (n - 4) / 2 + 1.
 int CommandsCovered(int lineCount);
