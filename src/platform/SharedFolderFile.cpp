@@ -345,6 +345,7 @@ std::string ForeignFileCause(const std::string& fileName)
            "bit odeberte (chmod -t \"" + (dir.empty() ? std::string(".") : dir) +
            "\"): běží-li program výrobce pod vlastním uživatelem, patří jinému uživateli i jeho soubory, ať pokladny "
            "běží pod kýmkoli)";
+}
 
 bool RenameNoReplace(int dir, const std::string& from, const std::string& to)
 {
