@@ -945,7 +945,8 @@ void TMainForm::TimerReadTimer()
         ShowMessage(stopReason_);
     }
     // Requests that arrived while the batch ran are served next, at once.
-    if (!intake_->busy() && intake_->tcpQueue().Count() > 0)
+    // Those that wait for a lock another Lumo holds wait for the timer.
+    if (collected > 0 && !intake_->busy() && intake_->tcpQueue().Count() > 0)
         ScheduleReadTick();
 }
 

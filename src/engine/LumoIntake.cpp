@@ -87,6 +87,41 @@ private:
     bool armed_ = true;
 };
 
+// The lock of this batch may have been taken over: its turn file went
+// unbeaten for longer than a Lumo elsewhere waits for a holder that ended.
+std::string LockLostText(const std::string& why)
+{
+    return "zámek už nemusí patřit tomuto Lumo" + (why.empty() ? std::string() : " (" + why + ")") +
+           ": toto Lumo stálo (zastavený proces, uspaný počítač, zaseklé sdílení) déle, než zámek vydrží, a jiné "
+           "Lumo ho mohlo převzít jako zámek Lumo, které skončilo. Dávka končí před dalším požadavkem: požadavky "
+           "ze souborů, které ještě nezačalo, převezme Lumo, které zámek drží; požadavky klientů TCP/IP zpracuje "
+           "toto Lumo, až zámek znovu získá.";
+}
+
+// Added to why a turn file left by a Lumo that ended cannot be removed.
+constexpr const char* StuckLockAdvice =
+    "; dokud tam soubor zůstane, toto Lumo nepřevezme žádný požadavek. Odstranit ho smí jen jeho vlastník nebo "
+    "správce: složce Tmp odeberte sticky bit (chmod -t), nebo dejte Lumu každého uživatele vlastní složku Tmp.";
+
+// The entries of the input folder named as requests, as they are (a link
+// not followed); ec says why the folder cannot be read.
+std::vector<std::pair<std::string, fs::file_status>> RequestEntries(const std::string& dirIn, std::error_code& ec)
+{
+    std::vector<std::pair<std::string, fs::file_status>> entries;
+    for (fs::directory_iterator it(dirIn, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!HasRequestExtension(it->path()))
+            continue;
+        std::error_code typeError;
+        entries.emplace_back(dirIn + it->path().filename().string(), it->symlink_status(typeError));
+    }
+    return entries;
+}
+
+bool IsRequestFile(const fs::file_status& status)
+{
+    return !fs::is_symlink(status) && fs::is_regular_file(status);
+}
+
 // Said while requests cannot be taken for want of room; `failure` says why.
 std::string StoreTroubleText(const std::string& failure)
 {
@@ -124,14 +159,38 @@ bool TLumoIntake::EnsureLockFile(std::string& error)
 
 bool TLumoIntake::AcquireLock(std::string& error)
 {
+    lockLost_ = false;
     lock_ = std::make_unique<TLumoLockFile>(machine_.cfg().machine().dirTmp());
     const bool taken = lock_->AcquireLock(error);
     if (!lock_->Replaced().empty())
         std::cerr << "lumo: " << lock_->Replaced() << '\n';
     if (taken)
         return true;
+    if (lock_->Stuck()) {
+        SayStuck(error);
+        error.clear();
+    }
     lock_.reset();
     return false;
+}
+
+void TLumoIntake::SayStuck(const std::string& error)
+{
+    // It stays until someone with the right removes it: said once a run,
+    // also on the shop's desktop, and not each tick.
+    machine_.ReportTrouble("turn-stuck " + error, "zámek: " + error + StuckLockAdvice);
+}
+
+bool TLumoIntake::LockLost()
+{
+    if (lockLost_ || !lock_)
+        return lockLost_;
+    std::string why;
+    if (lock_->StillHolds(why))
+        return false;
+    lockLost_ = true;
+    Report(lock_->TurnFileName(), LockLostText(why));
+    return true;
 }
 
 void TLumoIntake::ReleaseLock()
@@ -142,6 +201,10 @@ void TLumoIntake::ReleaseLock()
 int TLumoIntake::ReadTick()
 {
     if (busy_)
+        return 0;
+    // Nothing to do: no lock is taken, so that an idle till leaves the
+    // temporary folder (a share's too) as it is.
+    if (!HasWork())
         return 0;
     std::string error;
     if (!AcquireLock(error)) {
@@ -160,6 +223,50 @@ int TLumoIntake::ReadTick()
     }
     ReleaseLock();
     return count;
+}
+
+bool TLumoIntake::HasWork()
+{
+    const bool requests = machine_.cfg().machine().communicationMode() == LumoCommMode::TCPIP
+                              ? tcpQueue_->Count() > 0
+                              : HasRequestFiles();
+    // The sweep last: a batch that runs anyway sweeps in full when it is due.
+    return requests || machine_.HasUnsettled() ||
+           !LumoTakenRequests::Orphans(machine_.cfg().machine().dirTmp()).empty() || SweepHasWork();
+}
+
+bool TLumoIntake::HasRequestFiles()
+{
+    std::error_code ec;
+    const auto entries = RequestEntries(platform::IncludeTrailingPathDelimiter(machine_.cfg().machine().dirIn()), ec);
+    // A link or other non-file said once stays untaken: nothing to do for
+    // it, until it goes (coming back, it is said again).
+    std::erase_if(skipped_, [&](const std::string& path) {
+        return std::none_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == path; });
+    });
+    // A folder that cannot be read is said by the batch.
+    return ec || std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
+               return IsRequestFile(entry.second) || !skipped_.count(entry.first);
+           });
+}
+
+bool TLumoIntake::SweepHasWork()
+{
+    // The first tick of a run sweeps what earlier runs left.
+    if (!leftoversCheckedMs_)
+        return true;
+    const std::int64_t nowMs = platform::Clock::current().monotonicMs();
+    if (nowMs - *leftoversCheckedMs_ < TLumoMachine::LeftoverAgeSeconds * 1000)
+        return false;
+    const TLumoLeftovers left = LumoTakenRequests::Leftovers(
+        machine_.cfg().machine().dirTmp(), TLumoMachine::LeftoverAgeSeconds, LeftoverCopyAgeSeconds);
+    if (!left.parts.empty() || !left.copies.empty())
+        return true;
+    // Nothing of a killed run in the temporary folder: the rest of a sweep
+    // (kept answers past their time, temporary files of answers elsewhere)
+    // comes with the next batch.
+    leftoversCheckedMs_ = nowMs;
+    return false;
 }
 
 std::string TLumoIntake::DirRejected() const
@@ -244,8 +351,17 @@ int TLumoIntake::AdoptLeftRequests()
     const std::set<std::string> ours = machine_.TakeReleased();
     const TLumoRequestFileLoader loader = RequestFileLoader();
     int adopted = 0;
-    for (TLumoTakenRequest& record : LeftRecords(ours))
-        adopted += AdoptLeft(loader, record, ours.count(record.copy) > 0) ? 1 : 0;
+    std::vector<TLumoTakenRequest> records = LeftRecords(ours);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        // A Lumo that took the lock over adopts the same records.
+        if (LockLost()) {
+            for (; i < records.size(); ++i)
+                if (ours.count(records[i].copy))
+                    machine_.NoteReleased(records[i].copy);
+            break;
+        }
+        adopted += AdoptLeft(loader, records[i], ours.count(records[i].copy) > 0) ? 1 : 0;
+    }
     return adopted;
 }
 
@@ -369,6 +485,8 @@ void TLumoIntake::AnswerLeftResend(const TLumoTakenRequest& record, const TPOSAR
 bool TLumoIntake::Requeue(TLumoTakenRequest& record, std::unique_ptr<TPOSARequest> request,
                           const std::string& version, bool own)
 {
+    // A run that lost its lock gave it up before it began it.
+    const bool givenUp = record.holder.pid == 0;
     record.holder = platform::CurrentProcess();
     // This run's own request is in its hands even when the record
     // cannot be written (the disk is still full). Lost in a power cut,
@@ -386,7 +504,8 @@ bool TLumoIntake::Requeue(TLumoTakenRequest& record, std::unique_ptr<TPOSAReques
                               : record.running
                                   ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
                                     "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
-                                  : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
+                              : givenUp ? "převzat znovu; Lumo, které ho převzalo, ho uvolnilo dřív, než ho začalo zpracovávat"
+                                        : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
     }
     return true;
 }
@@ -627,13 +746,8 @@ std::vector<std::string> TLumoIntake::ListRequestFiles()
     std::error_code ec;
     std::vector<std::string> files;
     std::set<std::string> skippedNow;
-    for (fs::directory_iterator it(dirIn, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!HasRequestExtension(it->path()))
-            continue;
-        const std::string path = dirIn + it->path().filename().string();
-        std::error_code typeError;
-        const fs::file_status status = it->symlink_status(typeError);
-        if (fs::is_symlink(status) || !fs::is_regular_file(status)) {
+    for (const auto& [path, status] : RequestEntries(dirIn, ec)) {
+        if (!IsRequestFile(status)) {
             skippedNow.insert(path);
             ReportSkipped(path, fs::is_symlink(status) ? "je to symbolický odkaz" : "není to obyčejný soubor");
             continue;
@@ -671,11 +785,16 @@ void TLumoIntake::TakeRequestFiles(const std::vector<std::string>& files)
         },
         [this] {
             platform::Clock::pumpEvents();
-            return stopRequested_;
+            return stopRequested_ || LockLost();
         });
     std::erase_if(unreadable_, [&](const auto& entry) { return !stillFailing.count(entry.first); });
     // From here on a source may be gone: its record must stay.
     giveUp.Dismiss();
+    if (LockLost()) {
+        // Their sources stay for whoever holds the lock now.
+        GiveUpTaken(pending);
+        return;
+    }
     RemoveTakenSources(loader, pending);
 }
 
@@ -744,14 +863,16 @@ void TLumoIntake::RunBatch()
     TBusyScope busy(*this);
     workQueue_->Sort(false);
     for (int i = workQueue_->Count() - 1; i >= 0 && !stopRequested_; --i) {
+        // Looked at before each request, never during one: the request in
+        // hand when the lease ran out is finished (its device may have it).
+        if (LockLost()) {
+            HandBackUnbegun();
+            break;
+        }
         TLumoPOSARequestContainerItem* item = workQueue_->Items(i);
         try {
-            // A TCP/IP request is carried out only while its client can
-            // receive the answer: one that is gone sends it again.
-            if (!item->socketMark().empty() && tcpIntakeStopped_)
-                DropTcpRequest(*item, stopRequested_ ? "Lumo končí" : "Lumo bylo zastaveno");
-            else if (!item->socketMark().empty() && clientConnected_ && !clientConnected_(item->socketMark()))
-                DropTcpRequest(*item, "jeho klient už není připojen");
+            if (const std::string why = TcpDropReason(*item); !why.empty())
+                DropTcpRequest(*item, why);
             else
                 machine_.ProcessRequest(*item);
         } catch (const std::exception& e) {
@@ -773,6 +894,46 @@ void TLumoIntake::RunBatch()
     // files are taken again at the next start).
     if (stopRequested_)
         DropQueuedTcpRequests(*workQueue_, "Lumo končí");
+}
+
+std::string TLumoIntake::TcpDropReason(const TLumoPOSARequestContainerItem& item) const
+{
+    // A TCP/IP request is carried out only while its client can receive
+    // the answer: one that is gone sends it again.
+    if (item.socketMark().empty())
+        return {};
+    if (tcpIntakeStopped_)
+        return stopRequested_ ? "Lumo končí" : "Lumo bylo zastaveno";
+    if (clientConnected_ && !clientConnected_(item.socketMark()))
+        return "jeho klient už není připojen";
+    return {};
+}
+
+void TLumoIntake::HandBackUnbegun()
+{
+    std::vector<std::unique_ptr<TLumoPOSARequestContainerItem>> waiting;
+    while (!workQueue_->IsEmpty()) {
+        const int last = workQueue_->Count() - 1;
+        TLumoPOSARequestContainerItem& item = *workQueue_->Items(last);
+        const std::string copy = item.request() ? item.request()->FileName : std::string();
+        if (item.socketMark().empty()) {
+            // Its source left the input folder: released, its record makes
+            // it a left request, which whoever holds the lock takes.
+            LumoTakenRequests::Release(copy);
+            if (const auto record = LumoTakenRequests::Read(copy); record && record->holder.pid != 0)
+                machine_.NoteReleased(copy);  // still this run's alone: it takes it again
+            workQueue_->Delete(last);
+        } else if (const std::string why = TcpDropReason(item); !why.empty()) {
+            DropTcpRequest(item, why);
+            workQueue_->Delete(last);
+        } else {
+            waiting.push_back(workQueue_->Extract(last));
+        }
+    }
+    // In the order they came, before those that came since.
+    std::sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) { return a->sequence() < b->sequence(); });
+    for (std::size_t i = 0; i < waiting.size(); ++i)
+        tcpQueue_->Insert(static_cast<int>(i), std::move(waiting[i]));
 }
 
 int TLumoIntake::ProcessFile(const std::string& path, TLumoRequestFileInfo* outcome)

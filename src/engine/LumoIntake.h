@@ -65,6 +65,8 @@ public:
 
     // The read tick: under the lock shared with other Lumo instances,
     // collect and run one batch; gives the number of requests collected.
+    // It looks first, writing nothing, whether there is anything to do: an
+    // idle till makes no lock file, on its disk or on a share.
     int ReadTick();
     int Collect();
     void ProcessAll();
@@ -74,7 +76,8 @@ public:
     // output; with it, `outcome` tells why and the caller reports.
     int ProcessFile(const std::string& path, TLumoRequestFileInfo* outcome = nullptr);
     // False when another instance holds the lock; error set only when the
-    // lock file cannot be created or opened.
+    // lock file cannot be created or opened. A turn file that a gone holder
+    // left and that cannot be removed is said once a run (for each text).
     bool AcquireLock(std::string& error);
     void ReleaseLock();
     bool EnsureLockFile(std::string& error);
@@ -105,7 +108,8 @@ public:
     // how many. A request answered before the run ended gets its archive
     // copies. At the first call and then once a minute, what killed runs
     // left in the temporary folder (partial files, working copies without a
-    // record) goes. Collect does this under the lock.
+    // record) goes. Collect does this under the lock; an idle tick takes the
+    // lock for that only when it finds such leftovers in the folder.
     int AdoptLeftRequests();
     // Working copies and device exchange files ("<GUID>.tmp") that no record
     // names: older than the longest a device's program may take over one
@@ -176,7 +180,24 @@ private:
     // dropped unanswered.
     bool EarlierRequestDropped(const std::string& socketMark, std::uint64_t sequence) const;
     void DropQueuedTcpRequests(TLumoPOSARequestsContainer& queue, const std::string& why);
+    // Why a queued TCP/IP request is not carried out (the intake stopped,
+    // its client is gone); empty when it may be.
+    std::string TcpDropReason(const TLumoPOSARequestContainerItem& item) const;
     void RunBatch();
+    // What ReadTick looks at before it takes the lock: requests to take,
+    // left requests to adopt, leftovers due to be swept.
+    bool HasWork();
+    bool HasRequestFiles();
+    bool SweepHasWork();
+    // True once this batch may no longer act under the lock (a Lumo
+    // elsewhere may have taken it over while this one stood still); said
+    // once.
+    bool LockLost();
+    // The batch stops: the requests it has not begun go back to where
+    // whoever holds the lock takes them (file requests), or wait for this
+    // Lumo's next batch (TCP/IP requests, whose clients are this Lumo's).
+    void HandBackUnbegun();
+    void SayStuck(const std::string& error);
     // The server stops once the batch that was running when it was asked to is done.
     void FinishPendingServerStop();
     // "TCP/IP request <id> of client <address>", for the log.
@@ -227,6 +248,7 @@ private:
     std::function<void()> onRequestQueued_;
     TFileRejectedEvent onFileRejected_;
     std::optional<std::int64_t> leftoversCheckedMs_;
+    bool lockLost_ = false;  // of the lock this batch took
 
     // The last place given to a request received over TCP/IP.
     std::uint64_t lastTcpSequence_ = 0;

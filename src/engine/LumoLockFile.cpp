@@ -9,6 +9,21 @@
 #include "platform/SharedFolderFile.h"
 #include "platform/SpecialFolders.h"
 
+namespace {
+
+TLumoLockFile::TTurnHooks& TurnHooks()
+{
+    static TLumoLockFile::TTurnHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void TLumoLockFile::SetTurnHooksForTests(TTurnHooks hooks)
+{
+    TurnHooks() = std::move(hooks);
+}
+
 std::string TLumoLockFile::LockFileName(const std::string& dirTmp)
 {
     return platform::IncludeTrailingPathDelimiter(dirTmp) + FileName;
@@ -52,6 +67,7 @@ bool TLumoLockFile::AcquireLock(std::string& error)
 {
     error.clear();
     replaced_.clear();
+    stuck_ = false;
     if (IsHeld())
         return true;
     // The lock belongs to the open file, not to the process: a second
@@ -67,10 +83,33 @@ bool TLumoLockFile::AcquireLock(std::string& error)
     fd_ = take.fd;
     // A Lumo through a share does not meet that flock: the turn file beside
     // it is what all of them meet.
-    if (turn_.Take(name + TurnSuffix, StaleSpanMs, error) == platform::TShareLock::TTake::Taken)
+    const platform::TShareLock::TTake turn = TakeTurn(name + TurnSuffix, error);
+    if (turn == platform::TShareLock::TTake::Taken)
         return true;
+    stuck_ = turn == platform::TShareLock::TTake::Stuck;
     ReleaseLock();
     return false;
+}
+
+platform::TShareLock::TTake TLumoLockFile::TakeTurn(const std::string& name, std::string& error)
+{
+    if (TurnHooks().take)
+        if (const auto result = TurnHooks().take(error))
+            return *result;
+    return turn_.Take(name, StaleSpanMs, error);
+}
+
+bool TLumoLockFile::StillHolds(std::string& why) const
+{
+    why.clear();
+    if (!IsHeld())
+        return false;
+    return TurnHooks().stillHolds ? TurnHooks().stillHolds(why) : turn_.StillHolds(why);
+}
+
+std::string TLumoLockFile::TurnFileName() const
+{
+    return LockFileName(dirTmp_) + TurnSuffix;
 }
 
 void TLumoLockFile::ReleaseLock()

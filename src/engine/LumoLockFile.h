@@ -8,6 +8,8 @@
 // "UniqLck.acc.lumo-turn" is held as every share carries it
 // (platform::TShareLock).
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ShareLock.h"
@@ -41,15 +43,37 @@ public:
     // turn file's holder on another machine that ended is judged over the
     // ticks of this run. A link,
     // FIFO or device under the name is replaced by a new lock file (what a
-    // link led to is untouched): Replaced() then says what it was.
+    // link led to is untouched): Replaced() then says what it was. Stuck()
+    // tells a turn file that a gone holder left and that cannot be removed
+    // (error names it, its owner and why) from one that is held.
     bool AcquireLock(std::string& error);
     const std::string& Replaced() const { return replaced_; }
+    bool Stuck() const { return stuck_; }
     void ReleaseLock();
     bool IsHeld() const { return fd_ >= 0; }
+    // Whether the batch may still act under the lock: a Lumo elsewhere
+    // takes the turn file over once it stood still for StaleSpanMs, and a
+    // Lumo that was stopped, or whose machine slept, may not know it yet.
+    // False with why (Czech) once the lease ran out or the file names
+    // another; for good for this take.
+    bool StillHolds(std::string& why) const;
+    std::string TurnFileName() const;
+
+    // Tests stand in for what only another machine or user brings about: a
+    // lease that lapsed (stillHolds) and a turn file that cannot be removed
+    // (take: a result instead of the real take, nothing for the real one).
+    struct TTurnHooks {
+        std::function<bool(std::string& why)> stillHolds;
+        std::function<std::optional<platform::TShareLock::TTake>(std::string& error)> take;
+    };
+    static void SetTurnHooksForTests(TTurnHooks hooks);
 
 private:
+    platform::TShareLock::TTake TakeTurn(const std::string& name, std::string& error);
+
     std::string dirTmp_;
     int fd_ = -1;
     platform::TShareLock turn_;
     std::string replaced_;
+    bool stuck_ = false;
 };

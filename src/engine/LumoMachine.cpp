@@ -1107,6 +1107,11 @@ std::set<std::string> TLumoMachine::TakeReleased()
     return released;
 }
 
+bool TLumoMachine::HasUnsettled() const
+{
+    return !released_.empty() || !awaitingKept_.empty() || (keptAnswers_ && keptAnswers_->HasPending());
+}
+
 void TLumoMachine::DeleteTempFiles(const TPOSARequest& request, const TPOSAResponse& response)
 {
     RemoveFile(request.FileName);

@@ -137,6 +137,13 @@ public:
     // since the last call: they are taken again on the next tick even when
     // their records could not be updated.
     std::set<std::string> TakeReleased();
+    // A request given up whose record still names this run (it could not
+    // be released): no other run takes it, so this one takes it again.
+    void NoteReleased(const std::string& copy) { released_.insert(copy); }
+    // Something of the requests above still waits for a tick (released
+    // requests, records waiting for their kept answers, kept answers only
+    // memory holds), looked at without writing anything.
+    bool HasUnsettled() const;
     // The answer writer's temporary files and those of the configuration's
     // and the archive's replacements, left by a run that ended.
     void RemoveAnswerLeftovers();

@@ -26,6 +26,12 @@ public:
         items_.push_back(std::move(item));
         return items_.back().get();
     }
+    // Puts the item before the one at index (at the end past the last).
+    T* Insert(int index, std::unique_ptr<T> item)
+    {
+        const int at = index < 0 ? 0 : index > Count() ? Count() : index;
+        return items_.insert(items_.begin() + at, std::move(item))->get();
+    }
     // Frees the item at index.
     void Delete(int index)
     {

@@ -1,6 +1,6 @@
 // The built `lumo` at the edges of its intake: a TCP/IP document it cannot
-// read is still answered under its request id, and what it sweeps after a
-// run that ended is only its own.
+// read is still answered under its request id, what it sweeps after a
+// run that ended is only its own, and an idle Lumo writes nothing.
 #include <QDir>
 #include <QHostAddress>
 #include <QProcess>
@@ -10,8 +10,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include "IntakeTestSupport.h"
 #include "LumoProcessFixture.h"
@@ -324,6 +326,60 @@ TEST_F(IntakeProgramFixture, SweepRemovesOnlyLumosOwnLeftoversFromAnswerFolders)
     }
     for (const Leftover& left : leftovers)
         EXPECT_EQ(QFileInfo::exists(QString::fromStdString(left.path)), !left.removed) << left.name;
+}
+
+// Drops a request file into the input folder of the Lumo under `base` (whole
+// at once) and waits for its answer; false when none came.
+bool DropAndAwaitAnswer(const QString& base, const QString& name)
+{
+    RequestText r;
+    r.responseFileName = (name + ".ars").toStdString();
+    const QString in = base + "Data/In/";
+    WriteFile((in + name + ".part").toStdString(), MakeRequest(r));
+    QFile::rename(in + name + ".part", in + name + ".arq");
+    return QTest::qWaitFor([&] { return QFileInfo::exists(base + "Data/Out/" + name + ".ars"); }, 30000);
+}
+
+// The names of what was made, changed or removed in a folder watched with
+// inotify, as far as the events read now tell.
+std::vector<std::string> ChangedNames(int watch)
+{
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            names.emplace_back(event->len ? event->name : "");
+            at += sizeof(inotify_event) + event->len;
+        }
+    return names;
+}
+
+// With nothing to do, a Lumo leaves its temporary folder as it is: no lock
+// file made and removed twice a second (on a share, traffic all day). A
+// request that comes then is answered all the same.
+TEST_F(LumoProcessFixture, AnIdleLumoLeavesItsTemporaryFolderUntouched)
+{
+    lumo.start();
+    ASSERT_TRUE(lumo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(base + "Data/In").isDir(); }, 20000))
+        << lumo.readAllStandardError().toStdString();
+    // Past its start: a first request answered, and the batch over (its
+    // turn file goes last).
+    ASSERT_TRUE(DropAndAwaitAnswer(base, "first")) << lumo.readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(base + "Tmp/UniqLck.acc.lumo-turn"); }, 20000));
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, Path("Tmp").c_str(), IN_CREATE | IN_DELETE | IN_MODIFY | IN_MOVED_TO),
+              0);
+    QTest::qWait(3000);  // six ticks
+    const std::vector<std::string> idle = ChangedNames(watch);
+    EXPECT_TRUE(idle.empty()) << idle.size() << " changes, the first: " << (idle.empty() ? "" : idle.front());
+
+    ASSERT_TRUE(DropAndAwaitAnswer(base, "second")) << lumo.readAllStandardError().toStdString();
+    EXPECT_FALSE(ChangedNames(watch).empty()) << "the lock is taken for a request";
+    ::close(watch);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "common/FullDisk.h"
 #include "engine/LumoIntake.h"
 #include "engine/LumoKeptAnswers.h"
+#include "engine/LumoLockFile.h"
 #include "engine/LumoMachine.h"
 #include "platform/XmlDom.h"
 #include "posa/POSARequest.h"
@@ -1195,6 +1196,156 @@ TEST_F(MachineFixture, StarterServiceRefusesTheStart)
     }
     qputenv("PATH", path);
     qunsetenv("FAKE_ACTIVE");
+}
+
+// How often `what` stands in `text`.
+int Occurrences(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// What another machine brings about, stood in for: a lease that lapses
+// once the batch has carried out `lapseAfter` requests, or a turn file that
+// cannot be removed.
+struct TurnHooks {
+    explicit TurnHooks(TLumoLockFile::TTurnHooks hooks) { TLumoLockFile::SetTurnHooksForTests(std::move(hooks)); }
+    ~TurnHooks() { TLumoLockFile::SetTurnHooksForTests({}); }
+    TurnHooks(const TurnHooks&) = delete;
+    TurnHooks& operator=(const TurnHooks&) = delete;
+
+    static TLumoLockFile::TTurnHooks LapseAfter(const std::vector<std::string>& processed, std::size_t lapseAfter)
+    {
+        return {[&processed, lapseAfter](std::string& why) {
+                    if (processed.size() < lapseAfter)
+                        return true;
+                    why = "naposledy se ozvalo před 75 s";
+                    return false;
+                },
+                {}};
+    }
+};
+
+constexpr const char* LockLostWords = "zámek už nemusí patřit tomuto Lumo (naposledy se ozvalo před 75 s)";
+
+// A lease found lapsed after the first request: the batch stops there, and
+// the requests it took from files but had not begun are taken and answered,
+// once each, by the Lumo that holds the lock now.
+TEST_F(MachineFixture, BatchWhoseLeaseLapsedLeavesTheRestToTheNewHolder)
+{
+    for (int n : {1, 2, 3}) {
+        RequestText r;
+        r.id = Id(n);
+        r.time = "2026-12-14T10:00:0" + std::to_string(n) + ".000";
+        r.responseFileName = std::to_string(n) + ".ars";
+        Drop(std::to_string(n) + ".arq", r);
+    }
+    ::testing::internal::CaptureStderr();
+    {
+        TurnHooks lapse(TurnHooks::LapseAfter(processed, 1));
+        EXPECT_EQ(intake->ReadTick(), 3);
+    }
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(processed, std::vector<std::string>{Id(1)}) << "the request in hand is finished, no other begun";
+    EXPECT_EQ(Occurrences(log, LockLostWords), 1) << log;
+    EXPECT_EQ(CountFiles(out), 1);
+    EXPECT_EQ(CountFiles(in), 0) << "their sources had gone to the temporary folder";
+
+    // The Lumo that took the lock over.
+    std::unique_ptr<TLumoMachine> other;
+    {
+        std::string error;
+        other = TLumoMachine::Create(base + "lumo.cfg", in, out, tmp, archive, error);
+        ASSERT_TRUE(other) << error;
+    }
+    std::vector<std::string> otherProcessed;
+    other->SetOnProcessed([&](TLumoMachine&, const TPOSARequest& r) { otherProcessed.push_back(r.Id); });
+    ::testing::internal::CaptureStderr();
+    {
+        TLumoIntake otherIntake(*other);
+        EXPECT_EQ(otherIntake.ReadTick(), 2);
+    }
+    log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(otherProcessed, (std::vector<std::string>{Id(2), Id(3)}));
+    EXPECT_EQ(Occurrences(log, "uvolnilo dřív, než ho začalo zpracovávat"), 2) << log;
+
+    // The first Lumo, its lock back, has nothing left to do.
+    EXPECT_EQ(intake->ReadTick(), 0);
+    EXPECT_EQ(processed, std::vector<std::string>{Id(1)});
+    EXPECT_EQ(CountFiles(out), 3);
+    EXPECT_EQ(ArchivedFiles().size(), 6) << "each request and answer archived once";
+    EXPECT_EQ(CountFiles(tmp), 1) << "only the lock file stays";
+}
+
+// Over TCP/IP the clients are this Lumo's own: the requests it had not
+// begun wait for its next batch and are answered once, in their order.
+TEST_F(MachineFixture, TcpRequestsNotBegunWhenTheLeaseLapsedWaitForTheNextBatch)
+{
+    UseTcp();
+    auto client = Connect();
+    std::string burst;
+    for (int n : {1, 2, 3}) {
+        RequestText r;
+        r.id = Id(n);
+        burst += MakeRequest(r);
+    }
+    client->write(burst.data(), static_cast<qint64>(burst.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intake->tcpQueue().Count() == 3; }, 5000));
+    ::testing::internal::CaptureStderr();
+    {
+        TurnHooks lapse(TurnHooks::LapseAfter(processed, 1));
+        EXPECT_EQ(intake->ReadTick(), 3);
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(log, LockLostWords), 1) << log;
+    EXPECT_EQ(processed, std::vector<std::string>{Id(1)});
+    EXPECT_EQ(intake->tcpQueue().Count(), 2);
+    std::string answers = ReadAnswer(*client);
+    QTest::qWait(50);
+    answers += client->readAll().toStdString();
+    EXPECT_EQ(AnswersIn(answers), 1);
+
+    EXPECT_EQ(intake->ReadTick(), 2);
+    EXPECT_EQ(processed, (std::vector<std::string>{Id(1), Id(2), Id(3)}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            answers += client->readAll().toStdString();
+            return AnswersIn(answers) >= 3;
+        },
+        5000));
+    EXPECT_EQ(AnswersIn(answers), 3);
+    EXPECT_EQ(CountFiles(tmp), 1) << "only the lock file stays";
+}
+
+// A turn file a gone holder left that this Lumo may not remove (another
+// user's, in a folder with the sticky bit): no request is taken, and each
+// text is said once a run, not every tick, with what to do.
+TEST_F(MachineFixture, TurnFileThatCannotBeRemovedIsSaidOnceForEachText)
+{
+    std::string stuck = tmp + "UniqLck.acc.lumo-turn patří uživateli jana, jehož Lumo skončilo";
+    TurnHooks hooks({{}, [&](std::string& error) -> std::optional<platform::TShareLock::TTake> {
+                         error = stuck;
+                         return platform::TShareLock::TTake::Stuck;
+                     }});
+    std::vector<std::string> troubles;
+    machine->SetOnTrouble([&](const std::string& text) { troubles.push_back(text); });
+    Drop("a.arq", {});
+    ::testing::internal::CaptureStderr();
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_EQ(intake->ReadTick(), 0);
+    const std::string first = stuck;
+    stuck = tmp + "UniqLck.acc.lumo-turn patří uživateli petr, jehož Lumo skončilo";
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_EQ(intake->ReadTick(), 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    for (const std::string& text : {first, stuck})
+        EXPECT_EQ(Occurrences(log, "lumo: zámek: " + text + "; dokud tam soubor zůstane"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "sticky bit (chmod -t)"), 2) << log;
+    EXPECT_EQ(troubles.size(), 2u);
+    EXPECT_EQ(CountFiles(in), 1);
+    EXPECT_EQ(CountFiles(out), 0);
 }
 
 TEST(StoredRequestName, AuthorNameNeverChoosesAPath)
