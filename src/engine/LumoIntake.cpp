@@ -92,15 +92,15 @@ private:
 std::string LockLostText(const std::string& why)
 {
     return "zámek už nemusí patřit tomuto Lumo" + (why.empty() ? std::string() : " (" + why + ")") +
-           ": toto Lumo stálo (zastavený proces, uspaný počítač, zaseklé sdílení) déle, než zámek vydrží, a jiné "
-           "Lumo ho mohlo převzít jako zámek Lumo, které skončilo. Dávka končí před dalším požadavkem: požadavky "
-           "ze souborů, které ještě nezačalo, převezme Lumo, které zámek drží; požadavky klientů TCP/IP zpracuje "
-           "toto Lumo, až zámek znovu získá.";
+           ": tento Lumo stál (zastavený proces, uspaný počítač, zaseklé sdílení) déle, než zámek vydrží, a jiný "
+           "Lumo ho mohl převzít jako zámek Lumo, který skončil. Dávka končí před dalším požadavkem: požadavky "
+           "ze souborů, které ještě nezačal, převezme Lumo, který zámek drží; požadavky klientů TCP/IP zpracuje "
+           "tento Lumo, až zámek znovu získá.";
 }
 
 // Added to why a turn file left by a Lumo that ended cannot be removed.
 constexpr const char* StuckLockAdvice =
-    "; dokud tam soubor zůstane, toto Lumo nepřevezme žádný požadavek. Odstranit ho smí jen jeho vlastník nebo "
+    "; dokud tam soubor zůstane, tento Lumo nepřevezme žádný požadavek. Odstranit ho smí jen jeho vlastník nebo "
     "správce: složce Tmp odeberte sticky bit (chmod -t), nebo dejte Lumu každého uživatele vlastní složku Tmp.";
 
 // The entries of the input folder named as requests, as they are (a link
@@ -504,7 +504,7 @@ bool TLumoIntake::Requeue(TLumoTakenRequest& record, std::unique_ptr<TPOSAReques
                               : record.running
                                   ? "převzat znovu; při ukončení Lumo byl na zařízení, proto dostane "
                                     "odpověď s neznámým výsledkem a na zařízení se znovu neposílá"
-                              : givenUp ? "převzat znovu; Lumo, které ho převzalo, ho uvolnilo dřív, než ho začalo zpracovávat"
+                              : givenUp ? "převzat znovu; Lumo, který ho převzal, ho uvolnil dřív, než ho začal zpracovávat"
                                         : "převzat znovu; Lumo skončilo dřív, než na něj odpovědělo");
     }
     return true;
