@@ -1269,7 +1269,7 @@ TEST_F(MachineFixture, BatchWhoseLeaseLapsedLeavesTheRestToTheNewHolder)
     }
     log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(otherProcessed, (std::vector<std::string>{Id(2), Id(3)}));
-    EXPECT_EQ(Occurrences(log, "uvolnilo dřív, než ho začalo zpracovávat"), 2) << log;
+    EXPECT_EQ(Occurrences(log, "uvolnil dřív, než ho začal zpracovávat"), 2) << log;
 
     // The first Lumo, its lock back, has nothing left to do.
     EXPECT_EQ(intake->ReadTick(), 0);
