@@ -8,7 +8,9 @@
 #include "platform/Guid.h"
 #include "platform/CodePage1250.h"
 #include "platform/SafeFile.h"
+#include "platform/MountState.h"
 #include "platform/ShareLook.h"
+#include "platform/ShareTrial.h"
 #include "platform/SharedFolderFile.h"
 #include "platform/Clock.h"
 
@@ -41,7 +43,9 @@ bool FileExists(const std::string& name)
 bool FolderExists(const std::string& folder)
 {
     std::error_code ec;
-    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+    // A mount point of the mount table with nothing mounted on it is the
+    // till's own empty folder: what is put there never reaches the program.
+    return !folder.empty() && std::filesystem::is_directory(folder, ec) && platform::UnmountedMountPoint(folder).empty();
 }
 
 void DeleteTempFile(const std::string& name)
@@ -940,7 +944,32 @@ bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t
     }
 }
 
+// Whether the share the watched file lies on (if any) carries the turn
+// and the looks; false with why where it does not, said once a run.
+bool ShareCarriesTheTurn(const std::string& watchedFile, std::string& why)
+{
+    std::string lacks;
+    bool news = false;
+    if (platform::TShareTrials::OfThisRun().Trusted(watchedFile, lacks, news))
+        return true;
+    const std::string folder = FolderOf(watchedFile);
+    platform::TMountOf mount;
+    platform::MountOf(folder.empty() ? "." : folder, mount);
+    why = ShareLacksText(folder, mount.type, lacks);
+    if (news)
+        std::cerr << "lumo: " << why << '\n';
+    return false;
+}
+
 }  // namespace
+
+std::string ShareLacksText(const std::string& folder, const std::string& type, const std::string& lacks)
+{
+    return "Sdílená složka " + folder + (type.empty() ? std::string() : " (" + type + ")") + " " + lacks +
+           ". Lumo přes ni programu výrobce nic nepředá: připojte ji přes mount -t cifs (s volbou actimeo=0), "
+           "NFS verze 3 a vyšší (lookupcache=none,actimeo=0) nebo sshfs (-o dir_cache=no), nebo pokladnu "
+           "provozujte na počítači s programem. Tento požadavek Lumo programu nepředal, pošlete ho znovu.";
+}
 
 TProgramTurn::~TProgramTurn()
 {
@@ -967,6 +996,8 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
                         const std::string& program, std::string& why, std::int64_t owedSpanMs)
 {
     Leave();
+    if (!ShareCarriesTheTurn(watchedFile, why))
+        return false;
     waitMs = std::max<std::int64_t>(waitMs, 0);
     const std::int64_t deadline = devstack::MonotonicMs() + waitMs;
     const std::int64_t spanMs = owedSpanMs > 0 ? owedSpanMs : 2 * waitMs;

@@ -41,7 +41,8 @@ bool VendorFileExists(const std::string& name);
 // place whole; false, with the old target kept, when there is no such file
 // or the copy could not be made.
 bool CopyVendorFile(const std::string& source, const std::string& target);
-// A folder of that name exists (an empty name is none).
+// A folder of that name exists (an empty name is none), and is no mount
+// point of the mount table with nothing mounted on it.
 bool FolderExists(const std::string& folder);
 // Deletes a temporary file (or a link of that name); one that is already
 // gone is fine, and a folder of that name is never deleted.
@@ -303,6 +304,10 @@ public:
     // Move only: the turn is one till's.
     TProgramTurn(TProgramTurn&& other) noexcept = default;
     TProgramTurn& operator=(TProgramTurn&& other) noexcept;
+    // A share not yet tried is tried first (platform::TShareTrials): where
+    // it lacks what the turn and the looks need, false at once with why
+    // (ShareLacksText, said once a run on the error output); no lock file
+    // is made on it, so it holds no till on the folder itself.
     // Waits for the turn at most waitMs on the program clock (one whole
     // exchange of another till: its answer wait and its wait for a free
     // program); false with why (in the family's language) when another
@@ -357,6 +362,11 @@ std::string TurnLostText(TTextLanguage language, const std::string& program, con
 // it on the error output naming the request.
 void NoteTurnLost(TTextLanguage language, const std::string& program, const std::string& document,
                   const TTurnLost& lost, bool handedOver, const std::string& spanSetting);
+// Why nothing is handed over through the share of the program's folder:
+// "Sdílená složka <folder> (<file system type>) <lacks>. Lumo přes ni
+// programu výrobce nic nepředá: připojte ji přes mount -t cifs ..., NFS ...
+// nebo sshfs ...". Nothing went out; the request may be sent again.
+std::string ShareLacksText(const std::string& folder, const std::string& type, const std::string& lacks);
 
 // The program's late answer for a document Lumo stopped waiting for is its
 // own and no later request's: said on the error output in one line naming

@@ -42,7 +42,37 @@ bool ReadMountPoints(const std::string& table, std::set<std::string>& points)
     return true;
 }
 
+// Whether `path` is `point` or lies below it.
+bool LiesOn(const std::string& path, const std::string& point)
+{
+    if (path.compare(0, point.size(), point) != 0)
+        return false;
+    return path.size() == point.size() || point == "/" || path[point.size()] == '/';
+}
+
 }  // namespace
+
+bool MountOf(const std::string& folder, TMountOf& mount, const std::string& mountedTable)
+{
+    mount = {};
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    const std::string path = ec ? Cleaned(fs::absolute(folder, ec).string()) : real.string();
+    FILE* file = ::setmntent(mountedTable.c_str(), "r");
+    if (!file)
+        return false;
+    mntent entry {};
+    char line[4096 + PATH_MAX];
+    while (::getmntent_r(file, &entry, line, sizeof line)) {
+        const std::string point = Cleaned(entry.mnt_dir ? entry.mnt_dir : "");
+        if (point.empty() || point.front() != '/' || !LiesOn(path, point) || point.size() < mount.point.size())
+            continue;
+        mount.point = point;
+        mount.type = entry.mnt_type ? entry.mnt_type : "";
+    }
+    ::endmntent(file);
+    return true;
+}
 
 std::string UnmountedMountPoint(const std::string& folder, const std::string& mountTable,
                                 const std::string& mountedTable)

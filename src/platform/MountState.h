@@ -27,4 +27,15 @@ std::string UnmountedMountPoint(const std::string& folder, const std::string& mo
 std::string ShareNotConnected(const std::string& folder, const std::string& mountTable = MountTableFile,
                               const std::string& mountedTable = MountedTableFile);
 
+// What `folder` lies on as the kernel has it mounted now.
+struct TMountOf {
+    std::string point;  // the mount point, without a trailing "/"
+    std::string type;   // its file system type: "fuse.sshfs", "cifs", "nfs4"
+};
+// Found by the folder's real path where it can be had, else by its name
+// alone: a share whose server is gone answers no look at the folder, and
+// still has its mount. The mount mounted last wins where two share a
+// point. False where the table cannot be read.
+bool MountOf(const std::string& folder, TMountOf& mount, const std::string& mountedTable = MountedTableFile);
+
 }  // namespace platform

@@ -1,6 +1,12 @@
 #include "devices/common/ConnectionText.h"
 
+#include "platform/MountState.h"
 #include "platform/SerialPortName.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace devcommon {
 
@@ -26,9 +32,36 @@ std::string FolderNotFileText(const std::string& caption, const std::string& fol
     return "Položka „" + caption + "“ uvádí složku " + folder + ", ne soubor.";
 }
 
+namespace {
+
+// Why the share under the folder is not connected, and what to do: empty
+// where the folder is not on a share that is cut or unmounted.
+std::string NotConnectedCause(const std::string& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 && errno == ENOTCONN) {
+        const std::string reason = std::generic_category().message(ENOTCONN);
+        platform::TMountOf mount;
+        if (!platform::MountOf(folder, mount) || mount.point.empty())
+            return ", která není připojena (" + reason + "): připojte ji znovu";
+        return " " + mount.point + " (" + mount.type + "), která není připojena (" + reason +
+               "): odpojte ji (fusermount -u " + mount.point + " nebo umount " + mount.point + ") a připojte znovu";
+    }
+    const std::string point = platform::UnmountedMountPoint(folder);
+    if (point.empty())
+        return {};
+    return " " + point + ", která není připojena (přípojný bod z " + platform::MountTableFile +
+           ", ke kterému není nic připojeno): připojte ji znovu (mount " + point + ")";
+}
+
+}  // namespace
+
 std::string MissingFolderText(const std::string& folder)
 {
-    return "Složka " + folder + " neexistuje.";
+    const std::string cause = NotConnectedCause(folder);
+    if (cause.empty())
+        return "Složka " + folder + " neexistuje.";
+    return "Složka " + folder + " leží na sdílené složce" + cause + ", pak požadavek pošlete znovu.";
 }
 
 std::string MissingFileText(const std::string& file)

@@ -14,6 +14,11 @@ std::string EmptyFieldText(const std::string& caption);
 // "Položka „Cesta fpc_req.txt“ uvádí složku /x, ne soubor.": a file field naming a folder.
 std::string FolderNotFileText(const std::string& caption, const std::string& folder);
 // "Složka /x neexistuje." / "Soubor /x neexistuje.": a folder or file that is missing.
+// A folder on a share that is cut (its client answers ENOTCONN) or not
+// mounted (a mount point of the mount table with nothing mounted) is not
+// missing: "Složka /x leží na sdílené složce /mnt/p (fuse.sshfs), která
+// není připojena (Transport endpoint is not connected): odpojte ji ... a
+// připojte znovu, pak požadavek pošlete znovu."
 std::string MissingFolderText(const std::string& folder);
 std::string MissingFileText(const std::string& file);
 // "<who> neodpověděl do 20000 ms" (the caller ends the sentence).

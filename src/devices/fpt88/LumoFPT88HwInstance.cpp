@@ -562,7 +562,7 @@ std::string TLumoFPT88HwInstance::ExchangeProblem() const
                                                           {"Cesta fpc_resp.txt", OutputFile()}};
     for (const auto& [caption, file] : files) {
         const std::string folder = std::filesystem::path(file).parent_path().string();
-        if (!folder.empty() && !std::filesystem::is_directory(folder))
+        if (!folder.empty() && !devcommon::FolderExists(folder))
             return devcommon::MissingFolderText(folder);
         // FPConnector's files are files: a folder there is never written to or deleted.
         if (devcommon::FolderExists(file))

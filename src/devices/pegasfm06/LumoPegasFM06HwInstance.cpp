@@ -512,7 +512,7 @@ std::string TLumoPegasFM06HwInstance::ExchangeProblem() const
     if (!windows.empty())
         return windows;
     for (const std::string& folder : {InputDir(), OutputDir()})
-        if (!std::filesystem::is_directory(folder))
+        if (!devcommon::FolderExists(folder))
             return devcommon::MissingFolderText(folder);
     return {};
 }

@@ -2528,6 +2528,100 @@ INSTANTIATE_TEST_SUITE_P(AnotherMachine, StoppedPastTheSpan,
                                          TLetGo::ExchangeEnded),
                          [](const testing::TestParamInfo<TLetGo>& info) { return LetGoName(info.param); });
 
+// Two tills on one eFT4000 program: one on the program's folder itself, the
+// other through a share whose client refuses to remove a file it holds open
+// (the stand-in share, as smbnetfs). The turn's lock files could not be
+// removed through it and would hold both tills. The till through the share
+// tries it before its first document: every request of it is refused at
+// once (nothing went out: -1008, or -1007 from the readiness test) naming
+// the share, its type and what it lacks, said once on its error output;
+// none of its documents reaches the program, it leaves no file there, and
+// the till on the folder sells on, every sale 2001 with its own document.
+TEST_F(TwoTills, OneThroughAShareThatCannotRemoveAnOpenFileIsRefusedAndTheOtherSellsOn)
+{
+    testfiles::SharedMount share(QStringList{"--busy-open"});
+    if (!share.Available())
+        GTEST_SKIP() << "no stand-in share can be mounted here (FUSE)";
+    shop = share.Own();
+    quint16 firstPort = 0;
+    quint16 otherPort = 0;
+    StartTwoTills(firstPort, otherPort, share.Mount());
+    sim::TFakeVendorBehaviour oneByOne;
+    oneByOne.answerDelayMs = 300;
+    oneByOne.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, oneByOne);
+
+    std::vector<TSent> onTheFolder;
+    std::vector<TSent> throughTheShare;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string id = "P2K" + std::to_string(k);
+        throughTheShare.push_back({id, true, programtest::SendOnNewConnection(otherPort, MarkedSale(id))});
+        const std::string own = "P1K" + std::to_string(k);
+        onTheFolder.push_back({own, true, programtest::SendOnNewConnection(firstPort, MarkedSale(own))});
+    }
+    for (TSent& one : throughTheShare) {
+        SCOPED_TRACE(one.id);
+        const std::string answer = Answer(*one.client);
+        EXPECT_TRUE(answer.find("code=\"-1008\"") != std::string::npos ||
+                    answer.find("code=\"-1007\"") != std::string::npos)
+            << answer;
+        for (const std::string& says :
+             {"Sdílená složka " + share.Mount() + " (fuse.lumo-share-stand-in) nedovoluje odstranit soubor, který "
+              "Lumo drží otevřený: " + share.Mount() + "blocek.txt.lumo-probe-",
+              std::string("připojte ji přes mount -t cifs"), std::string("pošlete ho znovu")})
+            EXPECT_NE(answer.find(says), std::string::npos) << answer;
+    }
+    const std::string otherLog = ExpectEachItsOwn(onTheFolder);
+    EXPECT_EQ(Occurrences(otherLog, "lumo: Sdílená složka " + share.Mount()), 1) << otherLog;
+    for (const std::string& document : vendor->Requests())
+        EXPECT_EQ(document.find("P2K"), std::string::npos) << "nothing of the till through the share went out";
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 3);
+    for (const auto& entry : fs::directory_iterator(shop)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".lumo-probe-"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".lumo-turn"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".lumo-next"), std::string::npos) << name;
+    }
+    TerminateBoth();
+}
+
+// A till whose program folder lies on a share whose connection went (the
+// stand-in share's process ended: every look answers ENOTCONN) is told that
+// the share is not connected and what to do, not that the folder is missing.
+TEST_F(ProgramOwes, AFolderOnACutShareIsNamedAsNotConnected)
+{
+    testfiles::SharedMount share(QStringList{});
+    if (!share.Available())
+        GTEST_SKIP() << "no stand-in share can be mounted here (FUSE)";
+    shop = share.Own();
+    lumosShop = share.Mount();
+    const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1011"};
+    programWaitMs = 5000;
+    PickTcpPort();
+    Configure(setup);
+    Start();
+    sim::TFakeVendorBehaviour quick;
+    quick.answerDelayMs = 100;
+    quick.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, quick);
+    std::string said;
+    const std::string sold = Sale(SaleOf("LEDRA", "PRED-1"), said);
+    EXPECT_NE(sold.find("code=\"2001\""), std::string::npos) << sold << said;
+
+    share.Cut();
+    const std::string answer = Sale(SaleOf("LEDRA", "PO-1"), said);
+    EXPECT_NE(answer.find("code=\"-1011\""), std::string::npos) << answer;
+    const std::string folder = lumosShop.substr(0, lumosShop.size() - 1);
+    EXPECT_NE(answer.find("Složka " + lumosShop + " leží na sdílené složce " + folder +
+                          " (fuse.lumo-share-stand-in), která není připojena (Transport endpoint is not "
+                          "connected): odpojte ji (fusermount -u " + folder),
+              std::string::npos)
+        << answer;
+    EXPECT_EQ(answer.find("neexistuje"), std::string::npos) << answer;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 1);
+    Terminate();
+}
+
 using TEntryCase = std::tuple<testfiles::TLockEntryKind, testfiles::TPortLockName>;
 
 class LockNameEntry : public TcpLumo, public testing::WithParamInterface<TEntryCase> {};

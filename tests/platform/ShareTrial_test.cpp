@@ -1,0 +1,141 @@
+// A share is tried before a till hands a document over through it: a folder
+// of this machine needs no trial, a share that carries the exchange passes
+// (bindfs), and one whose client breaks it is found out with the right
+// reason (the stand-in share: a file held open cannot be removed, as with
+// smbnetfs; creates not exclusive). No probe file is ever left behind.
+#include "platform/ShareTrial.h"
+
+#include "common/SharedMount.h"
+#include "platform/MountState.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::TShareLack;
+
+namespace {
+
+enum class TPlace { LocalFolder, Bindfs, BusyOpen, NotExclusive };
+
+struct TTrialCase {
+    const char* name;
+    TPlace place;
+    TShareLack lack;
+    const char* says;  // a part of what it lacks, with the system's reason
+};
+
+const TTrialCase TrialCases[] = {
+    {"LocalFolder", TPlace::LocalFolder, TShareLack::None, ""},
+    {"Bindfs", TPlace::Bindfs, TShareLack::None, ""},
+    {"RemovalOfAnOpenFileRefused", TPlace::BusyOpen, TShareLack::RemoveWhileOpen,
+     "nedovoluje odstranit soubor, který Lumo drží otevřený: "},
+    {"CreatesNotExclusive", TPlace::NotExclusive, TShareLack::ExclusiveCreate,
+     "nevytváří soubory výhradně: zkušební soubor "},
+};
+
+// The place the watched file lies in, and the folder behind it.
+class TrialPlace {
+public:
+    explicit TrialPlace(TPlace place)
+    {
+        if (place == TPlace::LocalFolder) {
+            folder_ = local_.path().toStdString() + "/pokladňa č. 1/";
+            fs::create_directories(folder_);
+            own_ = folder_;
+            return;
+        }
+        share_ = place == TPlace::Bindfs ? std::make_unique<testfiles::SharedMount>()
+                                          : std::make_unique<testfiles::SharedMount>(QStringList{
+                                                place == TPlace::BusyOpen ? "--busy-open" : "--not-exclusive"});
+        folder_ = share_->Mount();
+        own_ = share_->Own();
+    }
+    bool Available() const { return !share_ || share_->Available(); }
+    std::string Watched() const { return folder_ + "blocek.txt"; }
+    // What lies in the folder on its own machine. A file removed while open
+    // through a FUSE mount that hides it (".fuse_hidden…", bindfs) goes once
+    // the share hears of its close, a moment after it: waited for, bounded.
+    std::vector<std::string> Left() const
+    {
+        std::vector<std::string> names;
+        for (int look = 0; look < 100; ++look) {
+            names.clear();
+            for (const auto& entry : fs::directory_iterator(own_))
+                names.push_back(entry.path().filename().string());
+            if (names.empty())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return names;
+    }
+
+private:
+    QTemporaryDir local_;
+    std::unique_ptr<testfiles::SharedMount> share_;
+    std::string folder_;
+    std::string own_;
+};
+
+class ShareTrial : public testing::TestWithParam<TTrialCase> {};
+
+TEST_P(ShareTrial, FindsWhatTheShareLacksAndLeavesNoProbe)
+{
+    const TTrialCase& c = GetParam();
+    TrialPlace place(c.place);
+    if (!place.Available())
+        GTEST_SKIP() << "no share can be mounted here";
+    std::string lacks;
+    EXPECT_EQ(platform::TryShare(place.Watched(), lacks), c.lack) << lacks;
+    if (c.lack == TShareLack::None) {
+        EXPECT_EQ(lacks, "");
+    } else {
+        EXPECT_NE(lacks.find(c.says), std::string::npos) << lacks;
+        EXPECT_NE(lacks.find(place.Watched() + ".lumo-probe-"), std::string::npos) << lacks;
+    }
+    EXPECT_EQ(place.Left(), std::vector<std::string>{});
+
+    // The run's verdict: trusted where it carries; refused where it lacks,
+    // told as news once.
+    std::string said;
+    bool news = false;
+    EXPECT_EQ(platform::TShareTrials::OfThisRun().Trusted(place.Watched(), said, news), c.lack == TShareLack::None);
+    EXPECT_EQ(news, c.lack != TShareLack::None);
+    EXPECT_EQ(platform::TShareTrials::OfThisRun().Trusted(place.Watched(), said, news), c.lack == TShareLack::None);
+    EXPECT_FALSE(news) << "said once";
+    EXPECT_EQ(said.empty(), c.lack == TShareLack::None) << said;
+    EXPECT_EQ(place.Left(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ShareTrial, testing::ValuesIn(TrialCases),
+                         [](const testing::TestParamInfo<TTrialCase>& info) { return info.param.name; });
+
+// A share found cut answers no look; the mount it lies on is still named,
+// with its type, for the till to say which share to connect again.
+TEST(ShareTrialCut, TheCutShareIsUntriedAndItsMountNamed)
+{
+    testfiles::SharedMount share(QStringList{});
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here";
+    platform::TMountOf mount;
+    ASSERT_TRUE(platform::MountOf(share.Mount(), mount));
+    EXPECT_EQ(mount.type, "fuse.lumo-share-stand-in");
+    share.Cut();
+    std::string lacks;
+    bool news = false;
+    EXPECT_TRUE(platform::TShareTrials::OfThisRun().Trusted(share.Mount() + "blocek.txt", lacks, news));
+    EXPECT_EQ(lacks, "");
+    platform::TMountOf cut;
+    ASSERT_TRUE(platform::MountOf(share.Mount() + "blocek/", cut));
+    EXPECT_EQ(cut.point + "/", share.Mount());
+    EXPECT_EQ(cut.type, "fuse.lumo-share-stand-in");
+}
+
+}  // namespace
