@@ -602,23 +602,6 @@ int MakeExclusive(const std::string& path)
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
 }
 
-bool WriteAt(int fd, const std::string& bytes, std::size_t offset)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Writes the line of this process under token into the new file fd.
 bool WriteRecord(int fd, const TFolder& folder, const std::string& token, std::size_t& stateAt, std::size_t& beatAt)
@@ -626,7 +609,7 @@ bool WriteRecord(int fd, const TFolder& folder, const std::string& token, std::s
     const std::string text = RecordText(token, stateAt, beatAt);
     // Through a share the line goes to the folder's machine now, not when
     // the client flushes its pages.
-    return WriteAt(fd, text, 0) && (!folder.shared || ::fdatasync(fd) == 0 || errno == EINVAL);
+    return WriteAllAt(fd, text, 0) && (!folder.shared || ::fdatasync(fd) == 0 || errno == EINVAL);
 }
 
 // The name leads to this holder's file (a share's inode numbers may not
@@ -848,7 +831,7 @@ void TShareLock::Leave()
     const TFolder folder = FolderAt(entry.path);
     // Said free in this holder's own file first: where the name cannot be
     // removed now (a breaker is at it), the next taker need not wait for it.
-    if (entry.written && WriteAt(fd.get(), FreeState, entry.stateAt) && folder.shared)
+    if (entry.written && WriteAllAt(fd.get(), FreeState, entry.stateAt) && folder.shared)
         ::fdatasync(fd.get());
     // Removed under the break file of this take, as a breaker would: the
     // name goes only while it still leads to this holder's file.
@@ -967,7 +950,7 @@ void BeatHeldShareLocks()
         entry.beat = (entry.beat + 1) % BeatModulo;
         std::string digits = std::to_string(entry.beat);
         digits.insert(0, BeatDigits - digits.size(), '0');
-        if (WriteAt(entry.fd, digits, entry.beatAt) && (!entry.sync || ::fdatasync(entry.fd) == 0 || errno == EINVAL))
+        if (WriteAllAt(entry.fd, digits, entry.beatAt) && (!entry.sync || ::fdatasync(entry.fd) == 0 || errno == EINVAL))
             entry.beatBootMs = began;
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/FolderEvents.h"
 #include "platform/Guid.h"
 #include "platform/ShareLook.h"
+#include "platform/SharedFolderFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,18 +40,6 @@ std::string ProbeName(const std::string& besideFile)
     return besideFile + ".lumo-probe-" + random;
 }
 
-bool WriteAt(int fd, const char* bytes, std::size_t size)
-{
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // The probe's bytes read under its name, opened anew (no link).
 bool ReadAgain(const std::string& probe, std::string& bytes)
@@ -96,7 +85,7 @@ public:
     {
         fd_ = ::open(name_.c_str(), ProbeCreate, 0666);
         made_ = fd_ >= 0;
-        return made_ && WriteAt(fd_, FirstBytes, ProbeSize);
+        return made_ && WriteAllAt(fd_, std::string(FirstBytes, ProbeSize), 0);
     }
 
     TShareLack TryExclusive(std::string& lacks)
@@ -115,7 +104,7 @@ public:
     TShareLack TryFresh(std::string& lacks)
     {
         std::string bytes;
-        if (WriteAt(fd_, SecondBytes, ProbeSize) && ReadAgain(name_, bytes) && bytes == SecondBytes)
+        if (WriteAllAt(fd_, std::string(SecondBytes, ProbeSize), 0) && ReadAgain(name_, bytes) && bytes == SecondBytes)
             return TShareLack::None;
         lacks = bytes.empty() ? "neukazuje, co je v souboru zapsáno teď: zkušební soubor " + name_ +
                                     " nešel po přepsání přečíst (" + ReasonOf(errno) + ")"

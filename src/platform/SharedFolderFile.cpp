@@ -347,6 +347,24 @@ std::string ForeignFileCause(const std::string& fileName)
            "běží pod kýmkoli)";
 }
 
+bool WriteAllAt(int fd, const std::string& bytes, std::size_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 bool RenameNoReplace(int dir, const std::string& from, const std::string& to)
 {
     if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0)

@@ -131,6 +131,10 @@ struct TLockFileTake {
 // flags: O_RDONLY (the lock alone), or O_RDWR (the holder writes into it).
 TLockFileTake TakeLockFile(const std::string& path, int flags);
 
+// Writes all of bytes into the open file at offset; false (errno says why,
+// ENOSPC where nothing more was taken) when it could not.
+bool WriteAllAt(int fd, const std::string& bytes, std::size_t offset);
+
 // Why a file in a folder others share stands in the way of this user: " (<file>
 // patří uživateli <owner> a složka má nastaven sticky bit: ...)" where that is
 // the cause (the folder has the sticky bit and the file is another user's),
