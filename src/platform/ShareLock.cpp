@@ -846,10 +846,8 @@ void TShareLock::Leave()
     const bool ours = NamesOurs(fd.get(), entry.path, entry.token, entry.written, folder);
     // A share may refuse to remove a file its client holds open; there no
     // flock holds anything either.
-    if (folder.shared) {
+    if (folder.shared)
         fd = TFd();
-        made = TFd();
-    }
     if (ours)
         ::unlink(entry.path.c_str());
     made = TFd();

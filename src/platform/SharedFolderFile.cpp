@@ -49,22 +49,6 @@ std::string RandomText()
     return std::to_string(random());
 }
 
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 std::string Reason(const std::string& path, int error)
 {
     return path + ": " + std::strerror(error ? error : EIO);
@@ -233,7 +217,7 @@ TPlacedFile PlaceNewFile(const std::string& path, std::string_view bytes, const 
         result.error = errno;
         return result;
     }
-    if ((keepLocked && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) || !WriteAll(fd.get(), bytes)) {
+    if ((keepLocked && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) || !WriteAllAt(fd.get(), bytes, 0)) {
         result.error = errno;
         result.failedAt = TPlacedFile::TStep::Write;
         ::unlink(made.c_str());
@@ -347,7 +331,7 @@ std::string ForeignFileCause(const std::string& fileName)
            "běží pod kýmkoli)";
 }
 
-bool WriteAllAt(int fd, const std::string& bytes, std::size_t offset)
+bool WriteAllAt(int fd, std::string_view bytes, std::size_t offset)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -133,7 +133,7 @@ TLockFileTake TakeLockFile(const std::string& path, int flags);
 
 // Writes all of bytes into the open file at offset; false (errno says why,
 // ENOSPC where nothing more was taken) when it could not.
-bool WriteAllAt(int fd, const std::string& bytes, std::size_t offset);
+bool WriteAllAt(int fd, std::string_view bytes, std::size_t offset);
 
 // Why a file in a folder others share stands in the way of this user: " (<file>
 // patří uživateli <owner> a složka má nastaven sticky bit: ...)" where that is
