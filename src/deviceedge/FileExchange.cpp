@@ -11,6 +11,8 @@
 #include "platform/MountState.h"
 #include "platform/ShareLook.h"
 #include "platform/ShareTrial.h"
+#include "platform/SshfsOptions.h"
+#include "platform/FolderEvents.h"
 #include "platform/SharedFolderFile.h"
 #include "platform/Clock.h"
 
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -855,6 +858,10 @@ struct TTurnWords {
     const char* handedOver;
     const char* notHanded;
     const char* lengthen;    // + "„<setting>“."
+    const char* earlierBoot;  // ", drží ho Lumo pid " + "<pid>" + earlierBoot
+    const char* awayUntouched;  // "<program>: <why>" + awayUntouched + "<document>" + ...
+    const char* awayHandedOver;
+    const char* awayRest;
 };
 
 constexpr TTurnWords TurnWords[] = {
@@ -869,7 +876,13 @@ constexpr TTurnWords TurnWords[] = {
      "vytisknout, před jeho novým vystavením pod novým id zkontrolujte tiskárnu.",
      " ani složek programu už nedotkl: tento požadavek mu Lumo nepředal, pošlete ho znovu.",
      " Pokladna, která se tak dlouho nehlásí, se považuje za skončenou; stává-li se to u vás (uspaný počítač, "
-     "výpadek sdílené složky), prodlužte "},
+     "výpadek sdílené složky), prodlužte ",
+     " na tomto počítači z doby před jeho restartem (po restartu ho Lumo nemůže hned uznat za skončený: počítač "
+     "byl spuštěn ze zálohy nebo jeho hodiny šly při startu pozadu)",
+     "; Lumo proto na dokument ",
+     " už nečekal a složek programu se už nedotkl; dokument zůstává dlužný: program ho mohl převzít a tiskárna "
+     "vytisknout, před jeho novým vystavením pod novým id zkontrolujte tiskárnu.",
+     " Zkontrolujte, že je složka programu na svém místě a sdílená složka připojená."},
     {TTextLanguage::Slovak, " na tomto počítači, kým nedokončí svoj dokument", " na počítači ", ", drží ho Lumo pid ",
      ", súbor nemenuje svojho držiteľa",
      "ak sa prestane hlásiť, uvoľní sa najneskôr o ",
@@ -881,7 +894,13 @@ constexpr TTurnWords TurnWords[] = {
      "tlačiareň vytlačiť, pred jeho novým vystavením pod novým id skontrolujte tlačiareň.",
      " ani priečinkov programu už nedotkol: túto požiadavku mu Lumo neodovzdal, pošlite ju znova.",
      " Pokladnica, ktorá sa tak dlho nehlási, sa považuje za skončenú; ak sa to u vás stáva (uspaný počítač, "
-     "výpadok zdieľaného priečinka), predĺžte "},
+     "výpadok zdieľaného priečinka), predĺžte ",
+     " na tomto počítači z obdobia pred jeho reštartom (po reštarte ho Lumo nemôže hneď uznať za skončený: "
+     "počítač bol spustený zo zálohy alebo jeho hodiny išli pri štarte pozadu)",
+     "; Lumo preto na dokument ",
+     " už nečakal a priečinkov programu sa už nedotkol; dokument zostáva dlžný: program ho mohol prevziať a "
+     "tlačiareň vytlačiť, pred jeho novým vystavením pod novým id skontrolujte tlačiareň.",
+     " Skontrolujte, že je priečinok programu na svojom mieste a zdieľaný priečinok pripojený."},
 };
 
 const TTurnWords& TurnWordsIn(TTextLanguage language)
@@ -899,6 +918,8 @@ std::string HolderText(TTextLanguage language, const platform::TShareLock::THold
         text = words.nobody;
     else if (holder.here)
         text = words.holds + std::to_string(holder.pid) + words.here;
+    else if (holder.earlierBoot)
+        text = words.holds + std::to_string(holder.pid) + words.earlierBoot;
     else
         text = words.holds + std::to_string(holder.pid) + words.elsewhere + holder.host;
     if (holder.goneInMs >= 0)
@@ -912,6 +933,14 @@ std::string& TurnInHand()
 {
     static std::string path;
     return path;
+}
+
+// How long the turn in hand waits for its folder or share to come back
+// (the turn's own wait).
+std::int64_t& TurnAwayWaitMs()
+{
+    static std::int64_t ms = 0;
+    return ms;
 }
 
 // Takes the lock file at `path` until `deadline` on the program clock;
@@ -946,12 +975,33 @@ bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t
 
 // Whether the share the watched file lies on (if any) carries the turn
 // and the looks; false with why where it does not, said once a run.
+// Says once a run for a folder on sshfs whose client keeps its listing
+// cache (sshfs's default) that it should be mounted without it.
+void SayIfSshfsCaches(const std::string& watchedFile)
+{
+    static std::set<std::string> looked;
+    const std::string folder = FolderOf(watchedFile);
+    if (!looked.insert(folder).second || platform::FolderRaisesAllEvents(folder.empty() ? "." : folder))
+        return;
+    platform::TMountOf mount;
+    if (!platform::MountOf(folder.empty() ? "." : folder, mount) || mount.type != "fuse.sshfs" ||
+        platform::SshfsDirCache(mount.point) != platform::TSshfsDirCache::On)
+        return;
+    std::cerr << "lumo: Sdílená složka " << folder << " (fuse.sshfs) je připojena bez volby -o dir_cache=no: "
+              << "sshfs pak ještě až 20 s ukazuje soubory programu výrobce, jak byly, a odpověď, kterou program "
+                 "mezitím přepsal nebo odstranil, by Lumo mohl vzít za novou. Připojte ji znovu s volbou "
+                 "-o dir_cache=no (sshfs -o dir_cache=no počítač:složka "
+              << mount.point << ").\n";
+}
+
 bool ShareCarriesTheTurn(const std::string& watchedFile, std::string& why)
 {
     std::string lacks;
     bool news = false;
-    if (platform::TShareTrials::OfThisRun().Trusted(watchedFile, lacks, news))
+    if (platform::TShareTrials::OfThisRun().Trusted(watchedFile, lacks, news)) {
+        SayIfSshfsCaches(watchedFile);
         return true;
+    }
     const std::string folder = FolderOf(watchedFile);
     platform::TMountOf mount;
     platform::MountOf(folder.empty() ? "." : folder, mount);
@@ -1023,6 +1073,7 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
         return busy(path, turn);
     lock_ = std::move(turn);
     TurnInHand() = path;
+    TurnAwayWaitMs() = waitMs;
     return true;
 }
 
@@ -1031,14 +1082,27 @@ void EnsureTurnHolds()
     const std::string path = TurnInHand();
     if (path.empty())
         return;
-    if (std::string why; !platform::StillHoldsShareLock(path, why))
-        throw TTurnLost(why);
+    std::string why;
+    platform::TShareLease lease = platform::LeaseOfShareLock(path, why);
+    // A folder away (moved, its share cut or frozen) is no take-over: the
+    // till waits for it, as long as the turn's wait, and goes on where it
+    // comes back with this till's lock file in it.
+    const std::int64_t deadline = devstack::MonotonicMs() + TurnAwayWaitMs();
+    while (lease == platform::TShareLease::Away && devstack::MonotonicMs() < deadline) {
+        devstack::SleepMs(100);
+        lease = platform::LeaseOfShareLock(path, why);
+    }
+    if (lease != platform::TShareLease::Holds)
+        throw TTurnLost(why, lease == platform::TShareLease::Away);
 }
 
 std::string TurnLostText(TTextLanguage language, const std::string& program, const std::string& document,
                          const TTurnLost& lost, bool handedOver, const std::string& spanSetting)
 {
     const TTurnWords& words = TurnWordsIn(language);
+    if (lost.Away())
+        return program + ": " + lost.what() + (handedOver ? words.awayUntouched : words.untouched) + document +
+               (handedOver ? words.awayHandedOver : words.notHanded) + words.awayRest;
     return program + ": " + lost.what() + words.untouched + document +
            (handedOver ? words.handedOver : words.notHanded) + words.lengthen + "„" + spanSetting + "“.";
 }

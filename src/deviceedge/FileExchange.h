@@ -343,12 +343,21 @@ private:
 // at the program meanwhile. From then on it touches nothing more of the
 // program's folders for the request in hand: the document stays owed as the
 // other till sees it, and the request ends unknown.
+// `away`: nobody took the turn; the program's folder (or the share it lies
+// on) could not be reached past the lease for as long as the turn's wait.
 class TTurnLost : public std::runtime_error {
 public:
-    explicit TTurnLost(const std::string& why) : std::runtime_error(why) {}
+    explicit TTurnLost(const std::string& why, bool away = false) : std::runtime_error(why), away_(away) {}
+    bool Away() const { return away_; }
+
+private:
+    bool away_ = false;
 };
 // Raises TTurnLost where the turn in hand no longer surely holds; nothing
 // where no turn is in hand (a family without one, a test of the parts).
+// A till past its lease whose folder (or share) cannot be reached waits
+// for it as long as the turn's wait: where it comes back with the till's
+// lock file, the till goes on.
 void EnsureTurnHolds();
 // What is said of a request whose turn was lost: "<program>: Lumo stál … s
 // …; Lumo se dokumentu blocek.txt už nedotkl …" and what to do (the setting

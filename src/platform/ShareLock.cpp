@@ -19,9 +19,13 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
+#include <vector>
+#include <chrono>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -73,6 +77,32 @@ std::int64_t NowMs()
 std::int64_t BootNowMs()
 {
     return Clock::current().bootMs();
+}
+
+// Locks taken while the system's clock is in use are beaten by the beat
+// thread; under a test's clock, in the waits.
+bool SystemClockInUse()
+{
+    return dynamic_cast<const SystemClock*>(&Clock::current()) != nullptr;
+}
+
+std::int64_t SystemMs(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The clocks of a lock as it was taken: the system's own for one the beat
+// thread beats (it may run on while the program ends and its clock
+// objects go), the program's clock otherwise.
+std::int64_t MonoMs(bool system)
+{
+    return system ? SystemMs(CLOCK_MONOTONIC) : NowMs();
+}
+std::int64_t BootMs(bool system)
+{
+    return system ? SystemMs(CLOCK_BOOTTIME) : BootNowMs();
 }
 
 // ---- who holds a lock ----
@@ -271,17 +301,34 @@ struct THeldEntry {
     std::uint64_t beat = 0;
     std::int64_t lastBeatMs = 0;
     bool sync = false;
+    bool shared = false;
     // A till elsewhere takes the lock over once the file stood still this
     // long; where it may (the file names its holder, or lies on a share,
     // where no flock tells), the holder acts only under its lease.
     std::int64_t spanMs = 0;
     bool leased = false;
-    // On the boot's clock: when the last beat that reached the folder began
-    // (the take's own create is the first), and, once the lease ran out,
-    // how long the holder had stood still by then.
+    // Beaten by the beat thread (taken on the system's clock), else in the
+    // waits of the thread that holds it (a test's simulated clock).
+    bool threadBeats = false;
+    // When the last beat that reached the folder (and found the file still
+    // naming this take) began: on the boot's clock, and on the monotonic
+    // clock, which stands while the machine sleeps. The take's own create
+    // is the first.
     std::int64_t beatBootMs = 0;
+    std::int64_t beatMonoMs = 0;
+    // A beat under way (its write or its look not back yet), since when on
+    // the boot's clock.
+    bool inFlight = false;
+    std::int64_t inFlightBootMs = 0;
+    // Why the last beat did not reach the folder; empty when it did.
+    std::string failure;
+    // The lease ran out and was not won back (yet): the holder beats no
+    // more; what it did meanwhile (stood still, slept, waited on a write).
     bool lapsed = false;
-    std::int64_t stoodMs = 0;
+    std::string stood;
+    // Another took the lock: lost for good, and why.
+    bool lost = false;
+    std::string lostWhy;
 };
 
 struct TSeen {
@@ -289,27 +336,81 @@ struct TSeen {
     std::int64_t sinceMs = 0;
 };
 
-// The lease of a holder ran out: it is said so (lapsed) from now on.
+std::string Seconds(std::int64_t ms)
+{
+    return std::to_string((ms + 999) / 1000) + " s";
+}
+
+// What the holder did while its lease ran out, as the texts say it: it
+// stood still (stopped), its machine slept (the boot's clock ran on while
+// the monotonic one stood), a beat's write or look was held up (a slow
+// share or disk), or its beats did not reach the folder.
+// The last stretch the beat thread itself stood still (the process was
+// stopped, or the machine slept): when it ended and how long it was on the
+// boot's and on the monotonic clock.
+std::atomic<std::int64_t> g_stallEndBootMs{0};
+std::atomic<std::int64_t> g_stallBootMs{0};
+std::atomic<std::int64_t> g_stallMonoMs{0};
+
+std::string StoodText(const THeldEntry& entry, std::int64_t stoodBootMs)
+{
+    const std::string lease = Seconds(TShareLock::LeaseMs(entry.spanMs));
+    std::int64_t stoodMonoMs = MonoMs(entry.threadBeats) - entry.beatMonoMs;
+    // The beat thread stood still for most of it: the process did.
+    const bool stoodItself = entry.threadBeats && g_stallEndBootMs.load() > entry.beatBootMs &&
+                             2 * g_stallBootMs.load() >= stoodBootMs;
+    if (stoodItself)
+        stoodMonoMs = std::min(stoodMonoMs, stoodBootMs - g_stallBootMs.load() + g_stallMonoMs.load());
+    const std::int64_t flight = entry.inFlight ? BootMs(entry.threadBeats) - entry.inFlightBootMs : 0;
+    if (!stoodItself && flight > 0 && 2 * flight >= stoodBootMs)
+        return "zápis do zámku " + entry.path + " nedoběhl " + Seconds(flight) +
+               ", déle než " + lease + " (sdílená složka nebo disk odpovídá pomalu)";
+    if (!stoodItself && !entry.failure.empty())
+        return "do zámku " + entry.path + " Lumo nemohl " + Seconds(stoodBootMs) + " zapsat, déle než " + lease +
+               " (" + entry.failure + ")";
+    if (stoodBootMs - stoodMonoMs > 1000)
+        return "počítač spal " + Seconds(stoodBootMs - std::max<std::int64_t>(stoodMonoMs, 0)) +
+               " a Lumo se nehlásil " + Seconds(stoodBootMs) + ", déle než " + lease;
+    return "Lumo stál " + Seconds(stoodBootMs) + ", déle než " + lease;
+}
+
+// The lease of a holder ran out: it is said so (lapsed) until it is won
+// back (or for good, once lost).
 bool LeaseRanOut(THeldEntry& entry)
 {
     if (!entry.leased)
         return false;
-    const std::int64_t stood = BootNowMs() - entry.beatBootMs;
-    if (entry.lapsed || stood < TShareLock::LeaseMs(entry.spanMs))
-        return entry.lapsed;
+    if (entry.lost || entry.lapsed)
+        return true;
+    const std::int64_t stood = BootMs(entry.threadBeats) - entry.beatBootMs;
+    if (stood < TShareLock::LeaseMs(entry.spanMs))
+        return false;
     entry.lapsed = true;
-    entry.stoodMs = stood;
+    entry.stood = StoodText(entry, stood);
     return true;
 }
 
-// Process-wide: every lock of this process beats from any of its waits.
+void BeatLoop();
+class TLocks;
+TLocks& Locks();
+
+// Process-wide: every lock of this process beats, from the beat thread or
+// from any of its waits.
 class TLocks {
 public:
+    TLocks()
+    {
+        // A fork while the beat thread holds the mutex would leave it held
+        // in the child for good.
+        ::pthread_atfork([] { Locks().mutex_.lock(); }, [] { Locks().mutex_.unlock(); },
+                         [] { Locks().mutex_.unlock(); });
+    }
     std::unique_lock<std::mutex> Lock()
     {
         std::unique_lock lock(mutex_);
         // A forked child holds none of its parent's locks (the descriptors
-        // it inherited would keep their flocks on after the parent's end).
+        // it inherited would keep their flocks on after the parent's end),
+        // and has no beat thread.
         const long pid = static_cast<long>(::getpid());
         if (owner_ != pid) {
             if (owner_ != 0)
@@ -319,6 +420,7 @@ public:
             breaking_.clear();
             seen_.clear();
             count_ = 0;
+            beating_ = false;
             owner_ = pid;
         }
         return lock;
@@ -339,12 +441,21 @@ public:
                 return true;
         return false;
     }
+    // Starts the beat thread of this process once (under Lock()).
+    void EnsureBeating()
+    {
+        if (beating_)
+            return;
+        beating_ = true;
+        std::thread(BeatLoop).detach();
+    }
 
 private:
     std::mutex mutex_;
     long owner_ = 0;
     std::uint64_t nextId_ = 0;
     std::atomic<int> count_{0};
+    bool beating_ = false;
     std::map<std::uint64_t, THeldEntry> held_;
     std::set<std::string> breaking_;
     std::map<std::string, TSeen> seen_;
@@ -352,8 +463,9 @@ private:
 
 TLocks& Locks()
 {
-    static TLocks locks;
-    return locks;
+    // Never destroyed: the beat thread may run on while the process exits.
+    static TLocks* const locks = new TLocks;
+    return *locks;
 }
 
 std::function<void(TShareLockStep, const std::string&)>& StepHook()
@@ -706,6 +818,12 @@ TShareLock::THolder HolderOf(const std::string& path, const TLook& look, std::in
         holder.host = record->host;
         holder.pid = record->identity.pid;
         holder.here = OnThisMachine(*record) && IsRunning(record->identity);
+        // This machine's own Lumo from before its restart, which the file's
+        // time cannot pass over at once (a machine started again from a
+        // snapshot, a clock behind at its start).
+        holder.earlierBoot = !holder.here && !record->machine.empty() && record->machine != "-" &&
+                             record->machine == MachineId() && record->host == HostName() &&
+                             record->identity.bootId != CurrentProcess().bootId;
     }
     if (!holder.here)
         holder.goneInMs = std::max<std::int64_t>(spanMs - SeenStillMs(path), 0);
@@ -745,7 +863,9 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
     for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
         // A till elsewhere counts the span from its first sight of the new
         // file, which is after this moment.
-        const std::int64_t createdBootMs = BootNowMs();
+        const bool system = SystemClockInUse();
+        const std::int64_t createdBootMs = BootMs(system);
+        const std::int64_t createdMonoMs = MonoMs(system);
         TFd made(MakeExclusive(path));
         if (made.get() < 0) {
             if (errno != EEXIST) {
@@ -795,15 +915,21 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
         entry.path = path;
         entry.fd = made.release();
         entry.sync = folder.shared;
-        entry.lastBeatMs = NowMs();
+        entry.lastBeatMs = createdMonoMs;
+        entry.shared = folder.shared;
         entry.spanMs = spanMs;
         entry.leased = entry.written || folder.shared;
         entry.beatBootMs = createdBootMs;
+        entry.beatMonoMs = createdMonoMs;
+        entry.threadBeats = system;
         auto lock = Locks().Lock();
         Locks().Seen().erase(path);
         id_ = Locks().NextId();
+        const bool threadBeats = entry.threadBeats;
         Locks().Held().emplace(id_, std::move(entry));
         Locks().Count();
+        if (threadBeats)
+            Locks().EnsureBeating();
         path_ = path;
         return TTake::Taken;
     }
@@ -814,6 +940,9 @@ void TShareLock::Leave()
 {
     if (id_ == 0)
         return;
+    // A beat under way is not waited for (through a slow share it may take
+    // a while): it writes into this holder's own file, or, once the name is
+    // gone, into nothing anyone reads, and finds no lock to note it under.
     THeldEntry entry;
     {
         auto lock = Locks().Lock();
@@ -831,7 +960,8 @@ void TShareLock::Leave()
     const TFolder folder = FolderAt(entry.path);
     // Said free in this holder's own file first: where the name cannot be
     // removed now (a breaker is at it), the next taker need not wait for it.
-    if (entry.written && WriteAllAt(fd.get(), FreeState, entry.stateAt) && folder.shared)
+    // A holder that lost the lock writes nothing into the file any more.
+    if (entry.written && !entry.lost && WriteAllAt(fd.get(), FreeState, entry.stateAt) && folder.shared)
         ::fdatasync(fd.get());
     // Removed under the break file of this take, as a breaker would: the
     // name goes only while it still leads to this holder's file.
@@ -863,12 +993,315 @@ bool TShareLock::Lapsed() const
 
 namespace {
 
+// What the name of a held lock leads to now.
+enum class TNamed {
+    Ours,         // this take's file
+    Another,      // another holder's file (or no file of a lock)
+    Removed,      // nothing, in a folder that is there
+    Unreachable,  // the folder or its share cannot be looked at (moved away, cut)
+};
+
+// A folder is there to look into (a cut share answers ENOTCONN).
+bool FolderThere(const std::string& folder, std::string& why)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    why = Reason(folder, errno ? errno : ENOTDIR);
+    return false;
+}
+
+// Who the file at path names, past the share's cache; whoever it names
+// in `holder` (Another). Whatever it opens is closed again before it returns.
+TNamed NamedNow(int fd, const std::string& path, const std::string& token, bool written, bool shared,
+                std::string& why, TShareLock::THolder* holder = nullptr)
+{
+    if (!shared && fd >= 0 && StillNamed(fd, path))
+        return TNamed::Ours;
+    TEntryKind found = TEntryKind::None;
+    std::string bytes;
+    TFd look(OpenAndRead(path, shared, found, bytes));
+    const int error = errno;
+    if (look.get() < 0) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0)
+            return TNamed::Another;
+        const int gone = errno;
+        if (gone == ENOENT && FolderThere(FolderOf(path), why))
+            return TNamed::Removed;
+        if (why.empty())
+            why = Reason(path, gone ? gone : error);
+        return TNamed::Unreachable;
+    }
+    look = TFd();
+    const std::optional<TRecord> record = ParseRecord(bytes);
+    if (written ? record && record->token == token : !record)
+        return TNamed::Ours;
+    if (holder && record) {
+        holder->host = record->host;
+        holder->pid = record->identity.pid;
+    }
+    return TNamed::Another;
+}
+
+std::string NamedHolder(const TShareLock::THolder& holder)
+{
+    if (holder.pid == 0)
+        return "jiná pokladna";
+    return "jiná pokladna (Lumo pid " + std::to_string(holder.pid) + " na počítači " + OrDash(holder.host) + ")";
+}
+
+// One beat of the lock of that id, where it is due: its beat moves on in
+// its file, written through to the folder, and the file, looked at again
+// by its name, still names this take; only then does the lease count from
+// when the beat began. No lock of the process is held during the write or
+// the look: a share that holds them up holds nothing else.
+void BeatEntry(std::uint64_t id)
+{
+    struct {
+        int fd = -1;
+        std::size_t at = 0;
+        std::string digits;
+        bool sync = false;
+        bool shared = false;
+        bool written = false;
+        std::string path;
+        std::string token;
+        std::int64_t bootMs = 0;
+        std::int64_t monoMs = 0;
+    } job;
+    {
+        auto lock = Locks().Lock();
+        const auto at = Locks().Held().find(id);
+        if (at == Locks().Held().end())
+            return;
+        THeldEntry& entry = at->second;
+        // A holder that stood still past its lease beats no more: a till
+        // elsewhere may be taking the lock over (it is won back only under
+        // the break file of this take, StillHolds).
+        if (entry.inFlight || !entry.written || LeaseRanOut(entry))
+            return;
+        const std::int64_t now = MonoMs(entry.threadBeats);
+        // (A clock that went back, a test's clock put in, beats at once.)
+        if (now >= entry.lastBeatMs && now - entry.lastBeatMs < TShareLock::BeatEveryMs)
+            return;
+        entry.lastBeatMs = now;
+        entry.inFlight = true;
+        entry.inFlightBootMs = BootMs(entry.threadBeats);
+        entry.beat = (entry.beat + 1) % BeatModulo;
+        job.digits = std::to_string(entry.beat);
+        job.digits.insert(0, BeatDigits - job.digits.size(), '0');
+        job.fd = ::dup(entry.fd);
+        job.at = entry.beatAt;
+        job.sync = entry.sync;
+        job.shared = entry.shared;
+        job.written = entry.written;
+        job.path = entry.path;
+        job.token = entry.token;
+        job.bootMs = entry.inFlightBootMs;
+        job.monoMs = now;
+    }
+    TFd fd(job.fd);
+    std::string failure;
+    TShareLock::THolder holder;
+    TNamed named = TNamed::Unreachable;
+    if (fd.get() < 0 || !WriteAllAt(fd.get(), job.digits, job.at) ||
+        (job.sync && ::fdatasync(fd.get()) != 0 && errno != EINVAL))
+        failure = std::strerror(errno ? errno : EIO);
+    else
+        named = NamedNow(fd.get(), job.path, job.token, job.written, job.shared, failure, &holder);
+    fd = TFd();
+    auto lock = Locks().Lock();
+    const auto at = Locks().Held().find(id);
+    if (at == Locks().Held().end())
+        return;
+    THeldEntry& entry = at->second;
+    entry.inFlight = false;
+    switch (named) {
+    case TNamed::Ours:
+        if (!entry.lapsed && job.bootMs > entry.beatBootMs) {
+            entry.beatBootMs = job.bootMs;
+            entry.beatMonoMs = job.monoMs;
+        }
+        entry.failure.clear();
+        break;
+    case TNamed::Another:
+        entry.lost = true;
+        entry.lostWhy = "zámek " + entry.path + " už nepatří tomuto Lumo: " + NamedHolder(holder) +
+                        " ho převzala jako po skončeném";
+        break;
+    case TNamed::Removed:
+        entry.failure = "zámek mezitím někdo odstranil";
+        break;
+    case TNamed::Unreachable:
+        entry.failure = failure;
+        break;
+    }
+}
+
+// The beat thread: beats every lock taken on the system's clock about
+// twice a second, whatever the thread that holds it does meanwhile (a
+// dialog, a long device exchange, a slow disk or share): a lease lapses
+// only where the process truly stood still, its machine slept, or its
+// beats did not reach the folder.
+void BeatLoop()
+{
+    constexpr auto Tick = std::chrono::milliseconds(100);
+    std::int64_t lastBoot = SystemMs(CLOCK_BOOTTIME);
+    std::int64_t lastMono = SystemMs(CLOCK_MONOTONIC);
+    for (;;) {
+        std::this_thread::sleep_for(Tick);
+        const std::int64_t boot = SystemMs(CLOCK_BOOTTIME);
+        const std::int64_t mono = SystemMs(CLOCK_MONOTONIC);
+        if (boot - lastBoot > 20 * Tick.count()) {
+            g_stallBootMs = boot - lastBoot;
+            g_stallMonoMs = mono - lastMono;
+            g_stallEndBootMs = boot;
+        }
+        lastBoot = boot;
+        lastMono = mono;
+        std::vector<std::uint64_t> due;
+        {
+            auto lock = Locks().Lock();
+            for (const auto& [id, entry] : Locks().Held())
+                if (entry.threadBeats)
+                    due.push_back(id);
+        }
+        for (const std::uint64_t id : due)
+            BeatEntry(id);
+    }
+}
+
+// What a holder past its lease found when it tried to win the lock back.
+enum class TWinBack { Won, Lost, Away };
+
+// Wins back the lock of that id after its lease ran out, where it is still
+// this take's: under the break file of this take (the one a breaker of it
+// makes, by an exclusive create, before it replaces the file), so that no
+// till can replace the file between the look and the beat. A breaker that
+// made it first is waited for (a bound at most): then the file is looked
+// at again. Where the file still names this take, a beat goes out under
+// the break file and the lease counts from it again.
+TWinBack WinBack(std::uint64_t id, std::string& why)
+{
+    THeldEntry copy;
+    {
+        auto lock = Locks().Lock();
+        const auto at = Locks().Held().find(id);
+        if (at == Locks().Held().end())
+            return TWinBack::Lost;
+        copy.path = at->second.path;
+        copy.token = at->second.token;
+        copy.written = at->second.written;
+        copy.shared = at->second.shared;
+        copy.sync = at->second.sync;
+        copy.beatAt = at->second.beatAt;
+        copy.stood = at->second.stood;
+        copy.threadBeats = at->second.threadBeats;
+        copy.fd = ::dup(at->second.fd);
+    }
+    TFd fd(copy.fd);
+    const TFolder folder = FolderAt(copy.path);
+    const std::string breakPath = copy.path + BreakInfix + copy.token;
+    const auto lose = [&](const std::string& text) {
+        why = copy.stood + text;
+        auto lock = Locks().Lock();
+        if (const auto at = Locks().Held().find(id); at != Locks().Held().end()) {
+            at->second.lost = true;
+            at->second.lostWhy = why;
+        }
+        return TWinBack::Lost;
+    };
+    const std::int64_t giveUpAt = NowMs() + TShareLock::BreakSpanMs;
+    for (;;) {
+        TFd made(MakeExclusive(breakPath));
+        if (made.get() < 0) {
+            const int error = errno;
+            if (error != EEXIST) {
+                std::string away;
+                if (error == ENOENT || !FolderThere(FolderOf(copy.path), away)) {
+                    why = copy.stood + "; složka " + FolderOf(copy.path) + " se zámkem teď není dostupná (" +
+                          std::strerror(error) + ")";
+                    return TWinBack::Away;
+                }
+                return lose("; Lumo nemohl ověřit, že zámek " + copy.path + " je stále jeho: " +
+                            Reason(breakPath, error));
+            }
+            // A till elsewhere is replacing the file this moment.
+            if (NowMs() >= giveUpAt)
+                return lose(", a jiná pokladna jeho zámek " + copy.path + " právě přebírá jako po skončeném");
+            Clock::current().sleepMs(20);
+            continue;
+        }
+        const TBreaking breaking(NewToken());
+        std::size_t stateAt = 0;
+        std::size_t beatAt = 0;
+        WriteRecord(made.get(), folder, breaking.Token(), stateAt, beatAt);
+        TShareLock::THolder holder;
+        std::string unreachable;
+        const TNamed named =
+            NamedNow(fd.get(), copy.path, copy.token, copy.written, copy.shared, unreachable, &holder);
+        TWinBack result = TWinBack::Lost;
+        if (named == TNamed::Ours) {
+            const std::int64_t beganBoot = BootMs(copy.threadBeats);
+            const std::int64_t beganMono = MonoMs(copy.threadBeats);
+            std::string digits;
+            {
+                auto lock = Locks().Lock();
+                const auto at = Locks().Held().find(id);
+                if (at != Locks().Held().end()) {
+                    at->second.beat = (at->second.beat + 1) % BeatModulo;
+                    digits = std::to_string(at->second.beat);
+                    digits.insert(0, BeatDigits - digits.size(), '0');
+                }
+            }
+            // The beat changes the file: a breaker that judged it gone
+            // before finds it another and leaves it.
+            if (!digits.empty() && (!copy.written || WriteAllAt(fd.get(), digits, copy.beatAt)) &&
+                (!copy.sync || ::fdatasync(fd.get()) == 0 || errno == EINVAL)) {
+                auto lock = Locks().Lock();
+                if (const auto at = Locks().Held().find(id); at != Locks().Held().end()) {
+                    THeldEntry& entry = at->second;
+                    entry.lapsed = false;
+                    entry.stood.clear();
+                    entry.failure.clear();
+                    entry.beatBootMs = beganBoot;
+                    entry.beatMonoMs = beganMono;
+                    entry.lastBeatMs = beganMono;
+                    result = TWinBack::Won;
+                }
+            } else {
+                why = copy.stood + "; do zámku " + copy.path + " teď nelze zapsat: " +
+                      std::strerror(errno ? errno : EIO);
+                result = TWinBack::Away;
+            }
+        }
+        // The break file goes closed: a share hides a removed file its own
+        // client holds open.
+        made = TFd();
+        ::unlink(breakPath.c_str());
+        switch (named) {
+        case TNamed::Ours:
+            return result;
+        case TNamed::Another:
+            return lose(", a " + NamedHolder(holder) + " jeho zámek " + copy.path +
+                        " mezitím převzala jako po skončeném");
+        case TNamed::Removed:
+            return lose(", a jeho zámek " + copy.path +
+                        " mezitím někdo odstranil: jiná pokladna ho mohla převzít a už skončit");
+        case TNamed::Unreachable:
+            why = copy.stood + "; zámek " + copy.path + " teď není dostupný (" + unreachable + ")";
+            return TWinBack::Away;
+        }
+        return result;
+    }
+}
+
 // Whether the lock this process holds under that id (or, with id 0, at that
-// path) may still be acted under; `held` false where it holds none.
-bool LeaseHolds(std::uint64_t id, const std::string& path, bool& held, std::string& why)
+// path) may still be acted under; `held` false where it holds none there.
+TShareLease LeaseHolds(std::uint64_t id, const std::string& path, bool& held, std::string& why)
 {
     why.clear();
-    THeldEntry entry;
     std::uint64_t found = id;
     {
         auto lock = Locks().Lock();
@@ -877,28 +1310,28 @@ bool LeaseHolds(std::uint64_t id, const std::string& path, bool& held, std::stri
                           : std::find_if(all.begin(), all.end(), [&](const auto& one) { return one.second.path == path; });
         held = at != all.end();
         if (!held)
-            return false;
+            return TShareLease::Lost;
         found = at->first;
-        THeldEntry& one = at->second;
-        if (LeaseRanOut(one)) {
-            why = "Lumo stál " + std::to_string((one.stoodMs + 999) / 1000) + " s, déle než " +
-                  std::to_string(TShareLock::LeaseMs(one.spanMs) / 1000) + " s, a jiná pokladna mohla jeho zámek " +
-                  one.path + " mezitím převzít jako po skončeném";
-            return false;
+        THeldEntry& entry = at->second;
+        if (entry.lost) {
+            why = entry.lostWhy;
+            return TShareLease::Lost;
         }
-        entry.path = one.path;
-        entry.token = one.token;
-        entry.written = one.written;
-        entry.fd = ::dup(one.fd);
+        // Within its lease no till elsewhere can have judged it gone: its
+        // beats, each one seen naming this take, changed it all along.
+        if (!LeaseRanOut(entry))
+            return TShareLease::Holds;
     }
-    TFd fd(entry.fd);
-    if (NamesOurs(fd.get(), entry.path, entry.token, entry.written, FolderAt(entry.path)))
-        return true;
-    auto lock = Locks().Lock();
-    if (const auto at = Locks().Held().find(found); at != Locks().Held().end())
-        at->second.lapsed = true;
-    why = "zámek " + entry.path + " už nepatří tomuto Lumo: jiná pokladna ho převzala jako po skončeném";
-    return false;
+    switch (WinBack(found, why)) {
+    case TWinBack::Won:
+        why.clear();
+        return TShareLease::Holds;
+    case TWinBack::Away:
+        return TShareLease::Away;
+    case TWinBack::Lost:
+        break;
+    }
+    return TShareLease::Lost;
 }
 
 }  // namespace
@@ -906,7 +1339,7 @@ bool LeaseHolds(std::uint64_t id, const std::string& path, bool& held, std::stri
 bool TShareLock::StillHolds(std::string& why) const
 {
     bool held = false;
-    if (LeaseHolds(id_, path_, held, why))
+    if (LeaseHolds(id_, path_, held, why) == TShareLease::Holds)
         return true;
     if (!held)
         why = "zámek " + path_ + " Lumo nedrží";
@@ -915,8 +1348,14 @@ bool TShareLock::StillHolds(std::string& why) const
 
 bool StillHoldsShareLock(const std::string& path, std::string& why)
 {
+    return LeaseOfShareLock(path, why) == TShareLease::Holds;
+}
+
+TShareLease LeaseOfShareLock(const std::string& path, std::string& why)
+{
     bool held = false;
-    return LeaseHolds(0, path, held, why) || !held;
+    const TShareLease lease = LeaseHolds(0, path, held, why);
+    return held ? lease : TShareLease::Holds;
 }
 
 void WatchShareLock(const std::string& path)
@@ -933,24 +1372,15 @@ void BeatHeldShareLocks()
 {
     if (!Locks().Any())
         return;
-    const std::int64_t now = NowMs();
-    auto lock = Locks().Lock();
-    for (auto& [id, entry] : Locks().Held()) {
-        // A holder that stood still past its lease beats no more: a till
-        // elsewhere may have taken the lock for ended meanwhile.
-        if (entry.lapsed || LeaseRanOut(entry))
-            continue;
-        // (A clock that went back, a test's clock put in, beats at once.)
-        if (!entry.written || (now >= entry.lastBeatMs && now - entry.lastBeatMs < TShareLock::BeatEveryMs))
-            continue;
-        entry.lastBeatMs = now;
-        const std::int64_t began = BootNowMs();
-        entry.beat = (entry.beat + 1) % BeatModulo;
-        std::string digits = std::to_string(entry.beat);
-        digits.insert(0, BeatDigits - digits.size(), '0');
-        if (WriteAllAt(entry.fd, digits, entry.beatAt) && (!entry.sync || ::fdatasync(entry.fd) == 0 || errno == EINVAL))
-            entry.beatBootMs = began;
+    std::vector<std::uint64_t> due;
+    {
+        auto lock = Locks().Lock();
+        for (const auto& [id, entry] : Locks().Held())
+            if (!entry.threadBeats)
+                due.push_back(id);
     }
+    for (const std::uint64_t id : due)
+        BeatEntry(id);
 }
 
 bool HoldsShareLocks()
@@ -964,4 +1394,3 @@ void SetShareLockStepHook(std::function<void(TShareLockStep step, const std::str
 }
 
 }  // namespace platform
-

@@ -11,7 +11,11 @@
 // (pid, start, boot and pid namespace, so that two containers on one kernel
 // are two machines), the host for people looking into the folder, and a
 // beat that the holder moves on while it holds the lock, in every wait of
-// its (Clock::sleepMs and the gaps between requests beat it).
+// the process's own: a beat thread writes it about twice a second whatever
+// the holder's own thread waits on (a dialog, a slow disk, a share with
+// latency), and looks, by its name, that the file still names the take;
+// under a test's clock the waits beat it (Clock::sleepMs, the gaps between
+// requests).
 //
 //   lumo-lock token=<32 hex> pid=<pid> start=<ticks> boot=<boot id>
 //   pidns=<namespace> state=held beat=<10 digits> machine=<machine id>
@@ -39,9 +43,14 @@
 // for the span) holds a lease, not the lock for good: it may act under the
 // lock only while its last beat that reached the folder went out less than
 // LeaseMs(span) ago, counted on the boot's clock, which runs on while the
-// till is stopped or its machine sleeps, and while its file, looked at past
-// the share's cache, still names it (StillHolds). A holder that stood still
-// longer stops beating: the lock is no longer surely its own.
+// till is stopped or its machine sleeps, and found its file, looked at past
+// the share's cache, still naming it (StillHolds). A holder that stood
+// still longer stops beating, and before it acts again it finds out, under
+// the break file of its own take (which any breaker of it must make first,
+// so that the two never both go on), whether the file still names it:
+// where it does, a beat goes out under it and the holder goes on as if it
+// had never stood still; where another took it over, the lock is lost for
+// good; where its folder or share cannot be reached, it is away for now.
 // The holder also keeps a flock on its file (not on SMB, where the client
 // makes it a lock a Windows server enforces against reads), so that an
 // earlier build's till on this machine still waits for it. On a full disk,
@@ -64,6 +73,9 @@ public:
         std::string host;   // as its file names it; empty where it names none
         long pid = 0;
         bool here = false;  // a process of this machine (and pid namespace) that runs
+        // A Lumo of this machine from before its restart (its machine and
+        // host are this one's, its boot another).
+        bool earlierBoot = false;
         // A holder elsewhere (or one of this machine that cannot be looked
         // at): how long until it counts as gone if its file stands still
         // from now; -1 where that does not apply.
@@ -104,12 +116,13 @@ public:
     const std::string& Path() const { return path_; }
     // The holder the last try found (after Held).
     const THolder& Holder() const { return holder_; }
-    // Whether this take may still act under the lock: its lease runs (see
-    // above) and its file still names it. False with why (Czech: how long
-    // the holder stood still, or that the file names another) otherwise;
-    // once false, always false for this take.
+    // Whether this take may still act under the lock: its lease runs, or,
+    // past it, it was won back (see above). False with why (Czech: what the
+    // holder did meanwhile - stood still, slept, waited on a write - and
+    // that another took the file over, or its folder cannot be reached)
+    // otherwise; once lost, always false for this take.
     bool StillHolds(std::string& why) const;
-    // The lease ran out (known without a look at the file).
+    // The lease ran out and was not won back (known without a look at the file).
     bool Lapsed() const;
     // Gives the lock up: the file goes when it still names this take.
     void Leave();
@@ -119,6 +132,14 @@ private:
     std::string path_;
     THolder holder_;
 };
+
+// Whether this process may still act under the lock it holds at path:
+// Holds (also where it holds none there); Lost: another took it over (or
+// it cannot be told that it is still its own), for good; Away: its lease
+// ran out while its folder or share cannot be reached, and the lock may be
+// its own again once they are back (why says which, in Czech).
+enum class TShareLease { Holds, Lost, Away };
+TShareLease LeaseOfShareLock(const std::string& path, std::string& why);
 
 // Moves on the beat of every lock this process holds (at most once a
 // BeatEveryMs); cheap when it holds none.

@@ -16,12 +16,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -332,6 +334,29 @@ TEST(ShareLockBeat, ALongWaitOnTheSystemsClockBeatsAsItGoes)
     EXPECT_GE(std::stoi(line.substr(beat + 6, 10)), 2) << line;
 }
 
+// On the system's clock the beat is the process's own: it goes on while
+// the thread that holds the lock waits on something else entirely (a
+// dialog, a flush of a slow disk) and never comes to a wait of Lumo's.
+TEST(ShareLockBeat, ItGoesOnWhileTheHoldingThreadIsHeldElsewhere)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/blocek.txt.lumo-turn";
+    TShareLock lock;
+    std::string error;
+    ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+    const std::string before = Read(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::string after = Read(path);
+    const std::size_t beat = after.find(" beat=");
+    ASSERT_NE(beat, std::string::npos) << after;
+    EXPECT_GE(std::stoi(after.substr(beat + 6, 10)), 1) << after;
+    EXPECT_EQ(after.substr(0, beat), before.substr(0, beat));
+    std::string why;
+    EXPECT_TRUE(lock.StillHolds(why)) << why;
+    lock.Leave();
+    EXPECT_FALSE(fs::exists(path));
+}
+
 // A full disk takes no holder's line: the lock is held by the file alone
 // (locked, as an earlier build holds it), and still goes with its holder.
 TEST(ShareLockOnAFullDisk, TheFileAloneHoldsItAndGoesWithItsHolder)
@@ -431,40 +456,69 @@ TEST(ShareLockThroughAShare, AFileNamingNobodyIsTakenOnlyAfterTheSpan)
 }
 
 // A holder acts under its lock only while its lease runs: its last beat
-// that reached the folder is recent on the boot's clock (which runs on
-// while the till is stopped or its machine sleeps) and its file still names
-// it. A till that stood still past the lease beats no more, and its lock
-// stays lost for good, whatever it finds when it runs again.
-TEST_F(ShareLock, AHolderThatStoodStillPastItsLeaseNoLongerHoldsIt)
+// that reached the folder (and found the file naming it) is recent on the
+// boot's clock, which runs on while the till is stopped or its machine
+// sleeps. Past it, a holder first wins its lock back under the break file
+// of its own take, where the file still names it: a stall nobody used
+// costs nothing. Only where another took the file over (or removed it) is
+// the lock lost, for good, with what the holder did meanwhile; where its
+// folder cannot be reached, it is away, and its own again once the folder
+// is back.
+TEST_F(ShareLock, AHolderPastItsLeaseGoesOnWhereTheLockIsStillItsOwn)
 {
     const std::int64_t lease = TShareLock::LeaseMs(SpanMs);
+    const std::string other = HolderLine("0123456789abcdef0123456789abcdef", 4242, 17,
+                                         "0b8c7e62-1b2a-4c3d-9e8f-000000000042", "4026531836", 0);
+    // As a breaker does: the file goes, and the new holder makes its own.
+    const auto takeOver = [&](const std::string& at) {
+        fs::remove(at);
+        Write(at, other);
+    };
     struct Case {
         const char* what;
         std::function<void(platform::SimulatedClock&, const std::string&)> meanwhile;
-        bool holds;
-        const char* why;
+        platform::TShareLease lease;
+        std::vector<const char*> says;
     } cases[] = {
         {"it beats in its waits", [&](platform::SimulatedClock& c, const std::string&) {
              for (std::int64_t ms = 0; ms < 3 * SpanMs; ms += 100)
                  c.sleepMs(100);
-         }, true, ""},
+         }, platform::TShareLease::Holds, {}},
         {"its machine slept a little", [&](platform::SimulatedClock& c, const std::string&) {
              c.suspend(lease - 1000);
              c.sleepMs(1);
-         }, true, ""},
-        {"its machine slept past the lease", [&](platform::SimulatedClock& c, const std::string&) {
-             c.suspend(lease);
-             c.sleepMs(100);
-         }, false, "Lumo stál "},
-        {"it was stopped past the lease", [&](platform::SimulatedClock& c, const std::string&) {
+         }, platform::TShareLease::Holds, {}},
+        {"its machine slept past the lease, nobody took it", [&](platform::SimulatedClock& c, const std::string&) {
+             c.suspend(3 * SpanMs);
+         }, platform::TShareLease::Holds, {}},
+        {"it was stopped past the lease, nobody took it", [&](platform::SimulatedClock& c, const std::string&) {
+             c.sleepMs(3 * SpanMs);
+         }, platform::TShareLease::Holds, {}},
+        {"it was stopped past the lease and a till elsewhere took it", [&](platform::SimulatedClock& c,
+                                                                           const std::string& at) {
              c.sleepMs(SpanMs + 5000);
-         }, false, "Lumo stál "},
-        {"a till elsewhere took its file over", [&](platform::SimulatedClock&, const std::string& at) {
-             // As a breaker does: the file goes, and the new holder makes its own.
+             takeOver(at);
+         }, platform::TShareLease::Lost, {"Lumo stál 65 s, déle než 48 s", "Lumo pid 4242 na počítači pokladna-b",
+                                          "převzala jako po skončeném"}},
+        {"its machine slept past the lease and a till elsewhere took it", [&](platform::SimulatedClock& c,
+                                                                              const std::string& at) {
+             c.suspend(SpanMs + 5000);
+             takeOver(at);
+         }, platform::TShareLease::Lost, {"počítač spal 65 s", "převzala jako po skončeném"}},
+        {"it was stopped past the lease and its file was removed", [&](platform::SimulatedClock& c,
+                                                                       const std::string& at) {
+             c.sleepMs(SpanMs + 5000);
              fs::remove(at);
-             Write(at, HolderLine("0123456789abcdef0123456789abcdef", 4242, 17,
-                                  "0b8c7e62-1b2a-4c3d-9e8f-000000000042", "4026531836", 0));
-         }, false, "už nepatří"},
+         }, platform::TShareLease::Lost, {"Lumo stál", "někdo odstranil"}},
+        {"a till elsewhere took its file over within the lease", [&](platform::SimulatedClock& c,
+                                                                     const std::string& at) {
+             takeOver(at);
+             c.sleepMs(TShareLock::BeatEveryMs);
+         }, platform::TShareLease::Lost, {"už nepatří", "převzala"}},
+        {"its folder was away past the lease", [&](platform::SimulatedClock& c, const std::string&) {
+             fs::rename(folder, folder + " pryč");
+             c.sleepMs(SpanMs + 5000);
+         }, platform::TShareLease::Away, {"Lumo stál", "není dostupn"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,16 +527,81 @@ TEST_F(ShareLock, AHolderThatStoodStillPastItsLeaseNoLongerHoldsIt)
         ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
         c.meanwhile(clock, path);
         std::string why;
-        EXPECT_EQ(lock.StillHolds(why), c.holds) << why;
-        EXPECT_NE(why.find(c.why), std::string::npos) << why;
-        if (!c.holds) {
+        EXPECT_EQ(platform::LeaseOfShareLock(path, why), c.lease) << why;
+        for (const char* says : c.says)
+            EXPECT_NE(why.find(says), std::string::npos) << why;
+        if (c.lease == platform::TShareLease::Away)
+            fs::rename(folder + " pryč", folder);
+        EXPECT_TRUE(Leftovers(folder).empty()) << "its own break file goes";
+        if (c.lease == platform::TShareLease::Holds) {
+            // Going on as if it never stood still: it beats, and its lease runs anew.
+            const std::string line = Read(path);
+            clock.sleepMs(TShareLock::BeatEveryMs);
+            EXPECT_NE(Read(path), line);
+            EXPECT_TRUE(lock.StillHolds(why)) << why;
+            EXPECT_FALSE(lock.Lapsed());
+        } else if (c.lease == platform::TShareLease::Lost) {
             // Lost for good: it beats no more, and running on changes nothing.
             const std::string line = Read(path);
             clock.sleepMs(1000);
             EXPECT_EQ(Read(path), line);
             EXPECT_FALSE(lock.StillHolds(why));
-            EXPECT_TRUE(lock.Lapsed() || why.find("už nepatří") != std::string::npos);
+            EXPECT_TRUE(lock.Lapsed());
+            if (fs::exists(path))
+                EXPECT_EQ(Read(path), other) << "the other's file stays";
+        } else {
+            // The folder back with the lock file in it: its own again.
+            EXPECT_EQ(platform::LeaseOfShareLock(path, why), platform::TShareLease::Holds) << why;
         }
+        lock.Leave();
+        fs::remove(path);
+    }
+}
+
+// A holder past its lease and a till elsewhere that judged its lock gone
+// meet at the holder's break file, which both must make first: whichever
+// makes it, the other does not go on. A breaker that holds it makes the
+// holder wait, and the holder then finds the file taken over; a holder
+// that holds it beats under it, so that a breaker that judged the file
+// before finds it another and leaves it.
+TEST_F(ShareLock, AHolderWinningItsLockBackAndABreakerNeverBothGoOn)
+{
+    const std::string other = HolderLine("0123456789abcdef0123456789abcdef", 4242, 17,
+                                         "0b8c7e62-1b2a-4c3d-9e8f-000000000042", "4026531836", 0);
+    for (const bool breakerFirst : {true, false}) {
+        SCOPED_TRACE(breakerFirst ? "the breaker made the break file first" : "the holder made it first");
+        TShareLock lock;
+        std::string error;
+        ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+        const std::string judged = Read(path);
+        const std::size_t tokenAt = judged.find("token=") + 6;
+        const std::string breakPath = path + ".break-" + judged.substr(tokenAt, 32);
+        clock.sleepMs(SpanMs + 1000);
+        std::string why;
+        if (breakerFirst) {
+            // The breaker holds the break file; a moment later it replaces the file and goes.
+            Write(breakPath, other);
+            clock.At(clock.monotonicMs() + 300, [&] {
+                fs::remove(path);
+                Write(path, other);
+                fs::remove(breakPath);
+            });
+            EXPECT_EQ(platform::LeaseOfShareLock(path, why), platform::TShareLease::Lost) << why;
+            EXPECT_NE(why.find("převzala"), std::string::npos) << why;
+            EXPECT_EQ(Read(path), other);
+        } else {
+            EXPECT_EQ(platform::LeaseOfShareLock(path, why), platform::TShareLease::Holds) << why;
+            // The breaker, coming now with the file as it judged it: the
+            // file changed (the holder's beat under its break file), so the
+            // breaker's second look leaves it.
+            EXPECT_NE(Read(path), judged);
+            const int made = ::open(breakPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+            EXPECT_GE(made, 0) << "the holder's break file is gone again";
+            ::close(made);
+            fs::remove(breakPath);
+            EXPECT_TRUE(lock.StillHolds(why)) << why;
+        }
+        EXPECT_TRUE(Leftovers(folder).empty());
         lock.Leave();
         fs::remove(path);
     }

@@ -232,15 +232,34 @@ void TFakeFT4000VendorProgram::AnswerPrinted(const TFakeVendorBehaviour& b)
     }
 }
 
+void TFakeFT4000VendorProgram::MoveAway(int ms)
+{
+    if (ms <= 0)
+        return;
+    std::string folder = requestDir_;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string away = folder + " (pryč)";
+    std::error_code ec;
+    fs::rename(folder, away, ec);
+    lockstep_.Sleep(ms);
+    fs::rename(away, folder, ec);
+    ++awaysEnded_;
+}
+
 void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken)
 {
+    if (!IsStatusRequest(request))
+        MoveAway(b.awayAfterTakeMs);
     const bool atOpen = gateArmed_ && !IsStatusRequest(request);
     if (!atOpen || !gate_->AwaitHeld(10000))
         lockstep_.Sleep(b.answerDelayMs);
-    if (IsStatusRequest(request))
+    if (IsStatusRequest(request)) {
         AnswerStatus(b);
-    else
+    } else {
         AnswerDocument(request, b, taken);
+        MoveAway(b.awayAfterAnswerMs);
+    }
     if (atOpen) {
         gate_->Release();
         gateArmed_ = false;

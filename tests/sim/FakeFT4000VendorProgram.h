@@ -100,6 +100,13 @@ struct TFakeVendorBehaviour {
     // until the answer is written whole (sim::TOpenGate; where it holds no
     // opens, the answer comes after answerDelayMs as ever).
     std::string answerAtOpenOf;
+    // Given: the program's folder (the request folder, the answer folder
+    // with it where it is the same) is moved away under another name and
+    // put back, as a folder on a share that drops out for a moment: this
+    // long right after the take (the answer is written answerDelayMs after
+    // it is back), and this long right after a document's answer.
+    int awayAfterTakeMs = 0;
+    int awayAfterAnswerMs = 0;
 };
 
 class TFakeFT4000VendorProgram {
@@ -112,6 +119,8 @@ public:
     void SetBehaviour(const TFakeVendorBehaviour& behaviour);
     // Every request text taken so far, in order.
     std::vector<std::string> Requests() const;
+    // How often its folder was moved away and put back so far.
+    int AwaysEnded() const { return awaysEnded_.load(); }
     // Current counters of info.ful: last cash document and last Z report.
     void SetCounters(int documentNumber, int reportZNumber);
     void WriteInfoFul();
@@ -141,6 +150,9 @@ private:
     // Answers the queued documents whose printing has ended.
     void AnswerPrinted(const TFakeVendorBehaviour& b);
     void Serve(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
+    // Moves the program's folder away for that long and puts it back.
+    void MoveAway(int ms);
+    std::atomic<int> awaysEnded_{0};
     void AnswerStatus(const TFakeVendorBehaviour& b);
     void AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
     void WriteDocumentAnswer(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);

@@ -639,8 +639,10 @@ TEST_F(FileExchange, ATillElsewhereHoldingThePlaceAndTheTurnIsPassedOverAfterOne
 }
 
 // A till whose turn lapsed while it stood still (its machine slept past the
-// lease) touches nothing more of the program's folders: no document handed
-// over or taken back, nothing noted as owed, no answer read as its own.
+// lease), and whose lock a till elsewhere took over meanwhile, touches
+// nothing more of the program's folders: no document handed over or taken
+// back, nothing noted as owed, no answer read as its own. Where nobody took
+// it, the stall costs nothing: the till goes on.
 TEST_F(FileExchange, ATillWhoseTurnLapsedTouchesNothingOfTheProgramsFolders)
 {
     const std::string watched = Path("blocek.txt");
@@ -668,9 +670,33 @@ TEST_F(FileExchange, ATillWhoseTurnLapsedTouchesNothingOfTheProgramsFolders)
         ASSERT_TRUE(turn.Take(watched, 30000, 100, devcommon::TTextLanguage::Czech, "Program výrobce", why, 10000))
             << why;
         clock.suspend(10000);
-        EXPECT_THROW(step.step(), devcommon::TTurnLost);
+        // A till elsewhere judged it gone and made its own lock file.
+        const std::string lockFile = devcommon::TProgramTurn::LockFileName(watched);
+        fs::remove(lockFile);
+        std::ofstream(lockFile) << "lumo-lock token=0123456789abcdef0123456789abcdef pid=4242 start=17 "
+                                   "boot=0b8c7e62-1b2a-4c3d-9e8f-000000000042 pidns=4026531836 state=held "
+                                   "beat=0000000000 host=pokladna-b\n";
+        try {
+            step.step();
+            ADD_FAILURE() << "went on in another till's turn";
+        } catch (const devcommon::TTurnLost& lost) {
+            EXPECT_FALSE(lost.Away());
+            EXPECT_NE(std::string(lost.what()).find("převzala"), std::string::npos) << lost.what();
+        }
         EXPECT_FALSE(fs::exists(watched));
         EXPECT_FALSE(fs::exists(watched + ".lumo-held"));
+        fs::remove(lockFile);
+    }
+    {
+        SCOPED_TRACE("nobody took it");
+        std::string why;
+        devcommon::TProgramTurn turn;
+        ASSERT_TRUE(turn.Take(watched, 30000, 100, devcommon::TTextLanguage::Czech, "Program výrobce", why, 10000))
+            << why;
+        clock.suspend(60000);
+        EXPECT_NO_THROW(owed.Hold("blocek.txt"));
+        EXPECT_TRUE(fs::exists(watched + ".lumo-held"));
+        owed.Release("blocek.txt");
     }
     // Without a turn in hand (a family that has none), nothing is checked.
     EXPECT_NO_THROW(devcommon::HandOverRequestFile(request, watched));

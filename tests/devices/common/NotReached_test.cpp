@@ -67,6 +67,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -2393,12 +2395,48 @@ std::string LetGoName(TLetGo letGo)
     return "AfterTheOthersExchangeEnded";
 }
 
-class StoppedPastTheSpan : public TwoTills, public testing::WithParamInterface<TLetGo> {
+// Two tills on one eFT4000 program, the second one counted as another
+// machine: its Lumo runs in a pid namespace of its own.
+class FarTill : public TwoTills {
 protected:
-    ~StoppedPastTheSpan() override
+    ~FarTill() override
     {
         if (stopped > 0)
             ::kill(stopped, SIGCONT);
+    }
+
+    // Starts both tills (a span of 10 s, a lease of 8 s); the far till's
+    // Lumo as the test sees it, 0 where no pid namespace can be made here
+    // (the test is then skipped).
+    pid_t StartWithAFarTill(quint16& firstPort, quint16& otherPort)
+    {
+        const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
+        programWaitMs = 2500;  // a span of 10 s
+        PickTcpPort();
+        Configure(setup);
+        Start();
+        firstPort = tcpPort;
+        const std::string otherRoot = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
+        PickTcpPort();
+        otherPort = tcpPort;
+        Configure(setup, programtest::MakeProgramFolders(otherRoot));
+        tcpPort = firstPort;
+        otherLumo.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(otherRoot)));
+        otherLumo.setProgram("unshare");
+        otherLumo.setArguments({"--pid", "--fork", "--mount-proc", "--kill-child", LUMO_PROGRAM});
+        otherLumo.start();
+        if (!otherLumo.waitForStarted(10000) || !programtest::WaitUntilListening(otherPort, 15000))
+            return 0;
+        return ChildOf(static_cast<pid_t>(otherLumo.processId()));
+    }
+
+    // Whether the program got a document naming that id.
+    bool Handed(const std::string& id) const
+    {
+        for (const std::string& request : vendor->Requests())
+            if (request.find(id) != std::string::npos)
+                return true;
+        return false;
     }
 
     // The Lumo the unshare command started in its own pid namespace.
@@ -2427,6 +2465,8 @@ protected:
 
     pid_t stopped = 0;
 };
+
+class StoppedPastTheSpan : public FarTill, public testing::WithParamInterface<TLetGo> {};
 
 TEST_P(StoppedPastTheSpan, TheStoppedTillTouchesNothingOfTheOthersExchange)
 {
@@ -2527,6 +2567,174 @@ INSTANTIATE_TEST_SUITE_P(AnotherMachine, StoppedPastTheSpan,
                          testing::Values(TLetGo::FileLiesThere, TLetGo::Taken, TLetGo::Answered,
                                          TLetGo::ExchangeEnded),
                          [](const testing::TestParamInfo<TLetGo>& info) { return LetGoName(info.param); });
+
+// A far till stopped past its lease (SIGSTOP, as a paused virtual machine
+// or Ctrl+Z) after it handed its sale over, while the other till wants
+// nothing: nobody took its turn, so the stall costs nothing. Woken, it
+// wins its lock back and answers its printed sale from the program's own
+// answer, 2001; a resend gets the same answer, nothing is printed twice.
+TEST_F(FarTill, StoppedPastTheLeaseWhileNobodyTookItsTurnItsSaleIs2001)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+        GTEST_SKIP() << "a pid namespace of its own needs root and unshare";
+    quint16 firstPort = 0;
+    quint16 otherPort = 0;
+    const pid_t far = StartWithAFarTill(firstPort, otherPort);
+    if (far <= 0)
+        GTEST_SKIP() << "no pid namespace can be made here: " << otherLumo.readAllStandardError().toStdString();
+    sim::TFakeVendorBehaviour paced;
+    paced.takeDelayMs = 300;
+    paced.answerDelayMs = 700;
+    paced.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, paced);
+    auto sale = programtest::SendOnNewConnection(otherPort, MarkedSale("P2K1"));
+    ASSERT_TRUE(Until([&] { return Handed("P2K1"); }));
+    ASSERT_EQ(::kill(far, SIGSTOP), 0);
+    stopped = far;
+    // Past the lease of 8 s; the program answers meanwhile.
+    QTest::qWait(9500);
+    ASSERT_TRUE(fs::exists(shop + "info.txt"));
+    ::kill(far, SIGCONT);
+    stopped = 0;
+    const std::string answer = Answer(*sale);
+    const std::string farLog = otherLumo.readAllStandardError().toStdString();
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << farLog;
+    EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, 1)), std::string::npos) << answer;
+    EXPECT_EQ(farLog.find("Lumo stál"), std::string::npos) << farLog;
+    const std::string again = Answer(*programtest::SendOnNewConnection(otherPort, MarkedSale("P2K1")));
+    EXPECT_NE(again.find(BillId(TFamily::EFT4000File, 1)), std::string::npos) << again;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 1);
+    Terminate();
+}
+
+// The program's folder (the lock file of the turn in it) drops out for a
+// second while a sale waits, as a folder on a share that goes and comes
+// back: right after the program took the sale, or right after it answered.
+// Nothing is said of another till; every sale is 2001 with its own
+// document, printed once, and the folder is left with nothing of Lumo's.
+class FolderAway : public ProgramOwes, public testing::WithParamInterface<bool> {};
+
+TEST_P(FolderAway, WhileASaleWaitsIsNoTakeOver)
+{
+    const bool afterTheAnswer = GetParam();
+    programWaitMs = 5000;
+    PickTcpPort();
+    Configure({"", TFamily::EFT4000File, true, "-1008"});
+    Start();
+    sim::TFakeVendorBehaviour away;
+    away.answerDelayMs = 300;
+    (afterTheAnswer ? away.awayAfterAnswerMs : away.awayAfterTakeMs) = 1000;
+    away.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, away);
+    std::string allSaid;
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        std::string said;
+        const std::string answer = Sale(SaleOf("LEDRA", "PRODEJ-" + std::to_string(k)), said);
+        allSaid += said;
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << said;
+        EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, k)), std::string::npos) << answer;
+        // The folder is back before the next sale.
+        for (int wait = 0; wait < 1000 && vendor->AwaysEnded() < k; ++wait)
+            QTest::qWait(10);
+    }
+    for (const char* never : {"převzala", "nepatří", "Lumo stál", "neodpověděl"})
+        EXPECT_EQ(allSaid.find(never), std::string::npos) << allSaid;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 3);
+    Terminate();
+    for (const auto& entry : fs::directory_iterator(shop)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".lumo-turn"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".break-"), std::string::npos) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AShareDroppingOut, FolderAway, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "RightAfterTheAnswer" : "RightAfterTheTake");
+                         });
+
+// Holds one thread of another process with ptrace (its main thread: the
+// pid), while its other threads run on; as a modal dialog, a flush of a
+// slow disk or a long look through a slow share holds it.
+class TThreadHold {
+public:
+    ~TThreadHold() { Let(); }
+    // False where this test may not trace it.
+    bool Hold(pid_t tid)
+    {
+        if (::ptrace(PTRACE_SEIZE, tid, nullptr, nullptr) != 0)
+            return false;
+        if (::ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0) {
+            ::ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
+            return false;
+        }
+        int status = 0;
+        ::waitpid(tid, &status, __WALL);
+        held_ = tid;
+        return true;
+    }
+    void Let()
+    {
+        if (held_ > 0)
+            ::ptrace(PTRACE_DETACH, held_, nullptr, nullptr);
+        held_ = 0;
+    }
+
+private:
+    pid_t held_ = 0;
+};
+
+// The main thread of a till's Lumo is held past the span (12 s against
+// 10 s) while it holds the turn, its sale handed over: its beat goes on
+// from a thread of its own, so the far till never takes the turn while it
+// runs (it is refused, naming the holder, and hands nothing over). Let go,
+// the till answers its sale 2001 with its own document; the far till's
+// sale, sent again, is 2001 with its own.
+TEST_F(FarTill, AMainThreadHeldPastTheSpanKeepsItsTurn)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+        GTEST_SKIP() << "a pid namespace of its own needs root and unshare";
+    quint16 firstPort = 0;
+    quint16 otherPort = 0;
+    if (StartWithAFarTill(firstPort, otherPort) <= 0)
+        GTEST_SKIP() << "no pid namespace can be made here: " << otherLumo.readAllStandardError().toStdString();
+    sim::TFakeVendorBehaviour paced;
+    paced.takeDelayMs = 300;
+    paced.answerDelayMs = 700;
+    paced.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, paced);
+    auto sale = programtest::SendOnNewConnection(firstPort, MarkedSale("P1K1"));
+    ASSERT_TRUE(Until([&] { return Handed("P1K1"); }));
+    TThreadHold held;
+    if (!held.Hold(static_cast<pid_t>(lumo.processId())))
+        GTEST_SKIP() << "this test may not trace Lumo here";
+    const auto heldSince = std::chrono::steady_clock::now();
+    const auto heldFor = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - heldSince)
+            .count();
+    };
+    std::string refusals;
+    while (heldFor() < 12000) {
+        const std::string refused = Answer(*programtest::SendOnNewConnection(otherPort, MarkedSale("P2K1")));
+        EXPECT_FALSE(Handed("P2K1")) << "handed over while the other till ran, after " << heldFor() << " ms";
+        if (heldFor() < 12000) {
+            EXPECT_NE(refused.find("obsluhuje jinou pokladnu"), std::string::npos) << refused;
+        }
+        refusals += refused;
+    }
+    EXPECT_NE(refusals.find("na počítači"), std::string::npos) << refusals;
+    held.Let();
+    const std::string own = Answer(*sale);
+    EXPECT_NE(own.find("code=\"2001\""), std::string::npos) << own << Log();
+    EXPECT_NE(own.find(BillId(TFamily::EFT4000File, 1)), std::string::npos) << own;
+    EXPECT_EQ(Log().find("Lumo stál"), std::string::npos) << Log();
+    const std::string other = Answer(*programtest::SendOnNewConnection(otherPort, MarkedSale("P2K1")));
+    EXPECT_NE(other.find("code=\"2001\""), std::string::npos) << other;
+    EXPECT_NE(other.find(BillId(TFamily::EFT4000File, 2)), std::string::npos) << other;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+    Terminate();
+}
 
 // Two tills on one eFT4000 program: one on the program's folder itself, the
 // other through a share whose client refuses to remove a file it holds open
