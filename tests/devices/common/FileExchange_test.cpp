@@ -638,6 +638,35 @@ TEST_F(FileExchange, ATillElsewhereHoldingThePlaceAndTheTurnIsPassedOverAfterOne
     EXPECT_LE(clock.monotonicMs() - start, OwedMs + 200) << "one span";
 }
 
+// A lock of this computer's own Lumo from before its restart that cannot
+// be passed over at once (its file changed since this boot began: a
+// machine started again from a snapshot, a clock behind at its start) is
+// named as such in the refusal, with when it is passed over.
+TEST_F(FileExchange, ALockOfThisComputersEarlierBootIsNamedAsSuch)
+{
+    std::ifstream idFile("/etc/machine-id");
+    std::string machine;
+    std::getline(idFile, machine);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string hostName(host);
+    if (machine.size() != 32 || hostName.empty() ||
+        hostName.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") !=
+            std::string::npos)
+        GTEST_SKIP() << "this machine has no machine id or a host name the line keeps as it is";
+    const std::string watched = Path("pokladňa č. 3 blocek.txt");
+    std::ofstream(devcommon::TProgramTurn::LockFileName(watched))
+        << "lumo-lock token=0123456789abcdef0123456789abcdef pid=9 start=17 "
+           "boot=0b8c7e62-1b2a-4c3d-9e8f-000000000042 pidns=4026531836 state=held beat=0000000005 machine="
+        << machine << " host=" << hostName << "\n";
+    std::string why;
+    devcommon::TProgramTurn turn;
+    EXPECT_FALSE(turn.Take(watched, 1000, 100, devcommon::TTextLanguage::Czech, "Program výrobce", why, 20000));
+    EXPECT_NE(why.find("drží ho Lumo pid 9 na tomto počítači z doby před jeho restartem"), std::string::npos) << why;
+    EXPECT_NE(why.find("přestane-li se hlásit, uvolní se nejpozději v "), std::string::npos) << why;
+    EXPECT_EQ(why.find("na počítači " + hostName), std::string::npos) << why;
+}
+
 // A till whose turn lapsed while it stood still (its machine slept past the
 // lease), and whose lock a till elsewhere took over meanwhile, touches
 // nothing more of the program's folders: no document handed over or taken
