@@ -2,6 +2,7 @@
 #include "platform/ShareLock.h"
 #include "platform/WaitCancel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -85,7 +86,12 @@ Clock::UserInputHeld::UserInputHeld()
 
 Clock::UserInputHeld::~UserInputHeld()
 {
-    --g_inputHeld;
+    // What was held lies in Qt's queue of the window system's events, which
+    // an event loop looks at only once it is woken: woken now, the next turn
+    // of the loop delivers it, not the next event that happens to come.
+    if (--g_inputHeld == 0 && CanPump())
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
 }
 
 bool Clock::userInputHeld()
