@@ -51,6 +51,8 @@ namespace {
 
 constexpr int DefaultReadInterval = 500;
 constexpr int ExitRetryMs = 100;
+// How often a dialog asked for while a request is in run looks whether it may open.
+constexpr int DialogRetryMs = 100;
 // How often Lumo looks for a tray host that started after it (or went away).
 constexpr int TrayWatchMs = 2000;
 // Asked before the window's close ends a Lumo that has no tray icon.
@@ -976,6 +978,31 @@ void TMainForm::Processed()
     SetTrayState(IsRunning() ? TLumoTrayState::Running : TLumoTrayState::Stopped);
 }
 
+bool TMainForm::DeferredWhileRequestRuns(const std::string& which, std::function<void()> open)
+{
+    if (!machine_ || !intake_->busy())
+        return false;
+    if (dialogsDue_.insert(which).second)
+        OpenWhenNoRequestRuns(which, std::move(open));
+    return true;
+}
+
+void TMainForm::OpenWhenNoRequestRuns(const std::string& which, std::function<void()> open)
+{
+    // Timers run in the request's waits: the dialog opens at the level the
+    // request ran from, and requests that come while it is open run from
+    // the read timer inside it, as under no dialog.
+    QTimer::singleShot(DialogRetryMs, this, [this, which, open = std::move(open)] {
+        if (intake_->busy()) {
+            OpenWhenNoRequestRuns(which, open);
+            return;
+        }
+        dialogsDue_.erase(which);
+        if (!intake_->StopRequested() && !exiting_)
+            open();
+    });
+}
+
 void TMainForm::MenuItemStartStopClick()
 {
     if (cfgDialogOpen_)
@@ -995,7 +1022,7 @@ void TMainForm::MenuItemStartStopClick()
 
 void TMainForm::MenuItemCfgClick()
 {
-    if (!machine_)
+    if (!machine_ || DeferredWhileRequestRuns("Konfigurace", [this] { MenuItemCfgClick(); }))
         return;
     cfgDialogOpen_ = true;
     UpdateMenus();
@@ -1076,6 +1103,8 @@ void TMainForm::ReadCfgAgain()
 
 void TMainForm::Oprogramu1Click()
 {
+    if (DeferredWhileRequestRuns("O programu", [this] { Oprogramu1Click(); }))
+        return;
     TPOSAboutForm about;
     about.SetDescription(QString::fromLatin1(Caption));
     const TVersionCtrl version = machine_ ? machine_->programVersion() : TVersionCtrl(ProgramVersionText());
@@ -1136,7 +1165,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         hide();
         return;
     }
-    if (cfgDialogOpen_)
+    if (cfgDialogOpen_ || DeferredWhileRequestRuns("close", [this] { close(); }))
         return;
     // Without one the window is all of Lumo there is: closing it ends Lumo,
     // after the current request, as "Konec" does, once the shop has heard so.
@@ -1165,10 +1194,13 @@ void TMainForm::ShowCfgNotice()
     // configuration stays in the window.
     if (keepInView_)
         BringIntoView();
-    if (trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::supportsMessages())
+    if (trayIcon_ && trayIcon_->isVisible() && QSystemTrayIcon::supportsMessages()) {
         trayIcon_->showMessage(QString::fromLatin1(Caption), Q(cfgNotice_), QSystemTrayIcon::Warning);
-    else if (CanShowWindows())
-        QMessageBox::warning(nullptr, QString::fromLatin1(Caption), Q(cfgNotice_));
+    } else if (CanShowWindows()) {
+        const auto box = [this] { QMessageBox::warning(nullptr, QString::fromLatin1(Caption), Q(cfgNotice_)); };
+        if (!DeferredWhileRequestRuns("cfg notice", box))
+            box();
+    }
 }
 
 bool TMainForm::ShowTrayWarning(const std::string& text)
@@ -1217,13 +1249,19 @@ void TMainForm::FileRejected(const std::string& path, const std::string& reason)
 void TMainForm::ShowWarning(const std::string& text)
 {
     std::cerr << "lumo: " << text << '\n';
-    if (MessDlgAnswerer() || CanShowWindows())
-        MessDlgEx("", text, "", mtWarning, MsgDlgButtons({mbOK}), 0);
+    if (!MessDlgAnswerer() && !CanShowWindows())
+        return;
+    const auto box = [text] { MessDlgEx("", text, "", mtWarning, MsgDlgButtons({mbOK}), 0); };
+    if (!DeferredWhileRequestRuns("warning " + text, box))
+        box();
 }
 
 void TMainForm::ShowMessage(const std::string& text)
 {
     std::cerr << "lumo: " << text << '\n';
-    if (CanShowWindows())
-        QMessageBox::information(nullptr, QString::fromLatin1(Caption), Q(text));
+    if (!CanShowWindows())
+        return;
+    const auto box = [text] { QMessageBox::information(nullptr, QString::fromLatin1(Caption), Q(text)); };
+    if (!DeferredWhileRequestRuns("message " + text, box))
+        box();
 }

@@ -5,6 +5,7 @@
 // stops it, drives the read timer and shows the engine's state in the tray.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -173,6 +174,14 @@ private:
     void ReadCfgAgain();
     void Processing();
     void Processed();
+    // A dialog's event loop nests inside whatever runs below it: opened
+    // while a request waits for its device (an action of the tray's menu
+    // comes in through that wait), it would hold the request's answer until
+    // the dialog closed. False when no request is in run: the caller opens
+    // its dialog now. Else `open` runs once none is (a dialog asked for
+    // again meanwhile opens once; none once Lumo ends), and true.
+    bool DeferredWhileRequestRuns(const std::string& which, std::function<void()> open);
+    void OpenWhenNoRequestRuns(const std::string& which, std::function<void()> open);
     void MenuItemCfgClick();
     void Oprogramu1Click();
     void pmRestoreClick();
@@ -212,6 +221,7 @@ private:
     std::set<std::string> rejectedTold_;
     std::string lastRejectedNotice_;
     bool tickScheduled_ = false;
+    std::set<std::string> dialogsDue_;  // asked for while a request was in run
 
     TLumoFolders folders_;
     TLumoTrayState trayState_ = TLumoTrayState::Stopped;

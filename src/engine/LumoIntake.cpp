@@ -37,6 +37,8 @@ constexpr const char* StarterServiceName = "LumoStarterSvc";
 constexpr const char* OldStarterServiceName = "Service1";
 
 // Busy for the time of one collection or batch, also when it raises.
+// Meanwhile the shop's clicks and keys wait: one that opened a dialog inside
+// a request's wait would hold the answer until the dialog closed.
 class TBusyScope {
 public:
     explicit TBusyScope(TLumoIntake& intake) : intake_(intake) { intake_.SetBusy(true); }
@@ -46,6 +48,7 @@ public:
 
 private:
     TLumoIntake& intake_;
+    const platform::Clock::UserInputHeld inputHeld_;
 };
 
 bool HasRequestExtension(const fs::path& path)

@@ -2,6 +2,7 @@
 #include "platform/ShareLock.h"
 #include "platform/WaitCancel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -19,12 +20,19 @@ namespace platform {
 namespace {
 std::atomic<const Clock*> g_installed{nullptr};
 std::atomic<bool> g_pumping{false};
+std::atomic<int> g_inputHeld{0};
 
 // Pumping happens only on the thread of the application's event loop.
 bool CanPump()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return g_pumping.load() && app && QThread::currentThread() == app->thread();
+}
+
+// What a wait or a gap lets run: user input waits while requests run.
+QEventLoop::ProcessEventsFlags PumpFlags()
+{
+    return g_inputHeld.load() > 0 ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
 }
 }  // namespace
 
@@ -71,12 +79,32 @@ bool Clock::eventPumping()
     return g_pumping.load();
 }
 
+Clock::UserInputHeld::UserInputHeld()
+{
+    ++g_inputHeld;
+}
+
+Clock::UserInputHeld::~UserInputHeld()
+{
+    // What was held lies in Qt's queue of the window system's events, which
+    // an event loop looks at only once it is woken: woken now, the next turn
+    // of the loop delivers it, not the next event that happens to come.
+    if (--g_inputHeld == 0 && CanPump())
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
+}
+
+bool Clock::userInputHeld()
+{
+    return g_inputHeld.load() > 0;
+}
+
 void Clock::pumpEvents()
 {
     // Between two requests of a batch, too, the locks held in shared folders beat.
     BeatHeldShareLocks();
     if (CanPump())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(PumpFlags());
 }
 
 const Clock& Clock::current()
@@ -151,7 +179,7 @@ void SleepStretch(std::int64_t ms)
                            &QEventLoop::quit);
         QEventLoop* const outer = g_waitLoop;
         g_waitLoop = &loop;
-        loop.exec();
+        loop.exec(PumpFlags());
         g_waitLoop = outer;
         // Ended by the user: the wait is over, at once.
         ThrowIfWaitCancelled();

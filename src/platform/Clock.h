@@ -60,6 +60,22 @@ public:
     static bool eventPumping();
     // Lets pending events run once, where pumping is on.
     static void pumpEvents();
+
+    // While the engine carries out requests (a batch, its collection), the
+    // waits and the gaps between requests let no user input in: Qt keeps
+    // clicks and keys and delivers them once the requests are done. A click
+    // there could open a dialog, whose event loop would nest inside the
+    // wait and hold the request's answer until the dialog closed. Timers,
+    // sockets and repaints run on. The user's own waits (a connection test
+    // from a dialog, with its "Přerušit") hold nothing back.
+    class UserInputHeld {
+    public:
+        UserInputHeld();
+        ~UserInputHeld();
+        UserInputHeld(const UserInputHeld&) = delete;
+        UserInputHeld& operator=(const UserInputHeld&) = delete;
+    };
+    static bool userInputHeld();
 };
 
 // The machine's local time.
