@@ -663,11 +663,12 @@ bool TLumoFPT88HwInstance::IdentifyInTurn(devcommon::TProgramTurn& turn)
         if (!WaitOwnAnswerToTheEnd(requestFileId, owes)) {
             identifyFailure_ = devcommon::NoAnswerText("FPConnector", responseWaitTime) + " (běží FPConnector?).";
         } else {
+            // Read first, then released, as a document's answer.
+            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(OutputFile(), requestId, codePage());
             if (AnswersItself(requestFileId, OutputFile())) {
                 SettleThrough(owed, token);
                 owes = false;
             }
-            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(OutputFile(), requestId, codePage());
             ready = result && result->result == TPOSOResult::Ok;
             if (!ready)
                 identifyFailure_ = result && !result->deviceMessage.empty()
