@@ -59,6 +59,14 @@ void DeleteTempFile(const std::string& name)
         ::unlink(name.c_str());
 }
 
+void RemoveProgramFile(const std::string& name)
+{
+    if (name.empty())
+        return;
+    EnsureTurnHolds();
+    ::unlink(name.c_str());
+}
+
 int OpenVendorFile(const std::string& name)
 {
     if (name.empty()) {
@@ -118,6 +126,12 @@ bool VendorFileExists(const std::string& name)
 {
     std::int64_t size = 0;
     return VendorFileSize(name, size);
+}
+
+bool VendorAnswerWritten(const std::string& name)
+{
+    std::int64_t size = 0;
+    return VendorFileSize(name, size) && size > 0;
 }
 
 std::string FolderOf(const std::string& fileName)
@@ -243,7 +257,9 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
                 lastSizes[i] = -1;
                 continue;
             }
-            if (size == lastSizes[i]) {
+            // An empty file is one the program made and has not written
+            // yet (through a share, a slow disk): no answer while the wait lasts.
+            if (size > 0 && size == lastSizes[i]) {
                 // What was seen is judged only where the turn still holds.
                 EnsureTurnHolds();
                 return fileNames[i];
@@ -264,7 +280,8 @@ bool CopySettledFile(const std::string& source, const std::string& target, int p
         devstack::SleepMs(pollMs);
         std::int64_t now = 0;
         present = VendorFileSize(source, now);
-        if (!present || now == size)
+        // Empty, it is still to be written.
+        if (!present || (now == size && now > 0))
             break;
         size = now;
     }
@@ -370,7 +387,9 @@ void PlaceRequestFile(const std::string& source, const std::string& target)
 {
     EnsureTurnHolds();
     std::string error;
-    if (!SafeCopyFile(source, target, &error))
+    // Asked again right before the rename that puts it there: the copy
+    // through a share may take long.
+    if (!platform::SafeCopyFileContent(source, target, &error, platform::SafeSync::FileAndFolder, EnsureTurnHolds))
         FailHandOver(source, target, error);
 }
 
@@ -384,7 +403,7 @@ void HandOverRequestText(const std::string& target, const std::string& bytes)
 {
     EnsureTurnHolds();
     std::string error;
-    if (!platform::SafeWriteFile(target, bytes, &error))
+    if (!platform::SafeWriteFile(target, bytes, &error, 0666, platform::SafeSync::FileAndFolder, EnsureTurnHolds))
         FailHandOver({}, target, error);
     devstack::NoteOutgoing();
 }
@@ -411,31 +430,45 @@ namespace {
 struct TTakenUnansweredWords {
     TTextLanguage language;
     const char* took;
+    const char* unanswered;
+    const char* empty;  // + "<answer file>" + emptyRest
+    const char* emptyRest;
     const char* rest;
 };
 
 constexpr TTakenUnansweredWords TakenUnansweredWords[] = {
-    {TTextLanguage::Czech, " převzal dokument",
-     " a nezapsal k němu odpověď, tiskárna ho mohla vytisknout: před jeho novým vystavením pod novým id "
-     "zkontrolujte tiskárnu"},
-    {TTextLanguage::Slovak, " prevzal dokument",
-     " a nezapísal k nemu odpoveď, tlačiareň ho mohla vytlačiť: pred jeho novým vystavením pod novým id "
-     "skontrolujte tlačiareň"},
+    {TTextLanguage::Czech, " převzal dokument", " a nezapsal k němu odpověď", " a jeho odpověď ", " zůstala prázdná",
+     ", tiskárna ho mohla vytisknout: před jeho novým vystavením pod novým id zkontrolujte tiskárnu"},
+    {TTextLanguage::Slovak, " prevzal dokument", " a nezapísal k nemu odpoveď", " a jeho odpoveď ", " zostala prázdna",
+     ", tlačiareň ho mohla vytlačiť: pred jeho novým vystavením pod novým id skontrolujte tlačiareň"},
 };
 
 }  // namespace
 
-std::string TakenUnansweredText(TTextLanguage language, const std::string& program, const std::string& document)
+std::string TakenUnansweredText(TTextLanguage language, const std::string& program, const std::string& document,
+                                const std::string& emptyAnswer)
 {
     for (const auto& words : TakenUnansweredWords)
         if (words.language == language)
-            return program + words.took + (document.empty() ? std::string() : " " + document) + words.rest;
+            return program + words.took + (document.empty() ? std::string() : " " + document) +
+                   (emptyAnswer.empty() ? std::string(words.unanswered)
+                                        : words.empty + emptyAnswer + words.emptyRest) +
+                   words.rest;
     return {};
 }
 
-void NoteTakenUnanswered(TTextLanguage language, const std::string& program, const std::string& document)
+void NoteTakenUnanswered(TTextLanguage language, const std::string& program, const std::string& document,
+                         const std::string& emptyAnswer)
 {
-    devstack::NoteUnanswered(TakenUnansweredText(language, program, document));
+    devstack::NoteUnanswered(TakenUnansweredText(language, program, document, emptyAnswer));
+}
+
+std::string EmptyAnswerOf(const std::string& answerFile)
+{
+    std::int64_t size = -1;
+    if (!VendorFileSize(answerFile, size) || size != 0)
+        return {};
+    return std::filesystem::path(answerFile).filename().string();
 }
 
 namespace {
@@ -765,8 +798,9 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
     // Its content is flushed; its name goes to the disk with the folder's
     // flush of the hand-over that follows beside it.
     std::string why;
+    // Asked again right before the rename: the write through a share may take long.
     if (platform::SafeWriteFile(fileName_, bytes, &why, 0666,
-                                durable_ ? platform::SafeSync::File : platform::SafeSync::Nothing))
+                                durable_ ? platform::SafeSync::File : platform::SafeSync::Nothing, EnsureTurnHolds))
         return true;
     if (error)
         *error = why + ForeignFileCause(fileName_);
@@ -1231,8 +1265,10 @@ std::string DigestOf(const std::string& bytes)
 }
 
 // Puts what was moved aside back under the answer's name, over nothing.
+// Each step asks right before it (after the read through the share).
 bool PutBackAside(const std::string& aside, const std::string& file)
 {
+    EnsureTurnHolds();
     return platform::RenameNoReplace(AT_FDCWD, aside, file);
 }
 
@@ -1242,6 +1278,7 @@ bool RemoveIfJudged(const std::string& aside, const std::string& judgedBytes)
     std::string bytes;
     if (!ReadVendorFile(aside, bytes) || bytes != judgedBytes)
         return false;
+    EnsureTurnHolds();
     ::unlink(aside.c_str());
     return true;
 }
@@ -1275,10 +1312,12 @@ void SettleJudgedLeftovers(const std::string& file)
         const std::string aside = folder + name.toStdString();
         const std::string digest = name.toStdString().substr(prefix.size(), 32);
         std::string bytes;
-        if (ReadVendorFile(aside, bytes) && DigestOf(bytes) == digest)
+        if (ReadVendorFile(aside, bytes) && DigestOf(bytes) == digest) {
+            EnsureTurnHolds();
             ::unlink(aside.c_str());
-        else
+        } else {
             PutBackAside(aside, file);
+        }
     }
 }
 

@@ -36,6 +36,9 @@ bool ReadVendorFile(const std::string& name, std::string& bytes);
 bool VendorFileSize(const std::string& name, std::int64_t& size);
 // A regular file of that name is there, not a link to one.
 bool VendorFileExists(const std::string& name);
+// Such a file with something in it: an empty one is an answer the program
+// made and has not written yet.
+bool VendorAnswerWritten(const std::string& name);
 // Replaces target with a copy of the vendor's file (a regular file, never a
 // link), written to a new name in the target's folder and renamed into
 // place whole; false, with the old target kept, when there is no such file
@@ -47,6 +50,10 @@ bool FolderExists(const std::string& folder);
 // Deletes a temporary file (or a link of that name); one that is already
 // gone is fine, and a folder of that name is never deleted.
 void DeleteTempFile(const std::string& name);
+// The same for a file in the program's folders (an answer file read or
+// given up on, a request file): only while the turn in hand holds, asked
+// right before the removal (EnsureTurnHolds raises TTurnLost otherwise).
+void RemoveProgramFile(const std::string& name);
 // The folder part of a file name, up to and with its last separator.
 std::string FolderOf(const std::string& fileName);
 // A new GUID-named ".tmp" file name in the folder (nothing is created).
@@ -56,7 +63,10 @@ std::string NewTempFileName(const std::string& folder);
 // is still there after timeoutMs.
 bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
 // True once the file exists and has kept its size over one poll; false when
-// that did not happen within timeoutMs. Only a regular file, never a link, counts.
+// that did not happen within timeoutMs. Only a regular file, never a link,
+// counts, and only one with something in it: a program that writes through
+// a share or to a slow disk makes its answer file first and writes it
+// later, and an empty file is what it has not written yet.
 bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
 // The first of the names (empty ones left out) under which a file lies
 // settled as WaitForSettledFile sees it, within timeoutMs; empty when none.
@@ -65,7 +75,8 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
 std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs,
                                   const std::function<void()>& eachPoll = {}, int lookMs = 0);
 // Copies a file the vendor's program may still be writing: only once its
-// size has stayed the same over one poll (and at most until the time is up).
+// size has stayed the same over one poll, and it is not empty (and at most
+// until the time is up).
 // The copy replaces the target safely (as CopyVendorFile: a link is no
 // file); false when it could not be made.
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs);
@@ -149,9 +160,16 @@ const Words& WordsIn(const Words (&table)[N], TTextLanguage language)
 // family's language: "<program> převzal dokument <document> a nezapsal k
 // němu odpověď, tiskárna ho mohla vytisknout: před jeho novým vystavením pod
 // novým id zkontrolujte tiskárnu" (the document's name left out when empty).
-std::string TakenUnansweredText(TTextLanguage language, const std::string& program, const std::string& document);
+// `emptyAnswer`, where given, is the answer file the program made and left
+// empty to the wait's end: "... převzal dokument <document> a jeho odpověď
+// <emptyAnswer> zůstala prázdná, tiskárna ho mohla vytisknout: ...".
+std::string TakenUnansweredText(TTextLanguage language, const std::string& program, const std::string& document,
+                                const std::string& emptyAnswer = {});
 // Notes that text for whoever runs the request (devstack::NoteUnanswered).
-void NoteTakenUnanswered(TTextLanguage language, const std::string& program, const std::string& document);
+void NoteTakenUnanswered(TTextLanguage language, const std::string& program, const std::string& document,
+                         const std::string& emptyAnswer = {});
+// The answer file's name where it lies there empty (for that text), else empty.
+std::string EmptyAnswerOf(const std::string& answerFile);
 // What is told of a document that Lumo gave a vendor's program and took
 // back at the end of its wait, the program not having taken it (not
 // running): the printer never gets it. "<program> nepřevzal dokument

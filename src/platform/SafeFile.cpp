@@ -55,7 +55,8 @@ int WriteAll(int fd, const char* data, std::size_t size)
 
 // The content source of one replacement: writes into fd, returns errno or 0.
 template <class Fill>
-bool Replace(const std::string& target, std::string* error, unsigned newMode, SafeSync sync, Fill fill)
+bool Replace(const std::string& target, std::string* error, unsigned newMode, SafeSync sync, Fill fill,
+             const std::function<void()>& beforeRename = {})
 {
     if (target.empty())
         return Fail(error, "(no file name)", ENOENT);
@@ -85,6 +86,14 @@ bool Replace(const std::string& target, std::string* error, unsigned newMode, Sa
         failure = errno;
     if (::close(fd) != 0 && !failure)
         failure = errno;
+    if (!failure && beforeRename) {
+        try {
+            beforeRename();
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
+    }
     if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0)
         failure = errno;
     if (failure) {
@@ -123,9 +132,10 @@ bool SyncFolder(const std::string& folder, std::string* error)
 std::uint64_t FileSyncCount() { return syncCount.load(std::memory_order_relaxed); }
 
 bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error, unsigned newMode,
-                   SafeSync sync)
+                   SafeSync sync, const std::function<void()>& beforeRename)
 {
-    return Replace(target, error, newMode, sync, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+    return Replace(
+        target, error, newMode, sync, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, beforeRename);
 }
 
 bool UserFileWriteName(const std::string& target, std::string& name, std::string* error)
@@ -199,7 +209,8 @@ bool SafeWriteUserFile(const std::string& target, std::string_view bytes, std::s
     return false;
 }
 
-bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error, SafeSync sync)
+bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error, SafeSync sync,
+                         const std::function<void()>& beforeRename)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -211,23 +222,30 @@ bool SafeCopyFileContent(const std::string& source, const std::string& target, s
         return Fail(error, source, code);
     }
     int readFailure = 0;
-    const bool ok = Replace(target, error, 0666, sync, [&](int fd) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(in, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                readFailure = errno;
-                return readFailure;
+    // Closed also where beforeRename raises.
+    struct TClose {
+        int fd;
+        ~TClose() { ::close(fd); }
+    } closeIn{in};
+    const bool ok = Replace(
+        target, error, 0666, sync,
+        [&](int fd) {
+            char buffer[65536];
+            for (;;) {
+                const ssize_t got = ::read(in, buffer, sizeof buffer);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0) {
+                    readFailure = errno;
+                    return readFailure;
+                }
+                if (got == 0)
+                    return 0;
+                if (const int failure = WriteAll(fd, buffer, static_cast<std::size_t>(got)))
+                    return failure;
             }
-            if (got == 0)
-                return 0;
-            if (const int failure = WriteAll(fd, buffer, static_cast<std::size_t>(got)))
-                return failure;
-        }
-    });
-    ::close(in);
+        },
+        beforeRename);
     if (!ok && readFailure)
         return Fail(error, source, readFailure);
     return ok;

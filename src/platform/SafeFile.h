@@ -6,6 +6,7 @@
 // file stays as it was, no temporary file is left, and the error names the
 // file and the system's reason ("No space left on device").
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,13 @@ enum class SafeSync {
 // Writes bytes as the new content of target. A file that exists keeps its
 // permissions (and its owner, when this program may give it away); a new
 // one is made with newMode (less the process's umask).
+// `beforeRename`, where given, runs once the new content is written whole,
+// right before the rename puts it in place (a caller that may act there
+// only while a check holds checks there, after the slow writes); what it
+// raises leaves the target as it was, with no temporary file.
 bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error = nullptr,
-                   unsigned newMode = 0666, SafeSync sync = SafeSync::FileAndFolder);
+                   unsigned newMode = 0666, SafeSync sync = SafeSync::FileAndFolder,
+                   const std::function<void()>& beforeRename = {});
 
 // A file of the user's own configuration (lumo.ini, lumo.cfg, the dialogs'
 // places) may be a symbolic link the user made: to a file the shop's tills
@@ -57,7 +63,7 @@ bool UserFileWriteName(const std::string& target, std::string& name, std::string
 
 // Copies the content of source over target in the same safe way.
 bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error = nullptr,
-                         SafeSync sync = SafeSync::FileAndFolder);
+                         SafeSync sync = SafeSync::FileAndFolder, const std::function<void()>& beforeRename = {});
 
 // While one lives, replacements on its thread flush nothing, whatever their
 // callers ask: for copies written by code that cannot tell they are copies

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <utility>
@@ -108,6 +110,46 @@ TEST(SafeWriteFile, WriteStoppedHalfWayKeepsTheOldFile)
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(target), OldText);
     EXPECT_EQ(LeftoverParts(folder.path().toStdString()), 0);
+}
+
+// A caller that may put the file there only while a check holds checks
+// right before the rename, after the writes (slow through a share): the
+// check sees the content written whole, and where it raises, the old file
+// stays and no temporary file is left, for a write and a copy alike.
+TEST(SafeWriteFile, TheCheckBeforeTheRenameComesLastAndMayStopIt)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/složka č. 1";
+    fs::create_directories(folder);
+    const std::string target = folder + "/poznámka.txt";
+    const std::string source = folder + "/zdroj.txt";
+    WriteFile(source, NewText);
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "write");
+        WriteFile(target, OldText);
+        const auto write = [&](const std::function<void()>& check) {
+            return copy ? platform::SafeCopyFileContent(source, target, nullptr, platform::SafeSync::File, check)
+                        : platform::SafeWriteFile(target, NewText, nullptr, 0666, platform::SafeSync::File, check);
+        };
+        EXPECT_THROW(write([] { throw std::runtime_error("zámek už nepatří této pokladně"); }), std::runtime_error);
+        EXPECT_EQ(ReadFile(target), OldText);
+        EXPECT_EQ(LeftoverParts(folder), 0);
+
+        int checks = 0;
+        EXPECT_TRUE(write([&] {
+            ++checks;
+            // Written whole by now, not yet in place.
+            EXPECT_EQ(ReadFile(target), OldText);
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.path().extension() == platform::SafeWritePartExtension) {
+                    EXPECT_EQ(ReadFile(entry.path().string()), NewText);
+                }
+            }
+        }));
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(ReadFile(target), NewText);
+        EXPECT_EQ(LeftoverParts(folder), 0);
+    }
 }
 
 TEST(SafeWriteFile, ReplacedFileKeepsItsPermissions)

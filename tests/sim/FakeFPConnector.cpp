@@ -153,6 +153,11 @@ void TFakeFPConnector::Serve(const std::string& request, const TFakeFPConnectorB
         std::ofstream(inputFile_, std::ios::binary | std::ios::trunc) << b.busyAfterStatus;
     }
     std::ofstream out(outputFile_, std::ios::binary | std::ios::trunc);
+    if (b.emptyFirstMs > 0) {
+        // Made, and left empty for a while (written through a share, to a slow disk).
+        out.flush();
+        lockstep_.Sleep(b.emptyFirstMs);
+    }
     const int chunks = std::max(1, b.writeChunks);
     const std::size_t step = (answer.size() + chunks - 1) / chunks;
     for (std::size_t at = 0; at < answer.size(); at += step) {

@@ -22,6 +22,7 @@ struct TFakeFPConnectorBehaviour {
     int answerDelayMs = 0;
     int writeChunks = 1;       // the answer is written in this many pieces...
     int chunkGapMs = 0;        // ...with this pause between them
+    int emptyFirstMs = 0;      // the answer file is made empty first and written this much later
     bool neverTake = false;    // the request file stays at the input path
     bool noAnswer = false;     // taken, nothing written
     // Taken, and answered only once the next request lies at the input path

@@ -388,6 +388,11 @@ void TFakeFT4000VendorProgram::WriteSlowly(const std::string& path, const std::s
                                            const TFakeVendorBehaviour& b)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (b.emptyFirstMs > 0) {
+        // Made, and left empty for a while.
+        out.flush();
+        lockstep_.Sleep(b.emptyFirstMs);
+    }
     const int chunks = b.writeChunks < 1 ? 1 : b.writeChunks;
     const std::size_t size = (bytes.size() + chunks - 1) / chunks;
     for (std::size_t at = 0; at < bytes.size(); at += size) {

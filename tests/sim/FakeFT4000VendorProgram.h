@@ -44,6 +44,10 @@ struct TFakeVendorBehaviour {
     int answerDelayMs = 0;   // after taking, before the answer file appears
     int writeChunks = 1;     // the answer is written in this many pieces...
     int chunkGapMs = 0;      // ...with this pause between them
+    // Given: every answer file is made empty first and written this much
+    // later (a program that writes through its own network folder, or to a
+    // slow disk), by the program's own timer.
+    int emptyFirstMs = 0;
     bool neverTake = false;  // blocek.txt stays where it is
     bool noAnswer = false;   // taken, but nothing written
     int ignoreRequests = 0;  // this many requests are taken without an answer

@@ -309,14 +309,17 @@ public:
         return [order] { order->Look(); };
     }
 
+    // Each removal asks right before it (devcommon::RemoveProgramFile): a
+    // till that stood still after it read its answer touches no answer the
+    // program wrote for another till meanwhile.
     void DeleteAnswerFiles() const
     {
         for (const std::string& file : AnswerFiles())
-            ft4000dev::DeleteTempFile(file);
+            devcommon::RemoveProgramFile(file);
     }
     // Every answer file the program writes.
     std::vector<std::string> AnswerFiles() const { return {InfoFilePath(), StatusFilePath()}; }
-    void DeleteRequestFile() const { ft4000dev::DeleteTempFile(RequestFilePath()); }
+    void DeleteRequestFile() const { devcommon::RemoveProgramFile(RequestFilePath()); }
     // Hands the request file to the vendor's program (devcommon::HandOverRequestFile):
     // raises devcommon::TRequestFileError with the file and the reason when it cannot be given.
     void PutRequestFile(const TRequest& request) const
@@ -399,11 +402,12 @@ public:
             probedAfter = probedAfter || (held[i].kind == THeldKind::Probe && (last == held.size() || i > last));
         const std::string came = WaitForAnswer({documentAnswer, probedAfter ? StatusFilePath() : std::string()},
                                                checkReadyWaitTime, type);
-        // Its answer came (judged on the way), or lies there all the same.
+        // Its answer came (judged on the way), or lies there all the same
+        // (written: an empty one is still to come).
         const bool answered =
             !documentAnswer.empty() &&
             (came == documentAnswer ||
-             (devcommon::VendorFileExists(documentAnswer) && !SaidNotItsOwn(documentAnswer, type)));
+             (devcommon::VendorAnswerWritten(documentAnswer) && !SaidNotItsOwn(documentAnswer, type)));
         std::int64_t remaining = 0;
         for (const devcommon::THeldDocument& one : held)
             if (one.kind != THeldKind::Probe)
@@ -416,7 +420,7 @@ public:
         // settles the documents given up to its own, a status request's
         // answer (with the span passed) every one given before it.
         std::size_t settled = movedPast ? held.size() : answered ? std::min(last + 1, held.size()) : 0;
-        if (settled < held.size() && devcommon::VendorFileExists(StatusFilePath()) &&
+        if (settled < held.size() && devcommon::VendorAnswerWritten(StatusFilePath()) &&
             std::all_of(held.begin() + static_cast<std::ptrdiff_t>(settled), held.end(),
                         [](const devcommon::THeldDocument& one) { return one.kind == THeldKind::Probe; }))
             settled = held.size();
@@ -767,7 +771,7 @@ protected:
         // A status answer lying there is none of this one's (unless the
         // document owed is a status request itself: either answer tells).
         if (documentAnswer != StatusFilePath())
-            ft4000dev::DeleteTempFile(StatusFilePath());
+            devcommon::RemoveProgramFile(StatusFilePath());
         try {
             devcommon::PlaceRequestFile(probe->FileName, RequestFilePath());
         } catch (const devcommon::TRequestFileError&) {
@@ -911,7 +915,9 @@ private:
                         devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                         owes = false;
                     } else if (!(answered = AnswerCameAtTheEnd(answer, type, looking, &judged))) {
-                        devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
+                        // One it made and left empty is named.
+                        devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt",
+                                                       devcommon::EmptyAnswerOf(answer));
                         owed.Restamp(token, OwedSpanMs());
                     }
                 }

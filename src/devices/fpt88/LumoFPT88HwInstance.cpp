@@ -412,23 +412,23 @@ bool TLumoFPT88HwInstance::WaitOwnAnswerToTheEnd(const std::string& requestFileI
            WaitOwnAnswer(requestFileId, devcfg::WaitMs(checkReadyWaitTime));
 }
 
-bool TLumoFPT88HwInstance::AnswersItself(const std::string& requestFileId) const
+bool TLumoFPT88HwInstance::AnswersItself(const std::string& requestFileId, const std::string& answerFile) const
 {
     std::string echoedId;
     std::vector<std::string> lines;
     int connectorResult = -1;
-    return !requestFileId.empty() && fpt88::ReadAnswerFile(OutputFile(), echoedId, lines, connectorResult) &&
+    return !requestFileId.empty() && fpt88::ReadAnswerFile(answerFile, echoedId, lines, connectorResult) &&
            echoedId == requestFileId;
 }
 
 void TLumoFPT88HwInstance::DeleteConnectorOutput() const
 {
-    devcommon::DeleteTempFile(OutputFile());
+    devcommon::RemoveProgramFile(OutputFile());
 }
 
 void TLumoFPT88HwInstance::DeleteConnectorInput() const
 {
-    devcommon::DeleteTempFile(InputFile());
+    devcommon::RemoveProgramFile(InputFile());
 }
 
 void TLumoFPT88HwInstance::PutRequest(const TPOSSFPT88Request& request) const
@@ -453,9 +453,15 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
     devcommon::TProgramTurn turn;
     // Handed over and not answered: its answer, whenever it comes, is its own.
     bool owes = false;
+    std::unique_ptr<TPOSSFPT88Response> response;
     try {
-        return ExecuteInTurn(*own, hwResponseNeeded, turn, owes);
+        return ExecuteInTurn(*own, hwResponseNeeded, turn, owes, response);
     } catch (const devcommon::TTurnLost& lost) {
+        // An answer copied while the turn held is the request's own; the
+        // rest (the owed note, the answer file) is the other till's to
+        // settle now.
+        if (response)
+            return response;
         devcommon::NoteTurnLost(devcommon::TTextLanguage::Czech, "FPConnector",
                                 std::filesystem::path(InputFile()).filename().string(), lost, owes, SpanSettingName);
         return nullptr;
@@ -463,7 +469,8 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
 }
 
 std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Request& request, bool hwResponseNeeded,
-                                                                   devcommon::TProgramTurn& turn, bool& owes)
+                                                                   devcommon::TProgramTurn& turn, bool& owes,
+                                                                   std::unique_ptr<TPOSSFPT88Response>& response)
 {
     TPOSSFPT88Request* own = &request;
     if (std::string busy; !TakeTurn(turn, busy)) {
@@ -499,36 +506,42 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Req
         owed.ReleaseToken(token);
         return nullptr;
     }
-    std::unique_ptr<TPOSSFPT88Response> response;
     owes = true;
     if (hwResponseNeeded) {
         const std::string inputName = std::filesystem::path(InputFile()).filename().string();
         if (WaitOwnAnswerToTheEnd(requestFileId, owes)) {
-            if (AnswersItself(requestFileId)) {
+            // Copied first, and so the request's own, then released: a turn
+            // lost at any step leaves the document answered or owed, never
+            // one that FPConnector answered and Lumo says it never gave.
+            // A failed copy is no answer: the request is answered as one
+            // without a response.
+            const std::string copy = devcommon::CopyAnswerToTemp(OutputFile(), own->tmpDir());
+            if (!copy.empty()) {
+                auto made = std::make_unique<TPOSSFPT88Response>(own->tmpDir());
+                made->SetId(own->id());
+                made->SetNumber(own->number);
+                made->SetCommands(own->commands);
+                made->SetAnswerFileName(copy);
+                response = std::move(made);
+            }
+            // Judged from the bytes copied.
+            if (AnswersItself(requestFileId, copy.empty() ? OutputFile() : copy)) {
                 SettleThrough(owed, token);
                 owes = false;
             }
-            response = std::make_unique<TPOSSFPT88Response>(own->tmpDir());
-            response->SetId(own->id());
-            response->SetNumber(own->number);
-            response->SetCommands(own->commands);
-            // A failed copy is no answer: the request is answered as one without a response.
-            const std::string copy = devcommon::CopyAnswerToTemp(OutputFile(), own->tmpDir());
-            if (!copy.empty())
-                response->SetAnswerFileName(copy);
-            else
-                response.reset();
         } else if (!owes) {
             devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, "FPConnector", inputName);
             owed.ReleaseToken(token);
         } else {
-            devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "FPConnector", inputName);
+            // One it made and left empty is named.
+            devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, "FPConnector", inputName,
+                                           devcommon::EmptyAnswerOf(OutputFile()));
         }
     }
     // An answer FPConnector may still write is left for whoever comes next.
     if (!owes || token.empty())
         DeleteConnectorOutput();
-    return response;
+    return std::move(response);
 }
 
 std::string TLumoFPT88HwInstance::ConnectorBusyText() const
@@ -650,11 +663,12 @@ bool TLumoFPT88HwInstance::IdentifyInTurn(devcommon::TProgramTurn& turn)
         if (!WaitOwnAnswerToTheEnd(requestFileId, owes)) {
             identifyFailure_ = devcommon::NoAnswerText("FPConnector", responseWaitTime) + " (běží FPConnector?).";
         } else {
-            if (AnswersItself(requestFileId)) {
+            // Read first, then released, as a document's answer.
+            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(OutputFile(), requestId, codePage());
+            if (AnswersItself(requestFileId, OutputFile())) {
                 SettleThrough(owed, token);
                 owes = false;
             }
-            auto result = TLumoFPT88SupportedHw::BuildGetInfoResult(OutputFile(), requestId, codePage());
             ready = result && result->result == TPOSOResult::Ok;
             if (!ready)
                 identifyFailure_ = result && !result->deviceMessage.empty()

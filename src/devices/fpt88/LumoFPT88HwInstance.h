@@ -12,6 +12,7 @@
 #include <string>
 
 class TPOSSFPT88Request;
+class TPOSSFPT88Response;
 
 namespace fpt88 {
 // Pause between two looks at FPConnector's files.
@@ -87,8 +88,8 @@ public:
     // taken is taken back (owes false), and an answer lying there as Lumo
     // gives up is still read.
     bool WaitOwnAnswerToTheEnd(const std::string& requestFileId, bool& owes) const;
-    // The answer lying there echoes that id.
-    bool AnswersItself(const std::string& requestFileId) const;
+    // The answer in answerFile (FPConnector's, or Lumo's copy of it) echoes that id.
+    bool AnswersItself(const std::string& requestFileId, const std::string& answerFile) const;
     // An answer lying there that names a document FPConnector owes, other
     // than `ownId`: said (unless the document was shown without waiting),
     // removed, and no longer awaited with every document given before it;
@@ -111,9 +112,11 @@ private:
     // still counts as ended.
     static constexpr const char* SpanSettingName = "Na odpověď čekat max.";
     // The exchange and the test once this till waits for its turn; `owes`
-    // tells whether the document went to FPConnector.
+    // tells whether the document went to FPConnector, `response` gets the
+    // answer once copied (the request's own from then on).
     std::unique_ptr<TPOSSResponse> ExecuteInTurn(TPOSSFPT88Request& request, bool hwResponseNeeded,
-                                                 devcommon::TProgramTurn& turn, bool& owes);
+                                                 devcommon::TProgramTurn& turn, bool& owes,
+                                                 std::unique_ptr<TPOSSFPT88Response>& response);
     bool IdentifyInTurn(devcommon::TProgramTurn& turn);
     // The first field left empty or naming a Windows file, or folder
     // missing ("" when none).

@@ -377,7 +377,7 @@ std::string TLumoPegasFM06HwInstance::WriteCommand(const TPOSSPegasFM06Request& 
         devcommon::HandOverRequestText(pointer,
                                        "-d " + std::to_string(deviceNo) + " -b " + NameOnly(command) + "\r\n");
     } catch (...) {
-        devcommon::DeleteTempFile(command);
+        devcommon::RemoveProgramFile(command);
         throw;
     }
     return command;
@@ -409,13 +409,13 @@ bool TLumoPegasFM06HwInstance::WaitForResult(const std::string& commandFileName)
 
 void TLumoPegasFM06HwInstance::DeleteCommandFiles(const std::string& commandFileName) const
 {
-    devcommon::DeleteTempFile(ChangeExtension(commandFileName, ".pri"));
-    devcommon::DeleteTempFile(commandFileName);
+    devcommon::RemoveProgramFile(ChangeExtension(commandFileName, ".pri"));
+    devcommon::RemoveProgramFile(commandFileName);
 }
 
 void TLumoPegasFM06HwInstance::DeleteResultFile(const std::string& commandFileName) const
 {
-    devcommon::DeleteTempFile(ResultFileName(commandFileName));
+    devcommon::RemoveProgramFile(ResultFileName(commandFileName));
 }
 
 void TLumoPegasFM06HwInstance::TakeLateResults() const

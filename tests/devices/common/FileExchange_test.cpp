@@ -94,6 +94,54 @@ TEST_F(FileExchange, AnAnswerCountsOnlyOnceItsSizeStoodStillOverOnePoll)
     EXPECT_EQ(clock.monotonicMs() - again, 2000);
 }
 
+// A program writing through its own network folder, or to a slow disk,
+// makes its answer file first and writes it later: lying there empty, it
+// is no answer (nor a file to copy) while the wait lasts, however long it
+// stays so; what the program writes into it within the wait is. Left empty
+// to the wait's end, the wait finds no answer, and the answer file is
+// named where the document is kept unanswered.
+TEST_F(FileExchange, AnEmptyAnswerFileIsNoAnswerWhileTheWaitLasts)
+{
+    const struct {
+        const char* what;
+        std::int64_t writtenAtMs;  // -1: never
+    } cases[] = {{"written 0.6 s later", 600}, {"written 3 s later", 3000}, {"left empty", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = Path("info.txt");
+        const std::string source = Path("info čačky.ful");
+        for (const std::string& file : {answer, source})
+            std::ofstream(file, std::ios::binary | std::ios::trunc).flush();
+        const std::int64_t start = clock.monotonicMs();
+        if (c.writtenAtMs >= 0)
+            clock.At(start + c.writtenAtMs, [&] { Append(answer, "0\r\nUID-1\r\nOKP-1\r\n17\r\n"); });
+        EXPECT_EQ(devcommon::WaitForSettledFile(answer, 5000, 100), c.writtenAtMs >= 0);
+        if (c.writtenAtMs >= 0) {
+            EXPECT_EQ(clock.monotonicMs() - start, c.writtenAtMs + 100);
+            EXPECT_EQ(Read(answer), "0\r\nUID-1\r\nOKP-1\r\n17\r\n");
+        } else {
+            EXPECT_EQ(clock.monotonicMs() - start, 5000);
+            EXPECT_EQ(devcommon::EmptyAnswerOf(answer), "info.txt");
+            EXPECT_NE(devcommon::TakenUnansweredText(devcommon::TTextLanguage::Czech, "Program výrobce", "blocek.txt",
+                                                     devcommon::EmptyAnswerOf(answer))
+                          .find("Program výrobce převzal dokument blocek.txt a jeho odpověď info.txt zůstala "
+                                "prázdná, tiskárna ho mohla vytisknout"),
+                      std::string::npos);
+        }
+
+        const std::int64_t copyStart = clock.monotonicMs();
+        if (c.writtenAtMs >= 0)
+            clock.At(copyStart + c.writtenAtMs, [&] { Append(source, "FT4000 0001\r\n41\r\n7\r\n"); });
+        const std::string copy = devcommon::NewTempFileName(dir.path().toStdString());
+        EXPECT_TRUE(devcommon::CopySettledFile(source, copy, 100, 5000));
+        EXPECT_EQ(Read(copy), c.writtenAtMs >= 0 ? "FT4000 0001\r\n41\r\n7\r\n" : "");
+        fs::remove(copy);
+        fs::remove(answer);
+        fs::remove(source);
+    }
+    EXPECT_EQ(devcommon::EmptyAnswerOf(Path("info.txt")), "") << "a missing answer is no empty one";
+}
+
 TEST_F(FileExchange, ACopyWaitsForTheWriterToFinish)
 {
     const std::string source = Path("info.ful");
@@ -678,12 +726,16 @@ TEST_F(FileExchange, ATillWhoseTurnLapsedTouchesNothingOfTheProgramsFolders)
     const std::string request = Path("požadavek čačky.txt");
     std::ofstream(request) << "1 Čučoriedky ľadové";
     std::ofstream(Path("info.txt")) << "0 UID-2 OKP-2 17";
+    // What a killed Lumo left aside: the program's answer, to be put back.
+    const std::string aside = Path("info.txt.lumo-judged-00000000000000000000000000000000-a");
+    std::ofstream(aside) << "0 UID-3 OKP-3 17";
     const devcommon::THeldDocuments owed(watched + ".lumo-held");
     const struct {
         const char* what;
         std::function<void()> step;
     } steps[] = {
         {"hand over", [&] { devcommon::HandOverRequestFile(request, watched); }},
+        {"hand over a text", [&] { devcommon::HandOverRequestText(watched, "Čučoriedky"); }},
         {"take back", [&] { devcommon::TakeBackRequestFile(watched); }},
         {"note owed", [&] { owed.Hold("blocek.txt"); }},
         {"read an answer", [&] {
@@ -691,6 +743,13 @@ TEST_F(FileExchange, ATillWhoseTurnLapsedTouchesNothingOfTheProgramsFolders)
              devcommon::ReadVendorFile(Path("info.txt"), bytes);
          }},
         {"await an answer", [&] { devcommon::WaitForSettledFile(Path("info.txt"), 1000, 100); }},
+        {"remove an answer read", [&] { devcommon::RemoveProgramFile(Path("info.txt")); }},
+        {"remove a stale answer", [&] {
+             std::string why;
+             devcommon::RemoveStaleAnswer(Path("info.txt"), why);
+         }},
+        {"remove a judged answer", [&] { devcommon::RemoveJudgedAnswer(Path("info.txt"), "0 UID-2 OKP-2 17"); }},
+        {"settle leftovers", [&] { devcommon::SettleJudgedLeftovers(Path("info.txt")); }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -714,6 +773,16 @@ TEST_F(FileExchange, ATillWhoseTurnLapsedTouchesNothingOfTheProgramsFolders)
         }
         EXPECT_FALSE(fs::exists(watched));
         EXPECT_FALSE(fs::exists(watched + ".lumo-held"));
+        // The answers lie there as they were: another till's by now.
+        EXPECT_EQ(Read(Path("info.txt")), "0 UID-2 OKP-2 17");
+        EXPECT_EQ(Read(aside), "0 UID-3 OKP-3 17");
+        // Nothing beside them but the turn's own files.
+        for (const auto& entry : fs::directory_iterator(dir.path().toStdString())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(entry.path() == fs::path(request) || entry.path() == fs::path(Path("info.txt")) ||
+                        entry.path() == fs::path(aside) || name.rfind("blocek.txt.lumo-", 0) == 0)
+                << name;
+        }
         fs::remove(lockFile);
     }
     {

@@ -159,8 +159,9 @@ protected:
         switch (family) {
         case TFamily::FPT88: {
             auto& instance = programtest::AddInstance<TLumoFPT88HwInstance>(cfg, id);
-            instance.FPConnectorInputFileName = shop + "fpc_req.txt";
-            instance.FPConnectorOutputFileName = shop + "fpc_resp.txt";
+            const std::string& files = lumosShop.empty() ? shop : lumosShop;
+            instance.FPConnectorInputFileName = files + "fpc_req.txt";
+            instance.FPConnectorOutputFileName = files + "fpc_resp.txt";
             instance.responseWaitTime = 5000;
             instance.checkReadyWaitTime = 3000;
             break;
@@ -412,7 +413,7 @@ protected:
     std::int32_t postCheckMs = 0;    // given: the pause before an answer is read again
     std::string base;
     std::string shop;
-    std::string lumosShop;  // given: Lumo names the FT4000 program's folders so (a share of shop)
+    std::string lumosShop;  // given: Lumo names the program's folders so (a share of shop)
     std::unique_ptr<sim::TFakeFPConnector> connector;
     std::unique_ptr<sim::TFakePegasServer> pegas;
     std::unique_ptr<sim::TFakeFT4000VendorProgram> vendor;
@@ -1642,6 +1643,80 @@ TEST_P(ZReportRightAfterAReceipt, HasItsOwnAnswer)
 INSTANTIATE_TEST_SUITE_P(VendorProgram, ZReportRightAfterAReceipt, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "FileRemovedAfterTheAnswer" : "FileTakenFirst");
+                         });
+
+// A program that writes through its own network folder, or to a slow disk,
+// makes its answer file first and writes it 0.6 s later, by its own timer
+// (fm_sts.bin of the readiness test as well). An answer file lying there
+// empty is no answer while the wait lasts: the sale and the Z report are
+// each answered 2001 with their own answer (the eFT4000's and the FM4000's
+// document, FPConnector's echo), on the folder itself and through a share;
+// nothing is said of a document taken and not answered, each was printed
+// once and nothing stays owed.
+struct TWrittenLaterCase {
+    const char* name;
+    TFamily family;
+    bool shared;
+};
+
+void PrintTo(const TWrittenLaterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AnswerWrittenLater : public ProgramOwes, public testing::WithParamInterface<TWrittenLaterCase> {};
+
+TEST_P(AnswerWrittenLater, IsReadOnceWhole)
+{
+    const TWrittenLaterCase& c = GetParam();
+    testfiles::SharedMount share;
+    if (c.shared) {
+        if (!share.Available())
+            GTEST_SKIP() << "no share can be mounted here (bindfs)";
+        shop = share.Own();
+        lumosShop = share.Mount();
+    }
+    constexpr int EmptyForMs = 600;
+    // With the readiness test: its status answer is written later too.
+    Configure({"", c.family, false, "-1008"});
+    if (c.family == TFamily::FPT88) {
+        sim::TFakeFPConnectorBehaviour later;
+        later.emptyFirstMs = EmptyForMs;
+        connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt", later);
+    } else {
+        sim::TFakeVendorBehaviour later;
+        later.emptyFirstMs = EmptyForMs;
+        later.infoText = NumberedInfoText(c.family);
+        if (c.family == TFamily::EFT4000File)
+            later.reportInfoText = "0\r\nUID-{last}\r\nOKP-{last}\r\n18\r\n";
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, later);
+    }
+
+    std::string said;
+    const std::string sale = SendText(SaleOf("LEDRA", "PRODEJ-1"), said);
+    std::string allSaid = said;
+    EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
+    if (c.family != TFamily::FPT88) {
+        EXPECT_NE(sale.find(BillId(c.family, DocumentNumber(c.family, 1))), std::string::npos) << sale;
+    }
+    const std::string report = SendText(RequestText("reportZ"), said, "reportZ");
+    allSaid += said;
+    EXPECT_NE(report.find("code=\"2001\""), std::string::npos) << report << said;
+    EXPECT_EQ(allSaid.find("převzal dokument"), std::string::npos) << allSaid;
+    EXPECT_EQ(allSaid.find("zůstala prázdná"), std::string::npos) << allSaid;
+    EXPECT_EQ(Sales(c.family), 1);
+    EXPECT_TRUE(NothingOwed(c.family));
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, AnswerWrittenLater,
+                         testing::Values(TWrittenLaterCase{"EFT4000", TFamily::EFT4000File, false},
+                                         TWrittenLaterCase{"EFT4000ThroughAShare", TFamily::EFT4000File, true},
+                                         TWrittenLaterCase{"FM4000", TFamily::FM4000File, false},
+                                         TWrittenLaterCase{"FM4000ThroughAShare", TFamily::FM4000File, true},
+                                         TWrittenLaterCase{"FPConnector", TFamily::FPT88, false},
+                                         TWrittenLaterCase{"FPConnectorThroughAShare", TFamily::FPT88, true}),
+                         [](const testing::TestParamInfo<TWrittenLaterCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 // A program answers an X report, a copy, a registered location or a display

@@ -12,6 +12,7 @@
 #include "sim/FT4000PrinterSim.h"
 #include "sim/FakeFT4000VendorProgram.h"
 #include "common/ConfiguredWaits.h"
+#include "common/LapsingClock.h"
 #include "common/TestFiles.h"
 #include "devices/fm4000/FT4000StatusExchange.h"
 #include "platform/Clock.h"
@@ -556,6 +557,118 @@ TEST_F(Exchange, AnswerThatNeverComes)
         };
         OnFilePrinter(c.eft, run);
     }
+}
+
+// A program writing through a share or to a slow disk makes info.txt first
+// and writes it 0.6 s later: the document is answered with what it writes,
+// 2001 with its own answer, never an empty one. Left empty to the wait's
+// end, the document is kept as one the program took and did not answer,
+// naming the empty file.
+TEST_F(Exchange, AnAnswerMadeEmptyIsReadOnceWritten)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    for (const bool eft : {false, true}) {
+        for (const int emptyForMs : {600, 60000}) {
+            SCOPED_TRACE(std::string(eft ? "eFT4000" : "FM4000") + ", empty for " + std::to_string(emptyForMs));
+            Exchange::TFreshFolders fresh(*this);
+            devstack::ClearUnansweredNote();
+            sim::TFakeVendorBehaviour later;
+            later.emptyFirstMs = emptyForMs;
+            later.infoText = "0\r\nUID-7\r\nOKP-7\r\n17\r\n";
+            sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), later, &clock);
+            const auto run = [&](auto& instance, auto request) {
+                using TResponse = typename std::remove_reference_t<decltype(instance)>::TResponse;
+                auto response = instance.Execute(*request, true);
+                if (emptyForMs > 2500) {
+                    EXPECT_EQ(response, nullptr);
+                    EXPECT_NE(devstack::UnansweredNote().find("Program výrobce převzal dokument blocek.txt a jeho "
+                                                              "odpověď info.txt zůstala prázdná"),
+                              std::string::npos)
+                        << devstack::UnansweredNote();
+                    EXPECT_TRUE(fs::exists(OwedFile(instance)));
+                    return;
+                }
+                ASSERT_NE(response, nullptr) << devstack::UnansweredNote();
+                EXPECT_EQ(ReadFile(static_cast<TResponse&>(*response).AnswerFileName), later.infoText);
+                EXPECT_FALSE(fs::exists(instance.InfoFilePath()));
+                EXPECT_FALSE(fs::exists(OwedFile(instance)));
+            };
+            OnFilePrinter(eft, run);
+        }
+    }
+}
+
+// A till stopped (or asleep) past its lease at any step of a receipt on
+// the eFT4000's program: the lease lapses at every look at the boot's clock
+// in turn. A receipt the program took is the request's answer once Lumo
+// judged it its own, else kept as owed (unknown), never answered as one
+// that did not go out. Once the turn is lost the till touches nothing more
+// of the program's folders: it puts no blocek.txt there, removes no answer
+// (info.txt lies there for whoever comes next) and writes no note of what
+// is owed or answered.
+TEST_F(Exchange, ATurnLapsedAtAnyStepLeavesTheReceiptAnsweredOrKept)
+{
+    platform::SimulatedClock simulated;
+    auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
+    const auto readIf = [](const std::string& file) { return fs::exists(file) ? ReadFile(file) : std::string(); };
+    const std::string owedNote = OwedFile(instance);
+    const std::string answeredNote = instance.RequestFilePath() + ".lumo-answered";
+    int lapses = 0;
+    for (int lapseAt = 1; lapseAt < 3000; ++lapseAt) {
+        SCOPED_TRACE("lapsed at look " + std::to_string(lapseAt));
+        Exchange::TFreshFolders fresh(*this);
+        devstack::ClearNotSentReason();
+        devstack::ClearUnansweredNote();
+        sim::TFakeVendorBehaviour quick;
+        quick.answerDelayMs = 200;
+        sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), quick, &simulated);
+        struct {
+            bool requestThere = false;
+            bool answerThere = false;
+            std::string owed;
+            std::string answered;
+            std::size_t taken = 0;
+        } then;
+        testfiles::LapsingClock clock(simulated, lapseAt, [&] {
+            then.requestThere = fs::exists(instance.RequestFilePath());
+            then.answerThere = fs::exists(instance.InfoFilePath());
+            then.owed = readIf(owedNote);
+            then.answered = readIf(answeredNote);
+            then.taken = vendor.Requests().size();
+        });
+        platform::ScopedClock use(clock);
+        auto request = FileRequest<TPOSSeFT4000Request>("\x1B" "b...\x1B" "e", false, true);
+        const auto response = instance.Execute(*request, true);
+        if (!clock.Lapsed())
+            break;  // the exchange was through before that look
+        const bool taken = !vendor.Requests().empty();
+        const std::string owed = readIf(owedNote);
+        if (taken || fs::exists(instance.RequestFilePath())) {
+            EXPECT_EQ(devstack::NotSentReason(), "");
+        }
+        if (taken && !response) {
+            EXPECT_NE(devstack::UnansweredNote(), "");
+            EXPECT_NE(owed, "");
+        }
+        // The turn was lost (a look that began the turn's own time line
+        // lapses nothing): nothing touched after the lapse.
+        const bool lost = devstack::NotSentReason().find("Lumo stál") != std::string::npos ||
+                          devstack::UnansweredNote().find("Lumo stál") != std::string::npos ||
+                          (response && !owed.empty());
+        if (!lost)
+            continue;
+        ++lapses;
+        EXPECT_EQ(owed, then.owed);
+        EXPECT_EQ(readIf(answeredNote), then.answered);
+        if (then.answerThere) {
+            EXPECT_TRUE(fs::exists(instance.InfoFilePath()));
+        }
+        if (!then.requestThere && vendor.Requests().size() == then.taken) {
+            EXPECT_FALSE(fs::exists(instance.RequestFilePath()));
+        }
+    }
+    EXPECT_GT(lapses, 5);
 }
 
 // The vendor's program answers no document by name: an answer it writes

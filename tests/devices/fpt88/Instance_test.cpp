@@ -12,6 +12,7 @@
 #include "sim/FakeFPConnector.h"
 #include "common/ConfiguredWaits.h"
 #include "common/InstanceXml.h"
+#include "common/LapsingClock.h"
 #include "common/TestFiles.h"
 
 #include "deviceedge/FileExchange.h"
@@ -302,6 +303,120 @@ TEST_F(FPT88Exchange, SlowlyWrittenAnswerIsReadWhole)
     int code = 0;
     ASSERT_TRUE(fpt88::ReadAnswerFile(own->AnswerFileName(), id, lines, code));
     EXPECT_EQ(lines.size(), 9u);
+}
+
+// FPConnector writing through a share or to a slow disk makes its answer
+// file first and writes it later. Lying there empty, it is no answer while
+// the wait lasts: what FPConnector writes into it within the wait is the
+// request's answer. Left empty to the wait's end, the document is kept as
+// one FPConnector took and did not answer, naming the empty file.
+TEST_F(FPT88Exchange, AnswerFileMadeEmptyIsReadOnceWritten)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    const struct {
+        const char* name;
+        int emptyForMs;
+        bool answered;
+    } cases[] = {{"written within the wait", 600, true}, {"empty to the wait's end", 60000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devstack::ClearUnansweredNote();
+        sim::TFakeFPConnectorBehaviour later;
+        later.emptyFirstMs = c.emptyForMs;
+        sim::TFakeFPConnector connector(instance.FPConnectorInputFileName, instance.FPConnectorOutputFileName, later,
+                                        &clock);
+        auto request = Request({"1BB0421BB3"});
+        auto response = instance.Execute(*request, true);
+        auto* own = dynamic_cast<TPOSSFPT88Response*>(response.get());
+        EXPECT_EQ(connector.Requests().size(), 1u);
+        if (!c.answered) {
+            EXPECT_EQ(own, nullptr);
+            EXPECT_NE(devstack::UnansweredNote().find("FPConnector převzal dokument fpc_req.txt a jeho odpověď "
+                                                      "fpc_resp.txt zůstala prázdná, tiskárna ho mohla vytisknout"),
+                      std::string::npos)
+                << devstack::UnansweredNote();
+            EXPECT_TRUE(fs::exists(instance.FPConnectorInputFileName + ".lumo-held"));
+            // FPConnector's own to write: left for whoever comes next.
+            EXPECT_TRUE(fs::exists(instance.FPConnectorOutputFileName));
+            break;
+        }
+        ASSERT_NE(own, nullptr) << devstack::UnansweredNote();
+        EXPECT_EQ(ReadFile(own->AnswerFileName()), "{REQ}\nFPC 1.0\n0\n06\n1B2B0900000000\n");
+        EXPECT_FALSE(fs::exists(instance.FPConnectorOutputFileName));
+        EXPECT_FALSE(fs::exists(instance.FPConnectorInputFileName + ".lumo-held"));
+    }
+}
+
+// A till stopped (or asleep) past its lease at any step of the exchange
+// with FPConnector: the lease lapses at every look at the boot's clock in
+// turn. From the lapse on the till touches nothing more of FPConnector's
+// files (puts no request file there, removes no answer, writes no note of
+// what FPConnector owes): another till may be at FPConnector by then. A
+// document FPConnector took and answered is the request's answer, or kept
+// as owed with its answer lying there for whoever comes next; never
+// answered "nepředal, pošlete ho znovu", which would have it printed twice.
+TEST_F(FPT88Exchange, ATurnLapsedAtAnyStepLeavesTheDocumentAnsweredOrKept)
+{
+    platform::SimulatedClock simulated;
+    const std::string input = instance.FPConnectorInputFileName;
+    const std::string output = instance.FPConnectorOutputFileName;
+    const std::string owedNote = input + ".lumo-held";
+    int lapses = 0;
+    for (int lapseAt = 1; lapseAt < 3000; ++lapseAt) {
+        SCOPED_TRACE("lapsed at look " + std::to_string(lapseAt));
+        for (const std::string& file : {input, output, owedNote, devcommon::TProgramTurn::LockFileName(input),
+                                        devcommon::TProgramTurn::NextFileName(input)})
+            fs::remove(file);
+        devstack::ClearNotSentReason();
+        devstack::ClearUnansweredNote();
+        sim::TFakeFPConnector connector(input, output, {}, &simulated);
+        // The folder as it was at the lapse.
+        struct {
+            bool requestThere = false;
+            bool answerThere = false;
+            std::string owed;
+            std::size_t taken = 0;
+        } then;
+        testfiles::LapsingClock clock(simulated, lapseAt, [&] {
+            then.requestThere = fs::exists(input);
+            then.answerThere = fs::exists(output);
+            then.owed = fs::exists(owedNote) ? ReadFile(owedNote) : std::string();
+            then.taken = connector.Requests().size();
+        });
+        platform::ScopedClock use(clock);
+        auto request = Request({"1BB0421BB3"});
+        const auto response = instance.Execute(*request, true);
+        if (!clock.Lapsed())
+            break;  // the exchange was through before that look
+        const bool taken = !connector.Requests().empty();
+        const bool wentOut = taken || fs::exists(input);
+        const std::string owed = fs::exists(owedNote) ? ReadFile(owedNote) : std::string();
+        const bool stillOwed = owed.find("{REQ}") != std::string::npos;
+        if (wentOut) {
+            EXPECT_EQ(devstack::NotSentReason(), "");
+        }
+        if (taken && !response) {
+            EXPECT_NE(devstack::UnansweredNote(), "");
+            EXPECT_TRUE(stillOwed);
+        }
+        // The turn was lost (a look that began the turn's own time line
+        // lapses nothing): nothing touched after the lapse.
+        const bool lost = devstack::NotSentReason().find("Lumo stál") != std::string::npos ||
+                          devstack::UnansweredNote().find("Lumo stál") != std::string::npos ||
+                          (response && stillOwed);
+        if (!lost)
+            continue;
+        ++lapses;
+        EXPECT_EQ(owed, then.owed);
+        if (then.answerThere) {
+            EXPECT_TRUE(fs::exists(output));
+        }
+        if (!then.requestThere && connector.Requests().size() == then.taken) {
+            EXPECT_FALSE(fs::exists(input));
+        }
+    }
+    EXPECT_GT(lapses, 5);
 }
 
 TEST_F(FPT88Exchange, BusyConnectorGetsNothing)
