@@ -2647,18 +2647,26 @@ TEST_F(TwoTills, OneThroughAShareThatAnswersFromItsWriteCacheIsRefusedAndTheOthe
 }
 
 // Twenty sales of a till through a share whose client hides a file removed
-// while it still counts as open through it (the stand-in share as sshfs: a
-// release arrives a moment after the close, and a file removed meanwhile
-// stays hidden as ".fuse_hidden…"): every sale is printed once with its
+// while it still counts as open through it: sshfs itself (libfuse's "hide"
+// without hard_remove: a release arrives a moment after the close, and a
+// file removed meanwhile stays hidden as ".fuse_hidden…"), and the stand-in
+// share doing the same (--hide-open). Every sale is printed once with its
 // own answer, and no file of Lumo's is left in the program's folder (no
 // hidden lock line, probe, answer or aside file, no lock or probe file).
-TEST_F(ProgramOwes, NoFileOfLumosIsLeftThroughAShareThatHidesOpenFiles)
+// Over the loopback sshfs's release seldom comes late enough to leave one:
+// there it shows that a real sshfs is tried, trusted and left clean; the
+// stand-in share's release always comes late.
+class ThroughAShareThatHidesOpenFiles : public ProgramOwes, public testing::WithParamInterface<bool> {};
+
+TEST_P(ThroughAShareThatHidesOpenFiles, NoFileOfLumosIsLeftInTheProgramsFolder)
 {
-    testfiles::SharedMount share(QStringList{"--hide-open"});
-    if (!share.Available())
-        GTEST_SKIP() << "no stand-in share can be mounted here (FUSE)";
-    shop = share.Own();
-    lumosShop = share.Mount();
+    const bool sshfs = GetParam();
+    const auto share = sshfs ? std::make_unique<testfiles::SharedMount>(testfiles::SharedMount::Sshfs{})
+                             : std::make_unique<testfiles::SharedMount>(QStringList{"--hide-open"});
+    if (!share->Available())
+        GTEST_SKIP() << "no such share can be mounted here (" << (sshfs ? "sshd, sshfs" : "FUSE") << ")";
+    shop = share->Own();
+    lumosShop = share->Mount();
     const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
     programWaitMs = 5000;
     PickTcpPort();
@@ -2682,6 +2690,11 @@ TEST_F(ProgramOwes, NoFileOfLumosIsLeftThroughAShareThatHidesOpenFiles)
             EXPECT_EQ(name.find(never), std::string::npos) << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AnotherMachine, ThroughAShareThatHidesOpenFiles, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Sshfs" : "StandInShare");
+                         });
 
 // A till whose program folder lies on a share whose connection went (the
 // stand-in share's process ended: every look answers ENOTCONN) is told that
