@@ -112,9 +112,8 @@ public:
     {
         std::string bytes;
         if (!WriteAllAt(fd_, std::string(SecondBytes, ProbeSize), 0)) {
-            lacks = "nedovoluje přepsat soubor od začátku: zkušební soubor " + name_ +
-                    " nešel přepsat na místě (" + ReasonOf(errno) +
-                    "), jak Lumo přepisuje řádek svého zámku";
+            lacks = "nedovoluje přepsat soubor od jeho začátku, jak Lumo přepisuje řádek svého zámku: zkušební "
+                    "soubor " + name_ + " nešel přepsat (" + ReasonOf(errno) + ")";
             return TShareLack::RewriteInPlace;
         }
         if (ReadAgain(name_, bytes) && bytes == SecondBytes)
@@ -169,7 +168,7 @@ private:
 std::string HeldBackText(const std::string& mountType)
 {
     return "drží soubory ve vlastní mezipaměti (" + mountType +
-           ": rclone s --vfs-cache-mode writes nebo full): vytvoření, zápis i odstranění souboru zodpoví ze své "
+           ": rclone s --vfs-cache-mode writes nebo full): vytvoření, zápis i odstranění souboru vyřídí ve své "
            "mezipaměti a na počítač s programem je pošle až po zavření souboru, takže zámek, kterým se pokladny u "
            "programu střídají, by pokladna na počítači s programem neviděla a dokument by se mohl vytisknout "
            "dvakrát (zkušební soubor to přes jednoho klienta nepozná; bez mezipaměti zas rclone soubor nepřepíše "

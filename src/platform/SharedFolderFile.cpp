@@ -61,7 +61,8 @@ std::string Reason(const std::string& path, int error)
 
 constexpr long FuseMagic = 0x65735546;
 constexpr char HiddenPrefix[] = ".fuse_hidden";
-// A release takes a round trip to the share's computer at most.
+// How often a release awaited is looked for (it takes a round trip to the
+// share's computer).
 constexpr long ReleaseStepMs = 25;
 
 bool OnFuse(const std::string& folder)
