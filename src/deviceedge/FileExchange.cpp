@@ -7,6 +7,7 @@
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
 #include "platform/CodePage1250.h"
+#include "platform/FolderEvents.h"
 #include "platform/SafeFile.h"
 #include "platform/MountState.h"
 #include "platform/ShareLook.h"
@@ -33,6 +34,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace devcommon {
@@ -54,9 +56,10 @@ bool FolderExists(const std::string& folder)
 void DeleteTempFile(const std::string& name)
 {
     // unlink, never remove: a path that names a folder (typed into a file
-    // field) leaves the folder as it is, empty or not.
+    // field) leaves the folder as it is, empty or not. On a FUSE share what
+    // its client hid of a file Lumo just read goes too.
     if (!name.empty())
-        ::unlink(name.c_str());
+        platform::RemoveFileAndHidden(name);
 }
 
 void RemoveProgramFile(const std::string& name)
@@ -64,7 +67,8 @@ void RemoveProgramFile(const std::string& name)
     if (name.empty())
         return;
     EnsureTurnHolds();
-    ::unlink(name.c_str());
+    // Read a moment ago: on a FUSE share its release may come after the removal.
+    platform::RemoveFileAndHidden(name);
 }
 
 int OpenVendorFile(const std::string& name)
@@ -408,9 +412,26 @@ void HandOverRequestText(const std::string& target, const std::string& bytes)
     devstack::NoteOutgoing();
 }
 
+std::string OnShareText(const std::string& file)
+{
+    // A folder of this machine, or one that is missing here, is no share;
+    // a cut share answers ENOTCONN.
+    std::string folder = FolderOf(file);
+    if (folder.empty())
+        folder = ".";
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) == 0 ? platform::FolderRaisesAllEvents(folder) : errno != ENOTCONN)
+        return {};
+    platform::TMountOf mount;
+    if (!platform::MountOf(folder, mount) || mount.point.empty())
+        return {};
+    return " na sdílené složce " + mount.point + " (" + mount.type + ")";
+}
+
 std::string NotHandedOverText(const TRequestFileError& error)
 {
-    return "Požadavek nelze zapsat do " + error.FileName() + ": " + error.Reason() + ".";
+    return "Požadavek nelze zapsat do " + error.FileName() + OnShareText(error.FileName()) + ": " + error.Reason() +
+           ".";
 }
 
 void NoteNotHandedOver(const TRequestFileError& error)
@@ -421,8 +442,9 @@ void NoteNotHandedOver(const TRequestFileError& error)
 bool TakeBackRequestFile(const std::string& fileName)
 {
     EnsureTurnHolds();
-    // One step: the program either took the file before it or never gets it.
-    return !fileName.empty() && ::unlink(fileName.c_str()) == 0;
+    // One step: the program either took the file before it or never gets it
+    // (what a FUSE client hid of the file Lumo had just written goes too).
+    return !fileName.empty() && platform::RemoveFileAndHidden(fileName);
 }
 
 namespace {
@@ -991,6 +1013,8 @@ bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t
         case platform::TShareLock::TTake::Taken:
             return true;
         case platform::TShareLock::TTake::Failed:
+            if (const std::string share = OnShareText(path); !share.empty())
+                error += "; složka leží" + share;
             why = "Požadavek nelze zapsat do " + error + ".";
             return false;
         case platform::TShareLock::TTake::Stuck:
@@ -1032,14 +1056,15 @@ bool ShareCarriesTheTurn(const std::string& watchedFile, std::string& why)
 {
     std::string lacks;
     bool news = false;
-    if (platform::TShareTrials::OfThisRun().Trusted(watchedFile, lacks, news)) {
+    std::int64_t retryInMs = 0;
+    if (platform::TShareTrials::OfThisRun().Trusted(watchedFile, lacks, news, &retryInMs)) {
         SayIfSshfsCaches(watchedFile);
         return true;
     }
     const std::string folder = FolderOf(watchedFile);
     platform::TMountOf mount;
     platform::MountOf(folder.empty() ? "." : folder, mount);
-    why = ShareLacksText(folder, mount.type, lacks);
+    why = ShareLacksText(folder, mount.type, lacks, retryInMs);
     if (news)
         std::cerr << "lumo: " << why << '\n';
     return false;
@@ -1047,12 +1072,18 @@ bool ShareCarriesTheTurn(const std::string& watchedFile, std::string& why)
 
 }  // namespace
 
-std::string ShareLacksText(const std::string& folder, const std::string& type, const std::string& lacks)
+std::string ShareLacksText(const std::string& folder, const std::string& type, const std::string& lacks,
+                           std::int64_t retryInMs)
 {
+    // Said alike of a request and of "Identifikace HW": nothing went out,
+    // and the share is not tried again (every request is refused) before
+    // it is mounted anew or its minute has passed.
     return "Sdílená složka " + folder + (type.empty() ? std::string() : " (" + type + ")") + " " + lacks +
            ". Lumo přes ni programu výrobce nic nepředá: připojte ji přes mount -t cifs (s volbou actimeo=0), "
            "NFS verze 3 a vyšší (lookupcache=none,actimeo=0) nebo sshfs (-o dir_cache=no), nebo pokladnu "
-           "provozujte na počítači s programem. Tento požadavek Lumo programu nepředal, pošlete ho znovu.";
+           "provozujte na počítači s programem. Programu nic předáno nebylo; Lumo složku vyzkouší znovu hned po "
+           "jejím novém připojení, jinak až v " +
+           LocalTimeIn(std::max<std::int64_t>(retryInMs, 0)) + ".";
 }
 
 TProgramTurn::~TProgramTurn()
@@ -1234,7 +1265,7 @@ std::string ForeignFileCause(const std::string& fileName)
 bool RemoveStaleAnswer(const std::string& fileName, std::string& why)
 {
     EnsureTurnHolds();
-    if (fileName.empty() || ::unlink(fileName.c_str()) == 0 || errno == ENOENT)
+    if (fileName.empty() || platform::RemoveFileAndHidden(fileName) || errno == ENOENT)
         return true;
     const int error = errno;
     // A folder of that name is no answer; it is left as it is.
@@ -1279,7 +1310,8 @@ bool RemoveIfJudged(const std::string& aside, const std::string& judgedBytes)
     if (!ReadVendorFile(aside, bytes) || bytes != judgedBytes)
         return false;
     EnsureTurnHolds();
-    ::unlink(aside.c_str());
+    // Read a moment ago: on a FUSE share its release may come after the removal.
+    platform::RemoveFileAndHidden(aside);
     return true;
 }
 
@@ -1314,7 +1346,7 @@ void SettleJudgedLeftovers(const std::string& file)
         std::string bytes;
         if (ReadVendorFile(aside, bytes) && DigestOf(bytes) == digest) {
             EnsureTurnHolds();
-            ::unlink(aside.c_str());
+            platform::RemoveFileAndHidden(aside);
         } else {
             PutBackAside(aside, file);
         }

@@ -15,6 +15,11 @@
 
 namespace devcommon {
 
+// The words with which a folder's text names it as lying on a share that is
+// not connected (devcommon::MissingFolderText): there the settings are
+// right and the share is not there, which the engine says as such.
+inline constexpr char OnShareNotConnectedWords[] = " leží na sdílené složce";
+
 // Every look at a vendor program's file (whether it is there, its size, its
 // bytes) asks the folder's own machine where the folder is a share, never
 // what the share's cache still shows (platform::LookPastCache).
@@ -128,8 +133,12 @@ void HandOverRequestText(const std::string& target, const std::string& bytes);
 // handing it over: for a file the program reads only once another one (given
 // by HandOverRequestText) names it.
 void PlaceRequestFile(const std::string& source, const std::string& target);
+// " na sdílené složce <mount point> (<type>)" where the file's folder lies
+// on a share (also one that is cut), else empty.
+std::string OnShareText(const std::string& file);
 // Why a request could not be given to the vendor's program, as the answer
-// and the error output say it: "Požadavek nelze zapsat do <file>: <reason>."
+// and the error output say it: "Požadavek nelze zapsat do <file>[ na sdílené
+// složce <mount point> (<type>)]: <reason>."
 std::string NotHandedOverText(const TRequestFileError& error);
 // A request that could not be handed over did not go out: a family that then
 // gives up (returns no response, as it does for a vendor's program that has
@@ -392,8 +401,11 @@ void NoteTurnLost(TTextLanguage language, const std::string& program, const std:
 // Why nothing is handed over through the share of the program's folder:
 // "Sdílená složka <folder> (<file system type>) <lacks>. Lumo přes ni
 // programu výrobce nic nepředá: připojte ji přes mount -t cifs ..., NFS ...
-// nebo sshfs ...". Nothing went out; the request may be sent again.
-std::string ShareLacksText(const std::string& folder, const std::string& type, const std::string& lacks);
+// nebo sshfs ...", and when it is tried again (retryInMs from now, or at
+// once when mounted anew). Nothing went out; it speaks of no request, as
+// "Identifikace HW" says it too.
+std::string ShareLacksText(const std::string& folder, const std::string& type, const std::string& lacks,
+                           std::int64_t retryInMs);
 
 // The program's late answer for a document Lumo stopped waiting for is its
 // own and no later request's: said on the error output in one line naming

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "deviceedge/FileExchange.h"
 #include "deviceedge/Outgoing.h"
 #include "engine/LumoAnswerFile.h"
 #include "engine/LumoEngineTexts.h"
@@ -568,8 +569,11 @@ void TLumoMachine::RunRequest(TLumoPOSARequestContainerItem& item, TAnswerInHand
     std::string notConfigured;
     if (!ValidateRequest(request, response, &notConfigured)) {
         // A device whose settings Lumo cannot use: the shop must mend them, so it is said there too.
+        // A folder on a share that is not connected is no fault of the settings: said as what it is.
+        const bool share = notConfigured.find(devcommon::OnShareNotConnectedWords) != std::string::npos;
         if (!notConfigured.empty())
-            ReportNotReached(item, "zařízení nemá platnou konfiguraci (" + notConfigured + ")");
+            ReportNotReached(item, (share ? "sdílená složka zařízení není připojena (" :
+                                            "zařízení nemá platnou konfiguraci (") + notConfigured + ")");
         return;
     }
     const std::string& authorId = request.AuthorMessage->AuthorId;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/Guid.h"
+#include "platform/SharedFolderFile.h"
 
 namespace platform {
 
@@ -94,12 +95,18 @@ bool Replace(const std::string& target, std::string* error, unsigned newMode, Sa
             throw;
         }
     }
+    // What the rename replaces: a FUSE client (sshfs) hides a replaced file
+    // that still counts as open through it, as one read a moment ago does.
+    struct stat replaced {};
+    const bool replacing = exists && ::lstat(target.c_str(), &replaced) == 0;
     if (!failure && ::rename(temporary.c_str(), target.c_str()) != 0)
         failure = errno;
     if (failure) {
         ::unlink(temporary.c_str());
         return Fail(error, target, failure);
     }
+    if (replacing)
+        RemoveHiddenOf(target, replaced);
     // The new name itself reaches the disk with the folder.
     if (sync == SafeSync::FileAndFolder)
         (void)SyncFolder(FolderOf(target));

@@ -757,10 +757,16 @@ std::string StuckText(const std::string& path, int error)
 }
 
 // Removes the entry at path, as looked at, where it still is that one: it
-// goes (Done), or it cannot go (Stuck).
-TRemoval RemoveIfSame(const std::string& path, const TLook& looked, const TFolder& folder, std::string& error)
+// goes (Done), or it cannot go (Stuck). On a share the look's own descriptor
+// is closed first, and what the share's client hid of the file is removed
+// too: no file of the turn is left behind as ".fuse_hidden…".
+TRemoval RemoveIfSame(const std::string& path, TLook& looked, const TFolder& folder, std::string& error)
 {
-    if (!StillTheSame(path, looked, folder) || ::unlink(path.c_str()) == 0 || errno == ENOENT)
+    if (!StillTheSame(path, looked, folder))
+        return TRemoval::Done;
+    if (folder.shared && !looked.flocked)
+        looked.fd = TFd();
+    if (RemoveFileAndHidden(path) || errno == ENOENT)
         return TRemoval::Done;
     error = StuckText(path, errno);
     return TRemoval::Stuck;
@@ -771,7 +777,7 @@ TRemoval RemoveIfSame(const std::string& path, const TLook& looked, const TFolde
 // files of breakers that ended nest no deeper than MaxBreakDepth: the
 // deepest one, gone stale, is removed where it lies, so that no leftovers,
 // however many, hold the lock for good.
-TRemoval RemoveStale(const std::string& path, const TLook& looked, const TFolder& folder, int depth,
+TRemoval RemoveStale(const std::string& path, TLook& looked, const TFolder& folder, int depth,
                      std::string& error)
 {
     const std::string breakPath = BreakFileName(path, looked.bytes);
@@ -789,7 +795,7 @@ TRemoval RemoveStale(const std::string& path, const TLook& looked, const TFolder
             const TRemoval removal = RemoveIfSame(path, looked, folder, error);
             // A share may refuse to remove a file its client holds open.
             made = TFd();
-            ::unlink(breakPath.c_str());
+            RemoveFileAndHidden(breakPath);
             Forget(breakPath);
             return removal;
         }
@@ -978,10 +984,12 @@ void TShareLock::Leave()
     // flock holds anything either.
     if (folder.shared)
         fd = TFd();
+    // Closed just before: through a FUSE client the removal may meet the
+    // file still open there and hide it, which RemoveFileAndHidden clears.
     if (ours)
-        ::unlink(entry.path.c_str());
+        RemoveFileAndHidden(entry.path);
     made = TFd();
-    ::unlink(breakPath.c_str());
+    RemoveFileAndHidden(breakPath);
 }
 
 bool TShareLock::Lapsed() const
@@ -1279,7 +1287,7 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
         // The break file goes closed: a share hides a removed file its own
         // client holds open.
         made = TFd();
-        ::unlink(breakPath.c_str());
+        RemoveFileAndHidden(breakPath);
         switch (named) {
         case TNamed::Ours:
             return result;

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/FolderEvents.h"
 #include "platform/Guid.h"
+#include "platform/MountState.h"
 #include "platform/ShareLook.h"
 #include "platform/SharedFolderFile.h"
 
@@ -75,8 +76,12 @@ public:
         for (int* fd : {&fd_, &second_})
             if (*fd >= 0)
                 ::close(*fd);
-        if (made_ && ::unlink(name_.c_str()) != 0 && errno == ENOENT)
+        // Closed a moment ago: a client that refuses to remove an open file
+        // refuses until the release is in, one that hides it hid it.
+        if (made_ && !RemoveFileAndHidden(name_) && errno == ENOENT)
             RemoveOnceListed();
+        else if (removedOpen_)
+            RemoveHiddenOf(name_, madeInfo_);
     }
     TProbe(const TProbe&) = delete;
     TProbe& operator=(const TProbe&) = delete;
@@ -85,6 +90,8 @@ public:
     {
         fd_ = ::open(name_.c_str(), ProbeCreate, 0666);
         made_ = fd_ >= 0;
+        if (made_ && ::fstat(fd_, &madeInfo_) != 0)
+            madeInfo_ = {};
         return made_ && WriteAllAt(fd_, std::string(FirstBytes, ProbeSize), 0);
     }
 
@@ -104,7 +111,12 @@ public:
     TShareLack TryFresh(std::string& lacks)
     {
         std::string bytes;
-        if (WriteAllAt(fd_, std::string(SecondBytes, ProbeSize), 0) && ReadAgain(name_, bytes) && bytes == SecondBytes)
+        if (!WriteAllAt(fd_, std::string(SecondBytes, ProbeSize), 0)) {
+            lacks = "nedovoluje přepsat soubor od jeho začátku, jak Lumo přepisuje řádek svého zámku: zkušební "
+                    "soubor " + name_ + " nešel přepsat (" + ReasonOf(errno) + ")";
+            return TShareLack::RewriteInPlace;
+        }
+        if (ReadAgain(name_, bytes) && bytes == SecondBytes)
             return TShareLack::None;
         lacks = bytes.empty() ? "neukazuje, co je v souboru zapsáno teď: zkušební soubor " + name_ +
                                     " nešel po přepsání přečíst (" + ReasonOf(errno) + ")"
@@ -120,6 +132,7 @@ public:
             return TShareLack::RemoveWhileOpen;
         }
         made_ = false;
+        removedOpen_ = true;
         struct stat info {};
         if (LookPastCache(name_, info)) {
             lacks = "ukazuje odstraněný soubor dál: zkušební soubor " + name_ + " je po odstranění stále vidět";
@@ -146,7 +159,21 @@ private:
     int fd_ = -1;
     int second_ = -1;
     bool made_ = false;
+    // As made, and whether it was removed while open.
+    struct stat madeInfo_ {};
+    bool removedOpen_ = false;
 };
+
+// Why a client of that type is refused, though every probe passed.
+std::string HeldBackText(const std::string& mountType)
+{
+    return "drží soubory ve vlastní mezipaměti (" + mountType +
+           ": rclone s --vfs-cache-mode writes nebo full): vytvoření, zápis i odstranění souboru vyřídí ve své "
+           "mezipaměti a na počítač s programem je pošle až po zavření souboru, takže zámek, kterým se pokladny u "
+           "programu střídají, by pokladna na počítači s programem neviděla a dokument by se mohl vytisknout "
+           "dvakrát (zkušební soubor to přes jednoho klienta nepozná; bez mezipaměti zas rclone soubor nepřepíše "
+           "od začátku)";
+}
 
 }  // namespace
 
@@ -160,7 +187,19 @@ TShareLack TryShare(const std::string& besideFile, std::string& lacks)
          {&TProbe::TryExclusive, &TProbe::TryFresh, &TProbe::TryRemoveOpen})
         if (const TShareLack lack = (probe.*trial)(lacks); lack != TShareLack::None)
             return lack;
+    std::string folder = std::filesystem::path(besideFile).parent_path().string();
+    TMountOf mount;
+    if (MountOf(folder.empty() ? "." : folder, mount) && HoldsWritesBack(mount.type)) {
+        lacks = HeldBackText(mount.type);
+        return TShareLack::ClientCache;
+    }
     return TShareLack::None;
+}
+
+bool HoldsWritesBack(const std::string& mountType)
+{
+    // rclone mounts itself as "fuse.rclone" (older ones as "rclone").
+    return mountType == "fuse.rclone" || mountType == "rclone";
 }
 
 TShareTrials& TShareTrials::OfThisRun()
@@ -169,10 +208,12 @@ TShareTrials& TShareTrials::OfThisRun()
     return trials;
 }
 
-bool TShareTrials::Trusted(const std::string& besideFile, std::string& lacks, bool& news)
+bool TShareTrials::Trusted(const std::string& besideFile, std::string& lacks, bool& news, std::int64_t* retryInMs)
 {
     lacks.clear();
     news = false;
+    if (retryInMs)
+        *retryInMs = 0;
     std::string folder = std::filesystem::path(besideFile).parent_path().string();
     if (folder.empty())
         folder = ".";
@@ -189,6 +230,8 @@ bool TShareTrials::Trusted(const std::string& besideFile, std::string& lacks, bo
     if (known != verdicts_.end() && known->second.device == info.st_dev &&
         (known->second.lack == TShareLack::None || now - known->second.triedMs < RetryLackingMs)) {
         lacks = known->second.lacks;
+        if (retryInMs && known->second.lack != TShareLack::None)
+            *retryInMs = known->second.triedMs + RetryLackingMs - now;
         return known->second.lack == TShareLack::None;
     }
     const TShareLack before = known == verdicts_.end() ? TShareLack::None : known->second.lack;
@@ -201,6 +244,8 @@ bool TShareTrials::Trusted(const std::string& besideFile, std::string& lacks, bo
     news = lack != TShareLack::None && lack != before;
     verdicts_[folder] = {info.st_dev, lack, found, now};
     lacks = found;
+    if (retryInMs && lack != TShareLack::None)
+        *retryInMs = RetryLackingMs;
     return lack == TShareLack::None;
 }
 

@@ -28,13 +28,25 @@ enum class TShareLack {
     // A second exclusive create of a name that lies there did not fail
     // with EEXIST.
     ExclusiveCreate,
+    // A file could not be rewritten from its start (a client that only
+    // appends, as rclone without its cache: "Illegal seek").
+    RewriteInPlace,
     // What was written, read again under its name, was not what is there now.
     FreshContent,
     // A file its holder holds open cannot be removed.
     RemoveWhileOpen,
     // A removed file is still shown under its name.
     RemovedStillShown,
+    // The client answers from a cache of its own what it holds back from
+    // the folder's computer (rclone with --vfs-cache-mode writes or full:
+    // a file's create and writes reach the folder only after its close).
+    // Through one client every probe passes, so the mount's type tells.
+    ClientCache,
 };
+
+// Mount types of share clients that hold what a file is given back from the
+// folder's computer, answering looks from their own cache meanwhile.
+bool HoldsWritesBack(const std::string& mountType);
 
 // Tries the share that `besideFile`'s folder lies on with a probe file
 // beside it ("<besideFile>.lumo-probe-<random>", never through a link,
@@ -42,8 +54,10 @@ enum class TShareLack {
 // (which must fail with EEXIST), rewritten with other bytes of the same
 // length and read again under its name, then removed while held open
 // (which must succeed, the name then gone when looked at past the cache).
-// The first lack found, with what it is in `lacks` (naming the probe file
-// and the system's reason).
+// What a FUSE client hid of it meanwhile (".fuse_hidden…") is removed too.
+// A share that passes, mounted through a client that holds writes back
+// (HoldsWritesBack), lacks ClientCache. The first lack found, with what it
+// is in `lacks` (naming the probe file and the system's reason).
 TShareLack TryShare(const std::string& besideFile, std::string& lacks);
 
 // The trials of the run, one per folder. A share found to carry the
@@ -62,7 +76,9 @@ public:
     // machine), its share carries the exchange, or it could not be tried;
     // false with what it lacks. `news`: this call found a lack that the
     // last verdict on the folder did not name (to be said once).
-    bool Trusted(const std::string& besideFile, std::string& lacks, bool& news);
+    // `retryInMs`, where given: in how many ms the share is tried again
+    // (unless mounted anew before), where it is refused.
+    bool Trusted(const std::string& besideFile, std::string& lacks, bool& news, std::int64_t* retryInMs = nullptr);
 
 private:
     struct TVerdict {

@@ -11,10 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -52,6 +55,47 @@ std::string RandomText()
 std::string Reason(const std::string& path, int error)
 {
     return path + ": " + std::strerror(error ? error : EIO);
+}
+
+// ---- what a FUSE client hides ----
+
+constexpr long FuseMagic = 0x65735546;
+constexpr char HiddenPrefix[] = ".fuse_hidden";
+// How often a release awaited is looked for (it takes a round trip to the
+// share's computer).
+constexpr long ReleaseStepMs = 25;
+
+bool OnFuse(const std::string& folder)
+{
+    struct statfs info {};
+    return ::statfs(folder.c_str(), &info) == 0 && info.f_type == FuseMagic;
+}
+
+// The release is awaited in real time: it is the share client's, not the
+// program's (a simulated clock would not bring it sooner).
+void AwaitRelease()
+{
+    const timespec step {0, ReleaseStepMs * 1000000};
+    ::nanosleep(&step, nullptr);
+}
+
+// The names in folder under which the client hid the file (device, inode).
+std::vector<std::string> HiddenNamesOf(const std::string& folder, dev_t dev, ino_t ino)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, HiddenPrefix, sizeof HiddenPrefix - 1) != 0)
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_dev == dev && info.st_ino == ino)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 }  // namespace
@@ -359,6 +403,38 @@ bool RenameNoReplace(int dir, const std::string& from, const std::string& to)
         return false;
     ::unlinkat(dir, from.c_str(), 0);
     return true;
+}
+
+bool RemoveFileAndHidden(const std::string& path)
+{
+    struct stat before {};
+    const bool file = ::lstat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+    const bool fuse = file && OnFuse(FolderOf(path));
+    for (int waited = 0; ::unlink(path.c_str()) != 0; waited += ReleaseStepMs) {
+        if (errno != EBUSY || !fuse || waited >= ReleaseWaitMs)
+            return false;
+        AwaitRelease();
+    }
+    if (fuse)
+        RemoveHiddenOf(path, before);
+    return true;
+}
+
+void RemoveHiddenOf(const std::string& path, const struct stat& removed)
+{
+    const std::string folder = FolderOf(path);
+    if (!S_ISREG(removed.st_mode) || !OnFuse(folder))
+        return;
+    // Removing the hidden name before the release is in hides it once more
+    // (under another name): looked for again until none is left.
+    for (int waited = 0; waited < ReleaseWaitMs; waited += ReleaseStepMs) {
+        const std::vector<std::string> hidden = HiddenNamesOf(folder, removed.st_dev, removed.st_ino);
+        if (hidden.empty())
+            return;
+        AwaitRelease();
+        for (const std::string& name : hidden)
+            ::unlink((folder + "/" + name).c_str());
+    }
 }
 
 }  // namespace platform

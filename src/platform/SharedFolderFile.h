@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
@@ -148,5 +149,23 @@ std::string ForeignFileCause(const std::string& fileName);
 // which is never made over anything, then the first one goes. False (errno
 // says why; EEXIST: the name is taken) when it could not be done.
 bool RenameNoReplace(int dir, const std::string& from, const std::string& to);
+
+// Removes the file under path (an unlink: a folder is never removed), and
+// on a FUSE share what its client hid of it. A high-level FUSE client (sshfs)
+// does not remove a file that is still open through it: it hides it in its
+// folder as ".fuse_hidden…", and removes that at its last release only where
+// the release came after the hiding. A descriptor closed a moment ago still
+// counts as open there, as the kernel sends its release after close()
+// returned; a client that refuses to remove an open file (smbnetfs) answers
+// EBUSY until then. So there a refused removal is tried again, and a hidden
+// file of the same file (its device and inode) is removed again once the
+// release is in, for at most ReleaseWaitMs. False (errno says why) where the
+// name could not be removed.
+inline constexpr int ReleaseWaitMs = 1500;
+bool RemoveFileAndHidden(const std::string& path);
+// Removes what a FUSE client hid of the file that lay under path (`removed`:
+// its status before it went), waiting for its release as above: for a file
+// removed while this process held it open and closed since.
+void RemoveHiddenOf(const std::string& path, const struct stat& removed);
 
 }  // namespace platform

@@ -14,13 +14,23 @@
 // switches ("--busy-open", "--not-exclusive"); it runs beside the test,
 // and once Cut the mount answers every look with ENOTCONN, as a share
 // whose server or connection went.
+//
+// sshfs itself (`Sshfs`) mounts the folder from an sshd of the test's own
+// (its own keys and port on the loopback, ended with the mount); where
+// sshd or sshfs cannot run here, the test is skipped.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <string>
 
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace testfiles {
 
@@ -59,8 +69,56 @@ public:
         (void)standInSwitches;
 #endif
     }
+    struct Sshfs {};
+    explicit SharedMount(Sshfs) : SharedMount(NoMount{})
+    {
+        const QString keys = QString::fromStdString(scratch_.path().toStdString() + "/ssh");
+        const int port = FreePort();
+        const passwd* user = ::getpwuid(::geteuid());
+        if (!scratch_.isValid() || port <= 0 || !user || !QDir().mkpath(keys))
+            return;
+        // sshd's privilege separation needs its folder.
+        ::mkdir("/run/sshd", 0755);
+        for (const char* key : {"/host_key", "/user_key"})
+            if (!Ran("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", keys + key}))
+                return;
+        QFile::copy(keys + "/user_key.pub", keys + "/authorized_keys");
+        QFile config(keys + "/sshd_config");
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write(QString("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host_key\nAuthorizedKeysFile %2/authorized_keys\n"
+                             "PermitRootLogin prohibit-password\nPasswordAuthentication no\nUsePAM no\nStrictModes no\n"
+                             "PidFile none\nSubsystem sftp internal-sftp\n")
+                         .arg(port)
+                         .arg(keys)
+                         .toUtf8());
+        config.close();
+        sshd_.start("/usr/sbin/sshd", {"-D", "-e", "-f", keys + "/sshd_config"});
+        if (!sshd_.waitForStarted(10000))
+            return;
+        // Mounted once sshd answers, within a bound.
+        for (int attempt = 0; attempt < 20 && sshd_.state() == QProcess::Running && !mounted_; ++attempt) {
+            mounted_ = Ran("sshfs", {"-p", QString::number(port), "-o",
+                                     "IdentityFile=" + keys + "/user_key,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
+                                     "BatchMode=yes,dir_cache=no",
+                                     QString(user->pw_name) + "@127.0.0.1:" + QString::fromStdString(own_),
+                                     QString::fromStdString(mount_)});
+            if (!mounted_)
+                sshd_.waitForFinished(250);
+        }
+    }
     ~SharedMount()
     {
+        if (sshd_.state() != QProcess::NotRunning) {
+            if (mounted_)
+                Unmount();
+            sshd_.terminate();
+            if (!sshd_.waitForFinished(5000)) {
+                sshd_.kill();
+                sshd_.waitForFinished(5000);
+            }
+            return;
+        }
         if (!mounted_)
             return;
         Unmount();
@@ -87,6 +145,29 @@ public:
 private:
     static constexpr long FuseType = 0x65735546;
     struct NoMount {};
+    static bool Ran(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+    // A port of the loopback that nothing listens on now.
+    static int FreePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        if (fd >= 0)
+            ::close(fd);
+        return port;
+    }
     explicit SharedMount(NoMount)
     {
         if (!scratch_.isValid())
@@ -112,6 +193,7 @@ private:
     std::string mount_;
     bool mounted_ = false;
     QProcess standIn_;
+    QProcess sshd_;
 };
 
 }  // namespace testfiles

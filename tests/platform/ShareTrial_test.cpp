@@ -2,7 +2,10 @@
 // of this machine needs no trial, a share that carries the exchange passes
 // (bindfs), and one whose client breaks it is found out with the right
 // reason (the stand-in share: a file held open cannot be removed, as with
-// smbnetfs; creates not exclusive). No probe file is ever left behind.
+// smbnetfs; creates not exclusive; a write cache that holds files back, as
+// rclone's, refused by its mount type as every probe passes). A share that
+// hides a file removed while open (as sshfs) carries it. No probe file is
+// ever left behind, nor what a share hid of it.
 #include "platform/ShareTrial.h"
 
 #include "common/SharedMount.h"
@@ -23,7 +26,7 @@ using platform::TShareLack;
 
 namespace {
 
-enum class TPlace { LocalFolder, Bindfs, BusyOpen, NotExclusive };
+enum class TPlace { LocalFolder, Bindfs, BusyOpen, NotExclusive, WriteCache, HideOpen };
 
 struct TTrialCase {
     const char* name;
@@ -39,7 +42,23 @@ const TTrialCase TrialCases[] = {
      "nedovoluje odstranit soubor, který Lumo drží otevřený: "},
     {"CreatesNotExclusive", TPlace::NotExclusive, TShareLack::ExclusiveCreate,
      "nevytváří soubory výhradně: zkušební soubor "},
+    {"WritesHeldBackInTheClientsCache", TPlace::WriteCache, TShareLack::ClientCache,
+     "drží soubory ve vlastní mezipaměti (fuse.rclone: rclone s --vfs-cache-mode writes nebo full)"},
+    {"OpenFilesHiddenOnRemoval", TPlace::HideOpen, TShareLack::None, ""},
 };
+
+const char* SwitchOf(TPlace place)
+{
+    switch (place) {
+    case TPlace::BusyOpen: return "--busy-open";
+    case TPlace::NotExclusive: return "--not-exclusive";
+    case TPlace::WriteCache: return "--write-cache";
+    case TPlace::HideOpen: return "--hide-open";
+    case TPlace::LocalFolder:
+    case TPlace::Bindfs: break;
+    }
+    return "";
+}
 
 // The place the watched file lies in, and the folder behind it.
 class TrialPlace {
@@ -53,8 +72,7 @@ public:
             return;
         }
         share_ = place == TPlace::Bindfs ? std::make_unique<testfiles::SharedMount>()
-                                          : std::make_unique<testfiles::SharedMount>(QStringList{
-                                                place == TPlace::BusyOpen ? "--busy-open" : "--not-exclusive"});
+                                          : std::make_unique<testfiles::SharedMount>(QStringList{SwitchOf(place)});
         folder_ = share_->Mount();
         own_ = share_->Own();
     }
@@ -98,7 +116,10 @@ TEST_P(ShareTrial, FindsWhatTheShareLacksAndLeavesNoProbe)
         EXPECT_EQ(lacks, "");
     } else {
         EXPECT_NE(lacks.find(c.says), std::string::npos) << lacks;
-        EXPECT_NE(lacks.find(place.Watched() + ".lumo-probe-"), std::string::npos) << lacks;
+        // A lack a probe found names the probe; one of the mount's type, the type.
+        if (c.lack != TShareLack::ClientCache) {
+            EXPECT_NE(lacks.find(place.Watched() + ".lumo-probe-"), std::string::npos) << lacks;
+        }
     }
     EXPECT_EQ(place.Left(), std::vector<std::string>{});
 

@@ -1,5 +1,6 @@
 #include "devices/common/ConnectionText.h"
 
+#include "deviceedge/FileExchange.h"
 #include "platform/MountState.h"
 #include "platform/SerialPortName.h"
 
@@ -61,7 +62,7 @@ std::string MissingFolderText(const std::string& folder)
     const std::string cause = NotConnectedCause(folder);
     if (cause.empty())
         return "Složka " + folder + " neexistuje.";
-    return "Složka " + folder + " leží na sdílené složce" + cause + ", pak požadavek pošlete znovu.";
+    return "Složka " + folder + OnShareNotConnectedWords + cause + ", pak požadavek pošlete znovu.";
 }
 
 std::string MissingFileText(const std::string& file)

@@ -2851,8 +2851,11 @@ TEST_F(TwoTills, OneThroughAShareThatCannotRemoveAnOpenFileIsRefusedAndTheOtherS
         for (const std::string& says :
              {"Sdílená složka " + share.Mount() + " (fuse.lumo-share-stand-in) nedovoluje odstranit soubor, který "
               "Lumo drží otevřený: " + share.Mount() + "blocek.txt.lumo-probe-",
-              std::string("připojte ji přes mount -t cifs"), std::string("pošlete ho znovu")})
+              std::string("připojte ji přes mount -t cifs"),
+              std::string("Lumo složku vyzkouší znovu hned po jejím novém připojení, jinak až v ")})
             EXPECT_NE(answer.find(says), std::string::npos) << answer;
+        // Not tried again for a minute: no request is invited to be sent again meanwhile.
+        EXPECT_EQ(answer.find("pošlete ho znovu"), std::string::npos) << answer;
     }
     const std::string otherLog = ExpectEachItsOwn(onTheFolder);
     EXPECT_EQ(Occurrences(otherLog, "lumo: Sdílená složka " + share.Mount()), 1) << otherLog;
@@ -2867,6 +2870,114 @@ TEST_F(TwoTills, OneThroughAShareThatCannotRemoveAnOpenFileIsRefusedAndTheOtherS
     }
     TerminateBoth();
 }
+
+// Two tills on one eFT4000 program: one on the program's folder itself, the
+// other through a share whose client holds what a file is given back from
+// the program's computer until the file is closed, answering every look
+// from its own cache meanwhile (the stand-in share as rclone with
+// --vfs-cache-mode writes, mounted as rclone is). Every probe through that
+// one client passes, so the share is refused by what it is: every request of
+// the till through it at once (-1008, or -1007 from the readiness test),
+// naming the share, rclone's cache and what to mount instead; nothing of it
+// reaches the program, no file of it is left there, and the till on the
+// folder sells on, each sale printed once with its own document.
+TEST_F(TwoTills, OneThroughAShareThatAnswersFromItsWriteCacheIsRefusedAndTheOtherSellsOn)
+{
+    testfiles::SharedMount share(QStringList{"--write-cache"});
+    if (!share.Available())
+        GTEST_SKIP() << "no stand-in share can be mounted here (FUSE)";
+    shop = share.Own();
+    quint16 firstPort = 0;
+    quint16 otherPort = 0;
+    StartTwoTills(firstPort, otherPort, share.Mount());
+    sim::TFakeVendorBehaviour oneByOne;
+    oneByOne.answerDelayMs = 300;
+    oneByOne.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, oneByOne);
+
+    std::vector<TSent> onTheFolder;
+    std::vector<TSent> throughTheShare;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string id = "P2K" + std::to_string(k);
+        throughTheShare.push_back({id, true, programtest::SendOnNewConnection(otherPort, MarkedSale(id))});
+        const std::string own = "P1K" + std::to_string(k);
+        onTheFolder.push_back({own, true, programtest::SendOnNewConnection(firstPort, MarkedSale(own))});
+    }
+    for (TSent& one : throughTheShare) {
+        SCOPED_TRACE(one.id);
+        const std::string answer = Answer(*one.client);
+        EXPECT_TRUE(answer.find("code=\"-1008\"") != std::string::npos ||
+                    answer.find("code=\"-1007\"") != std::string::npos)
+            << answer;
+        for (const std::string& says :
+             {"Sdílená složka " + share.Mount() + " (fuse.rclone) drží soubory ve vlastní mezipaměti (fuse.rclone: "
+              "rclone s --vfs-cache-mode writes nebo full)",
+              std::string("připojte ji přes mount -t cifs"), std::string("Lumo složku vyzkouší znovu")})
+            EXPECT_NE(answer.find(says), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("pošlete ho znovu"), std::string::npos) << answer;
+    }
+    const std::string otherLog = ExpectEachItsOwn(onTheFolder);
+    EXPECT_EQ(Occurrences(otherLog, "lumo: Sdílená složka " + share.Mount()), 1) << otherLog;
+    for (const std::string& document : vendor->Requests())
+        EXPECT_EQ(document.find("P2K"), std::string::npos) << "nothing of the till through the share went out";
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 3) << "each printed once";
+    for (const auto& entry : fs::directory_iterator(shop)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* never : {".lumo-probe-", ".lumo-turn", ".lumo-next"})
+            EXPECT_EQ(name.find(never), std::string::npos) << name;
+    }
+    TerminateBoth();
+}
+
+// Twenty sales of a till through a share whose client hides a file removed
+// while it still counts as open through it: sshfs itself (libfuse's "hide"
+// without hard_remove: a release arrives a moment after the close, and a
+// file removed meanwhile stays hidden as ".fuse_hidden…"), and the stand-in
+// share doing the same (--hide-open). Every sale is printed once with its
+// own answer, and no file of Lumo's is left in the program's folder (no
+// hidden lock line, probe, answer or aside file, no lock or probe file).
+// Over the loopback sshfs's release seldom comes late enough to leave one:
+// there it shows that a real sshfs is tried, trusted and left clean; the
+// stand-in share's release always comes late.
+class ThroughAShareThatHidesOpenFiles : public ProgramOwes, public testing::WithParamInterface<bool> {};
+
+TEST_P(ThroughAShareThatHidesOpenFiles, NoFileOfLumosIsLeftInTheProgramsFolder)
+{
+    const bool sshfs = GetParam();
+    const auto share = sshfs ? std::make_unique<testfiles::SharedMount>(testfiles::SharedMount::Sshfs{})
+                             : std::make_unique<testfiles::SharedMount>(QStringList{"--hide-open"});
+    if (!share->Available())
+        GTEST_SKIP() << "no such share can be mounted here (" << (sshfs ? "sshd, sshfs" : "FUSE") << ")";
+    shop = share->Own();
+    lumosShop = share->Mount();
+    const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
+    programWaitMs = 5000;
+    PickTcpPort();
+    Configure(setup);
+    Start();
+    sim::TFakeVendorBehaviour quick;
+    quick.answerDelayMs = 50;
+    quick.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, quick);
+    for (int k = 1; k <= 20; ++k) {
+        std::string said;
+        const std::string sold = Sale(SaleOf("LEDRA", "SKRYTÝ-" + std::to_string(k)), said);
+        EXPECT_NE(sold.find("code=\"2001\""), std::string::npos) << k << sold << said;
+        EXPECT_NE(sold.find(BillId(TFamily::EFT4000File, k)), std::string::npos) << k << sold;
+    }
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 20);
+    Terminate();
+    for (const auto& entry : fs::directory_iterator(shop)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* never : {".fuse_hidden", ".lumo-turn", ".lumo-next", ".lumo-probe-", ".lumo-judged-"})
+            EXPECT_EQ(name.find(never), std::string::npos) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AnotherMachine, ThroughAShareThatHidesOpenFiles, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Sshfs" : "StandInShare");
+                         });
 
 // A till whose program folder lies on a share whose connection went (the
 // stand-in share's process ended: every look answers ENOTCONN) is told that
@@ -2901,6 +3012,12 @@ TEST_F(ProgramOwes, AFolderOnACutShareIsNamedAsNotConnected)
               std::string::npos)
         << answer;
     EXPECT_EQ(answer.find("neexistuje"), std::string::npos) << answer;
+    // The error output names it alike: the share is not there, the settings are right.
+    const std::string line = programtest::LineWith(Log(), "se k zařízení nedostal");
+    EXPECT_NE(line.find("sdílená složka zařízení není připojena (Složka " + lumosShop + " leží na sdílené složce"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(line.find("nemá platnou konfiguraci"), std::string::npos) << line;
     EXPECT_EQ(Sales(TFamily::EFT4000File), 1);
     Terminate();
 }
