@@ -18,11 +18,15 @@
 #include <fuse3/fuse.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,14 +119,17 @@ int Opened(int fd, fuse_file_info* file)
     return 0;
 }
 
+// A share's server opens its file without the client's O_DIRECT (which
+// only keeps the client's own cache out; the folder's file system may not
+// take it at all).
 int Open(const char* path, fuse_file_info* file)
 {
-    return Opened(::open(Real(path).c_str(), file->flags), file);
+    return Opened(::open(Real(path).c_str(), file->flags & ~O_DIRECT), file);
 }
 
 int Create(const char* path, mode_t mode, fuse_file_info* file)
 {
-    const int flags = Share().notExclusive ? file->flags & ~O_EXCL : file->flags;
+    const int flags = (Share().notExclusive ? file->flags & ~O_EXCL : file->flags) & ~O_DIRECT;
     return Opened(::open(Real(path).c_str(), flags, mode), file);
 }
 
@@ -231,6 +238,101 @@ int Link(const char* from, const char* to)
     return Result(::link(Real(from).c_str(), Real(to).c_str()));
 }
 
+// Every operation through one gate: it waits the round trip, then is done
+// alone and counted.
+struct TTrips {
+    int delayMs = 0;
+    std::string countFile;
+    std::mutex gate;
+    std::map<std::string, long> counts;
+    long total = 0;
+};
+
+TTrips& Trips()
+{
+    static TTrips trips;
+    return trips;
+}
+
+void WriteCounts()
+{
+    TTrips& trips = Trips();
+    if (trips.countFile.empty())
+        return;
+    const std::string temporary = trips.countFile + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const auto& [kind, count] : trips.counts)
+            out << kind << ' ' << count << '\n';
+        out << "total " << trips.total << '\n';
+    }
+    std::rename(temporary.c_str(), trips.countFile.c_str());
+}
+
+// An operation of fuse_operations (the member `Field`) as the gate does it:
+// the operation set there before is called through it.
+template <auto Field>
+struct TTrip;
+
+template <class R, class... A, R (*fuse_operations::*Field)(A...)>
+struct TTrip<Field> {
+    static inline R (*done)(A...) = nullptr;
+    static inline const char* kind = "";
+
+    static R Call(A... arguments)
+    {
+        TTrips& trips = Trips();
+        if (trips.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(trips.delayMs));
+        const std::lock_guard<std::mutex> alone(trips.gate);
+        const R result = done(arguments...);
+        ++trips.counts[kind];
+        ++trips.total;
+        WriteCounts();
+        return result;
+    }
+
+    static void Wrap(fuse_operations& ops, const char* name)
+    {
+        if (!(ops.*Field))
+            return;
+        done = ops.*Field;
+        kind = name;
+        ops.*Field = Call;
+    }
+};
+
+// The operations, each through the gate.
+fuse_operations Gated(fuse_operations ops)
+{
+    TTrip<&fuse_operations::getattr>::Wrap(ops, "getattr");
+    TTrip<&fuse_operations::readlink>::Wrap(ops, "readlink");
+    TTrip<&fuse_operations::mkdir>::Wrap(ops, "mkdir");
+    TTrip<&fuse_operations::unlink>::Wrap(ops, "unlink");
+    TTrip<&fuse_operations::rmdir>::Wrap(ops, "rmdir");
+    TTrip<&fuse_operations::symlink>::Wrap(ops, "symlink");
+    TTrip<&fuse_operations::rename>::Wrap(ops, "rename");
+    TTrip<&fuse_operations::link>::Wrap(ops, "link");
+    TTrip<&fuse_operations::chmod>::Wrap(ops, "chmod");
+    TTrip<&fuse_operations::chown>::Wrap(ops, "chown");
+    TTrip<&fuse_operations::truncate>::Wrap(ops, "truncate");
+    TTrip<&fuse_operations::open>::Wrap(ops, "open");
+    TTrip<&fuse_operations::read>::Wrap(ops, "read");
+    TTrip<&fuse_operations::write>::Wrap(ops, "write");
+    TTrip<&fuse_operations::statfs>::Wrap(ops, "statfs");
+    TTrip<&fuse_operations::flush>::Wrap(ops, "flush");
+    TTrip<&fuse_operations::release>::Wrap(ops, "release");
+    TTrip<&fuse_operations::fsync>::Wrap(ops, "fsync");
+    TTrip<&fuse_operations::opendir>::Wrap(ops, "opendir");
+    TTrip<&fuse_operations::readdir>::Wrap(ops, "readdir");
+    TTrip<&fuse_operations::releasedir>::Wrap(ops, "releasedir");
+    TTrip<&fuse_operations::fsyncdir>::Wrap(ops, "fsyncdir");
+    TTrip<&fuse_operations::access>::Wrap(ops, "access");
+    TTrip<&fuse_operations::create>::Wrap(ops, "create");
+    TTrip<&fuse_operations::utimens>::Wrap(ops, "utimens");
+    return ops;
+}
+
 fuse_operations Operations()
 {
     fuse_operations ops {};
@@ -270,21 +372,28 @@ int main(int argc, char** argv)
             Share().busyOpen = true;
         else if (word == "--not-exclusive")
             Share().notExclusive = true;
+        else if (word == "--delay-ms" && i + 1 < argc)
+            Trips().delayMs = std::stoi(argv[++i]);
+        else if (word == "--count-file" && i + 1 < argc)
+            Trips().countFile = argv[++i];
         else
             places.push_back(word);
     }
     if (places.size() != 2) {
-        std::fprintf(stderr, "share_stand_in [--busy-open] [--not-exclusive] <folder> <mount point>\n");
+        std::fprintf(stderr, "share_stand_in [--busy-open] [--not-exclusive] [--delay-ms N] [--count-file PATH] "
+                             "<folder> <mount point>\n");
         return 2;
     }
     Share().backing = places[0];
     while (Share().backing.size() > 1 && Share().backing.back() == '/')
         Share().backing.pop_back();
-    std::vector<std::string> words = {argv[0], "-f", "-s", "-o", "fsname=lumo-share-stand-in,subtype=lumo-share-stand-in",
+    // Multi-threaded, as libfuse runs by default.
+    std::vector<std::string> words = {argv[0], "-f", "-o", "fsname=lumo-share-stand-in,subtype=lumo-share-stand-in",
                                       places[1]};
     std::vector<char*> args;
     for (std::string& word : words)
         args.push_back(word.data());
-    const fuse_operations ops = Operations();
+    WriteCounts();
+    const fuse_operations ops = Gated(Operations());
     return fuse_main(static_cast<int>(args.size()), args.data(), &ops, nullptr);
 }
