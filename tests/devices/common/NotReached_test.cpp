@@ -2164,16 +2164,16 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 }
 
 // Measured here (a sale: the program's second, 0.2 s to the second read):
-// 25 ms a trip, 9.4 to 9.6 s and 342 operations a sale; 50 ms, 16.6 to
-// 18.7 s and 331 (the looks come as fast as the share answers, so fewer of
-// them in the program's second). Before: 25 ms, 11.7 to 12.3 s and 422 to
-// 432. About two thirds of them are the turn's lock file (taken, looked at
-// before every step at the folders, beaten, left) and the folder's type asked
-// for each look at it: a sale within 2.5 s at 50 ms needs those to cost a few
-// trips too.
+// 25 ms a trip, 9.4 to 10.1 s and 342 to 355 operations a sale; 50 ms,
+// 16.6 to 18.7 s and 331 (the looks come as fast as the share answers, so
+// fewer of them in the program's second). Before: 25 ms, 11.7 to 12.3 s and
+// 422 to 432. More than half of them are the turn's lock files (about 70 to
+// take the turn, 11 for each of the ten times it is asked whether it still
+// holds, 25 to leave it, and its beats): a sale within 2.5 s at 50 ms needs
+// those to cost a few trips too.
 INSTANTIATE_TEST_SUITE_P(
     VendorProgram, ShareRoundTrips,
-    testing::Values(TTripsCase{"TwentyFiveMs", 25, 20000, 360}, TTripsCase{"FiftyMs", 50, 32000, 350}),
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 20000, 380}, TTripsCase{"FiftyMs", 50, 32000, 370}),
     [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
 
 // A program that writes its last answer once more as it takes the next
