@@ -71,7 +71,10 @@ void RemoveProgramFile(const std::string& name)
     platform::RemoveFileAndHidden(name);
 }
 
-int OpenVendorFile(const std::string& name)
+namespace {
+
+// OpenVendorFile, with the size the share has now.
+int OpenVendorFileSized(const std::string& name, std::int64_t& size)
 {
     if (name.empty()) {
         errno = ENOENT;
@@ -88,19 +91,43 @@ int OpenVendorFile(const std::string& name)
         errno = EINVAL;
         return -1;
     }
+    size = static_cast<std::int64_t>(st.st_size);
     return fd;
+}
+
+}  // namespace
+
+int OpenVendorFile(const std::string& name)
+{
+    std::int64_t size = 0;
+    return OpenVendorFileSized(name, size);
 }
 
 bool ReadVendorFile(const std::string& name, std::string& bytes)
 {
+    // What was read is an answer only where the turn held while it was
+    // read; where nothing was, there is nothing to judge.
+    if (!ReadOwnCopy(name, bytes))
+        return false;
+    EnsureTurnHolds();
+    return true;
+}
+
+bool ReadOwnCopy(const std::string& name, std::string& bytes)
+{
     bytes.clear();
-    const int fd = OpenVendorFile(name);
+    std::int64_t size = 0;
+    const int fd = OpenVendorFileSized(name, size);
     if (fd < 0)
         return false;
     char buffer[65536];
     bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // Up to the size the share has now: no further read (a round trip
+    // through a share) only to find the end there.
+    while (static_cast<std::int64_t>(bytes.size()) < size) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(sizeof buffer, size - static_cast<std::int64_t>(bytes.size())));
+        const ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0)
@@ -112,8 +139,6 @@ bool ReadVendorFile(const std::string& name, std::string& bytes)
     ::close(fd);
     if (!ok)
         bytes.clear();
-    // What was read is an answer only where the turn held while it was read.
-    EnsureTurnHolds();
     return ok;
 }
 
@@ -229,7 +254,10 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
 namespace {
 
 // Sleeps one poll, looking every lookMs meanwhile (the poll itself looks
-// at its end).
+// at its end). A look begins lookMs after the one before began: where a
+// look takes longer (each step through a share is a round trip to the
+// folder's machine), the next follows at once, with no sleep between, so
+// the looks come as often as the share can answer them, one at a time.
 void SleepLooking(int pollMs, const std::function<void()>& look, int lookMs)
 {
     if (!look || lookMs <= 0 || lookMs >= pollMs) {
@@ -237,11 +265,14 @@ void SleepLooking(int pollMs, const std::function<void()>& look, int lookMs)
         return;
     }
     const std::int64_t end = devstack::MonotonicMs() + pollMs;
-    for (std::int64_t left = pollMs; left > 0;) {
-        devstack::SleepMs(std::min<std::int64_t>(lookMs, left));
-        left = end - devstack::MonotonicMs();
-        if (left > 0)
-            look();
+    std::int64_t next = end - pollMs + lookMs;
+    for (std::int64_t now = devstack::MonotonicMs(); now < end; now = devstack::MonotonicMs()) {
+        if (now < next) {
+            devstack::SleepMs(std::min(next, end) - now);
+            continue;
+        }
+        next = now + lookMs;
+        look();
     }
 }
 
@@ -682,7 +713,11 @@ std::string THeldDocuments::Hold(const std::string& document, const std::string&
 
 std::string THeldDocuments::Add(THeldDocument one, std::string* error) const
 {
-    std::vector<THeldDocument> held = All();
+    return AddTo(All(), std::move(one), error);
+}
+
+std::string THeldDocuments::AddTo(std::vector<THeldDocument> held, THeldDocument one, std::string* error) const
+{
     one.document = OneLine(one.document);
     one.request = OneLine(one.request);
     one.answer = OneLine(one.answer);
@@ -1262,8 +1297,12 @@ std::string ForeignFileCause(const std::string& fileName)
     return platform::ForeignFileCause(fileName);
 }
 
-bool RemoveStaleAnswer(const std::string& fileName, std::string& why)
+namespace {
+
+// RemoveStaleAnswer once the turn was asked.
+bool RemoveStaleAnswerInTurn(const std::string& fileName, std::string& why)
 {
+    // Asked right before the removal: the check reads nothing from the share.
     EnsureTurnHolds();
     if (fileName.empty() || platform::RemoveFileAndHidden(fileName) || errno == ENOENT)
         return true;
@@ -1275,6 +1314,23 @@ bool RemoveStaleAnswer(const std::string& fileName, std::string& why)
     why = "Starou odpověď " + fileName + " programu výrobce nelze odstranit: " + ReasonOf(error) +
           ForeignFileCause(fileName) + ". Tento požadavek Lumo programu nepředal, pošlete ho znovu.";
     return false;
+}
+
+}  // namespace
+
+bool RemoveStaleAnswer(const std::string& fileName, std::string& why)
+{
+    EnsureTurnHolds();
+    return RemoveStaleAnswerInTurn(fileName, why);
+}
+
+bool RemoveStaleAnswers(const std::vector<std::string>& fileNames, std::string& why)
+{
+    EnsureTurnHolds();
+    for (const std::string& fileName : fileNames)
+        if (!RemoveStaleAnswerInTurn(fileName, why))
+            return false;
+    return true;
 }
 
 namespace {

@@ -37,6 +37,10 @@ bool FileExists(const std::string& name);
 int OpenVendorFile(const std::string& name);
 // The whole file; false when it is no regular file or cannot be read.
 bool ReadVendorFile(const std::string& name, std::string& bytes);
+// The same read of a copy Lumo made of a vendor's file in its own temporary
+// folder: no step at the program's folders, so the turn is not asked
+// whether it still holds (through a share that is a few round trips).
+bool ReadOwnCopy(const std::string& name, std::string& bytes);
 // The size of the regular file of that name (a link is none).
 bool VendorFileSize(const std::string& name, std::int64_t& size);
 // A regular file of that name is there, not a link to one.
@@ -292,6 +296,10 @@ public:
     // token, from now where it has no moment; that token, empty when the
     // file could not be written (why in error).
     std::string Add(THeldDocument one, std::string* error = nullptr) const;
+    // The same, to the documents `held` that All() just gave, in this
+    // till's turn at the program (nobody else writes them meanwhile): the
+    // file is not read again (through a share a few round trips).
+    std::string AddTo(std::vector<THeldDocument> held, THeldDocument one, std::string* error = nullptr) const;
     // The span of the document given under that token counts from now.
     void Restamp(const std::string& token, std::int64_t spanMs) const;
     // Every document, each one with a span noted as met on this till's boot
@@ -457,6 +465,10 @@ std::string ForeignFileCause(const std::string& fileName);
 // (another user's file in a folder with the sticky bit): its content would
 // be taken for the document's answer.
 bool RemoveStaleAnswer(const std::string& fileName, std::string& why);
+// The same for every answer file of a program, one right after another: the
+// turn is asked once, before the first (through a share each asking is a few
+// round trips). False, with why, at the first that cannot be removed.
+bool RemoveStaleAnswers(const std::vector<std::string>& fileNames, std::string& why);
 // What became of an answer judged another document's (RemoveJudgedAnswer).
 enum class TJudgedRemoval {
     // The bytes judged are gone (or the file was gone already).

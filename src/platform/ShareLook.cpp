@@ -1,6 +1,7 @@
 #include "platform/ShareLook.h"
 
 #include <cerrno>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
@@ -56,21 +57,52 @@ bool Look(int dirfd, const char* path, int flags, struct stat& info)
 // a regular file is opened, which only the folder's machine answers, and
 // the open file looked at. Nothing but a regular file is opened: a device
 // or a pipe under the name is only looked at.
+//
+// Through a share every step is a round trip to the folder's machine, so
+// the look takes as few as it can: the name is looked up once (a handle
+// that opens nothing, O_PATH), and what it found is what is opened, through
+// that handle, with no second lookup of the name; the open file is then
+// asked as the share has it now. One lookup, one open, one look: three
+// round trips for a file that is there, one for a name that is not.
 bool LookAtName(const std::string& path, bool following, struct stat& info)
 {
-    if (path.empty() || !Look(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW, info))
+    if (path.empty()) {
+        errno = ENOENT;
         return false;
-    if (!S_ISREG(info.st_mode))
-        return true;
-    const int fd = ::open(path.c_str(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (following ? 0 : O_NOFOLLOW));
+    }
+    const int found = ::open(path.c_str(), O_PATH | O_CLOEXEC | (following ? 0 : O_NOFOLLOW));
+    if (found < 0)
+        return false;
+    // What the lookup found (a link, under O_NOFOLLOW, is a link): its
+    // kind, which the lookup brought, needs no further trip. Anything but a
+    // regular file is looked at as the share has it now, and not opened.
+    struct statx kind {};
+    const bool regular =
+        ::statx(found, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &kind) == 0 ? S_ISREG(kind.stx_mode)
+        : ::fstatat(found, "", &info, AT_EMPTY_PATH) == 0                            ? S_ISREG(info.st_mode)
+                                                                                    : false;
+    if (!regular) {
+        const bool looked = Look(found, "", AT_EMPTY_PATH, info);
+        const int error = errno;
+        ::close(found);
+        errno = error;
+        return looked;
+    }
+    // The file the lookup found, opened without looking the name up again;
+    // where that fails (no /proc, or the file gone meanwhile), by its name.
+    int fd = ::open(("/proc/self/fd/" + std::to_string(found)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (following ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         // Gone on the folder's machine; one that may not be read (or is
-        // something else by now) is as the look found it.
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        return true;
+        // something else by now) is as a look at it finds it.
+        const bool gone = errno == ENOENT || errno == ENOTDIR || errno == ESTALE;
+        const bool looked = !gone && Look(found, "", AT_EMPTY_PATH, info);
+        ::close(found);
+        errno = ENOENT;
+        return looked;
     }
+    ::close(found);
     struct stat now {};
     const bool looked = Look(fd, "", AT_EMPTY_PATH, now);
     ::close(fd);

@@ -1,7 +1,7 @@
 // A share for tests that stands in for share clients that break the
 // exchange with a vendor program: a FUSE file system that passes everything
 // through to a folder of this machine (as a share passes it to the folder of
-// the machine that shares it), without caches, with two switches:
+// the machine that shares it), without caches, with these switches:
 //
 //   --busy-open      a file held open through the mount cannot be removed
 //                    (EBUSY), as smbnetfs answers its own client;
@@ -25,7 +25,13 @@
 //                    counted before the hide was noted); one hidden while
 //                    still open is removed at its last release.
 //
-//   share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open] <folder> <mount point>
+//   --delay-ms N     every operation waits N ms before it is done (a round
+//                    trip of a share across a slow network);
+//   --count-file F   every operation is counted, by kind, in F (rewritten
+//                    whole after each one: "<kind> <count>" lines and "total").
+//
+//   share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open]
+//                  [--delay-ms N] [--count-file F] <folder> <mount point>
 //
 // Runs in the foreground until unmounted (or killed, which leaves the mount
 // cut: every look through it then answers ENOTCONN).
@@ -38,6 +44,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -325,7 +332,10 @@ int Open(const char* path, fuse_file_info* file)
             S_ISREG(info.st_mode))
             return OpenedInCache(IntoCache(path, info.st_mode, !(file->flags & O_TRUNC)), file);
     }
-    return Opened(::open(Real(path).c_str(), file->flags), file);
+    // A share's server opens its file without the client's O_DIRECT (which
+    // only keeps the client's own cache out; the folder's file system may
+    // not take it at all).
+    return Opened(::open(Real(path).c_str(), file->flags & ~O_DIRECT), file);
 }
 
 int Create(const char* path, mode_t mode, fuse_file_info* file)
@@ -339,7 +349,7 @@ int Create(const char* path, mode_t mode, fuse_file_info* file)
             return -EEXIST;
         return OpenedInCache(cached ? cached : IntoCache(path, mode, false), file);
     }
-    const int flags = Share().notExclusive ? file->flags & ~O_EXCL : file->flags;
+    const int flags = (Share().notExclusive ? file->flags & ~O_EXCL : file->flags) & ~O_DIRECT;
     return Opened(::open(Real(path).c_str(), flags, mode), file);
 }
 
@@ -581,6 +591,101 @@ int Link(const char* from, const char* to)
     return Result(::link(Real(from).c_str(), Real(to).c_str()));
 }
 
+// Every operation through one gate: it waits the round trip, then is done
+// alone and counted.
+struct TTrips {
+    int delayMs = 0;
+    std::string countFile;
+    std::mutex gate;
+    std::map<std::string, long> counts;
+    long total = 0;
+};
+
+TTrips& Trips()
+{
+    static TTrips trips;
+    return trips;
+}
+
+void WriteCounts()
+{
+    TTrips& trips = Trips();
+    if (trips.countFile.empty())
+        return;
+    const std::string temporary = trips.countFile + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const auto& [kind, count] : trips.counts)
+            out << kind << ' ' << count << '\n';
+        out << "total " << trips.total << '\n';
+    }
+    std::rename(temporary.c_str(), trips.countFile.c_str());
+}
+
+// An operation of fuse_operations (the member `Field`) as the gate does it:
+// the operation set there before is called through it.
+template <auto Field>
+struct TTrip;
+
+template <class R, class... A, R (*fuse_operations::*Field)(A...)>
+struct TTrip<Field> {
+    static inline R (*done)(A...) = nullptr;
+    static inline const char* kind = "";
+
+    static R Call(A... arguments)
+    {
+        TTrips& trips = Trips();
+        if (trips.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(trips.delayMs));
+        const std::lock_guard<std::mutex> alone(trips.gate);
+        const R result = done(arguments...);
+        ++trips.counts[kind];
+        ++trips.total;
+        WriteCounts();
+        return result;
+    }
+
+    static void Wrap(fuse_operations& ops, const char* name)
+    {
+        if (!(ops.*Field))
+            return;
+        done = ops.*Field;
+        kind = name;
+        ops.*Field = Call;
+    }
+};
+
+// The operations, each through the gate.
+fuse_operations Gated(fuse_operations ops)
+{
+    TTrip<&fuse_operations::getattr>::Wrap(ops, "getattr");
+    TTrip<&fuse_operations::readlink>::Wrap(ops, "readlink");
+    TTrip<&fuse_operations::mkdir>::Wrap(ops, "mkdir");
+    TTrip<&fuse_operations::unlink>::Wrap(ops, "unlink");
+    TTrip<&fuse_operations::rmdir>::Wrap(ops, "rmdir");
+    TTrip<&fuse_operations::symlink>::Wrap(ops, "symlink");
+    TTrip<&fuse_operations::rename>::Wrap(ops, "rename");
+    TTrip<&fuse_operations::link>::Wrap(ops, "link");
+    TTrip<&fuse_operations::chmod>::Wrap(ops, "chmod");
+    TTrip<&fuse_operations::chown>::Wrap(ops, "chown");
+    TTrip<&fuse_operations::truncate>::Wrap(ops, "truncate");
+    TTrip<&fuse_operations::open>::Wrap(ops, "open");
+    TTrip<&fuse_operations::read>::Wrap(ops, "read");
+    TTrip<&fuse_operations::write>::Wrap(ops, "write");
+    TTrip<&fuse_operations::statfs>::Wrap(ops, "statfs");
+    TTrip<&fuse_operations::flush>::Wrap(ops, "flush");
+    TTrip<&fuse_operations::release>::Wrap(ops, "release");
+    TTrip<&fuse_operations::fsync>::Wrap(ops, "fsync");
+    TTrip<&fuse_operations::opendir>::Wrap(ops, "opendir");
+    TTrip<&fuse_operations::readdir>::Wrap(ops, "readdir");
+    TTrip<&fuse_operations::releasedir>::Wrap(ops, "releasedir");
+    TTrip<&fuse_operations::fsyncdir>::Wrap(ops, "fsyncdir");
+    TTrip<&fuse_operations::access>::Wrap(ops, "access");
+    TTrip<&fuse_operations::create>::Wrap(ops, "create");
+    TTrip<&fuse_operations::utimens>::Wrap(ops, "utimens");
+    return ops;
+}
+
 fuse_operations Operations()
 {
     fuse_operations ops {};
@@ -625,20 +730,26 @@ int main(int argc, char** argv)
             Share().writeCache = true;
         else if (word == "--hide-open")
             Share().hideOpen = true;
+        else if (word == "--delay-ms" && i + 1 < argc)
+            Trips().delayMs = std::stoi(argv[++i]);
+        else if (word == "--count-file" && i + 1 < argc)
+            Trips().countFile = argv[++i];
         else
             places.push_back(word);
     }
     if (places.size() != 2) {
         std::fprintf(stderr, "share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open] "
+                             "[--delay-ms N] [--count-file PATH] "
                              "<folder> <mount point>\n");
         return 2;
     }
     Share().backing = places[0];
     while (Share().backing.size() > 1 && Share().backing.back() == '/')
         Share().backing.pop_back();
-    // With the write cache it is mounted as the client it stands in for.
+    // With the write cache it is mounted as the client it stands in for;
+    // multi-threaded, as libfuse runs by default.
     const std::string subtype = Share().writeCache ? "rclone" : "lumo-share-stand-in";
-    std::vector<std::string> words = {argv[0], "-f", "-s", "-o", "fsname=lumo-share-stand-in,subtype=" + subtype,
+    std::vector<std::string> words = {argv[0], "-f", "-o", "fsname=lumo-share-stand-in,subtype=" + subtype,
                                       places[1]};
     std::vector<char*> args;
     for (std::string& word : words)
@@ -653,7 +764,8 @@ int main(int argc, char** argv)
                 const auto lock = Alone();
             }
         });
-    const fuse_operations ops = Operations();
+    WriteCounts();
+    const fuse_operations ops = Gated(Operations());
     const int result = fuse_main(static_cast<int>(args.size()), args.data(), &ops, nullptr);
     ended = true;
     if (arriving.joinable())

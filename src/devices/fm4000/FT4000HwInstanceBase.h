@@ -485,10 +485,7 @@ public:
     bool ClearAnswerFiles(std::string& why) const
     {
         SaidNotItsOwn(InfoFilePath(), devcommon::THeldType::Receipt);
-        for (const std::string& file : AnswerFiles())
-            if (!devcommon::RemoveStaleAnswer(file, why))
-                return false;
-        return true;
+        return devcommon::RemoveStaleAnswers(AnswerFiles(), why);
     }
 
     // The eKasa document an answer of the program's names: its control code
@@ -520,10 +517,16 @@ public:
     // code, or its UID), in the order noted.
     std::vector<devcommon::THeldDocument> NotedFor(const TReceiptDocument& named) const
     {
+        return named.controlCode.empty() ? std::vector<devcommon::THeldDocument>() : NotedIn(Answered().All(), named);
+    }
+    // The same among the documents `answered` as Answered() gave them.
+    static std::vector<devcommon::THeldDocument> NotedIn(const std::vector<devcommon::THeldDocument>& answered,
+                                                         const TReceiptDocument& named)
+    {
         std::vector<devcommon::THeldDocument> noted;
         if (named.controlCode.empty())
             return noted;
-        for (const devcommon::THeldDocument& one : Answered().All())
+        for (const devcommon::THeldDocument& one : answered)
             if (one.document == named.controlCode || (!named.uid.empty() && one.answer == named.uid))
                 noted.push_back(one);
         return noted;
@@ -620,8 +623,8 @@ public:
     bool SaidAnotherReadAgain(const std::string& first, const std::string& again, devcommon::THeldType type) const
     {
         std::string firstBytes, againBytes;
-        if (!AnswersNameDocuments() || !devcommon::ReadVendorFile(first, firstBytes) ||
-            !devcommon::ReadVendorFile(again, againBytes))
+        if (!AnswersNameDocuments() || !devcommon::ReadOwnCopy(first, firstBytes) ||
+            !devcommon::ReadOwnCopy(again, againBytes))
             return false;
         const TReceiptDocument read = ReceiptOf(firstBytes);
         const TReceiptDocument named = ReceiptOf(againBytes);
@@ -674,8 +677,11 @@ public:
             return;
         TReceiptDocument named;
         for (const std::string& file : files) {
+            // The program's own answer file is read at its folders (under
+            // the turn); Lumo's copies of it are Lumo's own.
             std::string bytes;
-            if (file.empty() || !devcommon::ReadVendorFile(file, bytes))
+            const bool own = file == InfoFilePath() || file == StatusFilePath();
+            if (file.empty() || !(own ? devcommon::ReadVendorFile(file, bytes) : devcommon::ReadOwnCopy(file, bytes)))
                 continue;
             const TReceiptDocument read = ReceiptOf(bytes);
             if (named.controlCode.empty())
@@ -683,10 +689,14 @@ public:
             else if (named.uid.empty() && read.controlCode == named.controlCode)
                 named.uid = read.uid;
         }
-        const std::vector<devcommon::THeldDocument> noted = NotedFor(named);
+        if (named.controlCode.empty())
+            return;
+        // Read once: the note is added to what was read (the turn is this till's).
+        const devcommon::THeldDocuments answered = Answered();
+        std::vector<devcommon::THeldDocument> all = answered.All();
+        const std::vector<devcommon::THeldDocument> noted = NotedIn(all, named);
         const bool receipt = type == devcommon::THeldType::Receipt;
-        if (named.controlCode.empty() ||
-            (receipt ? !noted.empty() : named.number.empty() || SameNumber(noted, named)))
+        if (receipt ? !noted.empty() : named.number.empty() || SameNumber(noted, named))
             return;
         devcommon::THeldDocument document;
         document.document = named.controlCode;
@@ -695,7 +705,7 @@ public:
         document.kind = devcommon::THeldKind::Answered;
         document.type = type;
         document.number = named.number;
-        Answered().Add(document);
+        answered.AddTo(std::move(all), document);
     }
 
     // Appends "text<TAB>date time" to the port log.

@@ -55,6 +55,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -2152,6 +2153,105 @@ TEST_P(ReadAgain, NamingTheLastReceiptIsThatReceiptsAndTheSaleKeepsItsFirstRead)
 INSTANTIATE_TEST_SUITE_P(VendorProgram, ReadAgain, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "UidCompleted" : "ByteForByte");
 });
+
+// A till on another machine reaches the program's folders through a share
+// across a slow network (a shop's second PC on Wi-Fi or a VPN): the test's
+// stand-in share waits the given time before every operation, a round trip,
+// and counts them. The program, on the folder itself, answers each sale a
+// second after its take. Every sale is answered 2001 with its own document
+// within a bound that the round trips leave it, and costs no more than a
+// few round trips per step of its exchange: the operations per sale are
+// kept here as measured, with a little slack.
+struct TTripsCase {
+    const char* name;
+    int delayMs;           // every operation through the share waits so long
+    std::int64_t boundMs;  // a sale is answered within this, the program's second included
+    long operationsMax;    // what one sale may cost through the share, at most
+};
+
+void PrintTo(const TTripsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ShareRoundTrips : public ProgramOwes, public testing::WithParamInterface<TTripsCase> {
+protected:
+    // The operations the stand-in share has done so far (-1: none counted).
+    long Operations() const
+    {
+        std::ifstream counts(countFile);
+        for (std::string kind; counts >> kind;) {
+            long count = 0;
+            counts >> count;
+            if (kind == "total")
+                return count;
+        }
+        return -1;
+    }
+
+    std::string countFile;
+};
+
+TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
+{
+    const TTripsCase& c = GetParam();
+    countFile = dir.path().toStdString() + "/operace č. 1.txt";
+    testfiles::SharedMount share(QStringList{"--delay-ms", QString::number(c.delayMs), "--count-file",
+                                             QString::fromStdString(countFile)});
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (FUSE)";
+    shop = share.Own();
+    lumosShop = share.Mount();
+    PickTcpPort();
+    // The pause before the answer is read again, as a shop has it; and the
+    // answer wait a shop behind a slow network sets, which the span its
+    // turn holds through a stall follows.
+    postCheckMs = 200;
+    programWaitMs = 30000;
+    Configure({c.name, TFamily::EFT4000File, true, "-1008"});
+    sim::TFakeVendorBehaviour printing;
+    printing.answerDelayMs = 1000;
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, printing);
+    Start();
+
+    // The first sale of the run tries the share first: not counted.
+    std::string said;
+    const std::string first = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    ASSERT_NE(first.find("code=\"2001\""), std::string::npos) << first << said;
+    ASSERT_NE(first.find(BillId(TFamily::EFT4000File, 1)), std::string::npos) << first;
+    for (int n = 2; n <= 4; ++n) {
+        SCOPED_TRACE("sale " + std::to_string(n));
+        const long before = Operations();
+        const auto start = std::chrono::steady_clock::now();
+        const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-" + std::to_string(n)), said);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        const long operations = Operations() - before;
+        EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
+        EXPECT_NE(sale.find(BillId(TFamily::EFT4000File, n)), std::string::npos) << sale;
+        EXPECT_LE(ms, c.boundMs) << operations << " operations through the share";
+        EXPECT_GT(operations, 0);
+        EXPECT_LE(operations, c.operationsMax) << ms << " ms";
+        std::cout << "[ sale " << n << " ] " << ms << " ms, " << operations << " operations\n";
+    }
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 4);
+    for (const char* never : {"dřív, než převzal", "v téže chvíli", "nezapsal k němu odpověď", "ještě drží"})
+        EXPECT_EQ(Log().find(never), std::string::npos) << Log();
+    Terminate();
+}
+
+// Measured here (a sale: the program's second, 0.2 s to the second read):
+// 25 ms a trip, 9.4 to 10.1 s and 342 to 355 operations a sale; 50 ms,
+// 16.6 to 18.7 s and 331 (the looks come as fast as the share answers, so
+// fewer of them in the program's second). Before: 25 ms, 11.7 to 12.3 s and
+// 422 to 432. More than half of them are the turn's lock files (about 70 to
+// take the turn, 11 for each of the ten times it is asked whether it still
+// holds, 25 to leave it, and its beats): a sale within 2.5 s at 50 ms needs
+// those to cost a few trips too.
+INSTANTIATE_TEST_SUITE_P(
+    VendorProgram, ShareRoundTrips,
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 20000, 380}, TTripsCase{"FiftyMs", 50, 32000, 370}),
+    [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
 
 // A program that writes its last answer once more as it takes the next
 // sale, and writes the sale's own answer into info.txt in the very instant
