@@ -1163,6 +1163,19 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     why.clear();
     const std::string nextPath = NextFileName(watchedFile);
     const std::string path = LockFileName(watchedFile);
+    // Nobody waits for the program (no place next in line is held): the
+    // turn is tried at once, a step or two through a share fewer; where it
+    // is held, this till waits in line as below.
+    if (struct stat st {}; ::lstat(nextPath.c_str(), &st) != 0 && errno == ENOENT) {
+        platform::TShareLock turn;
+        std::string error;
+        if (turn.Take(path, spanMs, error) == platform::TShareLock::TTake::Taken) {
+            lock_ = std::move(turn);
+            TurnInHand() = path;
+            TurnAwayWaitMs() = waitMs;
+            return true;
+        }
+    }
     platform::TShareLock next;
     if (!TakeUntil(next, nextPath, deadline, pollMs, spanMs, language, program, why, path))
         return busy(nextPath, next);

@@ -350,7 +350,8 @@ public:
     // or the lock cannot be made or a gone till's cannot be removed. Nothing
     // went out then. Tills take turns: one waiting holds the place next in
     // line ("<watched file>.lumo-next"), and a till that comes again for the
-    // program has to get that place first, so a waiting till goes first;
+    // program has to get that place first, so a waiting till goes first
+    // (where nobody holds that place, the turn is tried at once);
     // while it waits for that place, the turn's own file is watched too, so
     // a till that stopped holding both is passed over after one span.
     // A turn held by a till on another machine (or in another container)

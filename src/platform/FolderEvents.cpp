@@ -43,13 +43,17 @@ std::string ReasonOf(int error)
 
 }  // namespace
 
+bool TypeRaisesAllEvents(std::uint32_t type)
+{
+    return std::find(std::begin(RemoteFileSystems), std::end(RemoteFileSystems), type) == std::end(RemoteFileSystems);
+}
+
 bool FolderRaisesAllEvents(const std::string& folder)
 {
     struct statfs info {};
     if (folder.empty() || ::statfs(folder.c_str(), &info) != 0)
         return false;
-    const auto type = static_cast<std::uint32_t>(info.f_type);
-    return std::find(std::begin(RemoteFileSystems), std::end(RemoteFileSystems), type) == std::end(RemoteFileSystems);
+    return TypeRaisesAllEvents(static_cast<std::uint32_t>(info.f_type));
 }
 
 TFolderEvents::TFolderEvents() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))

@@ -8,6 +8,7 @@
 #include "platform/SharedFolderFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace platform {
 // none (nor those made through another mount of it), and for a folder
 // that cannot be looked at.
 bool FolderRaisesAllEvents(const std::string& folder);
+// The same for a file system of that type (statfs's f_type).
+bool TypeRaisesAllEvents(std::uint32_t type);
 
 // What happened to a file of a watched folder.
 enum class TFileChange {

@@ -541,14 +541,16 @@ struct TFolder {
 
 TFolder FolderAt(const std::string& path)
 {
+    // One statfs: through a share each is a round trip.
     TFolder folder;
-    const std::string dir = FolderOf(path);
-    folder.shared = !FolderRaisesAllEvents(dir);
     struct statfs info {};
-    if (::statfs(dir.c_str(), &info) == 0) {
-        const auto type = static_cast<std::uint32_t>(info.f_type);
-        folder.smb = type == 0x517B || type == 0xFF534D42 || type == 0xFE534D42;
+    if (::statfs(FolderOf(path).c_str(), &info) != 0) {
+        folder.shared = true;
+        return folder;
     }
+    const auto type = static_cast<std::uint32_t>(info.f_type);
+    folder.shared = !TypeRaisesAllEvents(type);
+    folder.smb = type == 0x517B || type == 0xFF534D42 || type == 0xFE534D42;
     return folder;
 }
 
@@ -590,16 +592,52 @@ bool ReadFromStart(int fd, std::string& bytes)
     return true;
 }
 
+// Opens the regular file under path on a share with as few round trips as
+// it can: the name looked up once (a handle that opens nothing, O_PATH,
+// whose kind the lookup brought), and that file opened through the handle,
+// with no second lookup; by its name where there is no /proc. Nothing but
+// a regular file is opened: a device or a pipe under the name is left.
+int OpenRegularOnShare(const std::string& path, int flags, TEntryKind& found)
+{
+    found = TEntryKind::None;
+    TFd handle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (handle.get() < 0)
+        return -1;
+    struct statx kind {};
+    struct stat st {};
+    if (::statx(handle.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &kind) == 0)
+        found = EntryKindOfMode(kind.stx_mode);
+    else if (::fstatat(handle.get(), "", &st, AT_EMPTY_PATH) == 0)
+        found = EntryKindOfMode(st.st_mode);
+    else
+        found = TEntryKind::Other;
+    if (found != TEntryKind::File) {
+        errno = found == TEntryKind::Link ? ELOOP : EINVAL;
+        return -1;
+    }
+    const int fd = ::open(("/proc/self/fd/" + std::to_string(handle.get())).c_str(),
+                          flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    return OpenSharedFile(path, flags, &found);
+}
+
 // Opens and reads the regular file under path; on a share past the
 // client's cache (an SMB client under a lease, FUSE and NFS keep pages).
 int OpenAndRead(const std::string& path, bool shared, TEntryKind& found, std::string& bytes)
 {
     if (shared) {
-        TFd direct(OpenSharedFile(path, O_RDONLY | O_DIRECT, &found));
+        TFd direct(OpenRegularOnShare(path, O_RDONLY | O_DIRECT, found));
         if (direct.get() >= 0 && ReadFromStart(direct.get(), bytes))
             return direct.release();
-        if (direct.get() < 0 && found != TEntryKind::File && found != TEntryKind::None)
+        // Nothing there, or nothing to read: no second try.
+        if (direct.get() < 0 && (found != TEntryKind::File || errno != EINVAL))
             return -1;
+        // A file system that takes no O_DIRECT.
+        TFd fd(OpenRegularOnShare(path, O_RDONLY, found));
+        if (fd.get() < 0 || !ReadFromStart(fd.get(), bytes))
+            return -1;
+        return fd.release();
     }
     TFd fd(OpenSharedFile(path, O_RDONLY, &found));
     if (fd.get() < 0 || !ReadFromStart(fd.get(), bytes))
@@ -724,16 +762,71 @@ bool WriteRecord(int fd, const TFolder& folder, const std::string& token, std::s
     return WriteAllAt(fd, text, 0) && (!folder.shared || ::fdatasync(fd) == 0 || errno == EINVAL);
 }
 
+// What the name of a held lock leads to now.
+enum class TNamed {
+    Ours,         // this take's file
+    Another,      // another holder's file (or no file of a lock)
+    Removed,      // nothing, in a folder that is there
+    Unreachable,  // the folder or its share cannot be looked at (moved away, cut)
+};
+
+// A folder is there to look into (a cut share answers ENOTCONN).
+bool FolderThere(const std::string& folder, std::string& why)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    why = Reason(folder, errno ? errno : ENOTDIR);
+    return false;
+}
+
+// Who the file at path names, past the share's cache; whoever it names
+// in `holder` (Another). Whatever it opens is closed again before it returns.
+TNamed NamedNow(int fd, const std::string& path, const std::string& token, bool written, bool shared,
+                std::string& why, TShareLock::THolder* holder = nullptr)
+{
+    if (!shared && fd >= 0 && StillNamed(fd, path))
+        return TNamed::Ours;
+    TEntryKind found = TEntryKind::None;
+    std::string bytes;
+    TFd look(OpenAndRead(path, shared, found, bytes));
+    const int error = errno;
+    if (look.get() < 0) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0)
+            return TNamed::Another;
+        const int gone = errno;
+        if (gone == ENOENT && FolderThere(FolderOf(path), why))
+            return TNamed::Removed;
+        if (why.empty())
+            why = Reason(path, gone ? gone : error);
+        return TNamed::Unreachable;
+    }
+    look = TFd();
+    const std::optional<TRecord> record = ParseRecord(bytes);
+    if (written ? record && record->token == token : !record)
+        return TNamed::Ours;
+    if (holder && record) {
+        holder->host = record->host;
+        holder->pid = record->identity.pid;
+    }
+    return TNamed::Another;
+}
+
+std::string NamedHolder(const TShareLock::THolder& holder)
+{
+    if (holder.pid == 0)
+        return "jiná pokladna";
+    return "jiná pokladna (Lumo pid " + std::to_string(holder.pid) + " na počítači " + OrDash(holder.host) + ")";
+}
+
 // The name leads to this holder's file (a share's inode numbers may not
 // tell: there its line does, or, for a holder whose line the disk did not
 // take, that the file there names nobody).
 bool NamesOurs(int fd, const std::string& path, const std::string& token, bool written, const TFolder& folder)
 {
-    if (!folder.shared)
-        return StillNamed(fd, path);
-    const TLook now = Look(path, folder);
-    const std::optional<TRecord> record = ParseRecord(now.bytes);
-    return written ? record && record->token == token : !now.gone && !record;
+    std::string why;
+    return NamedNow(fd, path, token, written, folder.shared, why) == TNamed::Ours;
 }
 
 std::string BreakFileName(const std::string& path, const std::string& bytes)
@@ -900,8 +993,10 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
             }
         }
         // Readable to every user's till on this machine, whatever the
-        // umask: one that can read who holds it need not guess.
-        ::fchmod(made.get(), 0644);
+        // umask: one that can read who holds it need not guess. (On a share
+        // the server maps the rights, and each step is a round trip.)
+        if (!folder.shared)
+            ::fchmod(made.get(), 0644);
         // An earlier build's till on this machine locks the file it finds:
         // one that opened this new file and locked it first holds it.
         if (!folder.smb && ::flock(made.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
@@ -963,6 +1058,19 @@ void TShareLock::Leave()
     }
     path_.clear();
     TFd fd(entry.fd);
+    // Within its lease no till elsewhere can have judged the file gone (its
+    // beats, each seen naming this take, changed it all along): the holder
+    // removes it by its name at once, one step through a share. It removes
+    // it still open: a client built on libfuse (sshfs) hides a file removed
+    // while open through it and removes that at its close, where one closed
+    // a moment before may meet its close's release still on the way and
+    // stay hidden for good.
+    if (entry.written && !entry.lost && !LeaseRanOut(entry)) {
+        if (::unlink(entry.path.c_str()) == 0 || errno == ENOENT)
+            return;
+        // Refused (a client that removes no file it holds open, another
+        // user's file in a sticky folder): the long way below.
+    }
     const TFolder folder = FolderAt(entry.path);
     // Said free in this holder's own file first: where the name cannot be
     // removed now (a breaker is at it), the next taker need not wait for it.
@@ -1000,64 +1108,6 @@ bool TShareLock::Lapsed() const
 }
 
 namespace {
-
-// What the name of a held lock leads to now.
-enum class TNamed {
-    Ours,         // this take's file
-    Another,      // another holder's file (or no file of a lock)
-    Removed,      // nothing, in a folder that is there
-    Unreachable,  // the folder or its share cannot be looked at (moved away, cut)
-};
-
-// A folder is there to look into (a cut share answers ENOTCONN).
-bool FolderThere(const std::string& folder, std::string& why)
-{
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return true;
-    why = Reason(folder, errno ? errno : ENOTDIR);
-    return false;
-}
-
-// Who the file at path names, past the share's cache; whoever it names
-// in `holder` (Another). Whatever it opens is closed again before it returns.
-TNamed NamedNow(int fd, const std::string& path, const std::string& token, bool written, bool shared,
-                std::string& why, TShareLock::THolder* holder = nullptr)
-{
-    if (!shared && fd >= 0 && StillNamed(fd, path))
-        return TNamed::Ours;
-    TEntryKind found = TEntryKind::None;
-    std::string bytes;
-    TFd look(OpenAndRead(path, shared, found, bytes));
-    const int error = errno;
-    if (look.get() < 0) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0)
-            return TNamed::Another;
-        const int gone = errno;
-        if (gone == ENOENT && FolderThere(FolderOf(path), why))
-            return TNamed::Removed;
-        if (why.empty())
-            why = Reason(path, gone ? gone : error);
-        return TNamed::Unreachable;
-    }
-    look = TFd();
-    const std::optional<TRecord> record = ParseRecord(bytes);
-    if (written ? record && record->token == token : !record)
-        return TNamed::Ours;
-    if (holder && record) {
-        holder->host = record->host;
-        holder->pid = record->identity.pid;
-    }
-    return TNamed::Another;
-}
-
-std::string NamedHolder(const TShareLock::THolder& holder)
-{
-    if (holder.pid == 0)
-        return "jiná pokladna";
-    return "jiná pokladna (Lumo pid " + std::to_string(holder.pid) + " na počítači " + OrDash(holder.host) + ")";
-}
 
 // One beat of the lock of that id, where it is due: its beat moves on in
 // its file, written through to the folder, and the file, looked at again

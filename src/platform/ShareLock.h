@@ -37,8 +37,10 @@
 //   first saw it so; never from a file time or another machine's clock.
 // It is replaced under its break file ("<lock>.break-<its token>", made by
 // an exclusive create): one breaker alone replaces that one file, and only
-// after looking again that it is still the one judged gone. A holder leaves
-// the same way, so it never removes a file that is no longer its own.
+// after looking again that it is still the one judged gone. A holder within
+// its lease leaves by removing its file at once, still open (no till can
+// have judged it gone); past it, the same way as a breaker, so it never
+// removes a file that is no longer its own.
 // A holder that may be taken over by a till elsewhere (its holder unseen
 // for the span) holds a lease, not the lock for good: it may act under the
 // lock only while its last beat that reached the folder went out less than
