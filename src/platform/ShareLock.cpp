@@ -390,7 +390,7 @@ bool LeaseRanOut(THeldEntry& entry)
     return true;
 }
 
-void BeatLoop();
+void BeatLoop(std::uint64_t id);
 class TLocks;
 TLocks& Locks();
 
@@ -420,7 +420,6 @@ public:
             breaking_.clear();
             seen_.clear();
             count_ = 0;
-            beating_ = false;
             owner_ = pid;
         }
         return lock;
@@ -441,21 +440,16 @@ public:
                 return true;
         return false;
     }
-    // Starts the beat thread of this process once (under Lock()).
-    void EnsureBeating()
-    {
-        if (beating_)
-            return;
-        beating_ = true;
-        std::thread(BeatLoop).detach();
-    }
+    // Starts the beat thread of the lock of that id (under Lock()): one of
+    // its own, so that a share or disk that holds one lock's beat up holds
+    // no other lock's.
+    void StartBeating(std::uint64_t id) { std::thread(BeatLoop, id).detach(); }
 
 private:
     std::mutex mutex_;
     long owner_ = 0;
     std::uint64_t nextId_ = 0;
     std::atomic<int> count_{0};
-    bool beating_ = false;
     std::map<std::uint64_t, THeldEntry> held_;
     std::set<std::string> breaking_;
     std::map<std::string, TSeen> seen_;
@@ -1030,7 +1024,7 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
         Locks().Held().emplace(id_, std::move(entry));
         Locks().Count();
         if (threadBeats)
-            Locks().EnsureBeating();
+            Locks().StartBeating(id_);
         path_ = path;
         return TTake::Taken;
     }
@@ -1197,12 +1191,12 @@ void BeatEntry(std::uint64_t id)
     }
 }
 
-// The beat thread: beats every lock taken on the system's clock about
+// The beat thread of one lock taken on the system's clock: beats it about
 // twice a second, whatever the thread that holds it does meanwhile (a
-// dialog, a long device exchange, a slow disk or share): a lease lapses
-// only where the process truly stood still, its machine slept, or its
-// beats did not reach the folder.
-void BeatLoop()
+// dialog, a long device exchange, a slow disk or share): a lease lapses only
+// where the process truly stood still, its machine slept, or its beats did
+// not reach the folder. It ends with the lock.
+void BeatLoop(std::uint64_t id)
 {
     constexpr auto Tick = std::chrono::milliseconds(100);
     std::int64_t lastBoot = SystemMs(CLOCK_BOOTTIME);
@@ -1218,15 +1212,12 @@ void BeatLoop()
         }
         lastBoot = boot;
         lastMono = mono;
-        std::vector<std::uint64_t> due;
         {
             auto lock = Locks().Lock();
-            for (const auto& [id, entry] : Locks().Held())
-                if (entry.threadBeats)
-                    due.push_back(id);
+            if (Locks().Held().count(id) == 0)
+                return;
         }
-        for (const std::uint64_t id : due)
-            BeatEntry(id);
+        BeatEntry(id);
     }
 }
 
