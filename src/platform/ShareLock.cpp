@@ -1285,7 +1285,10 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
         const TBreaking breaking(NewToken());
         std::size_t stateAt = 0;
         std::size_t beatAt = 0;
-        WriteRecord(made.get(), folder, breaking.Token(), stateAt, beatAt);
+        // Its line for people looking, not flushed: a disk or share slow to
+        // flush would hold the break file long enough for a till elsewhere
+        // to take it for a leftover.
+        WriteRecord(made.get(), TFolder{}, breaking.Token(), stateAt, beatAt);
         TShareLock::THolder holder;
         std::string unreachable;
         const TNamed named =

@@ -27,11 +27,13 @@
 //
 //   --delay-ms N     every operation waits N ms before it is done (a round
 //                    trip of a share across a slow network);
+//   --fsync-delay-ms N  a flush to the disk (fsync) waits N ms more, as on a
+//                    disk whose flushes are slow;
 //   --count-file F   every operation is counted, by kind, in F (rewritten
 //                    whole after each one: "<kind> <count>" lines and "total").
 //
 //   share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open]
-//                  [--delay-ms N] [--count-file F] <folder> <mount point>
+//                  [--delay-ms N] [--fsync-delay-ms N] [--count-file F] <folder> <mount point>
 //
 // Runs in the foreground until unmounted (or killed, which leaves the mount
 // cut: every look through it then answers ENOTCONN).
@@ -595,6 +597,7 @@ int Link(const char* from, const char* to)
 // alone and counted.
 struct TTrips {
     int delayMs = 0;
+    int fsyncDelayMs = 0;
     std::string countFile;
     std::mutex gate;
     std::map<std::string, long> counts;
@@ -637,6 +640,8 @@ struct TTrip<Field> {
         TTrips& trips = Trips();
         if (trips.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(trips.delayMs));
+        if (trips.fsyncDelayMs > 0 && std::string(kind) == "fsync")
+            std::this_thread::sleep_for(std::chrono::milliseconds(trips.fsyncDelayMs));
         const std::lock_guard<std::mutex> alone(trips.gate);
         const R result = done(arguments...);
         ++trips.counts[kind];
@@ -732,6 +737,8 @@ int main(int argc, char** argv)
             Share().hideOpen = true;
         else if (word == "--delay-ms" && i + 1 < argc)
             Trips().delayMs = std::stoi(argv[++i]);
+        else if (word == "--fsync-delay-ms" && i + 1 < argc)
+            Trips().fsyncDelayMs = std::stoi(argv[++i]);
         else if (word == "--count-file" && i + 1 < argc)
             Trips().countFile = argv[++i];
         else
@@ -739,7 +746,7 @@ int main(int argc, char** argv)
     }
     if (places.size() != 2) {
         std::fprintf(stderr, "share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open] "
-                             "[--delay-ms N] [--count-file PATH] "
+                             "[--delay-ms N] [--fsync-delay-ms N] [--count-file PATH] "
                              "<folder> <mount point>\n");
         return 2;
     }

@@ -2829,6 +2829,36 @@ INSTANTIATE_TEST_SUITE_P(AShareDroppingOut, FolderAway, testing::Bool(),
                              return std::string(info.param ? "RightAfterTheAnswer" : "RightAfterTheTake");
                          });
 
+// The program's folder lies on a disk (here: reached through the stand-in
+// share) whose every flush takes 9 s, longer than the lease of 8 s: the
+// till's own thread waits that long on the flush of its note of what the
+// program owes, and its lock's beats wait as long for theirs. Nobody takes
+// its turn meanwhile, so the stall costs nothing: the sale is 2001 with its
+// own document, and no stop and no take-over is said.
+TEST_F(ProgramOwes, ADiskSlowToFlushCostsNoSale)
+{
+    testfiles::SharedMount share(QStringList{"--fsync-delay-ms", "9000"});
+    if (!share.Available())
+        GTEST_SKIP() << "no stand-in share can be mounted here (FUSE)";
+    shop = share.Own();
+    lumosShop = share.Mount();
+    programWaitMs = 2500;  // a span of 10 s, a lease of 8 s
+    PickTcpPort();
+    Configure({"", TFamily::EFT4000File, true, "-1008"});
+    Start();
+    sim::TFakeVendorBehaviour quick;
+    quick.answerDelayMs = 300;
+    quick.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, quick);
+    const std::string answer = platform::Cp1250ToUtf8(programtest::AnswerOn(*Sent(SaleOf("LEDRA", "PRODEJ-1")), 240000));
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << Log();
+    EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, 1)), std::string::npos) << answer;
+    for (const char* never : {"Lumo stál", "převzala", "nepatří"})
+        EXPECT_EQ(Log().find(never), std::string::npos) << Log();
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 1);
+    Terminate();
+}
+
 // Holds one thread of another process with ptrace (its main thread: the
 // pid), while its other threads run on; as a modal dialog, a flush of a
 // slow disk or a long look through a slow share holds it.
