@@ -1054,16 +1054,25 @@ void TShareLock::Leave()
     TFd fd(entry.fd);
     // Within its lease no till elsewhere can have judged the file gone (its
     // beats, each seen naming this take, changed it all along): the holder
-    // removes it by its name at once, one step through a share. It removes
-    // it still open: a client built on libfuse (sshfs) hides a file removed
-    // while open through it and removes that at its close, where one closed
-    // a moment before may meet its close's release still on the way and
-    // stay hidden for good.
+    // removes it by its name at once, a few steps through a share.
+    // Its name is looked at once more (on a folder of this machine without
+    // a round trip): a file that is not its own stays where it is.
     if (entry.written && !entry.lost && !LeaseRanOut(entry)) {
-        if (::unlink(entry.path.c_str()) == 0 || errno == ENOENT)
+        std::string why;
+        const TNamed named = NamedNow(fd.get(), entry.path, entry.token, entry.written, entry.shared, why);
+        if (named == TNamed::Another || named == TNamed::Removed)
             return;
+        if (named == TNamed::Ours) {
+            // Closed first (a client may refuse to remove a file it holds
+            // open); what a FUSE client hid of it meanwhile goes too.
+            if (entry.shared)
+                fd = TFd();
+            if (RemoveFileAndHidden(entry.path) || errno == ENOENT)
+                return;
+        }
         // Refused (a client that removes no file it holds open, another
-        // user's file in a sticky folder): the long way below.
+        // user's file in a sticky folder), or not to be looked at now: the
+        // long way below.
     }
     const TFolder folder = FolderAt(entry.path);
     // Said free in this holder's own file first: where the name cannot be

@@ -2203,11 +2203,11 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
     shop = share.Own();
     lumosShop = share.Mount();
     PickTcpPort();
-    // The pause before the answer is read again, as a shop has it; and the
-    // answer wait a shop behind a slow network sets, which the span its
-    // turn holds through a stall follows.
+    // The pause before the answer is read again, as a shop has it; and an
+    // answer wait of 5 s: a span of 10 s, a lease of 8 s, which a sale at
+    // 50 ms a trip outlasts (its beats go on beside it).
     postCheckMs = 200;
-    programWaitMs = 30000;
+    programWaitMs = 5000;
     Configure({c.name, TFamily::EFT4000File, true, "-1008"});
     sim::TFakeVendorBehaviour printing;
     printing.answerDelayMs = 1000;
@@ -2240,17 +2240,16 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
     Terminate();
 }
 
-// Measured here (a sale: the program's second, 0.2 s to the second read):
-// 25 ms a trip, 9.4 to 10.1 s and 342 to 355 operations a sale; 50 ms,
-// 16.6 to 18.7 s and 331 (the looks come as fast as the share answers, so
-// fewer of them in the program's second). Before: 25 ms, 11.7 to 12.3 s and
-// 422 to 432. More than half of them are the turn's lock files (about 70 to
-// take the turn, 11 for each of the ten times it is asked whether it still
-// holds, 25 to leave it, and its beats): a sale within 2.5 s at 50 ms needs
-// those to cost a few trips too.
+// Measured here (a sale: the program's second, 0.2 s to the second read;
+// the operations count the beats that go on beside the sale too): 25 ms a
+// trip, 5.3 s and 265 operations a sale; 50 ms, 9.0 s and 272. Before the
+// lock files were made cheap (the turn asked from memory before each step,
+// one removal to leave it, the turn taken at once where nobody waits):
+// 25 ms, 9.4 to 10.1 s and 342 to 355; 50 ms, 16.6 to 18.7 s and 331. An
+// earlier build: 25 ms, 11.7 to 12.3 s and 422 to 432.
 INSTANTIATE_TEST_SUITE_P(
     VendorProgram, ShareRoundTrips,
-    testing::Values(TTripsCase{"TwentyFiveMs", 25, 20000, 380}, TTripsCase{"FiftyMs", 50, 32000, 370}),
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 10000, 300}, TTripsCase{"FiftyMs", 50, 16000, 310}),
     [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
 
 // A program that writes its last answer once more as it takes the next
@@ -2942,78 +2941,38 @@ TEST_F(FarTill, AMainThreadHeldPastTheSpanKeepsItsTurn)
 }
 
 // Two tills on one eFT4000 program: one on the program's folder itself, the
-// other through a share whose client refuses to remove a file it holds open
-// (the stand-in share, as smbnetfs). The turn's lock files could not be
-// removed through it and would hold both tills. The till through the share
-// tries it before its first document: every request of it is refused at
-// once (nothing went out: -1008, or -1007 from the readiness test) naming
-// the share, its type and what it lacks, said once on its error output;
-// none of its documents reaches the program, it leaves no file there, and
-// the till on the folder sells on, every sale 2001 with its own document.
-TEST_F(TwoTills, OneThroughAShareThatCannotRemoveAnOpenFileIsRefusedAndTheOtherSellsOn)
-{
-    testfiles::SharedMount share(QStringList{"--busy-open"});
-    if (!share.Available())
-        GTEST_SKIP() << "no stand-in share can be mounted here (FUSE)";
-    shop = share.Own();
-    quint16 firstPort = 0;
-    quint16 otherPort = 0;
-    StartTwoTills(firstPort, otherPort, share.Mount());
-    sim::TFakeVendorBehaviour oneByOne;
-    oneByOne.answerDelayMs = 300;
-    oneByOne.infoText = NumberedInfoText(TFamily::EFT4000File);
-    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, oneByOne);
+// other through a share that does not carry the exchange to the program's
+// computer: a client that refuses to remove a file it holds open (the
+// stand-in share, as smbnetfs: the turn's lock files could not be removed
+// through it and would hold both tills), or one that holds what a file is
+// given back from the program's computer until the file is closed,
+// answering every look from its own cache meanwhile (the stand-in share as
+// rclone with --vfs-cache-mode writes, mounted as rclone is: every probe
+// through that one client passes, so it is refused by what it is). The till
+// through the share tries it before its first document: every request of it
+// is refused at once (nothing went out: -1008, or -1007 from the readiness
+// test) naming the share, its type, what it lacks and what to mount instead,
+// said once on its error output, and not invited to be sent again before the
+// share is tried again; none of its documents reaches the program, it leaves
+// no file there, and the till on the folder sells on, every sale printed
+// once with its own document.
+struct TRefusedShareCase {
+    const char* name;
+    const char* standInSwitch;
+    const char* says;  // after "Sdílená složka <mount> "
+};
 
-    std::vector<TSent> onTheFolder;
-    std::vector<TSent> throughTheShare;
-    for (int k = 1; k <= 3; ++k) {
-        const std::string id = "P2K" + std::to_string(k);
-        throughTheShare.push_back({id, true, programtest::SendOnNewConnection(otherPort, MarkedSale(id))});
-        const std::string own = "P1K" + std::to_string(k);
-        onTheFolder.push_back({own, true, programtest::SendOnNewConnection(firstPort, MarkedSale(own))});
-    }
-    for (TSent& one : throughTheShare) {
-        SCOPED_TRACE(one.id);
-        const std::string answer = Answer(*one.client);
-        EXPECT_TRUE(answer.find("code=\"-1008\"") != std::string::npos ||
-                    answer.find("code=\"-1007\"") != std::string::npos)
-            << answer;
-        for (const std::string& says :
-             {"Sdílená složka " + share.Mount() + " (fuse.lumo-share-stand-in) nedovoluje odstranit soubor, který "
-              "Lumo drží otevřený: " + share.Mount() + "blocek.txt.lumo-probe-",
-              std::string("připojte ji přes mount -t cifs"),
-              std::string("Lumo složku vyzkouší znovu hned po jejím novém připojení, jinak až v ")})
-            EXPECT_NE(answer.find(says), std::string::npos) << answer;
-        // Not tried again for a minute: no request is invited to be sent again meanwhile.
-        EXPECT_EQ(answer.find("pošlete ho znovu"), std::string::npos) << answer;
-    }
-    const std::string otherLog = ExpectEachItsOwn(onTheFolder);
-    EXPECT_EQ(Occurrences(otherLog, "lumo: Sdílená složka " + share.Mount()), 1) << otherLog;
-    for (const std::string& document : vendor->Requests())
-        EXPECT_EQ(document.find("P2K"), std::string::npos) << "nothing of the till through the share went out";
-    EXPECT_EQ(Sales(TFamily::EFT4000File), 3);
-    for (const auto& entry : fs::directory_iterator(shop)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_EQ(name.find(".lumo-probe-"), std::string::npos) << name;
-        EXPECT_EQ(name.find(".lumo-turn"), std::string::npos) << name;
-        EXPECT_EQ(name.find(".lumo-next"), std::string::npos) << name;
-    }
-    TerminateBoth();
+void PrintTo(const TRefusedShareCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-// Two tills on one eFT4000 program: one on the program's folder itself, the
-// other through a share whose client holds what a file is given back from
-// the program's computer until the file is closed, answering every look
-// from its own cache meanwhile (the stand-in share as rclone with
-// --vfs-cache-mode writes, mounted as rclone is). Every probe through that
-// one client passes, so the share is refused by what it is: every request of
-// the till through it at once (-1008, or -1007 from the readiness test),
-// naming the share, rclone's cache and what to mount instead; nothing of it
-// reaches the program, no file of it is left there, and the till on the
-// folder sells on, each sale printed once with its own document.
-TEST_F(TwoTills, OneThroughAShareThatAnswersFromItsWriteCacheIsRefusedAndTheOtherSellsOn)
+class ThroughARefusedShare : public TwoTills, public testing::WithParamInterface<TRefusedShareCase> {};
+
+TEST_P(ThroughARefusedShare, TheTillThroughItIsRefusedAndTheOtherSellsOn)
 {
-    testfiles::SharedMount share(QStringList{"--write-cache"});
+    const TRefusedShareCase& c = GetParam();
+    testfiles::SharedMount share(QStringList{c.standInSwitch});
     if (!share.Available())
         GTEST_SKIP() << "no stand-in share can be mounted here (FUSE)";
     shop = share.Own();
@@ -3033,17 +2992,20 @@ TEST_F(TwoTills, OneThroughAShareThatAnswersFromItsWriteCacheIsRefusedAndTheOthe
         const std::string own = "P1K" + std::to_string(k);
         onTheFolder.push_back({own, true, programtest::SendOnNewConnection(firstPort, MarkedSale(own))});
     }
+    std::string says = c.says;
+    for (std::size_t at; (at = says.find("<mount>")) != std::string::npos;)
+        says.replace(at, 7, share.Mount());
     for (TSent& one : throughTheShare) {
         SCOPED_TRACE(one.id);
         const std::string answer = Answer(*one.client);
         EXPECT_TRUE(answer.find("code=\"-1008\"") != std::string::npos ||
                     answer.find("code=\"-1007\"") != std::string::npos)
             << answer;
-        for (const std::string& says :
-             {"Sdílená složka " + share.Mount() + " (fuse.rclone) drží soubory ve vlastní mezipaměti (fuse.rclone: "
-              "rclone s --vfs-cache-mode writes nebo full)",
-              std::string("připojte ji přes mount -t cifs"), std::string("Lumo složku vyzkouší znovu")})
-            EXPECT_NE(answer.find(says), std::string::npos) << answer;
+        for (const std::string& part :
+             {"Sdílená složka " + share.Mount() + " " + says, std::string("připojte ji přes mount -t cifs"),
+              std::string("Lumo složku vyzkouší znovu hned po jejím novém připojení, jinak až v ")})
+            EXPECT_NE(answer.find(part), std::string::npos) << answer;
+        // Not tried again for a minute: no request is invited to be sent again meanwhile.
         EXPECT_EQ(answer.find("pošlete ho znovu"), std::string::npos) << answer;
     }
     const std::string otherLog = ExpectEachItsOwn(onTheFolder);
@@ -3058,6 +3020,16 @@ TEST_F(TwoTills, OneThroughAShareThatAnswersFromItsWriteCacheIsRefusedAndTheOthe
     }
     TerminateBoth();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AnotherMachine, ThroughARefusedShare,
+    testing::Values(TRefusedShareCase{"ThatCannotRemoveAnOpenFile", "--busy-open",
+                                      "(fuse.lumo-share-stand-in) nedovoluje odstranit soubor, který Lumo drží "
+                                      "otevřený: <mount>blocek.txt.lumo-probe-"},
+                    TRefusedShareCase{"ThatAnswersFromItsWriteCache", "--write-cache",
+                                      "(fuse.rclone) drží soubory ve vlastní mezipaměti (fuse.rclone: rclone s "
+                                      "--vfs-cache-mode writes nebo full)"}),
+    [](const testing::TestParamInfo<TRefusedShareCase>& info) { return std::string(info.param.name); });
 
 // Twenty sales of a till through a share whose client hides a file removed
 // while it still counts as open through it: sshfs itself (libfuse's "hide"
@@ -3100,7 +3072,7 @@ TEST_P(ThroughAShareThatHidesOpenFiles, NoFileOfLumosIsLeftInTheProgramsFolder)
     for (const auto& entry : fs::directory_iterator(shop)) {
         const std::string name = entry.path().filename().string();
         for (const char* never : {".fuse_hidden", ".lumo-turn", ".lumo-next", ".lumo-probe-", ".lumo-judged-"})
-            EXPECT_EQ(name.find(never), std::string::npos) << name;
+            EXPECT_EQ(name.find(never), std::string::npos) << name << ": " << testfiles::ReadFile(entry.path().string());
     }
 }
 

@@ -599,9 +599,14 @@ TEST_F(Exchange, AnAnswerMadeEmptyIsReadOnceWritten)
     }
 }
 
+// The lock line of a till elsewhere that took the turn over.
+const std::string TakenOverLine =
+    "lumo-lock token=0123456789abcdef0123456789abcdef pid=4242 start=17 "
+    "boot=0b8c7e62-1b2a-4c3d-9e8f-000000000042 pidns=4026531836 state=held beat=0000000000 host=pokladna-b\n";
+
 // A till stopped (or asleep) past its lease at any step of a receipt on
-// the eFT4000's program: the lease lapses at every look at the boot's clock
-// in turn. A receipt the program took is the request's answer once Lumo
+// the eFT4000's program, while a till elsewhere takes its turn over: the
+// lease lapses at every look at the boot's clock in turn. A receipt the program took is the request's answer once Lumo
 // judged it its own, else kept as owed (unknown), never answered as one
 // that did not go out. Once the turn is lost the till touches nothing more
 // of the program's folders: it puts no blocek.txt there, removes no answer
@@ -636,6 +641,13 @@ TEST_F(Exchange, ATurnLapsedAtAnyStepLeavesTheReceiptAnsweredOrKept)
             then.owed = readIf(owedNote);
             then.answered = readIf(answeredNote);
             then.taken = vendor.Requests().size();
+                   // A till elsewhere took the turn for ended meanwhile (a stall
+            // nobody used costs nothing: the till would go on).
+            const std::string lockFile = devcommon::TProgramTurn::LockFileName(instance.RequestFilePath());
+            if (fs::exists(lockFile)) {
+                fs::remove(lockFile);
+                std::ofstream(lockFile) << TakenOverLine;
+            }
         });
         platform::ScopedClock use(clock);
         auto request = FileRequest<TPOSSeFT4000Request>("\x1B" "b...\x1B" "e", false, true);
@@ -653,8 +665,8 @@ TEST_F(Exchange, ATurnLapsedAtAnyStepLeavesTheReceiptAnsweredOrKept)
         }
         // The turn was lost (a look that began the turn's own time line
         // lapses nothing): nothing touched after the lapse.
-        const bool lost = devstack::NotSentReason().find("Lumo stál") != std::string::npos ||
-                          devstack::UnansweredNote().find("Lumo stál") != std::string::npos ||
+        const bool lost = devstack::NotSentReason().find("převzala") != std::string::npos ||
+                          devstack::UnansweredNote().find("převzala") != std::string::npos ||
                           (response && !owed.empty());
         if (!lost)
             continue;

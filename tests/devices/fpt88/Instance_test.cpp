@@ -348,9 +348,14 @@ TEST_F(FPT88Exchange, AnswerFileMadeEmptyIsReadOnceWritten)
     }
 }
 
+// The lock line of a till elsewhere that took the turn over.
+const std::string TakenOverLine =
+    "lumo-lock token=0123456789abcdef0123456789abcdef pid=4242 start=17 "
+    "boot=0b8c7e62-1b2a-4c3d-9e8f-000000000042 pidns=4026531836 state=held beat=0000000000 host=pokladna-b\n";
+
 // A till stopped (or asleep) past its lease at any step of the exchange
-// with FPConnector: the lease lapses at every look at the boot's clock in
-// turn. From the lapse on the till touches nothing more of FPConnector's
+// with FPConnector, while a till elsewhere takes its turn over: the lease
+// lapses at every look at the boot's clock in turn. From the lapse on the till touches nothing more of FPConnector's
 // files (puts no request file there, removes no answer, writes no note of
 // what FPConnector owes): another till may be at FPConnector by then. A
 // document FPConnector took and answered is the request's answer, or kept
@@ -383,6 +388,13 @@ TEST_F(FPT88Exchange, ATurnLapsedAtAnyStepLeavesTheDocumentAnsweredOrKept)
             then.answerThere = fs::exists(output);
             then.owed = fs::exists(owedNote) ? ReadFile(owedNote) : std::string();
             then.taken = connector.Requests().size();
+                   // A till elsewhere took the turn for ended meanwhile (a stall
+            // nobody used costs nothing: the till would go on).
+            const std::string lockFile = devcommon::TProgramTurn::LockFileName(input);
+            if (fs::exists(lockFile)) {
+                fs::remove(lockFile);
+                std::ofstream(lockFile) << TakenOverLine;
+            }
         });
         platform::ScopedClock use(clock);
         auto request = Request({"1BB0421BB3"});
@@ -402,8 +414,8 @@ TEST_F(FPT88Exchange, ATurnLapsedAtAnyStepLeavesTheDocumentAnsweredOrKept)
         }
         // The turn was lost (a look that began the turn's own time line
         // lapses nothing): nothing touched after the lapse.
-        const bool lost = devstack::NotSentReason().find("Lumo stál") != std::string::npos ||
-                          devstack::UnansweredNote().find("Lumo stál") != std::string::npos ||
+        const bool lost = devstack::NotSentReason().find("převzala") != std::string::npos ||
+                          devstack::UnansweredNote().find("převzala") != std::string::npos ||
                           (response && stillOwed);
         if (!lost)
             continue;
