@@ -7,7 +7,6 @@
 #include "library/POSAGlProcs.h"
 #include "platform/Guid.h"
 #include "platform/CodePage1250.h"
-#include "platform/FolderEvents.h"
 #include "platform/SafeFile.h"
 #include "platform/MountState.h"
 #include "platform/ShareLook.h"
@@ -451,7 +450,8 @@ std::string OnShareText(const std::string& file)
     if (folder.empty())
         folder = ".";
     struct statfs info {};
-    if (::statfs(folder.c_str(), &info) == 0 ? platform::FolderRaisesAllEvents(folder) : errno != ENOTCONN)
+    if (::statfs(folder.c_str(), &info) == 0 ? platform::TypeRaisesAllEvents(static_cast<std::uint32_t>(info.f_type))
+                                             : errno != ENOTCONN)
         return {};
     platform::TMountOf mount;
     if (!platform::MountOf(folder, mount) || mount.point.empty())
@@ -1163,18 +1163,21 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     why.clear();
     const std::string nextPath = NextFileName(watchedFile);
     const std::string path = LockFileName(watchedFile);
+    // The turn taken is the one in hand.
+    const auto inHand = [&](platform::TShareLock& turn) {
+        lock_ = std::move(turn);
+        TurnInHand() = path;
+        TurnAwayWaitMs() = waitMs;
+        return true;
+    };
     // Nobody waits for the program (no place next in line is held): the
     // turn is tried at once, a step or two through a share fewer; where it
     // is held, this till waits in line as below.
     if (struct stat st {}; ::lstat(nextPath.c_str(), &st) != 0 && errno == ENOENT) {
         platform::TShareLock turn;
         std::string error;
-        if (turn.Take(path, spanMs, error) == platform::TShareLock::TTake::Taken) {
-            lock_ = std::move(turn);
-            TurnInHand() = path;
-            TurnAwayWaitMs() = waitMs;
-            return true;
-        }
+        if (turn.Take(path, spanMs, error) == platform::TShareLock::TTake::Taken)
+            return inHand(turn);
     }
     platform::TShareLock next;
     if (!TakeUntil(next, nextPath, deadline, pollMs, spanMs, language, program, why, path))
@@ -1184,10 +1187,7 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     next.Leave();
     if (!taken)
         return busy(path, turn);
-    lock_ = std::move(turn);
-    TurnInHand() = path;
-    TurnAwayWaitMs() = waitMs;
-    return true;
+    return inHand(turn);
 }
 
 void EnsureTurnHolds()
@@ -1310,10 +1310,7 @@ std::string ForeignFileCause(const std::string& fileName)
     return platform::ForeignFileCause(fileName);
 }
 
-namespace {
-
-// RemoveStaleAnswer once the turn was asked.
-bool RemoveStaleAnswerInTurn(const std::string& fileName, std::string& why)
+bool RemoveStaleAnswer(const std::string& fileName, std::string& why)
 {
     // Asked right before the removal: the check reads nothing from the share.
     EnsureTurnHolds();
@@ -1329,19 +1326,10 @@ bool RemoveStaleAnswerInTurn(const std::string& fileName, std::string& why)
     return false;
 }
 
-}  // namespace
-
-bool RemoveStaleAnswer(const std::string& fileName, std::string& why)
-{
-    EnsureTurnHolds();
-    return RemoveStaleAnswerInTurn(fileName, why);
-}
-
 bool RemoveStaleAnswers(const std::vector<std::string>& fileNames, std::string& why)
 {
-    EnsureTurnHolds();
     for (const std::string& fileName : fileNames)
-        if (!RemoveStaleAnswerInTurn(fileName, why))
+        if (!RemoveStaleAnswer(fileName, why))
             return false;
     return true;
 }

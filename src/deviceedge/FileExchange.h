@@ -466,9 +466,9 @@ std::string ForeignFileCause(const std::string& fileName);
 // (another user's file in a folder with the sticky bit): its content would
 // be taken for the document's answer.
 bool RemoveStaleAnswer(const std::string& fileName, std::string& why);
-// The same for every answer file of a program, one right after another: the
-// turn is asked once, before the first (through a share each asking is a few
-// round trips). False, with why, at the first that cannot be removed.
+// The same for every answer file of a program, one right after another
+// (the turn asked right before each). False, with why, at the first that
+// cannot be removed.
 bool RemoveStaleAnswers(const std::vector<std::string>& fileNames, std::string& why);
 // What became of an answer judged another document's (RemoveJudgedAnswer).
 enum class TJudgedRemoval {

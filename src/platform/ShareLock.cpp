@@ -300,7 +300,7 @@ struct THeldEntry {
     std::size_t beatAt = 0;
     std::uint64_t beat = 0;
     std::int64_t lastBeatMs = 0;
-    bool sync = false;
+    // On a share (another machine may change it): written through at once.
     bool shared = false;
     // A till elsewhere takes the lock over once the file stood still this
     // long; where it may (the file names its holder, or lies on a share,
@@ -1009,7 +1009,6 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
             continue;
         entry.path = path;
         entry.fd = made.release();
-        entry.sync = folder.shared;
         entry.lastBeatMs = createdMonoMs;
         entry.shared = folder.shared;
         entry.spanMs = spanMs;
@@ -1112,6 +1111,15 @@ bool TShareLock::Lapsed() const
 
 namespace {
 
+// Moves the holder's beat on: its digits as they go into the line.
+std::string NextBeat(THeldEntry& entry)
+{
+    entry.beat = (entry.beat + 1) % BeatModulo;
+    std::string digits = std::to_string(entry.beat);
+    digits.insert(0, BeatDigits - digits.size(), '0');
+    return digits;
+}
+
 // One beat of the lock of that id, where it is due: its beat moves on in
 // its file, written through to the folder, and the file, looked at again
 // by its name, still names this take; only then does the lease count from
@@ -1123,7 +1131,6 @@ void BeatEntry(std::uint64_t id)
         int fd = -1;
         std::size_t at = 0;
         std::string digits;
-        bool sync = false;
         bool shared = false;
         bool written = false;
         std::string path;
@@ -1149,12 +1156,9 @@ void BeatEntry(std::uint64_t id)
         entry.lastBeatMs = now;
         entry.inFlight = true;
         entry.inFlightBootMs = BootMs(entry.threadBeats);
-        entry.beat = (entry.beat + 1) % BeatModulo;
-        job.digits = std::to_string(entry.beat);
-        job.digits.insert(0, BeatDigits - job.digits.size(), '0');
+        job.digits = NextBeat(entry);
         job.fd = ::dup(entry.fd);
         job.at = entry.beatAt;
-        job.sync = entry.sync;
         job.shared = entry.shared;
         job.written = entry.written;
         job.path = entry.path;
@@ -1167,7 +1171,7 @@ void BeatEntry(std::uint64_t id)
     TShareLock::THolder holder;
     TNamed named = TNamed::Unreachable;
     if (fd.get() < 0 || !WriteAllAt(fd.get(), job.digits, job.at) ||
-        (job.sync && ::fdatasync(fd.get()) != 0 && errno != EINVAL))
+        (job.shared && ::fdatasync(fd.get()) != 0 && errno != EINVAL))
         failure = std::strerror(errno ? errno : EIO);
     else
         named = NamedNow(fd.get(), job.path, job.token, job.written, job.shared, failure, &holder);
@@ -1252,14 +1256,12 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
         copy.token = at->second.token;
         copy.written = at->second.written;
         copy.shared = at->second.shared;
-        copy.sync = at->second.sync;
         copy.beatAt = at->second.beatAt;
         copy.stood = at->second.stood;
         copy.threadBeats = at->second.threadBeats;
         copy.fd = ::dup(at->second.fd);
     }
     TFd fd(copy.fd);
-    const TFolder folder = FolderAt(copy.path);
     const std::string breakPath = copy.path + BreakInfix + copy.token;
     const auto lose = [&](const std::string& text) {
         why = copy.stood + text;
@@ -1310,16 +1312,13 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
             {
                 auto lock = Locks().Lock();
                 const auto at = Locks().Held().find(id);
-                if (at != Locks().Held().end()) {
-                    at->second.beat = (at->second.beat + 1) % BeatModulo;
-                    digits = std::to_string(at->second.beat);
-                    digits.insert(0, BeatDigits - digits.size(), '0');
-                }
+                if (at != Locks().Held().end())
+                    digits = NextBeat(at->second);
             }
             // The beat changes the file: a breaker that judged it gone
             // before finds it another and leaves it.
             if (!digits.empty() && (!copy.written || WriteAllAt(fd.get(), digits, copy.beatAt)) &&
-                (!copy.sync || ::fdatasync(fd.get()) == 0 || errno == EINVAL)) {
+                (!copy.shared || ::fdatasync(fd.get()) == 0 || errno == EINVAL)) {
                 auto lock = Locks().Lock();
                 if (const auto at = Locks().Held().find(id); at != Locks().Held().end()) {
                     THeldEntry& entry = at->second;

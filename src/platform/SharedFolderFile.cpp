@@ -405,6 +405,25 @@ bool RenameNoReplace(int dir, const std::string& from, const std::string& to)
     return true;
 }
 
+namespace {
+
+// RemoveHiddenOf in a folder known to be on FUSE. Removing the hidden name
+// before the release is in hides it once more (under another name): looked
+// for again until none is left.
+void RemoveHiddenIn(const std::string& folder, const struct stat& removed)
+{
+    for (int waited = 0; waited < ReleaseWaitMs; waited += ReleaseStepMs) {
+        const std::vector<std::string> hidden = HiddenNamesOf(folder, removed.st_dev, removed.st_ino);
+        if (hidden.empty())
+            return;
+        AwaitRelease();
+        for (const std::string& name : hidden)
+            ::unlink((folder + "/" + name).c_str());
+    }
+}
+
+}  // namespace
+
 bool RemoveFileAndHidden(const std::string& path)
 {
     struct stat before {};
@@ -416,25 +435,15 @@ bool RemoveFileAndHidden(const std::string& path)
         AwaitRelease();
     }
     if (fuse)
-        RemoveHiddenOf(path, before);
+        RemoveHiddenIn(FolderOf(path), before);
     return true;
 }
 
 void RemoveHiddenOf(const std::string& path, const struct stat& removed)
 {
     const std::string folder = FolderOf(path);
-    if (!S_ISREG(removed.st_mode) || !OnFuse(folder))
-        return;
-    // Removing the hidden name before the release is in hides it once more
-    // (under another name): looked for again until none is left.
-    for (int waited = 0; waited < ReleaseWaitMs; waited += ReleaseStepMs) {
-        const std::vector<std::string> hidden = HiddenNamesOf(folder, removed.st_dev, removed.st_ino);
-        if (hidden.empty())
-            return;
-        AwaitRelease();
-        for (const std::string& name : hidden)
-            ::unlink((folder + "/" + name).c_str());
-    }
+    if (S_ISREG(removed.st_mode) && OnFuse(folder))
+        RemoveHiddenIn(folder, removed);
 }
 
 }  // namespace platform
