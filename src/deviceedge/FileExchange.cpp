@@ -26,6 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -278,16 +280,29 @@ void SleepLooking(int pollMs, const std::function<void()>& look, int lookMs)
 }  // namespace
 
 std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs,
-                                  const std::function<void()>& eachPoll, int lookMs)
+                                  const std::function<void()>& eachPoll, int lookMs,
+                                  const std::function<bool(const std::string&, std::int64_t&)>& seen)
 {
     const std::int64_t start = devstack::MonotonicMs();
     std::vector<std::int64_t> lastSizes(fileNames.size(), -1);
-    while (devstack::MonotonicMs() - start < timeoutMs) {
-        if (eachPoll)
+    // When the last look ended: a poll right after it takes it as its own
+    // (through a share a look is a few round trips).
+    std::optional<std::int64_t> lastLook;
+    std::function<void()> look;
+    if (eachPoll)
+        look = [&] {
             eachPoll();
+            lastLook = devstack::MonotonicMs();
+        };
+    while (devstack::MonotonicMs() - start < timeoutMs) {
+        if (look && (lookMs <= 0 || !lastLook || devstack::MonotonicMs() - *lastLook >= lookMs))
+            look();
         for (std::size_t i = 0; i < fileNames.size(); ++i) {
             std::int64_t size = 0;
-            if (fileNames[i].empty() || !VendorFileSize(fileNames[i], size)) {
+            const bool there = !fileNames[i].empty() && (seen && seen(fileNames[i], size)
+                                                             ? size >= 0
+                                                             : VendorFileSize(fileNames[i], size));
+            if (!there) {
                 lastSizes[i] = -1;
                 continue;
             }
@@ -300,26 +315,41 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
             }
             lastSizes[i] = size;
         }
-        SleepLooking(pollMs, eachPoll, lookMs);
+        SleepLooking(pollMs, look, lookMs);
     }
     return {};
 }
 
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs)
 {
+    // Read whole at each poll (through a share a read costs the round trips
+    // a look at its size does): settled once two reads a poll apart agree.
     const std::int64_t start = devstack::MonotonicMs();
-    std::int64_t size = 0;
-    bool present = VendorFileSize(source, size);
-    while (present && devstack::MonotonicMs() - start < timeoutMs) {
+    std::string bytes;
+    if (target.empty() || !ReadOwnCopy(source, bytes))
+        return false;
+    while (devstack::MonotonicMs() - start < timeoutMs) {
         devstack::SleepMs(pollMs);
-        std::int64_t now = 0;
-        present = VendorFileSize(source, now);
+        std::string now;
+        if (!ReadOwnCopy(source, now))
+            return false;
+        const bool settled = !now.empty() && now == bytes;
+        bytes = std::move(now);
         // Empty, it is still to be written.
-        if (!present || (now == size && now > 0))
+        if (settled)
             break;
-        size = now;
     }
-    return CopyVendorFile(source, target);
+    // What was read is copied only where the turn held while it was read.
+    EnsureTurnHolds();
+    const std::string folder = FolderOf(target);
+    const std::string temporary = NewTempFileName(folder.empty() ? "./" : folder);
+    if (!WriteNewFile(temporary, bytes))
+        return false;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 TRequestFileError::TRequestFileError(const std::string& fileName, const std::string& reason)
@@ -618,6 +648,8 @@ void NoteNotTaken(TTextLanguage language, const std::string& program, const std:
 
 namespace {
 
+std::string& TurnInHand();
+
 // The kinds as the file keeps them.
 constexpr std::pair<THeldKind, const char*> HeldKindNames[] = {
     {THeldKind::Held, "held"}, {THeldKind::Shown, "shown"}, {THeldKind::Probe, "probe"},
@@ -660,12 +692,74 @@ THeldType TypeOfMark(const std::string& mark)
 
 }  // namespace
 
+namespace {
+
+// The notes beside the program's files as this till last read or wrote
+// them in the turn in hand (nothing where they are not there): nobody else
+// writes them while the turn is this till's, so within it each is read once
+// (through a share a few round trips). Forgotten when the turn is taken or
+// left, and a note whose write failed is read again.
+struct TNotesInTurn {
+    std::string turn;
+    std::map<std::string, std::optional<std::string>> notes;
+};
+
+TNotesInTurn& NotesInTurn()
+{
+    static TNotesInTurn memory;
+    return memory;
+}
+
+// The note's bytes as the turn in hand knows them; false where it does not.
+bool NoteKnownInTurn(const std::string& fileName, std::optional<std::string>& bytes)
+{
+    const TNotesInTurn& memory = NotesInTurn();
+    if (memory.turn.empty() || memory.turn != TurnInHand())
+        return false;
+    const auto known = memory.notes.find(fileName);
+    if (known == memory.notes.end())
+        return false;
+    bytes = known->second;
+    return true;
+}
+
+// What the note now holds (nothing: it is not there), where the turn is in
+// hand; forgotten where that is not known (std::nullopt with `known` false).
+void KnowNoteInTurn(const std::string& fileName, std::optional<std::string> bytes, bool known = true)
+{
+    TNotesInTurn& memory = NotesInTurn();
+    if (TurnInHand().empty() || memory.turn != TurnInHand()) {
+        memory.notes.clear();
+        memory.turn = TurnInHand();
+    }
+    if (memory.turn.empty())
+        return;
+    if (known)
+        memory.notes[fileName] = std::move(bytes);
+    else
+        memory.notes.erase(fileName);
+}
+
+}  // namespace
+
 std::vector<THeldDocument> THeldDocuments::All() const
 {
     std::vector<THeldDocument> held;
-    std::string bytes;
-    if (fileName_.empty() || !platform::ReadSharedFile(fileName_, HeldFileLimit, bytes))
+    if (fileName_.empty())
         return held;
+    std::optional<std::string> known;
+    if (!NoteKnownInTurn(fileName_, known)) {
+        std::string read;
+        platform::TEntryKind found = platform::TEntryKind::None;
+        if (platform::ReadSharedFile(fileName_, HeldFileLimit, read, &found))
+            known = std::move(read);
+        else if (errno != ENOENT || found != platform::TEntryKind::None)
+            return held;
+        KnowNoteInTurn(fileName_, known);
+    }
+    if (!known)
+        return held;
+    const std::string& bytes = *known;
     std::size_t at = 0;
     while (at < bytes.size()) {
         std::size_t end = bytes.find('\n', at);
@@ -844,7 +938,8 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
         return true;
     EnsureTurnHolds();
     if (held.empty()) {
-        DeleteTempFile(fileName_);
+        const bool removed = platform::RemoveFileAndHidden(fileName_) || errno == ENOENT;
+        KnowNoteInTurn(fileName_, std::nullopt, removed);
         return true;
     }
     std::string bytes;
@@ -857,8 +952,11 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
     std::string why;
     // Asked again right before the rename: the write through a share may take long.
     if (platform::SafeWriteFile(fileName_, bytes, &why, 0666,
-                                durable_ ? platform::SafeSync::File : platform::SafeSync::Nothing, EnsureTurnHolds))
+                                durable_ ? platform::SafeSync::File : platform::SafeSync::Nothing, EnsureTurnHolds)) {
+        KnowNoteInTurn(fileName_, std::move(bytes));
         return true;
+    }
+    KnowNoteInTurn(fileName_, std::nullopt, false);
     if (error)
         *error = why + ForeignFileCause(fileName_);
     return false;
@@ -1131,15 +1229,19 @@ TProgramTurn& TProgramTurn::operator=(TProgramTurn&& other) noexcept
     if (this != &other) {
         Leave();
         lock_ = std::move(other.lock_);
+        sweep_ = std::move(other.sweep_);
     }
     return *this;
 }
 
 void TProgramTurn::Leave()
 {
-    if (lock_.IsHeld() && TurnInHand() == lock_.Path())
+    if (lock_.IsHeld() && TurnInHand() == lock_.Path()) {
         TurnInHand().clear();
+        NotesInTurn() = {};
+    }
     lock_.Leave();
+    sweep_.reset();
 }
 
 bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
@@ -1166,7 +1268,9 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     // The turn taken is the one in hand.
     const auto inHand = [&](platform::TShareLock& turn) {
         lock_ = std::move(turn);
+        sweep_ = std::make_unique<platform::THiddenSweep>();
         TurnInHand() = path;
+        NotesInTurn() = {};
         TurnAwayWaitMs() = waitMs;
         return true;
     };

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/ShareLock.h"
+#include "platform/SharedFolderFile.h"
 
 namespace devcommon {
 
@@ -80,12 +82,18 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
 // The first of the names (empty ones left out) under which a file lies
 // settled as WaitForSettledFile sees it, within timeoutMs; empty when none.
 // `eachPoll`, where given, looks first at every poll (TTakeOrder::Look),
-// and between the polls every lookMs where that is shorter than a poll.
+// and between the polls every lookMs where that is shorter than a poll; a
+// poll that comes within lookMs of the last look takes that look as its
+// own. `seen`, where given, tells a file's size as the last look found it
+// (-1: not there), true where that look looked at the file: it is not
+// looked at once more.
 std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs,
-                                  const std::function<void()>& eachPoll = {}, int lookMs = 0);
-// Copies a file the vendor's program may still be writing: only once its
-// size has stayed the same over one poll, and it is not empty (and at most
-// until the time is up).
+                                  const std::function<void()>& eachPoll = {}, int lookMs = 0,
+                                  const std::function<bool(const std::string&, std::int64_t&)>& seen = {});
+// Copies a file the vendor's program may still be writing: only once it
+// has stayed the same over one poll, and it is not empty (and at most
+// until the time is up). Read whole at each poll, and the copy written
+// from what was read.
 // The copy replaces the target safely (as CopyVendorFile: a link is no
 // file); false when it could not be made.
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs);
@@ -369,6 +377,8 @@ public:
 private:
     void Leave();
     platform::TShareLock lock_;
+    // What a share's client hid of the files removed in the turn, swept as it is left.
+    std::unique_ptr<platform::THiddenSweep> sweep_;
 };
 
 // A till acts at the program's folders (hands a document over, reads an

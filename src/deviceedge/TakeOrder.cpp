@@ -1,6 +1,7 @@
 #include "deviceedge/TakeOrder.h"
 
 #include "deviceedge/Outgoing.h"
+#include "deviceedge/SerialLine.h"
 #include "platform/FolderEvents.h"
 #include "platform/ShareLook.h"
 
@@ -222,6 +223,15 @@ void TTakeOrder::Look()
     // Seen at every poll, also while events come: a wait whose events are
     // lost goes on from what the polls saw.
     Sight();
+    lastLookMs_ = devstack::MonotonicMs();
+}
+
+bool TTakeOrder::SizeSeen(const std::string& file, std::int64_t& size) const
+{
+    if (file != answerFile_ || lastLookMs_ < 0)
+        return false;
+    size = seen_ ? size_ : -1;
+    return true;
 }
 
 bool TTakeOrder::Read(std::string& bytes, TAnswerTime& when)
@@ -251,7 +261,9 @@ bool TTakeOrder::Read(std::string& bytes, TAnswerTime& when)
         when = TAnswerTime::BeforeTake;
         return ReadVendorFile(answerFile_, bytes);
     }
-    Look();
+    // A look that ended within the looks' interval is this read's own.
+    if (lastLookMs_ < 0 || devstack::MonotonicMs() - lastLookMs_ >= LookMs())
+        Look();
     takenAtRead_ = takeSeen_;
     if (!ReadVendorFile(answerFile_, bytes))
         return false;

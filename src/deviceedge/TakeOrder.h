@@ -70,6 +70,9 @@ public:
     void PutBack();
     // The order comes from the folders' events (false: from the looks).
     bool FromEvents() const;
+    // The answer file's size as the last look found it (-1: not there);
+    // false for any other file.
+    bool SizeSeen(const std::string& file, std::int64_t& size) const;
 
 private:
     void Watch();
@@ -106,6 +109,8 @@ private:
     std::int64_t size_ = 0;
     TAnswerTime written_ = TAnswerTime::AfterTake;
     bool takeSeen_ = false;
+    // When the last look ended (a read right after it takes it as its own).
+    std::int64_t lastLookMs_ = -1;
     // Whether the take came before the last Read; and, once an answer was
     // put back, when it counts as written, until the answer changes again
     // (by the count of its events then).

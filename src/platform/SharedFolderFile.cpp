@@ -2,10 +2,13 @@
 
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -79,8 +82,9 @@ void AwaitRelease()
     ::nanosleep(&step, nullptr);
 }
 
-// The names in folder under which the client hid the file (device, inode).
-std::vector<std::string> HiddenNamesOf(const std::string& folder, dev_t dev, ino_t ino)
+// The names in folder under which the client hid any of the files
+// (device, inode), in one listing.
+std::vector<std::string> HiddenNamesOf(const std::string& folder, const std::vector<std::pair<dev_t, ino_t>>& files)
 {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
@@ -91,7 +95,7 @@ std::vector<std::string> HiddenNamesOf(const std::string& folder, dev_t dev, ino
             continue;
         struct stat info {};
         if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-            info.st_dev == dev && info.st_ino == ino)
+            std::find(files.begin(), files.end(), std::make_pair(info.st_dev, info.st_ino)) != files.end())
             names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
@@ -407,13 +411,36 @@ bool RenameNoReplace(int dir, const std::string& from, const std::string& to)
 
 namespace {
 
-// RemoveHiddenOf in a folder known to be on FUSE. Removing the hidden name
-// before the release is in hides it once more (under another name): looked
-// for again until none is left.
-void RemoveHiddenIn(const std::string& folder, const struct stat& removed)
+// A file removed: its folder and what it was (device, inode).
+struct TRemovedFile {
+    std::string folder;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+// The sweeps alive and the files removed meanwhile (any thread removes).
+struct TSweeps {
+    std::mutex lock;
+    int alive = 0;
+    std::vector<TRemovedFile> removed;
+};
+
+TSweeps& Sweeps()
+{
+    static TSweeps sweeps;
+    return sweeps;
+}
+
+// What a FUSE client hid of the files, in a folder known to be on FUSE.
+// Removing the hidden name before the release is in hides it once more
+// (under another name): looked for again until none is left.
+void RemoveHiddenIn(const std::string& folder, const std::vector<TRemovedFile>& files)
 {
     for (int waited = 0; waited < ReleaseWaitMs; waited += ReleaseStepMs) {
-        const std::vector<std::string> hidden = HiddenNamesOf(folder, removed.st_dev, removed.st_ino);
+        std::vector<std::pair<dev_t, ino_t>> removed;
+        for (const TRemovedFile& file : files)
+            removed.emplace_back(file.dev, file.ino);
+        const std::vector<std::string> hidden = HiddenNamesOf(folder, removed);
         if (hidden.empty())
             return;
         AwaitRelease();
@@ -422,28 +449,83 @@ void RemoveHiddenIn(const std::string& folder, const struct stat& removed)
     }
 }
 
+// What the client hid of a regular file removed from the folder: now, or
+// at the end of the sweep alive. `fuse`: whether the folder is on FUSE,
+// where that is known.
+void HiddenAfterRemoval(const std::string& folder, const struct stat& removed, std::optional<bool> fuse = {})
+{
+    {
+        TSweeps& sweeps = Sweeps();
+        const std::lock_guard<std::mutex> alone(sweeps.lock);
+        if (sweeps.alive > 0) {
+            sweeps.removed.push_back({folder, removed.st_dev, removed.st_ino});
+            return;
+        }
+    }
+    if (fuse.value_or(OnFuse(folder)))
+        RemoveHiddenIn(folder, {{folder, removed.st_dev, removed.st_ino}});
+}
+
 }  // namespace
+
+THiddenSweep::THiddenSweep()
+{
+    TSweeps& sweeps = Sweeps();
+    const std::lock_guard<std::mutex> alone(sweeps.lock);
+    ++sweeps.alive;
+}
+
+THiddenSweep::~THiddenSweep()
+{
+    std::vector<TRemovedFile> removed;
+    {
+        TSweeps& sweeps = Sweeps();
+        const std::lock_guard<std::mutex> alone(sweeps.lock);
+        if (--sweeps.alive > 0)
+            return;
+        removed.swap(sweeps.removed);
+    }
+    // One listing a folder, for every file removed there.
+    std::vector<std::string> folders;
+    for (const TRemovedFile& file : removed)
+        if (std::find(folders.begin(), folders.end(), file.folder) == folders.end())
+            folders.push_back(file.folder);
+    for (const std::string& folder : folders) {
+        std::vector<TRemovedFile> there;
+        for (const TRemovedFile& file : removed)
+            if (file.folder == folder)
+                there.push_back(file);
+        if (OnFuse(folder))
+            RemoveHiddenIn(folder, there);
+    }
+}
 
 bool RemoveFileAndHidden(const std::string& path)
 {
     struct stat before {};
     const bool file = ::lstat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode);
-    const bool fuse = file && OnFuse(FolderOf(path));
+    // Whether it lies on FUSE is asked only where that matters now.
+    std::optional<bool> fuse;
     for (int waited = 0; ::unlink(path.c_str()) != 0; waited += ReleaseStepMs) {
-        if (errno != EBUSY || !fuse || waited >= ReleaseWaitMs)
+        if (errno != EBUSY || !file || waited >= ReleaseWaitMs)
             return false;
+        if (!fuse)
+            fuse = OnFuse(FolderOf(path));
+        if (!*fuse) {
+            errno = EBUSY;
+            return false;
+        }
         AwaitRelease();
     }
-    if (fuse)
-        RemoveHiddenIn(FolderOf(path), before);
+    if (file)
+        HiddenAfterRemoval(FolderOf(path), before, fuse);
     return true;
 }
 
 void RemoveHiddenOf(const std::string& path, const struct stat& removed)
 {
-    const std::string folder = FolderOf(path);
-    if (S_ISREG(removed.st_mode) && OnFuse(folder))
-        RemoveHiddenIn(folder, removed);
+    if (S_ISREG(removed.st_mode))
+        HiddenAfterRemoval(FolderOf(path), removed);
 }
 
 }  // namespace platform

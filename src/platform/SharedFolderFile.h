@@ -167,5 +167,16 @@ bool RemoveFileAndHidden(const std::string& path);
 // its status before it went), waiting for its release as above: for a file
 // removed while this process held it open and closed since.
 void RemoveHiddenOf(const std::string& path, const struct stat& removed);
+// While one lives (a till's turn at a program), what a FUSE client hid of
+// the files removed (by any thread) is looked for once, at the end of the
+// last one alive, one listing a folder, and not after every removal:
+// through a share each listing is a few round trips.
+class THiddenSweep {
+public:
+    THiddenSweep();
+    ~THiddenSweep();
+    THiddenSweep(const THiddenSweep&) = delete;
+    THiddenSweep& operator=(const THiddenSweep&) = delete;
+};
 
 }  // namespace platform

@@ -231,7 +231,9 @@ public:
             return false;
         if (commMode == FT4000CommMode::comPort)
             return true;
-        return devcommon::FolderExists(RequestDir()) && devcommon::FolderExists(AnswerDir());
+        // One folder for both is looked at once (through a share, round trips).
+        return devcommon::FolderExists(RequestDir()) &&
+               (AnswerDir() == RequestDir() || devcommon::FolderExists(AnswerDir()));
     }
     // In file mode: a folder field left empty or naming a Windows folder, or a folder missing.
     std::string NotConfiguredText() const override
@@ -299,7 +301,7 @@ public:
     bool WaitForFile(const std::string& fileName, std::int32_t timeout, devcommon::TTakeOrder* order = nullptr) const
     {
         return !devcommon::WaitForAnySettledFile({fileName}, devcfg::WaitMs(timeout), F::FilePollMs, Looker(order),
-                                                 order ? order->LookMs() : 0)
+                                                 order ? order->LookMs() : 0, Sizer(order))
                     .empty();
     }
     static std::function<void()> Looker(devcommon::TTakeOrder* order)
@@ -307,6 +309,13 @@ public:
         if (!order)
             return {};
         return [order] { order->Look(); };
+    }
+    // The answer's size as the order's last look found it.
+    static std::function<bool(const std::string&, std::int64_t&)> Sizer(devcommon::TTakeOrder* order)
+    {
+        if (!order)
+            return {};
+        return [order](const std::string& file, std::int64_t& size) { return order->SizeSeen(file, size); };
     }
 
     // Each removal asks right before it (devcommon::RemoveProgramFile): a
@@ -656,7 +665,7 @@ public:
         for (;;) {
             const std::int64_t left = std::max<std::int64_t>(wait - (devstack::MonotonicMs() - start), 0);
             const std::string came = devcommon::WaitForAnySettledFile(files, left, F::FilePollMs, Looker(order),
-                                                                      order ? order->LookMs() : 0);
+                                                                      order ? order->LookMs() : 0, Sizer(order));
             if (came.empty() || !SaidNotItsOwn(came, type, order, judged))
                 return came;
         }

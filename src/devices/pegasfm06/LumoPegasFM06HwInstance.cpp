@@ -236,7 +236,9 @@ void TLumoPegasFM06HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNo
 
 bool TLumoPegasFM06HwInstance::IsConfigured() const
 {
-    return paymentsSetup.FindById(0) && devcommon::FolderExists(InputDir()) && devcommon::FolderExists(OutputDir());
+    // One folder for both is looked at once (through a share, round trips).
+    return paymentsSetup.FindById(0) && devcommon::FolderExists(InputDir()) &&
+           (OutputDir() == InputDir() || devcommon::FolderExists(OutputDir()));
 }
 
 std::string TLumoPegasFM06HwInstance::NotConfiguredText() const

@@ -2242,14 +2242,18 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 5.3 s and 265 operations a sale; 50 ms, 9.0 s and 272. Before the
-// lock files were made cheap (the turn asked from memory before each step,
-// one removal to leave it, the turn taken at once where nobody waits):
-// 25 ms, 9.4 to 10.1 s and 342 to 355; 50 ms, 16.6 to 18.7 s and 331. An
-// earlier build: 25 ms, 11.7 to 12.3 s and 422 to 432.
+// trip, 4.1 s and 193 operations a sale; 50 ms, 6.8 s and 199. Before the
+// notes were read once a turn, what a share's client hid was looked for
+// once as the turn is left, a poll took the order's last look as its own
+// and a folder on a share was looked at once: 25 ms, 5.3 s and 265; 50 ms,
+// 9.0 s and 272. Before the lock files were made cheap (the turn asked
+// from memory before each step, one removal to leave it, the turn taken at
+// once where nobody waits): 25 ms, 9.4 to 10.1 s and 342 to 355; 50 ms,
+// 16.6 to 18.7 s and 331. An earlier build: 25 ms, 11.7 to 12.3 s and 422
+// to 432.
 INSTANTIATE_TEST_SUITE_P(
     VendorProgram, ShareRoundTrips,
-    testing::Values(TTripsCase{"TwentyFiveMs", 25, 10000, 300}, TTripsCase{"FiftyMs", 50, 16000, 310}),
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 6500, 225}, TTripsCase{"FiftyMs", 50, 10500, 230}),
     [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
 
 // A program that writes its last answer once more as it takes the next
