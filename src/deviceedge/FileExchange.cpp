@@ -323,7 +323,8 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs)
 {
     // Read whole at each poll (through a share a read costs the round trips
-    // a look at its size does): settled once two reads a poll apart agree.
+    // a look at its size does): settled once two reads a poll apart have
+    // the same size, and the last read is copied.
     const std::int64_t start = devstack::MonotonicMs();
     std::string bytes;
     if (target.empty() || !ReadOwnCopy(source, bytes))
@@ -333,7 +334,7 @@ bool CopySettledFile(const std::string& source, const std::string& target, int p
         std::string now;
         if (!ReadOwnCopy(source, now))
             return false;
-        const bool settled = !now.empty() && now == bytes;
+        const bool settled = !now.empty() && now.size() == bytes.size();
         bytes = std::move(now);
         // Empty, it is still to be written.
         if (settled)

@@ -90,10 +90,10 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
 std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs,
                                   const std::function<void()>& eachPoll = {}, int lookMs = 0,
                                   const std::function<bool(const std::string&, std::int64_t&)>& seen = {});
-// Copies a file the vendor's program may still be writing: only once it
-// has stayed the same over one poll, and it is not empty (and at most
+// Copies a file the vendor's program may still be writing: only once its
+// size has stayed the same over one poll, and it is not empty (and at most
 // until the time is up). Read whole at each poll, and the copy written
-// from what was read.
+// from the last read.
 // The copy replaces the target safely (as CopyVendorFile: a link is no
 // file); false when it could not be made.
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs);

@@ -503,7 +503,11 @@ THiddenSweep::~THiddenSweep()
 bool RemoveFileAndHidden(const std::string& path)
 {
     struct stat before {};
-    const bool file = ::lstat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+    const bool looked = ::lstat(path.c_str(), &before) == 0;
+    // Nothing there: no removal to ask for (through a share a round trip).
+    if (!looked && errno == ENOENT)
+        return false;
+    const bool file = looked && S_ISREG(before.st_mode);
     // Whether it lies on FUSE is asked only where that matters now.
     std::optional<bool> fuse;
     for (int waited = 0; ::unlink(path.c_str()) != 0; waited += ReleaseStepMs) {

@@ -58,12 +58,16 @@ devcfg::TSettingRows TLumoeFT4000HwInstance::ModelRows()
 bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request, TPOSSeFT4000Response& response,
                                              const std::string&) const
 {
-    if (!request.DocumentKind || !devcommon::VendorFileExists(InfoFileAgainPath()))
+    if (!request.DocumentKind)
         return false;
-    // What the printer reports for the eKasa document settles a moment after the first answer.
+    // What the printer reports for the eKasa document settles a moment after
+    // the first answer. Read then, where it is there (no look before: through
+    // a share each is a few round trips).
     const std::string copy = NewTempCopyName(request.tmpDir());
     devstack::SleepMs(devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
-    ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs, devcfg::WaitMs(responseWaitTime));
+    if (!ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs,
+                                    devcfg::WaitMs(responseWaitTime)))
+        return false;
     // Read again as the first read was judged: the last receipt's answer,
     // written again meanwhile, leaves the document what its first read said.
     if (SaidAnotherReadAgain(response.AnswerFileName, copy, TypeOf(request)))

@@ -481,7 +481,11 @@ public:
             return false;
         // With the turn, before anything is judged: what a killed Lumo left aside.
         devcommon::SettleJudgedLeftovers(InfoFilePath());
-        if (!LastRequestTaken(why) || !SettleOwed(why) || !LastRequestTaken(why))
+        if (!LastRequestTaken(why))
+            return false;
+        // Settling gives the program a file only where something is owed.
+        const bool owedBefore = !Owed().All().empty();
+        if (!SettleOwed(why) || (owedBefore && !LastRequestTaken(why)))
             return false;
         // What lies there now is no answer to any document of ours.
         return ClearAnswerFiles(why);

@@ -2242,10 +2242,11 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 4.1 s and 193 operations a sale; 50 ms, 6.8 s and 199. Before the
-// notes were read once a turn, what a share's client hid was looked for
-// once as the turn is left, a poll took the order's last look as its own
-// and a folder on a share was looked at once: 25 ms, 5.3 s and 265; 50 ms,
+// trip, 3.9 s and 185 operations a sale; 50 ms, 6.4 s and 191 (100 ms,
+// 11.3 s and 211). Before the notes were read once a turn, what a share's
+// client hid was looked for once as the turn is left, a poll took the
+// order's last look as its own, the second read read the answer whole and
+// a folder on a share was looked at once: 25 ms, 5.3 s and 265; 50 ms,
 // 9.0 s and 272. Before the lock files were made cheap (the turn asked
 // from memory before each step, one removal to leave it, the turn taken at
 // once where nobody waits): 25 ms, 9.4 to 10.1 s and 342 to 355; 50 ms,

@@ -1,0 +1,83 @@
+// A FUSE client that hides a file removed while it still counts as open
+// (sshfs; the stand-in share's --hide-open, whose releases come a moment
+// after the close): the files a till removes in its turn at a program
+// (answers read a moment before, its notes, its lock file) leave nothing
+// behind once the turn's sweep ends, in one look at the folder, and a
+// removal with no sweep alive leaves nothing behind either.
+#include "platform/SharedFolderFile.h"
+
+#include "common/SharedMount.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What lies in the folder on its own machine; a hidden file goes once the
+// share hears of its close, a moment after it: waited for, bounded.
+std::vector<std::string> Left(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (int look = 0; look < 100; ++look) {
+        names.clear();
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        if (names.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return names;
+}
+
+// Written through the mount, read back and closed: the removal right after
+// comes before the share hears of the close.
+void WriteAndRead(const std::string& path)
+{
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "0 UID-č OKP-ľ 17 €";
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+}
+
+TEST(HiddenSweep, NothingOfTheFilesRemovedIsLeftOnceTheSweepEnds)
+{
+    testfiles::SharedMount share(QStringList{"--hide-open"});
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (FUSE)";
+    const std::vector<std::string> files = {"info.txt", "blocek.txt.lumo-held", "blocek.txt.lumo-turn",
+                                            "odpoveď č. 2.txt"};
+    {
+        platform::THiddenSweep turn;
+        for (const std::string& name : files) {
+            WriteAndRead(share.Mount() + name);
+            EXPECT_TRUE(platform::RemoveFileAndHidden(share.Mount() + name)) << name;
+        }
+        for (const std::string& name : files)
+            EXPECT_FALSE(fs::exists(share.Own() + name)) << name;
+    }
+    EXPECT_EQ(Left(share.Own()), std::vector<std::string>{});
+
+    // With no sweep alive, each removal sees to its own.
+    WriteAndRead(share.Mount() + files.front());
+    EXPECT_TRUE(platform::RemoveFileAndHidden(share.Mount() + files.front()));
+    EXPECT_EQ(Left(share.Own()), std::vector<std::string>{});
+    // Nothing there: false, errno ENOENT, as an unlink says it.
+    errno = 0;
+    EXPECT_FALSE(platform::RemoveFileAndHidden(share.Mount() + files.front()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+}  // namespace
