@@ -219,11 +219,12 @@ std::string CopyAnswerToTemp(const std::string& answerFile, const std::string& f
     return WriteNewFile(copy, bytes) ? copy : std::string();
 }
 
-bool CopyVendorFile(const std::string& source, const std::string& target)
+namespace {
+
+// Replaces target with these bytes: written to a new name beside it and
+// renamed into place whole; false, with the old target kept, where that failed.
+bool ReplaceWithBytes(const std::string& target, const std::string& bytes)
 {
-    std::string bytes;
-    if (target.empty() || !ReadVendorFile(source, bytes))
-        return false;
     const std::string folder = FolderOf(target);
     const std::string temporary = NewTempFileName(folder.empty() ? "./" : folder);
     if (!WriteNewFile(temporary, bytes))
@@ -233,6 +234,14 @@ bool CopyVendorFile(const std::string& source, const std::string& target)
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool CopyVendorFile(const std::string& source, const std::string& target)
+{
+    std::string bytes;
+    return !target.empty() && ReadVendorFile(source, bytes) && ReplaceWithBytes(target, bytes);
 }
 
 bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int pollMs)
@@ -342,15 +351,7 @@ bool CopySettledFile(const std::string& source, const std::string& target, int p
     }
     // What was read is copied only where the turn held while it was read.
     EnsureTurnHolds();
-    const std::string folder = FolderOf(target);
-    const std::string temporary = NewTempFileName(folder.empty() ? "./" : folder);
-    if (!WriteNewFile(temporary, bytes))
-        return false;
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceWithBytes(target, bytes);
 }
 
 TRequestFileError::TRequestFileError(const std::string& fileName, const std::string& reason)

@@ -23,7 +23,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <netinet/in.h>
 #include <pwd.h>
@@ -33,6 +37,23 @@
 #include <unistd.h>
 
 namespace testfiles {
+
+// What lies in a shared folder on its own machine. A file removed while
+// open through a FUSE mount that hides it (".fuse_hidden…") goes once the
+// share hears of its close, a moment after it: waited for, bounded.
+inline std::vector<std::string> LeftIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (int look = 0; look < 100; ++look) {
+        names.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        if (names.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return names;
+}
 
 class SharedMount {
 public:

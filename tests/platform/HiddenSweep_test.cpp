@@ -10,34 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What lies in the folder on its own machine; a hidden file goes once the
-// share hears of its close, a moment after it: waited for, bounded.
-std::vector<std::string> Left(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (int look = 0; look < 100; ++look) {
-        names.clear();
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        if (names.empty())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return names;
-}
 
 // Written through the mount, read back and closed: the removal right after
 // comes before the share hears of the close.
@@ -68,12 +50,12 @@ TEST(HiddenSweep, NothingOfTheFilesRemovedIsLeftOnceTheSweepEnds)
         for (const std::string& name : files)
             EXPECT_FALSE(fs::exists(share.Own() + name)) << name;
     }
-    EXPECT_EQ(Left(share.Own()), std::vector<std::string>{});
+    EXPECT_EQ(testfiles::LeftIn(share.Own()), std::vector<std::string>{});
 
     // With no sweep alive, each removal sees to its own.
     WriteAndRead(share.Mount() + files.front());
     EXPECT_TRUE(platform::RemoveFileAndHidden(share.Mount() + files.front()));
-    EXPECT_EQ(Left(share.Own()), std::vector<std::string>{});
+    EXPECT_EQ(testfiles::LeftIn(share.Own()), std::vector<std::string>{});
     // Nothing there: false, errno ENOENT, as an unlink says it.
     errno = 0;
     EXPECT_FALSE(platform::RemoveFileAndHidden(share.Mount() + files.front()));

@@ -14,10 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -78,22 +76,8 @@ public:
     }
     bool Available() const { return !share_ || share_->Available(); }
     std::string Watched() const { return folder_ + "blocek.txt"; }
-    // What lies in the folder on its own machine. A file removed while open
-    // through a FUSE mount that hides it (".fuse_hidden…", bindfs) goes once
-    // the share hears of its close, a moment after it: waited for, bounded.
-    std::vector<std::string> Left() const
-    {
-        std::vector<std::string> names;
-        for (int look = 0; look < 100; ++look) {
-            names.clear();
-            for (const auto& entry : fs::directory_iterator(own_))
-                names.push_back(entry.path().filename().string());
-            if (names.empty())
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return names;
-    }
+    // What lies in the folder on its own machine (hidden files waited for).
+    std::vector<std::string> Left() const { return testfiles::LeftIn(own_); }
 
 private:
     QTemporaryDir local_;
