@@ -54,6 +54,15 @@ bool FolderExists(const std::string& folder)
     return !folder.empty() && std::filesystem::is_directory(folder, ec) && platform::UnmountedMountPoint(folder).empty();
 }
 
+bool FoldersExist(const std::vector<std::string>& folders)
+{
+    std::set<std::string> looked;
+    for (const std::string& folder : folders)
+        if (looked.insert(folder).second && !FolderExists(folder))
+            return false;
+    return true;
+}
+
 void DeleteTempFile(const std::string& name)
 {
     // unlink, never remove: a path that names a folder (typed into a file
@@ -701,45 +710,34 @@ namespace {
 // writes them while the turn is this till's, so within it each is read once
 // (through a share a few round trips). Forgotten when the turn is taken or
 // left, and a note whose write failed is read again.
-struct TNotesInTurn {
-    std::string turn;
-    std::map<std::string, std::optional<std::string>> notes;
-};
-
-TNotesInTurn& NotesInTurn()
+std::map<std::string, std::optional<std::string>>& NotesInTurn()
 {
-    static TNotesInTurn memory;
-    return memory;
+    static std::map<std::string, std::optional<std::string>> notes;
+    return notes;
 }
 
 // The note's bytes as the turn in hand knows them; false where it does not.
 bool NoteKnownInTurn(const std::string& fileName, std::optional<std::string>& bytes)
 {
-    const TNotesInTurn& memory = NotesInTurn();
-    if (memory.turn.empty() || memory.turn != TurnInHand())
+    if (TurnInHand().empty())
         return false;
-    const auto known = memory.notes.find(fileName);
-    if (known == memory.notes.end())
+    const auto known = NotesInTurn().find(fileName);
+    if (known == NotesInTurn().end())
         return false;
     bytes = known->second;
     return true;
 }
 
-// What the note now holds (nothing: it is not there), where the turn is in
-// hand; forgotten where that is not known (std::nullopt with `known` false).
+// What the note now holds (nothing: it is not there), where a turn is in
+// hand; forgotten where that is not known (`known` false).
 void KnowNoteInTurn(const std::string& fileName, std::optional<std::string> bytes, bool known = true)
 {
-    TNotesInTurn& memory = NotesInTurn();
-    if (TurnInHand().empty() || memory.turn != TurnInHand()) {
-        memory.notes.clear();
-        memory.turn = TurnInHand();
-    }
-    if (memory.turn.empty())
+    if (TurnInHand().empty())
         return;
     if (known)
-        memory.notes[fileName] = std::move(bytes);
+        NotesInTurn()[fileName] = std::move(bytes);
     else
-        memory.notes.erase(fileName);
+        NotesInTurn().erase(fileName);
 }
 
 }  // namespace

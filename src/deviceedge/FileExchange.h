@@ -58,6 +58,9 @@ bool CopyVendorFile(const std::string& source, const std::string& target);
 // A folder of that name exists (an empty name is none), and is no mount
 // point of the mount table with nothing mounted on it.
 bool FolderExists(const std::string& folder);
+// Every one of the folders exists so; a folder named twice (a program's
+// request and answer folder in one) is looked at once.
+bool FoldersExist(const std::vector<std::string>& folders);
 // Deletes a temporary file (or a link of that name); one that is already
 // gone is fine, and a folder of that name is never deleted.
 void DeleteTempFile(const std::string& name);

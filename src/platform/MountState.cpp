@@ -1,5 +1,7 @@
 #include "platform/MountState.h"
 
+#include "platform/FolderEvents.h"
+
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -75,27 +77,14 @@ bool MountOf(const std::string& folder, TMountOf& mount, const std::string& moun
     return true;
 }
 
-namespace {
-
-// The file systems of shares (FUSE, SMB/CIFS, NFS): what lies on one is mounted.
-bool OnShareFileSystem(long type)
-{
-    constexpr long ShareTypes[] = {0x65735546 /* FUSE */, static_cast<long>(0xFF534D42) /* CIFS */,
-                                   static_cast<long>(0xFE534D42) /* SMB2 */, 0x517B /* SMB */, 0x6969 /* NFS */};
-    for (const long one : ShareTypes)
-        if (one == type)
-            return true;
-    return false;
-}
-
-}  // namespace
-
 std::string UnmountedMountPoint(const std::string& folder, const std::string& mountTable,
                                 const std::string& mountedTable)
 {
-    // A folder on a share's file system has its share mounted: one look
-    // (through a share each is a round trip), none of the path's.
-    if (struct statfs info {}; ::statfs(Cleaned(folder).c_str(), &info) == 0 && OnShareFileSystem(info.f_type))
+    // A folder on another machine's file system (a share: FUSE, SMB/CIFS,
+    // NFS and the like) has its share mounted: one look (through a share
+    // each is a round trip), none of the path's.
+    if (struct statfs info {};
+        ::statfs(Cleaned(folder).c_str(), &info) == 0 && !TypeRaisesAllEvents(static_cast<std::uint32_t>(info.f_type)))
         return {};
     // Below a mount point with nothing mounted, the share's own folders are
     // not there: what is left of the path ends at the mount point.

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -411,18 +412,14 @@ bool RenameNoReplace(int dir, const std::string& from, const std::string& to)
 
 namespace {
 
-// A file removed: its folder and what it was (device, inode).
-struct TRemovedFile {
-    std::string folder;
-    dev_t dev = 0;
-    ino_t ino = 0;
-};
+// A file as a FUSE client's hidden name of it is known: device and inode.
+using TRemovedFile = std::pair<dev_t, ino_t>;
 
-// The sweeps alive and the files removed meanwhile (any thread removes).
+// The sweeps alive and the files removed meanwhile, by folder (any thread removes).
 struct TSweeps {
     std::mutex lock;
     int alive = 0;
-    std::vector<TRemovedFile> removed;
+    std::map<std::string, std::vector<TRemovedFile>> removed;
 };
 
 TSweeps& Sweeps()
@@ -437,10 +434,7 @@ TSweeps& Sweeps()
 void RemoveHiddenIn(const std::string& folder, const std::vector<TRemovedFile>& files)
 {
     for (int waited = 0; waited < ReleaseWaitMs; waited += ReleaseStepMs) {
-        std::vector<std::pair<dev_t, ino_t>> removed;
-        for (const TRemovedFile& file : files)
-            removed.emplace_back(file.dev, file.ino);
-        const std::vector<std::string> hidden = HiddenNamesOf(folder, removed);
+        const std::vector<std::string> hidden = HiddenNamesOf(folder, files);
         if (hidden.empty())
             return;
         AwaitRelease();
@@ -458,12 +452,12 @@ void HiddenAfterRemoval(const std::string& folder, const struct stat& removed, s
         TSweeps& sweeps = Sweeps();
         const std::lock_guard<std::mutex> alone(sweeps.lock);
         if (sweeps.alive > 0) {
-            sweeps.removed.push_back({folder, removed.st_dev, removed.st_ino});
+            sweeps.removed[folder].emplace_back(removed.st_dev, removed.st_ino);
             return;
         }
     }
-    if (fuse.value_or(OnFuse(folder)))
-        RemoveHiddenIn(folder, {{folder, removed.st_dev, removed.st_ino}});
+    if (fuse ? *fuse : OnFuse(folder))
+        RemoveHiddenIn(folder, {{removed.st_dev, removed.st_ino}});
 }
 
 }  // namespace
@@ -477,7 +471,7 @@ THiddenSweep::THiddenSweep()
 
 THiddenSweep::~THiddenSweep()
 {
-    std::vector<TRemovedFile> removed;
+    std::map<std::string, std::vector<TRemovedFile>> removed;
     {
         TSweeps& sweeps = Sweeps();
         const std::lock_guard<std::mutex> alone(sweeps.lock);
@@ -486,18 +480,9 @@ THiddenSweep::~THiddenSweep()
         removed.swap(sweeps.removed);
     }
     // One listing a folder, for every file removed there.
-    std::vector<std::string> folders;
-    for (const TRemovedFile& file : removed)
-        if (std::find(folders.begin(), folders.end(), file.folder) == folders.end())
-            folders.push_back(file.folder);
-    for (const std::string& folder : folders) {
-        std::vector<TRemovedFile> there;
-        for (const TRemovedFile& file : removed)
-            if (file.folder == folder)
-                there.push_back(file);
+    for (const auto& [folder, files] : removed)
         if (OnFuse(folder))
-            RemoveHiddenIn(folder, there);
-    }
+            RemoveHiddenIn(folder, files);
 }
 
 bool RemoveFileAndHidden(const std::string& path)

@@ -231,9 +231,7 @@ public:
             return false;
         if (commMode == FT4000CommMode::comPort)
             return true;
-        // One folder for both is looked at once (through a share, round trips).
-        return devcommon::FolderExists(RequestDir()) &&
-               (AnswerDir() == RequestDir() || devcommon::FolderExists(AnswerDir()));
+        return devcommon::FoldersExist({RequestDir(), AnswerDir()});
     }
     // In file mode: a folder field left empty or naming a Windows folder, or a folder missing.
     std::string NotConfiguredText() const override

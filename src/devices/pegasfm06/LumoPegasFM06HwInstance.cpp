@@ -236,9 +236,7 @@ void TLumoPegasFM06HwInstance::SaveToXml(platform::XmlDocument&, platform::XmlNo
 
 bool TLumoPegasFM06HwInstance::IsConfigured() const
 {
-    // One folder for both is looked at once (through a share, round trips).
-    return paymentsSetup.FindById(0) && devcommon::FolderExists(InputDir()) &&
-           (OutputDir() == InputDir() || devcommon::FolderExists(OutputDir()));
+    return paymentsSetup.FindById(0) && devcommon::FoldersExist({InputDir(), OutputDir()});
 }
 
 std::string TLumoPegasFM06HwInstance::NotConfiguredText() const
