@@ -338,16 +338,19 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
     return {};
 }
 
-bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs)
+bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs,
+                     const std::string* settledBefore)
 {
     // Read whole at each poll (through a share a read costs the round trips
     // a look at its size does): settled once two reads a poll apart have
-    // the same size, and the last read is copied.
+    // the same size, and the last read is copied. A first read with the
+    // bytes found settled before is settled as it is.
     const std::int64_t start = devstack::MonotonicMs();
     std::string bytes;
     if (target.empty() || !ReadOwnCopy(source, bytes))
         return false;
-    while (devstack::MonotonicMs() - start < timeoutMs) {
+    const bool settledAlready = settledBefore && !bytes.empty() && bytes == *settledBefore;
+    while (!settledAlready && devstack::MonotonicMs() - start < timeoutMs) {
         devstack::SleepMs(pollMs);
         std::string now;
         if (!ReadOwnCopy(source, now))
@@ -471,6 +474,64 @@ void PlaceRequestFile(const std::string& source, const std::string& target)
 void HandOverRequestFile(const std::string& source, const std::string& target)
 {
     PlaceRequestFile(source, target);
+    devstack::NoteOutgoing();
+}
+
+namespace {
+
+// The copy of a hand-over given up before its rename.
+struct THandOverDropped {};
+
+}  // namespace
+
+TRequestHandOver::TRequestHandOver(std::string source, std::string target)
+    : source_(std::move(source)), target_(std::move(target))
+{
+    copied_ = std::async(std::launch::async, [this] {
+        std::string error;
+        try {
+            if (platform::SafeCopyFileContent(source_, target_, &error, platform::SafeSync::FileAndFolder, [this] {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    changed_.wait(lock, [this] { return step_ != TStep::Waiting; });
+                    if (step_ == TStep::Drop)
+                        throw THandOverDropped{};
+                }))
+                return std::string();
+        } catch (const THandOverDropped&) {
+            return std::string();
+        }
+        return error.empty() ? target_ + ": " + ReasonOf(EIO) : error;
+    });
+}
+
+TRequestHandOver::~TRequestHandOver()
+{
+    if (!copied_.valid())
+        return;
+    try {
+        (void)Finish(TStep::Drop);
+    } catch (...) {
+        // Nothing was handed over; what the copy left is a part file of ours.
+    }
+}
+
+std::string TRequestHandOver::Finish(TStep step)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        step_ = step;
+    }
+    changed_.notify_all();
+    return copied_.get();
+}
+
+void TRequestHandOver::Place()
+{
+    // Asked right before the rename that puts it there; where the turn is
+    // lost, the copy is removed (by the destructor) and nothing went out.
+    EnsureTurnHolds();
+    if (const std::string error = Finish(TStep::Rename); !error.empty())
+        FailHandOver(source_, target_, error);
     devstack::NoteOutgoing();
 }
 
@@ -741,6 +802,19 @@ void KnowNoteInTurn(const std::string& fileName, std::optional<std::string> byte
 }
 
 }  // namespace
+
+bool THeldDocuments::Absent() const
+{
+    if (fileName_.empty())
+        return true;
+    std::optional<std::string> known;
+    if (!NoteKnownInTurn(fileName_, known)) {
+        (void)All();
+        if (!NoteKnownInTurn(fileName_, known))
+            return false;
+    }
+    return !known;
+}
 
 std::vector<THeldDocument> THeldDocuments::All() const
 {
@@ -1224,12 +1298,20 @@ TProgramTurn::~TProgramTurn()
     Leave();
 }
 
+TProgramTurn::TProgramTurn(TProgramTurn&& other) noexcept
+    : lock_(std::move(other.lock_)),
+      sweep_(std::move(other.sweep_)),
+      typedFolder_(std::exchange(other.typedFolder_, std::string()))
+{
+}
+
 TProgramTurn& TProgramTurn::operator=(TProgramTurn&& other) noexcept
 {
     if (this != &other) {
         Leave();
         lock_ = std::move(other.lock_);
         sweep_ = std::move(other.sweep_);
+        typedFolder_ = std::exchange(other.typedFolder_, std::string());
     }
     return *this;
 }
@@ -1242,14 +1324,27 @@ void TProgramTurn::Leave()
     }
     lock_.Leave();
     sweep_.reset();
+    // Known no longer once the turn's lock file is gone (and its sweep done).
+    if (!typedFolder_.empty())
+        platform::ForgetFolderType(std::exchange(typedFolder_, std::string()));
 }
 
 bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
                         const std::string& program, std::string& why, std::int64_t owedSpanMs)
 {
     Leave();
-    if (!ShareCarriesTheTurn(watchedFile, why))
+    // One look at the folder's file system serves the share's trial and the
+    // turn taken at once (through a share each look is a round trip); a
+    // turn that waits for another till asks it anew.
+    const std::string folder = FolderOf(watchedFile).empty() ? std::string(".") : FolderOf(watchedFile);
+    if (struct statfs info {}; ::statfs(folder.c_str(), &info) == 0) {
+        typedFolder_ = folder;
+        platform::KnowFolderType(folder, static_cast<std::uint32_t>(info.f_type));
+    }
+    if (!ShareCarriesTheTurn(watchedFile, why)) {
+        Leave();
         return false;
+    }
     waitMs = std::max<std::int64_t>(waitMs, 0);
     const std::int64_t deadline = devstack::MonotonicMs() + waitMs;
     const std::int64_t spanMs = owedSpanMs > 0 ? owedSpanMs : 2 * waitMs;
@@ -1269,6 +1364,12 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     const auto inHand = [&](platform::TShareLock& turn) {
         lock_ = std::move(turn);
         sweep_ = std::make_unique<platform::THiddenSweep>();
+        // While the turn holds, its folder stays on the file system its
+        // lock was taken on: that is not asked again.
+        if (const std::optional<std::uint32_t> type = lock_.FolderType(); type && typedFolder_.empty()) {
+            typedFolder_ = folder;
+            platform::KnowFolderType(typedFolder_, *type);
+        }
         TurnInHand() = path;
         NotesInTurn() = {};
         TurnAwayWaitMs() = waitMs;
@@ -1283,6 +1384,8 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
         if (turn.Take(path, spanMs, error) == platform::TShareLock::TTake::Taken)
             return inHand(turn);
     }
+    if (!typedFolder_.empty())
+        platform::ForgetFolderType(std::exchange(typedFolder_, std::string()));
     platform::TShareLock next;
     if (!TakeUntil(next, nextPath, deadline, pollMs, spanMs, language, program, why, path))
         return busy(nextPath, next);
@@ -1493,14 +1596,55 @@ TJudgedRemoval RemoveJudgedAnswer(const std::string& file, const std::string& ju
     return TJudgedRemoval::Another;
 }
 
+namespace {
+
+// The names of what a Lumo left aside beside the answer file.
+QStringList JudgedLeftoversOf(const std::string& file)
+{
+    const std::string folder = FolderOf(file);
+    const std::string prefix = JudgedAsidePrefix(file).substr(folder.size());
+    QDir dir(QString::fromStdString(folder.empty() ? std::string(".") : folder));
+    return dir.entryList({QString::fromStdString(prefix) + "*"}, QDir::Files | QDir::System | QDir::Hidden);
+}
+
+}  // namespace
+
+bool NoJudgedLeftovers(const std::string& file)
+{
+    return JudgedLeftoversOf(file).isEmpty();
+}
+
+bool NothingThereAtOnce(const std::vector<std::string>& names, const std::vector<std::function<bool()>>& holds)
+{
+    std::vector<std::future<bool>> looks;
+    for (const std::string& name : names)
+        looks.push_back(std::async(std::launch::async, [&name] {
+            struct stat info {};
+            return name.empty() || (!platform::LookPastCache(name, info) && errno == ENOENT);
+        }));
+    for (const std::function<bool()>& one : holds)
+        looks.push_back(std::async(std::launch::async, one));
+    // Every look ends before the answer (or what one raised) is given.
+    bool nothing = true;
+    std::exception_ptr raised;
+    for (std::future<bool>& look : looks) {
+        try {
+            nothing = look.get() && nothing;
+        } catch (...) {
+            raised = std::current_exception();
+        }
+    }
+    if (raised)
+        std::rethrow_exception(raised);
+    return nothing;
+}
+
 void SettleJudgedLeftovers(const std::string& file)
 {
     EnsureTurnHolds();
     const std::string folder = FolderOf(file);
     const std::string prefix = JudgedAsidePrefix(file).substr(folder.size());
-    QDir dir(QString::fromStdString(folder.empty() ? std::string(".") : folder));
-    const QStringList names =
-        dir.entryList({QString::fromStdString(prefix) + "*"}, QDir::Files | QDir::System | QDir::Hidden);
+    const QStringList names = JudgedLeftoversOf(file);
     for (const QString& name : names) {
         const std::string aside = folder + name.toStdString();
         const std::string digest = name.toStdString().substr(prefix.size(), 32);

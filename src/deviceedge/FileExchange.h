@@ -4,10 +4,13 @@
 // wait on both sides (polling the folder on the program's monotonic clock),
 // copy an answer only once the vendor has finished writing it, and make the
 // temporary names of the copies. Every family that talks through files uses them.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,8 +101,12 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
 // until the time is up). Read whole at each poll, and the copy written
 // from the last read.
 // The copy replaces the target safely (as CopyVendorFile: a link is no
-// file); false when it could not be made.
-bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs);
+// file); false when it could not be made. `settledBefore`, where given, is
+// what a read of the file found settled a moment ago: a first read that
+// finds those very bytes is settled, with no second read (through a share
+// each read is a few round trips).
+bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs,
+                     const std::string* settledBefore = nullptr);
 
 // The bytes of a vendor's answer read already (and judged whose they are)
 // as a file of a new temporary name in the folder; the name, empty when it
@@ -142,6 +149,34 @@ void WriteRequiredRequestFile(const std::string& fileName, const std::string& by
 // taken by a folder, a full disk) the program has nothing of it and
 // TRequestFileError names the file and the reason.
 void HandOverRequestFile(const std::string& source, const std::string& target);
+// The same, begun before what must come first is done (the note that the
+// program owes its answer): through a share each step is a round trip, so
+// the copy is written beside the name on a thread of its own meanwhile, and
+// put under its name only by Place (asked right before, as
+// HandOverRequestFile; raises as it does). Where Place is not called, the
+// copy is removed and nothing was handed over.
+class TRequestHandOver {
+public:
+    TRequestHandOver(std::string source, std::string target);
+    ~TRequestHandOver();
+    TRequestHandOver(const TRequestHandOver&) = delete;
+    TRequestHandOver& operator=(const TRequestHandOver&) = delete;
+
+    void Place();
+
+private:
+    enum class TStep { Waiting, Rename, Drop };
+    // Tells the copy what to do once it is written, and waits for it to end:
+    // its error, empty where it was renamed (or dropped).
+    std::string Finish(TStep step);
+
+    std::string source_;
+    std::string target_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    TStep step_ = TStep::Waiting;
+    std::future<std::string> copied_;
+};
 // The same for a request given as its bytes (a pointer file naming the request).
 void HandOverRequestText(const std::string& target, const std::string& bytes);
 // Copies a request file into the vendor's folder the same way, without
@@ -295,6 +330,9 @@ public:
     }
     const std::string& FileName() const { return fileName_; }
     std::vector<THeldDocument> All() const;
+    // The note is not there, as this turn's read of it found (read now where
+    // the turn has not read it); false where that is not known.
+    bool Absent() const;
     // The document named so, if held.
     bool Find(const std::string& document, THeldDocument& held) const;
     // Notes that the program owes the document of the request in run
@@ -348,7 +386,7 @@ public:
     TProgramTurn() = default;
     ~TProgramTurn();
     // Move only: the turn is one till's.
-    TProgramTurn(TProgramTurn&& other) noexcept = default;
+    TProgramTurn(TProgramTurn&& other) noexcept;
     TProgramTurn& operator=(TProgramTurn&& other) noexcept;
     // A share not yet tried is tried first (platform::TShareTrials): where
     // it lacks what the turn and the looks need, false at once with why
@@ -382,6 +420,8 @@ private:
     platform::TShareLock lock_;
     // What a share's client hid of the files removed in the turn, swept as it is left.
     std::unique_ptr<platform::THiddenSweep> sweep_;
+    // The lock's folder, whose file system the turn knows while it holds it.
+    std::string typedFolder_;
 };
 
 // A till acts at the program's folders (hands a document over, reads an
@@ -513,6 +553,13 @@ TJudgedRemoval RemoveJudgedAnswer(const std::string& file, const std::string& ju
 // call). Called with the program's turn, before anything is judged, so no
 // other till is within a removal.
 void SettleJudgedLeftovers(const std::string& file);
+// No such leftover lies beside the answer file (one listing of its folder).
+bool NoJudgedLeftovers(const std::string& file);
+// Nothing at all lies under any of the names (an empty name is none), and
+// each of `holds` is true, all looked at at once: through a share the
+// looks cost the round trip of one. False where anything was found (or
+// could not be told): the caller then goes step by step.
+bool NothingThereAtOnce(const std::vector<std::string>& names, const std::vector<std::function<bool()>>& holds = {});
 // Why nothing was handed over: the note of what the program owes could not
 // be written ("<file>: <reason>"), and without it a late answer could be
 // taken for the next document's.

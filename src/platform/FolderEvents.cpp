@@ -50,6 +50,8 @@ bool TypeRaisesAllEvents(std::uint32_t type)
 
 bool FolderRaisesAllEvents(const std::string& folder)
 {
+    if (const std::optional<std::uint32_t> known = folder.empty() ? std::nullopt : KnownFolderType(folder))
+        return TypeRaisesAllEvents(*known);
     struct statfs info {};
     if (folder.empty() || ::statfs(folder.c_str(), &info) != 0)
         return false;

@@ -74,8 +74,12 @@ bool Replace(const std::string& target, std::string* error, unsigned newMode, Sa
         return Fail(error, target, errno);
     int failure = 0;
     if (exists) {
-        // The replaced file keeps what others rely on: who may read it.
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
+        // The replaced file keeps what others rely on: who may read it
+        // (set where the new file was not made so: through a share each
+        // change is a round trip, a look at the open file mostly none).
+        struct stat made {};
+        if ((::fstat(fd, &made) != 0 || (made.st_mode & 07777) != (old.st_mode & 07777)) &&
+            ::fchmod(fd, old.st_mode & 07777) != 0)
             failure = errno;
         if (!failure && ::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
             (void)::fchown(fd, old.st_uid, old.st_gid);

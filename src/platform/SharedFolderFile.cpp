@@ -69,8 +69,31 @@ constexpr char HiddenPrefix[] = ".fuse_hidden";
 // share's computer).
 constexpr long ReleaseStepMs = 25;
 
+// The folders whose file system is known for now, each by its name
+// without a trailing slash.
+struct TKnownTypes {
+    std::mutex lock;
+    std::map<std::string, std::uint32_t> types;
+};
+
+TKnownTypes& KnownTypes()
+{
+    static TKnownTypes known;
+    return known;
+}
+
+std::string FolderKey(const std::string& folder)
+{
+    std::string key = folder.empty() ? std::string(".") : folder;
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
 bool OnFuse(const std::string& folder)
 {
+    if (const std::optional<std::uint32_t> known = KnownFolderType(folder))
+        return *known == FuseMagic;
     struct statfs info {};
     return ::statfs(folder.c_str(), &info) == 0 && info.f_type == FuseMagic;
 }
@@ -509,6 +532,30 @@ bool RemoveFileAndHidden(const std::string& path)
     if (file)
         HiddenAfterRemoval(FolderOf(path), before, fuse);
     return true;
+}
+
+void KnowFolderType(const std::string& folder, std::uint32_t type)
+{
+    TKnownTypes& known = KnownTypes();
+    const std::lock_guard<std::mutex> alone(known.lock);
+    known.types[FolderKey(folder)] = type;
+}
+
+void ForgetFolderType(const std::string& folder)
+{
+    TKnownTypes& known = KnownTypes();
+    const std::lock_guard<std::mutex> alone(known.lock);
+    known.types.erase(FolderKey(folder));
+}
+
+std::optional<std::uint32_t> KnownFolderType(const std::string& folder)
+{
+    TKnownTypes& known = KnownTypes();
+    const std::lock_guard<std::mutex> alone(known.lock);
+    const auto found = known.types.find(FolderKey(folder));
+    if (found == known.types.end())
+        return std::nullopt;
+    return found->second;
 }
 
 void RemoveHiddenOf(const std::string& path, const struct stat& removed)

@@ -7,6 +7,8 @@
 // in open() or read() for good, a link would carry a write to a file
 // outside, and /dev/zero never ends.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -178,5 +180,14 @@ public:
     THiddenSweep(const THiddenSweep&) = delete;
     THiddenSweep& operator=(const THiddenSweep&) = delete;
 };
+
+// The file system of a folder (statfs's f_type) where it is known for now:
+// while a lock of Lumo's holds the folder (a till's turn at a program, its
+// lock file beaten through the same mount), the folder stays on the file
+// system found as the lock was taken, and asking it again (a round trip
+// through a share) is spared. Known from KnowFolderType to ForgetFolderType.
+void KnowFolderType(const std::string& folder, std::uint32_t type);
+void ForgetFolderType(const std::string& folder);
+std::optional<std::uint32_t> KnownFolderType(const std::string& folder);
 
 }  // namespace platform

@@ -156,13 +156,20 @@ TEST(SafeWriteFile, ReplacedFileKeepsItsPermissions)
 {
     QTemporaryDir folder;
     const std::string target = folder.path().toStdString() + "/lumo.cfg";
-    WriteFile(target, OldText);
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    ASSERT_TRUE(platform::SafeWriteFile(target, "nový obsah"));
+    // Narrower and wider than a new file is made, and just as it is made.
+    const mode_t mask = ::umask(022);
+    for (const mode_t mode : {0640u, 0600u, 0666u, 0644u}) {
+        SCOPED_TRACE(mode);
+        WriteFile(target, OldText);
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_TRUE(platform::SafeWriteFile(target, "nový obsah č"));
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(ReadFile(target), "nový obsah č");
+    }
+    ::umask(mask);
     struct stat info {};
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadFile(target), "nový obsah");
 
     const std::string record = folder.path().toStdString() + "/record";
     ASSERT_TRUE(platform::SafeWriteFile(record, "x", nullptr, 0600));

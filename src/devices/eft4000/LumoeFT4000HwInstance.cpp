@@ -62,11 +62,14 @@ bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request,
         return false;
     // What the printer reports for the eKasa document settles a moment after
     // the first answer. Read then, where it is there (no look before: through
-    // a share each is a few round trips).
+    // a share each is a few round trips); found as the first read had it
+    // (which was read settled), it needs no read more.
     const std::string copy = NewTempCopyName(request.tmpDir());
+    std::string firstRead;
+    const bool first = devcommon::ReadOwnCopy(response.AnswerFileName, firstRead);
     devstack::SleepMs(devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
     if (!ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs,
-                                    devcfg::WaitMs(responseWaitTime)))
+                                    devcfg::WaitMs(responseWaitTime), first ? &firstRead : nullptr))
         return false;
     // Read again as the first read was judged: the last receipt's answer,
     // written again meanwhile, leaves the document what its first read said.

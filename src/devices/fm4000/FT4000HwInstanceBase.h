@@ -477,6 +477,16 @@ public:
     {
         if (!TakeTurn(turn, why))
             return false;
+        // Mostly nothing lies there: no request file, no note of what the
+        // program owes, no answer file, nothing a killed Lumo left aside.
+        // Looked at all at once (through a share each look is a round
+        // trip), and then nothing is left to do; else step by step.
+        devcommon::EnsureTurnHolds();
+        const devcommon::THeldDocuments owed = Owed();
+        if (devcommon::NothingThereAtOnce({RequestFilePath(), InfoFilePath(), StatusFilePath()},
+                                          {[&owed] { return owed.Absent(); },
+                                           [this] { return devcommon::NoJudgedLeftovers(InfoFilePath()); }}))
+            return true;
         // With the turn, before anything is judged: what a killed Lumo left aside.
         devcommon::SettleJudgedLeftovers(InfoFilePath());
         if (!LastRequestTaken(why))
@@ -889,6 +899,8 @@ private:
         // leaves it known to whoever comes next. One Lumo waits for counts
         // from the end of that wait (the wait's end is noted again once
         // Lumo stops waiting), one given without waiting from now.
+        // Its copy is written beside the name meanwhile, and put there once the note is.
+        devcommon::TRequestHandOver handOver(request.FileName, RequestFilePath());
         const devcommon::THeldDocuments owed = Owed();
         const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
         const devcommon::THeldType type = TypeOf(request);
@@ -920,7 +932,7 @@ private:
             if (hwResponseNeeded && AnswersNameDocuments() && answer == InfoFilePath())
                 order.emplace(RequestFilePath(), answer, devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
             try {
-                PutRequestFile(request);
+                handOver.Place();
                 owes = true;
             } catch (const devcommon::TRequestFileError& e) {
                 devcommon::NoteNotHandedOver(e);

@@ -477,17 +477,28 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Req
         devstack::NoteNotSent(busy);
         return nullptr;
     }
-    if (!WaitConnectorReady()) {
+    // Mostly nothing lies there: no request file, no answer, no note of
+    // what FPConnector owes, nothing a killed Lumo left aside. Looked at
+    // all at once (through a share each look is a round trip), and then
+    // nothing is left to do; else step by step.
+    devcommon::EnsureTurnHolds();
+    const devcommon::THeldDocuments before = Owed();
+    const bool clear = devcommon::NothingThereAtOnce(
+        {InputFile(), OutputFile()},
+        {[&before] { return before.Absent(); }, [this] { return devcommon::NoJudgedLeftovers(OutputFile()); }});
+    if (!clear && !WaitConnectorReady()) {
         devstack::NoteNotSent(ConnectorBusyText());
         return nullptr;
     }
     const std::string requestFileId = RequestFileIdOf(own->FileName());
-    if (std::string held; !ClearForDocument(requestFileId, held)) {
+    if (std::string held; !clear && !ClearForDocument(requestFileId, held)) {
         devstack::NoteNotSent(held);
         return nullptr;
     }
     // Owed from before it is handed over: a Lumo killed at any moment
-    // leaves it known to whoever comes next.
+    // leaves it known to whoever comes next. Its copy is written beside
+    // the name meanwhile, and put there once the note is.
+    devcommon::TRequestHandOver handOver(own->FileName(), InputFile());
     const devcommon::THeldDocuments owed = Owed();
     std::string token;
     if (!requestFileId.empty()) {
@@ -500,7 +511,7 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Req
         }
     }
     try {
-        PutRequest(*own);
+        handOver.Place();
     } catch (const devcommon::TRequestFileError& e) {
         devcommon::NoteNotHandedOver(e);
         owed.ReleaseToken(token);

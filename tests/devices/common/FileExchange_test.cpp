@@ -152,6 +152,86 @@ TEST_F(FileExchange, ACopyWaitsForTheWriterToFinish)
     EXPECT_TRUE(devcommon::CopySettledFile(source, copy, 100, 5000));
     EXPECT_EQ(Read(copy), "part one;part two;");
     EXPECT_FALSE(devcommon::CopySettledFile(Path("missing"), Path("copy"), 100, 5000));
+
+    // A read settled a moment ago: a first read with its very bytes is
+    // settled at once; other bytes (the file rewritten since, or being
+    // written now) are read again a poll later, as without it.
+    struct {
+        const char* what;
+        std::string before;
+        std::int64_t readsMs;
+    } cases[] = {
+        {"the same bytes", "0\r\nUID-č\r\nOKP-ž\r\n17\r\n", 0},
+        {"rewritten since", "0\r\nUID-ô\r\nOKP-ř\r\n17\r\n", 100},
+        {"the same size, other bytes", "0\r\nUID-č\r\nOKP-ž\r\n18\r\n", 100},
+        {"more written since", "0\r\nUID-č\r\n", 100},
+    };
+    const std::string answer = Path("info ľ.txt");
+    Append(answer, "0\r\nUID-č\r\nOKP-ž\r\n17\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t at = clock.monotonicMs();
+        const std::string again = devcommon::NewTempFileName(dir.path().toStdString());
+        EXPECT_TRUE(devcommon::CopySettledFile(answer, again, 100, 5000, &c.before));
+        EXPECT_EQ(clock.monotonicMs() - at, c.readsMs);
+        EXPECT_EQ(Read(again), "0\r\nUID-č\r\nOKP-ž\r\n17\r\n");
+    }
+    // One still empty is never settled by it.
+    std::ofstream(answer, std::ios::binary | std::ios::trunc).flush();
+    const std::string empty;
+    const std::int64_t at = clock.monotonicMs();
+    clock.At(at + 300, [&] { Append(answer, "0\r\nUID-ů\r\n"); });
+    const std::string again = devcommon::NewTempFileName(dir.path().toStdString());
+    EXPECT_TRUE(devcommon::CopySettledFile(answer, again, 100, 5000, &empty));
+    EXPECT_EQ(Read(again), "0\r\nUID-ů\r\n");
+    EXPECT_EQ(clock.monotonicMs() - at, 400);
+}
+
+// Whether nothing at all lies under the names (and what else must hold
+// does): anything under one of them, of whatever kind, or a check that
+// fails, sends the caller step by step.
+TEST_F(FileExchange, NothingThereIsToldOfEveryKind)
+{
+    const std::string folder = Path("pokladňa ř") + "/";
+    fs::create_directories(folder + "složka.txt");
+    Append(folder + "info.txt", "0\r\nUID-č\r\n");
+    ASSERT_EQ(::mkfifo((folder + "rúra.txt").c_str(), 0600), 0);
+    fs::create_symlink(folder + "nikde", folder + "odkaz.txt");
+    const auto yes = [] { return true; };
+    const auto no = [] { return false; };
+    struct {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::function<bool()>> holds;
+        bool nothing;
+    } cases[] = {
+        {"none there", {folder + "blocek.txt", folder + "fm_sts.bin"}, {yes, yes}, true},
+        {"no names", {}, {}, true},
+        {"an empty name is none", {std::string(), folder + "blocek.txt"}, {}, true},
+        {"an answer", {folder + "blocek.txt", folder + "info.txt"}, {yes}, false},
+        {"a folder", {folder + "složka.txt"}, {}, false},
+        {"a pipe", {folder + "rúra.txt"}, {}, false},
+        {"a link leading nowhere", {folder + "odkaz.txt"}, {}, false},
+        {"the folder itself missing", {Path("chýba") + "/blocek.txt"}, {}, true},
+        {"a check that fails", {folder + "blocek.txt"}, {yes, no}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(devcommon::NothingThereAtOnce(c.names, c.holds), c.nothing);
+    }
+    // What a check raises comes through, once every look has ended.
+    std::atomic<bool> ended {false};
+    EXPECT_THROW(devcommon::NothingThereAtOnce({folder + "blocek.txt"},
+                                                {[]() -> bool { throw std::runtime_error("ľ"); },
+                                                 [&ended] {
+                                                     ended = true;
+                                                     return true;
+                                                 }}),
+                 std::runtime_error);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(devcommon::NoJudgedLeftovers(folder + "info.txt"));
+    Append(folder + "info.txt.lumo-judged-0123", "0\r\n");
+    EXPECT_FALSE(devcommon::NoJudgedLeftovers(folder + "info.txt"));
 }
 
 TEST_F(FileExchange, NamesAndSmallFiles)
@@ -308,14 +388,22 @@ TEST_P(HandOver, GoesOutWholeOrNotAtAll)
     const std::string request = Path("request.txt");
     Append(request, "Rožok ľanový €\r\n");
     const std::string target = folder + c.target;
-    for (const bool asText : {false, true}) {
-        SCOPED_TRACE(asText ? "text" : "file");
+    // Given as a file, as its text, and begun before what must come first
+    // (its copy written meanwhile, put there only once Place is called).
+    for (const char* how : {"file", "text", "begun"}) {
+        SCOPED_TRACE(how);
         const std::uint64_t before = devstack::OutgoingCount();
         try {
-            if (asText)
+            if (how == std::string("text")) {
                 devcommon::HandOverRequestText(target, "Rožok ľanový €\r\n");
-            else
+            } else if (how == std::string("file")) {
                 devcommon::HandOverRequestFile(request, target);
+            } else {
+                devcommon::TRequestHandOver begun(request, target);
+                EXPECT_FALSE(fs::exists(target) && fs::is_regular_file(target));
+                EXPECT_EQ(devstack::OutgoingCount(), before);
+                begun.Place();
+            }
             EXPECT_STREQ(c.failure, "");
             EXPECT_EQ(devstack::OutgoingCount(), before + 1);
             EXPECT_EQ(Read(target), "Rožok ľanový €\r\n");
@@ -327,6 +415,12 @@ TEST_P(HandOver, GoesOutWholeOrNotAtAll)
             EXPECT_EQ(devstack::OutgoingCount(), before);
         }
     }
+    // One begun and never placed (the note before it could not be
+    // written, the turn was lost) goes nowhere.
+    const std::uint64_t before = devstack::OutgoingCount();
+    std::make_unique<devcommon::TRequestHandOver>(request, target).reset();
+    EXPECT_FALSE(fs::exists(target) && fs::is_regular_file(target));
+    EXPECT_EQ(devstack::OutgoingCount(), before);
     // Nothing half-written is left beside the name.
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         EXPECT_TRUE(entry.is_directory()) << entry.path();

@@ -2242,19 +2242,24 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 3.9 s and 185 operations a sale; 50 ms, 6.4 s and 191 (100 ms,
-// 11.3 s and 211). Before the notes were read once a turn, what a share's
-// client hid was looked for once as the turn is left, a poll took the
-// order's last look as its own, the second read read the answer whole and
-// a folder on a share was looked at once: 25 ms, 5.3 s and 265; 50 ms,
-// 9.0 s and 272. Before the lock files were made cheap (the turn asked
-// from memory before each step, one removal to leave it, the turn taken at
-// once where nobody waits): 25 ms, 9.4 to 10.1 s and 342 to 355; 50 ms,
-// 16.6 to 18.7 s and 331. An earlier build: 25 ms, 11.7 to 12.3 s and 422
-// to 432.
+// trip, 3.5 s and 169 to 175 operations a sale; 50 ms, 5.6 s and 169 to
+// 175 (100 ms, 10.0 s and 189). Before the request's copy was written
+// while the note that the program owes it was, nothing lying there was
+// looked at all at once, the second read was settled by the first, the
+// folder's file system was known while the turn holds and a replaced
+// file's permissions were set only where they differ: 25 ms, 3.9 s and
+// 185; 50 ms, 6.4 s and 191 (100 ms, 11.3 s and 211). Before the notes
+// were read once a turn, what a share's client hid was looked for once as
+// the turn is left, a poll took the order's last look as its own, the
+// second read read the answer whole and a folder on a share was looked at
+// once: 25 ms, 5.3 s and 265; 50 ms, 9.0 s and 272. Before the lock files
+// were made cheap (the turn asked from memory before each step, one
+// removal to leave it, the turn taken at once where nobody waits): 25 ms,
+// 9.4 to 10.1 s and 342 to 355; 50 ms, 16.6 to 18.7 s and 331. An earlier
+// build: 25 ms, 11.7 to 12.3 s and 422 to 432.
 INSTANTIATE_TEST_SUITE_P(
     VendorProgram, ShareRoundTrips,
-    testing::Values(TTripsCase{"TwentyFiveMs", 25, 6500, 225}, TTripsCase{"FiftyMs", 50, 10500, 230}),
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 5500, 200}, TTripsCase{"FiftyMs", 50, 9000, 205}),
     [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
 
 // A program that writes its last answer once more as it takes the next

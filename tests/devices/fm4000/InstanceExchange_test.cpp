@@ -517,6 +517,29 @@ TEST_F(FileInstance, DisplayTextIsPutAndNotWaitedFor)
     EXPECT_EQ(ReadFile(instance.RequestFilePath()), "\x1B>Ahoj\x03");
 }
 
+// The note that the program owes the document cannot be written (its name
+// taken by a folder): nothing goes out, and the request's copy, written
+// beside blocek.txt meanwhile, is not left there. Both printers alike.
+TEST_F(FileInstance, AnOwedNoteThatCannotBeWrittenHandsNothingOver)
+{
+    for (const bool eft : {false, true}) {
+        SCOPED_TRACE(eft ? "eFT4000" : "FM4000");
+        const TFreshFolders fresh(*this);
+        OnFilePrinter(eft, [&](auto& instance, auto request) {
+            fs::create_directory(OwedFile(instance));
+            const std::uint64_t sentBefore = devstack::OutgoingCount();
+            devstack::ClearNotSentReason();
+            EXPECT_EQ(instance.Execute(*request, true), nullptr);
+            EXPECT_NE(devstack::NotSentReason().find("nelze zapsat"), std::string::npos)
+                << devstack::NotSentReason();
+            EXPECT_EQ(devstack::OutgoingCount(), sentBefore);
+            for (const auto& entry : fs::directory_iterator(Path("rq")))
+                EXPECT_EQ(entry.path().string(), OwedFile(instance));
+        });
+    }
+    EXPECT_TRUE(vendor.Requests().empty());
+}
+
 // A document whose answer never comes gives no response (the engine answers
 // -1008). One the vendor's program never took is taken back, so that it is
 // not printed later, and noted so; one it took (and then
