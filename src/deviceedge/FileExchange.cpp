@@ -487,6 +487,15 @@ struct THandOverDropped {};
 TRequestHandOver::TRequestHandOver(std::string source, std::string target)
     : source_(std::move(source)), target_(std::move(target))
 {
+    // Where no thread can be had, Place hands it over by itself.
+    try {
+        Begin();
+    } catch (const std::system_error&) {
+    }
+}
+
+void TRequestHandOver::Begin()
+{
     copied_ = std::async(std::launch::async, [this] {
         std::string error;
         try {
@@ -527,6 +536,10 @@ std::string TRequestHandOver::Finish(TStep step)
 
 void TRequestHandOver::Place()
 {
+    if (!copied_.valid()) {
+        HandOverRequestFile(source_, target_);
+        return;
+    }
     // Asked right before the rename that puts it there; where the turn is
     // lost, the copy is removed (by the destructor) and nothing went out.
     EnsureTurnHolds();
@@ -1617,15 +1630,21 @@ bool NoJudgedLeftovers(const std::string& file)
 bool NothingThereAtOnce(const std::vector<std::string>& names, const std::vector<std::function<bool()>>& holds)
 {
     std::vector<std::future<bool>> looks;
-    for (const std::string& name : names)
-        looks.push_back(std::async(std::launch::async, [&name] {
-            struct stat info {};
-            return name.empty() || (!platform::LookPastCache(name, info) && errno == ENOENT);
-        }));
-    for (const std::function<bool()>& one : holds)
-        looks.push_back(std::async(std::launch::async, one));
-    // Every look ends before the answer (or what one raised) is given.
+    // Where no thread can be had, the caller goes step by step (the looks
+    // begun end first).
     bool nothing = true;
+    try {
+        for (const std::string& name : names)
+            looks.push_back(std::async(std::launch::async, [&name] {
+                struct stat info {};
+                return name.empty() || (!platform::LookPastCache(name, info) && errno == ENOENT);
+            }));
+        for (const std::function<bool()>& one : holds)
+            looks.push_back(std::async(std::launch::async, one));
+    } catch (const std::system_error&) {
+        nothing = false;
+    }
+    // Every look ends before the answer (or what one raised) is given.
     std::exception_ptr raised;
     for (std::future<bool>& look : looks) {
         try {

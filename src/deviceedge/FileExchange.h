@@ -166,6 +166,8 @@ public:
 
 private:
     enum class TStep { Waiting, Rename, Drop };
+    // The copy begun on its thread.
+    void Begin();
     // Tells the copy what to do once it is written, and waits for it to end:
     // its error, empty where it was renamed (or dropped).
     std::string Finish(TStep step);
