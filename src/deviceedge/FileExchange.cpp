@@ -1349,10 +1349,10 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     // One look at the folder's file system serves the share's trial and the
     // turn taken at once (through a share each look is a round trip); a
     // turn that waits for another till asks it anew.
-    const std::string folder = FolderOf(watchedFile).empty() ? std::string(".") : FolderOf(watchedFile);
-    if (struct statfs info {}; ::statfs(folder.c_str(), &info) == 0) {
-        typedFolder_ = folder;
-        platform::KnowFolderType(folder, static_cast<std::uint32_t>(info.f_type));
+    const std::string folder = FolderOf(watchedFile);
+    if (struct statfs info {}; ::statfs(folder.empty() ? "." : folder.c_str(), &info) == 0) {
+        typedFolder_ = folder.empty() ? std::string(".") : folder;
+        platform::KnowFolderType(typedFolder_, static_cast<std::uint32_t>(info.f_type));
     }
     if (!ShareCarriesTheTurn(watchedFile, why)) {
         Leave();
@@ -1377,12 +1377,6 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     const auto inHand = [&](platform::TShareLock& turn) {
         lock_ = std::move(turn);
         sweep_ = std::make_unique<platform::THiddenSweep>();
-        // While the turn holds, its folder stays on the file system its
-        // lock was taken on: that is not asked again.
-        if (const std::optional<std::uint32_t> type = lock_.FolderType(); type && typedFolder_.empty()) {
-            typedFolder_ = folder;
-            platform::KnowFolderType(typedFolder_, *type);
-        }
         TurnInHand() = path;
         NotesInTurn() = {};
         TurnAwayWaitMs() = waitMs;
@@ -1625,6 +1619,12 @@ QStringList JudgedLeftoversOf(const std::string& file)
 bool NoJudgedLeftovers(const std::string& file)
 {
     return JudgedLeftoversOf(file).isEmpty();
+}
+
+bool NothingToSettle(const std::vector<std::string>& names, const THeldDocuments& owed, const std::string& answer)
+{
+    EnsureTurnHolds();
+    return NothingThereAtOnce(names, {[&owed] { return owed.Absent(); }, [&answer] { return NoJudgedLeftovers(answer); }});
 }
 
 bool NothingThereAtOnce(const std::vector<std::string>& names, const std::vector<std::function<bool()>>& holds)

@@ -531,8 +531,6 @@ struct TFolder {
     // A flock there becomes a byte-range lock on the server, which a
     // Windows server enforces against reads of the holder's line.
     bool smb = false;
-    // Its file system (statfs's f_type), where it could be asked.
-    std::optional<std::uint32_t> type;
 };
 
 TFolder FolderAt(const std::string& path)
@@ -540,14 +538,13 @@ TFolder FolderAt(const std::string& path)
     // One statfs (through a share each is a round trip), none where the
     // folder's file system is known for now.
     TFolder folder;
-    std::optional<std::uint32_t> known = KnownFolderType(FolderOf(path));
+    const std::optional<std::uint32_t> known = KnownFolderType(FolderOf(path));
     struct statfs info {};
     if (!known && ::statfs(FolderOf(path).c_str(), &info) != 0) {
         folder.shared = true;
         return folder;
     }
     const auto type = known ? *known : static_cast<std::uint32_t>(info.f_type);
-    folder.type = type;
     folder.shared = !TypeRaisesAllEvents(type);
     folder.smb = type == 0x517B || type == 0xFF534D42 || type == 0xFE534D42;
     return folder;
@@ -936,10 +933,7 @@ TShareLock::~TShareLock()
 }
 
 TShareLock::TShareLock(TShareLock&& other) noexcept
-    : id_(std::exchange(other.id_, 0)),
-      path_(std::move(other.path_)),
-      holder_(std::move(other.holder_)),
-      folderType_(std::exchange(other.folderType_, std::nullopt))
+    : id_(std::exchange(other.id_, 0)), path_(std::move(other.path_)), holder_(std::move(other.holder_))
 {
 }
 
@@ -950,7 +944,6 @@ TShareLock& TShareLock::operator=(TShareLock&& other) noexcept
         id_ = std::exchange(other.id_, 0);
         path_ = std::move(other.path_);
         holder_ = std::move(other.holder_);
-        folderType_ = std::exchange(other.folderType_, std::nullopt);
     }
     return *this;
 }
@@ -962,7 +955,6 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
     const TFolder folder = FolderAt(path);
     const std::int64_t spanMs = std::max(staleSpanMs, MinSpanMs);
     holder_ = {};
-    folderType_ = folder.type;
     for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
         // A till elsewhere counts the span from its first sight of the new
         // file, which is after this moment.

@@ -58,7 +58,6 @@
 // earlier build's till on this machine still waits for it. On a full disk,
 // which takes no line, the locked file alone holds the lock.
 #include <cstdint>
-#include <optional>
 #include <functional>
 #include <string>
 
@@ -119,8 +118,6 @@ public:
     const std::string& Path() const { return path_; }
     // The holder the last try found (after Held).
     const THolder& Holder() const { return holder_; }
-    // The file system of the lock's folder (statfs's f_type) as Take found it.
-    std::optional<std::uint32_t> FolderType() const { return folderType_; }
     // Whether this take may still act under the lock: its lease runs, or,
     // past it, it was won back (see above). False with why (Czech: what the
     // holder did meanwhile - stood still, slept, waited on a write - and
@@ -136,7 +133,6 @@ private:
     std::uint64_t id_ = 0;
     std::string path_;
     THolder holder_;
-    std::optional<std::uint32_t> folderType_;
 };
 
 // Whether this process may still act under the lock it holds at path:

@@ -477,15 +477,9 @@ public:
     {
         if (!TakeTurn(turn, why))
             return false;
-        // Mostly nothing lies there: no request file, no note of what the
-        // program owes, no answer file, nothing a killed Lumo left aside.
-        // Looked at all at once (through a share each look is a round
-        // trip), and then nothing is left to do; else step by step.
-        devcommon::EnsureTurnHolds();
-        const devcommon::THeldDocuments owed = Owed();
-        if (devcommon::NothingThereAtOnce({RequestFilePath(), InfoFilePath(), StatusFilePath()},
-                                          {[&owed] { return owed.Absent(); },
-                                           [this] { return devcommon::NoJudgedLeftovers(InfoFilePath()); }}))
+        // Mostly nothing lies there (through a share each look is a round
+        // trip, so all are looked at at once); else step by step.
+        if (devcommon::NothingToSettle({RequestFilePath(), InfoFilePath(), StatusFilePath()}, Owed(), InfoFilePath()))
             return true;
         // With the turn, before anything is judged: what a killed Lumo left aside.
         devcommon::SettleJudgedLeftovers(InfoFilePath());

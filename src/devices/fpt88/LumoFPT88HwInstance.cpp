@@ -477,15 +477,9 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Req
         devstack::NoteNotSent(busy);
         return nullptr;
     }
-    // Mostly nothing lies there: no request file, no answer, no note of
-    // what FPConnector owes, nothing a killed Lumo left aside. Looked at
-    // all at once (through a share each look is a round trip), and then
-    // nothing is left to do; else step by step.
-    devcommon::EnsureTurnHolds();
-    const devcommon::THeldDocuments before = Owed();
-    const bool clear = devcommon::NothingThereAtOnce(
-        {InputFile(), OutputFile()},
-        {[&before] { return before.Absent(); }, [this] { return devcommon::NoJudgedLeftovers(OutputFile()); }});
+    // Mostly nothing lies there (through a share each look is a round
+    // trip, so all are looked at at once); else step by step.
+    const bool clear = devcommon::NothingToSettle({InputFile(), OutputFile()}, Owed(), OutputFile());
     if (!clear && !WaitConnectorReady()) {
         devstack::NoteNotSent(ConnectorBusyText());
         return nullptr;
