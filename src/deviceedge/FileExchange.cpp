@@ -1342,9 +1342,66 @@ void TProgramTurn::Leave()
         platform::ForgetFolderType(std::exchange(typedFolder_, std::string()));
 }
 
+bool TProgramTurn::OnShare() const
+{
+    if (!lock_.IsHeld())
+        return false;
+    const std::string folder = FolderOf(lock_.Path());
+    return !platform::FolderRaisesAllEvents(folder.empty() ? "." : folder);
+}
+
+namespace {
+
+// The exchange whose rest waits for its answer to go back (one at most:
+// Lumo runs one request at a time).
+struct TLeftExchange {
+    std::optional<TProgramTurn> turn;
+    std::function<void()> rest;
+};
+
+TLeftExchange& LeftExchange()
+{
+    static TLeftExchange left;
+    return left;
+}
+
+}  // namespace
+
+void LeaveAfterTheAnswer(TProgramTurn&& turn, std::function<void()> rest)
+{
+    FinishLeftExchange();
+    TLeftExchange& left = LeftExchange();
+    left.turn.emplace(std::move(turn));
+    left.rest = std::move(rest);
+    if (!left.turn->OnShare())
+        FinishLeftExchange();
+}
+
+void FinishLeftExchange()
+{
+    TLeftExchange& left = LeftExchange();
+    if (!left.turn)
+        return;
+    // Taken out first: whatever the rest calls finds nothing left.
+    std::optional<TProgramTurn> turn = std::move(left.turn);
+    left.turn.reset();
+    const std::function<void()> rest = std::exchange(left.rest, {});
+    try {
+        if (rest)
+            rest();
+    } catch (const TTurnLost&) {
+        // The answer went out whole; the rest is the other till's now.
+    } catch (const std::exception& e) {
+        std::cerr << "lumo: " << e.what() << '\n';
+    } catch (...) {
+    }
+}
+
 bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
                         const std::string& program, std::string& why, std::int64_t owedSpanMs)
 {
+    // The exchange before this one is left first.
+    FinishLeftExchange();
     Leave();
     // One look at the folder's file system serves the share's trial and the
     // turn taken at once (through a share each look is a round trip); a

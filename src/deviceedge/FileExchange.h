@@ -416,6 +416,8 @@ public:
     static std::string LockFileName(const std::string& watchedFile);
     // The lock file of the place next in line.
     static std::string NextFileName(const std::string& watchedFile);
+    // Whether the turn's folder lies on a share (a round trip a step).
+    bool OnShare() const;
 
 private:
     void Leave();
@@ -425,6 +427,19 @@ private:
     // The lock's folder, whose file system the turn knows while it holds it.
     std::string typedFolder_;
 };
+
+// What is left of an exchange once its answer is the request's own (the
+// answer noted, what the program owed released, its answer file removed,
+// the turn left). Through a share every step is a round trip, so there it
+// is done once the answer has gone back to its caller: the intake calls
+// FinishLeftExchange after every request, and so does the next turn
+// before it is taken, and the family before it goes; on the folder itself
+// at once. The turn holds (and beats) until then. A Lumo killed meanwhile
+// leaves the document owed, with its answer lying there: whoever comes
+// next settles it as that document's late answer. A turn lost meanwhile
+// ends it: the rest is the other till's to settle, as the owed note tells.
+void LeaveAfterTheAnswer(TProgramTurn&& turn, std::function<void()> rest);
+void FinishLeftExchange();
 
 // A till acts at the program's folders (hands a document over, reads an
 // answer as its request's, takes a document back, removes an answer, notes

@@ -165,22 +165,33 @@ void TTakeOrder::TakeEvents()
 
 namespace {
 
-// The answer file as one look finds it.
+// The answer file as one look finds it; where it kept the size the look
+// before found (`sizeBefore`), its bytes as this look read them.
 struct TAnswerSight {
     bool there = false;
     dev_t device = 0;
     ino_t inode = 0;
     std::int64_t size = 0;
+    std::optional<std::string> bytes;
 
-    bool operator==(const TAnswerSight&) const = default;
+    // The same file as the other look found it (its bytes aside).
+    bool operator==(const TAnswerSight& other) const
+    {
+        return there == other.there && device == other.device && inode == other.inode && size == other.size;
+    }
 };
 
-TAnswerSight SightOf(const std::string& answerFile)
+TAnswerSight SightOf(const std::string& answerFile, std::int64_t sizeBefore = -1)
 {
     struct stat info {};
-    if (!platform::LookPastCache(answerFile, info) || !S_ISREG(info.st_mode))
+    std::string bytes;
+    bool read = false;
+    if (!platform::LookPastCacheReading(answerFile, info, sizeBefore, bytes, read) || !S_ISREG(info.st_mode))
         return {};
-    return {true, info.st_dev, info.st_ino, static_cast<std::int64_t>(info.st_size)};
+    TAnswerSight sight{true, info.st_dev, info.st_ino, static_cast<std::int64_t>(info.st_size), std::nullopt};
+    if (read)
+        sight.bytes = std::move(bytes);
+    return sight;
 }
 
 }  // namespace
@@ -190,7 +201,9 @@ void TTakeOrder::Sight()
     // The answer looked at first, then the request file: one still there
     // now was taken after the answer was written.
     const bool takenBefore = takeSeen_;
-    TAnswerSight answer = SightOf(answerFile_);
+    // An answer that kept its size since the look before is read in the
+    // same look (a read that follows at once takes those bytes).
+    TAnswerSight answer = SightOf(answerFile_, seen_ ? size_ : -1);
     const bool requestThere = EntryThere(requestFile_);
     if (!requestThere && !takenBefore) {
         // Taken before the request file was looked at. What the answer file
@@ -198,14 +211,18 @@ void TTakeOrder::Sight()
         // still what the first look found, the take came first; an answer
         // written meanwhile came with the take. The looks begin after the
         // hand-over, so a file gone is taken.
-        const TAnswerSight again = SightOf(answerFile_);
+        TAnswerSight again = SightOf(answerFile_, answer.there ? answer.size : -1);
         takeSeen_ = again == answer;
-        answer = again;
+        answer = std::move(again);
     }
+    sightBytes_.reset();
     if (!answer.there) {
         seen_ = false;
         return;
     }
+    const bool sameFile = seen_ && answer.device == device_ && answer.inode == inode_;
+    if (sameFile)
+        sightBytes_ = std::move(answer.bytes);
     if (!seen_ || answer.device != device_ || answer.inode != inode_ || answer.size < size_) {
         seen_ = true;
         device_ = answer.device;
@@ -261,12 +278,18 @@ bool TTakeOrder::Read(std::string& bytes, TAnswerTime& when)
         when = TAnswerTime::BeforeTake;
         return ReadVendorFile(answerFile_, bytes);
     }
-    // A look that ended within the looks' interval is this read's own.
+    // A look that ended within the looks' interval is this read's own, and
+    // so are the bytes it read (through a share a read is a few round trips).
     if (lastLookMs_ < 0 || devstack::MonotonicMs() - lastLookMs_ >= LookMs())
         Look();
     takenAtRead_ = takeSeen_;
-    if (!ReadVendorFile(answerFile_, bytes))
+    if (seen_ && sightBytes_) {
+        bytes = *sightBytes_;
+        // What was read is an answer only where the turn held while it was read.
+        EnsureTurnHolds();
+    } else if (!ReadVendorFile(answerFile_, bytes)) {
         return false;
+    }
     when = seen_ ? written_ : EntryThere(requestFile_) ? TAnswerTime::BeforeTake : TAnswerTime::WithTake;
     return true;
 }

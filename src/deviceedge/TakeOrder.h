@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ private:
     // another answer) and when it was written, and whether a look found the
     // request file gone before.
     bool seen_ = false;
+    // The answer's bytes as the last look read them (it kept the size the
+    // look before found), if it read them.
+    std::optional<std::string> sightBytes_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::int64_t size_ = 0;

@@ -336,6 +336,8 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
     TAnswerInHand hand = Resolve(item);
     const bool delivered = Deliver(item, hand);
     Settle(item, std::move(hand), delivered);
+    // What is left at a vendor program's folders on a share, once the answer went back.
+    devcommon::FinishLeftExchange();
 }
 
 TLumoMachine::TAnswerInHand TLumoMachine::Resolve(TLumoPOSARequestContainerItem& item)

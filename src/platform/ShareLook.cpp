@@ -1,5 +1,6 @@
 #include "platform/ShareLook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -64,7 +65,34 @@ bool Look(int dirfd, const char* path, int flags, struct stat& info)
 // that handle, with no second lookup of the name; the open file is then
 // asked as the share has it now. One lookup, one open, one look: three
 // round trips for a file that is there, one for a name that is not.
-bool LookAtName(const std::string& path, bool following, struct stat& info)
+// The bytes wanted of a regular file looked at: read where its size is
+// `sizeBefore`.
+struct TReadWanted {
+    std::int64_t sizeBefore = 0;
+    std::string* bytes = nullptr;
+    bool* read = nullptr;
+};
+
+// Reads the open file up to `size` (its size as the share has it now);
+// true once it was read whole.
+bool ReadUpTo(int fd, std::int64_t size, std::string& bytes)
+{
+    bytes.clear();
+    char buffer[65536];
+    while (static_cast<std::int64_t>(bytes.size()) < size) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(sizeof buffer, size - static_cast<std::int64_t>(bytes.size())));
+        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(bytes.size()));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool LookAtName(const std::string& path, bool following, struct stat& info, const TReadWanted& wanted = {})
 {
     if (path.empty()) {
         errno = ENOENT;
@@ -105,6 +133,9 @@ bool LookAtName(const std::string& path, bool following, struct stat& info)
     ::close(found);
     struct stat now {};
     const bool looked = Look(fd, "", AT_EMPTY_PATH, now);
+    if (looked && wanted.bytes && wanted.sizeBefore > 0 && S_ISREG(now.st_mode) &&
+        static_cast<std::int64_t>(now.st_size) == wanted.sizeBefore)
+        *wanted.read = ReadUpTo(fd, wanted.sizeBefore, *wanted.bytes);
     ::close(fd);
     if (looked)
         info = now;
@@ -126,6 +157,17 @@ bool LookPastCacheFollowing(const std::string& path, struct stat& info)
 bool LookPastCache(int fd, struct stat& info)
 {
     return fd >= 0 && Look(fd, "", AT_EMPTY_PATH, info);
+}
+
+bool LookPastCacheReading(const std::string& path, struct stat& info, std::int64_t sizeBefore, std::string& bytes,
+                          bool& read)
+{
+    read = false;
+    bytes.clear();
+    const bool looked = LookAtName(path, false, info, TReadWanted{sizeBefore, &bytes, &read});
+    if (!read)
+        bytes.clear();
+    return looked;
 }
 
 }  // namespace platform

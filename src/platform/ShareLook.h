@@ -7,6 +7,7 @@
 // the share itself (the kernel's cache is passed by asking again, a cache
 // of the share's own client by opening the file, which only the folder's
 // machine answers); on a folder of this machine they are plain looks.
+#include <cstdint>
 #include <string>
 
 #include <sys/stat.h>
@@ -21,5 +22,11 @@ bool LookPastCacheFollowing(const std::string& path, struct stat& info);
 // The open file as the share has it now; its size is what a read then
 // reads up to.
 bool LookPastCache(int fd, struct stat& info);
+// As LookPastCache(path, info); where a regular file lies there whose size
+// is now `sizeBefore` (what a look before found; > 0), its bytes are read
+// through the same opening into `bytes`, and `read` is true once they were
+// read whole (one round trip more than the look).
+bool LookPastCacheReading(const std::string& path, struct stat& info, std::int64_t sizeBefore, std::string& bytes,
+                          bool& read);
 
 }  // namespace platform

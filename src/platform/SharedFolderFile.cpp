@@ -1,6 +1,7 @@
 #include "platform/SharedFolderFile.h"
 
 #include "platform/RegularFile.h"
+#include "platform/ShareLook.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -222,10 +223,41 @@ int OpenSharedFile(const std::string& path, int flags, TEntryKind* found, mode_t
 bool ReadSharedFile(const std::string& path, std::size_t limit, std::string& bytes, TEntryKind* found)
 {
     bytes.clear();
-    TFd fd(OpenSharedFile(path, O_RDONLY, found));
+    if (found)
+        *found = TEntryKind::None;
+    // Through a share every step is a round trip: the name is looked up
+    // once (a handle that opens nothing), its kind is what the lookup
+    // brought, and only a regular file is opened, through that handle with
+    // no second lookup; it is read up to the size the share has now, with
+    // no further read only to find its end.
+    TFd handle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (handle.get() < 0)
+        return false;
+    TEntryKind kind = TEntryKind::Other;
+    struct statx lookup {};
+    if (struct stat st {}; ::statx(handle.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &lookup) == 0)
+        kind = EntryKindOfMode(lookup.stx_mode);
+    else if (::fstat(handle.get(), &st) == 0)
+        kind = EntryKindOfMode(st.st_mode);
+    if (kind != TEntryKind::File) {
+        if (found)
+            *found = kind;
+        errno = kind == TEntryKind::Link ? ELOOP : EINVAL;
+        return false;
+    }
+    TFd fd(::open(("/proc/self/fd/" + std::to_string(handle.get())).c_str(),
+                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    handle = TFd();
+    // Without /proc (or the file gone meanwhile): by its name, as before.
+    if (fd.get() < 0)
+        fd = TFd(OpenSharedFile(path, O_RDONLY, found));
     if (fd.get() < 0)
         return false;
-    ReadAtMost(fd.get(), limit, bytes);
+    struct stat now {};
+    if (LookPastCache(fd.get(), now) && S_ISREG(now.st_mode) && static_cast<std::uint64_t>(now.st_size) < limit)
+        ReadAtMost(fd.get(), static_cast<std::uint64_t>(now.st_size), bytes);
+    else
+        ReadAtMost(fd.get(), limit, bytes);
     if (found)
         *found = TEntryKind::File;
     return true;

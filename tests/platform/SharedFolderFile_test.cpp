@@ -1,11 +1,14 @@
 // Files under names that others may take first: nothing there is followed
 // or waited on, and what a link leads to stays as it was.
 #include "platform/SharedFolderFile.h"
+#include "platform/ShareLook.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -146,10 +149,70 @@ TEST_F(SharedFolderFile, NothingButARegularFileIsReadOrOpened)
         EXPECT_LT(OpenSharedFile(path, O_RDWR | O_CREAT), 0) << planted;
     }
     fs::remove(path);
+    std::string bytes = "zostatok";
+    TEntryKind found = TEntryKind::File;
+    EXPECT_FALSE(ReadSharedFile(path, 256, bytes, &found));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(found, TEntryKind::None);
+    EXPECT_TRUE(bytes.empty());
+    Plant(path, "folder");
+    EXPECT_FALSE(ReadSharedFile(path, 256, bytes, &found));
+    EXPECT_EQ(found, TEntryKind::Folder);
+    fs::remove(path);
     std::ofstream(path, std::ios::binary) << "start=5\n";
-    std::string bytes;
     EXPECT_TRUE(ReadSharedFile(path, 4, bytes));
     EXPECT_EQ(bytes, "star");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << Outside;
+    EXPECT_TRUE(ReadSharedFile(path, 256, bytes, &found));
+    EXPECT_EQ(bytes, Outside);
+    EXPECT_EQ(found, TEntryKind::File);
+    std::ofstream(path, std::ios::binary | std::ios::trunc);
+    EXPECT_TRUE(ReadSharedFile(path, 256, bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(Read(elsewhere + "súbor.txt"), Outside);
+}
+
+// A look that also reads: the bytes only of a regular file that kept the
+// size the look before found, read whole; anything else is looked at only
+// (a link as a link, a pipe never waited on).
+TEST_F(SharedFolderFile, ALookReadsAFileThatKeptItsSize)
+{
+    const std::string path = folder + "info.txt";
+    std::ofstream(path, std::ios::binary) << Outside;
+    const auto size = static_cast<std::int64_t>(Outside.size());
+    struct Case {
+        const char* name;
+        std::string planted;  // "": the file above
+        std::int64_t sizeBefore;
+        bool looked;
+        bool read;
+    };
+    const Case cases[] = {
+        {"the same size", "", size, true, true},
+        {"lengthened since", "", size - 1, true, false},
+        {"first seen", "", -1, true, false},
+        {"empty before", "", 0, true, false},
+        {"a link to it", elsewhere + "súbor.txt", size, true, false},
+        {"a pipe", "fifo", 0, true, false},
+        {"nothing", "none", size, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.planted.empty() ? path : folder + "iné";
+        if (!c.planted.empty()) {
+            fs::remove(name);
+            if (c.planted != "none")
+                Plant(name, c.planted);
+        }
+        struct stat info {};
+        std::string bytes = "zostatok";
+        bool read = true;
+        EXPECT_EQ(LookPastCacheReading(name, info, c.sizeBefore, bytes, read), c.looked);
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(bytes, c.read ? Outside : std::string());
+        if (c.looked && c.planted.empty())
+            EXPECT_EQ(info.st_size, size);
+    }
     EXPECT_EQ(Read(elsewhere + "súbor.txt"), Outside);
 }
 

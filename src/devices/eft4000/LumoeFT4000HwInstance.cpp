@@ -67,7 +67,7 @@ bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request,
     const std::string copy = NewTempCopyName(request.tmpDir());
     std::string firstRead;
     const bool first = devcommon::ReadOwnCopy(response.AnswerFileName, firstRead);
-    devstack::SleepMs(devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
+    PauseBeforeReadingAgain();
     if (!ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs,
                                     devcfg::WaitMs(responseWaitTime), first ? &firstRead : nullptr))
         return false;

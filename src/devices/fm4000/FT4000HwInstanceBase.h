@@ -93,7 +93,12 @@ public:
     {
     }
     // The holder goes before the settings it reads for its port log.
-    ~TFT4000HwInstanceBase() override { plumbing_.reset(); }
+    ~TFT4000HwInstanceBase() override
+    {
+        // An exchange whose rest waits is ended before its family goes.
+        devcommon::FinishLeftExchange();
+        plumbing_.reset();
+    }
 
     // --- settings (each also set directly by the reader, the upgrade and the device dialog) ---
     std::string tmInputFileName;
@@ -597,6 +602,7 @@ public:
         TAnswerTime when = TAnswerTime::AfterTake;
         if (order ? !order->Read(bytes, when) : !devcommon::ReadVendorFile(file, bytes))
             return false;
+        answerReadMs_ = devstack::MonotonicMs();
         if (!order)
             when = devcommon::FileExists(RequestFilePath()) ? TAnswerTime::BeforeTake : TAnswerTime::AfterTake;
         // One that came with the take (on a share, within one look) may be
@@ -688,9 +694,15 @@ public:
     void NoteAnswered(const std::vector<std::string>& files, const std::string& request,
                       devcommon::THeldType type) const
     {
-        if (!AnswersNameDocuments())
-            return;
+        NoteAnsweredDocument(AnsweredDocument(files), request, type);
+    }
+    // The eKasa document that the answer read into `files` names (nothing
+    // where the answers name none).
+    TReceiptDocument AnsweredDocument(const std::vector<std::string>& files) const
+    {
         TReceiptDocument named;
+        if (!AnswersNameDocuments())
+            return named;
         for (const std::string& file : files) {
             // The program's own answer file is read at its folders (under
             // the turn); Lumo's copies of it are Lumo's own.
@@ -704,6 +716,12 @@ public:
             else if (named.uid.empty() && read.controlCode == named.controlCode)
                 named.uid = read.uid;
         }
+        return named;
+    }
+    // Notes the document so named, as NoteAnswered.
+    void NoteAnsweredDocument(const TReceiptDocument& named, const std::string& request,
+                              devcommon::THeldType type) const
+    {
         if (named.controlCode.empty())
             return;
         // Read once: the note is added to what was read (the turn is this till's).
@@ -747,6 +765,16 @@ protected:
         const std::string copy = NewTempCopyName(tmpDir);
         devcommon::CopyVendorFile(source, copy);
         return copy;
+    }
+    // The pause before what the printer updates a moment after its answer
+    // is read again, counted from the answer's own read: what Lumo did since
+    // (judging the answer by its notes; through a share, round trips) is
+    // part of it.
+    void PauseBeforeReadingAgain() const
+    {
+        const std::int64_t pause = devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout);
+        const std::int64_t since = answerReadMs_ < 0 ? 0 : devstack::MonotonicMs() - answerReadMs_;
+        devstack::SleepMs(std::max<std::int64_t>(pause - since, 0));
     }
     // A copy of a file the vendor's program keeps up to date, once it stands still.
     std::string CopySettled(const std::string& source, const std::string& tmpDir) const
@@ -862,8 +890,13 @@ private:
         // Handed over and not answered: its answer, whenever it comes, is its own.
         bool owes = false;
         std::unique_ptr<TResponse> response;
+        // What is left once the answer is the request's own.
+        std::function<void()> rest;
         try {
-            return ExecuteInTurn(request, hwResponseNeeded, turn, owes, response);
+            std::unique_ptr<TPOSSResponse> result = ExecuteInTurn(request, hwResponseNeeded, turn, owes, response, rest);
+            if (rest)
+                devcommon::LeaveAfterTheAnswer(std::move(turn), std::move(rest));
+            return result;
         } catch (const devcommon::TTurnLost& lost) {
             // An answer judged its own while the turn held stays its own;
             // the rest (the owed note, the answer file) is the other till's
@@ -881,10 +914,14 @@ private:
     static constexpr const char* SpanSettingName = "Na odpověď čekat max.";
 
     // The exchange once this till waits for its turn: `owes` tells whether the
-    // document went to the program, `response` gets the answer judged its own.
+    // document went to the program, `response` gets the answer judged its
+    // own, and `rest` what is left to do at the program's folders then
+    // (devcommon::LeaveAfterTheAnswer).
     std::unique_ptr<TPOSSResponse> ExecuteInTurn(TRequest& request, bool hwResponseNeeded, devcommon::TProgramTurn& turn,
-                                                 bool& owes, std::unique_ptr<TResponse>& response)
+                                                 bool& owes, std::unique_ptr<TResponse>& response,
+                                                 std::function<void()>& rest)
     {
+        answerReadMs_ = -1;
         if (std::string why; !ReadyToHandOver(turn, why)) {
             devstack::NoteNotSent(why);
             return nullptr;
@@ -916,7 +953,7 @@ private:
         const auto settle = [&] {
             if (!beforeHanded)
                 ft4000dev::DeleteTempFile(std::exchange(beforeCopy, std::string()));
-            if (!owes) {
+            if (!owes && !rest) {
                 owed.ReleaseToken(token);
                 DeleteAnswerFiles();
             }
@@ -956,12 +993,21 @@ private:
                     // What was judged is what the request is answered from.
                     const std::string copy = judged ? devcommon::WriteAnswerCopy(*judged, request.tmpDir())
                                                     : CopyAnswer(answer, request.tmpDir());
+                    if (!judged)
+                        answerReadMs_ = devstack::MonotonicMs();
                     made->SetAnswerFileName(copy);
                     beforeHanded = TakeAfterCopies(request, *made, beforeCopy);
                     // Whole from here: the request's own answer, whatever befalls the turn.
                     response = std::move(made);
                     owes = false;
-                    NoteAnswered({copy, AnswerReadAgain(*response)}, devstack::RequestInRun(), type);
+                    // Noted (from Lumo's copies, read now), released and
+                    // removed once the answer has gone back.
+                    rest = [this, named = AnsweredDocument({copy, AnswerReadAgain(*response)}),
+                            asked = devstack::RequestInRun(), type, owed, token] {
+                        NoteAnsweredDocument(named, asked, type);
+                        owed.ReleaseToken(token);
+                        DeleteAnswerFiles();
+                    };
                 }
             }
         } catch (const devcommon::TTurnLost&) {
@@ -1123,6 +1169,8 @@ private:
 
     std::unique_ptr<TPlumbing> plumbing_;
     std::string identifyFailure_;
+    // When the answer of the exchange in hand was read (-1: not yet).
+    mutable std::int64_t answerReadMs_ = -1;
 };
 
 }  // namespace ft4000dev

@@ -104,7 +104,7 @@ bool TLumoFM4000HwInstance::TakeAfterCopies(const TPOSSFM4000Request& request, T
     if (!request.DocumentKind || !devcommon::VendorFileExists(InfoFulFilePath()))
         return false;
     // The printer updates its counters a moment after the answer.
-    devstack::SleepMs(devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
+    PauseBeforeReadingAgain();
     response.SetInfoFulBeforeFileName(beforeCopy);
     response.SetInfoFulAfterFileName(CopySettled(InfoFulFilePath(), request.tmpDir()));
     return true;

@@ -61,6 +61,11 @@ devcfg::TSettingRow RoundRow(const std::string& name, TLumoFPT88RoundCfg& round)
 
 TLumoFPT88HwInstance::TLumoFPT88HwInstance(TLumoCfg* owner) : TLumoHwInstance(owner) {}
 
+TLumoFPT88HwInstance::~TLumoFPT88HwInstance()
+{
+    devcommon::FinishLeftExchange();
+}
+
 void TLumoFPT88HwInstance::SetDefaults()
 {
     SetCodePage(LumoCodePage::CP852);
@@ -454,8 +459,13 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
     // Handed over and not answered: its answer, whenever it comes, is its own.
     bool owes = false;
     std::unique_ptr<TPOSSFPT88Response> response;
+    // What is left once the answer is the request's own.
+    std::function<void()> rest;
     try {
-        return ExecuteInTurn(*own, hwResponseNeeded, turn, owes, response);
+        std::unique_ptr<TPOSSResponse> result = ExecuteInTurn(*own, hwResponseNeeded, turn, owes, response, rest);
+        if (rest)
+            devcommon::LeaveAfterTheAnswer(std::move(turn), std::move(rest));
+        return result;
     } catch (const devcommon::TTurnLost& lost) {
         // An answer copied while the turn held is the request's own; the
         // rest (the owed note, the answer file) is the other till's to
@@ -470,7 +480,8 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
 
 std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Request& request, bool hwResponseNeeded,
                                                                    devcommon::TProgramTurn& turn, bool& owes,
-                                                                   std::unique_ptr<TPOSSFPT88Response>& response)
+                                                                   std::unique_ptr<TPOSSFPT88Response>& response,
+                                                                   std::function<void()>& rest)
 {
     TPOSSFPT88Request* own = &request;
     if (std::string busy; !TakeTurn(turn, busy)) {
@@ -529,10 +540,18 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Req
                 made->SetAnswerFileName(copy);
                 response = std::move(made);
             }
-            // Judged from the bytes copied.
+            // Judged from the bytes copied; released and removed once the
+            // answer has gone back.
             if (AnswersItself(requestFileId, copy.empty() ? OutputFile() : copy)) {
-                SettleThrough(owed, token);
                 owes = false;
+                if (response) {
+                    rest = [this, owed, token] {
+                        SettleThrough(owed, token);
+                        DeleteConnectorOutput();
+                    };
+                    return std::move(response);
+                }
+                SettleThrough(owed, token);
             }
         } else if (!owes) {
             devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, "FPConnector", inputName);

@@ -8,6 +8,7 @@
 #include "framework/LumoHwInstance.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,8 @@ inline constexpr std::uint8_t MaxTenderId = 14;
 class TLumoFPT88HwInstance : public TLumoHwInstance {
 public:
     explicit TLumoFPT88HwInstance(TLumoCfg* owner);
+    // An exchange whose rest waits is ended before its family goes.
+    ~TLumoFPT88HwInstance() override;
 
     // --- settings ---
     std::string FPConnectorInputFileName;
@@ -113,10 +116,12 @@ private:
     static constexpr const char* SpanSettingName = "Na odpověď čekat max.";
     // The exchange and the test once this till waits for its turn; `owes`
     // tells whether the document went to FPConnector, `response` gets the
-    // answer once copied (the request's own from then on).
+    // answer once copied (the request's own from then on), and `rest` what
+    // is left to do at FPConnector's files then (devcommon::LeaveAfterTheAnswer).
     std::unique_ptr<TPOSSResponse> ExecuteInTurn(TPOSSFPT88Request& request, bool hwResponseNeeded,
                                                  devcommon::TProgramTurn& turn, bool& owes,
-                                                 std::unique_ptr<TPOSSFPT88Response>& response);
+                                                 std::unique_ptr<TPOSSFPT88Response>& response,
+                                                 std::function<void()>& rest);
     bool IdentifyInTurn(devcommon::TProgramTurn& turn);
     // The first field left empty or naming a Windows file, or folder
     // missing ("" when none).

@@ -1049,4 +1049,73 @@ INSTANTIATE_TEST_SUITE_P(Folders, JudgedAnswer, testing::Bool(), [](const testin
     return std::string(info.param ? "ThroughAShare" : "OwnFolder");
 });
 
+// What is left of an exchange once its answer is whole: done at once on the
+// program's own folder; through a share once the answer went back
+// (FinishLeftExchange), or before the next turn is taken, the turn held
+// until then. A turn lost meanwhile ends it quietly, the turn left.
+class LeftExchange : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LeftExchange, IsDoneAtOnceOnTheFolderAndAfterTheAnswerThroughAShare)
+{
+    const bool shared = GetParam();
+    QTemporaryDir dir;
+    testfiles::SharedMount share;
+    if (shared && !share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    const std::string folder = shared ? share.Mount() : dir.path().toStdString() + "/pokladňa č. 1/";
+    fs::create_directories(folder);
+    const std::string watched = folder + "blocek.txt";
+    const std::string lock = devcommon::TProgramTurn::LockFileName(watched);
+    const std::string answer = folder + "info.txt";
+    std::ofstream(answer, std::ios::binary) << "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
+    const auto take = [&](devcommon::TProgramTurn& turn) {
+        std::string why;
+        EXPECT_TRUE(turn.Take(watched, 30000, 10, devcommon::TTextLanguage::Czech, "Program výrobce", why)) << why;
+    };
+
+    int done = 0;
+    {
+        devcommon::TProgramTurn turn;
+        take(turn);
+        EXPECT_EQ(turn.OnShare(), shared);
+        devcommon::LeaveAfterTheAnswer(std::move(turn), [&] {
+            devcommon::RemoveProgramFile(answer);
+            ++done;
+        });
+    }
+    EXPECT_EQ(done, shared ? 0 : 1);
+    EXPECT_EQ(fs::exists(lock), shared) << "the turn holds until what is left is done";
+    EXPECT_EQ(fs::exists(answer), shared);
+    devcommon::FinishLeftExchange();
+    devcommon::FinishLeftExchange();
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_FALSE(fs::exists(answer));
+
+    // Left again: the next turn does it before it is taken.
+    {
+        devcommon::TProgramTurn turn;
+        take(turn);
+        devcommon::LeaveAfterTheAnswer(std::move(turn), [&] { ++done; });
+    }
+    devcommon::TProgramTurn next;
+    take(next);
+    EXPECT_EQ(done, 2);
+    EXPECT_TRUE(fs::exists(lock));
+
+    // A turn lost meanwhile: the rest ends there, and the turn is left.
+    devcommon::LeaveAfterTheAnswer(std::move(next), [&] {
+        ++done;
+        throw devcommon::TTurnLost("Lumo stál");
+    });
+    devcommon::FinishLeftExchange();
+    EXPECT_EQ(done, 3);
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0) << "nothing of Lumo's left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LeftExchange, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "ThroughAShare" : "OwnFolder");
+});
+
 }  // namespace

@@ -944,6 +944,19 @@ protected:
         return !fs::exists(Watched(family) + ".lumo-held") && !fs::exists(Watched(family) + ".lumo-turn");
     }
 
+    // The program's folders on `share`, which the till reaches through it,
+    // with TCP/IP: the pause before the answer is read again as a shop has
+    // it, and an answer wait of 5 s (a span of 10 s, a lease of 8 s, which a
+    // sale through a slow share outlasts: its beats go on beside it).
+    void ThroughSlowShare(const testfiles::SharedMount& share)
+    {
+        shop = share.Own();
+        lumosShop = share.Mount();
+        PickTcpPort();
+        postCheckMs = 200;
+        programWaitMs = 5000;
+    }
+
     // How many requests beginning with that command the vendor's program took.
     int Taken(const std::string& command) const
     {
@@ -2158,10 +2171,12 @@ INSTANTIATE_TEST_SUITE_P(VendorProgram, ReadAgain, testing::Bool(), [](const tes
 // across a slow network (a shop's second PC on Wi-Fi or a VPN): the test's
 // stand-in share waits the given time before every operation, a round trip,
 // and counts them. The program, on the folder itself, answers each sale a
-// second after its take. Every sale is answered 2001 with its own document
-// within a bound that the round trips leave it, and costs no more than a
-// few round trips per step of its exchange: the operations per sale are
-// kept here as measured, with a little slack.
+// second after its take. Every sale of a till at rest (what the sale before
+// left to do after its answer went back is done) is answered 2001 with its
+// own document within a bound that the round trips leave it, and costs no
+// more than a few round trips per step of its exchange (counted until its
+// turn is left): the operations per sale are kept here as measured, with a
+// little slack.
 struct TTripsCase {
     const char* name;
     int delayMs;           // every operation through the share waits so long
@@ -2200,14 +2215,7 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
                                              QString::fromStdString(countFile)});
     if (!share.Available())
         GTEST_SKIP() << "no share can be mounted here (FUSE)";
-    shop = share.Own();
-    lumosShop = share.Mount();
-    PickTcpPort();
-    // The pause before the answer is read again, as a shop has it; and an
-    // answer wait of 5 s: a span of 10 s, a lease of 8 s, which a sale at
-    // 50 ms a trip outlasts (its beats go on beside it).
-    postCheckMs = 200;
-    programWaitMs = 5000;
+    ThroughSlowShare(share);
     Configure({c.name, TFamily::EFT4000File, true, "-1008"});
     sim::TFakeVendorBehaviour printing;
     printing.answerDelayMs = 1000;
@@ -2219,13 +2227,25 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
     const std::string first = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
     ASSERT_NE(first.find("code=\"2001\""), std::string::npos) << first << said;
     ASSERT_NE(first.find(BillId(TFamily::EFT4000File, 1)), std::string::npos) << first;
+    // The till's turn left: what is left at the program's folders once the
+    // answer went back (the answer noted, the owed note and the answer
+    // removed) is done.
+    const std::string turnFile = devcommon::TProgramTurn::LockFileName(Watched(TFamily::EFT4000File));
+    const auto turnLeft = [&] {
+        return QTest::qWaitFor([&] { return !std::filesystem::exists(std::filesystem::symlink_status(turnFile)); },
+                               30000);
+    };
     for (int n = 2; n <= 4; ++n) {
         SCOPED_TRACE("sale " + std::to_string(n));
+        // A till at rest (a shop's next customer), as the sale before left it.
+        ASSERT_TRUE(turnLeft()) << Log();
         const long before = Operations();
         const auto start = std::chrono::steady_clock::now();
         const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-" + std::to_string(n)), said);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        // Counted with what is left after the answer went back.
+        ASSERT_TRUE(turnLeft()) << Log();
         const long operations = Operations() - before;
         EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
         EXPECT_NE(sale.find(BillId(TFamily::EFT4000File, n)), std::string::npos) << sale;
@@ -2242,8 +2262,12 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 3.5 s and 169 to 175 operations a sale; 50 ms, 5.6 s and 169 to
-// 175 (100 ms, 10.0 s and 189). Before the request's copy was written
+// trip, 2.5 s and 161 operations a sale; 50 ms, 3.6 to 3.7 s and 155 to 161.
+// Before the rest of the exchange was left for after the answer went back,
+// a look that found the answer at the size the look before found read it,
+// the second read's pause was counted from the first read and a note was
+// read with one lookup of its name: 25 ms, 3.5 s and 169 to 175; 50 ms,
+// 5.6 s and 169 to 175 (100 ms, 10.0 s and 189). Before the request's copy was written
 // while the note that the program owes it was, nothing lying there was
 // looked at all at once, the second read was settled by the first, the
 // folder's file system was known while the turn holds and a replaced
@@ -2259,8 +2283,76 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 // build: 25 ms, 11.7 to 12.3 s and 422 to 432.
 INSTANTIATE_TEST_SUITE_P(
     VendorProgram, ShareRoundTrips,
-    testing::Values(TTripsCase{"TwentyFiveMs", 25, 5500, 200}, TTripsCase{"FiftyMs", 50, 9000, 205}),
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 3300, 185}, TTripsCase{"FiftyMs", 50, 4800, 185}),
     [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
+
+// Through a share the till answers a sale once its answer is read, and
+// notes it, releases what the program owed and leaves its turn after that
+// (round trips that no caller waits for). A Lumo killed in between (here at
+// once as the answer came, through a share slow enough that what is left
+// takes a second) leaves the document owed with its answer lying there:
+// the next run settles that answer as its document's, the resend gets the
+// answer kept, the next sale its own, and each sale is printed once.
+class KilledAfterTheAnswer : public ProgramOwes, public testing::WithParamInterface<TFamily> {};
+
+TEST_P(KilledAfterTheAnswer, LeavesTheDocumentAnsweredOnce)
+{
+    const TFamily family = GetParam();
+    testfiles::SharedMount share(QStringList{"--delay-ms", "50"});
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (FUSE)";
+    ThroughSlowShare(share);
+    Configure({"Zabitý po odpovědi", family, true, "-1008"});
+    if (family == TFamily::FPT88)
+        connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt",
+                                                            sim::TFakeFPConnectorBehaviour{});
+    else {
+        sim::TFakeVendorBehaviour numbering;
+        numbering.infoText = NumberedInfoText(family);
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, numbering);
+    }
+    // The answer names the n-th document (FPConnector's names none).
+    const auto own = [&](const std::string& answer, int n) {
+        return family == TFamily::FPT88 || answer.find(BillId(family, DocumentNumber(family, n))) != std::string::npos;
+    };
+    Start();
+    std::string said;
+    const std::string first = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGKILL);
+    ASSERT_TRUE(programtest::Ended(lumo, 30000));
+    ASSERT_NE(first.find("code=\"2001\""), std::string::npos) << first << Log();
+    EXPECT_TRUE(own(first, 1)) << first;
+    const bool cut = fs::exists(Watched(family) + ".lumo-held");
+    std::cout << "[ killed ] " << (cut ? "with the document still owed" : "after all was done") << '\n';
+    log.clear();
+
+    Start();
+    const std::string again = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    EXPECT_NE(again.find("code=\"2001\""), std::string::npos) << again << said;
+    EXPECT_TRUE(own(again, 1)) << again;
+    EXPECT_NE(said.find("poslán znovu"), std::string::npos) << said;
+    const std::string next = Sale(SaleOf("LEDRA", "PRODEJ-2"), said);
+    EXPECT_NE(next.find("code=\"2001\""), std::string::npos) << next << said;
+    EXPECT_TRUE(own(next, 2)) << next;
+    EXPECT_FALSE(own(next, 1) && family != TFamily::FPT88) << next;
+    EXPECT_EQ(Sales(family), 2) << "each sale reached the program once";
+    // Where the kill came before the answer's note, the next run read that
+    // answer as its document's (said once, as an answer after the wait).
+    if (cut)
+        EXPECT_EQ(Occurrences(Log(), "až po konci čekání"), 1) << Log();
+    for (const char* never : {"dřív, než převzal", "v téže chvíli", "nezapsal k němu odpověď", "ještě drží"})
+        EXPECT_EQ(Log().find(never), std::string::npos) << Log();
+    Terminate();
+    EXPECT_TRUE(NothingOwed(family));
+}
+
+INSTANTIATE_TEST_SUITE_P(VendorProgram, KilledAfterTheAnswer,
+                         testing::Values(TFamily::EFT4000File, TFamily::FM4000File, TFamily::FPT88),
+                         [](const testing::TestParamInfo<TFamily>& info) {
+                             return std::string(info.param == TFamily::EFT4000File  ? "EFT4000"
+                                                : info.param == TFamily::FM4000File ? "FM4000"
+                                                                                    : "FPT88");
+                         });
 
 // A program that writes its last answer once more as it takes the next
 // sale, and writes the sale's own answer into info.txt in the very instant
@@ -2843,7 +2935,8 @@ INSTANTIATE_TEST_SUITE_P(AShareDroppingOut, FolderAway, testing::Bool(),
 // till's own thread waits that long on the flush of its note of what the
 // program owes, and its lock's beats wait as long for theirs. Nobody takes
 // its turn meanwhile, so the stall costs nothing: the sale is 2001 with its
-// own document, and no stop and no take-over is said.
+// own document, and no stop and no take-over is said; Lumo ends on SIGTERM
+// with nothing owed.
 TEST_F(ProgramOwes, ADiskSlowToFlushCostsNoSale)
 {
     testfiles::SharedMount share(QStringList{"--fsync-delay-ms", "9000"});
@@ -2865,7 +2958,14 @@ TEST_F(ProgramOwes, ADiskSlowToFlushCostsNoSale)
     for (const char* never : {"Lumo stál", "převzala", "nepatří"})
         EXPECT_EQ(Log().find(never), std::string::npos) << Log();
     EXPECT_EQ(Sales(TFamily::EFT4000File), 1);
-    Terminate();
+    // What is left once the answer went back (noting it, the removals,
+    // leaving the turn) is done before Lumo ends: there each step wins the
+    // turn back with a beat of its own, a flush of 9 s.
+    ::kill(static_cast<pid_t>(lumo.processId()), SIGTERM);
+    EXPECT_TRUE(programtest::Ended(lumo, 180000)) << Log();
+    EXPECT_EQ(lumo.exitStatus(), QProcess::NormalExit) << Log();
+    EXPECT_EQ(lumo.exitCode(), 0) << Log();
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
 }
 
 // Holds one thread of another process with ptrace (its main thread: the
