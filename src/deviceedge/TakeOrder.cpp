@@ -181,11 +181,17 @@ struct TAnswerSight {
     }
 };
 
+// An answer is a few lines: a bigger file is looked at, and read only as
+// an answer is (once, as it is judged).
+constexpr std::int64_t SightReadMax = 64 * 1024;
+
 TAnswerSight SightOf(const std::string& answerFile, std::int64_t sizeBefore = -1)
 {
     struct stat info {};
     std::string bytes;
     bool read = false;
+    if (sizeBefore > SightReadMax)
+        sizeBefore = -1;
     if (!platform::LookPastCacheReading(answerFile, info, sizeBefore, bytes, read) || !S_ISREG(info.st_mode))
         return {};
     TAnswerSight sight{true, info.st_dev, info.st_ino, static_cast<std::int64_t>(info.st_size), std::nullopt};
