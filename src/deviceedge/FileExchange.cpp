@@ -1383,8 +1383,7 @@ void FinishLeftExchange()
     if (!left.turn)
         return;
     // Taken out first: whatever the rest calls finds nothing left.
-    std::optional<TProgramTurn> turn = std::move(left.turn);
-    left.turn.reset();
+    const std::optional<TProgramTurn> turn = std::exchange(left.turn, std::nullopt);
     const std::function<void()> rest = std::exchange(left.rest, {});
     try {
         if (rest)

@@ -50,12 +50,8 @@ bool TypeRaisesAllEvents(std::uint32_t type)
 
 bool FolderRaisesAllEvents(const std::string& folder)
 {
-    if (const std::optional<std::uint32_t> known = folder.empty() ? std::nullopt : KnownFolderType(folder))
-        return TypeRaisesAllEvents(*known);
-    struct statfs info {};
-    if (folder.empty() || ::statfs(folder.c_str(), &info) != 0)
-        return false;
-    return TypeRaisesAllEvents(static_cast<std::uint32_t>(info.f_type));
+    const std::optional<std::uint32_t> type = folder.empty() ? std::nullopt : FolderTypeNow(folder);
+    return type && TypeRaisesAllEvents(*type);
 }
 
 TFolderEvents::TFolderEvents() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))

@@ -538,13 +538,12 @@ TFolder FolderAt(const std::string& path)
     // One statfs (through a share each is a round trip), none where the
     // folder's file system is known for now.
     TFolder folder;
-    const std::optional<std::uint32_t> known = KnownFolderType(FolderOf(path));
-    struct statfs info {};
-    if (!known && ::statfs(FolderOf(path).c_str(), &info) != 0) {
+    const std::optional<std::uint32_t> found = FolderTypeNow(FolderOf(path));
+    if (!found) {
         folder.shared = true;
         return folder;
     }
-    const auto type = known ? *known : static_cast<std::uint32_t>(info.f_type);
+    const std::uint32_t type = *found;
     folder.shared = !TypeRaisesAllEvents(type);
     folder.smb = type == 0x517B || type == 0xFF534D42 || type == 0xFE534D42;
     return folder;

@@ -1,6 +1,7 @@
 #include "platform/ShareLook.h"
 
-#include <algorithm>
+#include "platform/RegularFile.h"
+
 #include <cerrno>
 #include <string>
 
@@ -53,6 +54,14 @@ bool Look(int dirfd, const char* path, int flags, struct stat& info)
     return false;
 }
 
+// The bytes wanted of a regular file looked at: read where its size is
+// `sizeBefore`.
+struct TReadWanted {
+    std::int64_t sizeBefore = 0;
+    std::string* bytes = nullptr;
+    bool* read = nullptr;
+};
+
 // A share's client may answer a look at a name from a cache of its own
 // that asking again does not pass (sshfs keeps names and sizes for 20 s):
 // a regular file is opened, which only the folder's machine answers, and
@@ -65,60 +74,22 @@ bool Look(int dirfd, const char* path, int flags, struct stat& info)
 // that handle, with no second lookup of the name; the open file is then
 // asked as the share has it now. One lookup, one open, one look: three
 // round trips for a file that is there, one for a name that is not.
-// The bytes wanted of a regular file looked at: read where its size is
-// `sizeBefore`.
-struct TReadWanted {
-    std::int64_t sizeBefore = 0;
-    std::string* bytes = nullptr;
-    bool* read = nullptr;
-};
-
-// Reads the open file up to `size` (its size as the share has it now);
-// true once it was read whole.
-bool ReadUpTo(int fd, std::int64_t size, std::string& bytes)
-{
-    bytes.clear();
-    char buffer[65536];
-    while (static_cast<std::int64_t>(bytes.size()) < size) {
-        const auto want = static_cast<std::size_t>(
-            std::min<std::int64_t>(sizeof buffer, size - static_cast<std::int64_t>(bytes.size())));
-        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(bytes.size()));
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 bool LookAtName(const std::string& path, bool following, struct stat& info, const TReadWanted& wanted = {})
 {
-    if (path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    const int found = ::open(path.c_str(), O_PATH | O_CLOEXEC | (following ? 0 : O_NOFOLLOW));
+    mode_t mode = 0;
+    const int found = LookUpOnce(path, following, mode);
     if (found < 0)
         return false;
-    // What the lookup found (a link, under O_NOFOLLOW, is a link): its
-    // kind, which the lookup brought, needs no further trip. Anything but a
-    // regular file is looked at as the share has it now, and not opened.
-    struct statx kind {};
-    const bool regular =
-        ::statx(found, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &kind) == 0 ? S_ISREG(kind.stx_mode)
-        : ::fstatat(found, "", &info, AT_EMPTY_PATH) == 0                            ? S_ISREG(info.st_mode)
-                                                                                    : false;
-    if (!regular) {
+    // Anything but a regular file is looked at as the share has it now, and not opened.
+    if (!S_ISREG(mode)) {
         const bool looked = Look(found, "", AT_EMPTY_PATH, info);
         const int error = errno;
         ::close(found);
         errno = error;
         return looked;
     }
-    // The file the lookup found, opened without looking the name up again;
-    // where that fails (no /proc, or the file gone meanwhile), by its name.
-    int fd = ::open(("/proc/self/fd/" + std::to_string(found)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Where the file cannot be opened through the handle, by its name.
+    int fd = OpenFoundFile(found);
     if (fd < 0)
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (following ? 0 : O_NOFOLLOW));
     if (fd < 0) {
@@ -135,7 +106,8 @@ bool LookAtName(const std::string& path, bool following, struct stat& info, cons
     const bool looked = Look(fd, "", AT_EMPTY_PATH, now);
     if (looked && wanted.bytes && wanted.sizeBefore > 0 && S_ISREG(now.st_mode) &&
         static_cast<std::int64_t>(now.st_size) == wanted.sizeBefore)
-        *wanted.read = ReadUpTo(fd, wanted.sizeBefore, *wanted.bytes);
+        *wanted.read = ReadAtMost(fd, static_cast<std::uint64_t>(wanted.sizeBefore), *wanted.bytes) == 0 &&
+                       static_cast<std::int64_t>(wanted.bytes->size()) == wanted.sizeBefore;
     ::close(fd);
     if (looked)
         info = now;
@@ -143,6 +115,29 @@ bool LookAtName(const std::string& path, bool following, struct stat& info, cons
 }
 
 }  // namespace
+
+int LookUpOnce(const std::string& path, bool following, mode_t& mode)
+{
+    mode = 0;
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int found = ::open(path.c_str(), O_PATH | O_CLOEXEC | (following ? 0 : O_NOFOLLOW));
+    if (found < 0)
+        return -1;
+    struct statx kind {};
+    if (struct stat st {}; ::statx(found, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &kind) == 0)
+        mode = kind.stx_mode;
+    else if (::fstatat(found, "", &st, AT_EMPTY_PATH) == 0)
+        mode = st.st_mode;
+    return found;
+}
+
+int OpenFoundFile(int handle)
+{
+    return ::open(("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
 
 bool LookPastCache(const std::string& path, struct stat& info)
 {

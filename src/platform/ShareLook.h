@@ -22,6 +22,15 @@ bool LookPastCacheFollowing(const std::string& path, struct stat& info);
 // The open file as the share has it now; its size is what a read then
 // reads up to.
 bool LookPastCache(int fd, struct stat& info);
+// The name looked up once, by a handle that opens nothing (O_PATH; a link,
+// unless followed, is a link): -1 with errno where nothing lies there, and
+// `mode` the kind that the lookup brought, with no round trip more (0 where
+// it cannot be told).
+int LookUpOnce(const std::string& path, bool following, mode_t& mode);
+// The regular file such a handle found, opened to read through the handle,
+// with no second lookup of its name; -1 where that fails (no /proc, the
+// file gone meanwhile).
+int OpenFoundFile(int handle);
 // As LookPastCache(path, info); where a regular file lies there whose size
 // is now `sizeBefore` (what a look before found; > 0), its bytes are read
 // through the same opening into `bytes`, and `read` is true once they were

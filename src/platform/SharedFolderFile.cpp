@@ -93,10 +93,7 @@ std::string FolderKey(const std::string& folder)
 
 bool OnFuse(const std::string& folder)
 {
-    if (const std::optional<std::uint32_t> known = KnownFolderType(folder))
-        return *known == FuseMagic;
-    struct statfs info {};
-    return ::statfs(folder.c_str(), &info) == 0 && info.f_type == FuseMagic;
+    return FolderTypeNow(folder) == FuseMagic;
 }
 
 // The release is awaited in real time: it is the share client's, not the
@@ -226,27 +223,21 @@ bool ReadSharedFile(const std::string& path, std::size_t limit, std::string& byt
     if (found)
         *found = TEntryKind::None;
     // Through a share every step is a round trip: the name is looked up
-    // once (a handle that opens nothing), its kind is what the lookup
-    // brought, and only a regular file is opened, through that handle with
-    // no second lookup; it is read up to the size the share has now, with
-    // no further read only to find its end.
-    TFd handle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    // once, and only a regular file is opened, through that handle; it is
+    // read up to the size the share has now, with no further read only to
+    // find its end.
+    mode_t mode = 0;
+    TFd handle(LookUpOnce(path, false, mode));
     if (handle.get() < 0)
         return false;
-    TEntryKind kind = TEntryKind::Other;
-    struct statx lookup {};
-    if (struct stat st {}; ::statx(handle.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &lookup) == 0)
-        kind = EntryKindOfMode(lookup.stx_mode);
-    else if (::fstat(handle.get(), &st) == 0)
-        kind = EntryKindOfMode(st.st_mode);
+    const TEntryKind kind = EntryKindOfMode(mode);
     if (kind != TEntryKind::File) {
         if (found)
             *found = kind;
         errno = kind == TEntryKind::Link ? ELOOP : EINVAL;
         return false;
     }
-    TFd fd(::open(("/proc/self/fd/" + std::to_string(handle.get())).c_str(),
-                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    TFd fd(OpenFoundFile(handle.get()));
     handle = TFd();
     // Without /proc (or the file gone meanwhile): by its name, as before.
     if (fd.get() < 0)
@@ -254,10 +245,10 @@ bool ReadSharedFile(const std::string& path, std::size_t limit, std::string& byt
     if (fd.get() < 0)
         return false;
     struct stat now {};
-    if (LookPastCache(fd.get(), now) && S_ISREG(now.st_mode) && static_cast<std::uint64_t>(now.st_size) < limit)
-        ReadAtMost(fd.get(), static_cast<std::uint64_t>(now.st_size), bytes);
-    else
-        ReadAtMost(fd.get(), limit, bytes);
+    ReadAtMost(fd.get(),
+               LookPastCache(fd.get(), now) ? std::min<std::uint64_t>(static_cast<std::uint64_t>(now.st_size), limit)
+                                            : limit,
+               bytes);
     if (found)
         *found = TEntryKind::File;
     return true;
@@ -588,6 +579,16 @@ std::optional<std::uint32_t> KnownFolderType(const std::string& folder)
     if (found == known.types.end())
         return std::nullopt;
     return found->second;
+}
+
+std::optional<std::uint32_t> FolderTypeNow(const std::string& folder)
+{
+    if (const std::optional<std::uint32_t> known = KnownFolderType(folder))
+        return known;
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(info.f_type);
 }
 
 void RemoveHiddenOf(const std::string& path, const struct stat& removed)

@@ -189,5 +189,8 @@ public:
 void KnowFolderType(const std::string& folder, std::uint32_t type);
 void ForgetFolderType(const std::string& folder);
 std::optional<std::uint32_t> KnownFolderType(const std::string& folder);
+// The folder's file system as known for now, else as one statfs finds it
+// now; nothing where it cannot be asked.
+std::optional<std::uint32_t> FolderTypeNow(const std::string& folder);
 
 }  // namespace platform
