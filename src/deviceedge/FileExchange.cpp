@@ -27,6 +27,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -40,6 +41,12 @@
 
 namespace devcommon {
 
+namespace {
+
+bool TakeAbsentInTurn(const std::string& fileName);
+
+}  // namespace
+
 bool FileExists(const std::string& name)
 {
     struct stat info {};
@@ -48,10 +55,12 @@ bool FileExists(const std::string& name)
 
 bool FolderExists(const std::string& folder)
 {
-    std::error_code ec;
     // A mount point of the mount table with nothing mounted on it is the
     // till's own empty folder: what is put there never reaches the program.
-    return !folder.empty() && std::filesystem::is_directory(folder, ec) && platform::UnmountedMountPoint(folder).empty();
+    // (Asked once a request: its turn at the program asks the same.)
+    struct stat info {};
+    return !folder.empty() && platform::FolderStatOfRequest(folder, info) && S_ISDIR(info.st_mode) &&
+           platform::UnmountedMountPoint(folder).empty();
 }
 
 bool FoldersExist(const std::vector<std::string>& folders)
@@ -467,7 +476,8 @@ void PlaceRequestFile(const std::string& source, const std::string& target)
     std::string error;
     // Asked again right before the rename that puts it there: the copy
     // through a share may take long.
-    if (!platform::SafeCopyFileContent(source, target, &error, platform::SafeSync::FileAndFolder, EnsureTurnHolds))
+    if (!platform::SafeCopyFileContent(source, target, &error, platform::SafeSync::FileAndFolder, EnsureTurnHolds,
+                                       TakeAbsentInTurn(target)))
         FailHandOver(source, target, error);
 }
 
@@ -496,15 +506,20 @@ TRequestHandOver::TRequestHandOver(std::string source, std::string target)
 
 void TRequestHandOver::Begin()
 {
-    copied_ = std::async(std::launch::async, [this] {
+    // Asked here: what the turn knows is this thread's.
+    const bool absent = TakeAbsentInTurn(target_);
+    copied_ = std::async(std::launch::async, [this, absent] {
         std::string error;
         try {
-            if (platform::SafeCopyFileContent(source_, target_, &error, platform::SafeSync::FileAndFolder, [this] {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    changed_.wait(lock, [this] { return step_ != TStep::Waiting; });
-                    if (step_ == TStep::Drop)
-                        throw THandOverDropped{};
-                }))
+            if (platform::SafeCopyFileContent(
+                    source_, target_, &error, platform::SafeSync::FileAndFolder,
+                    [this] {
+                        std::unique_lock<std::mutex> lock(mutex_);
+                        changed_.wait(lock, [this] { return step_ != TStep::Waiting; });
+                        if (step_ == TStep::Drop)
+                            throw THandOverDropped{};
+                    },
+                    absent))
                 return std::string();
         } catch (const THandOverDropped&) {
             return std::string();
@@ -790,6 +805,27 @@ std::map<std::string, std::optional<std::string>>& NotesInTurn()
     return notes;
 }
 
+// The names the turn in hand found nothing under (its looks before a
+// hand-over), each given up by the write that puts a file there: that
+// write need not look again. Forgotten as the turn is taken or left.
+std::set<std::string>& AbsentInTurn()
+{
+    static std::set<std::string> absent;
+    return absent;
+}
+
+void KnowAbsentInTurn(const std::string& fileName)
+{
+    if (!TurnInHand().empty())
+        AbsentInTurn().insert(fileName);
+}
+
+// Whether the turn in hand found nothing under the name; forgotten now.
+bool TakeAbsentInTurn(const std::string& fileName)
+{
+    return !TurnInHand().empty() && AbsentInTurn().erase(fileName) > 0;
+}
+
 // The note's bytes as the turn in hand knows them; false where it does not.
 bool NoteKnownInTurn(const std::string& fileName, std::optional<std::string>& bytes)
 {
@@ -1038,8 +1074,12 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
     // flush of the hand-over that follows beside it.
     std::string why;
     // Asked again right before the rename: the write through a share may take long.
+    // Known not there (looked at, or removed, in this turn): not looked at again.
+    std::optional<std::string> known;
+    const bool absent = NoteKnownInTurn(fileName_, known) && !known;
     if (platform::SafeWriteFile(fileName_, bytes, &why, 0666,
-                                durable_ ? platform::SafeSync::File : platform::SafeSync::Nothing, EnsureTurnHolds)) {
+                                durable_ ? platform::SafeSync::File : platform::SafeSync::Nothing, EnsureTurnHolds,
+                                absent)) {
         KnowNoteInTurn(fileName_, std::move(bytes));
         return true;
     }
@@ -1334,6 +1374,7 @@ void TProgramTurn::Leave()
     if (lock_.IsHeld() && TurnInHand() == lock_.Path()) {
         TurnInHand().clear();
         NotesInTurn() = {};
+        AbsentInTurn() = {};
     }
     lock_.Leave();
     sweep_.reset();
@@ -1406,9 +1447,9 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     // turn taken at once (through a share each look is a round trip); a
     // turn that waits for another till asks it anew.
     const std::string folder = FolderOf(watchedFile);
-    if (struct statfs info {}; ::statfs(folder.empty() ? "." : folder.c_str(), &info) == 0) {
+    if (const std::optional<std::uint32_t> type = platform::FolderTypeNow(folder.empty() ? "." : folder)) {
         typedFolder_ = folder.empty() ? std::string(".") : folder;
-        platform::KnowFolderType(typedFolder_, static_cast<std::uint32_t>(info.f_type));
+        platform::KnowFolderType(typedFolder_, *type);
     }
     if (!ShareCarriesTheTurn(watchedFile, why)) {
         Leave();
@@ -1435,6 +1476,7 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
         sweep_ = std::make_unique<platform::THiddenSweep>();
         TurnInHand() = path;
         NotesInTurn() = {};
+        AbsentInTurn() = {};
         TurnAwayWaitMs() = waitMs;
         return true;
     };
@@ -1677,10 +1719,90 @@ bool NoJudgedLeftovers(const std::string& file)
     return JudgedLeftoversOf(file).isEmpty();
 }
 
+namespace {
+
+// Whether one listing of the folder shows what lies there as the folder's
+// own computer has it, and spares looks: a FUSE client sends the looks at
+// names of one folder one after another (each a round trip), and lists the
+// folder as it is, unless it lists from a cache of its own (sshfs with its
+// dir_cache, rclone's). Asked once a run for each mount of the folder.
+bool ListedAsItIs(const std::string& folder)
+{
+    struct stat info {};
+    if (!platform::FolderOnFuse(folder) || !platform::FolderStatOfRequest(folder, info))
+        return false;
+    static std::mutex lock;
+    static std::map<std::string, std::pair<dev_t, bool>> known;
+    {
+        const std::lock_guard<std::mutex> alone(lock);
+        if (const auto found = known.find(folder); found != known.end() && found->second.first == info.st_dev)
+            return found->second.second;
+    }
+    platform::TMountOf mount;
+    const bool listed = platform::MountOf(folder, mount) && mount.type != "fuse.rclone" &&
+                        (mount.type != "fuse.sshfs" ||
+                         platform::SshfsDirCache(mount.point) == platform::TSshfsDirCache::Off);
+    const std::lock_guard<std::mutex> alone(lock);
+    known[folder] = {info.st_dev, listed};
+    return listed;
+}
+
+// Through a share listed as it is (ListedAsItIs), whether nothing lies
+// under the names, no note `owed` and nothing aside beside `answer`, from
+// one listing of each folder instead of a look at each name; nothing where
+// a folder is not listed so. A note found absent is known so for the turn.
+std::optional<bool> NothingListed(const std::vector<std::string>& names, const THeldDocuments& owed,
+                                  const std::string& answer)
+{
+    struct TInFolder {
+        std::vector<std::string> names;
+        std::vector<std::string> prefixes;
+    };
+    std::map<std::string, TInFolder> folders;
+    const auto folderOf = [](const std::string& file) {
+        const std::string folder = FolderOf(file);
+        return folder.empty() ? std::string(".") : folder;
+    };
+    for (const std::string& name : names)
+        if (!name.empty())
+            folders[folderOf(name)].names.push_back(name.substr(FolderOf(name).size()));
+    if (!owed.FileName().empty())
+        folders[folderOf(owed.FileName())].names.push_back(owed.FileName().substr(FolderOf(owed.FileName()).size()));
+    const std::string aside = JudgedAsidePrefix(answer);
+    folders[folderOf(aside)].prefixes.push_back(aside.substr(FolderOf(aside).size()));
+    for (const auto& [folder, in] : folders)
+        if (!ListedAsItIs(folder))
+            return std::nullopt;
+    for (const auto& [folder, in] : folders) {
+        const std::optional<bool> none = platform::ListingShowsNone(folder, in.names, in.prefixes);
+        if (!none)
+            return std::nullopt;
+        if (!*none)
+            return false;
+    }
+    if (!owed.FileName().empty())
+        KnowNoteInTurn(owed.FileName(), std::nullopt);
+    return true;
+}
+
+}  // namespace
+
 bool NothingToSettle(const std::vector<std::string>& names, const THeldDocuments& owed, const std::string& answer)
 {
     EnsureTurnHolds();
-    return NothingThereAtOnce(names, {[&owed] { return owed.Absent(); }, [&answer] { return NoJudgedLeftovers(answer); }});
+    // Through a FUSE share one listing tells it; one that shows something
+    // there leaves it to the steps.
+    const std::optional<bool> listed = NothingListed(names, owed, answer);
+    const bool nothing =
+        listed ? *listed
+               : NothingThereAtOnce(names, {[&owed] { return owed.Absent(); },
+                                            [&answer] { return NoJudgedLeftovers(answer); }});
+    // The hand-over that follows need not look at its name again.
+    if (nothing)
+        for (const std::string& name : names)
+            if (!name.empty())
+                KnowAbsentInTurn(name);
+    return nothing;
 }
 
 bool NothingThereAtOnce(const std::vector<std::string>& names, const std::vector<std::function<bool()>>& holds)

@@ -24,6 +24,7 @@
 #include "library/POSAGlProcs.h"
 #include "platform/Clock.h"
 #include "platform/Guid.h"
+#include "platform/SharedFolderFile.h"
 #include "platform/SpecialFolders.h"
 #include "posa/POSARequest.h"
 #include "posa/POSAResponse.h"
@@ -333,7 +334,13 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
 {
     if (!item.request())
         return;
-    TAnswerInHand hand = Resolve(item);
+    TAnswerInHand hand;
+    {
+        // The request's check of the program's folders and its turn at the
+        // program look at a folder once (through a share each is a round trip).
+        const platform::TFolderLooksOfRequest looks;
+        hand = Resolve(item);
+    }
     const bool delivered = Deliver(item, hand);
     Settle(item, std::move(hand), delivered);
     // What is left at a vendor program's folders on a share, once the answer went back.

@@ -1,10 +1,12 @@
 #include "platform/MountState.h"
 
 #include "platform/FolderEvents.h"
+#include "platform/SharedFolderFile.h"
 
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <mntent.h>
 #include <sys/vfs.h>
 #include <set>
@@ -82,9 +84,8 @@ std::string UnmountedMountPoint(const std::string& folder, const std::string& mo
 {
     // A folder on another machine's file system (a share: FUSE, SMB/CIFS,
     // NFS and the like) has its share mounted: one look (through a share
-    // each is a round trip), none of the path's.
-    if (struct statfs info {};
-        ::statfs(Cleaned(folder).c_str(), &info) == 0 && !TypeRaisesAllEvents(static_cast<std::uint32_t>(info.f_type)))
+    // each is a round trip, asked once a request), none of the path's.
+    if (const std::optional<std::uint32_t> type = FolderTypeNow(Cleaned(folder)); type && !TypeRaisesAllEvents(*type))
         return {};
     // Below a mount point with nothing mounted, the share's own folders are
     // not there: what is left of the path ends at the mount point.

@@ -57,7 +57,7 @@ int WriteAll(int fd, const char* data, std::size_t size)
 // The content source of one replacement: writes into fd, returns errno or 0.
 template <class Fill>
 bool Replace(const std::string& target, std::string* error, unsigned newMode, SafeSync sync, Fill fill,
-             const std::function<void()>& beforeRename = {})
+             const std::function<void()>& beforeRename = {}, bool targetAbsent = false)
 {
     if (target.empty())
         return Fail(error, "(no file name)", ENOENT);
@@ -65,7 +65,7 @@ bool Replace(const std::string& target, std::string* error, unsigned newMode, Sa
         sync = SafeSync::Nothing;
     const std::string temporary = target + "." + NewGuidText() + SafeWritePartExtension;
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = !targetAbsent && ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
         return Fail(error, target, EISDIR);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -143,10 +143,11 @@ bool SyncFolder(const std::string& folder, std::string* error)
 std::uint64_t FileSyncCount() { return syncCount.load(std::memory_order_relaxed); }
 
 bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error, unsigned newMode,
-                   SafeSync sync, const std::function<void()>& beforeRename)
+                   SafeSync sync, const std::function<void()>& beforeRename, bool targetAbsent)
 {
     return Replace(
-        target, error, newMode, sync, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, beforeRename);
+        target, error, newMode, sync, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, beforeRename,
+        targetAbsent);
 }
 
 bool UserFileWriteName(const std::string& target, std::string& name, std::string* error)
@@ -221,7 +222,7 @@ bool SafeWriteUserFile(const std::string& target, std::string_view bytes, std::s
 }
 
 bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error, SafeSync sync,
-                         const std::function<void()>& beforeRename)
+                         const std::function<void()>& beforeRename, bool targetAbsent)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -256,7 +257,7 @@ bool SafeCopyFileContent(const std::string& source, const std::string& target, s
                     return failure;
             }
         },
-        beforeRename);
+        beforeRename, targetAbsent);
     if (!ok && readFailure)
         return Fail(error, source, readFailure);
     return ok;

@@ -30,9 +30,13 @@ enum class SafeSync {
 // right before the rename puts it in place (a caller that may act there
 // only while a check holds checks there, after the slow writes); what it
 // raises leaves the target as it was, with no temporary file.
+// `targetAbsent`: the caller knows that nothing lies under target (it has
+// just looked, and nobody else puts anything there meanwhile): the target
+// is not looked at again (through a share each look is a round trip), and
+// the file is made new.
 bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error = nullptr,
                    unsigned newMode = 0666, SafeSync sync = SafeSync::FileAndFolder,
-                   const std::function<void()>& beforeRename = {});
+                   const std::function<void()>& beforeRename = {}, bool targetAbsent = false);
 
 // A file of the user's own configuration (lumo.ini, lumo.cfg, the dialogs'
 // places) may be a symbolic link the user made: to a file the shop's tills
@@ -63,7 +67,8 @@ bool UserFileWriteName(const std::string& target, std::string& name, std::string
 
 // Copies the content of source over target in the same safe way.
 bool SafeCopyFileContent(const std::string& source, const std::string& target, std::string* error = nullptr,
-                         SafeSync sync = SafeSync::FileAndFolder, const std::function<void()>& beforeRename = {});
+                         SafeSync sync = SafeSync::FileAndFolder, const std::function<void()>& beforeRename = {},
+                         bool targetAbsent = false);
 
 // While one lives, replacements on its thread flush nothing, whatever their
 // callers ask: for copies written by code that cannot tell they are copies

@@ -3,8 +3,10 @@
 #include "platform/RegularFile.h"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -163,6 +165,48 @@ bool LookPastCacheReading(const std::string& path, struct stat& info, std::int64
     if (!read)
         bytes.clear();
     return looked;
+}
+
+namespace {
+
+char Folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `name` begins with `prefix` (the whole of it where `whole`), case aside.
+bool NamedAlike(const std::string& name, const std::string& prefix, bool whole)
+{
+    if (name.size() < prefix.size() || (whole && name.size() != prefix.size()))
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (Folded(name[i]) != Folded(prefix[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<bool> ListingShowsNone(const std::string& folder, const std::vector<std::string>& names,
+                                     const std::vector<std::string>& prefixes)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    if (!listing)
+        return std::nullopt;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string name = entry->d_name;
+        for (const std::string& one : names)
+            if (NamedAlike(name, one, true))
+                return false;
+        for (const std::string& one : prefixes)
+            if (NamedAlike(name, one, false))
+                return false;
+        errno = 0;
+    }
+    if (errno != 0)
+        return std::nullopt;
+    return true;
 }
 
 }  // namespace platform

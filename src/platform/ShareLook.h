@@ -8,7 +8,9 @@
 // of the share's own client by opening the file, which only the folder's
 // machine answers); on a folder of this machine they are plain looks.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -37,5 +39,12 @@ int OpenFoundFile(int handle);
 // read whole (one round trip more than the look).
 bool LookPastCacheReading(const std::string& path, struct stat& info, std::int64_t sizeBefore, std::string& bytes,
                           bool& read);
+
+// One listing of the folder: true where none of its entries is named one
+// of `names` or begins with one of `prefixes` (letters compared without
+// their case, as a share of a Windows computer finds a name), false where
+// one is; nothing where the folder cannot be listed.
+std::optional<bool> ListingShowsNone(const std::string& folder, const std::vector<std::string>& names,
+                                     const std::vector<std::string>& prefixes);
 
 }  // namespace platform

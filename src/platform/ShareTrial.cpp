@@ -218,7 +218,7 @@ bool TShareTrials::Trusted(const std::string& besideFile, std::string& lacks, bo
     if (folder.empty())
         folder = ".";
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
+    if (!FolderStatOfRequest(folder, info)) {
         // Cut: tried again once it answers.
         verdicts_.erase(folder);
         return true;

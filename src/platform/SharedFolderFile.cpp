@@ -557,6 +557,10 @@ bool RemoveFileAndHidden(const std::string& path)
     return true;
 }
 
+namespace {
+void ForgetFolderOfRequest(const std::string& folder);
+}  // namespace
+
 void KnowFolderType(const std::string& folder, std::uint32_t type)
 {
     TKnownTypes& known = KnownTypes();
@@ -567,8 +571,12 @@ void KnowFolderType(const std::string& folder, std::uint32_t type)
 void ForgetFolderType(const std::string& folder)
 {
     TKnownTypes& known = KnownTypes();
-    const std::lock_guard<std::mutex> alone(known.lock);
-    known.types.erase(FolderKey(folder));
+    {
+        const std::lock_guard<std::mutex> alone(known.lock);
+        known.types.erase(FolderKey(folder));
+    }
+    // Nor does the request on this thread take what it found before.
+    ForgetFolderOfRequest(folder);
 }
 
 std::optional<std::uint32_t> KnownFolderType(const std::string& folder)
@@ -581,14 +589,81 @@ std::optional<std::uint32_t> KnownFolderType(const std::string& folder)
     return found->second;
 }
 
+namespace {
+
+// What the request on this thread found of its folders.
+struct TRequestLooks {
+    int scopes = 0;
+    std::map<std::string, std::uint32_t> types;
+    std::map<std::string, struct stat> stats;
+};
+
+TRequestLooks& RequestLooks()
+{
+    thread_local TRequestLooks looks;
+    return looks;
+}
+
+void ForgetFolderOfRequest(const std::string& folder)
+{
+    TRequestLooks& looks = RequestLooks();
+    looks.types.erase(FolderKey(folder));
+    looks.stats.erase(FolderKey(folder));
+}
+
+}  // namespace
+
+TFolderLooksOfRequest::TFolderLooksOfRequest()
+{
+    ++RequestLooks().scopes;
+}
+
+TFolderLooksOfRequest::~TFolderLooksOfRequest()
+{
+    TRequestLooks& looks = RequestLooks();
+    if (--looks.scopes == 0) {
+        looks.types.clear();
+        looks.stats.clear();
+    }
+}
+
 std::optional<std::uint32_t> FolderTypeNow(const std::string& folder)
 {
     if (const std::optional<std::uint32_t> known = KnownFolderType(folder))
         return known;
+    TRequestLooks& looks = RequestLooks();
+    const std::string key = FolderKey(folder);
+    if (looks.scopes > 0)
+        if (const auto found = looks.types.find(key); found != looks.types.end())
+            return found->second;
     struct statfs info {};
     if (::statfs(folder.c_str(), &info) != 0)
         return std::nullopt;
-    return static_cast<std::uint32_t>(info.f_type);
+    const auto type = static_cast<std::uint32_t>(info.f_type);
+    if (looks.scopes > 0)
+        looks.types[key] = type;
+    return type;
+}
+
+bool FolderOnFuse(const std::string& folder)
+{
+    return OnFuse(folder);
+}
+
+bool FolderStatOfRequest(const std::string& folder, struct stat& info)
+{
+    TRequestLooks& looks = RequestLooks();
+    const std::string key = FolderKey(folder);
+    if (looks.scopes > 0)
+        if (const auto found = looks.stats.find(key); found != looks.stats.end()) {
+            info = found->second;
+            return true;
+        }
+    if (::stat(key.c_str(), &info) != 0)
+        return false;
+    if (looks.scopes > 0)
+        looks.stats[key] = info;
+    return true;
 }
 
 void RemoveHiddenOf(const std::string& path, const struct stat& removed)

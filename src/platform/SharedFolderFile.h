@@ -190,7 +190,26 @@ void KnowFolderType(const std::string& folder, std::uint32_t type);
 void ForgetFolderType(const std::string& folder);
 std::optional<std::uint32_t> KnownFolderType(const std::string& folder);
 // The folder's file system as known for now, else as one statfs finds it
-// now; nothing where it cannot be asked.
+// now (once a request, see TFolderLooksOfRequest); nothing where it cannot
+// be asked.
 std::optional<std::uint32_t> FolderTypeNow(const std::string& folder);
+// The folder lies on a FUSE mount, as FolderTypeNow finds it.
+bool FolderOnFuse(const std::string& folder);
+
+// While one lives on a thread (a request being answered), a folder's file
+// system and what its name leads to are asked once by that thread: the
+// request's check that its folders are there and its turn at the program
+// share the answers (through a share each is a round trip). Without one,
+// or on another thread, each call asks anew; what could not be asked is
+// asked again.
+class TFolderLooksOfRequest {
+public:
+    TFolderLooksOfRequest();
+    ~TFolderLooksOfRequest();
+    TFolderLooksOfRequest(const TFolderLooksOfRequest&) = delete;
+    TFolderLooksOfRequest& operator=(const TFolderLooksOfRequest&) = delete;
+};
+// stat() of the folder (its links followed), as the request found it first.
+bool FolderStatOfRequest(const std::string& folder, struct stat& info);
 
 }  // namespace platform

@@ -177,6 +177,40 @@ TEST(SafeWriteFile, ReplacedFileKeepsItsPermissions)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// A caller that knows nothing lies under the name (it has just looked)
+// spares the look: the file is made new, whole, for a write and a copy
+// alike; what lay there all the same is replaced whole, as a new file.
+TEST(SafeWriteFile, ACallerThatKnowsTheNameFreeMakesTheFileNew)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/složka č. 1";
+    fs::create_directories(folder);
+    const std::string source = folder + "/zdroj.txt";
+    WriteFile(source, "kópia č ř ž ô ů €");
+    const mode_t mask = ::umask(022);
+    for (const bool there : {false, true}) {
+        SCOPED_TRACE(there ? "a file there all the same" : "nothing there");
+        for (const bool copy : {false, true}) {
+            const std::string target = folder + (copy ? "/blocek.txt" : "/poznámka.txt");
+            fs::remove(target);
+            if (there) {
+                WriteFile(target, OldText);
+                ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+            }
+            ASSERT_TRUE(copy ? platform::SafeCopyFileContent(source, target, nullptr, platform::SafeSync::FileAndFolder,
+                                                             {}, true)
+                             : platform::SafeWriteFile(target, "nový obsah č", nullptr, 0666,
+                                                       platform::SafeSync::FileAndFolder, {}, true));
+            EXPECT_EQ(ReadFile(target), copy ? "kópia č ř ž ô ů €" : "nový obsah č");
+            struct stat info {};
+            ASSERT_EQ(::stat(target.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0644u);
+        }
+    }
+    ::umask(mask);
+    EXPECT_EQ(LeftoverParts(folder), 0);
+}
+
 TEST(SafeWriteFile, RefusalsNameTheFileAndTheReason)
 {
     QTemporaryDir folder;

@@ -12,10 +12,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -214,6 +217,100 @@ TEST_F(SharedFolderFile, ALookReadsAFileThatKeptItsSize)
             EXPECT_EQ(info.st_size, size);
     }
     EXPECT_EQ(Read(elsewhere + "súbor.txt"), Outside);
+}
+
+// One listing answers for a set of names: anything under one of them (a
+// name of another case too, as a Windows computer's share finds it, a
+// folder or a link as well) or beginning with a prefix is found; what only
+// resembles them is not; a folder that cannot be listed tells nothing.
+TEST_F(SharedFolderFile, AListingFindsTheNamesWhateverTheirCase)
+{
+    const std::vector<std::string> names = {"info.txt", "blocek.txt.lumo-held"};
+    const std::vector<std::string> prefixes = {"info.txt.lumo-judged-"};
+    struct Case {
+        const char* name;
+        std::string entry;  // planted in the listed folder
+        std::string what;   // "": a file with Czech letters; see Plant()
+        std::optional<bool> none;
+    };
+    const Case cases[] = {
+        {"an empty folder", "", "", true},
+        {"other names", "účtenka č. 1 – ľ ř ž ô ů €.txt", "", true},
+        {"only resembling", "info.txt.old", "", true},
+        {"a prefix's start only", "info.txt.lumo-judg", "", true},
+        {"the name", "info.txt", "", false},
+        {"the name in capitals", "INFO.TXT", "", false},
+        {"the note", "Blocek.txt.lumo-held", "", false},
+        {"the prefix", "info.txt.lumo-judged-0123abcd", "", false},
+        {"the prefix in capitals", "INFO.TXT.LUMO-JUDGED-x", "", false},
+        {"a folder under the name", "info.txt", "folder", false},
+        {"a link under the name", "info.txt", elsewhere + "súbor.txt", false},
+        {"a pipe under the name", "info.txt", "fifo", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string listed = dir.path().toStdString() + "/zoznam/";
+        fs::remove_all(listed);
+        fs::create_directories(listed);
+        if (!c.entry.empty()) {
+            if (c.what.empty())
+                std::ofstream(listed + c.entry, std::ios::binary) << Outside;
+            else
+                Plant(listed + c.entry, c.what);
+        }
+        EXPECT_EQ(ListingShowsNone(listed, names, prefixes), c.none);
+        EXPECT_EQ(ListingShowsNone(listed.substr(0, listed.size() - 1), names, prefixes), c.none);
+    }
+    EXPECT_EQ(ListingShowsNone(folder + "nie je/", names, prefixes), std::nullopt);
+    EXPECT_EQ(ListingShowsNone(elsewhere + "súbor.txt", names, prefixes), std::nullopt);
+    EXPECT_EQ(Read(elsewhere + "súbor.txt"), Outside);
+}
+
+// While a request runs, what its thread found of a folder is what it finds
+// again: the folder replaced meanwhile is not asked anew. Outside one, on
+// another thread, once forgotten, or where it could not be asked, it is.
+TEST_F(SharedFolderFile, AFolderIsAskedOnceARequest)
+{
+    const std::string asked = dir.path().toStdString() + "/zložka č. 1";
+    fs::create_directories(asked);
+    struct stat first {};
+    ASSERT_TRUE(FolderStatOfRequest(asked, first));
+    // Another folder under the name: another inode.
+    const auto replace = [&] {
+        fs::rename(asked, asked + " predtým");
+        fs::create_directories(asked);
+    };
+    const auto inode = [&](const std::string& name) {
+        struct stat info {};
+        return FolderStatOfRequest(name, info) ? info.st_ino : ino_t(0);
+    };
+    replace();
+    EXPECT_NE(inode(asked), first.st_ino) << "no request: asked anew";
+    {
+        const TFolderLooksOfRequest request;
+        const ino_t seen = inode(asked + "/");
+        replace();
+        EXPECT_EQ(inode(asked), seen) << "asked once a request, whatever its trailing slash";
+        {
+            const TFolderLooksOfRequest inner;
+            EXPECT_EQ(inode(asked), seen);
+        }
+        EXPECT_EQ(inode(asked), seen) << "an inner scope ends nothing";
+        ino_t elsewhere = 0;
+        std::thread([&] { elsewhere = inode(asked); }).join();
+        EXPECT_NE(elsewhere, seen) << "another thread asks for itself";
+        ForgetFolderType(asked);
+        EXPECT_NE(inode(asked), seen) << "forgotten: asked anew";
+
+        const std::string later = dir.path().toStdString() + "/ešte nie";
+        EXPECT_EQ(inode(later), ino_t(0));
+        fs::create_directories(later);
+        EXPECT_NE(inode(later), ino_t(0)) << "what could not be asked is asked again";
+        EXPECT_TRUE(FolderTypeNow(later).has_value());
+    }
+    const ino_t kept = inode(asked);
+    replace();
+    EXPECT_NE(inode(asked), kept) << "the request ended: asked anew";
 }
 
 }  // namespace

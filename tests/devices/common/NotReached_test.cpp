@@ -2262,8 +2262,12 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 2.5 s and 161 operations a sale; 50 ms, 3.6 to 3.7 s and 155 to 161.
-// Before the rest of the exchange was left for after the answer went back,
+// trip, 2.25 to 2.3 s and 152 to 155 operations a sale; 50 ms, 3.25 to 3.35 s
+// and 147. Before a request asked its folder once for its check and its turn,
+// a FUSE share's folder was listed once instead of a look at each name
+// before the hand-over, and the note and the request were written without a
+// look at names found free: 25 ms, 2.5 s and 161; 50 ms, 3.6 to 3.7 s and 155
+// to 161. Before the rest of the exchange was left for after the answer went back,
 // a look that found the answer at the size the look before found read it,
 // the second read's pause was counted from the first read and a note was
 // read with one lookup of its name: 25 ms, 3.5 s and 169 to 175; 50 ms,
@@ -2283,7 +2287,7 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 // build: 25 ms, 11.7 to 12.3 s and 422 to 432.
 INSTANTIATE_TEST_SUITE_P(
     VendorProgram, ShareRoundTrips,
-    testing::Values(TTripsCase{"TwentyFiveMs", 25, 3300, 185}, TTripsCase{"FiftyMs", 50, 4800, 185}),
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 3000, 165}, TTripsCase{"FiftyMs", 50, 4300, 165}),
     [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
 
 // Through a share the till answers a sale once its answer is read, and
