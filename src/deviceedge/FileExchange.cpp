@@ -1486,7 +1486,10 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     if (struct stat st {}; ::lstat(nextPath.c_str(), &st) != 0 && errno == ENOENT) {
         platform::TShareLock turn;
         std::string error;
-        if (turn.Take(path, spanMs, error) == platform::TShareLock::TTake::Taken)
+        // Through a share, that the name leads to this till's new file is
+        // looked at beside the looks that follow (round trips at once), and
+        // the turn's first check, before anything is done, waits for it.
+        if (turn.Take(path, spanMs, error, true) == platform::TShareLock::TTake::Taken)
             return inHand(turn);
     }
     if (!typedFolder_.empty())
@@ -1789,7 +1792,6 @@ std::optional<bool> NothingListed(const std::vector<std::string>& names, const T
 
 bool NothingToSettle(const std::vector<std::string>& names, const THeldDocuments& owed, const std::string& answer)
 {
-    EnsureTurnHolds();
     // Through a FUSE share one listing tells it; one that shows something
     // there leaves it to the steps.
     const std::optional<bool> listed = NothingListed(names, owed, answer);
@@ -1797,6 +1799,9 @@ bool NothingToSettle(const std::vector<std::string>& names, const THeldDocuments
         listed ? *listed
                : NothingThereAtOnce(names, {[&owed] { return owed.Absent(); },
                                             [&answer] { return NoJudgedLeftovers(answer); }});
+    // Looked at, nothing done: the turn is asked after the looks (through a
+    // share, its take's own look runs beside them).
+    EnsureTurnHolds();
     // The hand-over that follows need not look at its name again.
     if (nothing)
         for (const std::string& name : names)

@@ -577,10 +577,12 @@ bool NoJudgedLeftovers(const std::string& file);
 // looks cost the round trip of one. False where anything was found (or
 // could not be told): the caller then goes step by step.
 bool NothingThereAtOnce(const std::vector<std::string>& names, const std::vector<std::function<bool()>>& holds = {});
-// With the turn in hand (asked first): nothing lies under the request and
-// answer names, no note of what the program owes (`owed`) and nothing a
-// killed Lumo left aside beside `answer`, all looked at at once. Then a
-// family has nothing to settle before a hand-over; else it goes step by step.
+// With the turn in hand (asked once the looks are back: through a share the
+// take's own look at its lock file runs beside them): nothing lies under the
+// request and answer names, no note of what the program owes (`owed`) and
+// nothing a killed Lumo left aside beside `answer`, all looked at at once.
+// Then a family has nothing to settle before a hand-over; else it goes step
+// by step.
 bool NothingToSettle(const std::vector<std::string>& names, const THeldDocuments& owed, const std::string& answer);
 // Why nothing was handed over: the note of what the program owes could not
 // be written ("<file>: <reason>"), and without it a late answer could be

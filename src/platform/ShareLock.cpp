@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -329,6 +330,10 @@ struct THeldEntry {
     // Another took the lock: lost for good, and why.
     bool lost = false;
     std::string lostWhy;
+    // The take's look that its name leads to its file, on its way (Take's
+    // nameLater): empty once it found so, else why the lock is not this
+    // holder's.
+    std::shared_future<std::string> naming;
 };
 
 struct TSeen {
@@ -947,7 +952,71 @@ TShareLock& TShareLock::operator=(TShareLock&& other) noexcept
     return *this;
 }
 
-TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSpanMs, std::string& error)
+namespace {
+
+// Why the lock at path is not the take's (token) that made it, by what its
+// name leads to now; empty where it is.
+std::string NotNamed(const std::string& path, const std::string& token, bool written, bool shared)
+{
+    std::string why;
+    TShareLock::THolder holder;
+    switch (NamedNow(-1, path, token, written, shared, why, &holder)) {
+    case TNamed::Ours:
+        return {};
+    case TNamed::Another:
+        return "zámek " + path + " už nepatří tomuto Lumo: " + NamedHolder(holder) + " ho převzala jako po skončeném";
+    case TNamed::Removed:
+        return "zámek " + path + " mezitím někdo odstranil";
+    case TNamed::Unreachable:
+        break;
+    }
+    return "zámek " + path + " nelze přečíst (" + (why.empty() ? Reason(path, EIO) : why) + ")";
+}
+
+// What a take's look by name found, waited for: empty where the name leads
+// to its file, else why the lock is not its own.
+std::string NamingFound(const std::shared_future<std::string>& naming, const std::string& path)
+{
+    try {
+        return naming.get();
+    } catch (...) {
+        return "zámek " + path + " nelze přečíst";
+    }
+}
+
+// What a take's look by name, on its way, found (waited for here): where
+// the name does not lead to its file, the lock is lost.
+void AwaitNaming(std::uint64_t id, const std::string& path)
+{
+    std::shared_future<std::string> naming;
+    std::uint64_t found = id;
+    {
+        auto lock = Locks().Lock();
+        auto& all = Locks().Held();
+        const auto at = id != 0 ? all.find(id) : std::find_if(all.begin(), all.end(), [&](const auto& one) {
+            return one.second.path == path;
+        });
+        if (at == all.end() || !at->second.naming.valid())
+            return;
+        naming = at->second.naming;
+        found = at->first;
+    }
+    const std::string why = NamingFound(naming, path);
+    auto lock = Locks().Lock();
+    const auto at = Locks().Held().find(found);
+    if (at == Locks().Held().end() || !at->second.naming.valid())
+        return;
+    at->second.naming = {};
+    if (!why.empty() && !at->second.lost) {
+        at->second.lost = true;
+        at->second.lostWhy = why;
+    }
+}
+
+}  // namespace
+
+TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSpanMs, std::string& error,
+                                   bool nameLater)
 {
     Leave();
     error.clear();
@@ -1004,10 +1073,22 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
         // through a share for its span. The intake must go on there: it
         // keeps the results a full disk holds up.
         entry.written = WriteRecord(made.get(), folder, entry.token, entry.stateAt, entry.beatAt);
+        Step(TShareLockStep::Written, path);
         // A breaker that took the file for a leftover before the line was
-        // in it removed it: another try.
-        if (!NamesOurs(made.get(), path, entry.token, entry.written, folder))
+        // in it removed it: another try. (Looked at beside what the holder
+        // looks at next, where it asks so: then found at its first check.)
+        std::shared_future<std::string> naming;
+        if (nameLater && folder.shared) {
+            try {
+                naming = std::async(std::launch::async, [path, token = entry.token, written = entry.written] {
+                             return NotNamed(path, token, written, true);
+                         }).share();
+            } catch (const std::system_error&) {
+            }
+        }
+        if (!naming.valid() && !NamesOurs(made.get(), path, entry.token, entry.written, folder))
             continue;
+        entry.naming = std::move(naming);
         entry.path = path;
         entry.fd = made.release();
         entry.lastBeatMs = createdMonoMs;
@@ -1052,6 +1133,10 @@ void TShareLock::Leave()
     }
     path_.clear();
     TFd fd(entry.fd);
+    // The take's look by name, where still on its way, ends first: a name
+    // that does not lead to this holder's file is not its own to remove.
+    if (entry.naming.valid() && !NamingFound(entry.naming, entry.path).empty())
+        entry.lost = true;
     // Within its lease no till elsewhere can have judged the file gone (its
     // beats, each seen naming this take, changed it all along): the holder
     // removes it by its name at once, a few steps through a share.
@@ -1362,6 +1447,7 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
 // path) may still be acted under; `held` false where it holds none there.
 TShareLease LeaseHolds(std::uint64_t id, const std::string& path, bool& held, std::string& why)
 {
+    AwaitNaming(id, path);
     why.clear();
     std::uint64_t found = id;
     {

@@ -113,7 +113,13 @@ public:
     // folder lies under the name ("<path>: <reason>" in error). A lock file
     // of a holder elsewhere is taken over once unchanged for staleSpanMs
     // (at least MinSpanMs): across tries, each one of this run.
-    TTake Take(const std::string& path, std::int64_t staleSpanMs, std::string& error);
+    // `nameLater`: on a share, the look that the name leads to the file
+    // this take made (an open and a read, each a round trip) goes on a
+    // thread of its own meanwhile, and the lock's first check (StillHolds,
+    // LeaseOfShareLock) waits for it: where the name leads elsewhere, or
+    // nowhere, the lock is lost there. For a holder that looks before it
+    // acts, and checks before it acts.
+    TTake Take(const std::string& path, std::int64_t staleSpanMs, std::string& error, bool nameLater = false);
     bool IsHeld() const { return id_ != 0; }
     const std::string& Path() const { return path_; }
     // The holder the last try found (after Held).
@@ -158,8 +164,9 @@ bool StillHoldsShareLock(const std::string& path, std::string& why);
 void WatchShareLock(const std::string& path);
 
 // The points between which two waiters may meet: a lock judged a gone
-// holder's, and the break file made for it. Tests step in there.
-enum class TShareLockStep { Judged, BreakMade };
+// holder's, the break file made for it, and a new lock file with its line
+// written, before its name is looked at. Tests step in there.
+enum class TShareLockStep { Judged, BreakMade, Written };
 // nullptr: none.
 void SetShareLockStepHook(std::function<void(TShareLockStep step, const std::string& path)> hook);
 

@@ -455,6 +455,67 @@ TEST(ShareLockThroughAShare, AFileNamingNobodyIsTakenOnlyAfterTheSpan)
     EXPECT_EQ(lock.Take(through, SpanMs, error), TShareLock::TTake::Taken) << error;
 }
 
+// Through a share a take may leave the look that its name leads to its new
+// file for later (beside the holder's own looks): its first check waits
+// for that look. Where the name leads to another holder's file by then, or
+// to nothing, that check finds the lock lost, says why, and the holder
+// leaves the other's file in place; taken looking at once, the same moment
+// is another try instead, which finds the lock held. Where nothing
+// happened, the lock holds and goes with its holder.
+TEST(ShareLockThroughAShare, ATakeLookedAtLaterIsLostWhereItsNameLeadsElsewhere)
+{
+    testfiles::SharedMount share;
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    const std::string own = share.Own() + "blocek.txt.lumo-turn";
+    const std::string through = share.Mount() + "blocek.txt.lumo-turn";
+    const std::string other = HolderLine(std::string(32, 'b'), 4242, 1, "iný-boot", "1", 7);
+    struct Case {
+        const char* name;
+        const char* meanwhile;  // "": nothing; "another": another holder's file; "removed"
+        bool nameLater;
+        TShareLock::TTake taken;
+        const char* said;  // of the first check, where the lock is lost
+    };
+    const Case cases[] = {
+        {"nothing meanwhile", "", true, TShareLock::TTake::Taken, ""},
+        {"another holder's file", "another", true, TShareLock::TTake::Taken, "už nepatří tomuto Lumo"},
+        {"the file removed", "removed", true, TShareLock::TTake::Taken, "mezitím někdo odstranil"},
+        {"another holder's file, looked at once", "another", false, TShareLock::TTake::Held, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(own);
+        const std::string meanwhile = c.meanwhile;
+        bool stepped = false;
+        platform::SetShareLockStepHook([&](platform::TShareLockStep step, const std::string&) {
+            if (step != platform::TShareLockStep::Written || stepped || meanwhile.empty())
+                return;
+            stepped = true;
+            fs::remove(own);
+            if (meanwhile == "another")
+                Write(own, other);
+        });
+        TShareLock lock;
+        std::string error;
+        ASSERT_EQ(lock.Take(through, SpanMs, error, c.nameLater), c.taken) << error;
+        platform::SetShareLockStepHook(nullptr);
+        std::string why;
+        if (c.taken == TShareLock::TTake::Taken) {
+            EXPECT_EQ(lock.StillHolds(why), std::string(c.said).empty()) << why;
+            EXPECT_NE(why.find(c.said), std::string::npos) << why;
+            EXPECT_EQ(platform::StillHoldsShareLock(through, why), std::string(c.said).empty()) << why;
+        }
+        lock.Leave();
+        if (meanwhile == "another")
+            EXPECT_EQ(Read(own), other) << "the other holder's file stays";
+        else
+            EXPECT_FALSE(fs::exists(own));
+        EXPECT_TRUE(Leftovers(share.Own()).empty());
+        fs::remove(own);
+    }
+}
+
 // A holder acts under its lock only while its lease runs: its last beat
 // that reached the folder (and found the file naming it) is recent on the
 // boot's clock, which runs on while the till is stopped or its machine

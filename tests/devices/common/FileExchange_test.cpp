@@ -5,7 +5,9 @@
 #include "framework/LumoCfg.h"
 #include "framework/VersionCtrl.h"
 #include "platform/Clock.h"
+#include "platform/ShareLock.h"
 #include "common/SharedMount.h"
+#include "common/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -1048,6 +1050,78 @@ TEST_P(JudgedAnswer, ALeftoverOfAKilledLumoIsRemovedOrPutBack)
 INSTANTIATE_TEST_SUITE_P(Folders, JudgedAnswer, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "ThroughAShare" : "OwnFolder");
 });
+
+// Through a share the turn's look that its lock file is its own runs beside
+// the looks that nothing lies there (one listing of a FUSE share's folder):
+// where the lock file was another till's by then, the turn is lost at the
+// end of those looks, before anything is done, and what lies there stays.
+// Found so, nothing under the names (in any case of their letters), no
+// note and nothing left aside is nothing to settle.
+TEST(ProgramTurn, ThroughAShareItsLockIsMadeSureOfBeforeAnythingIsDone)
+{
+    testfiles::SharedMount share;
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    const std::string own = share.Own();
+    const std::string watched = share.Mount() + "blocek.txt";
+    const std::string answer = share.Mount() + "info.txt";
+    const devcommon::THeldDocuments owed(watched + ".lumo-held");
+    const std::string lockOwn = own + "blocek.txt.lumo-turn";
+    const std::string another = "lumo-lock token=" + std::string(32, 'b') +
+                                " pid=4242 start=1 boot=iný pidns=1 state=held beat=0000000007 host=pokladna-b\n";
+    const std::string stale = "0\r\nUID-1\r\nOKP-1 č ř ž\r\n17\r\n";
+    std::ofstream(own + "info.txt", std::ios::binary) << stale;
+    const auto take = [&](devcommon::TProgramTurn& turn) {
+        std::string why;
+        EXPECT_TRUE(turn.Take(watched, 30000, 10, devcommon::TTextLanguage::Czech, "Program výrobce", why)) << why;
+    };
+    {
+        platform::SetShareLockStepHook([&](platform::TShareLockStep step, const std::string&) {
+            if (step != platform::TShareLockStep::Written)
+                return;
+            fs::remove(lockOwn);
+            std::ofstream(lockOwn, std::ios::binary) << another;
+        });
+        devcommon::TProgramTurn turn;
+        take(turn);
+        platform::SetShareLockStepHook(nullptr);
+        EXPECT_THROW(devcommon::NothingToSettle({watched, answer}, owed, answer), devcommon::TTurnLost);
+    }
+    EXPECT_EQ(testfiles::ReadFile(lockOwn), another) << "the other till's lock stays";
+    EXPECT_EQ(testfiles::ReadFile(own + "info.txt"), stale) << "nothing was done";
+    fs::remove(lockOwn);
+
+    struct Case {
+        const char* name;
+        std::string lying;  // under the own folder
+        bool nothing;
+    };
+    const Case cases[] = {
+        {"an answer", "info.txt", false},
+        {"an answer in capitals", "INFO.TXT", false},
+        {"the note", "blocek.txt.lumo-held", false},
+        {"a request", "blocek.txt", false},
+        {"left aside", "info.txt.lumo-judged-0123", false},
+        {"another file", "účtenka č. 2.txt", true},
+        {"nothing", "", true},
+    };
+    fs::remove(own + "info.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.lying.empty())
+            std::ofstream(own + c.lying, std::ios::binary) << stale;
+        {
+            devcommon::TProgramTurn turn;
+            take(turn);
+            EXPECT_EQ(devcommon::NothingToSettle({watched, answer}, owed, answer), c.nothing);
+        }
+        if (!c.lying.empty()) {
+            EXPECT_EQ(testfiles::ReadFile(own + c.lying), stale);
+            fs::remove(own + c.lying);
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(own), fs::directory_iterator()), 0) << "nothing of Lumo's left";
+}
 
 // What is left of an exchange once its answer is whole: done at once on the
 // program's own folder; through a share once the answer went back

@@ -2262,8 +2262,10 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 2.25 to 2.3 s and 152 to 155 operations a sale; 50 ms, 3.25 to 3.35 s
-// and 147. Before a request asked its folder once for its check and its turn,
+// trip, 2.2 s and 147 operations a sale; 50 ms, 3.15 to 3.2 s and 147.
+// Before the turn's look that its lock file is its own went beside the
+// looks that nothing lies there: 25 ms, 2.25 to 2.3 s and 152 to 155; 50 ms,
+// 3.25 to 3.35 s and 147. Before a request asked its folder once for its check and its turn,
 // a FUSE share's folder was listed once instead of a look at each name
 // before the hand-over, and the note and the request were written without a
 // look at names found free: 25 ms, 2.5 s and 161; 50 ms, 3.6 to 3.7 s and 155
