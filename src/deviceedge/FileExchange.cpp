@@ -1291,6 +1291,38 @@ bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t
     }
 }
 
+// The mount a folder lies on (nothing found: an empty type) and, for
+// sshfs, whether its client lists from its own cache; asked once a run for
+// each mount of the folder (through a share finding the mount is a look at
+// the folder's path).
+struct TShareClient {
+    platform::TMountOf mount;
+    platform::TSshfsDirCache dirCache = platform::TSshfsDirCache::Unknown;
+};
+
+TShareClient ShareClientOf(const std::string& folder)
+{
+    struct stat info {};
+    const bool there = platform::FolderStatOfRequest(folder, info);
+    static std::mutex lock;
+    static std::map<std::string, std::pair<dev_t, TShareClient>> known;
+    if (there) {
+        const std::lock_guard<std::mutex> alone(lock);
+        if (const auto found = known.find(folder); found != known.end() && found->second.first == info.st_dev)
+            return found->second.second;
+    }
+    TShareClient client;
+    if (!platform::MountOf(folder, client.mount))
+        client.mount = {};
+    else if (client.mount.type == "fuse.sshfs")
+        client.dirCache = platform::SshfsDirCache(client.mount.point);
+    if (there) {
+        const std::lock_guard<std::mutex> alone(lock);
+        known[folder] = {info.st_dev, client};
+    }
+    return client;
+}
+
 // Whether the share the watched file lies on (if any) carries the turn
 // and the looks; false with why where it does not, said once a run.
 // Says once a run for a folder on sshfs whose client keeps its listing
@@ -1301,15 +1333,14 @@ void SayIfSshfsCaches(const std::string& watchedFile)
     const std::string folder = FolderOf(watchedFile);
     if (!looked.insert(folder).second || platform::FolderRaisesAllEvents(folder.empty() ? "." : folder))
         return;
-    platform::TMountOf mount;
-    if (!platform::MountOf(folder.empty() ? "." : folder, mount) || mount.type != "fuse.sshfs" ||
-        platform::SshfsDirCache(mount.point) != platform::TSshfsDirCache::On)
+    const TShareClient client = ShareClientOf(folder.empty() ? "." : folder);
+    if (client.mount.type != "fuse.sshfs" || client.dirCache != platform::TSshfsDirCache::On)
         return;
     std::cerr << "lumo: Sdílená složka " << folder << " (fuse.sshfs) je připojena bez volby -o dir_cache=no: "
               << "sshfs pak ještě až 20 s ukazuje soubory programu výrobce, jak byly, a odpověď, kterou program "
                  "mezitím přepsal nebo odstranil, by Lumo mohl vzít za novou. Připojte ji znovu s volbou "
                  "-o dir_cache=no (sshfs -o dir_cache=no počítač:složka "
-              << mount.point << ").\n";
+              << client.mount.point << ").\n";
 }
 
 bool ShareCarriesTheTurn(const std::string& watchedFile, std::string& why)
@@ -1731,23 +1762,11 @@ namespace {
 // dir_cache, rclone's). Asked once a run for each mount of the folder.
 bool ListedAsItIs(const std::string& folder)
 {
-    struct stat info {};
-    if (!platform::FolderOnFuse(folder) || !platform::FolderStatOfRequest(folder, info))
+    if (!platform::FolderOnFuse(folder))
         return false;
-    static std::mutex lock;
-    static std::map<std::string, std::pair<dev_t, bool>> known;
-    {
-        const std::lock_guard<std::mutex> alone(lock);
-        if (const auto found = known.find(folder); found != known.end() && found->second.first == info.st_dev)
-            return found->second.second;
-    }
-    platform::TMountOf mount;
-    const bool listed = platform::MountOf(folder, mount) && mount.type != "fuse.rclone" &&
-                        (mount.type != "fuse.sshfs" ||
-                         platform::SshfsDirCache(mount.point) == platform::TSshfsDirCache::Off);
-    const std::lock_guard<std::mutex> alone(lock);
-    known[folder] = {info.st_dev, listed};
-    return listed;
+    const TShareClient client = ShareClientOf(folder);
+    return !client.mount.type.empty() && client.mount.type != "fuse.rclone" &&
+           (client.mount.type != "fuse.sshfs" || client.dirCache == platform::TSshfsDirCache::Off);
 }
 
 // Through a share listed as it is (ListedAsItIs), whether nothing lies
@@ -1762,17 +1781,17 @@ std::optional<bool> NothingListed(const std::vector<std::string>& names, const T
         std::vector<std::string> prefixes;
     };
     std::map<std::string, TInFolder> folders;
-    const auto folderOf = [](const std::string& file) {
+    // The file's name in its folder's list of names (or of prefixes).
+    const auto add = [&folders](const std::string& file, std::vector<std::string> TInFolder::*list) {
         const std::string folder = FolderOf(file);
-        return folder.empty() ? std::string(".") : folder;
+        (folders[folder.empty() ? std::string(".") : folder].*list).push_back(file.substr(folder.size()));
     };
     for (const std::string& name : names)
         if (!name.empty())
-            folders[folderOf(name)].names.push_back(name.substr(FolderOf(name).size()));
+            add(name, &TInFolder::names);
     if (!owed.FileName().empty())
-        folders[folderOf(owed.FileName())].names.push_back(owed.FileName().substr(FolderOf(owed.FileName()).size()));
-    const std::string aside = JudgedAsidePrefix(answer);
-    folders[folderOf(aside)].prefixes.push_back(aside.substr(FolderOf(aside).size()));
+        add(owed.FileName(), &TInFolder::names);
+    add(JudgedAsidePrefix(answer), &TInFolder::prefixes);
     for (const auto& [folder, in] : folders)
         if (!ListedAsItIs(folder))
             return std::nullopt;

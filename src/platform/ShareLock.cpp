@@ -829,6 +829,12 @@ bool NamesOurs(int fd, const std::string& path, const std::string& token, bool w
     return NamedNow(fd, path, token, written, folder.shared, why) == TNamed::Ours;
 }
 
+// Why a holder whose file another till now holds lost the lock.
+std::string TakenOverText(const std::string& path, const TShareLock::THolder& holder)
+{
+    return "zámek " + path + " už nepatří tomuto Lumo: " + NamedHolder(holder) + " ho převzala jako po skončeném";
+}
+
 std::string BreakFileName(const std::string& path, const std::string& bytes)
 {
     const std::optional<TRecord> record = ParseRecord(bytes);
@@ -964,7 +970,7 @@ std::string NotNamed(const std::string& path, const std::string& token, bool wri
     case TNamed::Ours:
         return {};
     case TNamed::Another:
-        return "zámek " + path + " už nepatří tomuto Lumo: " + NamedHolder(holder) + " ho převzala jako po skončeném";
+        return TakenOverText(path, holder);
     case TNamed::Removed:
         return "zámek " + path + " mezitím někdo odstranil";
     case TNamed::Unreachable:
@@ -984,26 +990,14 @@ std::string NamingFound(const std::shared_future<std::string>& naming, const std
     }
 }
 
-// What a take's look by name, on its way, found (waited for here): where
-// the name does not lead to its file, the lock is lost.
-void AwaitNaming(std::uint64_t id, const std::string& path)
+// What a take's look by name, on its way (`naming`, of the lock `id`),
+// found, waited for: where the name does not lead to its file, the lock is
+// lost.
+void SettleNaming(std::uint64_t id, const std::shared_future<std::string>& naming, const std::string& path)
 {
-    std::shared_future<std::string> naming;
-    std::uint64_t found = id;
-    {
-        auto lock = Locks().Lock();
-        auto& all = Locks().Held();
-        const auto at = id != 0 ? all.find(id) : std::find_if(all.begin(), all.end(), [&](const auto& one) {
-            return one.second.path == path;
-        });
-        if (at == all.end() || !at->second.naming.valid())
-            return;
-        naming = at->second.naming;
-        found = at->first;
-    }
     const std::string why = NamingFound(naming, path);
     auto lock = Locks().Lock();
-    const auto at = Locks().Held().find(found);
+    const auto at = Locks().Held().find(id);
     if (at == Locks().Held().end() || !at->second.naming.valid())
         return;
     at->second.naming = {};
@@ -1278,8 +1272,7 @@ void BeatEntry(std::uint64_t id)
         break;
     case TNamed::Another:
         entry.lost = true;
-        entry.lostWhy = "zámek " + entry.path + " už nepatří tomuto Lumo: " + NamedHolder(holder) +
-                        " ho převzala jako po skončeném";
+        entry.lostWhy = TakenOverText(entry.path, holder);
         break;
     case TNamed::Removed:
         entry.failure = "zámek mezitím někdo odstranil";
@@ -1447,9 +1440,9 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
 // path) may still be acted under; `held` false where it holds none there.
 TShareLease LeaseHolds(std::uint64_t id, const std::string& path, bool& held, std::string& why)
 {
-    AwaitNaming(id, path);
     why.clear();
     std::uint64_t found = id;
+    std::shared_future<std::string> naming;
     {
         auto lock = Locks().Lock();
         auto& all = Locks().Held();
@@ -1460,14 +1453,24 @@ TShareLease LeaseHolds(std::uint64_t id, const std::string& path, bool& held, st
             return TShareLease::Lost;
         found = at->first;
         THeldEntry& entry = at->second;
-        if (entry.lost) {
-            why = entry.lostWhy;
-            return TShareLease::Lost;
+        // The take's look by name still on its way: waited for first (not
+        // under the locks' lock), and the lease judged after it.
+        if (entry.naming.valid()) {
+            naming = entry.naming;
+        } else {
+            if (entry.lost) {
+                why = entry.lostWhy;
+                return TShareLease::Lost;
+            }
+            // Within its lease no till elsewhere can have judged it gone: its
+            // beats, each one seen naming this take, changed it all along.
+            if (!LeaseRanOut(entry))
+                return TShareLease::Holds;
         }
-        // Within its lease no till elsewhere can have judged it gone: its
-        // beats, each one seen naming this take, changed it all along.
-        if (!LeaseRanOut(entry))
-            return TShareLease::Holds;
+    }
+    if (naming.valid()) {
+        SettleNaming(found, naming, path);
+        return LeaseHolds(found, path, held, why);
     }
     switch (WinBack(found, why)) {
     case TWinBack::Won:

@@ -91,11 +91,6 @@ std::string FolderKey(const std::string& folder)
     return key;
 }
 
-bool OnFuse(const std::string& folder)
-{
-    return FolderTypeNow(folder) == FuseMagic;
-}
-
 // The release is awaited in real time: it is the share client's, not the
 // program's (a simulated clock would not bring it sooner).
 void AwaitRelease()
@@ -502,7 +497,7 @@ void HiddenAfterRemoval(const std::string& folder, const struct stat& removed, s
             return;
         }
     }
-    if (fuse ? *fuse : OnFuse(folder))
+    if (fuse ? *fuse : FolderOnFuse(folder))
         RemoveHiddenIn(folder, {{removed.st_dev, removed.st_ino}});
 }
 
@@ -527,7 +522,7 @@ THiddenSweep::~THiddenSweep()
     }
     // One listing a folder, for every file removed there.
     for (const auto& [folder, files] : removed)
-        if (OnFuse(folder))
+        if (FolderOnFuse(folder))
             RemoveHiddenIn(folder, files);
 }
 
@@ -545,7 +540,7 @@ bool RemoveFileAndHidden(const std::string& path)
         if (errno != EBUSY || !file || waited >= ReleaseWaitMs)
             return false;
         if (!fuse)
-            fuse = OnFuse(FolderOf(path));
+            fuse = FolderOnFuse(FolderOf(path));
         if (!*fuse) {
             errno = EBUSY;
             return false;
@@ -558,7 +553,27 @@ bool RemoveFileAndHidden(const std::string& path)
 }
 
 namespace {
-void ForgetFolderOfRequest(const std::string& folder);
+
+// What the request on this thread found of its folders.
+struct TRequestLooks {
+    int scopes = 0;
+    std::map<std::string, std::uint32_t> types;
+    std::map<std::string, struct stat> stats;
+};
+
+TRequestLooks& RequestLooks()
+{
+    thread_local TRequestLooks looks;
+    return looks;
+}
+
+void ForgetFolderOfRequest(const std::string& folder)
+{
+    TRequestLooks& looks = RequestLooks();
+    looks.types.erase(FolderKey(folder));
+    looks.stats.erase(FolderKey(folder));
+}
+
 }  // namespace
 
 void KnowFolderType(const std::string& folder, std::uint32_t type)
@@ -589,29 +604,6 @@ std::optional<std::uint32_t> KnownFolderType(const std::string& folder)
     return found->second;
 }
 
-namespace {
-
-// What the request on this thread found of its folders.
-struct TRequestLooks {
-    int scopes = 0;
-    std::map<std::string, std::uint32_t> types;
-    std::map<std::string, struct stat> stats;
-};
-
-TRequestLooks& RequestLooks()
-{
-    thread_local TRequestLooks looks;
-    return looks;
-}
-
-void ForgetFolderOfRequest(const std::string& folder)
-{
-    TRequestLooks& looks = RequestLooks();
-    looks.types.erase(FolderKey(folder));
-    looks.stats.erase(FolderKey(folder));
-}
-
-}  // namespace
 
 TFolderLooksOfRequest::TFolderLooksOfRequest()
 {
@@ -647,7 +639,7 @@ std::optional<std::uint32_t> FolderTypeNow(const std::string& folder)
 
 bool FolderOnFuse(const std::string& folder)
 {
-    return OnFuse(folder);
+    return FolderTypeNow(folder) == FuseMagic;
 }
 
 bool FolderStatOfRequest(const std::string& folder, struct stat& info)
