@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,6 +33,7 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -348,7 +350,7 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
 }
 
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs,
-                     const std::string* settledBefore)
+                     const std::string* settledBefore, const std::string* readAlready)
 {
     // Read whole at each poll (through a share a read costs the round trips
     // a look at its size does): settled once two reads a poll apart have
@@ -356,7 +358,11 @@ bool CopySettledFile(const std::string& source, const std::string& target, int p
     // bytes found settled before is settled as it is.
     const std::int64_t start = devstack::MonotonicMs();
     std::string bytes;
-    if (target.empty() || !ReadOwnCopy(source, bytes))
+    if (target.empty())
+        return false;
+    if (readAlready)
+        bytes = *readAlready;
+    else if (!ReadOwnCopy(source, bytes))
         return false;
     const bool settledAlready = settledBefore && !bytes.empty() && bytes == *settledBefore;
     while (!settledAlready && devstack::MonotonicMs() - start < timeoutMs) {
@@ -373,6 +379,49 @@ bool CopySettledFile(const std::string& source, const std::string& target, int p
     // What was read is copied only where the turn held while it was read.
     EnsureTurnHolds();
     return ReplaceWithBytes(target, bytes);
+}
+
+TReadAhead::~TReadAhead()
+{
+    Drop();
+}
+
+void TReadAhead::Begin(const std::string& file, std::int64_t atMs)
+{
+    Drop();
+    if (file.empty() || !dynamic_cast<const platform::SystemClock*>(&platform::Clock::current()))
+        return;
+    try {
+        read_ = std::async(std::launch::async, [file, delayMs = atMs - devstack::MonotonicMs()] {
+            // Real time: the system's clock runs the waits.
+            if (delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            std::optional<std::string> read;
+            if (std::string bytes; ReadOwnCopy(file, bytes))
+                read = std::move(bytes);
+            return read;
+        });
+        file_ = file;
+    } catch (const std::system_error&) {
+    }
+}
+
+std::optional<std::string> TReadAhead::Take(const std::string& file)
+{
+    if (!read_.valid() || file != file_) {
+        Drop();
+        return std::nullopt;
+    }
+    file_.clear();
+    return read_.get();
+}
+
+void TReadAhead::Drop()
+{
+    file_.clear();
+    if (read_.valid())
+        read_.wait();
+    read_ = {};
 }
 
 TRequestFileError::TRequestFileError(const std::string& fileName, const std::string& reason)
@@ -494,8 +543,8 @@ struct THandOverDropped {};
 
 }  // namespace
 
-TRequestHandOver::TRequestHandOver(std::string source, std::string target)
-    : source_(std::move(source)), target_(std::move(target))
+TRequestHandOver::TRequestHandOver(std::string source, std::string target, bool atOnce)
+    : source_(std::move(source)), target_(std::move(target)), go_(atOnce)
 {
     // Where no thread can be had, Place hands it over by itself.
     try {
@@ -510,6 +559,12 @@ void TRequestHandOver::Begin()
     const bool absent = TakeAbsentInTurn(target_);
     copied_ = std::async(std::launch::async, [this, absent] {
         std::string error;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return go_ || step_ != TStep::Waiting; });
+            if (step_ == TStep::Drop)
+                return std::string();
+        }
         try {
             if (platform::SafeCopyFileContent(
                     source_, target_, &error, platform::SafeSync::FileAndFolder,
@@ -537,6 +592,15 @@ TRequestHandOver::~TRequestHandOver()
     } catch (...) {
         // Nothing was handed over; what the copy left is a part file of ours.
     }
+}
+
+void TRequestHandOver::Go()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        go_ = true;
+    }
+    changed_.notify_all();
 }
 
 std::string TRequestHandOver::Finish(TStep step)
@@ -923,17 +987,19 @@ bool THeldDocuments::Find(const std::string& document, THeldDocument& held) cons
 }
 
 std::string THeldDocuments::Hold(const std::string& document, const std::string& answer, THeldKind kind,
-                                 std::string* error, std::int64_t spanMs, THeldType type) const
+                                 std::string* error, std::int64_t spanMs, THeldType type,
+                                 const std::function<void()>& madeBeside) const
 {
-    return Add({document, devstack::RequestInRun(), answer, kind, {}, {}, spanMs, {}, type, {}}, error);
+    return Add({document, devstack::RequestInRun(), answer, kind, {}, {}, spanMs, {}, type, {}}, error, madeBeside);
 }
 
-std::string THeldDocuments::Add(THeldDocument one, std::string* error) const
+std::string THeldDocuments::Add(THeldDocument one, std::string* error, const std::function<void()>& madeBeside) const
 {
-    return AddTo(All(), std::move(one), error);
+    return AddTo(All(), std::move(one), error, madeBeside);
 }
 
-std::string THeldDocuments::AddTo(std::vector<THeldDocument> held, THeldDocument one, std::string* error) const
+std::string THeldDocuments::AddTo(std::vector<THeldDocument> held, THeldDocument one, std::string* error,
+                                  const std::function<void()>& madeBeside) const
 {
     one.document = OneLine(one.document);
     one.request = OneLine(one.request);
@@ -947,7 +1013,7 @@ std::string THeldDocuments::AddTo(std::vector<THeldDocument> held, THeldDocument
     const std::string token = one.token;
     held.push_back(std::move(one));
     Trim(held);
-    return Write(held, error) ? token : std::string();
+    return Write(held, error, madeBeside) ? token : std::string();
 }
 
 void THeldDocuments::Trim(std::vector<THeldDocument>& held) const
@@ -1055,11 +1121,17 @@ void THeldDocuments::ReleaseToken(const std::string& token) const
         Write(held);
 }
 
-bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* error) const
+bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* error,
+                           const std::function<void()>& madeBeside) const
 {
     if (fileName_.empty())
         return true;
-    EnsureTurnHolds();
+    // Written beside its name first; the rename that puts it there asks
+    // again (below), waiting for all of the turn's checks.
+    if (held.empty())
+        EnsureTurnHolds();
+    else
+        EnsureTurnHoldsSoFar();
     if (held.empty()) {
         const bool removed = platform::RemoveFileAndHidden(fileName_) || errno == ENOENT;
         KnowNoteInTurn(fileName_, std::nullopt, removed);
@@ -1079,7 +1151,7 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
     const bool absent = NoteKnownInTurn(fileName_, known) && !known;
     if (platform::SafeWriteFile(fileName_, bytes, &why, 0666,
                                 durable_ ? platform::SafeSync::File : platform::SafeSync::Nothing, EnsureTurnHolds,
-                                absent)) {
+                                absent, madeBeside)) {
         KnowNoteInTurn(fileName_, std::move(bytes));
         return true;
     }
@@ -1536,23 +1608,37 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     return inHand(turn);
 }
 
-void EnsureTurnHolds()
+namespace {
+
+void TurnHolds(bool awaitTakeLook)
 {
     const std::string path = TurnInHand();
     if (path.empty())
         return;
     std::string why;
-    platform::TShareLease lease = platform::LeaseOfShareLock(path, why);
+    platform::TShareLease lease = platform::LeaseOfShareLock(path, why, awaitTakeLook);
     // A folder away (moved, its share cut or frozen) is no take-over: the
     // till waits for it, as long as the turn's wait, and goes on where it
     // comes back with this till's lock file in it.
     const std::int64_t deadline = devstack::MonotonicMs() + TurnAwayWaitMs();
     while (lease == platform::TShareLease::Away && devstack::MonotonicMs() < deadline) {
         devstack::SleepMs(100);
-        lease = platform::LeaseOfShareLock(path, why);
+        lease = platform::LeaseOfShareLock(path, why, awaitTakeLook);
     }
     if (lease != platform::TShareLease::Holds)
         throw TTurnLost(why, lease == platform::TShareLease::Away);
+}
+
+}  // namespace
+
+void EnsureTurnHolds()
+{
+    TurnHolds(true);
+}
+
+void EnsureTurnHoldsSoFar()
+{
+    TurnHolds(false);
 }
 
 std::string TurnLostText(TTextLanguage language, const std::string& program, const std::string& document,
@@ -1818,9 +1904,14 @@ bool NothingToSettle(const std::vector<std::string>& names, const THeldDocuments
         listed ? *listed
                : NothingThereAtOnce(names, {[&owed] { return owed.Absent(); },
                                             [&answer] { return NoJudgedLeftovers(answer); }});
-    // Looked at, nothing done: the turn is asked after the looks (through a
-    // share, its take's own look runs beside them).
-    EnsureTurnHolds();
+    // Looked at, nothing done: the turn is asked after the looks. Through a
+    // share its take's own look runs beside them, and on beside the writes
+    // of the note and the request next to their names where nothing lies
+    // there: their renames, the first acts, wait for it.
+    if (nothing)
+        EnsureTurnHoldsSoFar();
+    else
+        EnsureTurnHolds();
     // The hand-over that follows need not look at its name again.
     if (nothing)
         for (const std::string& name : names)

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,9 +105,38 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
 // file); false when it could not be made. `settledBefore`, where given, is
 // what a read of the file found settled a moment ago: a first read that
 // finds those very bytes is settled, with no second read (through a share
-// each read is a few round trips).
+// each read is a few round trips). `readAlready`, where given, is the
+// source's first read, made a moment ago (TReadAhead) instead of now.
 bool CopySettledFile(const std::string& source, const std::string& target, int pollMs, std::int64_t timeoutMs,
-                     const std::string* settledBefore = nullptr);
+                     const std::string* settledBefore = nullptr, const std::string* readAlready = nullptr);
+
+// A read of a program's file due at a moment, made then on a thread of its
+// own (ReadOwnCopy) while the till goes on with what comes before it:
+// through a share a read is a few round trips, and so is what the till
+// does meanwhile (judging the answer before it by Lumo's notes). Only
+// where the system's clock runs the waits (a test's clock moves on only
+// with the till's own waits). Taken by the read it stands in for; waited
+// for and let go before the till does anything with the file (a removal),
+// and at its end.
+class TReadAhead {
+public:
+    TReadAhead() = default;
+    ~TReadAhead();
+    TReadAhead(const TReadAhead&) = delete;
+    TReadAhead& operator=(const TReadAhead&) = delete;
+    // Begins the read of `file` at `atMs` (devstack::MonotonicMs); one on
+    // its way is let go first.
+    void Begin(const std::string& file, std::int64_t atMs);
+    // What the read of `file` found, waited for; nothing where none of it
+    // was begun, or the file could not be read then.
+    std::optional<std::string> Take(const std::string& file);
+    // Waits for a read on its way and forgets it.
+    void Drop();
+
+private:
+    std::string file_;
+    std::future<std::optional<std::string>> read_;
+};
 
 // The bytes of a vendor's answer read already (and judged whose they are)
 // as a file of a new temporary name in the folder; the name, empty when it
@@ -154,14 +184,18 @@ void HandOverRequestFile(const std::string& source, const std::string& target);
 // the copy is written beside the name on a thread of its own meanwhile, and
 // put under its name only by Place (asked right before, as
 // HandOverRequestFile; raises as it does). Where Place is not called, the
-// copy is removed and nothing was handed over.
+// copy is removed and nothing was handed over. `atOnce` false: the copy
+// waits for Go (or Place): a caller that makes the note first in the same
+// folder lets it go once the note's file is made (through a FUSE share the
+// folder's names change one at a time, and the note is wanted first).
 class TRequestHandOver {
 public:
-    TRequestHandOver(std::string source, std::string target);
+    TRequestHandOver(std::string source, std::string target, bool atOnce = true);
     ~TRequestHandOver();
     TRequestHandOver(const TRequestHandOver&) = delete;
     TRequestHandOver& operator=(const TRequestHandOver&) = delete;
 
+    void Go();
     void Place();
 
 private:
@@ -177,6 +211,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     TStep step_ = TStep::Waiting;
+    bool go_ = true;
     std::future<std::string> copied_;
 };
 // The same for a request given as its bytes (a pointer file naming the request).
@@ -341,16 +376,20 @@ public:
     // (devstack::RequestInRun), releasable without its answer spanMs from
     // now at the earliest; its token, empty when the file could not be
     // written (why in error).
+    // `madeBeside`, where given, runs once the note's new file is made
+    // beside its name (platform::SafeWriteFile's afterCreate).
     std::string Hold(const std::string& document, const std::string& answer = {}, THeldKind kind = THeldKind::Held,
-                     std::string* error = nullptr, std::int64_t spanMs = 0, THeldType type = THeldType::Other) const;
+                     std::string* error = nullptr, std::int64_t spanMs = 0, THeldType type = THeldType::Other,
+                     const std::function<void()>& madeBeside = {}) const;
     // Notes that one as it is given (its request named there), under a new
     // token, from now where it has no moment; that token, empty when the
     // file could not be written (why in error).
-    std::string Add(THeldDocument one, std::string* error = nullptr) const;
+    std::string Add(THeldDocument one, std::string* error = nullptr, const std::function<void()>& madeBeside = {}) const;
     // The same, to the documents `held` that All() just gave, in this
     // till's turn at the program (nobody else writes them meanwhile): the
     // file is not read again (through a share a few round trips).
-    std::string AddTo(std::vector<THeldDocument> held, THeldDocument one, std::string* error = nullptr) const;
+    std::string AddTo(std::vector<THeldDocument> held, THeldDocument one, std::string* error = nullptr,
+                      const std::function<void()>& madeBeside = {}) const;
     // The span of the document given under that token counts from now.
     void Restamp(const std::string& token, std::int64_t spanMs) const;
     // Every document, each one with a span noted as met on this till's boot
@@ -365,7 +404,8 @@ public:
     void ReleaseToken(const std::string& token) const;
 
 private:
-    bool Write(const std::vector<THeldDocument>& held, std::string* error = nullptr) const;
+    bool Write(const std::vector<THeldDocument>& held, std::string* error = nullptr,
+               const std::function<void()>& madeBeside = {}) const;
     // Drops the oldest beyond what is kept.
     void Trim(std::vector<THeldDocument>& held) const;
     std::string fileName_;
@@ -465,6 +505,11 @@ private:
 // for it as long as the turn's wait: where it comes back with the till's
 // lock file, the till goes on.
 void EnsureTurnHolds();
+// The same for a step that only prepares what an act checked by
+// EnsureTurnHolds later puts in place (a file written beside its name):
+// through a share, the turn's look that its lock file is its own, where
+// still on its way, is not waited for.
+void EnsureTurnHoldsSoFar();
 // What is said of a request whose turn was lost: "<program>: Lumo stál … s
 // …; Lumo se dokumentu blocek.txt už nedotkl …" and what to do (the setting
 // `spanSetting` lengthens the time after which a silent till counts as

@@ -57,7 +57,8 @@ int WriteAll(int fd, const char* data, std::size_t size)
 // The content source of one replacement: writes into fd, returns errno or 0.
 template <class Fill>
 bool Replace(const std::string& target, std::string* error, unsigned newMode, SafeSync sync, Fill fill,
-             const std::function<void()>& beforeRename = {}, bool targetAbsent = false)
+             const std::function<void()>& beforeRename = {}, bool targetAbsent = false,
+             const std::function<void()>& afterCreate = {})
 {
     if (target.empty())
         return Fail(error, "(no file name)", ENOENT);
@@ -72,6 +73,8 @@ bool Replace(const std::string& target, std::string* error, unsigned newMode, Sa
                           static_cast<mode_t>(newMode));
     if (fd < 0)
         return Fail(error, target, errno);
+    if (afterCreate)
+        afterCreate();
     int failure = 0;
     if (exists) {
         // The replaced file keeps what others rely on: who may read it
@@ -143,11 +146,12 @@ bool SyncFolder(const std::string& folder, std::string* error)
 std::uint64_t FileSyncCount() { return syncCount.load(std::memory_order_relaxed); }
 
 bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error, unsigned newMode,
-                   SafeSync sync, const std::function<void()>& beforeRename, bool targetAbsent)
+                   SafeSync sync, const std::function<void()>& beforeRename, bool targetAbsent,
+                   const std::function<void()>& afterCreate)
 {
     return Replace(
         target, error, newMode, sync, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, beforeRename,
-        targetAbsent);
+        targetAbsent, afterCreate);
 }
 
 bool UserFileWriteName(const std::string& target, std::string& name, std::string* error)

@@ -33,10 +33,14 @@ enum class SafeSync {
 // `targetAbsent`: the caller knows that nothing lies under target (it has
 // just looked, and nobody else puts anything there meanwhile): the target
 // is not looked at again (through a share each look is a round trip), and
-// the file is made new.
+// the file is made new. `afterCreate`, where given, runs once the new file
+// beside target is made (it must not raise): a caller with more to make in
+// the folder begins it then (through a FUSE share the folder's names change
+// one at a time, each change a few round trips).
 bool SafeWriteFile(const std::string& target, std::string_view bytes, std::string* error = nullptr,
                    unsigned newMode = 0666, SafeSync sync = SafeSync::FileAndFolder,
-                   const std::function<void()>& beforeRename = {}, bool targetAbsent = false);
+                   const std::function<void()>& beforeRename = {}, bool targetAbsent = false,
+                   const std::function<void()>& afterCreate = {});
 
 // A file of the user's own configuration (lumo.ini, lumo.cfg, the dialogs'
 // places) may be a symbolic link the user made: to a file the shop's tills

@@ -753,13 +753,21 @@ int MakeExclusive(const std::string& path)
 }
 
 
-// Writes the line of this process under token into the new file fd.
-bool WriteRecord(int fd, const TFolder& folder, const std::string& token, std::size_t& stateAt, std::size_t& beatAt)
+// Through a share the line goes to the folder's machine now, not when the
+// client flushes its pages.
+bool WrittenThrough(int fd)
+{
+    return ::fdatasync(fd) == 0 || errno == EINVAL;
+}
+
+// Writes the line of this process under token into the new file fd; where
+// `through` is false, a share's client is left to send it on (the caller
+// sees to WrittenThrough).
+bool WriteRecord(int fd, const TFolder& folder, const std::string& token, std::size_t& stateAt, std::size_t& beatAt,
+                 bool through = true)
 {
     const std::string text = RecordText(token, stateAt, beatAt);
-    // Through a share the line goes to the folder's machine now, not when
-    // the client flushes its pages.
-    return WriteAllAt(fd, text, 0) && (!folder.shared || ::fdatasync(fd) == 0 || errno == EINVAL);
+    return WriteAllAt(fd, text, 0) && (!folder.shared || !through || WrittenThrough(fd));
 }
 
 // What the name of a held lock leads to now.
@@ -1066,19 +1074,35 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
         // as an earlier build's: a till of this machine waits for it, one
         // through a share for its span. The intake must go on there: it
         // keeps the results a full disk holds up.
-        entry.written = WriteRecord(made.get(), folder, entry.token, entry.stateAt, entry.beatAt);
+        // Where the holder asks so, through a share the line is sent on to
+        // the folder's machine and looked at beside what the holder looks
+        // at next (see below).
+        const int through = nameLater && folder.shared ? ::dup(made.get()) : -1;
+        entry.written = WriteRecord(made.get(), folder, entry.token, entry.stateAt, entry.beatAt, through < 0);
         Step(TShareLockStep::Written, path);
         // A breaker that took the file for a leftover before the line was
         // in it removed it: another try. (Looked at beside what the holder
-        // looks at next, where it asks so: then found at its first check.)
+        // looks at next, where it asks so: then found at its first check,
+        // the line written through first; one the share did not take
+        // leaves the lock not the holder's, with why.)
         std::shared_future<std::string> naming;
-        if (nameLater && folder.shared) {
+        if (through >= 0) {
+            const auto fd = std::make_shared<TFd>(through);
             try {
-                naming = std::async(std::launch::async, [path, token = entry.token, written = entry.written] {
-                             return NotNamed(path, token, written, true);
-                         }).share();
+                naming = std::async(std::launch::async,
+                                    [path, token = entry.token, written = entry.written, fd]() -> std::string {
+                                        if (written && !WrittenThrough(fd->get())) {
+                                            const int error = errno;
+                                            return "zámek " + path + " nelze zapsat (" + Reason(path, error) + ")";
+                                        }
+                                        *fd = TFd();
+                                        return NotNamed(path, token, written, true);
+                                    })
+                             .share();
             } catch (const std::system_error&) {
             }
+            if (!naming.valid() && entry.written && !WrittenThrough(made.get()))
+                entry.written = false;
         }
         if (!naming.valid() && !NamesOurs(made.get(), path, entry.token, entry.written, folder))
             continue;
@@ -1438,7 +1462,8 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
 
 // Whether the lock this process holds under that id (or, with id 0, at that
 // path) may still be acted under; `held` false where it holds none there.
-TShareLease LeaseHolds(std::uint64_t id, const std::string& path, bool& held, std::string& why)
+TShareLease LeaseHolds(std::uint64_t id, const std::string& path, bool& held, std::string& why,
+                       bool awaitTakeLook = true)
 {
     why.clear();
     std::uint64_t found = id;
@@ -1454,8 +1479,9 @@ TShareLease LeaseHolds(std::uint64_t id, const std::string& path, bool& held, st
         found = at->first;
         THeldEntry& entry = at->second;
         // The take's look by name still on its way: waited for first (not
-        // under the locks' lock), and the lease judged after it.
-        if (entry.naming.valid()) {
+        // under the locks' lock), and the lease judged after it; for a step
+        // that only prepares an act, not waited for within the lease.
+        if (entry.naming.valid() && (awaitTakeLook || LeaseRanOut(entry))) {
             naming = entry.naming;
         } else {
             if (entry.lost) {
@@ -1470,7 +1496,7 @@ TShareLease LeaseHolds(std::uint64_t id, const std::string& path, bool& held, st
     }
     if (naming.valid()) {
         SettleNaming(found, naming, path);
-        return LeaseHolds(found, path, held, why);
+        return LeaseHolds(found, path, held, why, awaitTakeLook);
     }
     switch (WinBack(found, why)) {
     case TWinBack::Won:
@@ -1501,10 +1527,10 @@ bool StillHoldsShareLock(const std::string& path, std::string& why)
     return LeaseOfShareLock(path, why) == TShareLease::Holds;
 }
 
-TShareLease LeaseOfShareLock(const std::string& path, std::string& why)
+TShareLease LeaseOfShareLock(const std::string& path, std::string& why, bool awaitTakeLook)
 {
     bool held = false;
-    const TShareLease lease = LeaseHolds(0, path, held, why);
+    const TShareLease lease = LeaseHolds(0, path, held, why, awaitTakeLook);
     return held ? lease : TShareLease::Holds;
 }
 

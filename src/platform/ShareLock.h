@@ -146,8 +146,11 @@ private:
 // it cannot be told that it is still its own), for good; Away: its lease
 // ran out while its folder or share cannot be reached, and the lock may be
 // its own again once they are back (why says which, in Czech).
+// `awaitTakeLook` false: a take's look by name still on its way (Take's
+// nameLater) is not waited for while the lease runs (for a step that only
+// prepares what an act checked after it puts in place).
 enum class TShareLease { Holds, Lost, Away };
-TShareLease LeaseOfShareLock(const std::string& path, std::string& why);
+TShareLease LeaseOfShareLock(const std::string& path, std::string& why, bool awaitTakeLook = true);
 
 // Moves on the beat of every lock this process holds (at most once a
 // BeatEveryMs); cheap when it holds none.

@@ -8,11 +8,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -651,8 +653,30 @@ bool FolderStatOfRequest(const std::string& folder, struct stat& info)
             info = found->second;
             return true;
         }
-    if (::stat(key.c_str(), &info) != 0)
+    // A request that looks at its folder asks its file system next (whether
+    // a share is mounted there, the turn): through a share each is a round
+    // trip, so both are asked at once.
+    std::future<std::optional<std::uint32_t>> type;
+    if (looks.scopes > 0 && !KnownFolderType(key) && looks.types.find(key) == looks.types.end()) {
+        try {
+            type = std::async(std::launch::async, [key]() -> std::optional<std::uint32_t> {
+                struct statfs found {};
+                if (::statfs(key.c_str(), &found) != 0)
+                    return std::nullopt;
+                return static_cast<std::uint32_t>(found.f_type);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    const bool there = ::stat(key.c_str(), &info) == 0;
+    const int error = errno;
+    if (type.valid())
+        if (const std::optional<std::uint32_t> found = type.get())
+            looks.types[key] = *found;
+    if (!there) {
+        errno = error;
         return false;
+    }
     if (looks.scopes > 0)
         looks.stats[key] = info;
     return true;

@@ -267,8 +267,9 @@ TEST_F(SharedFolderFile, AListingFindsTheNamesWhateverTheirCase)
 }
 
 // While a request runs, what its thread found of a folder is what it finds
-// again: the folder replaced meanwhile is not asked anew. Outside one, on
-// another thread, once forgotten, or where it could not be asked, it is.
+// again: the folder replaced meanwhile is not asked anew; its file system
+// was asked with it. Outside one, on another thread, once forgotten, or
+// where it could not be asked, it is.
 TEST_F(SharedFolderFile, AFolderIsAskedOnceARequest)
 {
     const std::string asked = dir.path().toStdString() + "/zložka č. 1";
@@ -307,7 +308,14 @@ TEST_F(SharedFolderFile, AFolderIsAskedOnceARequest)
         fs::create_directories(later);
         EXPECT_NE(inode(later), ino_t(0)) << "what could not be asked is asked again";
         EXPECT_TRUE(FolderTypeNow(later).has_value());
+
+        const std::string gone = dir.path().toStdString() + "/zmizne č. 2";
+        fs::create_directories(gone);
+        EXPECT_NE(inode(gone), ino_t(0));
+        fs::remove(gone);
+        EXPECT_TRUE(FolderTypeNow(gone).has_value()) << "its file system asked with it";
     }
+    EXPECT_FALSE(FolderTypeNow(dir.path().toStdString() + "/zmizne č. 2").has_value()) << "asked anew";
     const ino_t kept = inode(asked);
     replace();
     EXPECT_NE(inode(asked), kept) << "the request ended: asked anew";

@@ -67,9 +67,13 @@ bool TLumoeFT4000HwInstance::TakeAfterCopies(const TPOSSeFT4000Request& request,
     const std::string copy = NewTempCopyName(request.tmpDir());
     std::string firstRead;
     const bool first = devcommon::ReadOwnCopy(response.AnswerFileName, firstRead);
-    PauseBeforeReadingAgain();
+    // Through a share read as the pause ended, beside the judging of the answer.
+    const std::optional<std::string> again = ReadAgainAhead(InfoFileAgainPath());
+    if (!again)
+        PauseBeforeReadingAgain();
     if (!ft4000dev::CopySettledFile(InfoFileAgainPath(), copy, EFT4000Family::FilePollMs,
-                                    devcfg::WaitMs(responseWaitTime), first ? &firstRead : nullptr))
+                                    devcfg::WaitMs(responseWaitTime), first ? &firstRead : nullptr,
+                                    again ? &*again : nullptr))
         return false;
     // Read again as the first read was judged: the last receipt's answer,
     // written again meanwhile, leaves the document what its first read said.

@@ -50,4 +50,8 @@ protected:
     }
     bool TakeAfterCopies(const TPOSSeFT4000Request& request, TPOSSeFT4000Response& response,
                          const std::string& beforeCopy) const override;
+    std::string ReadAgainFile(const TPOSSeFT4000Request& request) const override
+    {
+        return request.DocumentKind ? InfoFileAgainPath() : std::string();
+    }
 };

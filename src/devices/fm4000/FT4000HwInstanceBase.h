@@ -603,6 +603,10 @@ public:
         if (order ? !order->Read(bytes, when) : !devcommon::ReadVendorFile(file, bytes))
             return false;
         answerReadMs_ = devstack::MonotonicMs();
+        // Through a share, the document's second read is made as its pause
+        // ends, beside the judging below (each a few round trips).
+        if (order && order->LookMs() > 0)
+            readAhead_.Begin(readAgainFile_, answerReadMs_ + devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
         if (!order)
             when = devcommon::FileExists(RequestFilePath()) ? TAnswerTime::BeforeTake : TAnswerTime::AfterTake;
         // One that came with the take (on a share, within one look) may be
@@ -628,7 +632,9 @@ public:
         else
             SayNotedAnswer(noted, same, what);
         // Only the bytes judged: an answer the program wrote meanwhile is
-        // judged in its turn by the wait that goes on.
+        // judged in its turn by the wait that goes on. (Its read again let
+        // go first: the file is not open when it goes.)
+        readAhead_.Drop();
         if (devcommon::RemoveJudgedAnswer(file, bytes) == devcommon::TJudgedRemoval::Another && order)
             order->PutBack();
         return true;
@@ -776,6 +782,13 @@ protected:
         const std::int64_t since = answerReadMs_ < 0 ? 0 : devstack::MonotonicMs() - answerReadMs_;
         devstack::SleepMs(std::max<std::int64_t>(pause - since, 0));
     }
+    // The read again of `file` made as the pause ended, beside the judging
+    // of the answer (see SaidNotItsOwn), waited for; nothing where none was
+    // made (then the pause and the read come now).
+    std::optional<std::string> ReadAgainAhead(const std::string& file) const { return readAhead_.Take(file); }
+    // The file a document's answer is read again from after the pause
+    // (ReadAgainAhead); empty where none is.
+    virtual std::string ReadAgainFile(const TRequest&) const { return {}; }
     // A copy of a file the vendor's program keeps up to date, once it stands still.
     std::string CopySettled(const std::string& source, const std::string& tmpDir) const
     {
@@ -926,19 +939,31 @@ private:
             devstack::NoteNotSent(why);
             return nullptr;
         }
+        // A read again made ahead ends with the exchange, whatever ends it.
+        readAgainFile_ = ReadAgainFile(request);
+        struct TReadAgainEnds {
+            const TFT4000HwInstanceBase& instance;
+            ~TReadAgainEnds()
+            {
+                instance.readAhead_.Drop();
+                instance.readAgainFile_.clear();
+            }
+        } const readAgainEnds{*this};
         // Owed from before it is handed over: a Lumo killed at any moment
         // leaves it known to whoever comes next. One Lumo waits for counts
         // from the end of that wait (the wait's end is noted again once
         // Lumo stops waiting), one given without waiting from now.
-        // Its copy is written beside the name meanwhile, and put there once the note is.
-        devcommon::TRequestHandOver handOver(request.FileName, RequestFilePath());
+        // Its copy is written beside the name meanwhile (begun once the
+        // note's file is made), and put there once the note is.
+        devcommon::TRequestHandOver handOver(request.FileName, RequestFilePath(), false);
         const devcommon::THeldDocuments owed = Owed();
         const std::string answer = request.StatusFileAnswer ? StatusFilePath() : InfoFilePath();
         const devcommon::THeldType type = TypeOf(request);
         std::string recordError;
         const std::string token = owed.Hold(
             "blocek.txt", FileNameOnly(answer), hwResponseNeeded ? devcommon::THeldKind::Held : devcommon::THeldKind::Shown,
-            &recordError, OwedSpanMs() + (hwResponseNeeded ? devcfg::WaitMs(responseWaitTime) : 0), type);
+            &recordError, OwedSpanMs() + (hwResponseNeeded ? devcfg::WaitMs(responseWaitTime) : 0), type,
+            [&handOver] { handOver.Go(); });
         if (token.empty()) {
             devstack::NoteNotSent(devcommon::OwedNotWrittenText(recordError));
             return nullptr;
@@ -1171,6 +1196,9 @@ private:
     std::string identifyFailure_;
     // When the answer of the exchange in hand was read (-1: not yet).
     mutable std::int64_t answerReadMs_ = -1;
+    // The read again of the exchange in hand, from its file (ReadAgainFile).
+    mutable std::string readAgainFile_;
+    mutable devcommon::TReadAhead readAhead_;
 };
 
 }  // namespace ft4000dev

@@ -502,14 +502,15 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Req
     }
     // Owed from before it is handed over: a Lumo killed at any moment
     // leaves it known to whoever comes next. Its copy is written beside
-    // the name meanwhile, and put there once the note is.
-    devcommon::TRequestHandOver handOver(own->FileName(), InputFile());
+    // the name meanwhile (begun once the note's file is made), and put
+    // there once the note is.
+    devcommon::TRequestHandOver handOver(own->FileName(), InputFile(), requestFileId.empty());
     const devcommon::THeldDocuments owed = Owed();
     std::string token;
     if (!requestFileId.empty()) {
         std::string recordError;
         token = owed.Hold(requestFileId, {}, hwResponseNeeded ? devcommon::THeldKind::Held : devcommon::THeldKind::Shown,
-                          &recordError);
+                          &recordError, 0, devcommon::THeldType::Other, [&handOver] { handOver.Go(); });
         if (token.empty()) {
             devstack::NoteNotSent(devcommon::OwedNotWrittenText(recordError));
             return nullptr;

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <ostream>
 #include <fstream>
@@ -187,6 +188,104 @@ TEST_F(FileExchange, ACopyWaitsForTheWriterToFinish)
     EXPECT_TRUE(devcommon::CopySettledFile(answer, again, 100, 5000, &empty));
     EXPECT_EQ(Read(again), "0\r\nUID-ů\r\n");
     EXPECT_EQ(clock.monotonicMs() - at, 400);
+
+    // Its first read made a moment ago (ahead): taken as that read, the
+    // file not read now where it is settled so; else read again a poll later.
+    const std::string read = "0\r\nUID-č\r\nOKP-ž\r\n17\r\n";
+    const std::string rewritten = "0\r\nUID-ř\r\nOKP-ô\r\n17\r\n";
+    for (const bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "as settled before" : "not as settled before");
+        std::ofstream(answer, std::ios::binary | std::ios::trunc) << rewritten;
+        const std::string before = settled ? read : "0\r\n";
+        const std::int64_t start = clock.monotonicMs();
+        const std::string copy = devcommon::NewTempFileName(dir.path().toStdString());
+        EXPECT_TRUE(devcommon::CopySettledFile(answer, copy, 100, 5000, &before, &read));
+        EXPECT_EQ(Read(copy), settled ? read : rewritten);
+        EXPECT_EQ(clock.monotonicMs() - start, settled ? 0 : 100);
+    }
+}
+
+// A read made ahead is made where the system's clock runs the waits (not
+// under a test's), of the file it was begun for, at its moment, and taken
+// once; one taken for another file, let go, or of a file that is not
+// there gives nothing; one never taken is waited for at its end.
+TEST_F(FileExchange, AReadAheadIsTakenOnceForItsFile)
+{
+    const std::string answer = Path("info č. 1.txt");
+    const std::string bytes = "0\r\nUID-č ľ ř\r\nOKP-ž ô ů €\r\n17\r\n";
+    Append(answer, bytes);
+    devcommon::TReadAhead ahead;
+    ahead.Begin(answer, clock.monotonicMs());
+    EXPECT_EQ(ahead.Take(answer), std::nullopt) << "a test's clock";
+
+    platform::Clock::install(nullptr);
+    const auto now = [] { return platform::Clock::current().monotonicMs(); };
+    ahead.Begin(answer, now() + 20);
+    EXPECT_EQ(ahead.Take(answer), bytes);
+    EXPECT_EQ(ahead.Take(answer), std::nullopt) << "taken once";
+    ahead.Begin(answer, now());
+    EXPECT_EQ(ahead.Take(Path("fm_sts.bin")), std::nullopt);
+    EXPECT_EQ(ahead.Take(answer), std::nullopt) << "let go by another file's take";
+    ahead.Begin(answer, now());
+    ahead.Drop();
+    EXPECT_EQ(ahead.Take(answer), std::nullopt) << "let go";
+    ahead.Begin(Path("nie je tu.txt"), now());
+    EXPECT_EQ(ahead.Take(Path("nie je tu.txt")), std::nullopt);
+    {
+        devcommon::TReadAhead untaken;
+        untaken.Begin(answer, now() + 20);
+    }
+    platform::Clock::install(&clock);
+    EXPECT_EQ(Read(answer), bytes);
+}
+
+// A hand-over held back until the note before it is made beside its name
+// (through a FUSE share a folder's names change one at a time, and the
+// note is wanted first): nothing of it is made before; let go then, and
+// placed once the note is. One never let go nor placed makes nothing; one
+// placed without being let go goes out all the same.
+TEST_F(FileExchange, AHandOverHeldBackGoesOnceTheNoteIsMadeBesideItsName)
+{
+    const std::string folder = Path("pokladňa č. 2") + "/";
+    fs::create_directories(folder);
+    const std::string request = Path("požadavek.txt");
+    Append(request, "Rožok ľanový €\r\nčaj ô ů\r\n");
+    const std::string target = folder + "blocek.txt";
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const devcommon::THeldDocuments owed(target + ".lumo-held");
+    {
+        devcommon::TRequestHandOver handOver(request, target, false);
+        bool made = false;
+        const std::string token =
+            owed.Hold("blocek.txt", "info.txt", devcommon::THeldKind::Held, nullptr, 0, devcommon::THeldType::Receipt,
+                      [&] {
+                          const std::vector<std::string> beside = names();
+                          ASSERT_EQ(beside.size(), 1u) << "the request's copy waits";
+                          EXPECT_EQ(beside[0].rfind("blocek.txt.lumo-held.", 0), 0u) << beside[0];
+                          made = true;
+                          handOver.Go();
+                      });
+        EXPECT_FALSE(token.empty());
+        EXPECT_TRUE(made);
+        handOver.Place();
+    }
+    EXPECT_EQ(Read(target), "Rožok ľanový €\r\nčaj ô ů\r\n");
+    EXPECT_EQ(owed.All().size(), 1u);
+    {
+        const devcommon::TRequestHandOver idle(request, folder + "iný.txt", false);
+    }
+    {
+        devcommon::TRequestHandOver late(request, folder + "neskôr.txt", false);
+        late.Place();
+    }
+    EXPECT_EQ(Read(folder + "neskôr.txt"), "Rožok ľanový €\r\nčaj ô ů\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"blocek.txt", "blocek.txt.lumo-held", "neskôr.txt"}));
 }
 
 // Whether nothing at all lies under the names (and what else must hold
@@ -1053,10 +1152,13 @@ INSTANTIATE_TEST_SUITE_P(Folders, JudgedAnswer, testing::Bool(), [](const testin
 
 // Through a share the turn's look that its lock file is its own runs beside
 // the looks that nothing lies there (one listing of a FUSE share's folder):
-// where the lock file was another till's by then, the turn is lost at the
-// end of those looks, before anything is done, and what lies there stays.
-// Found so, nothing under the names (in any case of their letters), no
-// note and nothing left aside is nothing to settle.
+// where the lock file was another till's by then and something lies there,
+// the turn is lost at the end of those looks, before anything is done, and
+// what lies there stays. Where nothing does, the look runs on beside the
+// writes of the note and the request next to their names, and the note's
+// rename, the first act, meets it: nothing of either is left. Found so,
+// nothing under the names (in any case of their letters), no note and
+// nothing left aside is nothing to settle.
 TEST(ProgramTurn, ThroughAShareItsLockIsMadeSureOfBeforeAnythingIsDone)
 {
     testfiles::SharedMount share;
@@ -1089,6 +1191,29 @@ TEST(ProgramTurn, ThroughAShareItsLockIsMadeSureOfBeforeAnythingIsDone)
     }
     EXPECT_EQ(testfiles::ReadFile(lockOwn), another) << "the other till's lock stays";
     EXPECT_EQ(testfiles::ReadFile(own + "info.txt"), stale) << "nothing was done";
+    fs::remove(lockOwn);
+    fs::remove(own + "info.txt");
+
+    QTemporaryDir local;
+    const std::string request = local.path().toStdString() + "/požadavek č. 1.txt";
+    std::ofstream(request, std::ios::binary) << "DOKLAD\r\nčľřžôů €\r\n";
+    {
+        platform::SetShareLockStepHook([&](platform::TShareLockStep step, const std::string&) {
+            if (step != platform::TShareLockStep::Written)
+                return;
+            fs::remove(lockOwn);
+            std::ofstream(lockOwn, std::ios::binary) << another;
+        });
+        devcommon::TProgramTurn turn;
+        take(turn);
+        platform::SetShareLockStepHook(nullptr);
+        EXPECT_TRUE(devcommon::NothingToSettle({watched, answer}, owed, answer));
+        const devcommon::TRequestHandOver handOver(request, watched);
+        std::string error;
+        EXPECT_THROW(owed.Hold("blocek.txt", "info.txt", devcommon::THeldKind::Held, &error), devcommon::TTurnLost);
+    }
+    EXPECT_EQ(testfiles::ReadFile(lockOwn), another) << "the other till's lock stays";
+    EXPECT_EQ(std::distance(fs::directory_iterator(own), fs::directory_iterator()), 1) << "no note, no request";
     fs::remove(lockOwn);
 
     struct Case {
