@@ -2262,8 +2262,12 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 2.2 s and 147 operations a sale; 50 ms, 3.15 to 3.2 s and 147.
-// Before the turn's look that its lock file is its own went beside the
+// trip, 2.1 s and 146 to 153 operations a sale; 50 ms, 3.0 s and 146 to 148.
+// Before a request asked its folder's file system beside its look at the
+// folder, the lock's line went through to the folder beside the looks, the
+// note was written beside its name while the lock's look went on, and the
+// second read was made as its pause ended beside the judging: 25 ms, 2.2 s
+// and 147; 50 ms, 3.15 to 3.2 s and 147. Before the turn's look that its lock file is its own went beside the
 // looks that nothing lies there: 25 ms, 2.25 to 2.3 s and 152 to 155; 50 ms,
 // 3.25 to 3.35 s and 147. Before a request asked its folder once for its check and its turn,
 // a FUSE share's folder was listed once instead of a look at each name
@@ -2289,7 +2293,7 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 // build: 25 ms, 11.7 to 12.3 s and 422 to 432.
 INSTANTIATE_TEST_SUITE_P(
     VendorProgram, ShareRoundTrips,
-    testing::Values(TTripsCase{"TwentyFiveMs", 25, 3000, 165}, TTripsCase{"FiftyMs", 50, 4300, 165}),
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 2800, 165}, TTripsCase{"FiftyMs", 50, 4000, 165}),
     [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
 
 // Through a share the till answers a sale once its answer is read, and
