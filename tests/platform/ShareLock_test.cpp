@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -514,6 +515,27 @@ TEST(ShareLockThroughAShare, ATakeLookedAtLaterIsLostWhereItsNameLeadsElsewhere)
         EXPECT_TRUE(Leftovers(share.Own()).empty());
         fs::remove(own);
     }
+}
+
+// A take looked at later sends its line through to the folder's machine on
+// the way: where that machine cannot take it (its disk full), the lock is
+// lost at the first check, said so, and left without a file of it.
+TEST(ShareLockThroughAShare, ATakeWhoseLineTheShareDidNotTakeIsLostSaidSo)
+{
+    testfiles::SharedMount share(QStringList{"--fsync-fails"});
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (FUSE)";
+    const std::string through = share.Mount() + "blocek č. 1.txt.lumo-turn";
+    TShareLock lock;
+    std::string error;
+    ASSERT_EQ(lock.Take(through, SpanMs, error, true), TShareLock::TTake::Taken) << error;
+    std::string why;
+    EXPECT_FALSE(lock.StillHolds(why));
+    EXPECT_NE(why.find("zámek " + through + " nelze zapsat"), std::string::npos) << why;
+    EXPECT_NE(why.find(std::strerror(ENOSPC)), std::string::npos) << why;
+    lock.Leave();
+    EXPECT_FALSE(fs::exists(share.Own() + "blocek č. 1.txt.lumo-turn"));
+    EXPECT_TRUE(Leftovers(share.Own()).empty());
 }
 
 // A holder acts under its lock only while its lease runs: its last beat

@@ -29,11 +29,14 @@
 //                    trip of a share across a slow network);
 //   --fsync-delay-ms N  a flush to the disk (fsync) waits N ms more, as on a
 //                    disk whose flushes are slow;
+//   --fsync-fails    a flush to the disk answers ENOSPC, as the folder's
+//                    machine with its disk full (what was written stays);
 //   --count-file F   every operation is counted, by kind, in F (rewritten
 //                    whole after each one: "<kind> <count>" lines and "total").
 //
 //   share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open]
-//                  [--delay-ms N] [--fsync-delay-ms N] [--count-file F] <folder> <mount point>
+//                  [--delay-ms N] [--fsync-delay-ms N] [--fsync-fails] [--count-file F]
+//                  <folder> <mount point>
 //
 // Runs in the foreground until unmounted (or killed, which leaves the mount
 // cut: every look through it then answers ENOTCONN).
@@ -101,6 +104,7 @@ struct TStandIn {
     bool notExclusive = false;
     bool writeCache = false;
     bool hideOpen = false;
+    bool fsyncFails = false;
     // Files held open through the mount: (device, inode) -> opens (with
     // --hide-open, releases on their way count until they arrive).
     std::map<std::pair<dev_t, ino_t>, int> open;
@@ -550,6 +554,8 @@ int ChangeOwner(const char* path, uid_t uid, gid_t gid, fuse_file_info* file)
 int Sync(const char*, int dataOnly, fuse_file_info* file)
 {
     const auto lock = Alone();
+    if (Share().fsyncFails)
+        return -ENOSPC;
     // The cache keeps a synced file all the same until its release.
     if (CachedOf(file))
         return 0;
@@ -739,6 +745,8 @@ int main(int argc, char** argv)
             Trips().delayMs = std::stoi(argv[++i]);
         else if (word == "--fsync-delay-ms" && i + 1 < argc)
             Trips().fsyncDelayMs = std::stoi(argv[++i]);
+        else if (word == "--fsync-fails")
+            Share().fsyncFails = true;
         else if (word == "--count-file" && i + 1 < argc)
             Trips().countFile = argv[++i];
         else
@@ -746,7 +754,7 @@ int main(int argc, char** argv)
     }
     if (places.size() != 2) {
         std::fprintf(stderr, "share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open] "
-                             "[--delay-ms N] [--fsync-delay-ms N] [--count-file PATH] "
+                             "[--delay-ms N] [--fsync-delay-ms N] [--fsync-fails] [--count-file PATH] "
                              "<folder> <mount point>\n");
         return 2;
     }
