@@ -210,7 +210,12 @@ void TTakeOrder::Sight()
     // An answer that kept its size since the look before is read in the
     // same look (a read that follows at once takes those bytes).
     TAnswerSight answer = SightOf(answerFile_, seen_ ? size_ : -1);
-    const bool requestThere = EntryThere(requestFile_);
+    // Once the take was seen, the request file tells something only of an
+    // answer seen anew (another file, or one cut shorter): the look at it
+    // is spared otherwise (through a share a round trip at least).
+    const bool anew = answer.there && (!seen_ || answer.device != device_ || answer.inode != inode_ ||
+                                       answer.size < size_);
+    const bool requestThere = (!takenBefore || anew) && EntryThere(requestFile_);
     if (!requestThere && !takenBefore) {
         // Taken before the request file was looked at. What the answer file
         // held then is known only from a look after that one: where it is

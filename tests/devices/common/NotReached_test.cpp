@@ -2262,8 +2262,10 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 2.1 s and 146 to 153 operations a sale; 50 ms, 3.0 s and 146 to 148.
-// Before a request asked its folder's file system beside its look at the
+// trip, 2.1 s and 146 operations a sale; 50 ms, 2.95 s and 138 to 140.
+// Before the request file was looked at again, once the take was seen,
+// only with an answer seen anew: 25 ms, 2.1 s and 146 to 153; 50 ms, 3.0 s
+// and 146 to 148. Before a request asked its folder's file system beside its look at the
 // folder, the lock's line went through to the folder beside the looks, the
 // note was written beside its name while the lock's look went on, and the
 // second read was made as its pause ended beside the judging: 25 ms, 2.2 s

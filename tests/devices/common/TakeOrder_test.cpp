@@ -178,6 +178,21 @@ TEST_F(TakeOrder, OnAShareTheLooksTellIt)
         next->Look();
         ASSERT_TRUE(next->Read(bytes, when));
         EXPECT_EQ(when, TAnswerTime::AfterTake) << "the file was seen gone first, though the share had it cached";
+        // Once the take was seen, blocek.txt is looked at again only with an
+        // answer seen anew: one lying there again (an earlier build's till
+        // put its own) makes a new answer one from before its take; the
+        // answer seen before, grown since, stays after it.
+        HandOver();
+        std::ofstream(programsInfo, std::ios::binary | std::ios::app) << "č";
+        next->Look();
+        ASSERT_TRUE(next->Read(bytes, when));
+        EXPECT_EQ(when, TAnswerTime::AfterTake) << "the same answer, grown";
+        Replace(programsInfo, Failed);
+        next->Look();
+        ASSERT_TRUE(next->Read(bytes, when));
+        EXPECT_EQ(when, TAnswerTime::BeforeTake) << "a new answer while blocek.txt lies there";
+        EXPECT_EQ(bytes, Failed);
+        fs::remove(programsRequest);
 
         // Both between two looks.
         fs::remove(programsInfo);
