@@ -1126,17 +1126,15 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
 {
     if (fileName_.empty())
         return true;
-    // Written beside its name first; the rename that puts it there asks
-    // again (below), waiting for all of the turn's checks.
-    if (held.empty())
-        EnsureTurnHolds();
-    else
-        EnsureTurnHoldsSoFar();
     if (held.empty()) {
+        EnsureTurnHolds();
         const bool removed = platform::RemoveFileAndHidden(fileName_) || errno == ENOENT;
         KnowNoteInTurn(fileName_, std::nullopt, removed);
         return true;
     }
+    // Written beside its name first; the rename that puts it there asks
+    // again (below), waiting for all of the turn's checks.
+    EnsureTurnHoldsSoFar();
     std::string bytes;
     for (const THeldDocument& one : held)
         bytes += one.document + "\t" + one.request + "\t" + one.answer + "\t" + HeldKindName(one.kind) + "\t" +
