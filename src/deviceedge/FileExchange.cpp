@@ -1906,16 +1906,16 @@ bool NothingToSettle(const std::vector<std::string>& names, const THeldDocuments
     // share its take's own look runs beside them, and on beside the writes
     // of the note and the request next to their names where nothing lies
     // there: their renames, the first acts, wait for it.
-    if (nothing)
-        EnsureTurnHoldsSoFar();
-    else
+    if (!nothing) {
         EnsureTurnHolds();
+        return false;
+    }
+    EnsureTurnHoldsSoFar();
     // The hand-over that follows need not look at its name again.
-    if (nothing)
-        for (const std::string& name : names)
-            if (!name.empty())
-                KnowAbsentInTurn(name);
-    return nothing;
+    for (const std::string& name : names)
+        if (!name.empty())
+            KnowAbsentInTurn(name);
+    return true;
 }
 
 bool NothingThereAtOnce(const std::vector<std::string>& names, const std::vector<std::function<bool()>>& holds)

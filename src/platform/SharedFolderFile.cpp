@@ -596,6 +596,19 @@ void ForgetFolderType(const std::string& folder)
     ForgetFolderOfRequest(folder);
 }
 
+namespace {
+
+// The folder's file system as statfs finds it now.
+std::optional<std::uint32_t> TypeAskedNow(const std::string& folder)
+{
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(info.f_type);
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> KnownFolderType(const std::string& folder)
 {
     TKnownTypes& known = KnownTypes();
@@ -605,7 +618,6 @@ std::optional<std::uint32_t> KnownFolderType(const std::string& folder)
         return std::nullopt;
     return found->second;
 }
-
 
 TFolderLooksOfRequest::TFolderLooksOfRequest()
 {
@@ -630,12 +642,9 @@ std::optional<std::uint32_t> FolderTypeNow(const std::string& folder)
     if (looks.scopes > 0)
         if (const auto found = looks.types.find(key); found != looks.types.end())
             return found->second;
-    struct statfs info {};
-    if (::statfs(folder.c_str(), &info) != 0)
-        return std::nullopt;
-    const auto type = static_cast<std::uint32_t>(info.f_type);
-    if (looks.scopes > 0)
-        looks.types[key] = type;
+    const std::optional<std::uint32_t> type = TypeAskedNow(folder);
+    if (type && looks.scopes > 0)
+        looks.types[key] = *type;
     return type;
 }
 
@@ -659,12 +668,7 @@ bool FolderStatOfRequest(const std::string& folder, struct stat& info)
     std::future<std::optional<std::uint32_t>> type;
     if (looks.scopes > 0 && !KnownFolderType(key) && looks.types.find(key) == looks.types.end()) {
         try {
-            type = std::async(std::launch::async, [key]() -> std::optional<std::uint32_t> {
-                struct statfs found {};
-                if (::statfs(key.c_str(), &found) != 0)
-                    return std::nullopt;
-                return static_cast<std::uint32_t>(found.f_type);
-            });
+            type = std::async(std::launch::async, TypeAskedNow, key);
         } catch (const std::system_error&) {
         }
     }

@@ -606,7 +606,7 @@ public:
         // Through a share, the document's second read is made as its pause
         // ends, beside the judging below (each a few round trips).
         if (order && order->LookMs() > 0)
-            readAhead_.Begin(readAgainFile_, answerReadMs_ + devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout));
+            readAhead_.Begin(readAgainFile_, ReadAgainDueMs(answerReadMs_));
         if (!order)
             when = devcommon::FileExists(RequestFilePath()) ? TAnswerTime::BeforeTake : TAnswerTime::AfterTake;
         // One that came with the take (on a share, within one look) may be
@@ -778,9 +778,14 @@ protected:
     // part of it.
     void PauseBeforeReadingAgain() const
     {
-        const std::int64_t pause = devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout);
-        const std::int64_t since = answerReadMs_ < 0 ? 0 : devstack::MonotonicMs() - answerReadMs_;
-        devstack::SleepMs(std::max<std::int64_t>(pause - since, 0));
+        const std::int64_t now = devstack::MonotonicMs();
+        devstack::SleepMs(std::max<std::int64_t>(ReadAgainDueMs(now) - now, 0));
+    }
+    // When that pause ends (devstack::MonotonicMs), counted from `now`
+    // where the answer was not read yet.
+    std::int64_t ReadAgainDueMs(std::int64_t now) const
+    {
+        return (answerReadMs_ < 0 ? now : answerReadMs_) + devcfg::WaitMs(tmRsDataFileBeforePostCheckTimeout);
     }
     // The read again of `file` made as the pause ended, beside the judging
     // of the answer (see SaidNotItsOwn), waited for; nothing where none was

@@ -1177,16 +1177,20 @@ TEST(ProgramTurn, ThroughAShareItsLockIsMadeSureOfBeforeAnythingIsDone)
         std::string why;
         EXPECT_TRUE(turn.Take(watched, 30000, 10, devcommon::TTextLanguage::Czech, "Program výrobce", why)) << why;
     };
-    {
+    // Taken, and its lock file another till's the moment its line is written.
+    const auto takeOverTaken = [&](devcommon::TProgramTurn& turn) {
         platform::SetShareLockStepHook([&](platform::TShareLockStep step, const std::string&) {
             if (step != platform::TShareLockStep::Written)
                 return;
             fs::remove(lockOwn);
             std::ofstream(lockOwn, std::ios::binary) << another;
         });
-        devcommon::TProgramTurn turn;
         take(turn);
         platform::SetShareLockStepHook(nullptr);
+    };
+    {
+        devcommon::TProgramTurn turn;
+        takeOverTaken(turn);
         EXPECT_THROW(devcommon::NothingToSettle({watched, answer}, owed, answer), devcommon::TTurnLost);
     }
     EXPECT_EQ(testfiles::ReadFile(lockOwn), another) << "the other till's lock stays";
@@ -1198,15 +1202,8 @@ TEST(ProgramTurn, ThroughAShareItsLockIsMadeSureOfBeforeAnythingIsDone)
     const std::string request = local.path().toStdString() + "/požadavek č. 1.txt";
     std::ofstream(request, std::ios::binary) << "DOKLAD\r\nčľřžôů €\r\n";
     {
-        platform::SetShareLockStepHook([&](platform::TShareLockStep step, const std::string&) {
-            if (step != platform::TShareLockStep::Written)
-                return;
-            fs::remove(lockOwn);
-            std::ofstream(lockOwn, std::ios::binary) << another;
-        });
         devcommon::TProgramTurn turn;
-        take(turn);
-        platform::SetShareLockStepHook(nullptr);
+        takeOverTaken(turn);
         EXPECT_TRUE(devcommon::NothingToSettle({watched, answer}, owed, answer));
         const devcommon::TRequestHandOver handOver(request, watched);
         std::string error;
