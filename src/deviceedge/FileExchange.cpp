@@ -288,7 +288,8 @@ namespace {
 // look takes longer (each step through a share is a round trip to the
 // folder's machine), the next follows at once, with no sleep between, so
 // the looks come as often as the share can answer them, one at a time.
-void SleepLooking(int pollMs, const std::function<void()>& look, int lookMs)
+// A look that returns true ends the sleep.
+void SleepLooking(int pollMs, const std::function<bool()>& look, int lookMs)
 {
     if (!look || lookMs <= 0 || lookMs >= pollMs) {
         devstack::SleepMs(pollMs);
@@ -302,7 +303,8 @@ void SleepLooking(int pollMs, const std::function<void()>& look, int lookMs)
             continue;
         }
         next = now + lookMs;
-        look();
+        if (look())
+            return;
     }
 }
 
@@ -313,36 +315,56 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
                                   const std::function<bool(const std::string&, std::int64_t&)>& seen)
 {
     const std::int64_t start = devstack::MonotonicMs();
+    // Each file's size as last found (-1: not there), and since when it
+    // was found so.
     std::vector<std::int64_t> lastSizes(fileNames.size(), -1);
+    std::vector<std::int64_t> sizeSince(fileNames.size(), 0);
     // When the last look ended: a poll right after it takes it as its own
     // (through a share a look is a few round trips).
     std::optional<std::int64_t> lastLook;
-    std::function<void()> look;
-    if (eachPoll)
-        look = [&] {
-            eachPoll();
-            lastLook = devstack::MonotonicMs();
-        };
-    while (devstack::MonotonicMs() - start < timeoutMs) {
-        if (look && (lookMs <= 0 || !lastLook || devstack::MonotonicMs() - *lastLook >= lookMs))
-            look();
-        for (std::size_t i = 0; i < fileNames.size(); ++i) {
+    // The file found settled: one whose size, something in it, was the same
+    // at every look for one poll at least. Judged at every poll, and through
+    // a share right after every look between them as well, of the files the
+    // look looked at (the looks, a few round trips each, then tell it as
+    // soon as they can).
+    std::optional<std::size_t> settled;
+    const auto judge = [&](bool lookedOnly) {
+        for (std::size_t i = 0; i < fileNames.size() && !settled; ++i) {
             std::int64_t size = 0;
-            const bool there = !fileNames[i].empty() && (seen && seen(fileNames[i], size)
-                                                             ? size >= 0
-                                                             : VendorFileSize(fileNames[i], size));
+            const bool fromLook = !fileNames[i].empty() && seen && lastLook && seen(fileNames[i], size);
+            if (lookedOnly && !fromLook)
+                continue;
+            const bool there = !fileNames[i].empty() && (fromLook ? size >= 0 : VendorFileSize(fileNames[i], size));
+            const std::int64_t at = fromLook ? *lastLook : devstack::MonotonicMs();
             if (!there) {
                 lastSizes[i] = -1;
                 continue;
             }
             // An empty file is one the program made and has not written
             // yet (through a share, a slow disk): no answer while the wait lasts.
-            if (size > 0 && size == lastSizes[i]) {
-                // What was seen is judged only where the turn still holds.
-                EnsureTurnHolds();
-                return fileNames[i];
+            if (size > 0 && size == lastSizes[i] && at - sizeSince[i] >= pollMs)
+                settled = i;
+            else if (size != lastSizes[i]) {
+                lastSizes[i] = size;
+                sizeSince[i] = at;
             }
-            lastSizes[i] = size;
+        }
+        return settled.has_value();
+    };
+    std::function<bool()> look;
+    if (eachPoll)
+        look = [&] {
+            eachPoll();
+            lastLook = devstack::MonotonicMs();
+            return judge(true);
+        };
+    while (devstack::MonotonicMs() - start < timeoutMs) {
+        if (!settled && look && (lookMs <= 0 || !lastLook || devstack::MonotonicMs() - *lastLook >= lookMs))
+            look();
+        if (settled || judge(false)) {
+            // What was seen is judged only where the turn still holds.
+            EnsureTurnHolds();
+            return fileNames[*settled];
         }
         SleepLooking(pollMs, look, lookMs);
     }
@@ -1541,7 +1563,10 @@ void FinishLeftExchange()
 bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
                         const std::string& program, std::string& why, std::int64_t owedSpanMs)
 {
-    // The exchange before this one is left first.
+    // The exchange before this one is left first. (Its turn, held until
+    // now, may have been waited for meanwhile: see the place next in line
+    // below.)
+    const bool turnWasHeld = LeftExchange().turn.has_value();
     FinishLeftExchange();
     Leave();
     // One look at the folder's file system serves the share's trial and the
@@ -1583,8 +1608,18 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     };
     // Nobody waits for the program (no place next in line is held): the
     // turn is tried at once, a step or two through a share fewer; where it
-    // is held, this till waits in line as below.
-    if (struct stat st {}; ::lstat(nextPath.c_str(), &st) != 0 && errno == ENOENT) {
+    // is held, this till waits in line as below. Through a share that place
+    // is looked at beside the request's first look at the folder (from the
+    // next request on); where this till's own turn was left just now (a
+    // till elsewhere may have begun to wait for it), it is looked at anew.
+    const bool shared = !platform::FolderRaisesAllEvents(folder.empty() ? "." : folder);
+    if (shared)
+        platform::AskWithFolderOfRequest(nextPath);
+    struct stat st {};
+    std::optional<bool> nextLies = platform::NameLookOfRequest(nextPath, st);
+    if (!nextLies || !shared || turnWasHeld)
+        nextLies = ::lstat(nextPath.c_str(), &st) == 0;
+    if (!*nextLies && errno == ENOENT) {
         platform::TShareLock turn;
         std::string error;
         // Through a share, that the name leads to this till's new file is

@@ -93,7 +93,9 @@ bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int
 // poll that comes within lookMs of the last look takes that look as its
 // own. `seen`, where given, tells a file's size as the last look found it
 // (-1: not there), true where that look looked at the file: it is not
-// looked at once more.
+// looked at once more, and it counts as settled once every look for one
+// poll at least found it at the same size, judged right after each look
+// (the wait ends with the look that tells it).
 std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std::int64_t timeoutMs, int pollMs,
                                   const std::function<void()>& eachPoll = {}, int lookMs = 0,
                                   const std::function<bool(const std::string&, std::int64_t&)>& seen = {});

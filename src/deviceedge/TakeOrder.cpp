@@ -6,7 +6,10 @@
 #include "platform/ShareLook.h"
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <iostream>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -185,14 +188,17 @@ struct TAnswerSight {
 // an answer is (once, as it is judged).
 constexpr std::int64_t SightReadMax = 64 * 1024;
 
-TAnswerSight SightOf(const std::string& answerFile, std::int64_t sizeBefore = -1)
+// `found`, where given, is told the file the name's lookup found, before
+// it is opened and looked at.
+TAnswerSight SightOf(const std::string& answerFile, std::int64_t sizeBefore = -1,
+                     const std::function<void(dev_t, ino_t)>& found = {})
 {
     struct stat info {};
     std::string bytes;
     bool read = false;
     if (sizeBefore > SightReadMax)
         sizeBefore = -1;
-    if (!platform::LookPastCacheReading(answerFile, info, sizeBefore, bytes, read) || !S_ISREG(info.st_mode))
+    if (!platform::LookPastCacheReading(answerFile, info, sizeBefore, bytes, read, found) || !S_ISREG(info.st_mode))
         return {};
     TAnswerSight sight{true, info.st_dev, info.st_ino, static_cast<std::int64_t>(info.st_size), std::nullopt};
     if (read)
@@ -207,15 +213,30 @@ void TTakeOrder::Sight()
     // The answer looked at first, then the request file: one still there
     // now was taken after the answer was written.
     const bool takenBefore = takeSeen_;
-    // An answer that kept its size since the look before is read in the
-    // same look (a read that follows at once takes those bytes).
-    TAnswerSight answer = SightOf(answerFile_, seen_ ? size_ : -1);
     // Once the take was seen, the request file tells something only of an
     // answer seen anew (another file, or one cut shorter): the look at it
-    // is spared otherwise (through a share a round trip at least).
+    // is spared otherwise (through a share a round trip at least). Where the
+    // answer's lookup found another file than the looks before, the request
+    // file is looked at as soon as that lookup is back, beside the look at
+    // the answer's size (round trips at once).
+    std::future<bool> requestLook;
+    const auto found = [&](dev_t device, ino_t inode) {
+        if (!takenBefore || (seen_ && device == device_ && inode == inode_))
+            return;
+        try {
+            requestLook = std::async(std::launch::async, [this] { return EntryThere(requestFile_); });
+        } catch (const std::system_error&) {
+        }
+    };
+    // An answer that kept its size since the look before is read in the
+    // same look (a read that follows at once takes those bytes).
+    TAnswerSight answer = SightOf(answerFile_, seen_ ? size_ : -1, found);
+    const bool lookedBeside = requestLook.valid();
+    const bool thereBeside = lookedBeside && requestLook.get();
     const bool anew = answer.there && (!seen_ || answer.device != device_ || answer.inode != inode_ ||
                                        answer.size < size_);
-    const bool requestThere = (!takenBefore || anew) && EntryThere(requestFile_);
+    const bool requestThere =
+        (!takenBefore || anew) && (lookedBeside ? thereBeside : EntryThere(requestFile_));
     if (!requestThere && !takenBefore) {
         // Taken before the request file was looked at. What the answer file
         // held then is known only from a look after that one: where it is

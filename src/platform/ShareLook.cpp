@@ -1,9 +1,10 @@
 #include "platform/ShareLook.h"
 
 #include "platform/RegularFile.h"
+#include "platform/SharedFolderFile.h"
 
 #include <cerrno>
-#include <memory>
+#include <functional>
 #include <string>
 
 #include <dirent.h>
@@ -57,12 +58,41 @@ bool Look(int dirfd, const char* path, int flags, struct stat& info)
 }
 
 // The bytes wanted of a regular file looked at: read where its size is
-// `sizeBefore`.
+// `sizeBefore`; `found` told what the lookup found before the file is
+// opened.
 struct TReadWanted {
     std::int64_t sizeBefore = 0;
     std::string* bytes = nullptr;
     bool* read = nullptr;
+    const std::function<void(dev_t, ino_t)>* found = nullptr;
 };
+
+// The name looked up once (see LookUpOnce), with the kind and the file
+// (device, inode) that the lookup brought, as the client holds them.
+int LookUpIdentified(const std::string& path, bool following, mode_t& mode, dev_t& device, ino_t& inode)
+{
+    mode = 0;
+    device = 0;
+    inode = 0;
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int found = ::open(path.c_str(), O_PATH | O_CLOEXEC | (following ? 0 : O_NOFOLLOW));
+    if (found < 0)
+        return -1;
+    struct statx kind {};
+    if (struct stat st {}; ::statx(found, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &kind) == 0) {
+        mode = kind.stx_mode;
+        device = makedev(kind.stx_dev_major, kind.stx_dev_minor);
+        inode = kind.stx_ino;
+    } else if (::fstatat(found, "", &st, AT_EMPTY_PATH) == 0) {
+        mode = st.st_mode;
+        device = st.st_dev;
+        inode = st.st_ino;
+    }
+    return found;
+}
 
 // A share's client may answer a look at a name from a cache of its own
 // that asking again does not pass (sshfs keeps names and sizes for 20 s):
@@ -79,9 +109,13 @@ struct TReadWanted {
 bool LookAtName(const std::string& path, bool following, struct stat& info, const TReadWanted& wanted = {})
 {
     mode_t mode = 0;
-    const int found = LookUpOnce(path, following, mode);
+    dev_t device = 0;
+    ino_t inode = 0;
+    const int found = LookUpIdentified(path, following, mode, device, inode);
     if (found < 0)
         return false;
+    if (S_ISREG(mode) && wanted.found && *wanted.found)
+        (*wanted.found)(device, inode);
     // Anything but a regular file is looked at as the share has it now, and not opened.
     if (!S_ISREG(mode)) {
         const bool looked = Look(found, "", AT_EMPTY_PATH, info);
@@ -120,20 +154,9 @@ bool LookAtName(const std::string& path, bool following, struct stat& info, cons
 
 int LookUpOnce(const std::string& path, bool following, mode_t& mode)
 {
-    mode = 0;
-    if (path.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    const int found = ::open(path.c_str(), O_PATH | O_CLOEXEC | (following ? 0 : O_NOFOLLOW));
-    if (found < 0)
-        return -1;
-    struct statx kind {};
-    if (struct stat st {}; ::statx(found, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &kind) == 0)
-        mode = kind.stx_mode;
-    else if (::fstatat(found, "", &st, AT_EMPTY_PATH) == 0)
-        mode = st.st_mode;
-    return found;
+    dev_t device = 0;
+    ino_t inode = 0;
+    return LookUpIdentified(path, following, mode, device, inode);
 }
 
 int OpenFoundFile(int handle)
@@ -157,11 +180,11 @@ bool LookPastCache(int fd, struct stat& info)
 }
 
 bool LookPastCacheReading(const std::string& path, struct stat& info, std::int64_t sizeBefore, std::string& bytes,
-                          bool& read)
+                          bool& read, const std::function<void(dev_t, ino_t)>& found)
 {
     read = false;
     bytes.clear();
-    const bool looked = LookAtName(path, false, info, TReadWanted{sizeBefore, &bytes, &read});
+    const bool looked = LookAtName(path, false, info, TReadWanted{sizeBefore, &bytes, &read, &found});
     if (!read)
         bytes.clear();
     return looked;
@@ -187,26 +210,43 @@ bool NamedAlike(const std::string& name, const std::string& prefix, bool whole)
 
 }  // namespace
 
+bool ListFolder(const std::string& folder, const std::function<bool(const char* name, int folderFd)>& each)
+{
+    // The folder's entries read straight from its handle: opendir() would
+    // first ask the folder's attributes (for a buffer's size), through a
+    // share a round trip more before the listing.
+    const TFd listing(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.get() < 0)
+        return false;
+    alignas(8) char buffer[32768];
+    for (;;) {
+        const ssize_t got = ::getdents64(listing.get(), buffer, sizeof buffer);
+        if (got <= 0)
+            return got == 0;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (!each(entry->d_name, listing.get()))
+                return true;
+        }
+    }
+}
+
 std::optional<bool> ListingShowsNone(const std::string& folder, const std::vector<std::string>& names,
                                      const std::vector<std::string>& prefixes)
 {
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-    if (!listing)
-        return std::nullopt;
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string name = entry->d_name;
+    bool none = true;
+    const bool listed = ListFolder(folder, [&](const char* entry, int) {
+        const std::string name = entry;
         for (const std::string& one : names)
-            if (NamedAlike(name, one, true))
-                return false;
+            none = none && !NamedAlike(name, one, true);
         for (const std::string& one : prefixes)
-            if (NamedAlike(name, one, false))
-                return false;
-        errno = 0;
-    }
-    if (errno != 0)
+            none = none && !NamedAlike(name, one, false);
+        return none;
+    });
+    if (!listed)
         return std::nullopt;
-    return true;
+    return none;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 // of the share's own client by opening the file, which only the folder's
 // machine answers); on a folder of this machine they are plain looks.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,9 +37,18 @@ int OpenFoundFile(int handle);
 // As LookPastCache(path, info); where a regular file lies there whose size
 // is now `sizeBefore` (what a look before found; > 0), its bytes are read
 // through the same opening into `bytes`, and `read` is true once they were
-// read whole (one round trip more than the look).
+// read whole (one round trip more than the look). `found`, where given,
+// is told the file (device, inode) of a regular file that the name's lookup
+// found, before the file is opened and looked at (the caller may look at
+// other names meanwhile).
 bool LookPastCacheReading(const std::string& path, struct stat& info, std::int64_t sizeBefore, std::string& bytes,
-                          bool& read);
+                          bool& read, const std::function<void(dev_t, ino_t)>& found = {});
+
+// Each entry's name in one listing of the folder, read from its handle
+// with no look at the folder's own attributes first (opendir's: through a
+// share a round trip); `each` gets the folder's handle too, and returns
+// false to stop. False, with errno, where the folder cannot be listed.
+bool ListFolder(const std::string& folder, const std::function<bool(const char* name, int folderFd)>& each);
 
 // One listing of the folder: true where none of its entries is named one
 // of `names` or begins with one of `prefixes` (letters compared without

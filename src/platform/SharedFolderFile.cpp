@@ -13,12 +13,12 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -106,18 +106,14 @@ void AwaitRelease()
 std::vector<std::string> HiddenNamesOf(const std::string& folder, const std::vector<std::pair<dev_t, ino_t>>& files)
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, HiddenPrefix, sizeof HiddenPrefix - 1) != 0)
-            continue;
+    ListFolder(folder, [&](const char* name, int folderFd) {
         struct stat info {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        if (std::strncmp(name, HiddenPrefix, sizeof HiddenPrefix - 1) == 0 &&
+            ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
             std::find(files.begin(), files.end(), std::make_pair(info.st_dev, info.st_ino)) != files.end())
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+            names.emplace_back(name);
+        return true;
+    });
     return names;
 }
 
@@ -561,7 +557,26 @@ struct TRequestLooks {
     int scopes = 0;
     std::map<std::string, std::uint32_t> types;
     std::map<std::string, struct stat> stats;
+    // What a name asked with its folder was found to be (errno where nothing).
+    struct TNameLook {
+        bool there = false;
+        struct stat info {};
+        int error = 0;
+    };
+    std::map<std::string, TNameLook> names;
 };
+
+// The names asked with their folder's first look in every request, by folder.
+struct TNamesAsked {
+    std::mutex lock;
+    std::map<std::string, std::set<std::string>> byFolder;
+};
+
+TNamesAsked& NamesAsked()
+{
+    static TNamesAsked asked;
+    return asked;
+}
 
 TRequestLooks& RequestLooks()
 {
@@ -572,8 +587,11 @@ TRequestLooks& RequestLooks()
 void ForgetFolderOfRequest(const std::string& folder)
 {
     TRequestLooks& looks = RequestLooks();
-    looks.types.erase(FolderKey(folder));
-    looks.stats.erase(FolderKey(folder));
+    const std::string key = FolderKey(folder);
+    looks.types.erase(key);
+    looks.stats.erase(key);
+    for (auto name = looks.names.begin(); name != looks.names.end();)
+        name = FolderKey(FolderOf(name->first)) == key ? looks.names.erase(name) : std::next(name);
 }
 
 }  // namespace
@@ -630,6 +648,7 @@ TFolderLooksOfRequest::~TFolderLooksOfRequest()
     if (--looks.scopes == 0) {
         looks.types.clear();
         looks.stats.clear();
+        looks.names.clear();
     }
 }
 
@@ -663,12 +682,28 @@ bool FolderStatOfRequest(const std::string& folder, struct stat& info)
             return true;
         }
     // A request that looks at its folder asks its file system next (whether
-    // a share is mounted there, the turn): through a share each is a round
-    // trip, so both are asked at once.
+    // a share is mounted there, the turn), and the names asked with the
+    // folder: through a share each is a round trip, so all are asked at once.
     std::future<std::optional<std::uint32_t>> type;
-    if (looks.scopes > 0 && !KnownFolderType(key) && looks.types.find(key) == looks.types.end()) {
+    std::vector<std::pair<std::string, std::future<TRequestLooks::TNameLook>>> names;
+    if (looks.scopes > 0) {
         try {
-            type = std::async(std::launch::async, TypeAskedNow, key);
+            if (!KnownFolderType(key) && looks.types.find(key) == looks.types.end())
+                type = std::async(std::launch::async, TypeAskedNow, key);
+            std::set<std::string> asked;
+            {
+                TNamesAsked& all = NamesAsked();
+                const std::lock_guard<std::mutex> alone(all.lock);
+                if (const auto found = all.byFolder.find(key); found != all.byFolder.end())
+                    asked = found->second;
+            }
+            for (const std::string& name : asked)
+                names.emplace_back(name, std::async(std::launch::async, [name] {
+                                       TRequestLooks::TNameLook look;
+                                       look.there = ::lstat(name.c_str(), &look.info) == 0;
+                                       look.error = look.there ? 0 : errno;
+                                       return look;
+                                   }));
         } catch (const std::system_error&) {
         }
     }
@@ -677,6 +712,8 @@ bool FolderStatOfRequest(const std::string& folder, struct stat& info)
     if (type.valid())
         if (const std::optional<std::uint32_t> found = type.get())
             looks.types[key] = *found;
+    for (auto& [name, look] : names)
+        looks.names[name] = look.get();
     if (!there) {
         errno = error;
         return false;
@@ -684,6 +721,26 @@ bool FolderStatOfRequest(const std::string& folder, struct stat& info)
     if (looks.scopes > 0)
         looks.stats[key] = info;
     return true;
+}
+
+void AskWithFolderOfRequest(const std::string& path)
+{
+    TNamesAsked& all = NamesAsked();
+    const std::lock_guard<std::mutex> alone(all.lock);
+    all.byFolder[FolderKey(FolderOf(path))].insert(path);
+}
+
+std::optional<bool> NameLookOfRequest(const std::string& path, struct stat& info)
+{
+    TRequestLooks& looks = RequestLooks();
+    const auto found = looks.names.find(path);
+    if (looks.scopes == 0 || found == looks.names.end())
+        return std::nullopt;
+    const TRequestLooks::TNameLook look = found->second;
+    looks.names.erase(found);
+    info = look.info;
+    errno = look.error;
+    return look.there;
 }
 
 void RemoveHiddenOf(const std::string& path, const struct stat& removed)

@@ -211,5 +211,13 @@ public:
 };
 // stat() of the folder (its links followed), as the request found it first.
 bool FolderStatOfRequest(const std::string& folder, struct stat& info);
+// From now on, in every request, the name `path` (a file of Lumo's beside
+// which the request asks next) is looked at (lstat) beside the first look
+// at its folder.
+void AskWithFolderOfRequest(const std::string& path);
+// What that look found in this request, taken once (true: something lies
+// there, in `info`; false: nothing, errno why); nothing where no look was
+// made (no request, or its folder not looked at yet).
+std::optional<bool> NameLookOfRequest(const std::string& path, struct stat& info);
 
 }  // namespace platform

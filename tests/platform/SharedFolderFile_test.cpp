@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -210,11 +211,23 @@ TEST_F(SharedFolderFile, ALookReadsAFileThatKeptItsSize)
         struct stat info {};
         std::string bytes = "zostatok";
         bool read = true;
-        EXPECT_EQ(LookPastCacheReading(name, info, c.sizeBefore, bytes, read), c.looked);
+        // Told of the regular file its lookup found (none for a link, a
+        // pipe or nothing), before the file was read.
+        std::vector<std::pair<dev_t, ino_t>> found;
+        const auto tell = [&](dev_t device, ino_t inode) {
+            EXPECT_FALSE(read) << "told after the read";
+            found.emplace_back(device, inode);
+        };
+        EXPECT_EQ(LookPastCacheReading(name, info, c.sizeBefore, bytes, read, tell), c.looked);
         EXPECT_EQ(read, c.read);
         EXPECT_EQ(bytes, c.read ? Outside : std::string());
-        if (c.looked && c.planted.empty())
+        if (c.looked && c.planted.empty()) {
             EXPECT_EQ(info.st_size, size);
+            ASSERT_EQ(found.size(), 1U);
+            EXPECT_EQ(found.front(), std::make_pair(info.st_dev, info.st_ino));
+        } else {
+            EXPECT_TRUE(found.empty());
+        }
     }
     EXPECT_EQ(Read(elsewhere + "súbor.txt"), Outside);
 }
@@ -319,6 +332,57 @@ TEST_F(SharedFolderFile, AFolderIsAskedOnceARequest)
     const ino_t kept = inode(asked);
     replace();
     EXPECT_NE(inode(asked), kept) << "the request ended: asked anew";
+}
+
+
+// A name asked with its folder is looked at beside the request's first
+// look at that folder, and what that look found is taken once: a file put
+// there or removed after it is as the look found it; a second take, a
+// name not asked, another request or no request at all get nothing (the
+// caller looks itself).
+TEST_F(SharedFolderFile, ANameAskedWithItsFolderIsLookedAtBesideIt)
+{
+    const std::string asked = dir.path().toStdString() + "/zložka č. 3/";
+    fs::create_directories(asked);
+    const std::string next = asked + "bloček ž.txt.lumo-next";
+    const std::string held = asked + "bloček ž.txt.lumo-held";
+    std::ofstream(held, std::ios::binary) << Outside;
+    AskWithFolderOfRequest(next);
+    AskWithFolderOfRequest(held);
+    struct stat info {};
+    {
+        const TFolderLooksOfRequest request;
+        EXPECT_FALSE(NameLookOfRequest(next, info).has_value()) << "the folder not looked at yet";
+        struct stat folderInfo {};
+        ASSERT_TRUE(FolderStatOfRequest(asked, folderInfo));
+        std::ofstream(next, std::ios::binary) << Outside;
+        fs::remove(held);
+        const std::optional<bool> nextThere = NameLookOfRequest(next, info);
+        ASSERT_TRUE(nextThere.has_value());
+        EXPECT_FALSE(*nextThere) << "as the look beside the folder's found it";
+        EXPECT_EQ(errno, ENOENT);
+        const std::optional<bool> heldThere = NameLookOfRequest(held, info);
+        ASSERT_TRUE(heldThere.has_value());
+        EXPECT_TRUE(*heldThere);
+        EXPECT_EQ(info.st_size, static_cast<off_t>(Outside.size()));
+        EXPECT_FALSE(NameLookOfRequest(next, info).has_value()) << "taken once";
+        EXPECT_FALSE(NameLookOfRequest(asked + "iné", info).has_value()) << "not asked";
+        ASSERT_TRUE(FolderStatOfRequest(asked, folderInfo));
+        EXPECT_FALSE(NameLookOfRequest(next, info).has_value()) << "the folder's look is the request's first";
+    }
+    {
+        const TFolderLooksOfRequest request;
+        struct stat folderInfo {};
+        ASSERT_TRUE(FolderStatOfRequest(asked, folderInfo));
+        ForgetFolderType(asked);
+        EXPECT_FALSE(NameLookOfRequest(next, info).has_value()) << "forgotten with its folder";
+        ASSERT_TRUE(FolderStatOfRequest(asked, folderInfo));
+        EXPECT_EQ(NameLookOfRequest(next, info), std::optional<bool>(true)) << "the next request looks anew";
+    }
+    struct stat folderInfo {};
+    ASSERT_TRUE(FolderStatOfRequest(asked, folderInfo));
+    EXPECT_FALSE(NameLookOfRequest(next, info).has_value()) << "no request";
+    EXPECT_EQ(Read(elsewhere + "súbor.txt"), Outside);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "framework/VersionCtrl.h"
 #include "platform/Clock.h"
 #include "platform/ShareLock.h"
+#include "platform/SharedFolderFile.h"
 #include "common/SharedMount.h"
 #include "common/TestFiles.h"
 
@@ -95,6 +96,45 @@ TEST_F(FileExchange, AnAnswerCountsOnlyOnceItsSizeStoodStillOverOnePoll)
     const std::int64_t again = clock.monotonicMs();
     EXPECT_FALSE(devcommon::WaitForSettledFile(Path("fm_sts.bin"), 2000, 100));
     EXPECT_EQ(clock.monotonicMs() - again, 2000);
+}
+
+// Through a share the wait's looks come one after another, each a few
+// round trips (here 40 ms of the clock): the answer counts once every look
+// for one poll at least found it at the same size, something in it, and the
+// wait ends right after the look that tells it, with no look more. A size
+// that changed meanwhile, or an empty file, starts the count anew.
+TEST_F(FileExchange, ThroughAShareTheLooksTellASettledAnswerAsSoonAsTheyCan)
+{
+    const std::string answer = Path("info.txt");
+    const std::int64_t start = clock.monotonicMs();
+    clock.At(start + 250, [&] { std::ofstream(answer, std::ios::binary).flush(); });
+    clock.At(start + 350, [&] { Append(answer, "0\r\nUID-1\r\n"); });
+    clock.At(start + 470, [&] { Append(answer, "OKP-1 č ľ ř ž ô ů €\r\n17\r\n"); });
+    std::vector<std::pair<std::int64_t, std::int64_t>> looks;  // when each look ended, and the size it found
+    const auto look = [&] {
+        clock.sleepMs(40);
+        std::error_code error;
+        const auto size = fs::file_size(answer, error);
+        looks.emplace_back(clock.monotonicMs(), error ? -1 : static_cast<std::int64_t>(size));
+    };
+    const auto seen = [&](const std::string& file, std::int64_t& size) {
+        if (file != answer || looks.empty())
+            return false;
+        size = looks.back().second;
+        return true;
+    };
+    EXPECT_EQ(devcommon::WaitForAnySettledFile({answer}, 5000, 100, look, 5, seen), answer);
+    ASSERT_GE(looks.size(), 3U);
+    const std::int64_t whole = static_cast<std::int64_t>(fs::file_size(answer));
+    // The first look that found it whole, and the last one.
+    const auto first = std::find_if(looks.begin(), looks.end(), [&](const auto& one) { return one.second == whole; });
+    ASSERT_NE(first, looks.end());
+    EXPECT_GE(first->first, start + 470);
+    EXPECT_TRUE(std::all_of(first, looks.end(), [&](const auto& one) { return one.second == whole; }));
+    EXPECT_GE(looks.back().first - first->first, 100) << "one poll of looks at least";
+    EXPECT_LT(looks[looks.size() - 2].first - first->first, 100) << "the look that told it was the last";
+    EXPECT_EQ(clock.monotonicMs(), looks.back().first) << "the wait ended with it";
+    EXPECT_EQ(Read(answer), "0\r\nUID-1\r\nOKP-1 č ľ ř ž ô ů €\r\n17\r\n");
 }
 
 // A program writing through its own network folder, or to a slow disk,
@@ -797,6 +837,64 @@ TEST(ProgramTurn, AWaitingTillGoesBeforeTheOneThatHadTheTurn)
     EXPECT_FALSE(late.Take(watched, 50, 10, devcommon::TTextLanguage::Slovak, "Program výrobcu", why));
     EXPECT_NE(why.find("Program výrobcu práve obsluhuje inú pokladnicu"), std::string::npos) << why;
     EXPECT_NE(why.find(".lumo-"), std::string::npos) << why;
+}
+
+// Through a share the place next in line is looked at beside the request's
+// first look at its folder (one round trip for both). A till whose own
+// turn was held until this request (what its last exchange left was done
+// after the answer) looks at that place anew as it takes the turn: a till
+// elsewhere that began waiting for that very turn meanwhile goes first.
+TEST(ProgramTurn, ThroughAShareATillThatLeftItsTurnJustNowLooksInLineAnew)
+{
+    testfiles::SharedMount share;
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    const std::string watched = share.Mount() + "blocek.txt";
+    const std::string nextOwn = share.Own() + "blocek.txt.lumo-next";
+    const std::string waiting = "lumo-lock token=" + std::string(32, 'c') +
+                                " pid=4242 start=1 boot=iný pidns=1 state=held beat=0000000003 host=pokladňa-č-2\n";
+    const auto take = [&](devcommon::TProgramTurn& turn, std::string& why, std::int64_t waitMs = 300) {
+        return turn.Take(watched, waitMs, 10, devcommon::TTextLanguage::Czech, "Program výrobce", why, 60000);
+    };
+    std::string why;
+    {
+        // Its first turn, taken in line behind a till elsewhere that then gave up waiting.
+        const platform::TFolderLooksOfRequest request;
+        struct stat folder {};
+        ASSERT_TRUE(platform::FolderStatOfRequest(share.Mount(), folder));
+        std::ofstream(nextOwn, std::ios::binary) << waiting;
+        std::thread gaveUp([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            fs::remove(nextOwn);
+        });
+        devcommon::TProgramTurn turn;
+        const bool taken = take(turn, why, 30000);
+        gaveUp.join();
+        ASSERT_TRUE(taken) << why;
+        devcommon::LeaveAfterTheAnswer(std::move(turn), [] {});
+    }
+    ASSERT_TRUE(fs::exists(devcommon::TProgramTurn::LockFileName(share.Own() + "blocek.txt")));
+    {
+        const platform::TFolderLooksOfRequest request;
+        struct stat folder {};
+        ASSERT_TRUE(platform::FolderStatOfRequest(share.Mount(), folder));
+        // A till elsewhere begins to wait for this till's turn.
+        std::ofstream(nextOwn, std::ios::binary) << waiting;
+        devcommon::TProgramTurn turn;
+        EXPECT_FALSE(take(turn, why)) << "the waiting till goes first";
+        EXPECT_NE(why.find("Program výrobce právě obsluhuje jinou pokladnu"), std::string::npos) << why;
+        EXPECT_NE(why.find("blocek.txt.lumo-next"), std::string::npos) << why;
+    }
+    EXPECT_FALSE(fs::exists(devcommon::TProgramTurn::LockFileName(share.Own() + "blocek.txt"))) << "its turn left";
+    fs::remove(nextOwn);
+    {
+        const platform::TFolderLooksOfRequest request;
+        struct stat folder {};
+        ASSERT_TRUE(platform::FolderStatOfRequest(share.Mount(), folder));
+        devcommon::TProgramTurn turn;
+        EXPECT_TRUE(take(turn, why)) << "nobody waits: taken at once; " << why;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(share.Own()), fs::directory_iterator()), 0) << "nothing left";
 }
 
 // A till through a share of the program's folders (bindfs standing in for

@@ -2175,8 +2175,8 @@ INSTANTIATE_TEST_SUITE_P(VendorProgram, ReadAgain, testing::Bool(), [](const tes
 // left to do after its answer went back is done) is answered 2001 with its
 // own document within a bound that the round trips leave it, and costs no
 // more than a few round trips per step of its exchange (counted until its
-// turn is left): the operations per sale are kept here as measured, with a
-// little slack.
+// turn is left and what it left to do is done): the operations per sale
+// are kept here as measured, with a little slack.
 struct TTripsCase {
     const char* name;
     int delayMs;           // every operation through the share waits so long
@@ -2231,9 +2231,25 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
     // answer went back (the answer noted, the owed note and the answer
     // removed) is done.
     const std::string turnFile = devcommon::TProgramTurn::LockFileName(Watched(TFamily::EFT4000File));
+    // At rest: the turn left, and nothing more done through the share for a
+    // few of its round trips (the look for what the share's client hid of
+    // the files removed, made as the turn is left, is done too).
     const auto turnLeft = [&] {
-        return QTest::qWaitFor([&] { return !std::filesystem::exists(std::filesystem::symlink_status(turnFile)); },
-                               30000);
+        if (!QTest::qWaitFor([&] { return !std::filesystem::exists(std::filesystem::symlink_status(turnFile)); },
+                             30000))
+            return false;
+        long last = Operations();
+        auto quietSince = std::chrono::steady_clock::now();
+        return QTest::qWaitFor(
+            [&] {
+                const long now = Operations();
+                if (now != last) {
+                    last = now;
+                    quietSince = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - quietSince >= std::chrono::milliseconds(4 * c.delayMs);
+            },
+            30000);
     };
     for (int n = 2; n <= 4; ++n) {
         SCOPED_TRACE("sale " + std::to_string(n));
@@ -2262,8 +2278,12 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 2.1 s and 146 operations a sale; 50 ms, 2.95 s and 138 to 140.
-// Before the request file was looked at again, once the take was seen,
+// trip, 2.0 s and 144 operations a sale; 50 ms, 2.75 s and 138.
+// Before the place next in line was looked at beside the folder, the
+// folder listed without a look at its own attributes, the request file
+// looked at beside the opening of an answer found anew, and the wait
+// judged the answer settled right after each look: 25 ms, 2.1 s and 146;
+// 50 ms, 2.95 s and 138 to 140. Before the request file was looked at again, once the take was seen,
 // only with an answer seen anew: 25 ms, 2.1 s and 146 to 153; 50 ms, 3.0 s
 // and 146 to 148. Before a request asked its folder's file system beside its look at the
 // folder, the lock's line went through to the folder beside the looks, the
@@ -2295,7 +2315,7 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 // build: 25 ms, 11.7 to 12.3 s and 422 to 432.
 INSTANTIATE_TEST_SUITE_P(
     VendorProgram, ShareRoundTrips,
-    testing::Values(TTripsCase{"TwentyFiveMs", 25, 2800, 165}, TTripsCase{"FiftyMs", 50, 4000, 165}),
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 2600, 160}, TTripsCase{"FiftyMs", 50, 3600, 160}),
     [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
 
 // Through a share the till answers a sale once its answer is read, and
