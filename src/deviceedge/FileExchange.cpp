@@ -330,11 +330,13 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
     std::optional<std::size_t> settled;
     const auto judge = [&](bool lookedOnly) {
         for (std::size_t i = 0; i < fileNames.size() && !settled; ++i) {
+            if (fileNames[i].empty())
+                continue;
             std::int64_t size = 0;
-            const bool fromLook = !fileNames[i].empty() && seen && lastLook && seen(fileNames[i], size);
+            const bool fromLook = seen && lastLook && seen(fileNames[i], size);
             if (lookedOnly && !fromLook)
                 continue;
-            const bool there = !fileNames[i].empty() && (fromLook ? size >= 0 : VendorFileSize(fileNames[i], size));
+            const bool there = fromLook ? size >= 0 : VendorFileSize(fileNames[i], size);
             const std::int64_t at = fromLook ? *lastLook : devstack::MonotonicMs();
             if (!there) {
                 lastSizes[i] = -1;
@@ -411,7 +413,7 @@ TReadAhead::~TReadAhead()
 void TReadAhead::Begin(const std::string& file, std::int64_t atMs)
 {
     Drop();
-    if (file.empty() || !dynamic_cast<const platform::SystemClock*>(&platform::Clock::current()))
+    if (file.empty() || !platform::Clock::systemInUse())
         return;
     try {
         read_ = std::async(std::launch::async, [file, delayMs = atMs - devstack::MonotonicMs()] {

@@ -114,6 +114,11 @@ const Clock& Clock::current()
     return installed ? *installed : systemClock;
 }
 
+bool Clock::systemInUse()
+{
+    return dynamic_cast<const SystemClock*>(&current()) != nullptr;
+}
+
 void Clock::install(const Clock* clock)
 {
     g_installed.store(clock);

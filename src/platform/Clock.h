@@ -47,6 +47,8 @@ public:
 
     // The clock in use: the system clock unless a test installed another one.
     static const Clock& current();
+    // Whether that is the system clock (real time runs the waits).
+    static bool systemInUse();
     static LocalDateTime localNow() { return current().now(); }
     // Installs `clock` (not owned, it must outlive its use); nullptr restores
     // the system clock.

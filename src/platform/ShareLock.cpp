@@ -80,13 +80,6 @@ std::int64_t BootNowMs()
     return Clock::current().bootMs();
 }
 
-// Locks taken while the system's clock is in use are beaten by the beat
-// thread; under a test's clock, in the waits.
-bool SystemClockInUse()
-{
-    return dynamic_cast<const SystemClock*>(&Clock::current()) != nullptr;
-}
-
 std::int64_t SystemMs(clockid_t clock)
 {
     timespec now{};
@@ -1028,7 +1021,7 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
     for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
         // A till elsewhere counts the span from its first sight of the new
         // file, which is after this moment.
-        const bool system = SystemClockInUse();
+        const bool system = Clock::systemInUse();
         const std::int64_t createdBootMs = BootMs(system);
         const std::int64_t createdMonoMs = MonoMs(system);
         TFd made(MakeExclusive(path));
