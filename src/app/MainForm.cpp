@@ -451,6 +451,12 @@ void TMainForm::CreateMachine()
         machine_->SetOnProcessing([this](TLumoMachine&, const TPOSARequest&) { Processing(); });
         machine_->SetOnProcessed([this](TLumoMachine&, const TPOSARequest&) { Processed(); });
         intake_->SetOnRequestQueued([this] { ScheduleReadTick(); });
+        // Between two requests of a batch: what was asked for meanwhile
+        // opens, the clicks and keys go, then the next request.
+        intake_->SetOnNextRequest([this] {
+            OpenDueDialogs();
+            ScheduleReadTick();
+        });
         // Said on stderr by the engine; on a desktop in the tray too.
         machine_->SetOnTrouble([this](const std::string& text) { ShowTrayWarning(text); });
         intake_->SetOnFileRejected(
@@ -723,6 +729,9 @@ bool TMainForm::CheckLock(std::string& error)
     error.clear();
     if (!machine_)
         return true;
+    // A batch of this Lumo's, under way, holds it.
+    if (intake_->busy())
+        return true;
     std::string why;
     if (intake_->AcquireLock(why)) {
         intake_->ReleaseLock();
@@ -934,13 +943,15 @@ void TMainForm::TimerReadTimer()
 {
     if (!machine_)
         return;
+    // A batch under way: this tick carries out its next request.
+    const bool batchGoesOn = intake_->busy();
     const int collected = intake_->ReadTick();
     labelCount_->setText(QString::number(processed_));
     labelProgressMark_->setText(Q(NextSpinnerText()));
     // Nothing came in: was it for want of the lock file (its folder gone or
     // taken away), which no waiting will mend? Then Lumo stops and says why.
     std::string why;
-    if (collected == 0 && IsRunning() && !intake_->busy() && !intake_->EnsureLockFile(why)) {
+    if (collected == 0 && !batchGoesOn && IsRunning() && !intake_->busy() && !intake_->EnsureLockFile(why)) {
         Stop();
         stopReason_ = "Lumo nemůže získat svůj zámek: " + why;
         UpdateToolTip();
@@ -948,8 +959,11 @@ void TMainForm::TimerReadTimer()
     }
     // Requests that arrived while the batch ran are served next, at once.
     // Those that wait for a lock another Lumo holds wait for the timer.
-    if (collected > 0 && !intake_->busy() && intake_->tcpQueue().Count() > 0)
+    if ((collected > 0 || batchGoesOn) && !intake_->busy() && intake_->tcpQueue().Count() > 0)
         ScheduleReadTick();
+    // Asked for during the batch's last request: open now it is answered.
+    if (!intake_->busy())
+        OpenDueDialogs();
 }
 
 void TMainForm::ScheduleReadTick()
@@ -959,7 +973,8 @@ void TMainForm::ScheduleReadTick()
     tickScheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         tickScheduled_ = false;
-        if (IsRunning() && machine_ && !intake_->busy())
+        // A batch under way goes on after a Stop too, as within one tick.
+        if (machine_ && !intake_->RequestRuns() && (IsRunning() || intake_->busy()))
             TimerReadTimer();
     });
 }
@@ -980,27 +995,42 @@ void TMainForm::Processed()
 
 bool TMainForm::DeferredWhileRequestRuns(const std::string& which, std::function<void()> open)
 {
-    if (!machine_ || !intake_->busy())
+    if (!machine_ || !intake_->RequestRuns())
         return false;
-    if (dialogsDue_.insert(which).second)
-        OpenWhenNoRequestRuns(which, std::move(open));
+    if (dialogsDue_.emplace(which, std::move(open)).second)
+        OpenWhenNoRequestRuns(which);
     return true;
 }
 
-void TMainForm::OpenWhenNoRequestRuns(const std::string& which, std::function<void()> open)
+void TMainForm::OpenWhenNoRequestRuns(const std::string& which)
 {
     // Timers run in the request's waits: the dialog opens at the level the
     // request ran from, and requests that come while it is open run from
     // the read timer inside it, as under no dialog.
-    QTimer::singleShot(DialogRetryMs, this, [this, which, open = std::move(open)] {
-        if (intake_->busy()) {
-            OpenWhenNoRequestRuns(which, open);
+    QTimer::singleShot(DialogRetryMs, this, [this, which] {
+        const auto due = dialogsDue_.find(which);
+        if (due == dialogsDue_.end())
+            return;  // opened between two requests
+        if (intake_->RequestRuns()) {
+            OpenWhenNoRequestRuns(which);
             return;
         }
-        dialogsDue_.erase(which);
+        const std::function<void()> open = std::move(due->second);
+        dialogsDue_.erase(due);
         if (!intake_->StopRequested() && !exiting_)
             open();
     });
+}
+
+void TMainForm::OpenDueDialogs()
+{
+    // Posted before the batch's next request: they open in the gap's look
+    // at the event loop, and that request then runs inside the dialog.
+    for (auto& [which, open] : std::exchange(dialogsDue_, {}))
+        QTimer::singleShot(0, this, [this, open = std::move(open)] {
+            if (!intake_->StopRequested() && !exiting_)
+                open();
+        });
 }
 
 void TMainForm::MenuItemStartStopClick()

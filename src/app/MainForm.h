@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -177,11 +178,16 @@ private:
     // A dialog's event loop nests inside whatever runs below it: opened
     // while a request waits for its device (an action of the tray's menu
     // comes in through that wait), it would hold the request's answer until
-    // the dialog closed. False when no request is in run: the caller opens
-    // its dialog now. Else `open` runs once none is (a dialog asked for
-    // again meanwhile opens once; none once Lumo ends), and true.
+    // the dialog closed. False when no request is in run (also between two
+    // requests of a batch): the caller opens its dialog now. Else `open`
+    // runs once none is, before the next request of the batch begins (a
+    // dialog asked for again meanwhile opens once; none once Lumo ends),
+    // and true.
     bool DeferredWhileRequestRuns(const std::string& which, std::function<void()> open);
-    void OpenWhenNoRequestRuns(const std::string& which, std::function<void()> open);
+    void OpenWhenNoRequestRuns(const std::string& which);
+    // Between two requests of a batch: the dialogs asked for while the one
+    // before ran open before the next one begins.
+    void OpenDueDialogs();
     void MenuItemCfgClick();
     void Oprogramu1Click();
     void pmRestoreClick();
@@ -221,7 +227,7 @@ private:
     std::set<std::string> rejectedTold_;
     std::string lastRejectedNotice_;
     bool tickScheduled_ = false;
-    std::set<std::string> dialogsDue_;  // asked for while a request was in run
+    std::map<std::string, std::function<void()>> dialogsDue_;  // asked for while a request was in run
 
     TLumoFolders folders_;
     TLumoTrayState trayState_ = TLumoTrayState::Stopped;

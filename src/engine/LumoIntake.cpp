@@ -1,6 +1,7 @@
 // The machine's intake: the read tick, the lock shared by Lumo instances,
 // collecting request files or the requests received over TCP/IP, the batch,
 // the one-shot mode and the starter-service check.
+#include <QThread>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -36,9 +37,11 @@ constexpr const char* StarterServiceName = "LumoStarterSvc";
 // A service of that name was the starter on some installations.
 constexpr const char* OldStarterServiceName = "Service1";
 
-// Busy for the time of one collection or batch, also when it raises.
-// Meanwhile the shop's clicks and keys wait: one that opened a dialog inside
-// a request's wait would hold the answer until the dialog closed.
+// Busy for the time of one collection, or of a batch's request (or of its
+// whole batch where it does not return to the event loop between them),
+// also when it raises. Meanwhile the shop's clicks and keys wait: one that
+// opened a dialog inside a request's wait would hold the answer until the
+// dialog closed.
 class TBusyScope {
 public:
     explicit TBusyScope(TLumoIntake& intake) : intake_(intake) { intake_.SetBusy(true); }
@@ -205,6 +208,10 @@ int TLumoIntake::ReadTick()
 {
     if (busy_)
         return 0;
+    if (batchOpen_) {
+        ContinueBatch();
+        return 0;
+    }
     // Nothing to do: no lock is taken, so that an idle till leaves the
     // temporary folder (a share's too) as it is.
     if (!HasWork())
@@ -216,16 +223,62 @@ int TLumoIntake::ReadTick()
         return 0;
     }
     int count = 0;
+    batchOpen_ = true;
     try {
         count = Collect();
-        ProcessAll();
+        workQueue_->Sort(false);
+    } catch (const std::exception& e) {
+        Report("dávka", e.what());
+        EndBatch();
+        return 0;
+    } catch (...) {
+        Report("dávka", "neznámá chyba");
+        EndBatch();
+        return 0;
+    }
+    ContinueBatch();
+    return count;
+}
+
+void TLumoIntake::ContinueBatch()
+{
+    // A tick in the gap's own look at the event loop (a timer due there):
+    // what the shop asked for goes first, the request after it. In a loop
+    // that a dialog opened there, the batch goes on inside it.
+    if (onNextRequest_ && gapLoopLevel_ >= 0 && QThread::currentThread()->loopLevel() == gapLoopLevel_) {
+        onNextRequest_();
+        return;
+    }
+    // The gaps go to the event loop where the window goes on with the batch.
+    const bool returns = onNextRequest_ && platform::Clock::eventPumping();
+    bool left = false;
+    try {
+        left = RunBatch(returns);
     } catch (const std::exception& e) {
         Report("dávka", e.what());
     } catch (...) {
         Report("dávka", "neznámá chyba");
     }
+    if (!left) {
+        EndBatch();
+        return;
+    }
+    // The request is answered: before the next one begins, the event loop
+    // delivers the clicks and keys held meanwhile and opens the dialogs asked
+    // for. This call never touches the batch again: a dialog opened here
+    // runs its rest from its own loop, else the next tick does.
+    onNextRequest_();
+    const int outer = gapLoopLevel_;
+    gapLoopLevel_ = QThread::currentThread()->loopLevel();
+    platform::Clock::pumpEvents();
+    gapLoopLevel_ = outer;
+}
+
+void TLumoIntake::EndBatch()
+{
+    batchOpen_ = false;
+    FinishPendingServerStop();
     ReleaseLock();
-    return count;
 }
 
 bool TLumoIntake::HasWork()
@@ -655,7 +708,7 @@ void TLumoIntake::RequestStop()
 
 void TLumoIntake::FinishPendingServerStop()
 {
-    if (!serverStopPending_ || busy_)
+    if (!serverStopPending_ || busy())
         return;
     serverStopPending_ = false;
     server_->Stop();
@@ -857,21 +910,22 @@ void TLumoIntake::GiveUpTaken(const std::vector<std::pair<std::string, std::stri
 
 void TLumoIntake::ProcessAll()
 {
-    RunBatch();
+    workQueue_->Sort(false);
+    RunBatch(false);
     FinishPendingServerStop();
 }
 
-void TLumoIntake::RunBatch()
+bool TLumoIntake::RunBatch(bool oneStep)
 {
     TBusyScope busy(*this);
-    workQueue_->Sort(false);
-    for (int i = workQueue_->Count() - 1; i >= 0 && !stopRequested_; --i) {
+    while (!workQueue_->IsEmpty() && !stopRequested_) {
         // Looked at before each request, never during one: the request in
         // hand when the lease ran out is finished (its device may have it).
         if (LockLost()) {
             HandBackUnbegun();
             break;
         }
+        const int i = workQueue_->Count() - 1;
         TLumoPOSARequestContainerItem* item = workQueue_->Items(i);
         try {
             if (const std::string why = TcpDropReason(*item); !why.empty())
@@ -889,6 +943,8 @@ void TLumoIntake::RunBatch()
         workQueue_->Delete(i);
         // Answers made at intake that waited for this one go now.
         SendAnswersInTurn();
+        if (oneStep && !workQueue_->IsEmpty() && !stopRequested_)
+            return true;
         // One request at a time, but the program stays responsive between
         // them: the tray, new clients, the end of the program.
         platform::Clock::pumpEvents();
@@ -897,6 +953,7 @@ void TLumoIntake::RunBatch()
     // files are taken again at the next start).
     if (stopRequested_)
         DropQueuedTcpRequests(*workQueue_, "Lumo končí");
+    return false;
 }
 
 std::string TLumoIntake::TcpDropReason(const TLumoPOSARequestContainerItem& item) const

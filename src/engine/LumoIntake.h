@@ -32,7 +32,13 @@ public:
     TLumoIntake& operator=(const TLumoIntake&) = delete;
 
     TLumoMachine& machine() { return machine_; }
-    bool busy() const { return busy_; }
+    // A batch is under way: a request is collected or carried out, or more
+    // of the batch are still to come.
+    bool busy() const { return busy_ || batchOpen_; }
+    // A request is collected or carried out (its device waits let events
+    // in, the shop's clicks and keys not); false in the gaps between the
+    // requests of a batch, where the window takes what waited.
+    bool RequestRuns() const { return busy_; }
     void SetBusy(bool value) { busy_ = value; }
     // The program is ending: no new request is taken, a running batch stops
     // after the request in hand, and the queued TCP/IP requests are dropped
@@ -41,6 +47,13 @@ public:
     void RequestStop();
     bool StopRequested() const { return stopRequested_; }
 
+    // Where it is set (the main window, with event pumping on), a batch
+    // returns to the event loop after each request: what the shop asked for
+    // meanwhile (clicks, keys, a dialog) goes before the next request
+    // begins. It is called then, and the next ReadTick goes on with the
+    // batch; a dialog opened in that gap runs the rest of the batch from its
+    // own event loop, as it runs requests that come while it is open.
+    void SetOnNextRequest(std::function<void()> handler) { onNextRequest_ = std::move(handler); }
     // Called when a request received over TCP/IP joined the queue: the main
     // window runs a read tick at once instead of waiting for its timer.
     void SetOnRequestQueued(std::function<void()> handler) { onRequestQueued_ = std::move(handler); }
@@ -66,7 +79,9 @@ public:
     // The read tick: under the lock shared with other Lumo instances,
     // collect and run one batch; gives the number of requests collected.
     // It looks first, writing nothing, whether there is anything to do: an
-    // idle till makes no lock file, on its disk or on a share.
+    // idle till makes no lock file, on its disk or on a share. Where the
+    // batch returns to the event loop between its requests, a tick while it
+    // is under way carries out its next request (and gives 0).
     int ReadTick();
     int Collect();
     void ProcessAll();
@@ -183,7 +198,14 @@ private:
     // Why a queued TCP/IP request is not carried out (the intake stopped,
     // its client is gone); empty when it may be.
     std::string TcpDropReason(const TLumoPOSARequestContainerItem& item) const;
-    void RunBatch();
+    // Carries out the batch's requests in order, each once; with `oneStep`
+    // only the next one. True while requests of the batch are left.
+    bool RunBatch(bool oneStep);
+    // The batch goes on: its next request, then the gap in which the event
+    // loop delivers what waited; or it ends.
+    void ContinueBatch();
+    // The batch is over: the server stops if it was asked to, the lock goes.
+    void EndBatch();
     // What ReadTick looks at before it takes the lock: requests to take,
     // left requests to adopt, leftovers due to be swept.
     bool HasWork();
@@ -240,6 +262,11 @@ private:
 
     TLumoMachine& machine_;
     bool busy_ = false;
+    bool batchOpen_ = false;  // ReadTick's batch has requests left, under its lock
+    // The event loop level of the gap whose own look at the loop runs now
+    // (-1: none); a tick there leaves the next request for after it.
+    int gapLoopLevel_ = -1;
+    std::function<void()> onNextRequest_;
     bool stopRequested_ = false;
     // The TCP/IP intake takes nothing new (stopped, or the program ends).
     bool tcpIntakeStopped_ = false;

@@ -63,13 +63,15 @@ public:
     // Lets pending events run once, where pumping is on.
     static void pumpEvents();
 
-    // While the engine carries out requests (a batch, its collection), the
-    // waits and the gaps between requests let no user input in: Qt keeps
-    // clicks and keys and delivers them once the requests are done. A click
-    // there could open a dialog, whose event loop would nest inside the
-    // wait and hold the request's answer until the dialog closed. Timers,
-    // sockets and repaints run on. The user's own waits (a connection test
-    // from a dialog, with its "Přerušit") hold nothing back.
+    // While the engine carries out a request (or collects a batch, or runs
+    // one whole where nothing carries it on from the event loop), its waits
+    // let no user input in: Qt keeps clicks and keys and delivers them once
+    // the request is answered (in the running program before the next
+    // request of its batch begins). A click there could open a dialog,
+    // whose event loop would nest inside the wait and hold the request's
+    // answer until the dialog closed. Timers, sockets and repaints run on.
+    // The user's own waits (a connection test from a dialog, with its
+    // "Přerušit") hold nothing back.
     class UserInputHeld {
     public:
         UserInputHeld();
