@@ -1574,8 +1574,8 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
             dropBreak();
         if (lockNow != TNamed::Ours)
             return lost(lockNow, now, nowWhy);
-        return lose(", a jiná pokladna mezitím vzala jeho rozpracovaný soubor " + breakPath +
-                    " za opuštěný a jeho zámek " + copy.path + " začala přebírat jako po skončeném");
+        return lose(", a jiná pokladna mezitím vzala soubor " + breakPath + ", pod kterým si Lumo bral zámek " +
+                    copy.path + " zpět, za opuštěný a začala zámek přebírat jako po skončeném");
     }
 }
 
