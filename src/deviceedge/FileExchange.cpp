@@ -261,7 +261,16 @@ bool ReplaceWithBytes(const std::string& target, const std::string& bytes)
 bool CopyVendorFile(const std::string& source, const std::string& target)
 {
     std::string bytes;
-    return !target.empty() && ReadVendorFile(source, bytes) && ReplaceWithBytes(target, bytes);
+    if (target.empty())
+        return false;
+    if (!ReadVendorFile(source, bytes)) {
+        // Found gone or unreadable: where the turn no longer holds, a till
+        // that took it over may have settled it, and the request is no
+        // answer's (TTurnLost), never an empty one.
+        EnsureTurnHolds();
+        return false;
+    }
+    return ReplaceWithBytes(target, bytes);
 }
 
 bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int pollMs)
@@ -1358,12 +1367,12 @@ std::int64_t& TurnAwayWaitMs()
 // made, or a gone till's cannot be removed (why says so). `watched`, where
 // given, is another lock file whose stillness is counted meanwhile.
 bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t deadline, int pollMs,
-               std::int64_t owedSpanMs, TTextLanguage language, const std::string& program, std::string& why,
-               const std::string& watched = {})
+               std::int64_t owedSpanMs, std::int64_t beatForMs, TTextLanguage language, const std::string& program,
+               std::string& why, const std::string& watched = {})
 {
     for (;;) {
         std::string error;
-        switch (lock.Take(path, owedSpanMs, error)) {
+        switch (lock.Take(path, owedSpanMs, error, false, beatForMs)) {
         case platform::TShareLock::TTake::Taken:
             return true;
         case platform::TShareLock::TTake::Failed:
@@ -1378,7 +1387,7 @@ bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t
             break;
         }
         if (!watched.empty())
-            platform::WatchShareLock(watched);
+            platform::WatchShareLock(watched, beatForMs);
         if (devstack::MonotonicMs() >= deadline)
             return false;
         devstack::SleepMs(pollMs);
@@ -1586,6 +1595,9 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     waitMs = std::max<std::int64_t>(waitMs, 0);
     const std::int64_t deadline = devstack::MonotonicMs() + waitMs;
     const std::int64_t spanMs = owedSpanMs > 0 ? owedSpanMs : 2 * waitMs;
+    // The turn (and the place next in line) beats for one whole exchange
+    // and a short rest at most: a till held past it is passed over.
+    const std::int64_t beatForMs = waitMs + TurnRestMs;
     const auto busy = [&](const std::string& path, const platform::TShareLock& lock) {
         if (why.empty()) {
             const TGivenUpWords& words = GivenUpIn(language);
@@ -1627,16 +1639,16 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
         // Through a share, that the name leads to this till's new file is
         // looked at beside the looks that follow (round trips at once), and
         // the turn's first check, before anything is done, waits for it.
-        if (turn.Take(path, spanMs, error, true) == platform::TShareLock::TTake::Taken)
+        if (turn.Take(path, spanMs, error, true, beatForMs) == platform::TShareLock::TTake::Taken)
             return inHand(turn);
     }
     if (!typedFolder_.empty())
         platform::ForgetFolderType(std::exchange(typedFolder_, std::string()));
     platform::TShareLock next;
-    if (!TakeUntil(next, nextPath, deadline, pollMs, spanMs, language, program, why, path))
+    if (!TakeUntil(next, nextPath, deadline, pollMs, spanMs, beatForMs, language, program, why, path))
         return busy(nextPath, next);
     platform::TShareLock turn;
-    const bool taken = TakeUntil(turn, path, deadline, pollMs, spanMs, language, program, why);
+    const bool taken = TakeUntil(turn, path, deadline, pollMs, spanMs, beatForMs, language, program, why);
     next.Leave();
     if (!taken)
         return busy(path, turn);

@@ -57,7 +57,8 @@ bool VendorAnswerWritten(const std::string& name);
 // Replaces target with a copy of the vendor's file (a regular file, never a
 // link), written to a new name in the target's folder and renamed into
 // place whole; false, with the old target kept, when there is no such file
-// or the copy could not be made.
+// or the copy could not be made. Raises TTurnLost where the turn in hand no
+// longer holds once the file was read (EnsureTurnHolds).
 bool CopyVendorFile(const std::string& source, const std::string& target);
 // A folder of that name exists (an empty name is none), and is no mount
 // point of the mount table with nothing mounted on it.
@@ -451,6 +452,12 @@ public:
     // whose lock file has not changed for owedSpanMs (0: twice waitMs) is
     // that till's no longer: by then no document it gave the program can
     // still be answered. Counted across the waits of this run.
+    // The turn's lock beats for waitMs and TurnRestMs from its take at most
+    // (the longest the exchange may take by its own waits): a till held past
+    // that (a thread stuck in a call) is passed over as one that stopped,
+    // by a till elsewhere waitMs, TurnRestMs and the owed span after the
+    // take at the latest, which its refusals name; the held till, going on,
+    // finds its turn lost where another took it meanwhile.
     // The turn taken is the one in hand (EnsureTurnHolds) until it is left.
     bool Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
               const std::string& program, std::string& why, std::int64_t owedSpanMs = 0);
@@ -460,6 +467,9 @@ public:
     static std::string NextFileName(const std::string& watchedFile);
     // Whether the turn's folder lies on a share (a round trip a step).
     bool OnShare() const;
+    // The rest of an exchange after its waits (its answer read, noted, the
+    // turn left) that the turn's lock beats for beyond them.
+    static constexpr std::int64_t TurnRestMs = 1000;
 
 private:
     void Leave();

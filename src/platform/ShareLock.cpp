@@ -304,6 +304,9 @@ struct THeldEntry {
     // Beaten by the beat thread (taken on the system's clock), else in the
     // waits of the thread that holds it (a test's simulated clock).
     bool threadBeats = false;
+    // Beaten only until then, on the boot's clock (Take's beatForMs, counted
+    // from the take); -1: as long as it is held.
+    std::int64_t beatUntilBootMs = -1;
     // When the last beat that reached the folder (and found the file still
     // naming this take) began: on the boot's clock, and on the monotonic
     // clock, which stands while the machine sleeps. The take's own create
@@ -332,6 +335,10 @@ struct THeldEntry {
 struct TSeen {
     std::string fingerprint;
     std::int64_t sinceMs = 0;
+    // The take the file names (its token; empty where it names none), and
+    // when this till first saw it.
+    std::string token;
+    std::int64_t tokenSinceMs = 0;
 };
 
 std::string Seconds(std::int64_t ms)
@@ -473,23 +480,46 @@ void Step(TShareLockStep step, const std::string& path)
 }
 
 // True once the file has looked the same for spanMs on this till's clock,
-// counted from the first look of this process that saw it so.
-bool UnchangedFor(const std::string& path, const std::string& fingerprint, std::int64_t spanMs)
+// counted from the first look of this process that saw it so. A file that
+// names a take (its token) whose holder beats at most beatForMs from its
+// take (> 0: the lock is taken so, by this till as by every other) changes
+// no more once that long has passed since this till first saw that take:
+// a look that first sees it as it is after then counts it unchanged from
+// then on.
+bool UnchangedFor(const std::string& path, const std::string& fingerprint, std::int64_t spanMs,
+                  const std::string& token = {}, std::int64_t beatForMs = 0)
 {
     const std::int64_t now = NowMs();
     auto lock = Locks().Lock();
-    auto [seen, added] = Locks().Seen().try_emplace(path, TSeen{fingerprint, now});
-    if (!added && seen->second.fingerprint != fingerprint)
-        seen->second = TSeen{fingerprint, now};
+    auto [seen, added] = Locks().Seen().try_emplace(path, TSeen{fingerprint, now, token, now});
+    if (!added && seen->second.token != token) {
+        seen->second.token = token;
+        seen->second.tokenSinceMs = now;
+    }
+    if (!added && seen->second.fingerprint != fingerprint) {
+        seen->second.fingerprint = fingerprint;
+        seen->second.sinceMs = now;
+    }
+    if (beatForMs > 0 && !token.empty())
+        seen->second.sinceMs = std::min(seen->second.sinceMs, seen->second.tokenSinceMs + beatForMs);
     return now - seen->second.sinceMs >= spanMs;
 }
 
-// How long the file at path has looked as it looks now (after UnchangedFor).
-std::int64_t SeenStillMs(const std::string& path)
+// How long from now the file at path counts as its gone holder's at the
+// latest where it changes no more than its holder may (after UnchangedFor):
+// the span from when it last changed, or, for a holder that beats at most
+// beatForMs, from when that ends.
+std::int64_t GoneInMs(const std::string& path, std::int64_t spanMs, std::int64_t beatForMs)
 {
     auto lock = Locks().Lock();
     const auto seen = Locks().Seen().find(path);
-    return seen == Locks().Seen().end() ? 0 : NowMs() - seen->second.sinceMs;
+    const std::int64_t now = NowMs();
+    if (seen == Locks().Seen().end())
+        return spanMs;
+    std::int64_t from = seen->second.sinceMs;
+    if (beatForMs > 0 && !seen->second.token.empty())
+        from = std::max(from, seen->second.tokenSinceMs + beatForMs);
+    return std::max<std::int64_t>(from + spanMs - now, 0);
 }
 
 void Forget(const std::string& path)
@@ -701,8 +731,10 @@ bool HiddenButThere(long pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// Whether the holder of the lock file is gone (see the header).
-bool IsStale(const std::string& path, TLook& look, std::int64_t spanMs, const TFolder& folder)
+// Whether the holder of the lock file is gone (see the header); beatForMs
+// as UnchangedFor takes it.
+bool IsStale(const std::string& path, TLook& look, std::int64_t spanMs, const TFolder& folder,
+             std::int64_t beatForMs = 0)
 {
     // A link, FIFO or device under the name is nobody's lock: replaced
     // (what a link leads to is untouched).
@@ -720,10 +752,10 @@ bool IsStale(const std::string& path, TLook& look, std::int64_t spanMs, const TF
                 return false;
             // Where its process cannot be looked at, its beat tells.
             if (HiddenButThere(record->identity.pid))
-                return UnchangedFor(path, look.fingerprint, spanMs);
+                return UnchangedFor(path, look.fingerprint, spanMs, record->token, beatForMs);
             return true;
         }
-        return UnchangedFor(path, look.fingerprint, spanMs);
+        return UnchangedFor(path, look.fingerprint, spanMs, record->token, beatForMs);
     }
     // On a share no flock tells; nor on a file this till may not open.
     if (folder.shared || look.fd.get() < 0)
@@ -766,8 +798,9 @@ bool WriteRecord(int fd, const TFolder& folder, const std::string& token, std::s
 // What the name of a held lock leads to now.
 enum class TNamed {
     Ours,         // this take's file
-    Another,      // another holder's file (or no file of a lock)
+    Another,      // another holder's file (or no file of a lock: a link, a folder)
     Removed,      // nothing, in a folder that is there
+    Unreadable,   // a file that cannot be opened or read now (why says why)
     Unreachable,  // the folder or its share cannot be looked at (moved away, cut)
 };
 
@@ -794,8 +827,12 @@ TNamed NamedNow(int fd, const std::string& path, const std::string& token, bool 
     const int error = errno;
     if (look.get() < 0) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0)
-            return TNamed::Another;
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return TNamed::Another;
+            why = Reason(path, error);
+            return TNamed::Unreadable;
+        }
         const int gone = errno;
         if (gone == ENOENT && FolderThere(FolderOf(path), why))
             return TNamed::Removed;
@@ -916,7 +953,8 @@ TRemoval RemoveStale(const std::string& path, TLook& looked, const TFolder& fold
 }
 
 // Who holds the lock at path, as look found it held.
-TShareLock::THolder HolderOf(const std::string& path, const TLook& look, std::int64_t spanMs)
+TShareLock::THolder HolderOf(const std::string& path, const TLook& look, std::int64_t spanMs,
+                             std::int64_t beatForMs)
 {
     TShareLock::THolder holder;
     const std::optional<TRecord> record = ParseRecord(look.bytes);
@@ -932,7 +970,7 @@ TShareLock::THolder HolderOf(const std::string& path, const TLook& look, std::in
                              record->identity.bootId != CurrentProcess().bootId;
     }
     if (!holder.here)
-        holder.goneInMs = std::max<std::int64_t>(spanMs - SeenStillMs(path), 0);
+        holder.goneInMs = GoneInMs(path, spanMs, record ? beatForMs : 0);
     return holder;
 }
 
@@ -974,6 +1012,7 @@ std::string NotNamed(const std::string& path, const std::string& token, bool wri
         return TakenOverText(path, holder);
     case TNamed::Removed:
         return "zámek " + path + " mezitím někdo odstranil";
+    case TNamed::Unreadable:
     case TNamed::Unreachable:
         break;
     }
@@ -1011,7 +1050,7 @@ void SettleNaming(std::uint64_t id, const std::shared_future<std::string>& namin
 }  // namespace
 
 TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSpanMs, std::string& error,
-                                   bool nameLater)
+                                   bool nameLater, std::int64_t beatForMs)
 {
     Leave();
     error.clear();
@@ -1037,8 +1076,8 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
                 error = Reason(path, EISDIR);
                 return TTake::Failed;
             }
-            if (!IsStale(path, look, spanMs, folder)) {
-                holder_ = HolderOf(path, look, spanMs);
+            if (!IsStale(path, look, spanMs, folder, beatForMs)) {
+                holder_ = HolderOf(path, look, spanMs, beatForMs);
                 return TTake::Held;
             }
             Step(TShareLockStep::Judged, path);
@@ -1046,6 +1085,11 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
             case TRemoval::Done:
                 continue;
             case TRemoval::Busy:
+                // Its break file lies there (a breaker replaces it, or its
+                // holder wins it back this moment): the lock file still
+                // names who held it; when it is free is not known.
+                holder_ = HolderOf(path, look, spanMs, beatForMs);
+                holder_.goneInMs = -1;
                 return TTake::Held;
             case TRemoval::Stuck:
                 return TTake::Stuck;
@@ -1109,6 +1153,7 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
         entry.beatBootMs = createdBootMs;
         entry.beatMonoMs = createdMonoMs;
         entry.threadBeats = system;
+        entry.beatUntilBootMs = beatForMs > 0 ? createdBootMs + beatForMs : -1;
         auto lock = Locks().Lock();
         Locks().Seen().erase(path);
         id_ = Locks().NextId();
@@ -1123,10 +1168,41 @@ TShareLock::TTake TShareLock::Take(const std::string& path, std::int64_t staleSp
     return TTake::Held;
 }
 
+namespace {
+
+// What a holder past its lease found when it tried to win the lock back.
+enum class TWinBack { Won, Lost, Away };
+TWinBack WinBack(std::uint64_t id, std::string& why);
+
+}  // namespace
+
 void TShareLock::Leave()
 {
     if (id_ == 0)
         return;
+    // The take's look by name, where still on its way, ends first: a name
+    // that does not lead to this holder's file is not its own to remove.
+    std::shared_future<std::string> naming;
+    {
+        auto lock = Locks().Lock();
+        if (const auto held = Locks().Held().find(id_); held != Locks().Held().end())
+            naming = held->second.naming;
+    }
+    if (naming.valid())
+        SettleNaming(id_, naming, path_);
+    // Past its lease a till elsewhere may have judged the file gone: the
+    // holder first wins it back, as before any act (WinBack), and removes
+    // it only where it surely is its own again.
+    bool pastLease = false;
+    {
+        auto lock = Locks().Lock();
+        if (const auto held = Locks().Held().find(id_); held != Locks().Held().end())
+            pastLease = held->second.written && !held->second.lost && LeaseRanOut(held->second);
+    }
+    if (pastLease) {
+        std::string why;
+        WinBack(id_, why);
+    }
     // A beat under way is not waited for (through a slow share it may take
     // a while): it writes into this holder's own file, or, once the name is
     // gone, into nothing anyone reads, and finds no lock to note it under.
@@ -1144,16 +1220,18 @@ void TShareLock::Leave()
     }
     path_.clear();
     TFd fd(entry.fd);
-    // The take's look by name, where still on its way, ends first: a name
-    // that does not lead to this holder's file is not its own to remove.
-    if (entry.naming.valid() && !NamingFound(entry.naming, entry.path).empty())
-        entry.lost = true;
     // Within its lease no till elsewhere can have judged the file gone (its
     // beats, each seen naming this take, changed it all along): the holder
-    // removes it by its name at once, a few steps through a share.
-    // Its name is looked at once more (on a folder of this machine without
-    // a round trip): a file that is not its own stays where it is.
-    if (entry.written && !entry.lost && !LeaseRanOut(entry)) {
+    // removes it by its name, a few steps through a share (also one lost
+    // where its take's look found its line not taken: a file that still
+    // names it is its own). Its name is looked at once more (on a folder of
+    // this machine without a round trip): a file that is not its own stays
+    // where it is.
+    const auto withinLease = [&entry] {
+        return !entry.leased ||
+               (!entry.lapsed && BootMs(entry.threadBeats) - entry.beatBootMs < TShareLock::LeaseMs(entry.spanMs));
+    };
+    if (withinLease()) {
         std::string why;
         const TNamed named = NamedNow(fd.get(), entry.path, entry.token, entry.written, entry.shared, why);
         if (named == TNamed::Another || named == TNamed::Removed)
@@ -1163,40 +1241,21 @@ void TShareLock::Leave()
             // open); what a FUSE client hid of it meanwhile goes too.
             if (entry.shared)
                 fd = TFd();
-            if (RemoveFileAndHidden(entry.path) || errno == ENOENT)
+            Step(TShareLockStep::LeaveLooked, entry.path);
+            // Its lease asked once more right before the removal: a holder
+            // that stood still meanwhile past it removes nothing by name.
+            if (withinLease() && (RemoveFileAndHidden(entry.path) || errno == ENOENT))
                 return;
         }
         // Refused (a client that removes no file it holds open, another
-        // user's file in a sticky folder), or not to be looked at now: the
-        // long way below.
+        // user's file in a sticky folder), or not to be looked at now.
     }
-    const TFolder folder = FolderAt(entry.path);
-    // Said free in this holder's own file first: where the name cannot be
-    // removed now (a breaker is at it), the next taker need not wait for it.
-    // A holder that lost the lock writes nothing into the file any more.
-    if (entry.written && !entry.lost && WriteAllAt(fd.get(), FreeState, entry.stateAt) && folder.shared)
-        ::fdatasync(fd.get());
-    // Removed under the break file of this take, as a breaker would: the
-    // name goes only while it still leads to this holder's file.
-    const std::string breakPath = entry.path + BreakInfix + entry.token;
-    TFd made(MakeExclusive(breakPath));
-    if (made.get() < 0)
+    if (entry.lost)
         return;
-    const TBreaking breaking(NewToken());
-    std::size_t breakStateAt = 0;
-    std::size_t breakBeatAt = 0;
-    WriteRecord(made.get(), folder, breaking.Token(), breakStateAt, breakBeatAt);
-    const bool ours = NamesOurs(fd.get(), entry.path, entry.token, entry.written, folder);
-    // A share may refuse to remove a file its client holds open; there no
-    // flock holds anything either.
-    if (folder.shared)
-        fd = TFd();
-    // Closed just before: through a FUSE client the removal may meet the
-    // file still open there and hide it, which RemoveFileAndHidden clears.
-    if (ours)
-        RemoveFileAndHidden(entry.path);
-    made = TFd();
-    RemoveFileAndHidden(breakPath);
+    // Its own file said free (whatever lies under the name now), never
+    // removed by name: the next taker need not wait for it.
+    if (entry.written && fd.get() >= 0 && WriteAllAt(fd.get(), FreeState, entry.stateAt) && entry.shared)
+        ::fdatasync(fd.get());
 }
 
 bool TShareLock::Lapsed() const
@@ -1246,6 +1305,11 @@ void BeatEntry(std::uint64_t id)
         // the break file of this take, StillHolds).
         if (entry.inFlight || !entry.written || LeaseRanOut(entry))
             return;
+        // Past the time its holder gave it (the longest its exchange may
+        // take), the lock beats no more: a holder held past it is passed
+        // over as one that stopped.
+        if (entry.beatUntilBootMs >= 0 && BootMs(entry.threadBeats) >= entry.beatUntilBootMs)
+            return;
         const std::int64_t now = MonoMs(entry.threadBeats);
         // (A clock that went back, a test's clock put in, beats at once.)
         if (now >= entry.lastBeatMs && now - entry.lastBeatMs < TShareLock::BeatEveryMs)
@@ -1294,6 +1358,7 @@ void BeatEntry(std::uint64_t id)
     case TNamed::Removed:
         entry.failure = "zámek mezitím někdo odstranil";
         break;
+    case TNamed::Unreadable:
     case TNamed::Unreachable:
         entry.failure = failure;
         break;
@@ -1330,8 +1395,10 @@ void BeatLoop(std::uint64_t id)
     }
 }
 
-// What a holder past its lease found when it tried to win the lock back.
-enum class TWinBack { Won, Lost, Away };
+// Where a holder's line names its take: right after its mark.
+constexpr std::size_t TokenAt = std::char_traits<char>::length(RecordMark) + std::char_traits<char>::length(" token=");
+// A lock won back past the time it beats beats a moment more, for the rest.
+constexpr std::int64_t BeatAfterWinBackMs = 2 * TShareLock::BeatEveryMs;
 
 // Wins back the lock of that id after its lease ran out, where it is still
 // this take's: under the break file of this take (the one a breaker of it
@@ -1339,7 +1406,13 @@ enum class TWinBack { Won, Lost, Away };
 // till can replace the file between the look and the beat. A breaker that
 // made it first is waited for (a bound at most): then the file is looked
 // at again. Where the file still names this take, a beat goes out under
-// the break file and the lease counts from it again.
+// the break file (past the time the lock beats, the line names a new take
+// instead: a till elsewhere counts its beats' end anew from its own sight
+// of it). The holder goes on only where, once that step landed, the file
+// still names it and the break file is still its own: a breaker takes a
+// break file that stood still for BreakSpanMs for a leftover, so a holder
+// held that long within its win-back loses it, and knows it; where its
+// file still names it then, it says it free, so that the other goes on.
 TWinBack WinBack(std::uint64_t id, std::string& why)
 {
     THeldEntry copy;
@@ -1352,9 +1425,11 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
         copy.token = at->second.token;
         copy.written = at->second.written;
         copy.shared = at->second.shared;
+        copy.stateAt = at->second.stateAt;
         copy.beatAt = at->second.beatAt;
         copy.stood = at->second.stood;
         copy.threadBeats = at->second.threadBeats;
+        copy.beatUntilBootMs = at->second.beatUntilBootMs;
         copy.fd = ::dup(at->second.fd);
     }
     TFd fd(copy.fd);
@@ -1365,6 +1440,25 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
         if (const auto at = Locks().Held().find(id); at != Locks().Held().end()) {
             at->second.lost = true;
             at->second.lostWhy = why;
+        }
+        return TWinBack::Lost;
+    };
+    const auto lost = [&](TNamed named, const TShareLock::THolder& holder, const std::string& unreachable) {
+        switch (named) {
+        case TNamed::Ours:
+            break;
+        case TNamed::Another:
+            return lose(", a " + NamedHolder(holder) + " jeho zámek " + copy.path +
+                        " mezitím převzala jako po skončeném");
+        case TNamed::Removed:
+            return lose(", a jeho zámek " + copy.path +
+                        " mezitím někdo odstranil: jiná pokladna ho mohla převzít a už skončit");
+        case TNamed::Unreadable:
+            why = copy.stood + "; zámek " + copy.path + " teď nelze přečíst (" + unreachable + ")";
+            return TWinBack::Away;
+        case TNamed::Unreachable:
+            why = copy.stood + "; zámek " + copy.path + " teď není dostupný (" + unreachable + ")";
+            return TWinBack::Away;
         }
         return TWinBack::Lost;
     };
@@ -1395,26 +1489,63 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
         // Its line for people looking, not flushed: a disk or share slow to
         // flush would hold the break file long enough for a till elsewhere
         // to take it for a leftover.
-        WriteRecord(made.get(), TFolder{}, breaking.Token(), stateAt, beatAt);
+        const bool breakWritten = WriteRecord(made.get(), TFolder{}, breaking.Token(), stateAt, beatAt);
+        const auto dropBreak = [&] {
+            // The break file goes closed: a share hides a removed file its
+            // own client holds open.
+            made = TFd();
+            RemoveFileAndHidden(breakPath);
+        };
+        Step(TShareLockStep::WinBackMade, copy.path);
         TShareLock::THolder holder;
         std::string unreachable;
         const TNamed named =
             NamedNow(fd.get(), copy.path, copy.token, copy.written, copy.shared, unreachable, &holder);
-        TWinBack result = TWinBack::Lost;
-        if (named == TNamed::Ours) {
-            const std::int64_t beganBoot = BootMs(copy.threadBeats);
-            const std::int64_t beganMono = MonoMs(copy.threadBeats);
-            std::string digits;
+        if (named != TNamed::Ours) {
+            dropBreak();
+            return lost(named, holder, unreachable);
+        }
+        Step(TShareLockStep::WinBackLooked, copy.path);
+        const std::int64_t beganBoot = BootMs(copy.threadBeats);
+        const std::int64_t beganMono = MonoMs(copy.threadBeats);
+        // Past the time the lock beats its line names a new take: to a till
+        // elsewhere the file changes no more once that time has passed.
+        const bool anew = copy.written && copy.beatUntilBootMs >= 0 && beganBoot >= copy.beatUntilBootMs;
+        const std::string token = anew ? NewToken() : copy.token;
+        std::optional<TBreaking> makingAnew;
+        if (anew)
+            makingAnew.emplace(token);
+        std::string digits;
+        {
+            auto lock = Locks().Lock();
+            const auto at = Locks().Held().find(id);
+            if (at != Locks().Held().end())
+                digits = NextBeat(at->second);
+        }
+        if (digits.empty()) {
+            dropBreak();
+            return TWinBack::Lost;
+        }
+        // The beat changes the file: a breaker that judged it gone before
+        // finds it another and leaves it.
+        if (!((!copy.written ||
+               ((!anew || WriteAllAt(fd.get(), token, TokenAt)) && WriteAllAt(fd.get(), digits, copy.beatAt))) &&
+              (!copy.shared || ::fdatasync(fd.get()) == 0 || errno == EINVAL))) {
+            why = copy.stood + "; do zámku " + copy.path + " teď nelze zapsat: " + std::strerror(errno ? errno : EIO);
+            dropBreak();
+            return TWinBack::Away;
+        }
+        Step(TShareLockStep::WinBackBeaten, copy.path);
+        // Landed: the holder goes on only where the file names it and the
+        // break file is still its own.
+        std::string unused;
+        const bool breakOurs =
+            NamedNow(made.get(), breakPath, breaking.Token(), breakWritten, copy.shared, unused) == TNamed::Ours;
+        TShareLock::THolder now;
+        std::string nowWhy;
+        const TNamed lockNow = NamedNow(fd.get(), copy.path, token, copy.written, copy.shared, nowWhy, &now);
+        if (breakOurs && lockNow == TNamed::Ours) {
             {
-                auto lock = Locks().Lock();
-                const auto at = Locks().Held().find(id);
-                if (at != Locks().Held().end())
-                    digits = NextBeat(at->second);
-            }
-            // The beat changes the file: a breaker that judged it gone
-            // before finds it another and leaves it.
-            if (!digits.empty() && (!copy.written || WriteAllAt(fd.get(), digits, copy.beatAt)) &&
-                (!copy.shared || ::fdatasync(fd.get()) == 0 || errno == EINVAL)) {
                 auto lock = Locks().Lock();
                 if (const auto at = Locks().Held().find(id); at != Locks().Held().end()) {
                     THeldEntry& entry = at->second;
@@ -1424,32 +1555,27 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
                     entry.beatBootMs = beganBoot;
                     entry.beatMonoMs = beganMono;
                     entry.lastBeatMs = beganMono;
-                    result = TWinBack::Won;
+                    if (anew) {
+                        entry.token = token;
+                        entry.beatUntilBootMs = beganBoot + BeatAfterWinBackMs;
+                    }
                 }
-            } else {
-                why = copy.stood + "; do zámku " + copy.path + " teď nelze zapsat: " +
-                      std::strerror(errno ? errno : EIO);
-                result = TWinBack::Away;
             }
+            dropBreak();
+            return TWinBack::Won;
         }
-        // The break file goes closed: a share hides a removed file its own
-        // client holds open.
-        made = TFd();
-        RemoveFileAndHidden(breakPath);
-        switch (named) {
-        case TNamed::Ours:
-            return result;
-        case TNamed::Another:
-            return lose(", a " + NamedHolder(holder) + " jeho zámek " + copy.path +
-                        " mezitím převzala jako po skončeném");
-        case TNamed::Removed:
-            return lose(", a jeho zámek " + copy.path +
-                        " mezitím někdo odstranil: jiná pokladna ho mohla převzít a už skončit");
-        case TNamed::Unreachable:
-            why = copy.stood + "; zámek " + copy.path + " teď není dostupný (" + unreachable + ")";
-            return TWinBack::Away;
-        }
-        return result;
+        // Another took its break file for a leftover meanwhile: the holder
+        // does not go on. Where its file still names it, it says it free
+        // (in its own file, whatever lies under the name now), so that the
+        // other goes on at once.
+        if (lockNow == TNamed::Ours && copy.written && WriteAllAt(fd.get(), FreeState, copy.stateAt) && copy.shared)
+            ::fdatasync(fd.get());
+        if (breakOurs)
+            dropBreak();
+        if (lockNow != TNamed::Ours)
+            return lost(lockNow, now, nowWhy);
+        return lose(", a jiná pokladna mezitím vzala soubor " + breakPath + ", pod kterým si Lumo bral zámek " +
+                    copy.path + " zpět, za opuštěný a začala zámek přebírat jako po skončeném");
     }
 }
 
@@ -1527,14 +1653,16 @@ TShareLease LeaseOfShareLock(const std::string& path, std::string& why, bool awa
     return held ? lease : TShareLease::Holds;
 }
 
-void WatchShareLock(const std::string& path)
+void WatchShareLock(const std::string& path, std::int64_t beatForMs)
 {
     const TFolder folder = FolderAt(path);
     const TLook look = Look(path, folder);
-    if (look.gone)
+    if (look.gone) {
         Forget(path);
-    else
-        UnchangedFor(path, look.fingerprint, 0);
+        return;
+    }
+    const std::optional<TRecord> record = ParseRecord(look.bytes);
+    UnchangedFor(path, look.fingerprint, 0, record ? record->token : std::string(), beatForMs);
 }
 
 void BeatHeldShareLocks()

@@ -15,7 +15,10 @@
 // the holder's own thread waits on (a dialog, a slow disk, a share with
 // latency), and looks, by its name, that the file still names the take;
 // under a test's clock the waits beat it (Clock::sleepMs, the gaps between
-// requests).
+// requests). A lock taken for one exchange (Take's beatForMs: the longest
+// the exchange may take by its own waits, and a short rest) beats only
+// that long from its take: a holder held past it (a thread stuck in a
+// call) is passed over as one that stopped.
 //
 //   lumo-lock token=<32 hex> pid=<pid> start=<ticks> boot=<boot id>
 //   pidns=<namespace> state=held beat=<10 digits> machine=<machine id>
@@ -35,6 +38,11 @@
 //   unreadable file on a share): once the file has not changed for the
 //   caller's span, counted on this till's own clock from when this process
 //   first saw it so; never from a file time or another machine's clock.
+//   Where the lock is taken for one exchange (beatForMs, the same for every
+//   till at it), its holder beats no more once beatForMs has passed since
+//   this till first saw its take: a file first seen as it is after then is
+//   counted unchanged from then on, so that a till that looks again only
+//   now and then takes it by the time a refusal named.
 // It is replaced under its break file ("<lock>.break-<its token>", made by
 // an exclusive create): one breaker alone replaces that one file, and only
 // after looking again that it is still the one judged gone. A holder within
@@ -53,6 +61,15 @@
 // where it does, a beat goes out under it and the holder goes on as if it
 // had never stood still; where another took it over, the lock is lost for
 // good; where its folder or share cannot be reached, it is away for now.
+// It goes on only where, once its beat landed, the file still names it and
+// its break file is still its own: a breaker takes a break file that stood
+// still for BreakSpanMs for a leftover, so a holder held that long within
+// its win-back loses the lock, knows it, and says its own file free, so
+// that the other goes on. Past the time the lock beats, the beat of a win
+// back names a new take, whose end a till elsewhere counts anew. A holder
+// past its lease leaves the same way: it wins the lock back first and
+// removes the file only then, its lease asked once more right before;
+// where it cannot, it says its own file free and leaves the name alone.
 // The holder also keeps a flock on its file (not on SMB, where the client
 // makes it a lock a Windows server enforces against reads), so that an
 // earlier build's till on this machine still waits for it. On a full disk,
@@ -79,8 +96,10 @@ public:
         // host are this one's, its boot another).
         bool earlierBoot = false;
         // A holder elsewhere (or one of this machine that cannot be looked
-        // at): how long until it counts as gone if its file stands still
-        // from now; -1 where that does not apply.
+        // at): how long until it counts as gone if it takes the lock no
+        // longer than its beats run (for a lock taken for one exchange, the
+        // end of its beats counted in); -1 where that does not apply or is
+        // not known (a breaker or the holder is at its break file).
         std::int64_t goneInMs = -1;
     };
 
@@ -119,7 +138,12 @@ public:
     // LeaseOfShareLock) waits for it: where the name leads elsewhere, or
     // nowhere, the lock is lost there. For a holder that looks before it
     // acts, and checks before it acts.
-    TTake Take(const std::string& path, std::int64_t staleSpanMs, std::string& error, bool nameLater = false);
+    // `beatForMs` > 0: the lock serves one exchange that takes at most that
+    // long (its waits and a short rest): it beats only that long from the
+    // take, and a holder elsewhere that took it alike counts as gone by the
+    // span after that at the latest (Holder().goneInMs says when).
+    TTake Take(const std::string& path, std::int64_t staleSpanMs, std::string& error, bool nameLater = false,
+               std::int64_t beatForMs = 0);
     bool IsHeld() const { return id_ != 0; }
     const std::string& Path() const { return path_; }
     // The holder the last try found (after Held).
@@ -164,12 +188,15 @@ bool StillHoldsShareLock(const std::string& path, std::string& why);
 // Take does, without trying to take it: a till that waits for one lock
 // (the place next in line) so counts the span of the next one (the turn)
 // at the same time.
-void WatchShareLock(const std::string& path);
+void WatchShareLock(const std::string& path, std::int64_t beatForMs = 0);
 
 // The points between which two waiters may meet: a lock judged a gone
 // holder's, the break file made for it, and a new lock file with its line
-// written, before its name is looked at. Tests step in there.
-enum class TShareLockStep { Judged, BreakMade, Written };
+// written, before its name is looked at; and the steps of a holder past its
+// lease that wins its lock back (its break file made, its lock found its
+// own, its beat landed) or leaves it (its lock found its own, before the
+// removal). Tests step in there.
+enum class TShareLockStep { Judged, BreakMade, Written, WinBackMade, WinBackLooked, WinBackBeaten, LeaveLooked };
 // nullptr: none.
 void SetShareLockStepHook(std::function<void(TShareLockStep step, const std::string& path)> hook);
 

@@ -690,6 +690,203 @@ TEST_F(ShareLock, AHolderWinningItsLockBackAndABreakerNeverBothGoOn)
     }
 }
 
+// A holder past its lease held longer than a break file's span (5 s) at a
+// step of its win-back, or of its leaving, beside a till elsewhere that
+// judged its lock gone: that till takes the holder's break file for a
+// leftover and replaces the lock where it is still as that till judged it
+// (a held-state file unchanged since the holder's last beat, or a file said
+// free). Whatever the step, exactly one of the two goes on: the holder goes
+// on only where its lock and its break file are still its own, and says
+// why where it does not; the other goes on where it replaced the lock, or
+// can at once (the holder said its file free, or removed it); a leaving
+// holder never removes the other's lock.
+TEST_F(ShareLock, AHolderHeldWithinItsWinBackOrItsLeavingAndABreakerNeverBothGoOn)
+{
+    const std::string other = HolderLine("0123456789abcdef0123456789abcdef", 4242, 17,
+                                         "0b8c7e62-1b2a-4c3d-9e8f-000000000042", "4026531836", 0);
+    using platform::TShareLockStep;
+    struct Case {
+        const char* what;
+        TShareLockStep step;
+        bool leaving;
+    } cases[] = {
+        {"winning back, held with its break file made", TShareLockStep::WinBackMade, false},
+        {"winning back, held with its lock found its own", TShareLockStep::WinBackLooked, false},
+        {"winning back, held with its beat landed", TShareLockStep::WinBackBeaten, false},
+        {"leaving, held with its break file made", TShareLockStep::WinBackMade, true},
+        {"leaving, held with its lock found its own", TShareLockStep::WinBackLooked, true},
+        {"leaving, held with its beat landed", TShareLockStep::WinBackBeaten, true},
+        {"leaving, held right before its removal", TShareLockStep::LeaveLooked, true},
+    };
+    const auto freeOrGone = [&] { return !fs::exists(path) || Read(path).find(" state=free ") != std::string::npos; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TShareLock lock;
+        std::string error;
+        ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Taken) << error;
+        const std::string token = Read(path).substr(Read(path).find("token=") + 6, 32);
+        const std::string breakPath = path + ".break-" + token;
+        clock.sleepMs(SpanMs + 1000);
+        // As the holder's last beat left it: gone to a till elsewhere.
+        const std::string lapsed = Read(path);
+        bool cameIn = false;
+        bool otherWentOn = false;
+        platform::SetShareLockStepHook([&](TShareLockStep step, const std::string& at) {
+            if (cameIn || step != c.step || at != path)
+                return;
+            cameIn = true;
+            // The other till looks, and the holder is held past a break
+            // file's span before the other acts.
+            const std::string seen = Read(path);
+            const bool gone = seen == lapsed || seen.find(" state=free ") != std::string::npos;
+            clock.suspend(TShareLock::BreakSpanMs + 1000);
+            // The holder's break file, unchanged for its span, is a leftover to it.
+            fs::remove(breakPath);
+            const int made = ::open(breakPath.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(made, 0);
+            const std::string line = HolderLine("fedcba9876543210fedcba9876543210", 4242, 17,
+                                                "0b8c7e62-1b2a-4c3d-9e8f-000000000042", "4026531836", 0);
+            ASSERT_EQ(::write(made, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            if (gone && Read(path) == seen) {
+                fs::remove(path);
+                Write(path, other);
+                otherWentOn = true;
+            }
+            ::close(made);
+            fs::remove(breakPath);
+        });
+        std::string why;
+        bool holderGoesOn = false;
+        if (c.leaving) {
+            lock.Leave();
+        } else {
+            holderGoesOn = platform::LeaseOfShareLock(path, why) == platform::TShareLease::Holds;
+        }
+        platform::SetShareLockStepHook(nullptr);
+        ASSERT_TRUE(cameIn);
+        if (otherWentOn) {
+            EXPECT_EQ(Read(path), other) << "the other's lock stays";
+        }
+        const bool otherGoesOn = otherWentOn || freeOrGone();
+        EXPECT_NE(holderGoesOn, otherGoesOn) << why;
+        if (holderGoesOn) {
+            EXPECT_EQ(Read(path).find(" state=free "), std::string::npos);
+            EXPECT_TRUE(lock.StillHolds(why)) << why;
+        } else if (!c.leaving) {
+            EXPECT_NE(why, "");
+            EXPECT_FALSE(lock.StillHolds(why));
+        }
+        EXPECT_TRUE(Leftovers(folder).empty());
+        lock.Leave();
+        if (otherWentOn) {
+            EXPECT_EQ(Read(path), other) << "the other's lock stays";
+        }
+        fs::remove(path);
+    }
+}
+
+// A lock taken for one exchange beats only for the time given (the longest
+// the exchange may take): a holder whose exchange runs past it beats no
+// more, and acts on within its lease from its last beat. Past the lease,
+// where nobody took the lock, it wins it back under a new take (a till
+// elsewhere counts its beats' end anew) and beats a moment more only.
+TEST_F(ShareLock, ALockTakenForOneExchangeBeatsOnlyForIt)
+{
+    constexpr std::int64_t ExchangeMs = 5000;
+    TShareLock lock;
+    std::string error;
+    ASSERT_EQ(lock.Take(path, SpanMs, error, false, ExchangeMs), TShareLock::TTake::Taken) << error;
+    const auto tokenOf = [&] {
+        const std::string line = Read(path);
+        return line.substr(line.find("token=") + 6, 32);
+    };
+    const std::string token = tokenOf();
+    const std::string first = Read(path);
+    const std::int64_t start = clock.monotonicMs();
+    const auto waitUntil = [&](std::int64_t ms) {
+        while (clock.monotonicMs() - start < ms)
+            clock.sleepMs(100);
+    };
+    waitUntil(ExchangeMs - 200);
+    EXPECT_NE(Read(path), first) << "it beats within its exchange";
+    waitUntil(ExchangeMs + 1000);
+    const std::string last = Read(path);
+    waitUntil(ExchangeMs + 20000);
+    EXPECT_EQ(Read(path), last) << "no beat past its exchange";
+    std::string why;
+    EXPECT_TRUE(lock.StillHolds(why)) << "within its lease from its last beat: " << why;
+    waitUntil(ExchangeMs + TShareLock::LeaseMs(SpanMs) + 1000);
+    EXPECT_EQ(platform::LeaseOfShareLock(path, why), platform::TShareLease::Holds) << why;
+    EXPECT_NE(tokenOf(), token) << "won back as a new take";
+    const std::string wonBack = Read(path);
+    waitUntil(ExchangeMs + TShareLock::LeaseMs(SpanMs) + 10000);
+    const std::string after = Read(path);
+    waitUntil(ExchangeMs + TShareLock::LeaseMs(SpanMs) + 20000);
+    EXPECT_EQ(Read(path), after) << "beats a moment only";
+    EXPECT_TRUE(lock.StillHolds(why)) << why;
+    lock.Leave();
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(Leftovers(folder).empty());
+}
+
+// A till elsewhere holds a lock taken for one exchange and beats it for
+// that time only (its thread held in a call past it). A till that looks
+// only now and then is refused until the time it named, and takes the
+// lock then: each time named comes true, whenever it looks.
+TEST_F(ShareLock, AHolderElsewhereHeldPastItsExchangeIsTakenByTheTimeNamed)
+{
+    constexpr std::int64_t ExchangeMs = 5000;
+    const auto line = [&](int beat) {
+        return HolderLine("0123456789abcdef0123456789abcdef", 4242, 17, "0b8c7e62-1b2a-4c3d-9e8f-000000000042",
+                          "4026531836", beat);
+    };
+    for (const std::int64_t lookAt : {std::int64_t{0}, ExchangeMs / 2, ExchangeMs + 1000}) {
+        SCOPED_TRACE("first looked at after " + std::to_string(lookAt) + " ms");
+        const std::string lockPath = folder + "/" + std::to_string(lookAt) + ".lumo-turn";
+        Write(lockPath, line(0));
+        const std::int64_t start = clock.monotonicMs();
+        int beats = 0;
+        // The holder beats within its exchange; the till looks at lookAt,
+        // and again only at the time it named.
+        const auto until = [&](std::int64_t ms) {
+            while (clock.monotonicMs() - start < ms) {
+                clock.sleepMs(100);
+                if (clock.monotonicMs() - start < ExchangeMs && (clock.monotonicMs() - start) / 500 > beats)
+                    Write(lockPath, line(++beats));
+            }
+        };
+        until(lookAt);
+        TShareLock lock;
+        std::string error;
+        ASSERT_EQ(lock.Take(lockPath, SpanMs, error, false, ExchangeMs), TShareLock::TTake::Held) << error;
+        const std::int64_t goneAt = clock.monotonicMs() - start + lock.Holder().goneInMs;
+        EXPECT_LE(goneAt, std::max(lookAt, std::int64_t{0}) + ExchangeMs + SpanMs);
+        until(goneAt);
+        EXPECT_EQ(lock.Take(lockPath, SpanMs, error, false, ExchangeMs), TShareLock::TTake::Taken) << error;
+        lock.Leave();
+    }
+}
+
+// While a break file of a lock lies there (a till replacing it, or its
+// holder winning it back), a refusal names the holder the lock file names,
+// and no time it would be free by.
+TEST_F(ShareLock, ARefusalWhileABreakFileLiesThereNamesTheHolder)
+{
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    Write(path, HolderLine(token, 4242, 17, "0b8c7e62-1b2a-4c3d-9e8f-000000000042", "4026531836", 3));
+    TShareLock lock;
+    std::string error;
+    ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Held);
+    clock.sleepMs(SpanMs);
+    Write(path + ".break-" + token, HolderLine("fedcba9876543210fedcba9876543210", 4343, 18,
+                                               "0b8c7e62-1b2a-4c3d-9e8f-000000000043", "4026531836", 0));
+    ASSERT_EQ(lock.Take(path, SpanMs, error), TShareLock::TTake::Held) << error;
+    EXPECT_EQ(lock.Holder().pid, 4242);
+    EXPECT_EQ(lock.Holder().host, "pokladna-b");
+    EXPECT_EQ(lock.Holder().goneInMs, -1);
+    fs::remove(path + ".break-" + token);
+}
+
 // A lock file as a power cut leaves it: it names this machine and an
 // earlier boot, and last changed before this boot began. Nobody holds it,
 // and it is passed over at once; one that changed since this boot began

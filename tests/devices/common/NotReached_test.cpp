@@ -3031,12 +3031,13 @@ private:
     pid_t held_ = 0;
 };
 
-// The main thread of a till's Lumo is held past the span (12 s against
-// 10 s) while it holds the turn, its sale handed over: its beat goes on
-// from a thread of its own, so the far till never takes the turn while it
-// runs (it is refused, naming the holder, and hands nothing over). Let go,
-// the till answers its sale 2001 with its own document; the far till's
-// sale, sent again, is 2001 with its own.
+// The main thread of a till's Lumo is held past the span (11 s against
+// 10 s) while it holds the turn, its sale handed over, but within the time
+// its exchange may take and its lease after it: its beat goes on from a
+// thread of its own meanwhile, so the far till never takes the turn while
+// it is held (it is refused, naming the holder, and hands nothing over).
+// Let go, the till answers its sale 2001 with its own document; the far
+// till's sale, sent again, is 2001 with its own.
 TEST_F(FarTill, AMainThreadHeldPastTheSpanKeepsItsTurn)
 {
     if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
@@ -3060,16 +3061,18 @@ TEST_F(FarTill, AMainThreadHeldPastTheSpanKeepsItsTurn)
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - heldSince)
             .count();
     };
+    // Each refusal comes after the far till's wait for the turn (5 s):
+    // the last one is in by 11 s.
     std::string refusals;
-    while (heldFor() < 12000) {
+    while (heldFor() < 6000) {
         const std::string refused = Answer(*programtest::SendOnNewConnection(otherPort, MarkedSale("P2K1")));
         EXPECT_FALSE(Handed("P2K1")) << "handed over while the other till ran, after " << heldFor() << " ms";
-        if (heldFor() < 12000) {
-            EXPECT_NE(refused.find("obsluhuje jinou pokladnu"), std::string::npos) << refused;
-        }
+        EXPECT_NE(refused.find("obsluhuje jinou pokladnu"), std::string::npos) << refused;
         refusals += refused;
     }
     EXPECT_NE(refusals.find("na počítači"), std::string::npos) << refusals;
+    if (heldFor() < 11000)
+        QTest::qWait(static_cast<int>(11000 - heldFor()));
     held.Let();
     const std::string own = Answer(*sale);
     EXPECT_NE(own.find("code=\"2001\""), std::string::npos) << own << Log();
@@ -3079,6 +3082,88 @@ TEST_F(FarTill, AMainThreadHeldPastTheSpanKeepsItsTurn)
     EXPECT_NE(other.find("code=\"2001\""), std::string::npos) << other;
     EXPECT_NE(other.find(BillId(TFamily::EFT4000File, 2)), std::string::npos) << other;
     EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+    Terminate();
+}
+
+// The main thread of a till's Lumo is held (stuck in a call) while it has
+// the turn, its sale handed over, and stays held past the longest its
+// exchange may take (the answer wait and the wait for a free program,
+// 5 s, and a second's rest): its turn beats no more from then, so the far
+// till, asking again and again, takes the turn by then and the span
+// (10 s) after the held till took it, and sells, 2001 with its own
+// document; every time one of its refusals named ("uvolní se nejpozději
+// v …") comes true. Let go, the held till finds its turn lost (its sale
+// -1008, kept) or its own (2001); each document printed once.
+TEST_F(FarTill, AMainThreadHeldPastItsExchangeIsPassedOver)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+        GTEST_SKIP() << "a pid namespace of its own needs root and unshare";
+    quint16 firstPort = 0;
+    quint16 otherPort = 0;
+    if (StartWithAFarTill(firstPort, otherPort) <= 0)
+        GTEST_SKIP() << "no pid namespace can be made here: " << otherLumo.readAllStandardError().toStdString();
+    sim::TFakeVendorBehaviour paced;
+    paced.takeDelayMs = 300;
+    paced.answerDelayMs = 700;
+    paced.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, paced);
+    const auto sent = std::chrono::steady_clock::now();
+    auto sale = programtest::SendOnNewConnection(firstPort, MarkedSale("P1K1"));
+    ASSERT_TRUE(Until([&] { return Handed("P1K1"); }));
+    TThreadHold held;
+    if (!held.Hold(static_cast<pid_t>(lumo.processId())))
+        GTEST_SKIP() << "this test may not trace Lumo here";
+    const auto sinceSent = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    };
+    // The longest the held till's exchange may take (2500 + 2500 ms and the
+    // rest), and the span after it; a margin for a busy machine.
+    constexpr std::int64_t PassedOverByMs = 5000 + 1000 + 10000;
+    constexpr std::int64_t MarginMs = 3000;
+    std::vector<QDateTime> named;
+    std::unique_ptr<QTcpSocket> taken;
+    std::string refusals;
+    while (!taken && sinceSent() < PassedOverByMs + 2 * MarginMs) {
+        auto client = programtest::SendOnNewConnection(otherPort, MarkedSale("P2K1"));
+        ASSERT_TRUE(Until([&] { return Handed("P2K1") || client->bytesAvailable() > 0; }));
+        if (client->bytesAvailable() == 0) {
+            taken = std::move(client);
+            break;
+        }
+        const std::string refused = Answer(*client);
+        refusals += refused;
+        EXPECT_NE(refused.find("obsluhuje jinou pokladnu"), std::string::npos) << refused;
+        static const QRegularExpression time(QStringLiteral("uvolní se nejpozději v (\\d\\d:\\d\\d:\\d\\d)"));
+        const QRegularExpressionMatch match = time.match(QString::fromStdString(refused));
+        EXPECT_TRUE(match.hasMatch()) << refused;
+        if (match.hasMatch())
+            named.emplace_back(QDate::currentDate(), QTime::fromString(match.captured(1), QStringLiteral("HH:mm:ss")));
+    }
+    const QDateTime takenAt = QDateTime::currentDateTime();
+    const std::int64_t takenAfterMs = sinceSent();
+    ASSERT_TRUE(taken) << "never passed over while held: " << refusals;
+    EXPECT_LE(takenAfterMs, PassedOverByMs + MarginMs) << refusals;
+    EXPECT_NE(refusals.find("na počítači"), std::string::npos) << refusals;
+    for (const QDateTime& at : named) {
+        EXPECT_LE(takenAt, at.addSecs(1)) << "a time a refusal named passed: " << at.toString().toStdString();
+    }
+    const std::string other = Answer(*taken);
+    EXPECT_NE(other.find("code=\"2001\""), std::string::npos) << other << otherLumo.readAllStandardError().toStdString();
+    EXPECT_NE(other.find(BillId(TFamily::EFT4000File, 2)), std::string::npos) << other;
+    held.Let();
+    const std::string own = Answer(*sale);
+    const bool lost = own.find("code=\"-1008\"") != std::string::npos;
+    EXPECT_TRUE(lost || own.find("code=\"2001\"") != std::string::npos) << own << Log();
+    if (lost) {
+        EXPECT_EQ(own.find(BillId(TFamily::EFT4000File, 2)), std::string::npos) << "never the other's: " << own;
+        // Kept: sent again, the same answer, nothing printed again.
+        const std::string again = Answer(*programtest::SendOnNewConnection(firstPort, MarkedSale("P1K1")));
+        EXPECT_NE(again.find("code=\"-1008\""), std::string::npos) << again;
+    } else {
+        EXPECT_NE(own.find(BillId(TFamily::EFT4000File, 1)), std::string::npos) << own;
+    }
+    EXPECT_EQ(own.find("code=\"-1009\""), std::string::npos) << own;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 2) << "each printed once";
     Terminate();
 }
 

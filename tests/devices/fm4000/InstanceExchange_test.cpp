@@ -9,6 +9,7 @@
 #include "framework/LumoCfg.h"
 #include "framework/LumoFactories.h"
 #include "platform/Clock.h"
+#include "platform/ShareLock.h"
 #include "sim/FT4000PrinterSim.h"
 #include "sim/FakeFT4000VendorProgram.h"
 #include "common/ConfiguredWaits.h"
@@ -704,6 +705,70 @@ TEST_F(Exchange, ATurnLapsedAtAnyStepLeavesTheReceiptAnsweredOrKept)
         }
     }
     EXPECT_GT(lapses, 5);
+}
+
+// A till past its lease at a step of a receipt (the lease lapses at every
+// look at the boot's clock in turn) wins its turn back, and is held within
+// that longer than a break file's span while a till elsewhere takes its
+// turn over: takes its break file for a leftover, replaces its lock, and
+// settles the receipt's answer lying there as the held till's late answer
+// (removes it). The held till does not go on: its receipt is never answered
+// empty (-1009 with empty messages) nor with another's answer; it is
+// kept as unknown, or answered from what it judged its own before.
+TEST_F(Exchange, ATillHeldWithinItsWinBackNeverAnswersItsReceiptEmpty)
+{
+    platform::SimulatedClock simulated;
+    const auto run = [&](auto& instance, auto first) {
+        using TResponse = typename std::remove_reference_t<decltype(instance)>::TResponse;
+        const std::string lockFile = devcommon::TProgramTurn::LockFileName(instance.RequestFilePath());
+        int tookOver = 0;
+        for (int lapseAt = 1; lapseAt < 3000; ++lapseAt) {
+            SCOPED_TRACE("lapsed at look " + std::to_string(lapseAt));
+            Exchange::TFreshFolders fresh(*this);
+            devstack::ClearNotSentReason();
+            devstack::ClearUnansweredNote();
+            sim::TFakeVendorBehaviour quick;
+            quick.answerDelayMs = 200;
+            sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), quick, &simulated);
+            testfiles::LapsingClock clock(simulated, lapseAt);
+            platform::ScopedClock use(clock);
+            bool taken = false;
+            platform::SetShareLockStepHook([&](platform::TShareLockStep step, const std::string& at) {
+                if (taken || step != platform::TShareLockStep::WinBackLooked || at != lockFile ||
+                    !fs::exists(instance.InfoFilePath()))
+                    return;
+                taken = true;
+                const std::string line = ReadFile(lockFile);
+                fs::remove(lockFile + ".break-" + line.substr(line.find("token=") + 6, 32));
+                fs::remove(lockFile);
+                std::ofstream(lockFile) << TakenOverLine;
+                fs::remove(instance.InfoFilePath());
+            });
+            auto request = std::make_unique<std::remove_reference_t<decltype(*first)>>(Path("tmp"));
+            request->SetFileName(Path("tmp") + "/rq-held.tmp");
+            std::ofstream(request->FileName, std::ios::binary) << "\x1B" "b...\x1B" "e";
+            request->SetDocumentKind(true);
+            request->SetReceiptKind(true);
+            const auto response = instance.Execute(*request, true);
+            platform::SetShareLockStepHook(nullptr);
+            fs::remove(lockFile);
+            if (!clock.Lapsed())
+                break;
+            if (!taken)
+                continue;
+            ++tookOver;
+            if (response) {
+                const std::string answer = ReadFile(static_cast<TResponse&>(*response).AnswerFileName);
+                EXPECT_NE(answer, "") << "never an empty answer";
+                EXPECT_NE(answer.find("UID-1"), std::string::npos) << answer;
+            } else {
+                EXPECT_NE(devstack::UnansweredNote(), "") << "kept as unknown";
+            }
+        }
+        EXPECT_GT(tookOver, 0);
+    };
+    OnFilePrinter(false, run);
+    OnFilePrinter(true, run);
 }
 
 // The vendor's program answers no document by name: an answer it writes
