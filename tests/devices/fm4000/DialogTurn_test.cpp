@@ -7,15 +7,22 @@
 // the turn is gone from the program's folder (what was left of the exchange
 // is done at once, as no answer of the intake waits to go back first), and
 // B's sale, sent while the dialog is still open, is 2001 with its own
-// document.
+// document. The same for FPConnector's exchange made outside the intake as
+// the FPT88 dialog makes it (a direct call of the instance's Execute).
 #include "devices/eft4000/LumoeFT4000Family.h"
 #include "devices/eft4000/LumoeFT4000HwInstance.h"
 #include "devices/eft4000/ui/EFT4000Dialogs.h"
 #include "devices/eft4000/ui/FormEFT4000Instance.h"
 #include "deviceedge/FileExchange.h"
+#include "devices/fpt88/LumoFPT88Family.h"
+#include "devices/fpt88/LumoFPT88HwInstance.h"
+#include "devices/fpt88/LumoFPT88SupportedHw.h"
+#include "devices/fpt88/POSSFPT88Request.h"
 #include "framework/LumoCfg.h"
 #include "library/ui/GMessDlg.h"
 #include "platform/CodePage1250.h"
+#include "platform/Guid.h"
+#include "sim/FakeFPConnector.h"
 #include "sim/FakeFT4000VendorProgram.h"
 #include "sim/PosaRequests.h"
 #include "common/LumoProgramCfg.h"
@@ -101,6 +108,68 @@ TEST(DialogBesideAnotherTill, TheIdentificationLeavesTheTurnAsItEndsAndTheOtherT
     // The program numbers its documents: the dialog's reading was the first.
     EXPECT_NE(answer.find("<billId>UID-2</billId>"), std::string::npos) << answer;
     EXPECT_EQ(vendor.Requests().size(), 5u) << "B's status request and its sale";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lock)));
+}
+
+// Runs a one-shot `lumo` of the till whose program folder is `base` (in
+// `root`) on Ledra's sale and returns its answer (UTF-8).
+std::string SaleOfTill(const std::string& root, const std::string& base, const std::string& folder, std::string& said)
+{
+    const std::string request = folder + "/sale.arq";
+    testfiles::WriteFile(request, sim::PosaRequestText("sale", "LEDRA"));
+    programtest::TRunOptions options;
+    options.errorOutput = &said;
+    return platform::Cp1250ToUtf8(
+        programtest::RunOnRequestFile(LUMO_PROGRAM, root, request, base + "Data/Out/sale.ars", options));
+}
+
+TEST(ExchangeOutsideTheIntake, FPConnectorsLeavesTheTurnAsItEndsAndTheOtherTillSells)
+{
+    RegisterFPT88Family();
+    testfiles::SharedMount share;
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (bindfs)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sim::TFakeFPConnector connector(share.Own() + "fpc_req.txt", share.Own() + "fpc_resp.txt");
+    const std::string lock = devcommon::TProgramTurn::LockFileName(share.Own() + "fpc_req.txt");
+
+    // Till B, on FPConnector's machine.
+    const std::string root = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
+    const std::string base = programtest::MakeProgramFolders(root);
+    {
+        auto cfg = programtest::NewProgramCfg(base);
+        programtest::AddCaller(*cfg, "LEDRA", "PRN");
+        auto& printer = programtest::AddInstance<TLumoFPT88HwInstance>(*cfg, "PRN");
+        printer.FPConnectorInputFileName = share.Own() + "fpc_req.txt";
+        printer.FPConnectorOutputFileName = share.Own() + "fpc_resp.txt";
+        printer.responseWaitTime = 2000;
+        printer.checkReadyWaitTime = 2000;
+        programtest::SaveProgramCfg(*cfg, base);
+    }
+
+    // Till A: FPConnector's status request, as a dialog gives it, through the share.
+    const std::string tmp = dir.path().toStdString() + "/tmp č. 1";
+    fs::create_directories(tmp);
+    TLumoCfg cfg(TVersionCtrl("3.0.0.0"), dir.path().toStdString() + "/in", dir.path().toStdString() + "/out", tmp,
+                 dir.path().toStdString() + "/archive");
+    auto& source = programtest::AddInstance<TLumoFPT88HwInstance>(cfg, "PRN1");
+    source.FPConnectorInputFileName = share.Mount() + "fpc_req.txt";
+    source.FPConnectorOutputFileName = share.Mount() + "fpc_resp.txt";
+    source.responseWaitTime = 3000;
+    source.checkReadyWaitTime = 3000;
+    TPOSSFPT88Request request(source.MachineTmpDir());
+    request.SetFileName(devcommon::NewTempFileName(source.MachineTmpDir()));
+    request.SetCommands(1);
+    ASSERT_TRUE(TLumoFPT88SupportedHw::WriteStatusRequest(request.FileName(), platform::NewGuidText()));
+    const std::unique_ptr<TPOSSResponse> response = source.Execute(request, true);
+    ASSERT_NE(response, nullptr);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lock))) << "the exchange left the turn as it ended";
+
+    // Till B's sale while till A's instance (and its answer) is still there.
+    std::string said;
+    const std::string answer = SaleOfTill(root, base, dir.path().toStdString(), said);
+    EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << said;
     EXPECT_FALSE(fs::exists(fs::symlink_status(lock)));
 }
 
