@@ -751,6 +751,15 @@ std::string EmptyAnswerOf(const std::string& answerFile)
     return std::filesystem::path(answerFile).filename().string();
 }
 
+bool EmptyAnswerAtTheEnd(const std::string& answerFile)
+{
+    if (EmptyAnswerOf(answerFile).empty())
+        return false;
+    // What was seen is judged only where the turn still holds.
+    EnsureTurnHolds();
+    return true;
+}
+
 namespace {
 
 // The texts of a document given up on, per family language.
@@ -1528,10 +1537,12 @@ bool TProgramTurn::OnShare() const
 namespace {
 
 // The exchange whose rest waits for its answer to go back (one at most:
-// Lumo runs one request at a time).
+// Lumo runs one request at a time), and how many intake requests are open
+// (TIntakeRequest): only within one does a rest wait.
 struct TLeftExchange {
     std::optional<TProgramTurn> turn;
     std::function<void()> rest;
+    int intakeRequests = 0;
 };
 
 TLeftExchange& LeftExchange()
@@ -1548,7 +1559,19 @@ void LeaveAfterTheAnswer(TProgramTurn&& turn, std::function<void()> rest)
     TLeftExchange& left = LeftExchange();
     left.turn.emplace(std::move(turn));
     left.rest = std::move(rest);
-    if (!left.turn->OnShare())
+    if (left.intakeRequests == 0 || !left.turn->OnShare())
+        FinishLeftExchange();
+}
+
+TIntakeRequest::TIntakeRequest()
+{
+    ++LeftExchange().intakeRequests;
+}
+
+TIntakeRequest::~TIntakeRequest()
+{
+    TLeftExchange& left = LeftExchange();
+    if (--left.intakeRequests == 0)
         FinishLeftExchange();
 }
 

@@ -269,6 +269,13 @@ void NoteTakenUnanswered(TTextLanguage language, const std::string& program, con
                          const std::string& emptyAnswer = {});
 // The answer file's name where it lies there empty (for that text), else empty.
 std::string EmptyAnswerOf(const std::string& answerFile);
+// Whether the answer file lies there empty as the wait for it ended. Where
+// Lumo reads nothing of an answer (a status file, whose being there says
+// the program is ready; a copy's info.txt, the copy being on paper), that
+// is its answer all the same; while the wait lasts an empty file is none
+// (WaitForSettledFile), and what the program writes into it then is read.
+// Only while the turn in hand holds (EnsureTurnHolds raises TTurnLost).
+bool EmptyAnswerAtTheEnd(const std::string& answerFile);
 // What is told of a document that Lumo gave a vendor's program and took
 // back at the end of its wait, the program not having taken it (not
 // running): the printer never gets it. "<program> nepřevzal dokument
@@ -482,16 +489,30 @@ private:
 
 // What is left of an exchange once its answer is the request's own (the
 // answer noted, what the program owed released, its answer file removed,
-// the turn left). Through a share every step is a round trip, so there it
-// is done once the answer has gone back to its caller: the intake calls
-// FinishLeftExchange after every request, and so does the next turn
-// before it is taken, and the family before it goes; on the folder itself
-// at once. The turn holds (and beats) until then. A Lumo killed meanwhile
+// the turn left). Done right after the answer was read, whoever asked for
+// it (a device dialog's identification, copy or test, the readiness test),
+// except for a request the intake runs (TIntakeRequest open) through a
+// share, where every step is a round trip: there it is done once the
+// answer has gone back to its caller, as the intake's request closes (or
+// before the next turn is taken, or as the family goes). The turn holds
+// (and beats) until then, never past its request. A Lumo killed meanwhile
 // leaves the document owed, with its answer lying there: whoever comes
 // next settles it as that document's late answer. A turn lost meanwhile
 // ends it: the rest is the other till's to settle, as the owed note tells.
 void LeaveAfterTheAnswer(TProgramTurn&& turn, std::function<void()> rest);
 void FinishLeftExchange();
+
+// A request the intake runs, open around its run, the delivery of its
+// answer and what follows (Resolve, Deliver, Settle): what an exchange
+// of it leaves through a share waits until then, and is done as it closes
+// (FinishLeftExchange). Lumo runs one request at a time.
+class TIntakeRequest {
+public:
+    TIntakeRequest();
+    ~TIntakeRequest();
+    TIntakeRequest(const TIntakeRequest&) = delete;
+    TIntakeRequest& operator=(const TIntakeRequest&) = delete;
+};
 
 // A till acts at the program's folders (hands a document over, reads an
 // answer as its request's, takes a document back, removes an answer, notes

@@ -334,6 +334,9 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
 {
     if (!item.request())
         return;
+    // What is left at a vendor program's folders on a share is done once the
+    // answer went back, as this closes.
+    const devcommon::TIntakeRequest intakeRequest;
     TAnswerInHand hand;
     {
         // The request's check of the program's folders and its turn at the
@@ -343,8 +346,6 @@ void TLumoMachine::ProcessRequest(TLumoPOSARequestContainerItem& item)
     }
     const bool delivered = Deliver(item, hand);
     Settle(item, std::move(hand), delivered);
-    // What is left at a vendor program's folders on a share, once the answer went back.
-    devcommon::FinishLeftExchange();
 }
 
 TLumoMachine::TAnswerInHand TLumoMachine::Resolve(TLumoPOSARequestContainerItem& item)

@@ -388,6 +388,8 @@ void TFakeFT4000VendorProgram::WriteSlowly(const std::string& path, const std::s
                                            const TFakeVendorBehaviour& b)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!b.leftEmpty.empty() && fs::path(path).filename() == b.leftEmpty)
+        return;
     if (b.emptyFirstMs > 0) {
         // Made, and left empty for a while.
         out.flush();

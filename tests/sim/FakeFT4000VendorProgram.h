@@ -48,6 +48,9 @@ struct TFakeVendorBehaviour {
     // later (a program that writes through its own network folder, or to a
     // slow disk), by the program's own timer.
     int emptyFirstMs = 0;
+    // Given ("fm_sts.bin" or "info.txt"): that answer file is made and
+    // left empty for good, the others written as ever.
+    std::string leftEmpty;
     bool neverTake = false;  // blocek.txt stays where it is
     bool noAnswer = false;   // taken, but nothing written
     int ignoreRequests = 0;  // this many requests are taken without an answer

@@ -43,6 +43,7 @@ public:
     void SetStatusFileAnswer(bool value) { StatusFileAnswer = value; }
     void SetDocumentKind(bool value) { DocumentKind = value; }
     void SetReceiptKind(bool value) { ReceiptKind = value; }
+    void SetAnswerNotRead(bool value) { AnswerNotRead = value; }
     void SetCommMode(TFT4000CommMode value) { CommMode = value; }
 
     std::string FileName;
@@ -51,6 +52,10 @@ public:
     // A receipt (sale, payment, cash in or out): its answer names an eKasa
     // document of its own, where a report's names the last receipt's.
     bool ReceiptKind = false;
+    // A copy of a document (the last receipt, a receipt, a Z report): what
+    // its answer file holds is not read, so one the vendor's program made
+    // and left empty to the end of the wait answers it all the same.
+    bool AnswerNotRead = false;
     TFT4000CommMode CommMode = FT4000CommMode::file;
 };
 

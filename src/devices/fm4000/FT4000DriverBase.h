@@ -126,6 +126,9 @@ public:
             request.SetDocumentKind(true);
         if (IsReceiptKind(kind))
             request.SetReceiptKind(true);
+        if (kind == TPOSOOperationType::LastBillCopy || kind == TPOSOOperationType::BillCopy ||
+            kind == TPOSOOperationType::ReportZCopy)
+            request.SetAnswerNotRead(true);
         switch (kind) {
         case TPOSOOperationType::Sale:
             if (instance)

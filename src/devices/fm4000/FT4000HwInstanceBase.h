@@ -823,7 +823,8 @@ protected:
     // not counted as one gone out), owed like any document until answered;
     // a status request owed before it is no longer awaited, since either
     // answer shows the same. True once it was answered within the wait for a
-    // free program. One it never took is taken back.
+    // free program (a status file it took and left empty answers at the
+    // end). One it never took is taken back.
     bool GiveProbe(const devcommon::THeldDocuments& owed, const std::string& documentAnswer) const
     {
         std::unique_ptr<TRequest> probe;
@@ -851,24 +852,32 @@ protected:
         }
         if (WaitForFile(StatusFilePath(), checkReadyWaitTime))
             return true;
-        if (devcommon::TakeBackRequestFile(RequestFilePath()))
+        if (devcommon::TakeBackRequestFile(RequestFilePath())) {
             owed.ReleaseToken(token);
-        return false;
+            return false;
+        }
+        // Taken: the status file's being there says the program runs, so one
+        // it left empty answers at the end.
+        return devcommon::EmptyAnswerAtTheEnd(StatusFilePath());
     }
 
     // An answer that lies there as Lumo gives up its wait (written in its
     // last moments) is the document's own: it is read once it has settled,
     // and judged as any other read (`order` and `judged` as WaitForAnswer's).
     // One the program wrote while Lumo removed another's is judged in its
-    // turn (a few at most).
+    // turn (a few at most). With `emptyAnswers` (an answer Lumo reads
+    // nothing of: the status file, a copy's), one still empty at the end
+    // answers all the same (devcommon::EmptyAnswerAtTheEnd).
     bool AnswerCameAtTheEnd(const std::string& answer, devcommon::THeldType type = devcommon::THeldType::Other,
-                            devcommon::TTakeOrder* order = nullptr,
-                            std::optional<std::string>* judged = nullptr) const
+                            devcommon::TTakeOrder* order = nullptr, std::optional<std::string>* judged = nullptr,
+                            bool emptyAnswers = false) const
     {
         constexpr int AnswersJudged = 3;
         for (int i = 0; i < AnswersJudged; ++i) {
-            if (!devcommon::VendorFileExists(answer) || !WaitForFile(answer, checkReadyWaitTime, order))
+            if (!devcommon::VendorFileExists(answer))
                 return false;
+            if (!WaitForFile(answer, checkReadyWaitTime, order))
+                return emptyAnswers && devcommon::EmptyAnswerAtTheEnd(answer);
             if (!SaidNotItsOwn(answer, type, order, judged))
                 return true;
         }
@@ -1008,7 +1017,8 @@ private:
                     if (devcommon::TakeBackRequestFile(RequestFilePath())) {
                         devcommon::NoteNotTaken(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt");
                         owes = false;
-                    } else if (!(answered = AnswerCameAtTheEnd(answer, type, looking, &judged))) {
+                    } else if (!(answered = AnswerCameAtTheEnd(answer, type, looking, &judged,
+                                                               request.AnswerNotRead))) {
                         // One it made and left empty is named.
                         devcommon::NoteTakenUnanswered(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt",
                                                        devcommon::EmptyAnswerOf(answer));
@@ -1152,7 +1162,9 @@ private:
                 taken = !devcommon::FileExists(RequestFilePath());
                 if (taken)
                     PutRequestFile(*status);
-                appeared = WaitForFile(StatusFilePath(), responseWaitTime) || AnswerCameAtTheEnd(StatusFilePath());
+                // Its being there says ready: one left empty answers at the end.
+                appeared = WaitForFile(StatusFilePath(), responseWaitTime) ||
+                           AnswerCameAtTheEnd(StatusFilePath(), devcommon::THeldType::Other, nullptr, nullptr, true);
             }
             if (appeared) {
                 {

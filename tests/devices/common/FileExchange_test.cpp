@@ -841,9 +841,10 @@ TEST(ProgramTurn, AWaitingTillGoesBeforeTheOneThatHadTheTurn)
 
 // Through a share the place next in line is looked at beside the request's
 // first look at its folder (one round trip for both). A till whose own
-// turn was held until this request (what its last exchange left was done
-// after the answer) looks at that place anew as it takes the turn: a till
-// elsewhere that began waiting for that very turn meanwhile goes first.
+// turn was held until this exchange (what the exchange before it, in the
+// same request of the intake, left was done after the answer) looks at
+// that place anew as it takes the turn: a till elsewhere that began waiting
+// for that very turn meanwhile goes first.
 TEST(ProgramTurn, ThroughAShareATillThatLeftItsTurnJustNowLooksInLineAnew)
 {
     testfiles::SharedMount share;
@@ -858,32 +859,36 @@ TEST(ProgramTurn, ThroughAShareATillThatLeftItsTurnJustNowLooksInLineAnew)
     };
     std::string why;
     {
-        // Its first turn, taken in line behind a till elsewhere that then gave up waiting.
-        const platform::TFolderLooksOfRequest request;
-        struct stat folder {};
-        ASSERT_TRUE(platform::FolderStatOfRequest(share.Mount(), folder));
-        std::ofstream(nextOwn, std::ios::binary) << waiting;
-        std::thread gaveUp([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            fs::remove(nextOwn);
-        });
-        devcommon::TProgramTurn turn;
-        const bool taken = take(turn, why, 30000);
-        gaveUp.join();
-        ASSERT_TRUE(taken) << why;
-        devcommon::LeaveAfterTheAnswer(std::move(turn), [] {});
-    }
-    ASSERT_TRUE(fs::exists(devcommon::TProgramTurn::LockFileName(share.Own() + "blocek.txt")));
-    {
-        const platform::TFolderLooksOfRequest request;
-        struct stat folder {};
-        ASSERT_TRUE(platform::FolderStatOfRequest(share.Mount(), folder));
-        // A till elsewhere begins to wait for this till's turn.
-        std::ofstream(nextOwn, std::ios::binary) << waiting;
-        devcommon::TProgramTurn turn;
-        EXPECT_FALSE(take(turn, why)) << "the waiting till goes first";
-        EXPECT_NE(why.find("Program výrobce právě obsluhuje jinou pokladnu"), std::string::npos) << why;
-        EXPECT_NE(why.find("blocek.txt.lumo-next"), std::string::npos) << why;
+        // One request of the intake, with two exchanges at the program.
+        const devcommon::TIntakeRequest intakeRequest;
+        {
+            // Its first turn, taken in line behind a till elsewhere that then gave up waiting.
+            const platform::TFolderLooksOfRequest request;
+            struct stat folder {};
+            ASSERT_TRUE(platform::FolderStatOfRequest(share.Mount(), folder));
+            std::ofstream(nextOwn, std::ios::binary) << waiting;
+            std::thread gaveUp([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                fs::remove(nextOwn);
+            });
+            devcommon::TProgramTurn turn;
+            const bool taken = take(turn, why, 30000);
+            gaveUp.join();
+            ASSERT_TRUE(taken) << why;
+            devcommon::LeaveAfterTheAnswer(std::move(turn), [] {});
+        }
+        ASSERT_TRUE(fs::exists(devcommon::TProgramTurn::LockFileName(share.Own() + "blocek.txt")));
+        {
+            const platform::TFolderLooksOfRequest request;
+            struct stat folder {};
+            ASSERT_TRUE(platform::FolderStatOfRequest(share.Mount(), folder));
+            // A till elsewhere begins to wait for this till's turn.
+            std::ofstream(nextOwn, std::ios::binary) << waiting;
+            devcommon::TProgramTurn turn;
+            EXPECT_FALSE(take(turn, why)) << "the waiting till goes first";
+            EXPECT_NE(why.find("Program výrobce právě obsluhuje jinou pokladnu"), std::string::npos) << why;
+            EXPECT_NE(why.find("blocek.txt.lumo-next"), std::string::npos) << why;
+        }
     }
     EXPECT_FALSE(fs::exists(devcommon::TProgramTurn::LockFileName(share.Own() + "blocek.txt"))) << "its turn left";
     fs::remove(nextOwn);
@@ -1343,13 +1348,16 @@ TEST(ProgramTurn, ThroughAShareItsLockIsMadeSureOfBeforeAnythingIsDone)
     EXPECT_EQ(std::distance(fs::directory_iterator(own), fs::directory_iterator()), 0) << "nothing of Lumo's left";
 }
 
-// What is left of an exchange once its answer is whole: done at once on the
-// program's own folder; through a share once the answer went back
-// (FinishLeftExchange), or before the next turn is taken, the turn held
-// until then. A turn lost meanwhile ends it quietly, the turn left.
+// What is left of an exchange once its answer is whole: done as the
+// exchange ends wherever no answer of the intake waits to go back (a device
+// dialog's identification, copy or test), also through a share, and on the
+// program's own folder; through a share, for a request the intake runs,
+// once its answer went back (as the intake's request closes), or before
+// the next turn is taken, the turn held until then and never past the
+// request. A turn lost meanwhile ends it quietly, the turn left.
 class LeftExchange : public ::testing::TestWithParam<bool> {};
 
-TEST_P(LeftExchange, IsDoneAtOnceOnTheFolderAndAfterTheAnswerThroughAShare)
+TEST_P(LeftExchange, IsDoneAsTheExchangeEndsOutsideTheIntakeAndAfterTheAnswerThroughAShare)
 {
     const bool shared = GetParam();
     QTemporaryDir dir;
@@ -1361,14 +1369,14 @@ TEST_P(LeftExchange, IsDoneAtOnceOnTheFolderAndAfterTheAnswerThroughAShare)
     const std::string watched = folder + "blocek.txt";
     const std::string lock = devcommon::TProgramTurn::LockFileName(watched);
     const std::string answer = folder + "info.txt";
-    std::ofstream(answer, std::ios::binary) << "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
     const auto take = [&](devcommon::TProgramTurn& turn) {
         std::string why;
         EXPECT_TRUE(turn.Take(watched, 30000, 10, devcommon::TTextLanguage::Czech, "Program výrobce", why)) << why;
     };
-
+    // An exchange with its answer lying there, left after the answer.
     int done = 0;
-    {
+    const auto exchange = [&] {
+        std::ofstream(answer, std::ios::binary) << "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
         devcommon::TProgramTurn turn;
         take(turn);
         EXPECT_EQ(turn.OnShare(), shared);
@@ -1376,34 +1384,40 @@ TEST_P(LeftExchange, IsDoneAtOnceOnTheFolderAndAfterTheAnswerThroughAShare)
             devcommon::RemoveProgramFile(answer);
             ++done;
         });
-    }
-    EXPECT_EQ(done, shared ? 0 : 1);
-    EXPECT_EQ(fs::exists(lock), shared) << "the turn holds until what is left is done";
-    EXPECT_EQ(fs::exists(answer), shared);
-    devcommon::FinishLeftExchange();
-    devcommon::FinishLeftExchange();
+    };
+
+    // Outside the intake: done as it ends.
+    exchange();
     EXPECT_EQ(done, 1);
+    EXPECT_FALSE(fs::exists(lock)) << "no turn held past the exchange";
+    EXPECT_FALSE(fs::exists(answer));
+
+    {
+        const devcommon::TIntakeRequest request;
+        exchange();
+        EXPECT_EQ(done, shared ? 1 : 2);
+        EXPECT_EQ(fs::exists(lock), shared) << "the turn holds until what is left is done";
+        EXPECT_EQ(fs::exists(answer), shared);
+    }
+    EXPECT_EQ(done, 2);
     EXPECT_FALSE(fs::exists(lock));
     EXPECT_FALSE(fs::exists(answer));
 
-    // Left again: the next turn does it before it is taken.
     {
-        devcommon::TProgramTurn turn;
-        take(turn);
-        devcommon::LeaveAfterTheAnswer(std::move(turn), [&] { ++done; });
+        const devcommon::TIntakeRequest request;
+        // Left again: the next turn does it before it is taken.
+        exchange();
+        devcommon::TProgramTurn next;
+        take(next);
+        EXPECT_EQ(done, 3);
+        EXPECT_TRUE(fs::exists(lock));
+        // A turn lost meanwhile: the rest ends there, and the turn is left.
+        devcommon::LeaveAfterTheAnswer(std::move(next), [&] {
+            ++done;
+            throw devcommon::TTurnLost("Lumo stál");
+        });
     }
-    devcommon::TProgramTurn next;
-    take(next);
-    EXPECT_EQ(done, 2);
-    EXPECT_TRUE(fs::exists(lock));
-
-    // A turn lost meanwhile: the rest ends there, and the turn is left.
-    devcommon::LeaveAfterTheAnswer(std::move(next), [&] {
-        ++done;
-        throw devcommon::TTurnLost("Lumo stál");
-    });
-    devcommon::FinishLeftExchange();
-    EXPECT_EQ(done, 3);
+    EXPECT_EQ(done, 4);
     EXPECT_FALSE(fs::exists(lock));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0) << "nothing of Lumo's left";
 }

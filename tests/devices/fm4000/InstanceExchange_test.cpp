@@ -623,6 +623,57 @@ TEST_F(Exchange, AnAnswerMadeEmptyIsReadOnceWritten)
     }
 }
 
+// What Lumo reads nothing of: the answer to a copy of a document (the copy
+// is on paper) and the status file of the readiness test (its being there
+// says ready). Made empty and written 0.6 s later, within the wait, the
+// copy is answered with what the program wrote; left empty to the wait's
+// end, it answers all the same: the copy with its empty answer, the printer
+// ready. Either way nothing stays owed.
+TEST_F(Exchange, AnEmptyAnswerLumoReadsNothingOfAnswersAtTheWaitsEnd)
+{
+    platform::SimulatedClock clock;
+    platform::ScopedClock use(clock);
+    for (const bool eft : {false, true}) {
+        for (const int emptyForMs : {600, 60000}) {
+            const bool written = emptyForMs < 2500;
+            SCOPED_TRACE(std::string(eft ? "eFT4000" : "FM4000") + ", empty for " + std::to_string(emptyForMs));
+            sim::TFakeVendorBehaviour later;
+            later.emptyFirstMs = emptyForMs;
+            later.infoText = "0\r\nUID-7\r\nOKP-7\r\nKópia č. 7 – ľan\r\n";
+            const auto copy = [&](auto& instance, auto request) {
+                using TResponse = typename std::remove_reference_t<decltype(instance)>::TResponse;
+                request->SetAnswerNotRead(true);
+                devstack::ClearUnansweredNote();
+                auto response = instance.Execute(*request, true);
+                ASSERT_NE(response, nullptr) << devstack::UnansweredNote();
+                EXPECT_EQ(ReadFile(static_cast<TResponse&>(*response).AnswerFileName),
+                          written ? later.infoText : std::string());
+                EXPECT_FALSE(fs::exists(instance.InfoFilePath()));
+                EXPECT_FALSE(fs::exists(OwedFile(instance)));
+            };
+            {
+                Exchange::TFreshFolders fresh(*this);
+                sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), later, &clock);
+                if (eft) {
+                    auto& instance = AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file);
+                    instance.SetId("PRN2");
+                    copy(instance, FileRequest<TPOSSeFT4000Request>("\x1B" "c"));
+                } else {
+                    copy(AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file),
+                         FileRequest<TPOSSFM4000Request>("\x1B" "c"));
+                }
+            }
+            Exchange::TFreshFolders fresh(*this);
+            sim::TFakeFT4000VendorProgram vendor(Path("rq"), Path("rs"), later, &clock);
+            auto& instance = eft ? static_cast<TLumoHwInstance&>(AddInstance<TLumoeFT4000HwInstance>(FT4000CommMode::file))
+                                 : AddInstance<TLumoFM4000HwInstance>(FT4000CommMode::file);
+            instance.SetId(eft ? "PRN4" : "PRN3");
+            EXPECT_TRUE(instance.Identify()) << instance.IdentifyFailureText();
+            EXPECT_FALSE(fs::exists(Path("rq/blocek.txt.lumo-held")));
+        }
+    }
+}
+
 // The lock line of a till elsewhere that took the turn over.
 const std::string TakenOverLine =
     "lumo-lock token=0123456789abcdef0123456789abcdef pid=4242 start=17 "
