@@ -1556,7 +1556,7 @@ TLeftExchange& LeftExchange()
 }
 
 // The turn a readiness test keeps for the request it tests, while a
-// request follows (TTurnForTheRequest).
+// request follows (TTurnForTheRequest): the thread's that runs it.
 struct TKeptTurn {
     int follows = 0;
     std::optional<TProgramTurn> turn;
@@ -1564,7 +1564,7 @@ struct TKeptTurn {
 
 TKeptTurn& KeptTurn()
 {
-    static TKeptTurn kept;
+    static thread_local TKeptTurn kept;
     return kept;
 }
 

@@ -484,7 +484,8 @@ private:
 
 // A request and its readiness test share one turn at the program: the
 // engine holds a TTurnForTheRequest from before the readiness test until
-// the request's exchange is done. Meanwhile a readiness test that found the
+// the request's exchange is done (on the thread that runs the request:
+// an identification on another thread keeps nothing). Meanwhile a readiness test that found the
 // device ready, its status request answered and settled, keeps its turn
 // for the request (KeepTurnForTheRequest) instead of leaving it, and the
 // request's exchange takes that turn up as it asks for the turn
