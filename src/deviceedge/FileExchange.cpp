@@ -1371,12 +1371,23 @@ std::int64_t& TurnAwayWaitMs()
     return ms;
 }
 
+// How recently a lock file must have changed for its holder to count as
+// beating it (a holder beats every TShareLock::BeatEveryMs; through a slow
+// share each beat takes a few round trips more).
+constexpr std::int64_t BeatenWithinMs = platform::TShareLock::MinSpanMs / 2;
+
 // Takes the lock file at `path` until `deadline` on the program clock;
 // false when another still holds it then (why empty) or the lock cannot be
-// made, or a gone till's cannot be removed (why says so). `watched`, where
-// given, is another lock file whose stillness is counted meanwhile.
-bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t deadline, int pollMs,
-               std::int64_t owedSpanMs, std::int64_t beatForMs, TTextLanguage language, const std::string& program,
+// made, or a gone till's cannot be removed (why says so). A holder
+// elsewhere (another machine or container, which may work through a slow
+// share: its exchange there takes longer than its own waits) is waited for
+// past the deadline while it beats its lock, as a holder does only while
+// its exchange runs, until `latest` at most. The lock taken beats for
+// `beatForMs` at most. `watched`, where given, is another lock file whose
+// stillness is counted meanwhile.
+bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t deadline, std::int64_t latest,
+               int pollMs, std::int64_t owedSpanMs, std::int64_t beatForMs, TTextLanguage language,
+               const std::string& program,
                std::string& why, const std::string& watched = {})
 {
     for (;;) {
@@ -1397,7 +1408,12 @@ bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t
         }
         if (!watched.empty())
             platform::WatchShareLock(watched, beatForMs);
-        if (devstack::MonotonicMs() >= deadline)
+        const std::int64_t now = devstack::MonotonicMs();
+        const platform::TShareLock::THolder& holder = lock.Holder();
+        const std::int64_t stillMs =
+            std::max(owedSpanMs, platform::TShareLock::MinSpanMs) - std::max<std::int64_t>(holder.goneInMs, 0);
+        const bool beaten = holder.goneInMs >= 0 && stillMs < BeatenWithinMs;
+        if (now >= (beaten ? latest : deadline))
             return false;
         devstack::SleepMs(pollMs);
     }
@@ -1459,15 +1475,15 @@ bool ShareCarriesTheTurn(const std::string& watchedFile, std::string& why)
 {
     std::string lacks;
     bool news = false;
-    std::int64_t retryInMs = 0;
-    if (platform::TShareTrials::OfThisRun().Trusted(watchedFile, lacks, news, &retryInMs)) {
+    platform::LocalDateTime triedAt;
+    if (platform::TShareTrials::OfThisRun().Trusted(watchedFile, lacks, news, &triedAt)) {
         SayIfSshfsCaches(watchedFile);
         return true;
     }
     const std::string folder = FolderOf(watchedFile);
     platform::TMountOf mount;
     platform::MountOf(folder.empty() ? "." : folder, mount);
-    why = ShareLacksText(folder, mount.type, lacks, retryInMs);
+    why = ShareLacksText(folder, mount.type, lacks, triedAt);
     if (news)
         std::cerr << "lumo: " << why << '\n';
     return false;
@@ -1476,8 +1492,14 @@ bool ShareCarriesTheTurn(const std::string& watchedFile, std::string& why)
 }  // namespace
 
 std::string ShareLacksText(const std::string& folder, const std::string& type, const std::string& lacks,
-                           std::int64_t retryInMs)
+                           const platform::LocalDateTime& triedAt)
 {
+    // Rounded up to the next second: not before the time said.
+    const QDateTime now = LocalDateTimeOf(platform::Clock::current().now());
+    QDateTime retry = LocalDateTimeOf(triedAt).addMSecs(platform::TShareTrials::RetryLackingMs + 999);
+    retry.setTime(QTime(retry.time().hour(), retry.time().minute(), retry.time().second()));
+    const QString format =
+        retry.date() == now.date() ? QStringLiteral("HH:mm:ss") : QStringLiteral("d.M.yyyy HH:mm:ss");
     // Said alike of a request and of "Identifikace HW": nothing went out,
     // and the share is not tried again (every request is refused) before
     // it is mounted anew or its minute has passed.
@@ -1486,7 +1508,7 @@ std::string ShareLacksText(const std::string& folder, const std::string& type, c
            "NFS verze 3 a vyšší (lookupcache=none,actimeo=0) nebo sshfs (-o dir_cache=no), nebo pokladnu "
            "provozujte na počítači s programem. Programu nic předáno nebylo; Lumo složku vyzkouší znovu hned po "
            "jejím novém připojení, jinak až v " +
-           LocalTimeIn(std::max<std::int64_t>(retryInMs, 0)) + ".";
+           retry.toString(format).toStdString() + ResendWhenSaidWords + ".";
 }
 
 TProgramTurn::~TProgramTurn()
@@ -1497,7 +1519,8 @@ TProgramTurn::~TProgramTurn()
 TProgramTurn::TProgramTurn(TProgramTurn&& other) noexcept
     : lock_(std::move(other.lock_)),
       sweep_(std::move(other.sweep_)),
-      typedFolder_(std::exchange(other.typedFolder_, std::string()))
+      typedFolder_(std::exchange(other.typedFolder_, std::string())),
+      takenUp_(std::exchange(other.takenUp_, false))
 {
 }
 
@@ -1508,6 +1531,7 @@ TProgramTurn& TProgramTurn::operator=(TProgramTurn&& other) noexcept
         lock_ = std::move(other.lock_);
         sweep_ = std::move(other.sweep_);
         typedFolder_ = std::exchange(other.typedFolder_, std::string());
+        takenUp_ = std::exchange(other.takenUp_, false);
     }
     return *this;
 }
@@ -1521,6 +1545,7 @@ void TProgramTurn::Leave()
     }
     lock_.Leave();
     sweep_.reset();
+    takenUp_ = false;
     // Known no longer once the turn's lock file is gone (and its sweep done).
     if (!typedFolder_.empty())
         platform::ForgetFolderType(std::exchange(typedFolder_, std::string()));
@@ -1551,7 +1576,41 @@ TLeftExchange& LeftExchange()
     return left;
 }
 
+// The turn a readiness test keeps for the request it tests, while a
+// request follows (TTurnForTheRequest): the thread's that runs it.
+struct TKeptTurn {
+    int follows = 0;
+    std::optional<TProgramTurn> turn;
+};
+
+TKeptTurn& KeptTurn()
+{
+    static thread_local TKeptTurn kept;
+    return kept;
+}
+
 }  // namespace
+
+TTurnForTheRequest::TTurnForTheRequest()
+{
+    ++KeptTurn().follows;
+}
+
+TTurnForTheRequest::~TTurnForTheRequest()
+{
+    TKeptTurn& kept = KeptTurn();
+    if (--kept.follows == 0)
+        kept.turn.reset();
+}
+
+bool KeepTurnForTheRequest(TProgramTurn& turn)
+{
+    TKeptTurn& kept = KeptTurn();
+    if (kept.follows == 0 || !turn.lock_.IsHeld())
+        return false;
+    kept.turn.emplace(std::move(turn));
+    return true;
+}
 
 void LeaveAfterTheAnswer(TProgramTurn&& turn, std::function<void()> rest)
 {
@@ -1597,6 +1656,16 @@ void FinishLeftExchange()
 bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
                         const std::string& program, std::string& why, std::int64_t owedSpanMs)
 {
+    // The turn the request's readiness test kept for it, on this file.
+    if (std::optional<TProgramTurn>& kept = KeptTurn().turn;
+        kept && kept->lock_.IsHeld() && kept->lock_.Path() == LockFileName(watchedFile)) {
+        *this = std::move(*kept);
+        kept.reset();
+        takenUp_ = true;
+        why.clear();
+        return true;
+    }
+    KeptTurn().turn.reset();
     // The exchange before this one is left first. (Its turn, held until
     // now, may have been waited for meanwhile: see the place next in line
     // below.)
@@ -1621,6 +1690,9 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     // The turn (and the place next in line) beats for one whole exchange
     // and a short rest at most: a till held past it is passed over.
     const std::int64_t beatForMs = waitMs + TurnRestMs;
+    // A holder elsewhere is waited for while it beats its lock: one whole
+    // exchange of this till's waits and a span at most.
+    const std::int64_t latest = deadline + std::max(spanMs, platform::TShareLock::MinSpanMs);
     const auto busy = [&](const std::string& path, const platform::TShareLock& lock) {
         if (why.empty()) {
             const TGivenUpWords& words = GivenUpIn(language);
@@ -1668,10 +1740,10 @@ bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int
     if (!typedFolder_.empty())
         platform::ForgetFolderType(std::exchange(typedFolder_, std::string()));
     platform::TShareLock next;
-    if (!TakeUntil(next, nextPath, deadline, pollMs, spanMs, beatForMs, language, program, why, path))
+    if (!TakeUntil(next, nextPath, deadline, latest, pollMs, spanMs, beatForMs, language, program, why, path))
         return busy(nextPath, next);
     platform::TShareLock turn;
-    const bool taken = TakeUntil(turn, path, deadline, pollMs, spanMs, beatForMs, language, program, why);
+    const bool taken = TakeUntil(turn, path, deadline, latest, pollMs, spanMs, beatForMs, language, program, why);
     next.Leave();
     if (!taken)
         return busy(path, turn);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/ShareLock.h"
 #include "platform/SharedFolderFile.h"
 
@@ -444,12 +445,17 @@ public:
     // it lacks what the turn and the looks need, false at once with why
     // (ShareLacksText, said once a run on the error output); no lock file
     // is made on it, so it holds no till on the folder itself.
-    // Waits for the turn at most waitMs on the program clock (one whole
-    // exchange of another till: its answer wait and its wait for a free
-    // program); false with why (in the family's language) when another
-    // still has it (naming it, and when it counts as gone at the latest),
-    // or the lock cannot be made or a gone till's cannot be removed. Nothing
-    // went out then. Tills take turns: one waiting holds the place next in
+    // Waits for the turn waitMs on the program clock (one whole exchange
+    // of another till: its answer wait and its wait for a free program);
+    // a till on another machine (or in another container), whose exchange
+    // through a slow share takes longer than its own waits, is waited for
+    // past that while it beats its lock (which it does only while its
+    // exchange runs), up to waitMs and its span (owedSpanMs) in all. False
+    // with why (in the family's language) when another still has it
+    // (naming it, and when it counts as gone at the latest), or the lock
+    // cannot be made or a gone till's cannot be removed. Nothing went out
+    // then. A turn the request's readiness test kept for it
+    // (TTurnForTheRequest) is taken up at once. Tills take turns: one waiting holds the place next in
     // line ("<watched file>.lumo-next"), and a till that comes again for the
     // program has to get that place first, so a waiting till goes first
     // (where nobody holds that place, the turn is tried at once);
@@ -477,15 +483,45 @@ public:
     // The rest of an exchange after its waits (its answer read, noted, the
     // turn left) that the turn's lock beats for beyond them.
     static constexpr std::int64_t TurnRestMs = 1000;
+    // The turn was taken up from the readiness test of the request
+    // (TTurnForTheRequest): nothing waited for, and what lies at the
+    // program was settled by that test a moment ago.
+    bool TakenUp() const { return takenUp_; }
 
 private:
+    friend bool KeepTurnForTheRequest(TProgramTurn& turn);
     void Leave();
     platform::TShareLock lock_;
     // What a share's client hid of the files removed in the turn, swept as it is left.
     std::unique_ptr<platform::THiddenSweep> sweep_;
     // The lock's folder, whose file system the turn knows while it holds it.
     std::string typedFolder_;
+    bool takenUp_ = false;
 };
+
+// A request and its readiness test share one turn at the program: the
+// engine holds a TTurnForTheRequest from before the readiness test until
+// the request's exchange is done (on the thread that runs the request:
+// an identification on another thread keeps nothing). Meanwhile a readiness test that found the
+// device ready, its status request answered and settled, keeps its turn
+// for the request (KeepTurnForTheRequest) instead of leaving it, and the
+// request's exchange takes that turn up as it asks for the turn
+// (TProgramTurn::Take on the same file: no wait, no new lock, and what the
+// test settled is not looked at again but for the request file's take).
+// The turn so kept is the exchange's own: the request's exchange leaves it
+// as it leaves any turn. One kept and not taken up (the request ended
+// before its exchange) is left as the TTurnForTheRequest ends. Without one
+// (a device dialog's identification), a readiness test leaves its turn.
+class TTurnForTheRequest {
+public:
+    TTurnForTheRequest();
+    ~TTurnForTheRequest();
+    TTurnForTheRequest(const TTurnForTheRequest&) = delete;
+    TTurnForTheRequest& operator=(const TTurnForTheRequest&) = delete;
+};
+// Where a request follows (TTurnForTheRequest), the turn goes to it (true)
+// and `turn` holds none any more; else false and it stays.
+bool KeepTurnForTheRequest(TProgramTurn& turn);
 
 // What is left of an exchange once its answer is the request's own (the
 // answer noted, what the program owed released, its answer file removed,
@@ -558,11 +594,17 @@ void NoteTurnLost(TTextLanguage language, const std::string& program, const std:
 // Why nothing is handed over through the share of the program's folder:
 // "Sdílená složka <folder> (<file system type>) <lacks>. Lumo přes ni
 // programu výrobce nic nepředá: připojte ji přes mount -t cifs ..., NFS ...
-// nebo sshfs ...", and when it is tried again (retryInMs from now, or at
-// once when mounted anew). Nothing went out; it speaks of no request, as
-// "Identifikace HW" says it too.
+// nebo sshfs ...", and when it is tried again (at once when mounted anew,
+// else platform::TShareTrials::RetryLackingMs after the trial of
+// `triedAt`, the verdict's own moment: the same time in every refusal of
+// it), and that every request is refused until then (ResendWhenSaidWords).
+// Nothing went out; it speaks of no request, as "Identifikace HW" says it
+// too.
 std::string ShareLacksText(const std::string& folder, const std::string& type, const std::string& lacks,
-                           std::int64_t retryInMs);
+                           const platform::LocalDateTime& triedAt);
+// Ends a reason that says itself from when a request may be sent again:
+// whoever answers the request invites no resend of its own beside it.
+inline constexpr char ResendWhenSaidWords[] = "; do té doby Lumo každý požadavek přes ni odmítne";
 
 // The program's late answer for a document Lumo stopped waiting for is its
 // own and no later request's: said on the error output in one line naming

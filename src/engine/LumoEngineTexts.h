@@ -15,9 +15,10 @@ inline constexpr int RequestNotStored = 64641;
 inline constexpr int RequestUnreadable = 64642;
 inline constexpr int IdOfAnotherRequest = 64643;
 inline constexpr int NothingReachedDevice = 64644;
+inline constexpr int NothingReachedDeviceYet = 64645;
 }  // namespace LumoEngineText
 
-inline constexpr std::array<platform::ResString, 10> LumoEngineTexts = {{
+inline constexpr std::array<platform::ResString, 11> LumoEngineTexts = {{
     {LumoEngineText::CommandNotSupported, "Zařízení příkaz nepodporuje."},
     {LumoEngineText::EKasaDataNotSupported, "Zařízení nepodporuje zpracování dat specifických pro systém eKasa."},
     {LumoEngineText::VatRateMismatch, "Nezhoda v sazbách DPH požadavku a zařízení."},
@@ -34,6 +35,8 @@ inline constexpr std::array<platform::ResString, 10> LumoEngineTexts = {{
      "požadavek neprovádí; pošlete jej s novým id."},
     {LumoEngineText::NothingReachedDevice,
      "Zařízení nic z požadavku nepřevzalo (nic mu nebylo odesláno); pošlete jej znovu, až bude zařízení připraveno."},
+    // Before a reason that says itself when the request may be sent again.
+    {LumoEngineText::NothingReachedDeviceYet, "Zařízení nic z požadavku nepřevzalo (nic mu nebylo odesláno)."},
 }};
 inline const bool LumoEngineTextsRegistered = platform::RegisterStringTable(LumoEngineTexts);
 

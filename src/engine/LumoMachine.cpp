@@ -395,8 +395,11 @@ TLumoMachine::TAnswerInHand TLumoMachine::Resolve(TLumoPOSARequestContainerItem&
 
 void TLumoMachine::ReportNotReached(const TLumoPOSARequestContainerItem& item, const std::string& why)
 {
+    // A reason that says when the request may be sent again says it alone.
+    const bool resendSaid = why.find(devcommon::ResendWhenSaidWords) != std::string::npos;
     std::cerr << "lumo: " << RequestForLog(item) << " se k zařízení nedostal"
-              << (why.empty() ? std::string() : ": " + why) << "; nic se neuchovává, poslaný znovu se provede\n";
+              << (why.empty() ? std::string() : ": " + why)
+              << (resendSaid ? "; nic se neuchovává\n" : "; nic se neuchovává, poslaný znovu se provede\n");
 }
 
 void TLumoMachine::ReportNotice(const TLumoPOSARequestContainerItem& item, const TPOSAResponse& response,
@@ -600,6 +603,9 @@ void TLumoMachine::RunRequest(TLumoPOSARequestContainerItem& item, TAnswerInHand
         response.Messages.Add(prcRequestError)->DetailMessage.SetMessage(error);
         return;
     }
+    // The readiness test and the request it tests share one turn at a
+    // vendor's program.
+    const devcommon::TTurnForTheRequest oneTurn;
     if (!IsQuick(request)) {
         Stamp(response.SystemInfo.PossPingSend);
         const bool ready = instance->Identify();
@@ -663,8 +669,11 @@ void TLumoMachine::ExecuteOnDevice(TLumoPOSARequestContainerItem& item, TAnswerI
         const TLumoMachinePOSARequestCfg* entry = cfg_->machine().POSARequests().Find(kind);
         std::string notice;
         if (gaveUp) {
-            response.Messages.Add(prcNoHwResponse)
-                ->DetailMessage.SetMessage(LumoEngineResText(LumoEngineText::NothingReachedDevice) + " " + notSent);
+            // A reason that says when it may be sent again says it alone.
+            const int lead = notSent.find(devcommon::ResendWhenSaidWords) != std::string::npos
+                                 ? LumoEngineText::NothingReachedDeviceYet
+                                 : LumoEngineText::NothingReachedDevice;
+            response.Messages.Add(prcNoHwResponse)->DetailMessage.SetMessage(LumoEngineResText(lead) + " " + notSent);
         } else if ((entry && entry->hwResponseNeeded()) || (!reachedDevice && deviceResponse)) {
             // What the family answered without anything gone out is its
             // failure, also where no answer is needed: never a success.

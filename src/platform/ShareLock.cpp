@@ -359,7 +359,11 @@ std::atomic<std::int64_t> g_stallMonoMs{0};
 
 std::string StoodText(const THeldEntry& entry, std::int64_t stoodBootMs)
 {
-    const std::string lease = Seconds(TShareLock::LeaseMs(entry.spanMs));
+    // Said where it was so (a till elsewhere with a shorter span may take
+    // the lock over within this one's lease).
+    const std::string lease = stoodBootMs >= TShareLock::LeaseMs(entry.spanMs)
+                                  ? ", déle než " + Seconds(TShareLock::LeaseMs(entry.spanMs))
+                                  : std::string();
     std::int64_t stoodMonoMs = MonoMs(entry.threadBeats) - entry.beatMonoMs;
     // The beat thread stood still for most of it: the process did.
     const bool stoodItself = entry.threadBeats && g_stallEndBootMs.load() > entry.beatBootMs &&
@@ -368,15 +372,15 @@ std::string StoodText(const THeldEntry& entry, std::int64_t stoodBootMs)
         stoodMonoMs = std::min(stoodMonoMs, stoodBootMs - g_stallBootMs.load() + g_stallMonoMs.load());
     const std::int64_t flight = entry.inFlight ? BootMs(entry.threadBeats) - entry.inFlightBootMs : 0;
     if (!stoodItself && flight > 0 && 2 * flight >= stoodBootMs)
-        return "zápis do zámku " + entry.path + " nedoběhl " + Seconds(flight) +
-               ", déle než " + lease + " (sdílená složka nebo disk odpovídá pomalu)";
+        return "zápis do zámku " + entry.path + " nedoběhl " + Seconds(flight) + lease +
+               " (sdílená složka nebo disk odpovídá pomalu)";
     if (!stoodItself && !entry.failure.empty())
-        return "do zámku " + entry.path + " Lumo nemohl " + Seconds(stoodBootMs) + " zapsat, déle než " + lease +
-               " (" + entry.failure + ")";
+        return "do zámku " + entry.path + " Lumo nemohl " + Seconds(stoodBootMs) + " zapsat" + lease + " (" +
+               entry.failure + ")";
     if (stoodBootMs - stoodMonoMs > 1000)
         return "počítač spal " + Seconds(stoodBootMs - std::max<std::int64_t>(stoodMonoMs, 0)) +
-               " a Lumo se nehlásil " + Seconds(stoodBootMs) + ", déle než " + lease;
-    return "Lumo stál " + Seconds(stoodBootMs) + ", déle než " + lease;
+               " a Lumo se nehlásil " + Seconds(stoodBootMs) + lease;
+    return "Lumo stál " + Seconds(stoodBootMs) + lease;
 }
 
 // The lease of a holder ran out: it is said so (lapsed) until it is won
@@ -1354,6 +1358,10 @@ void BeatEntry(std::uint64_t id)
     case TNamed::Another:
         entry.lost = true;
         entry.lostWhy = TakenOverText(entry.path, holder);
+        // What stood still meanwhile, where its last beat that reached the
+        // folder is more than a few beats back.
+        if (const std::int64_t stood = job.bootMs - entry.beatBootMs; stood > 2 * TShareLock::BeatEveryMs)
+            entry.lostWhy = StoodText(entry, stood) + "; " + entry.lostWhy;
         break;
     case TNamed::Removed:
         entry.failure = "zámek mezitím někdo odstranil";

@@ -6,6 +6,7 @@
 #include "platform/MountState.h"
 #include "platform/ShareLook.h"
 #include "platform/SharedFolderFile.h"
+#include "platform/SshfsOptions.h"
 
 #include <cerrno>
 #include <cstring>
@@ -164,11 +165,14 @@ private:
     bool removedOpen_ = false;
 };
 
-// Why a client of that type is refused, though every probe passed.
-std::string HeldBackText(const std::string& mountType)
+// Why a client of that type is refused, though every probe passed, naming
+// rclone's cache mode as the mount at that point was mounted with it, where
+// its client can be read here.
+std::string HeldBackText(const std::string& mountType, const std::string& mountPoint)
 {
+    const std::string mode = RcloneCacheMode(mountPoint);
     return "drží soubory ve vlastní mezipaměti (" + mountType +
-           ": rclone s --vfs-cache-mode writes nebo full): vytvoření, zápis i odstranění souboru vyřídí ve své "
+           (mode.empty() ? std::string() : ": rclone s --vfs-cache-mode " + mode) + "): vytvoření, zápis i odstranění souboru vyřídí ve své "
            "mezipaměti a na počítač s programem je pošle až po zavření souboru, takže zámek, kterým se pokladny u "
            "programu střídají, by pokladna na počítači s programem neviděla a dokument by se mohl vytisknout "
            "dvakrát (zkušební soubor to přes jednoho klienta nepozná; bez mezipaměti zas rclone soubor nepřepíše "
@@ -190,7 +194,7 @@ TShareLack TryShare(const std::string& besideFile, std::string& lacks)
     std::string folder = std::filesystem::path(besideFile).parent_path().string();
     TMountOf mount;
     if (MountOf(folder.empty() ? "." : folder, mount) && HoldsWritesBack(mount.type)) {
-        lacks = HeldBackText(mount.type);
+        lacks = HeldBackText(mount.type, mount.point);
         return TShareLack::ClientCache;
     }
     return TShareLack::None;
@@ -208,12 +212,10 @@ TShareTrials& TShareTrials::OfThisRun()
     return trials;
 }
 
-bool TShareTrials::Trusted(const std::string& besideFile, std::string& lacks, bool& news, std::int64_t* retryInMs)
+bool TShareTrials::Trusted(const std::string& besideFile, std::string& lacks, bool& news, LocalDateTime* triedAt)
 {
     lacks.clear();
     news = false;
-    if (retryInMs)
-        *retryInMs = 0;
     std::string folder = std::filesystem::path(besideFile).parent_path().string();
     if (folder.empty())
         folder = ".";
@@ -230,8 +232,8 @@ bool TShareTrials::Trusted(const std::string& besideFile, std::string& lacks, bo
     if (known != verdicts_.end() && known->second.device == info.st_dev &&
         (known->second.lack == TShareLack::None || now - known->second.triedMs < RetryLackingMs)) {
         lacks = known->second.lacks;
-        if (retryInMs && known->second.lack != TShareLack::None)
-            *retryInMs = known->second.triedMs + RetryLackingMs - now;
+        if (triedAt)
+            *triedAt = known->second.triedAt;
         return known->second.lack == TShareLack::None;
     }
     const TShareLack before = known == verdicts_.end() ? TShareLack::None : known->second.lack;
@@ -242,10 +244,10 @@ bool TShareTrials::Trusted(const std::string& besideFile, std::string& lacks, bo
         return true;
     }
     news = lack != TShareLack::None && lack != before;
-    verdicts_[folder] = {info.st_dev, lack, found, now};
+    verdicts_[folder] = {info.st_dev, lack, found, now, Clock::current().now()};
     lacks = found;
-    if (retryInMs && lack != TShareLack::None)
-        *retryInMs = RetryLackingMs;
+    if (triedAt)
+        *triedAt = verdicts_[folder].triedAt;
     return lack == TShareLack::None;
 }
 

@@ -10,6 +10,8 @@
 // share that lacks one of them is named and refused, never worked through
 // on a guess; a folder of this machine (whose every change raises an
 // event here) needs no trial.
+#include "platform/Clock.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -76,9 +78,10 @@ public:
     // machine), its share carries the exchange, or it could not be tried;
     // false with what it lacks. `news`: this call found a lack that the
     // last verdict on the folder did not name (to be said once).
-    // `retryInMs`, where given: in how many ms the share is tried again
-    // (unless mounted anew before), where it is refused.
-    bool Trusted(const std::string& besideFile, std::string& lacks, bool& news, std::int64_t* retryInMs = nullptr);
+    // `triedAt`, where given: the local time of the trial whose verdict
+    // refuses the share (it is tried again RetryLackingMs later, unless
+    // mounted anew before): one moment for every refusal of that verdict.
+    bool Trusted(const std::string& besideFile, std::string& lacks, bool& news, LocalDateTime* triedAt = nullptr);
 
 private:
     struct TVerdict {
@@ -86,6 +89,7 @@ private:
         TShareLack lack = TShareLack::None;
         std::string lacks;
         std::int64_t triedMs = 0;
+        LocalDateTime triedAt;
     };
     std::map<std::string, TVerdict> verdicts_;
 };

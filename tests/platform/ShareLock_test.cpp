@@ -598,6 +598,15 @@ TEST_F(ShareLock, AHolderPastItsLeaseGoesOnWhereTheLockIsStillItsOwn)
              takeOver(at);
              c.sleepMs(TShareLock::BeatEveryMs);
          }, platform::TShareLease::Lost, {"už nepatří", "převzala"}},
+        // (A till elsewhere whose span is shorter.) What stood still is said,
+        // and no lease it did not outlast.
+        {"its machine slept within its lease and a till elsewhere took it", [&](platform::SimulatedClock& c,
+                                                                                const std::string& at) {
+             c.suspend(SpanMs / 2);
+             takeOver(at);
+             c.sleepMs(TShareLock::BeatEveryMs);
+         }, platform::TShareLease::Lost, {"počítač spal 30 s a Lumo se nehlásil 31 s; zámek ",
+                                          "už nepatří tomuto Lumo", "převzala"}},
         {"its folder was away past the lease", [&](platform::SimulatedClock& c, const std::string&) {
              fs::rename(folder, folder + " pryč");
              c.sleepMs(SpanMs + 5000);

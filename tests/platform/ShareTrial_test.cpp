@@ -41,7 +41,7 @@ const TTrialCase TrialCases[] = {
     {"CreatesNotExclusive", TPlace::NotExclusive, TShareLack::ExclusiveCreate,
      "nevytváří soubory výhradně: zkušební soubor "},
     {"WritesHeldBackInTheClientsCache", TPlace::WriteCache, TShareLack::ClientCache,
-     "drží soubory ve vlastní mezipaměti (fuse.rclone: rclone s --vfs-cache-mode writes nebo full)"},
+     "drží soubory ve vlastní mezipaměti (fuse.rclone): vytvoření, zápis i odstranění souboru"},
     {"OpenFilesHiddenOnRemoval", TPlace::HideOpen, TShareLack::None, ""},
 };
 

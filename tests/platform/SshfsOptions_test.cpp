@@ -62,3 +62,37 @@ TEST(SshfsOptions, TheListingCacheIsReadFromTheClientsOwnCommandLine)
         EXPECT_EQ(platform::SshfsDirCache(point, root), c.expected);
     }
 }
+
+// rclone's cache mode, as a refusal of its share names it, is read from its
+// own command line in any spelling rclone takes (mount.rclone's "-o" list
+// too); without the option the mode is rclone's default, "off"; other
+// mount points and programs say nothing.
+TEST(SshfsOptions, RclonesCacheModeIsReadAsItWasMounted)
+{
+    const std::string point = "/mnt/pokladňa č. 2 – Žilina";
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::string>> commands;
+        const char* expected;
+    } cases[] = {
+        {"minimal", {{"rclone", "mount", "pc1:data", point, "--vfs-cache-mode", "minimal"}}, "minimal"},
+        {"writes with =", {{"/usr/bin/rclone", "mount", "--vfs-cache-mode=writes", "pc1:data", point + "/"}},
+         "writes"},
+        {"mount.rclone's options", {{"mount.rclone", "pc1:data", point, "-o", "rw,vfs_cache_mode=full"}}, "full"},
+        {"no mode: rclone's default", {{"rclone", "mount", "pc1:data", point}}, "off"},
+        {"the last option counts",
+         {{"rclone", "mount", "--vfs-cache-mode", "full", "pc1:data", point, "--vfs-cache-mode", "minimal"}},
+         "minimal"},
+        {"another mount point", {{"rclone", "mount", "pc1:data", "/mnt/iná", "--vfs-cache-mode", "full"}}, ""},
+        {"sshfs naming it", {{"sshfs", "pc1:/", point}}, ""},
+        {"no process at all", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString() + "/proc";
+        fs::create_directories(root);
+        WriteProcesses(root, c.commands);
+        EXPECT_EQ(platform::RcloneCacheMode(point, root), c.expected);
+    }
+}

@@ -478,10 +478,15 @@ public:
     // too: nothing is put over a request file the program has not taken.
     // Last, no answer file lying there. False, with why, when any of it
     // fails: nothing went out.
+    // A turn taken up from the request's readiness test finds all settled
+    // by that test but its status request's file, which the program may
+    // remove only after its answer.
     bool ReadyToHandOver(devcommon::TProgramTurn& turn, std::string& why) const
     {
         if (!TakeTurn(turn, why))
             return false;
+        if (turn.TakenUp())
+            return LastRequestTaken(why);
         // Mostly nothing lies there (through a share each look is a round
         // trip, so all are looked at at once); else step by step.
         if (devcommon::NothingToSettle({RequestFilePath(), InfoFilePath(), StatusFilePath()}, Owed(), InfoFilePath()))
@@ -1105,7 +1110,11 @@ private:
             return false;
         devcommon::TProgramTurn turn;
         try {
-            return IdentifyFileInTurn(turn);
+            // Ready: the request tested goes on in the same turn, where one follows.
+            const bool ready = IdentifyFileInTurn(turn);
+            if (ready)
+                devcommon::KeepTurnForTheRequest(turn);
+            return ready;
         } catch (const devcommon::TTurnLost& lost) {
             identifyFailure_ = devcommon::TurnLostText(devcommon::TTextLanguage::Czech, ProgramName, "blocek.txt", lost,
                                                        false, SpanSettingName);
@@ -1124,11 +1133,13 @@ private:
             identifyFailure_ = "Stavový požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
             return false;
         }
-        // Owed like any document from before it is handed over.
+        // Owed like any document from before it is handed over; its copy
+        // is written beside the name meanwhile, as a document's is.
+        devcommon::TRequestHandOver handOver(status->FileName, RequestFilePath(), false);
         const devcommon::THeldDocuments owed = Owed();
         std::string recordError;
-        const std::string token =
-            owed.Hold("blocek.txt", FileNameOnly(StatusFilePath()), devcommon::THeldKind::Probe, &recordError);
+        const std::string token = owed.Hold("blocek.txt", FileNameOnly(StatusFilePath()), devcommon::THeldKind::Probe,
+                                            &recordError, 0, devcommon::THeldType::Other, [&handOver] { handOver.Go(); });
         if (token.empty()) {
             identifyFailure_ = devcommon::OwedNotWrittenText(recordError);
             return false;
@@ -1148,7 +1159,7 @@ private:
         };
         try {
             try {
-                PutRequestFile(*status);
+                handOver.Place();
             } catch (const devcommon::TRequestFileError& e) {
                 identifyFailure_ = "Stavový požadavek nelze zapsat do " + e.FileName() + ": " + e.Reason() + ".";
                 owed.ReleaseToken(token);

@@ -617,7 +617,11 @@ bool TLumoFPT88HwInstance::Identify()
         return false;
     devcommon::TProgramTurn turn;
     try {
-        return IdentifyInTurn(turn);
+        // Ready: the request tested goes on in the same turn, where one follows.
+        const bool ready = IdentifyInTurn(turn);
+        if (ready)
+            devcommon::KeepTurnForTheRequest(turn);
+        return ready;
     } catch (const devcommon::TTurnLost& lost) {
         identifyFailure_ = devcommon::TurnLostText(devcommon::TTextLanguage::Czech, "FPConnector",
                                                    std::filesystem::path(InputFile()).filename().string(), lost, false,

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 #include <ostream>
 #include <fstream>
@@ -1425,5 +1426,31 @@ TEST_P(LeftExchange, IsDoneAsTheExchangeEndsOutsideTheIntakeAndAfterTheAnswerThr
 INSTANTIATE_TEST_SUITE_P(Folders, LeftExchange, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "ThroughAShare" : "OwnFolder");
 });
+
+// A share refused by its trial is named with the moment it is tried
+// again: a minute after that trial, rounded up to the second, the same in
+// every refusal of that verdict whenever it is said; and, since every
+// request is refused until then, the text invites no resend before it.
+TEST_F(FileExchange, ARefusedSharesRetryTimeIsTheVerdictsOwnAndNoResendIsInvitedBeforeIt)
+{
+    clock.set({2026, 12, 18, 14, 31, 4, 300});
+    const platform::LocalDateTime triedAt = clock.now();
+    const std::string folder = "/mnt/pokladňa č. 2 – Žilina";
+    std::set<std::string> said;
+    for (const std::int64_t laterMs : {0, 700, 1500, 30000, 58000}) {
+        SCOPED_TRACE(laterMs);
+        clock.sleepMs(laterMs);
+        const std::string text = devcommon::ShareLacksText(folder, "fuse.sshfs", "ukazuje odstraněný soubor dál", triedAt);
+        EXPECT_NE(text.find("Sdílená složka " + folder + " (fuse.sshfs) ukazuje odstraněný soubor dál."),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("jinak až v 14:32:05; do té doby Lumo každý požadavek přes ni odmítne."), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(devcommon::ResendWhenSaidWords), std::string::npos) << text;
+        EXPECT_EQ(text.find("pošlete"), std::string::npos) << text;
+        said.insert(text);
+    }
+    EXPECT_EQ(said.size(), 1u) << "one text for the one verdict";
+}
 
 }  // namespace

@@ -59,6 +59,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <thread>
@@ -2177,11 +2178,15 @@ INSTANTIATE_TEST_SUITE_P(VendorProgram, ReadAgain, testing::Bool(), [](const tes
 // more than a few round trips per step of its exchange (counted until its
 // turn is left and what it left to do is done): the operations per sale
 // are kept here as measured, with a little slack.
+// With the readiness test (the default), its status request, which the
+// program answers at once, shares the sale's turn and what that settles:
+// it costs a few round trips more than the sale alone.
 struct TTripsCase {
     const char* name;
     int delayMs;           // every operation through the share waits so long
     std::int64_t boundMs;  // a sale is answered within this, the program's second included
     long operationsMax;    // what one sale may cost through the share, at most
+    bool readinessTest = false;
 };
 
 void PrintTo(const TTripsCase& c, std::ostream* os)
@@ -2216,9 +2221,11 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
     if (!share.Available())
         GTEST_SKIP() << "no share can be mounted here (FUSE)";
     ThroughSlowShare(share);
-    Configure({c.name, TFamily::EFT4000File, true, "-1008"});
+    Configure({c.name, TFamily::EFT4000File, !c.readinessTest, "-1008"});
     sim::TFakeVendorBehaviour printing;
     printing.answerDelayMs = 1000;
+    // A status request answered at once, a document a second after its take.
+    printing.queued = c.readinessTest;
     vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, printing);
     Start();
 
@@ -2271,6 +2278,8 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
         std::cout << "[ sale " << n << " ] " << ms << " ms, " << operations << " operations\n";
     }
     EXPECT_EQ(Sales(TFamily::EFT4000File), 4);
+    if (c.readinessTest)
+        EXPECT_EQ(Taken("\x1B!I"), 4) << "one readiness test a sale";
     for (const char* never : {"dřív, než převzal", "v téže chvíli", "nezapsal k němu odpověď", "ještě drží"})
         EXPECT_EQ(Log().find(never), std::string::npos) << Log();
     Terminate();
@@ -2278,7 +2287,13 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 
 // Measured here (a sale: the program's second, 0.2 s to the second read;
 // the operations count the beats that go on beside the sale too): 25 ms a
-// trip, 2.0 s and 144 operations a sale; 50 ms, 2.75 s and 138.
+// trip, 2.0 s and 144 operations a sale; 50 ms, 2.75 s and 138. With the
+// readiness test, its status request in the sale's turn: 25 ms, 3.2 s and
+// 196 to 199; 50 ms, 4.9 to 5.0 s and 206 (the status request's note and
+// hand-over, its answer's looks and read, and its release, about 40 round
+// trips one after another). Before the readiness test shared the sale's
+// turn (its own turn taken, left, and the sale's taken and settled anew):
+// 25 ms, 3.7 s and 219 to 220; 50 ms, 5.7 to 6.4 s and 226 to 227.
 // Before the place next in line was looked at beside the folder, the
 // folder listed without a look at its own attributes, the request file
 // looked at beside the opening of an answer found anew, and the wait
@@ -2315,7 +2330,9 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
 // build: 25 ms, 11.7 to 12.3 s and 422 to 432.
 INSTANTIATE_TEST_SUITE_P(
     VendorProgram, ShareRoundTrips,
-    testing::Values(TTripsCase{"TwentyFiveMs", 25, 2600, 160}, TTripsCase{"FiftyMs", 50, 3600, 160}),
+    testing::Values(TTripsCase{"TwentyFiveMs", 25, 2600, 160}, TTripsCase{"FiftyMs", 50, 3600, 160},
+                    TTripsCase{"TwentyFiveMsWithTheReadinessTest", 25, 3500, 210, true},
+                    TTripsCase{"FiftyMsWithTheReadinessTest", 50, 5500, 216, true}),
     [](const testing::TestParamInfo<TTripsCase>& info) { return std::string(info.param.name); });
 
 // Through a share the till answers a sale once its answer is read, and
@@ -2715,11 +2732,14 @@ protected:
 
     // Starts both tills (a span of 10 s, a lease of 8 s); the far till's
     // Lumo as the test sees it, 0 where no pid namespace can be made here
-    // (the test is then skipped).
-    pid_t StartWithAFarTill(quint16& firstPort, quint16& otherPort)
+    // (the test is then skipped). The far till reaches the program's
+    // folders through `farShop` where given; `waitMs`: every wait on the
+    // program.
+    pid_t StartWithAFarTill(quint16& firstPort, quint16& otherPort, const std::string& farShop = {},
+                            int waitMs = 2500)
     {
         const TNotReachedCase setup{"", TFamily::EFT4000File, true, "-1008"};
-        programWaitMs = 2500;  // a span of 10 s
+        programWaitMs = waitMs;
         PickTcpPort();
         Configure(setup);
         Start();
@@ -2727,6 +2747,7 @@ protected:
         const std::string otherRoot = dir.path().toStdString() + "/pokladňa č. 2 – Žilina";
         PickTcpPort();
         otherPort = tcpPort;
+        lumosShop = farShop;
         Configure(setup, programtest::MakeProgramFolders(otherRoot));
         tcpPort = firstPort;
         otherLumo.setProcessEnvironment(programtest::ProgramEnvironment(QString::fromStdString(otherRoot)));
@@ -3167,6 +3188,74 @@ TEST_F(FarTill, AMainThreadHeldPastItsExchangeIsPassedOver)
     Terminate();
 }
 
+// Two tills on one eFT4000 program: the near one on the program's folder,
+// the far one on another machine (a pid namespace of its own) through the
+// tests' stand-in share at 50 ms an operation. The program answers a sale
+// 300 ms after its take. Through the share the far till's exchange (its
+// sale, and what it does after the answer went back) takes longer than
+// its own waits of 1 s, and so than the near till's wait for a till's
+// whole exchange (2 s); the far till beats its lock all along, and the
+// near till waits for it. Six times the far till takes the turn for its
+// sale and the near till's sale comes meanwhile: the near till is never
+// refused, and every sale of both is 2001 with its own document, printed
+// once.
+TEST_F(FarTill, AFarTillWorkingThroughASlowShareNeverHoldsTheNearOneBack)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+        GTEST_SKIP() << "a pid namespace of its own needs root and unshare";
+    testfiles::SharedMount share(QStringList{"--delay-ms", "50"});
+    if (!share.Available())
+        GTEST_SKIP() << "no share can be mounted here (FUSE)";
+    shop = share.Own();
+    quint16 nearPort = 0;
+    quint16 farPort = 0;
+    if (StartWithAFarTill(nearPort, farPort, share.Mount(), 1000) <= 0)
+        GTEST_SKIP() << "no pid namespace can be made here: " << otherLumo.readAllStandardError().toStdString();
+    sim::TFakeVendorBehaviour printing;
+    printing.answerDelayMs = 300;
+    printing.infoText = NumberedInfoText(TFamily::EFT4000File);
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, printing);
+    const std::string turnFile = devcommon::TProgramTurn::LockFileName(shop + "blocek.txt");
+    const auto turnHeld = [&] { return fs::exists(fs::symlink_status(turnFile)); };
+
+    std::string nearAnswers;
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        // Both at rest; the far till's sale first, the near one's once the far till has the turn.
+        ASSERT_TRUE(Until([&] { return !turnHeld(); })) << Log();
+        const std::string far = "P2K" + std::to_string(k);
+        auto farSale = programtest::SendOnNewConnection(farPort, MarkedSale(far));
+        ASSERT_TRUE(Until(turnHeld));
+        const std::string near = "P1K" + std::to_string(k);
+        auto nearSale = programtest::SendOnNewConnection(nearPort, MarkedSale(near));
+        const std::string nearAnswer = Answer(*nearSale);
+        const std::string farAnswer = Answer(*farSale);
+        EXPECT_EQ(nearAnswer.find("obsluhuje jinou pokladnu"), std::string::npos) << nearAnswer;
+        nearAnswers += nearAnswer;
+        for (const auto& [id, answer] : {std::pair{far, farAnswer}, std::pair{near, nearAnswer}}) {
+            EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << id << ": " << answer << Log();
+            std::size_t number = 0;
+            const std::vector<std::string> requests = vendor->Requests();
+            std::size_t documents = 0;
+            for (const std::string& request : requests) {
+                if (request.compare(0, 3, "\x1B!I") == 0)
+                    continue;
+                ++documents;
+                if (request.find(id) != std::string::npos) {
+                    EXPECT_EQ(number, 0u) << id << ": one document of the sale";
+                    number = documents;
+                }
+            }
+            EXPECT_NE(number, 0u) << id << ": the program got the sale";
+            EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, static_cast<int>(number))), std::string::npos)
+                << id << ": " << answer;
+        }
+    }
+    EXPECT_EQ(nearAnswers.find("-1008"), std::string::npos) << nearAnswers;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 12) << "each printed once";
+    Terminate();
+}
+
 // Two tills on one eFT4000 program: one on the program's folder itself, the
 // other through a share that does not carry the exchange to the program's
 // computer: a client that refuses to remove a file it holds open (the
@@ -3222,6 +3311,7 @@ TEST_P(ThroughARefusedShare, TheTillThroughItIsRefusedAndTheOtherSellsOn)
     std::string says = c.says;
     for (std::size_t at; (at = says.find("<mount>")) != std::string::npos;)
         says.replace(at, 7, share.Mount());
+    std::set<std::string> retryTimes;
     for (TSent& one : throughTheShare) {
         SCOPED_TRACE(one.id);
         const std::string answer = Answer(*one.client);
@@ -3232,10 +3322,18 @@ TEST_P(ThroughARefusedShare, TheTillThroughItIsRefusedAndTheOtherSellsOn)
              {"Sdílená složka " + share.Mount() + " " + says, std::string("připojte ji přes mount -t cifs"),
               std::string("Lumo složku vyzkouší znovu hned po jejím novém připojení, jinak až v ")})
             EXPECT_NE(answer.find(part), std::string::npos) << answer;
-        // Not tried again for a minute: no request is invited to be sent again meanwhile.
-        EXPECT_EQ(answer.find("pošlete ho znovu"), std::string::npos) << answer;
+        // Not tried again for a minute: no request is invited to be sent
+        // again meanwhile, and every refusal names the same moment.
+        EXPECT_EQ(answer.find("pošlete"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("; do té doby Lumo každý požadavek přes ni odmítne."), std::string::npos) << answer;
+        const std::size_t at = answer.find("jinak až v ");
+        if (at != std::string::npos)
+            retryTimes.insert(answer.substr(at + 11, 8));
     }
+    EXPECT_EQ(retryTimes.size(), 1u) << "one moment for every refusal of the trial";
     const std::string otherLog = ExpectEachItsOwn(onTheFolder);
+    EXPECT_NE(otherLog.find("se k zařízení nedostal"), std::string::npos) << otherLog;
+    EXPECT_EQ(otherLog.find("poslaný znovu se provede"), std::string::npos) << otherLog;
     EXPECT_EQ(Occurrences(otherLog, "lumo: Sdílená složka " + share.Mount()), 1) << otherLog;
     for (const std::string& document : vendor->Requests())
         EXPECT_EQ(document.find("P2K"), std::string::npos) << "nothing of the till through the share went out";
@@ -3254,8 +3352,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       "(fuse.lumo-share-stand-in) nedovoluje odstranit soubor, který Lumo drží "
                                       "otevřený: <mount>blocek.txt.lumo-probe-"},
                     TRefusedShareCase{"ThatAnswersFromItsWriteCache", "--write-cache",
-                                      "(fuse.rclone) drží soubory ve vlastní mezipaměti (fuse.rclone: rclone s "
-                                      "--vfs-cache-mode writes nebo full)"}),
+                                      "(fuse.rclone) drží soubory ve vlastní mezipaměti (fuse.rclone): vytvoření, "
+                                      "zápis i odstranění souboru"}),
     [](const testing::TestParamInfo<TRefusedShareCase>& info) { return std::string(info.param.name); });
 
 // Twenty sales of a till through a share whose client hides a file removed
