@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -47,12 +48,30 @@ namespace {
 
 bool TakeAbsentInTurn(const std::string& fileName);
 
+// How often a look is made again where its folder was away and came back
+// (AwaitProgramFolder): a share that keeps dropping out is waited for so often.
+constexpr int AwayTries = 3;
+
 }  // namespace
+
+bool LookedThroughAway(const std::string& file, const std::function<bool()>& look)
+{
+    for (int tries = 1;; ++tries) {
+        if (look())
+            return true;
+        const int error = errno;
+        if (tries >= AwayTries || !AwaitProgramFolder(file, error)) {
+            errno = error;
+            return false;
+        }
+    }
+}
 
 bool FileExists(const std::string& name)
 {
     struct stat info {};
-    return platform::LookPastCacheFollowing(name, info) && S_ISREG(info.st_mode);
+    return LookedThroughAway(name, [&] { return platform::LookPastCacheFollowing(name, info); }) &&
+           S_ISREG(info.st_mode);
 }
 
 bool FolderExists(const std::string& folder)
@@ -128,7 +147,7 @@ bool ReadVendorFile(const std::string& name, std::string& bytes)
 {
     // What was read is an answer only where the turn held while it was
     // read; where nothing was, there is nothing to judge.
-    if (!ReadOwnCopy(name, bytes))
+    if (!LookedThroughAway(name, [&] { return ReadOwnCopy(name, bytes); }))
         return false;
     EnsureTurnHolds();
     return true;
@@ -142,7 +161,7 @@ bool ReadOwnCopy(const std::string& name, std::string& bytes)
     if (fd < 0)
         return false;
     char buffer[65536];
-    bool ok = true;
+    int error = 0;
     // Up to the size the share has now: no further read (a round trip
     // through a share) only to find the end there.
     while (static_cast<std::int64_t>(bytes.size()) < size) {
@@ -152,21 +171,24 @@ bool ReadOwnCopy(const std::string& name, std::string& bytes)
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0)
-            ok = false;
+            error = errno;
         if (n <= 0)
             break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!ok)
-        bytes.clear();
-    return ok;
+    if (error == 0)
+        return true;
+    // Why it failed, for whoever asks (AwaitProgramFolder).
+    bytes.clear();
+    errno = error;
+    return false;
 }
 
 bool VendorFileSize(const std::string& name, std::int64_t& size)
 {
     struct stat st {};
-    if (!platform::LookPastCache(name, st) || !S_ISREG(st.st_mode))
+    if (!LookedThroughAway(name, [&] { return platform::LookPastCache(name, st); }) || !S_ISREG(st.st_mode))
         return false;
     size = static_cast<std::int64_t>(st.st_size);
     return true;
@@ -369,15 +391,37 @@ std::string WaitForAnySettledFile(const std::vector<std::string>& fileNames, std
             lastLook = devstack::MonotonicMs();
             return judge(true);
         };
+    const auto found = [&] {
+        // What was seen is judged only where the turn still holds.
+        EnsureTurnHolds();
+        return fileNames[*settled];
+    };
     while (devstack::MonotonicMs() - start < timeoutMs) {
         if (!settled && look && (lookMs <= 0 || !lastLook || devstack::MonotonicMs() - *lastLook >= lookMs))
             look();
-        if (settled || judge(false)) {
-            // What was seen is judged only where the turn still holds.
-            EnsureTurnHolds();
-            return fileNames[*settled];
-        }
+        if (settled || judge(false))
+            return found();
         SleepLooking(pollMs, look, lookMs);
+    }
+    // The wait is the program's time to write, not the share's to show
+    // it: one last look, begun as the wait ends; what it finds with
+    // something in it was written within the wait, and is looked at on, a
+    // poll apart, until it has kept its size over one poll (a file that
+    // grows on within one more wait at most).
+    if (!settled && look)
+        look();
+    if (settled || judge(false))
+        return found();
+    const std::int64_t followedUntil = devstack::MonotonicMs() + std::max<std::int64_t>(timeoutMs, pollMs);
+    const auto written = [&] {
+        return std::any_of(lastSizes.begin(), lastSizes.end(), [](std::int64_t size) { return size > 0; });
+    };
+    while (written() && devstack::MonotonicMs() < followedUntil) {
+        devstack::SleepMs(pollMs);
+        if (look)
+            look();
+        if (settled || judge(false))
+            return found();
     }
     return {};
 }
@@ -393,15 +437,19 @@ bool CopySettledFile(const std::string& source, const std::string& target, int p
     std::string bytes;
     if (target.empty())
         return false;
+    // A read that finds the folder away waits for it (AwaitProgramFolder).
+    const auto read = [&source](std::string& into) {
+        return LookedThroughAway(source, [&] { return ReadOwnCopy(source, into); });
+    };
     if (readAlready)
         bytes = *readAlready;
-    else if (!ReadOwnCopy(source, bytes))
+    else if (!read(bytes))
         return false;
     const bool settledAlready = settledBefore && !bytes.empty() && bytes == *settledBefore;
     while (!settledAlready && devstack::MonotonicMs() - start < timeoutMs) {
         devstack::SleepMs(pollMs);
         std::string now;
-        if (!ReadOwnCopy(source, now))
+        if (!read(now))
             return false;
         const bool settled = !now.empty() && now.size() == bytes.size();
         bytes = std::move(now);
@@ -699,10 +747,18 @@ void NoteNotHandedOver(const TRequestFileError& error)
 
 bool TakeBackRequestFile(const std::string& fileName)
 {
-    EnsureTurnHolds();
     // One step: the program either took the file before it or never gets it
     // (what a FUSE client hid of the file Lumo had just written goes too).
-    return !fileName.empty() && platform::RemoveFileAndHidden(fileName);
+    // A folder away tells neither: it is waited for, and the turn asked
+    // again right before the removal once it is back.
+    if (fileName.empty()) {
+        EnsureTurnHolds();
+        return false;
+    }
+    return LookedThroughAway(fileName, [&] {
+        EnsureTurnHolds();
+        return platform::RemoveFileAndHidden(fileName);
+    });
 }
 
 namespace {
@@ -1771,7 +1827,72 @@ void TurnHolds(bool awaitTakeLook)
         throw TTurnLost(why, lease == platform::TShareLease::Away);
 }
 
+// Errors with which a look through a share says that the share cannot be
+// reached now (its connection, server or network gone), not that the file
+// is or is not there.
+bool AwayError(int error)
+{
+    switch (error) {
+    case ENOTCONN:
+    case EIO:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ECONNREFUSED:
+    case ESHUTDOWN:
+    case ENODEV:
+    case ENXIO:
+    case ENOLINK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The file's folder can be looked at now, past the share's cache; false
+// with errno where it cannot.
+bool FolderReached(const std::string& file)
+{
+    const std::string folder = FolderOf(file);
+    struct stat info {};
+    return platform::LookPastCacheFollowing(folder.empty() ? "." : folder, info);
+}
+
+// How often a folder away is looked at while the till waits for it.
+constexpr int FolderAwayPollMs = 100;
+
+// "složka <folder>[ na sdílené složce <mount point> (<type>)] není dostupná
+// (<reason>) ani po <ms> ms čekání".
+std::string FolderAwayText(const std::string& file, int error, std::int64_t waitedMs)
+{
+    const std::string folder = FolderOf(file);
+    return "složka " + (folder.empty() ? std::string(".") : folder) + OnShareText(file) + " není dostupná (" +
+           std::strerror(error) + ") ani po " + std::to_string(waitedMs) + " ms čekání";
+}
+
 }  // namespace
+
+bool AwaitProgramFolder(const std::string& file, int error)
+{
+    if (!AwayError(error) || TurnInHand().empty() || FolderReached(file))
+        return false;
+    error = AwayError(errno) ? errno : error;
+    const std::int64_t waitMs = TurnAwayWaitMs();
+    const std::int64_t deadline = devstack::MonotonicMs() + waitMs;
+    while (devstack::MonotonicMs() < deadline) {
+        devstack::SleepMs(FolderAwayPollMs);
+        if (FolderReached(file))
+            return true;
+        if (errno != 0)
+            error = errno;
+    }
+    throw TTurnLost(FolderAwayText(file, error, waitMs), true);
+}
 
 void EnsureTurnHolds()
 {

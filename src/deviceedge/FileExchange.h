@@ -79,6 +79,24 @@ std::string FolderOf(const std::string& fileName);
 // A new GUID-named ".tmp" file name in the folder (nothing is created).
 std::string NewTempFileName(const std::string& folder);
 
+// A look at a program's file that failed with `error` (errno) because its
+// folder cannot be reached now (the share it lies on cut, its server or
+// network gone: ENOTCONN, EIO, ETIMEDOUT and the like, and a look at the
+// folder fails too) tells nothing of the file: neither that it is there nor
+// that it is gone. With a turn in hand, the till waits for the folder to
+// come back, as long as the turn's wait (as EnsureTurnHolds waits for a
+// folder away past the lease), and goes on where it was: true once it is
+// back (the look is made again). Where it does not come back, TTurnLost
+// (Away) names the folder and its share as not reachable. False at once
+// for any other failure, a folder that answers, or where no turn is in
+// hand (the failure counts as before).
+bool AwaitProgramFolder(const std::string& file, int error);
+// A look at a program's file (true: it found what it looked for; false with
+// errno), made again where it failed because the folder was away and has
+// come back (AwaitProgramFolder; a few times at most); false, with errno,
+// where it fails otherwise.
+bool LookedThroughAway(const std::string& file, const std::function<bool()>& look);
+
 // True once the file is gone (the vendor's program took it); false when it
 // is still there after timeoutMs.
 bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
@@ -87,6 +105,13 @@ bool WaitUntilFileGone(const std::string& fileName, std::int64_t timeoutMs, int 
 // counts, and only one with something in it: a program that writes through
 // a share or to a slow disk makes its answer file first and writes it
 // later, and an empty file is what it has not written yet.
+// The wait is the program's time to write the file, not the share's to
+// show it: the looks begin within timeoutMs, one last look is made as it
+// ends (begun then, however long the looks before took), and a file that
+// look finds with something in it was written within the wait: it is
+// looked at on, a poll apart, until it has kept its size over one poll
+// (within one more timeoutMs at most, while it is there and not empty).
+// A look that finds the folder away waits for it (AwaitProgramFolder).
 bool WaitForSettledFile(const std::string& fileName, std::int64_t timeoutMs, int pollMs);
 // The first of the names (empty ones left out) under which a file lies
 // settled as WaitForSettledFile sees it, within timeoutMs; empty when none.

@@ -56,10 +56,13 @@ bool& EventsLostSaid()
 // lost): an answer and a take within this are not told apart.
 constexpr int ShareLookMs = 5;
 
+// A look that finds the folder away (its share cut) tells nothing of the
+// file: the till waits for the folder (AwaitProgramFolder) and looks again,
+// so a take is never seen where the share was not there.
 bool EntryThere(const std::string& name)
 {
     struct stat info {};
-    return platform::LookPastCache(name, info);
+    return LookedThroughAway(name, [&] { return platform::LookPastCache(name, info); });
 }
 
 }  // namespace
@@ -198,7 +201,10 @@ TAnswerSight SightOf(const std::string& answerFile, std::int64_t sizeBefore = -1
     bool read = false;
     if (sizeBefore > SightReadMax)
         sizeBefore = -1;
-    if (!platform::LookPastCacheReading(answerFile, info, sizeBefore, bytes, read, found) || !S_ISREG(info.st_mode))
+    // The folder away, nothing is seen: it is waited for, and looked at again.
+    if (!LookedThroughAway(answerFile,
+                           [&] { return platform::LookPastCacheReading(answerFile, info, sizeBefore, bytes, read, found); }) ||
+        !S_ISREG(info.st_mode))
         return {};
     TAnswerSight sight{true, info.st_dev, info.st_ino, static_cast<std::int64_t>(info.st_size), std::nullopt};
     if (read)

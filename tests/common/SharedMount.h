@@ -13,7 +13,9 @@
 // (tests/sim/ShareStandIn, its path given as SHARE_STAND_IN) with its
 // switches ("--busy-open", "--not-exclusive"); it runs beside the test,
 // and once Cut the mount answers every look with ENOTCONN, as a share
-// whose server or connection went.
+// whose server or connection went. Dropped, it answers so until it is
+// Reconnected, as a share whose network drops out and whose client
+// connects again (what was open through it stays open).
 //
 // sshfs itself (`Sshfs`) mounts the folder from an sshd of the test's own
 // (its own keys and port on the loopback, ended with the mount); where
@@ -31,6 +33,7 @@
 
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -162,9 +165,25 @@ public:
         standIn_.kill();
         standIn_.waitForFinished(5000);
     }
+    // The stand-in share's connection drops out, and comes back: each
+    // returns once a look through the mount finds it so (within a bound).
+    bool Drop() { return Signal(SIGUSR1, false); }
+    bool Reconnect() { return Signal(SIGUSR2, true); }
 
 private:
     static constexpr long FuseType = 0x65735546;
+    bool Signal(int signal, bool connected)
+    {
+        if (standIn_.state() != QProcess::Running || ::kill(static_cast<pid_t>(standIn_.processId()), signal) != 0)
+            return false;
+        for (int wait = 0; wait < 1000; ++wait) {
+            struct statfs info {};
+            if ((::statfs(mount_.c_str(), &info) == 0) == connected)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     struct NoMount {};
     static bool Ran(const QString& program, const QStringList& arguments)
     {

@@ -34,6 +34,11 @@
 //   --count-file F   every operation is counted, by kind, in F (rewritten
 //                    whole after each one: "<kind> <count>" lines and "total").
 //
+// SIGUSR1 cuts the share's connection and SIGUSR2 brings it back, as a share
+// whose network drops out and whose client connects again: meanwhile every
+// operation answers ENOTCONN at once (a release still closes its file), and
+// what the mount held open before is open again once it is back.
+//
 //   share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open]
 //                  [--delay-ms N] [--fsync-delay-ms N] [--fsync-fails] [--count-file F]
 //                  <folder> <mount point>
@@ -46,6 +51,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -602,6 +608,8 @@ int Link(const char* from, const char* to)
 // Every operation through one gate: it waits the round trip, then is done
 // alone and counted.
 struct TTrips {
+    // SIGUSR1 to SIGUSR2: the connection is cut.
+    std::atomic<bool> cut {false};
     int delayMs = 0;
     int fsyncDelayMs = 0;
     std::string countFile;
@@ -644,6 +652,9 @@ struct TTrip<Field> {
     static R Call(A... arguments)
     {
         TTrips& trips = Trips();
+        // A cut connection answers at once; what was open is closed all the same.
+        if (trips.cut && std::string(kind) != "release" && std::string(kind) != "releasedir")
+            return -ENOTCONN;
         if (trips.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(trips.delayMs));
         if (trips.fsyncDelayMs > 0 && std::string(kind) == "fsync")
@@ -780,6 +791,9 @@ int main(int argc, char** argv)
             }
         });
     WriteCounts();
+    // The connection cut and back (fuse_main leaves these signals alone).
+    std::signal(SIGUSR1, [](int) { Trips().cut = true; });
+    std::signal(SIGUSR2, [](int) { Trips().cut = false; });
     const fuse_operations ops = Gated(Operations());
     const int result = fuse_main(static_cast<int>(args.size()), args.data(), &ops, nullptr);
     ended = true;

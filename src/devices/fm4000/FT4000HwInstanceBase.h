@@ -605,8 +605,10 @@ public:
         using devcommon::TAnswerTime;
         std::string bytes;
         TAnswerTime when = TAnswerTime::AfterTake;
+        // One that cannot be read (gone meanwhile) is no answer: the wait
+        // goes on. (Its folder away is waited for by the read itself.)
         if (order ? !order->Read(bytes, when) : !devcommon::ReadVendorFile(file, bytes))
-            return false;
+            return true;
         answerReadMs_ = devstack::MonotonicMs();
         // Through a share, the document's second read is made as its pause
         // ends, beside the judging below (each a few round trips).
@@ -675,18 +677,23 @@ public:
     }
 
     // The first of the files that settles within the wait (a wait of the
-    // configuration); an answer that is not the waiting document's own
-    // (SaidNotItsOwn, with `order` looked at every poll and `judged` getting
-    // the bytes found its own) is said and removed on the way, and the wait
-    // goes on.
+    // configuration; the program's time to write, the looks through a share
+    // aside: devcommon::WaitForAnySettledFile); an answer that is not the
+    // waiting document's own (SaidNotItsOwn, with `order` looked at every
+    // poll and `judged` getting the bytes found its own) is said and removed
+    // on the way, and the wait goes on (past its end, for the answers its
+    // last looks find: a few at most).
     std::string WaitForAnswer(const std::vector<std::string>& files, std::int32_t timeout, devcommon::THeldType type,
                               devcommon::TTakeOrder* order = nullptr,
                               std::optional<std::string>* judged = nullptr) const
     {
+        constexpr int AnswersJudgedPastTheEnd = 3;
         const std::int64_t start = devstack::MonotonicMs();
         const std::int64_t wait = devcfg::WaitMs(timeout);
-        for (;;) {
+        for (int pastTheEnd = 0;;) {
             const std::int64_t left = std::max<std::int64_t>(wait - (devstack::MonotonicMs() - start), 0);
+            if (left == 0 && ++pastTheEnd > AnswersJudgedPastTheEnd)
+                return {};
             const std::string came = devcommon::WaitForAnySettledFile(files, left, F::FilePollMs, Looker(order),
                                                                       order ? order->LookMs() : 0, Sizer(order));
             if (came.empty() || !SaidNotItsOwn(came, type, order, judged))

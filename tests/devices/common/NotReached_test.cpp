@@ -214,17 +214,18 @@ protected:
     {
         for (int i = 0; i < cfg.hwInstances().Count(); ++i) {
             TLumoHwInstance* instance = cfg.hwInstances().Items(i);
+            const std::int32_t testWait = testWaitMs != 0 ? testWaitMs : programWaitMs;
             if (auto* fpt = dynamic_cast<TLumoFPT88HwInstance*>(instance)) {
                 fpt->responseWaitTime = programWaitMs;
-                fpt->checkReadyWaitTime = programWaitMs;
+                fpt->checkReadyWaitTime = testWait;
             } else if (auto* pegas = dynamic_cast<TLumoPegasFM06HwInstance*>(instance)) {
                 pegas->responseWaitTime = programWaitMs;
             } else if (auto* fm = dynamic_cast<TLumoFM4000HwInstance*>(instance)) {
                 fm->responseWaitTime = programWaitMs;
-                fm->checkReadyWaitTime = programWaitMs;
+                fm->checkReadyWaitTime = testWait;
             } else if (auto* eft = dynamic_cast<TLumoeFT4000HwInstance*>(instance)) {
                 eft->responseWaitTime = programWaitMs;
-                eft->checkReadyWaitTime = programWaitMs;
+                eft->checkReadyWaitTime = testWait;
             }
         }
     }
@@ -413,6 +414,7 @@ protected:
     std::string secondEntryId;    // given: KASA2 prints on a second entry of that id, on the same folders
     std::int32_t programWaitMs = 0;  // given: every wait on the vendor's program
     std::int32_t postCheckMs = 0;    // given: the pause before an answer is read again
+    std::int32_t testWaitMs = 0;     // given: the wait of the connection test (within programWaitMs)
     std::string base;
     std::string shop;
     std::string lumosShop;  // given: Lumo names the program's folders so (a share of shop)
@@ -2982,6 +2984,204 @@ INSTANTIATE_TEST_SUITE_P(AShareDroppingOut, FolderAway, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "RightAfterTheAnswer" : "RightAfterTheTake");
                          });
+
+// A till through a slow share (the stand-in share waits 200 ms before every
+// operation, a round trip across a poor VPN or mobile link) with an answer
+// wait of 5 s and a connection test's wait of 1 s: the program, busy, takes
+// each sale 3 s after it could first see it and answers a second after its
+// take, a second before the wait ends, and every sale is 2001 with
+// its own document, however long the looks through the share then take to
+// see and read that answer (the wait is the program's time to answer, not
+// the share's). Nothing is said of an answer come too late or of a document
+// unanswered, and each sale is printed once. The FT4000 pair (the eFT4000
+// looking which came first, the answer or the take) and FPConnector.
+class SlowShare : public ProgramOwes, public testing::WithParamInterface<TFamily> {};
+
+TEST_P(SlowShare, AnAnswerWrittenWithinTheWaitIsTheSalesOwn)
+{
+    const TFamily family = GetParam();
+    testfiles::SharedMount share(QStringList{"--delay-ms", "200"});
+    if (!share.Available())
+        GTEST_SKIP() << "no stand-in share can be mounted here (FUSE)";
+    ThroughSlowShare(share);
+    testWaitMs = 1000;
+    Configure({"", family, true, "-1008"});
+    if (family == TFamily::FPT88) {
+        sim::TFakeFPConnectorBehaviour printing;
+        printing.takeDelayMs = 3000;
+        printing.answerDelayMs = 1000;
+        connector = std::make_unique<sim::TFakeFPConnector>(shop + "fpc_req.txt", shop + "fpc_resp.txt", printing);
+    } else {
+        sim::TFakeVendorBehaviour printing;
+        printing.takeDelayMs = 3000;
+        printing.answerDelayMs = 1000;
+        printing.infoText = NumberedInfoText(family);
+        vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, printing);
+    }
+    Start();
+    std::string allSaid;
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE("sale " + std::to_string(n));
+        std::string said;
+        const std::string sale = Sale(SaleOf("LEDRA", "PRODEJ-" + std::to_string(n)), said);
+        allSaid += said;
+        EXPECT_NE(sale.find("code=\"2001\""), std::string::npos) << sale << said;
+        if (family != TFamily::FPT88) {
+            EXPECT_NE(sale.find(BillId(family, DocumentNumber(family, n))), std::string::npos) << sale;
+        }
+        EXPECT_EQ(Sales(family), n);
+    }
+    for (const char* never : {"nezapsal", "až po konci čekání", "-1009", "dřív, než převzal", "v téže chvíli"})
+        EXPECT_EQ(allSaid.find(never), std::string::npos) << allSaid;
+    Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoHundredMsATrip, SlowShare,
+                         testing::Values(TFamily::EFT4000File, TFamily::FM4000File, TFamily::FPT88),
+                         [](const testing::TestParamInfo<TFamily>& info) {
+                             return std::string(info.param == TFamily::EFT4000File ? "EFT4000"
+                                                : info.param == TFamily::FM4000File ? "FM4000"
+                                                                                      : "FPT88");
+                         });
+
+// The stand-in share's connection drops out while a sale waits (every look
+// through it answers ENOTCONN) and comes back, as a share whose network
+// goes and whose client connects again; the answer wait is 5 s (the turn's
+// own wait, which a folder away is waited for, 10 s), 50 ms a round trip.
+// Cut at the program's take and back past the wait's end, or cut 0.3 s
+// after the program wrote its answer: the till goes on where it was, and
+// the printed sale is 2001 with its own document. Cut while the document
+// lies there untaken (the program does not run) and back past the wait's
+// end: the document is taken back, the sale refused as one the printer
+// never gets, and a program that runs again prints nothing. Cut at the
+// take and back only after the turn's wait: the sale is kept as -1008
+// naming the share as not reachable and that the document may have
+// printed, and its resend gets that answer. Never -1009, never a document
+// said unanswered, never a refusal saying nothing went out for a document
+// the program printed.
+enum class TCutAt { Take, AfterTheAnswer, Untaken, TakeNotBack };
+
+struct TCutCase {
+    const char* name;
+    TCutAt at;
+    int cutMs;  // how long the share stays cut (0: until the sale is answered)
+};
+
+void PrintTo(const TCutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ShareCut : public ProgramOwes, public testing::WithParamInterface<TCutCase> {};
+
+TEST_P(ShareCut, IsWaitedForAndThePrintedSaleIsItsOwn)
+{
+    const TCutCase& c = GetParam();
+    testfiles::SharedMount share(QStringList{"--delay-ms", "50"});
+    if (!share.Available())
+        GTEST_SKIP() << "no stand-in share can be mounted here (FUSE)";
+    ThroughSlowShare(share);
+    Configure({c.name, TFamily::EFT4000File, true, "-1008"});
+    sim::TFakeVendorBehaviour behaviour;
+    behaviour.answerDelayMs = 1000;
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, shop, behaviour);
+    Start();
+    // A sale before, through the share as it is.
+    std::string said;
+    const std::string before = Sale(SaleOf("LEDRA", "PRED-1"), said);
+    ASSERT_NE(before.find("code=\"2001\""), std::string::npos) << before << said;
+    ASSERT_EQ(Sales(TFamily::EFT4000File), 1);
+    // Untaken: the program stops running.
+    behaviour.neverTake = c.at == TCutAt::Untaken;
+    vendor->SetBehaviour(behaviour);
+
+    const std::string logBefore = Log();
+    const std::string text = SaleOf("LEDRA", "PRODEJ-1");
+    const std::unique_ptr<QTcpSocket> client = Sent(text);
+    // The moment of the cut, seen on the program's own folder.
+    const auto until = [](const std::function<bool()>& what) {
+        for (int wait = 0; wait < 6000 && !what(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return what();
+    };
+    switch (c.at) {
+    case TCutAt::Take:
+    case TCutAt::TakeNotBack:
+        ASSERT_TRUE(until([&] { return Sales(TFamily::EFT4000File) == 2; }));
+        break;
+    case TCutAt::AfterTheAnswer:
+        ASSERT_TRUE(until([&] { return Sales(TFamily::EFT4000File) == 2; }));
+        ASSERT_TRUE(until([&] {
+            std::error_code ec;
+            return fs::file_size(shop + "info.txt", ec) > 0 && !ec;
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        break;
+    case TCutAt::Untaken:
+        ASSERT_TRUE(until([&] { return fs::exists(shop + "blocek.txt"); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        break;
+    }
+    ASSERT_TRUE(share.Drop());
+    if (c.cutMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.cutMs));
+        ASSERT_TRUE(share.Reconnect());
+    }
+    const std::string answer = Answer(*client);
+    if (c.cutMs == 0) {
+        ASSERT_TRUE(share.Reconnect());
+    }
+    said = Log().substr(logBefore.size());
+    EXPECT_EQ(answer.find("code=\"-1009\""), std::string::npos) << answer << said;
+    for (const char* never : {"nezapsal", "až po konci čekání"})
+        EXPECT_EQ((answer + said).find(never), std::string::npos) << answer << said;
+    switch (c.at) {
+    case TCutAt::Take:
+    case TCutAt::AfterTheAnswer:
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << said;
+        EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, 2)), std::string::npos) << answer;
+        EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+        break;
+    case TCutAt::Untaken: {
+        EXPECT_NE(answer.find("code=\"-1008\""), std::string::npos) << answer << said;
+        EXPECT_NE(answer.find("nepřevzal dokument blocek.txt během čekání, Lumo ho vzal zpět a tiskárna ho "
+                              "nevytiskne"),
+                  std::string::npos)
+            << answer << said;
+        // The program, running again, finds nothing to print.
+        EXPECT_FALSE(fs::exists(shop + "blocek.txt"));
+        behaviour.neverTake = false;
+        vendor->SetBehaviour(behaviour);
+        QTest::qWait(1500);
+        EXPECT_EQ(Sales(TFamily::EFT4000File), 1);
+        break;
+    }
+    case TCutAt::TakeNotBack: {
+        EXPECT_NE(answer.find("code=\"-1008\""), std::string::npos) << answer << said;
+        const std::string folder = lumosShop.substr(0, lumosShop.size() - 1);
+        EXPECT_NE(answer.find("Program výrobce: složka " + lumosShop + " na sdílené složce " + folder +
+                              " (fuse.lumo-share-stand-in) není dostupná (Transport endpoint is not connected)"),
+                  std::string::npos)
+            << answer;
+        EXPECT_NE(answer.find("program ho mohl převzít a tiskárna vytisknout"), std::string::npos) << answer;
+        // Kept: sent again, it gets that answer, and nothing more is printed.
+        const std::string again = Sale(text, said);
+        EXPECT_NE(again.find("code=\"-1008\""), std::string::npos) << again << said;
+        EXPECT_NE(again.find("není dostupná"), std::string::npos) << again;
+        EXPECT_EQ(Sales(TFamily::EFT4000File), 2);
+        break;
+    }
+    }
+    Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnotherMachine, ShareCut,
+    testing::Values(TCutCase{"AtTheTakeBackPastTheWait", TCutAt::Take, 7000},
+                    TCutCase{"RightAfterTheAnswer", TCutAt::AfterTheAnswer, 7000},
+                    TCutCase{"WhileTheDocumentLiesUntaken", TCutAt::Untaken, 4000},
+                    TCutCase{"AtTheTakeNotBackWithinTheTurnsWait", TCutAt::TakeNotBack, 0}),
+    [](const testing::TestParamInfo<TCutCase>& info) { return std::string(info.param.name); });
 
 // The program's folder lies on a disk (here: reached through the stand-in
 // share) whose every flush takes 9 s, longer than the lease of 8 s: the
