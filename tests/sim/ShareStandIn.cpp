@@ -33,10 +33,15 @@
 //                    machine with its disk full (what was written stays);
 //   --count-file F   every operation is counted, by kind, in F (rewritten
 //                    whole after each one: "<kind> <count>" lines and "total").
+//   --stall-unlink SUFFIX MARKER  the first removal of a name ending in
+//                    SUFFIX stalls before it is done: MARKER (a file outside
+//                    the share) is made, and once the test removes it the
+//                    removal answers EIO, nothing removed (its caller killed
+//                    meanwhile, as a share cut in the middle of the step).
 //
 //   share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open]
 //                  [--delay-ms N] [--fsync-delay-ms N] [--fsync-fails] [--count-file F]
-//                  <folder> <mount point>
+//                  [--stall-unlink SUFFIX MARKER] <folder> <mount point>
 //
 // Runs in the foreground until unmounted (or killed, which leaves the mount
 // cut: every look through it then answers ENOTCONN).
@@ -697,6 +702,37 @@ fuse_operations Gated(fuse_operations ops)
     return ops;
 }
 
+// --stall-unlink: the suffix, the marker, and whether the stall came.
+struct TStall {
+    std::string suffix;
+    std::string marker;
+    std::atomic<bool> done {false};
+    int (*unlink)(const char*) = nullptr;
+};
+
+TStall& Stall()
+{
+    static TStall stall;
+    return stall;
+}
+
+// Outside every lock of the share: the other operations go on meanwhile.
+int StallingUnlink(const char* path)
+{
+    TStall& stall = Stall();
+    const std::string name = path;
+    if (!stall.suffix.empty() && name.size() >= stall.suffix.size() &&
+        name.compare(name.size() - stall.suffix.size(), std::string::npos, stall.suffix) == 0 &&
+        !stall.done.exchange(true)) {
+        std::ofstream(stall.marker).flush();
+        struct stat info {};
+        while (::stat(stall.marker.c_str(), &info) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return -EIO;
+    }
+    return stall.unlink(path);
+}
+
 fuse_operations Operations()
 {
     fuse_operations ops {};
@@ -749,13 +785,17 @@ int main(int argc, char** argv)
             Share().fsyncFails = true;
         else if (word == "--count-file" && i + 1 < argc)
             Trips().countFile = argv[++i];
+        else if (word == "--stall-unlink" && i + 2 < argc) {
+            Stall().suffix = argv[++i];
+            Stall().marker = argv[++i];
+        }
         else
             places.push_back(word);
     }
     if (places.size() != 2) {
         std::fprintf(stderr, "share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open] "
                              "[--delay-ms N] [--fsync-delay-ms N] [--fsync-fails] [--count-file PATH] "
-                             "<folder> <mount point>\n");
+                             "[--stall-unlink SUFFIX MARKER] <folder> <mount point>\n");
         return 2;
     }
     Share().backing = places[0];
@@ -780,7 +820,11 @@ int main(int argc, char** argv)
             }
         });
     WriteCounts();
-    const fuse_operations ops = Gated(Operations());
+    fuse_operations ops = Gated(Operations());
+    if (!Stall().suffix.empty()) {
+        Stall().unlink = ops.unlink;
+        ops.unlink = StallingUnlink;
+    }
     const int result = fuse_main(static_cast<int>(args.size()), args.data(), &ops, nullptr);
     ended = true;
     if (arriving.joinable())
