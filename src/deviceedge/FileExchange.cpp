@@ -1551,8 +1551,8 @@ bool KeepReturnedAnswer(const TReturnedAnswer& returned)
                         returned.digest + "\n";
     for (const std::string& one : returned.named)
         bytes += OneLine(one) + "\n";
-    // Read by the next run after a kill: no power cut to outlast (the
-    // program's folders are written without waiting for the disk too).
+    // Not flushed: a kill leaves it all the same; where a power cut loses
+    // it, the document is settled as ever, its answer as a late one.
     return platform::SafeWriteFile(returned.keptIn, bytes, nullptr, 0666, platform::SafeSync::Nothing);
 }
 

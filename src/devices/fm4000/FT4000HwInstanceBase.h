@@ -1078,8 +1078,12 @@ private:
                     const std::string asked = devstack::RequestInRun();
                     std::string read;
                     devcommon::ReadOwnCopy(copy, read);
-                    returned = {ReturnedFile(), owed.FileName(), token, answer,
-                                read.empty() ? std::string() : devcommon::AnswerDigest(read), NamedKept(named, asked, type)};
+                    returned = {ReturnedFile(),
+                                owed.FileName(),
+                                token,
+                                answer,
+                                read.empty() ? std::string() : devcommon::AnswerDigest(read),
+                                NamedKept(named, asked, type)};
                     rest = [this, named, asked, type, owed, token, answer] {
                         const bool noted = NoteAnsweredDocument(named, asked, type);
                         if (!owed.ReleaseToken(token))
