@@ -111,6 +111,14 @@ void RemoveProgramFile(const std::string& name)
     platform::RemoveFileAndHidden(name);
 }
 
+bool RemoveReadAnswer(const std::string& name)
+{
+    if (name.empty())
+        return true;
+    EnsureTurnHolds();
+    return platform::RemoveFileAndHidden(name);
+}
+
 namespace {
 
 // OpenVendorFile, with the size the share has now.
@@ -1212,11 +1220,12 @@ void THeldDocuments::Release(const std::string& document) const
         Write(held);
 }
 
-void THeldDocuments::ReleaseToken(const std::string& token) const
+bool THeldDocuments::ReleaseToken(const std::string& token) const
 {
     std::vector<THeldDocument> held = All();
     if (std::erase_if(held, [&](const THeldDocument& one) { return one.token == token; }) > 0)
-        Write(held);
+        return Write(held);
+    return true;
 }
 
 bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* error,
@@ -1226,9 +1235,13 @@ bool THeldDocuments::Write(const std::vector<THeldDocument>& held, std::string* 
         return true;
     if (held.empty()) {
         EnsureTurnHolds();
-        const bool removed = platform::RemoveFileAndHidden(fileName_) || errno == ENOENT;
+        // A note this turn knows there that is not there to be removed lies
+        // in a folder moved away (or replaced) meanwhile: not removed.
+        std::optional<std::string> known;
+        const bool there = NoteKnownInTurn(fileName_, known) && known.has_value();
+        const bool removed = platform::RemoveFileAndHidden(fileName_) || (errno == ENOENT && !there);
         KnowNoteInTurn(fileName_, std::nullopt, removed);
-        return true;
+        return removed;
     }
     // Written beside its name first; the rename that puts it there asks
     // again (below), waiting for all of the turn's checks.
@@ -1622,9 +1635,27 @@ namespace {
 // (TIntakeRequest): only within one does a rest wait.
 struct TLeftExchange {
     std::optional<TProgramTurn> turn;
-    std::function<void()> rest;
+    std::function<bool()> rest;
+    // What was read and returned, kept until the rest landed (`kept`:
+    // written already).
+    std::optional<TReturnedAnswer> returned;
+    bool kept = false;
     int intakeRequests = 0;
 };
+
+// Keeps what was read and returned on this machine; false where it could not be.
+bool KeepReturnedAnswer(const TReturnedAnswer& returned)
+{
+    if (returned.keptIn.empty())
+        return false;
+    std::string bytes = "lumo-returned\n" + returned.note + "\n" + returned.token + "\n" + returned.answer + "\n" +
+                        returned.digest + "\n";
+    for (const std::string& one : returned.named)
+        bytes += OneLine(one) + "\n";
+    // Not flushed: a kill leaves it all the same; where a power cut loses
+    // it, the document is settled as ever, its answer as a late one.
+    return platform::SafeWriteFile(returned.keptIn, bytes, nullptr, 0666, platform::SafeSync::Nothing);
+}
 
 TLeftExchange& LeftExchange()
 {
@@ -1670,12 +1701,34 @@ bool KeepTurnForTheRequest(TProgramTurn& turn)
 
 void LeaveAfterTheAnswer(TProgramTurn&& turn, std::function<void()> rest)
 {
+    LeaveAfterTheAnswer(
+        std::move(turn),
+        [rest = std::move(rest)] {
+            if (rest)
+                rest();
+            return true;
+        },
+        TReturnedAnswer{});
+}
+
+void LeaveAfterTheAnswer(TProgramTurn&& turn, std::function<bool()> rest, TReturnedAnswer returned)
+{
     FinishLeftExchange();
     TLeftExchange& left = LeftExchange();
     left.turn.emplace(std::move(turn));
     left.rest = std::move(rest);
-    if (left.intakeRequests == 0 || !left.turn->OnShare())
+    left.kept = false;
+    left.returned.reset();
+    if (!returned.keptIn.empty())
+        left.returned = std::move(returned);
+    if (left.intakeRequests == 0 || !left.turn->OnShare()) {
         FinishLeftExchange();
+        return;
+    }
+    // Waiting for the answer to go back: a Lumo killed meanwhile leaves it
+    // kept (on this machine's own disk, no round trip through the share).
+    if (left.returned)
+        left.kept = KeepReturnedAnswer(*left.returned);
 }
 
 TIntakeRequest::TIntakeRequest()
@@ -1697,16 +1750,25 @@ void FinishLeftExchange()
         return;
     // Taken out first: whatever the rest calls finds nothing left.
     const std::optional<TProgramTurn> turn = std::exchange(left.turn, std::nullopt);
-    const std::function<void()> rest = std::exchange(left.rest, {});
+    const std::function<bool()> rest = std::exchange(left.rest, {});
+    const std::optional<TReturnedAnswer> returned = std::exchange(left.returned, std::nullopt);
+    const bool kept = std::exchange(left.kept, false);
+    bool landed = false;
     try {
-        if (rest)
-            rest();
+        landed = !rest || rest();
     } catch (const TTurnLost&) {
         // The answer went out whole; the rest is the other till's now.
     } catch (const std::exception& e) {
         std::cerr << "lumo: " << e.what() << '\n';
     } catch (...) {
     }
+    // Kept until the rest landed whole: else the next turn settles it.
+    if (!returned)
+        return;
+    if (landed)
+        DeleteTempFile(returned->keptIn);
+    else if (!kept)
+        KeepReturnedAnswer(*returned);
 }
 
 bool TProgramTurn::Take(const std::string& watchedFile, std::int64_t waitMs, int pollMs, TTextLanguage language,
@@ -2261,6 +2323,65 @@ bool ReadFirstWord(const std::string& fileName, std::string& word)
         if (!blank)
             word += c;
     }
+    return true;
+}
+
+std::string ReturnedAnswerFile(const std::string& folder, const std::string& note)
+{
+    if (folder.empty() || note.empty())
+        return {};
+    return platform::IncludeTrailingPathDelimiter(folder) + DigestOf(note) + ".returned";
+}
+
+std::string AnswerDigest(const std::string& bytes)
+{
+    return DigestOf(bytes);
+}
+
+std::optional<TReturnedAnswer> ReturnedAnswerIn(const std::string& keptIn)
+{
+    std::string bytes;
+    if (keptIn.empty() || !ReadOwnCopy(keptIn, bytes))
+        return std::nullopt;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    // Written whole by a rename: anything else is nobody's.
+    if (lines.size() < 5 || lines[0] != "lumo-returned" || lines[1].empty() || lines[2].empty())
+        return std::nullopt;
+    TReturnedAnswer returned{keptIn, lines[1], lines[2], lines[3], lines[4], {}};
+    returned.named.assign(lines.begin() + 5, lines.end());
+    return returned;
+}
+
+bool SettleReturnedAnswer(const std::string& keptIn, const THeldDocuments& owed,
+                          const std::function<void(const TReturnedAnswer&)>& noteAnswered)
+{
+    const std::optional<TReturnedAnswer> returned = ReturnedAnswerIn(keptIn);
+    if (!returned)
+        return true;
+    if (returned->note == owed.FileName()) {
+        const std::vector<THeldDocument> held = owed.All();
+        const bool owes = std::any_of(held.begin(), held.end(),
+                                      [&](const THeldDocument& one) { return one.token == returned->token; });
+        // A note that could not be read tells nothing yet.
+        if (!owes && held.empty() && !owed.Absent())
+            return false;
+        // Answered, read and returned: noted as the rest would have, and released.
+        if (owes && noteAnswered)
+            noteAnswered(*returned);
+        if (owes && !owed.ReleaseToken(returned->token))
+            return false;
+        // Its answer, where it still lies there as it was read.
+        std::string bytes;
+        if (!returned->answer.empty() && !returned->digest.empty() && ReadVendorFile(returned->answer, bytes) &&
+            AnswerDigest(bytes) == returned->digest)
+            RemoveJudgedAnswer(returned->answer, bytes);
+    }
+    DeleteTempFile(keptIn);
     return true;
 }
 

@@ -74,6 +74,10 @@ void DeleteTempFile(const std::string& name);
 // given up on, a request file): only while the turn in hand holds, asked
 // right before the removal (EnsureTurnHolds raises TTurnLost otherwise).
 void RemoveProgramFile(const std::string& name);
+// The same for an answer file read a moment ago in the turn: true where it
+// was removed; false where it could not be, or was not there to be removed
+// (its folder moved away, or replaced, meanwhile).
+bool RemoveReadAnswer(const std::string& name);
 // The folder part of a file name, up to and with its last separator.
 std::string FolderOf(const std::string& fileName);
 // A new GUID-named ".tmp" file name in the folder (nothing is created).
@@ -436,8 +440,11 @@ public:
     bool Adopt(const std::vector<THeldDocument>& earlier) const;
     // Every document of that name.
     void Release(const std::string& document) const;
-    // The one document given under that token.
-    void ReleaseToken(const std::string& token) const;
+    // The one document given under that token; false where its release
+    // surely did not land: the note's write failed, or the note this turn
+    // knows there (read or written in it) was not there to be removed (its
+    // folder moved away, or replaced by another, meanwhile).
+    bool ReleaseToken(const std::string& token) const;
 
 private:
     bool Write(const std::vector<THeldDocument>& held, std::string* error = nullptr,
@@ -574,6 +581,47 @@ public:
     TIntakeRequest(const TIntakeRequest&) = delete;
     TIntakeRequest& operator=(const TIntakeRequest&) = delete;
 };
+
+// What a till read as a document's answer and returned to its caller, kept
+// on this machine (beside Lumo's own files, `keptIn`: a Lumo killed in the
+// rest of the exchange, or whose rest could not be done whole, leaves it)
+// until that rest surely landed at the program's folders. `note` is the
+// owed note (THeldDocuments::FileName) and `token` the document's line in
+// it; `answer` the program's answer file it was read from and `digest` of
+// the bytes read (AnswerDigest; empty: none to remove); `named` is the
+// family's own (what the answer named, for its note of the answers read).
+struct TReturnedAnswer {
+    std::string keptIn;
+    std::string note;
+    std::string token;
+    std::string answer;
+    std::string digest;
+    std::vector<std::string> named;
+};
+// The file that keeps it, in `folder` (Lumo's own temporary folder), for
+// the owed note `note`: one for each program's folders.
+std::string ReturnedAnswerFile(const std::string& folder, const std::string& note);
+// What is kept there, if anything (a look at Lumo's own folder).
+std::optional<TReturnedAnswer> ReturnedAnswerIn(const std::string& keptIn);
+// The digest of an answer's bytes as kept.
+std::string AnswerDigest(const std::string& bytes);
+// The same rest, where it says whether all of it landed (each step's write
+// or removal done, in the folder the turn was taken in; a rest releases
+// the owed note before it removes the answer, and removes no answer where
+// the release did not land): `returned` is kept
+// before the answer goes back where the rest waits for it (through a
+// share), and where the rest does not land whole; it is forgotten once the
+// rest did land.
+void LeaveAfterTheAnswer(TProgramTurn&& turn, std::function<bool()> rest, TReturnedAnswer returned);
+// The next turn at the program settles what was kept so (with the turn,
+// before anything owed is judged): a document still owed under its token
+// was answered, and is released (`noteAnswered`, where given, first notes
+// the answer read, as the rest would have); an answer lying there with
+// exactly the bytes read is removed (RemoveJudgedAnswer); nothing is said,
+// since nothing went wrong but the tidying. Then it is forgotten; kept
+// where the release did not land, or the note could not be read (false).
+bool SettleReturnedAnswer(const std::string& keptIn, const THeldDocuments& owed,
+                          const std::function<void(const TReturnedAnswer&)>& noteAnswered = {});
 
 // A till acts at the program's folders (hands a document over, reads an
 // answer as its request's, takes a document back, removes an answer, notes

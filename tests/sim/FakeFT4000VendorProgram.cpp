@@ -242,13 +242,42 @@ void TFakeFT4000VendorProgram::MoveAway(int ms)
     const std::string away = folder + " (pryč)";
     std::error_code ec;
     fs::rename(folder, away, ec);
+    ++awaysBegun_;
     lockstep_.Sleep(ms);
+    fs::rename(away, folder, ec);
+    ++awaysEnded_;
+}
+
+void TFakeFT4000VendorProgram::AnswerWhileAway(const std::string& request, const TFakeVendorBehaviour& b,
+                                               const TTaken& taken)
+{
+    std::string folder = requestDir_;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string away = folder + " (pryč)";
+    const std::int64_t start = NowMs();
+    putBack_ = false;
+    std::error_code ec;
+    fs::rename(folder, away, ec);
+    if (b.awayReplaced)
+        fs::create_directory(folder, ec);
+    ++awaysBegun_;
+    lockstep_.Sleep(b.answerDelayMs);
+    AnswerDocument(request, b, taken);
+    while (!stop_ && (NowMs() - start < b.awayAfterTakeMs || !putBack_))
+        lockstep_.Sleep(10);
+    if (b.awayReplaced)
+        fs::remove_all(folder, ec);
     fs::rename(away, folder, ec);
     ++awaysEnded_;
 }
 
 void TFakeFT4000VendorProgram::Serve(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken)
 {
+    if (!IsStatusRequest(request) && b.answerWhileAway && b.awayAfterTakeMs > 0) {
+        AnswerWhileAway(request, b, taken);
+        return;
+    }
     if (!IsStatusRequest(request))
         MoveAway(b.awayAfterTakeMs);
     const bool atOpen = gateArmed_ && !IsStatusRequest(request);

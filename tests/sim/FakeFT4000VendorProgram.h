@@ -114,6 +114,15 @@ struct TFakeVendorBehaviour {
     // it is back), and this long right after a document's answer.
     int awayAfterTakeMs = 0;
     int awayAfterAnswerMs = 0;
+    // With awayAfterTakeMs, the request folder alone (the answer folder
+    // being another) is away while the program answers: the answer is
+    // written answerDelayMs after the take, and the folder is put back
+    // awayAfterTakeMs after the take at the earliest, and not before the
+    // test says so (PutBack). With awayReplaced an empty folder stands
+    // under its name meanwhile, removed with whatever was put into it as
+    // the folder comes back.
+    bool answerWhileAway = false;
+    bool awayReplaced = false;
 };
 
 class TFakeFT4000VendorProgram {
@@ -128,6 +137,10 @@ public:
     std::vector<std::string> Requests() const;
     // How often its folder was moved away and put back so far.
     int AwaysEnded() const { return awaysEnded_.load(); }
+    // How often it was moved away so far (put back or not).
+    int AwaysBegun() const { return awaysBegun_.load(); }
+    // Lets a folder away while the program answers (answerWhileAway) come back.
+    void PutBack() { putBack_ = true; }
     // Current counters of info.ful: last cash document and last Z report.
     void SetCounters(int documentNumber, int reportZNumber);
     void WriteInfoFul();
@@ -160,6 +173,10 @@ private:
     // Moves the program's folder away for that long and puts it back.
     void MoveAway(int ms);
     std::atomic<int> awaysEnded_{0};
+    std::atomic<int> awaysBegun_{0};
+    std::atomic<bool> putBack_{false};
+    // The document answered while its request folder is away (answerWhileAway).
+    void AnswerWhileAway(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
     void AnswerStatus(const TFakeVendorBehaviour& b);
     void AnswerDocument(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);
     void WriteDocumentAnswer(const std::string& request, const TFakeVendorBehaviour& b, const TTaken& taken);

@@ -33,6 +33,11 @@
 //                    machine with its disk full (what was written stays);
 //   --count-file F   every operation is counted, by kind, in F (rewritten
 //                    whole after each one: "<kind> <count>" lines and "total").
+//   --stall-unlink SUFFIX MARKER  the first removal of a name ending in
+//                    SUFFIX stalls before it is done: MARKER (a file outside
+//                    the share) is made, and once the test removes it the
+//                    removal answers EIO, nothing removed (its caller killed
+//                    meanwhile, as a share cut in the middle of the step).
 //
 // SIGUSR1 cuts the share's connection and SIGUSR2 brings it back, as a share
 // whose network drops out and whose client connects again: meanwhile every
@@ -41,7 +46,7 @@
 //
 //   share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open]
 //                  [--delay-ms N] [--fsync-delay-ms N] [--fsync-fails] [--count-file F]
-//                  <folder> <mount point>
+//                  [--stall-unlink SUFFIX MARKER] <folder> <mount point>
 //
 // Runs in the foreground until unmounted (or killed, which leaves the mount
 // cut: every look through it then answers ENOTCONN).
@@ -708,6 +713,37 @@ fuse_operations Gated(fuse_operations ops)
     return ops;
 }
 
+// --stall-unlink: the suffix, the marker, and whether the stall came.
+struct TStall {
+    std::string suffix;
+    std::string marker;
+    std::atomic<bool> done {false};
+    int (*unlink)(const char*) = nullptr;
+};
+
+TStall& Stall()
+{
+    static TStall stall;
+    return stall;
+}
+
+// Outside every lock of the share: the other operations go on meanwhile.
+int StallingUnlink(const char* path)
+{
+    TStall& stall = Stall();
+    const std::string name = path;
+    if (!stall.suffix.empty() && name.size() >= stall.suffix.size() &&
+        name.compare(name.size() - stall.suffix.size(), std::string::npos, stall.suffix) == 0 &&
+        !stall.done.exchange(true)) {
+        std::ofstream(stall.marker).flush();
+        struct stat info {};
+        while (::stat(stall.marker.c_str(), &info) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return -EIO;
+    }
+    return stall.unlink(path);
+}
+
 fuse_operations Operations()
 {
     fuse_operations ops {};
@@ -760,13 +796,17 @@ int main(int argc, char** argv)
             Share().fsyncFails = true;
         else if (word == "--count-file" && i + 1 < argc)
             Trips().countFile = argv[++i];
+        else if (word == "--stall-unlink" && i + 2 < argc) {
+            Stall().suffix = argv[++i];
+            Stall().marker = argv[++i];
+        }
         else
             places.push_back(word);
     }
     if (places.size() != 2) {
         std::fprintf(stderr, "share_stand_in [--busy-open] [--not-exclusive] [--write-cache] [--hide-open] "
                              "[--delay-ms N] [--fsync-delay-ms N] [--fsync-fails] [--count-file PATH] "
-                             "<folder> <mount point>\n");
+                             "[--stall-unlink SUFFIX MARKER] <folder> <mount point>\n");
         return 2;
     }
     Share().backing = places[0];
@@ -794,7 +834,11 @@ int main(int argc, char** argv)
     // The connection cut and back (fuse_main leaves these signals alone).
     std::signal(SIGUSR1, [](int) { Trips().cut = true; });
     std::signal(SIGUSR2, [](int) { Trips().cut = false; });
-    const fuse_operations ops = Gated(Operations());
+    fuse_operations ops = Gated(Operations());
+    if (!Stall().suffix.empty()) {
+        Stall().unlink = ops.unlink;
+        ops.unlink = StallingUnlink;
+    }
     const int result = fuse_main(static_cast<int>(args.size()), args.data(), &ops, nullptr);
     ended = true;
     if (arriving.joinable())

@@ -488,11 +488,19 @@ public:
         if (turn.TakenUp())
             return LastRequestTaken(why);
         // Mostly nothing lies there (through a share each look is a round
-        // trip, so all are looked at at once); else step by step.
-        if (devcommon::NothingToSettle({RequestFilePath(), InfoFilePath(), StatusFilePath()}, Owed(), InfoFilePath()))
+        // trip, so all are looked at at once); else step by step. So too
+        // where this machine kept an answer it returned whose rest did not
+        // land (a Lumo killed in it, a folder away meanwhile).
+        const std::string returned = ReturnedFile();
+        if (!devcommon::ReturnedAnswerIn(returned) &&
+            devcommon::NothingToSettle({RequestFilePath(), InfoFilePath(), StatusFilePath()}, Owed(), InfoFilePath()))
             return true;
         // With the turn, before anything is judged: what a killed Lumo left aside.
         devcommon::SettleJudgedLeftovers(InfoFilePath());
+        // A document answered and returned is settled as that, said of nothing.
+        devcommon::SettleReturnedAnswer(returned, Owed(), [this](const devcommon::TReturnedAnswer& one) {
+            NoteAnsweredDocument(NamedIn(one), one.named.size() > 3 ? one.named[3] : std::string(), TypeNamedIn(one));
+        });
         if (!LastRequestTaken(why))
             return false;
         // Settling gives the program a file only where something is owed.
@@ -736,19 +744,20 @@ public:
         }
         return named;
     }
-    // Notes the document so named, as NoteAnswered.
-    void NoteAnsweredDocument(const TReceiptDocument& named, const std::string& request,
+    // Notes the document so named, as NoteAnswered; false where the note's
+    // write failed.
+    bool NoteAnsweredDocument(const TReceiptDocument& named, const std::string& request,
                               devcommon::THeldType type) const
     {
         if (named.controlCode.empty())
-            return;
+            return true;
         // Read once: the note is added to what was read (the turn is this till's).
         const devcommon::THeldDocuments answered = Answered();
         std::vector<devcommon::THeldDocument> all = answered.All();
         const std::vector<devcommon::THeldDocument> noted = NotedIn(all, named);
         const bool receipt = type == devcommon::THeldType::Receipt;
         if (receipt ? !noted.empty() : named.number.empty() || SameNumber(noted, named))
-            return;
+            return true;
         devcommon::THeldDocument document;
         document.document = named.controlCode;
         document.request = request;
@@ -756,7 +765,34 @@ public:
         document.kind = devcommon::THeldKind::Answered;
         document.type = type;
         document.number = named.number;
-        answered.AddTo(std::move(all), document);
+        return !answered.AddTo(std::move(all), document).empty();
+    }
+
+    // Where this machine keeps an answer it read and returned until the
+    // rest of its exchange landed (devcommon::TReturnedAnswer).
+    std::string ReturnedFile() const { return devcommon::ReturnedAnswerFile(MachineTmpDir(), Owed().FileName()); }
+    // What is kept of the document the answer named, its request and its
+    // type, and read back.
+    static std::vector<std::string> NamedKept(const TReceiptDocument& named, const std::string& request,
+                                              devcommon::THeldType type)
+    {
+        return {named.controlCode, named.uid, named.number, request, std::to_string(static_cast<int>(type))};
+    }
+    static TReceiptDocument NamedIn(const devcommon::TReturnedAnswer& kept)
+    {
+        TReceiptDocument named;
+        if (kept.named.size() > 2)
+            named = {kept.named[0], kept.named[1], kept.named[2]};
+        return named;
+    }
+    static devcommon::THeldType TypeNamedIn(const devcommon::TReturnedAnswer& kept)
+    {
+        using devcommon::THeldType;
+        const std::string mark = kept.named.size() > 4 ? kept.named[4] : std::string();
+        for (const THeldType type : {THeldType::Receipt, THeldType::ReportZ})
+            if (mark == std::to_string(static_cast<int>(type)))
+                return type;
+        return THeldType::Other;
     }
 
     // Appends "text<TAB>date time" to the port log.
@@ -929,12 +965,15 @@ private:
         // Handed over and not answered: its answer, whenever it comes, is its own.
         bool owes = false;
         std::unique_ptr<TResponse> response;
-        // What is left once the answer is the request's own.
-        std::function<void()> rest;
+        // What is left once the answer is the request's own, and what was
+        // read and returned, kept until that rest landed.
+        std::function<bool()> rest;
+        devcommon::TReturnedAnswer returned;
         try {
-            std::unique_ptr<TPOSSResponse> result = ExecuteInTurn(request, hwResponseNeeded, turn, owes, response, rest);
+            std::unique_ptr<TPOSSResponse> result =
+                ExecuteInTurn(request, hwResponseNeeded, turn, owes, response, rest, returned);
             if (rest)
-                devcommon::LeaveAfterTheAnswer(std::move(turn), std::move(rest));
+                devcommon::LeaveAfterTheAnswer(std::move(turn), std::move(rest), std::move(returned));
             return result;
         } catch (const devcommon::TTurnLost& lost) {
             // An answer judged its own while the turn held stays its own;
@@ -955,10 +994,11 @@ private:
     // The exchange once this till waits for its turn: `owes` tells whether the
     // document went to the program, `response` gets the answer judged its
     // own, and `rest` what is left to do at the program's folders then
-    // (devcommon::LeaveAfterTheAnswer).
+    // (devcommon::LeaveAfterTheAnswer), true once all of it landed, with
+    // `returned` what was read and returned.
     std::unique_ptr<TPOSSResponse> ExecuteInTurn(TRequest& request, bool hwResponseNeeded, devcommon::TProgramTurn& turn,
                                                  bool& owes, std::unique_ptr<TResponse>& response,
-                                                 std::function<void()>& rest)
+                                                 std::function<bool()>& rest, devcommon::TReturnedAnswer& returned)
     {
         answerReadMs_ = -1;
         if (std::string why; !ReadyToHandOver(turn, why)) {
@@ -1053,12 +1093,28 @@ private:
                     response = std::move(made);
                     owes = false;
                     // Noted (from Lumo's copies, read now), released and
-                    // removed once the answer has gone back.
-                    rest = [this, named = AnsweredDocument({copy, AnswerReadAgain(*response)}),
-                            asked = devstack::RequestInRun(), type, owed, token] {
-                        NoteAnsweredDocument(named, asked, type);
-                        owed.ReleaseToken(token);
-                        DeleteAnswerFiles();
+                    // removed once the answer has gone back, in that
+                    // order: a step that does not land (the folder away)
+                    // leaves the rest to the next turn, with the answer.
+                    const TReceiptDocument named = AnsweredDocument({copy, AnswerReadAgain(*response)});
+                    const std::string asked = devstack::RequestInRun();
+                    std::string read;
+                    devcommon::ReadOwnCopy(copy, read);
+                    returned = {ReturnedFile(),
+                                owed.FileName(),
+                                token,
+                                answer,
+                                read.empty() ? std::string() : devcommon::AnswerDigest(read),
+                                NamedKept(named, asked, type)};
+                    rest = [this, named, asked, type, owed, token, answer] {
+                        const bool noted = NoteAnsweredDocument(named, asked, type);
+                        if (!owed.ReleaseToken(token))
+                            return false;
+                        const bool removed = devcommon::RemoveReadAnswer(answer);
+                        for (const std::string& file : AnswerFiles())
+                            if (file != answer)
+                                devcommon::RemoveProgramFile(file);
+                        return noted && removed;
                     };
                 }
             }

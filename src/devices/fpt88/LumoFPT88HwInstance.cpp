@@ -313,19 +313,20 @@ namespace {
 
 // FPConnector answered the document given under that token: it works one
 // request at a time, in order, so it will no longer answer any given before
-// it. Each of those is said and no longer awaited.
-void SettleThrough(const devcommon::THeldDocuments& owed, const std::string& token)
+// it. Each of those is said and no longer awaited. False where the
+// document's own release did not land.
+bool SettleThrough(const devcommon::THeldDocuments& owed, const std::string& token)
 {
     const std::vector<devcommon::THeldDocument> held = owed.All();
     const auto at = std::find_if(held.begin(), held.end(),
                                  [&](const devcommon::THeldDocument& one) { return one.token == token; });
     if (at == held.end())
-        return;
+        return true;
     for (auto one = held.begin(); one != at; ++one) {
         devcommon::SayMovedPast(devcommon::TTextLanguage::Czech, "FPConnector", *one);
         owed.ReleaseToken(one->token);
     }
-    owed.ReleaseToken(token);
+    return owed.ReleaseToken(token);
 }
 
 }  // namespace
@@ -364,6 +365,8 @@ bool TLumoFPT88HwInstance::ClearForDocument(const std::string& requestFileId, st
     // With the turn, before anything is judged: what a killed Lumo left aside.
     devcommon::SettleJudgedLeftovers(OutputFile());
     const devcommon::THeldDocuments owed = Owed();
+    // A document answered and returned is settled as that, said of nothing.
+    devcommon::SettleReturnedAnswer(ReturnedFile(), owed);
     TakeLateAnswer();
     if (owed.All().empty()) {
         // Nothing owed: whatever lies there answers no document.
@@ -459,12 +462,15 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
     // Handed over and not answered: its answer, whenever it comes, is its own.
     bool owes = false;
     std::unique_ptr<TPOSSFPT88Response> response;
-    // What is left once the answer is the request's own.
-    std::function<void()> rest;
+    // What is left once the answer is the request's own, and what was read
+    // and returned, kept until that rest landed.
+    std::function<bool()> rest;
+    devcommon::TReturnedAnswer returned;
     try {
-        std::unique_ptr<TPOSSResponse> result = ExecuteInTurn(*own, hwResponseNeeded, turn, owes, response, rest);
+        std::unique_ptr<TPOSSResponse> result =
+            ExecuteInTurn(*own, hwResponseNeeded, turn, owes, response, rest, returned);
         if (rest)
-            devcommon::LeaveAfterTheAnswer(std::move(turn), std::move(rest));
+            devcommon::LeaveAfterTheAnswer(std::move(turn), std::move(rest), std::move(returned));
         return result;
     } catch (const devcommon::TTurnLost& lost) {
         // An answer copied while the turn held is the request's own; the
@@ -481,7 +487,8 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::Execute(TPOSSRequest& reque
 std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Request& request, bool hwResponseNeeded,
                                                                    devcommon::TProgramTurn& turn, bool& owes,
                                                                    std::unique_ptr<TPOSSFPT88Response>& response,
-                                                                   std::function<void()>& rest)
+                                                                   std::function<bool()>& rest,
+                                                                   devcommon::TReturnedAnswer& returned)
 {
     TPOSSFPT88Request* own = &request;
     if (std::string busy; !TakeTurn(turn, busy)) {
@@ -489,8 +496,10 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Req
         return nullptr;
     }
     // Mostly nothing lies there (through a share each look is a round
-    // trip, so all are looked at at once); else step by step.
-    const bool clear = devcommon::NothingToSettle({InputFile(), OutputFile()}, Owed(), OutputFile());
+    // trip, so all are looked at at once); else step by step. So too where
+    // this machine kept an answer it returned whose rest did not land.
+    const bool clear = !devcommon::ReturnedAnswerIn(ReturnedFile()) &&
+                       devcommon::NothingToSettle({InputFile(), OutputFile()}, Owed(), OutputFile());
     if (!clear && !WaitConnectorReady()) {
         devstack::NoteNotSent(ConnectorBusyText());
         return nullptr;
@@ -546,9 +555,14 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Req
             if (AnswersItself(requestFileId, copy.empty() ? OutputFile() : copy)) {
                 owes = false;
                 if (response) {
+                    // In that order: a step that does not land (the folder
+                    // away) leaves the rest to the next turn, with the answer.
+                    std::string read;
+                    devcommon::ReadOwnCopy(copy, read);
+                    returned = {ReturnedFile(), owed.FileName(), token, OutputFile(),
+                                read.empty() ? std::string() : devcommon::AnswerDigest(read), {}};
                     rest = [this, owed, token] {
-                        SettleThrough(owed, token);
-                        DeleteConnectorOutput();
+                        return SettleThrough(owed, token) && devcommon::RemoveReadAnswer(OutputFile());
                     };
                     return std::move(response);
                 }
@@ -567,6 +581,11 @@ std::unique_ptr<TPOSSResponse> TLumoFPT88HwInstance::ExecuteInTurn(TPOSSFPT88Req
     if (!owes || token.empty())
         DeleteConnectorOutput();
     return std::move(response);
+}
+
+std::string TLumoFPT88HwInstance::ReturnedFile() const
+{
+    return devcommon::ReturnedAnswerFile(MachineTmpDir(), Owed().FileName());
 }
 
 std::string TLumoFPT88HwInstance::ConnectorBusyText() const

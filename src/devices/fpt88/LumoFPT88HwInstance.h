@@ -117,11 +117,15 @@ private:
     // The exchange and the test once this till waits for its turn; `owes`
     // tells whether the document went to FPConnector, `response` gets the
     // answer once copied (the request's own from then on), and `rest` what
-    // is left to do at FPConnector's files then (devcommon::LeaveAfterTheAnswer).
+    // is left to do at FPConnector's files then (devcommon::LeaveAfterTheAnswer),
+    // true once all of it landed, with `returned` what was read and returned.
     std::unique_ptr<TPOSSResponse> ExecuteInTurn(TPOSSFPT88Request& request, bool hwResponseNeeded,
                                                  devcommon::TProgramTurn& turn, bool& owes,
                                                  std::unique_ptr<TPOSSFPT88Response>& response,
-                                                 std::function<void()>& rest);
+                                                 std::function<bool()>& rest, devcommon::TReturnedAnswer& returned);
+    // Where this machine keeps an answer it read and returned until the
+    // rest of its exchange landed (devcommon::TReturnedAnswer).
+    std::string ReturnedFile() const;
     bool IdentifyInTurn(devcommon::TProgramTurn& turn);
     // The first field left empty or naming a Windows file, or folder
     // missing ("" when none).

@@ -1453,4 +1453,80 @@ TEST_F(FileExchange, ARefusedSharesRetryTimeIsTheVerdictsOwnAndNoResendIsInvited
     EXPECT_EQ(said.size(), 1u) << "one text for the one verdict";
 }
 
+// What a till read and returned is kept on this machine until the rest of
+// its exchange landed: where the owed note's folder went away meanwhile,
+// the note's release says it did not land, the answer stays, and the file
+// is kept; the next turn settles the document as answered (noted, its line
+// released, the answer with the bytes read removed, one the program wrote
+// since left) and forgets it. A rest that landed keeps nothing.
+TEST(ReturnedAnswer, IsKeptUntilTheRestLandedAndTheNextTurnSettlesIt)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    const std::string folder = base + "/pokladňa č. 1";
+    const std::string answers = base + "/odpovědi – ľ/";
+    const std::string tmp = base + "/Tmp/";
+    for (const std::string& one : {folder, answers, tmp})
+        fs::create_directories(one);
+    const std::string watched = folder + "/blocek.txt";
+    const std::string answer = answers + "info.txt";
+    const devcommon::THeldDocuments owed(watched + ".lumo-held");
+    const std::string kept = devcommon::ReturnedAnswerFile(tmp, owed.FileName());
+    const std::string read = "0\r\nUID-1\r\nOKP-1\r\n17\r\n";
+    const auto take = [&](devcommon::TProgramTurn& turn) {
+        std::string why;
+        EXPECT_TRUE(turn.Take(watched, 30000, 10, devcommon::TTextLanguage::Czech, "Program výrobce", why)) << why;
+    };
+    // An exchange answered with `read`, its rest left with the turn.
+    const auto answered = [&](const std::function<void()>& meanwhile) {
+        devcommon::TProgramTurn turn;
+        take(turn);
+        const std::string token = owed.Hold("blocek.txt", "info.txt");
+        EXPECT_FALSE(token.empty());
+        std::ofstream(answer, std::ios::binary) << read;
+        meanwhile();
+        devcommon::LeaveAfterTheAnswer(
+            std::move(turn), [&, token] { return owed.ReleaseToken(token) && devcommon::RemoveReadAnswer(answer); },
+            {kept, owed.FileName(), token, answer, devcommon::AnswerDigest(read), {"OKP-1", "žádost č. 1"}});
+    };
+    int noted = 0;
+    const auto settle = [&] {
+        devcommon::TProgramTurn turn;
+        take(turn);
+        EXPECT_TRUE(devcommon::SettleReturnedAnswer(kept, owed, [&](const devcommon::TReturnedAnswer& one) {
+            EXPECT_EQ(one.named, (std::vector<std::string>{"OKP-1", "žádost č. 1"}));
+            ++noted;
+        }));
+    };
+
+    // The note's folder away while the rest runs.
+    const std::string away = folder + " (pryč)";
+    answered([&] { fs::rename(folder, away); });
+    fs::rename(away, folder);
+    ASSERT_TRUE(devcommon::ReturnedAnswerIn(kept).has_value());
+    EXPECT_EQ(owed.All().size(), 1u);
+    EXPECT_TRUE(fs::exists(answer)) << "no answer is removed while its document stays owed";
+    settle();
+    EXPECT_EQ(noted, 1);
+    EXPECT_TRUE(owed.All().empty());
+    EXPECT_FALSE(fs::exists(answer));
+    EXPECT_FALSE(fs::exists(kept));
+
+    // Landed: nothing kept.
+    answered([] {});
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(answer));
+    EXPECT_TRUE(owed.All().empty());
+
+    // Away again, and the program wrote another answer since: that one stays.
+    answered([&] { fs::rename(folder, away); });
+    fs::rename(away, folder);
+    std::ofstream(answer, std::ios::binary | std::ios::trunc) << "0\r\nUID-2\r\nOKP-2\r\n17\r\n";
+    settle();
+    EXPECT_EQ(noted, 2);
+    EXPECT_TRUE(owed.All().empty());
+    EXPECT_EQ(testfiles::ReadFile(answer), "0\r\nUID-2\r\nOKP-2\r\n17\r\n");
+    EXPECT_FALSE(fs::exists(kept));
+}
+
 }  // namespace

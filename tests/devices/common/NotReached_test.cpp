@@ -201,7 +201,7 @@ protected:
         instance.comPort = Port;
         instance.comPortRsWait = 2000;
         instance.fmCommRqDir = lumosShop.empty() ? shop : lumosShop;
-        instance.fmCommRsDir = lumosShop.empty() ? shop : lumosShop;
+        instance.fmCommRsDir = !answerShop.empty() ? answerShop : lumosShop.empty() ? shop : lumosShop;
         instance.responseWaitTime = 5000;
         instance.quickCheckReadyWaitTime = 2000;
         instance.checkReadyWaitTime = 5000;
@@ -418,6 +418,7 @@ protected:
     std::string base;
     std::string shop;
     std::string lumosShop;  // given: Lumo names the program's folders so (a share of shop)
+    std::string answerShop;  // given: the FT4000 program's answer folder, apart from its request folder
     std::unique_ptr<sim::TFakeFPConnector> connector;
     std::unique_ptr<sim::TFakePegasServer> pegas;
     std::unique_ptr<sim::TFakeFT4000VendorProgram> vendor;
@@ -2339,17 +2340,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Through a share the till answers a sale once its answer is read, and
 // notes it, releases what the program owed and leaves its turn after that
-// (round trips that no caller waits for). A Lumo killed in between (here at
+// (round trips that no caller waits for). A Lumo killed in between (at
 // once as the answer came, through a share slow enough that what is left
-// takes a second) leaves the document owed with its answer lying there:
-// the next run settles that answer as its document's, the resend gets the
-// answer kept, the next sale its own, and each sale is printed once.
-class KilledAfterTheAnswer : public ProgramOwes, public testing::WithParamInterface<TFamily> {};
+// takes a second; or at the step that removes the owed note, which the
+// share holds until the kill) may leave the document owed with its answer
+// lying there: the next run settles it as the document answered and
+// returned, saying nothing of it as late, rewritten or still held; the
+// resend gets the answer kept, the next sale its own, and each sale is
+// printed once.
+class KilledAfterTheAnswer : public ProgramOwes, public testing::WithParamInterface<std::tuple<TFamily, bool>> {};
 
 TEST_P(KilledAfterTheAnswer, LeavesTheDocumentAnsweredOnce)
 {
-    const TFamily family = GetParam();
-    testfiles::SharedMount share(QStringList{"--delay-ms", "50"});
+    const auto [family, atTheRelease] = GetParam();
+    // The owed note's removal held by the share until the kill.
+    const std::string stalled = dir.path().toStdString() + "/odstranění poznámky čeká – ľ";
+    QStringList switches{"--delay-ms", "50"};
+    if (atTheRelease)
+        switches << "--stall-unlink" << ".lumo-held" << QString::fromStdString(stalled);
+    testfiles::SharedMount share(switches);
     if (!share.Available())
         GTEST_SKIP() << "no share can be mounted here (FUSE)";
     ThroughSlowShare(share);
@@ -2369,12 +2378,21 @@ TEST_P(KilledAfterTheAnswer, LeavesTheDocumentAnsweredOnce)
     Start();
     std::string said;
     const std::string first = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    if (atTheRelease) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(stalled); }, 30000)) << Log();
+    }
     ::kill(static_cast<pid_t>(lumo.processId()), SIGKILL);
+    // The share lets the removal go only now, failed: the killed Lumo, held
+    // in it, ends without another step.
+    fs::remove(stalled);
     ASSERT_TRUE(programtest::Ended(lumo, 30000));
     ASSERT_NE(first.find("code=\"2001\""), std::string::npos) << first << Log();
     EXPECT_TRUE(own(first, 1)) << first;
     const bool cut = fs::exists(Watched(family) + ".lumo-held");
     std::cout << "[ killed ] " << (cut ? "with the document still owed" : "after all was done") << '\n';
+    if (atTheRelease) {
+        EXPECT_TRUE(cut);
+    }
     log.clear();
 
     Start();
@@ -2387,22 +2405,24 @@ TEST_P(KilledAfterTheAnswer, LeavesTheDocumentAnsweredOnce)
     EXPECT_TRUE(own(next, 2)) << next;
     EXPECT_FALSE(own(next, 1) && family != TFamily::FPT88) << next;
     EXPECT_EQ(Sales(family), 2) << "each sale reached the program once";
-    // Where the kill came before the answer's note, the next run read that
-    // answer as its document's (said once, as an answer after the wait).
-    if (cut)
-        EXPECT_EQ(Occurrences(Log(), "až po konci čekání"), 1) << Log();
-    for (const char* never : {"dřív, než převzal", "v téže chvíli", "nezapsal k němu odpověď", "ještě drží"})
+    // The first was answered and returned: nothing is said of it as answered
+    // late, rewritten, unanswered or still held.
+    for (const char* never : {"až po konci čekání", "přepsal", "neodpověděl", "dřív, než převzal", "v téže chvíli",
+                              "nezapsal k němu odpověď", "ještě drží"})
         EXPECT_EQ(Log().find(never), std::string::npos) << Log();
     Terminate();
     EXPECT_TRUE(NothingOwed(family));
 }
 
 INSTANTIATE_TEST_SUITE_P(VendorProgram, KilledAfterTheAnswer,
-                         testing::Values(TFamily::EFT4000File, TFamily::FM4000File, TFamily::FPT88),
-                         [](const testing::TestParamInfo<TFamily>& info) {
-                             return std::string(info.param == TFamily::EFT4000File  ? "EFT4000"
-                                                : info.param == TFamily::FM4000File ? "FM4000"
-                                                                                    : "FPT88");
+                         testing::Combine(testing::Values(TFamily::EFT4000File, TFamily::FM4000File, TFamily::FPT88),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<TFamily, bool>>& info) {
+                             const TFamily family = std::get<0>(info.param);
+                             return std::string(family == TFamily::EFT4000File  ? "EFT4000"
+                                                : family == TFamily::FM4000File ? "FM4000"
+                                                                                : "FPT88") +
+                                    (std::get<1>(info.param) ? "AtTheOwedNotesRemoval" : "AsTheAnswerCame");
                          });
 
 // A program that writes its last answer once more as it takes the next
@@ -3182,6 +3202,76 @@ INSTANTIATE_TEST_SUITE_P(
                     TCutCase{"WhileTheDocumentLiesUntaken", TCutAt::Untaken, 4000},
                     TCutCase{"AtTheTakeNotBackWithinTheTurnsWait", TCutAt::TakeNotBack, 0}),
     [](const testing::TestParamInfo<TCutCase>& info) { return std::string(info.param.name); });
+
+// The program's request folder (with the notes and the turn's lock file in
+// it) goes away from the program's take, for 1 s or 5 s, or an empty
+// folder stands under its name for 5 s, while the program answers into its
+// answer folder of its own: Lumo reads the answer and returns the sale
+// 2001, but what is left at the request folder then (the answer noted, the
+// owed note released) cannot be done, or lands in the folder that stands
+// in. The folder comes back once the sale is answered. The next turn
+// settles the document as answered: every later sale is 2001 with its own
+// document, none refused while the first stays owed, nothing said of the
+// first as unanswered, late or rewritten; each sale printed once.
+struct TAwayCase {
+    const char* name;
+    int awayMs;
+    bool replaced;
+};
+
+void PrintTo(const TAwayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RequestFolderAway : public ProgramOwes, public testing::WithParamInterface<TAwayCase> {};
+
+TEST_P(RequestFolderAway, FromTheTakeCostsNoSale)
+{
+    const TAwayCase& c = GetParam();
+    answerShop = base + "odpovědi č. 1 – ľ/";
+    fs::create_directories(answerShop);
+    PickTcpPort();
+    Configure({"", TFamily::EFT4000File, true, "-1008"});
+    Start();
+    sim::TFakeVendorBehaviour numbered;
+    numbered.answerDelayMs = 300;
+    numbered.infoText = NumberedInfoText(TFamily::EFT4000File);
+    sim::TFakeVendorBehaviour away = numbered;
+    away.awayAfterTakeMs = c.awayMs;
+    away.answerWhileAway = true;
+    away.awayReplaced = c.replaced;
+    vendor = std::make_unique<sim::TFakeFT4000VendorProgram>(shop, answerShop, away);
+    std::string allSaid;
+    std::string said;
+    const std::string first = Sale(SaleOf("LEDRA", "PRODEJ-1"), said);
+    allSaid += said;
+    EXPECT_NE(first.find("code=\"2001\""), std::string::npos) << first << said;
+    EXPECT_NE(first.find(BillId(TFamily::EFT4000File, 1)), std::string::npos) << first;
+    EXPECT_EQ(vendor->AwaysBegun(), 1);
+    // Back once the sale is answered (and its time is up).
+    vendor->SetBehaviour(numbered);
+    vendor->PutBack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vendor->AwaysEnded() == 1; }, 30000));
+    for (int k = 2; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        const std::string answer = Sale(SaleOf("LEDRA", "PRODEJ-" + std::to_string(k)), said);
+        allSaid += said;
+        EXPECT_NE(answer.find("code=\"2001\""), std::string::npos) << answer << said;
+        EXPECT_NE(answer.find(BillId(TFamily::EFT4000File, k)), std::string::npos) << answer;
+    }
+    for (const char* never : {"neodpověděl", "ještě drží", "až po konci čekání", "přepsal", "dřív, než převzal",
+                              "převzala", "Lumo stál"})
+        EXPECT_EQ(allSaid.find(never), std::string::npos) << allSaid;
+    EXPECT_EQ(Sales(TFamily::EFT4000File), 4);
+    Terminate();
+    EXPECT_TRUE(NothingOwed(TFamily::EFT4000File));
+}
+
+INSTANTIATE_TEST_SUITE_P(AShareDroppingOut, RequestFolderAway,
+                         testing::Values(TAwayCase{"OneSecond", 1000, false}, TAwayCase{"FiveSeconds", 5000, false},
+                                         TAwayCase{"ReplacedByAnEmptyOneFiveSeconds", 5000, true}),
+                         [](const testing::TestParamInfo<TAwayCase>& info) { return std::string(info.param.name); });
 
 // The program's folder lies on a disk (here: reached through the stand-in
 // share) whose every flush takes 9 s, longer than the lease of 8 s: the
