@@ -639,8 +639,9 @@ TEST_F(ShareLock, AHolderPastItsLeaseGoesOnWhereTheLockIsStillItsOwn)
             EXPECT_EQ(Read(path), line);
             EXPECT_FALSE(lock.StillHolds(why));
             EXPECT_TRUE(lock.Lapsed());
-            if (fs::exists(path))
+            if (fs::exists(path)) {
                 EXPECT_EQ(Read(path), other) << "the other's file stays";
+            }
         } else {
             // The folder back with the lock file in it: its own again.
             EXPECT_EQ(platform::LeaseOfShareLock(path, why), platform::TShareLease::Holds) << why;

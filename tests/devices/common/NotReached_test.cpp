@@ -2281,8 +2281,9 @@ TEST_P(ShareRoundTrips, ASaleIsAnsweredWithinAFewTripsPerStep)
         std::cout << "[ sale " << n << " ] " << ms << " ms, " << operations << " operations\n";
     }
     EXPECT_EQ(Sales(TFamily::EFT4000File), 4);
-    if (c.readinessTest)
+    if (c.readinessTest) {
         EXPECT_EQ(Taken("\x1B!I"), 4) << "one readiness test a sale";
+    }
     for (const char* never : {"dřív, než převzal", "v téže chvíli", "nezapsal k němu odpověď", "ještě drží"})
         EXPECT_EQ(Log().find(never), std::string::npos) << Log();
     Terminate();
