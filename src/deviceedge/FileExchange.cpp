@@ -1479,9 +1479,7 @@ bool TakeUntil(platform::TShareLock& lock, const std::string& path, std::int64_t
             platform::WatchShareLock(watched, beatForMs);
         const std::int64_t now = devstack::MonotonicMs();
         const platform::TShareLock::THolder& holder = lock.Holder();
-        const std::int64_t stillMs =
-            std::max(owedSpanMs, platform::TShareLock::MinSpanMs) - std::max<std::int64_t>(holder.goneInMs, 0);
-        const bool beaten = holder.goneInMs >= 0 && stillMs < BeatenWithinMs;
+        const bool beaten = holder.stillForMs >= 0 && holder.stillForMs < BeatenWithinMs;
         if (now >= (beaten ? latest : deadline))
             return false;
         devstack::SleepMs(pollMs);
@@ -2383,6 +2381,11 @@ bool SettleReturnedAnswer(const std::string& keptIn, const THeldDocuments& owed,
     }
     DeleteTempFile(keptIn);
     return true;
+}
+
+std::string LockHolderText(TTextLanguage language, const platform::TShareLock::THolder& holder)
+{
+    return HolderText(language, holder);
 }
 
 }  // namespace devcommon

@@ -526,6 +526,17 @@ std::int64_t GoneInMs(const std::string& path, std::int64_t spanMs, std::int64_t
     return std::max<std::int64_t>(from + spanMs - now, 0);
 }
 
+// How long this till has seen the file at path unchanged (after
+// UnchangedFor, which counts it so from the end of its holder's beats).
+std::int64_t StillForMs(const std::string& path)
+{
+    auto lock = Locks().Lock();
+    const auto seen = Locks().Seen().find(path);
+    if (seen == Locks().Seen().end())
+        return 0;
+    return std::max<std::int64_t>(NowMs() - seen->second.sinceMs, 0);
+}
+
 void Forget(const std::string& path)
 {
     auto lock = Locks().Lock();
@@ -973,8 +984,10 @@ TShareLock::THolder HolderOf(const std::string& path, const TLook& look, std::in
                              record->machine == MachineId() && record->host == HostName() &&
                              record->identity.bootId != CurrentProcess().bootId;
     }
-    if (!holder.here)
+    if (!holder.here) {
         holder.goneInMs = GoneInMs(path, spanMs, record ? beatForMs : 0);
+        holder.stillForMs = StillForMs(path);
+    }
     return holder;
 }
 
@@ -1347,6 +1360,11 @@ void BeatEntry(std::uint64_t id)
         return;
     THeldEntry& entry = at->second;
     entry.inFlight = false;
+    // Its holder won the lock back under a new take meanwhile (this beat's
+    // write held up past its lease): what this beat found speaks of the take
+    // before, which the holder's own win-back replaced.
+    if (entry.token != job.token)
+        return;
     switch (named) {
     case TNamed::Ours:
         if (!entry.lapsed && job.bootMs > entry.beatBootMs) {

@@ -101,6 +101,10 @@ public:
         // end of its beats counted in); -1 where that does not apply or is
         // not known (a breaker or the holder is at its break file).
         std::int64_t goneInMs = -1;
+        // A holder elsewhere: how long this till has seen its file
+        // unchanged (past the time its beats run, counted from then); -1
+        // where not known.
+        std::int64_t stillForMs = -1;
     };
 
     // A holder beats at most this often.
