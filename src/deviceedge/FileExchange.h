@@ -294,6 +294,10 @@ const Words& WordsIn(const Words (&table)[N], TTextLanguage language)
 // <emptyAnswer> zůstala prázdná, tiskárna ho mohla vytisknout: ...".
 std::string TakenUnansweredText(TTextLanguage language, const std::string& program, const std::string& document,
                                 const std::string& emptyAnswer = {});
+// Who holds a lock that another found held, as a refusal names it
+// (", drží ho Lumo pid … na tomto počítači z doby před jeho restartem …"),
+// with when it counts as gone at the latest where its holder stops beating.
+std::string LockHolderText(TTextLanguage language, const platform::TShareLock::THolder& holder);
 // Notes that text for whoever runs the request (devstack::NoteUnanswered).
 void NoteTakenUnanswered(TTextLanguage language, const std::string& program, const std::string& document,
                          const std::string& emptyAnswer = {});

@@ -14,6 +14,7 @@
 #include "engine/LumoMachine.h"
 #include "engine/LumoKeptAnswers.h"
 #include "engine/LumoTakenRequests.h"
+#include "deviceedge/FileExchange.h"
 #include "framework/LumoAppServices.h"
 #include "framework/LumoServiceState.h"
 #include "library/POSAGlProcs.h"
@@ -105,6 +106,8 @@ std::string LockLostText(const std::string& why)
 }
 
 // Added to why a turn file left by a Lumo that ended cannot be removed.
+// The key of what is said while this computer's own earlier run holds the lock.
+constexpr const char* EarlierRunKey = "turn-earlier-run";
 constexpr const char* StuckLockAdvice =
     "; dokud tam soubor zůstane, tento Lumo nepřevezme žádný požadavek. Odstranit ho smí jen jeho vlastník nebo "
     "správce: složce Tmp odeberte sticky bit (chmod -t), nebo dejte Lumu každého uživatele vlastní složku Tmp.";
@@ -170,8 +173,17 @@ bool TLumoIntake::AcquireLock(std::string& error)
     const bool taken = lock_->AcquireLock(error);
     if (!lock_->Replaced().empty())
         std::cerr << "lumo: " << lock_->Replaced() << '\n';
-    if (taken)
+    if (taken) {
+        machine_.ClearTrouble(EarlierRunKey);
         return true;
+    }
+    // This computer's own Lumo from before its restart holds it (a machine
+    // started again from a snapshot, a clock behind at its start): the
+    // requests wait for it, said once with when it is passed over.
+    if (const platform::TShareLock::THolder& holder = lock_->BusyHolder(); holder.earlierBoot)
+        machine_.ReportTrouble(EarlierRunKey, "zámek " + lock_->TurnFileName() +
+                                                  devcommon::LockHolderText(devcommon::TTextLanguage::Czech, holder) +
+                                                  "; do té doby na něj požadavky čekají");
     if (lock_->Stuck()) {
         SayStuck(error);
         error.clear();

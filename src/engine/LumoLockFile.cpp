@@ -68,6 +68,7 @@ bool TLumoLockFile::AcquireLock(std::string& error)
     error.clear();
     replaced_.clear();
     stuck_ = false;
+    busyHolder_ = {};
     if (IsHeld())
         return true;
     // The lock belongs to the open file, not to the process: a second
@@ -87,6 +88,8 @@ bool TLumoLockFile::AcquireLock(std::string& error)
     if (turn == platform::TShareLock::TTake::Taken)
         return true;
     stuck_ = turn == platform::TShareLock::TTake::Stuck;
+    if (turn == platform::TShareLock::TTake::Held)
+        busyHolder_ = turn_.Holder();
     ReleaseLock();
     return false;
 }

@@ -58,6 +58,9 @@ public:
     // another; for good for this take.
     bool StillHolds(std::string& why) const;
     std::string TurnFileName() const;
+    // Who held the turn file where AcquireLock found it held by another
+    // (its holder as the file names it, and when it counts as gone).
+    const platform::TShareLock::THolder& BusyHolder() const { return busyHolder_; }
 
     // Tests stand in for what only another machine or user brings about: a
     // lease that lapsed (stillHolds) and a turn file that cannot be removed
@@ -76,4 +79,5 @@ private:
     platform::TShareLock turn_;
     std::string replaced_;
     bool stuck_ = false;
+    platform::TShareLock::THolder busyHolder_;
 };

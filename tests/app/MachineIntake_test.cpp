@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -1346,6 +1348,49 @@ TEST_F(MachineFixture, TurnFileThatCannotBeRemovedIsSaidOnceForEachText)
     EXPECT_EQ(troubles.size(), 2u);
     EXPECT_EQ(CountFiles(in), 1);
     EXPECT_EQ(CountFiles(out), 0);
+}
+
+// The intake's lock held by this computer's own Lumo from before its
+// restart, which its file's time cannot pass over at once (a machine
+// started again from a snapshot: the file changed after this boot began):
+// the requests wait for it, said once with when it is passed over; once it
+// is gone they are taken.
+TEST_F(MachineFixture, ALockOfThisComputersEarlierRunIsSaidOnceWithWhenItIsPassedOver)
+{
+    std::ifstream idFile("/etc/machine-id");
+    std::string machineId;
+    std::getline(idFile, machineId);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string hostName(host);
+    if (machineId.size() != 32 || hostName.empty() ||
+        hostName.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") !=
+            std::string::npos)
+        GTEST_SKIP() << "this machine has no machine id or a host name the line keeps as it is";
+    const std::string turnFile = tmp + "UniqLck.acc.lumo-turn";
+    std::ofstream(turnFile) << "lumo-lock token=0123456789abcdef0123456789abcdef pid=9 start=17 "
+                               "boot=0b8c7e62-1b2a-4c3d-9e8f-000000000042 pidns=4026531836 state=held beat=0000000005 "
+                               "machine="
+                            << machineId << " host=" << hostName << "\n";
+    std::vector<std::string> troubles;
+    machine->SetOnTrouble([&](const std::string& text) { troubles.push_back(text); });
+    Drop("požadavek č. 1.arq", {});
+    ::testing::internal::CaptureStderr();
+    for (int tick = 0; tick < 3; ++tick)
+        EXPECT_EQ(intake->ReadTick(), 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(log, "lumo: zámek " + turnFile +
+                                   ", drží ho Lumo pid 9 na tomto počítači z doby před jeho restartem"),
+              1)
+        << log;
+    EXPECT_EQ(Occurrences(log, "přestane-li se hlásit, uvolní se nejpozději v "), 1) << log;
+    EXPECT_EQ(Occurrences(log, "; do té doby na něj požadavky čekají"), 1) << log;
+    EXPECT_EQ(troubles.size(), 1u);
+    EXPECT_EQ(CountFiles(in), 1);
+    // Gone (its span passed, or removed): the request is taken.
+    std::filesystem::remove(turnFile);
+    EXPECT_EQ(intake->ReadTick(), 1);
+    EXPECT_EQ(CountFiles(in), 0);
 }
 
 TEST(StoredRequestName, AuthorNameNeverChoosesAPath)
