@@ -330,6 +330,9 @@ struct THeldEntry {
     // nameLater): empty once it found so, else why the lock is not this
     // holder's.
     std::shared_future<std::string> naming;
+    // The take a win-back of this holder names its line anew with, from
+    // before its write on (a look that finds it finds the holder's own).
+    std::string anewToken;
 };
 
 struct TSeen {
@@ -832,7 +835,7 @@ bool FolderThere(const std::string& folder, std::string& why)
 // Who the file at path names, past the share's cache; whoever it names
 // in `holder` (Another). Whatever it opens is closed again before it returns.
 TNamed NamedNow(int fd, const std::string& path, const std::string& token, bool written, bool shared,
-                std::string& why, TShareLock::THolder* holder = nullptr)
+                std::string& why, TShareLock::THolder* holder = nullptr, std::string* foundToken = nullptr)
 {
     if (!shared && fd >= 0 && StillNamed(fd, path))
         return TNamed::Ours;
@@ -863,6 +866,8 @@ TNamed NamedNow(int fd, const std::string& path, const std::string& token, bool 
         holder->host = record->host;
         holder->pid = record->identity.pid;
     }
+    if (foundToken && record)
+        *foundToken = record->token;
     return TNamed::Another;
 }
 
@@ -1189,7 +1194,18 @@ namespace {
 
 // What a holder past its lease found when it tried to win the lock back.
 enum class TWinBack { Won, Lost, Away };
-TWinBack WinBack(std::uint64_t id, std::string& why);
+// The break file under which a leaving holder won its lock back, kept until
+// it removed the lock: made when (on the boot's clock), and its take.
+struct TKeptBreak {
+    TFd made;
+    std::string path;
+    std::unique_ptr<TBreaking> breaking;
+    bool written = false;
+    bool shared = false;
+    bool threadBeats = false;
+    std::int64_t madeBootMs = 0;
+};
+TWinBack WinBack(std::uint64_t id, std::string& why, TKeptBreak* keep = nullptr);
 
 }  // namespace
 
@@ -1216,10 +1232,35 @@ void TShareLock::Leave()
         if (const auto held = Locks().Held().find(id_); held != Locks().Held().end())
             pastLease = held->second.written && !held->second.lost && LeaseRanOut(held->second);
     }
+    // A leaving holder's win-back keeps its break file: no breaker can
+    // replace the lock while it lies there unchanged for less than
+    // BreakSpanMs, and a breaker that judged the file gone before finds it
+    // changed; the holder removes the lock under it within that (its lease:
+    // LeaseMs(BreakSpanMs) from the break file's making), however long the
+    // win-back's look took, and then the break file.
+    TKeptBreak kept;
     if (pastLease) {
         std::string why;
-        WinBack(id_, why);
+        WinBack(id_, why, &kept);
     }
+    struct TDropKept {
+        TKeptBreak& kept;
+        ~TDropKept()
+        {
+            if (kept.made.get() < 0)
+                return;
+            // Removed by its name only where it is surely still its own:
+            // within its lease, or where it still names its take.
+            std::string unused;
+            const bool ours =
+                BootMs(kept.threadBeats) - kept.madeBootMs < TShareLock::LeaseMs(TShareLock::BreakSpanMs) ||
+                NamedNow(kept.made.get(), kept.path, kept.breaking->Token(), kept.written, kept.shared, unused) ==
+                    TNamed::Ours;
+            kept.made = TFd();
+            if (ours)
+                RemoveFileAndHidden(kept.path);
+        }
+    } dropKept{kept};
     // A beat under way is not waited for (through a slow share it may take
     // a while): it writes into this holder's own file, or, once the name is
     // gone, into nothing anyone reads, and finds no lock to note it under.
@@ -1244,7 +1285,9 @@ void TShareLock::Leave()
     // names it is its own). Its name is looked at once more (on a folder of
     // this machine without a round trip): a file that is not its own stays
     // where it is.
-    const auto withinLease = [&entry] {
+    const auto withinLease = [&entry, &kept] {
+        if (kept.made.get() >= 0)
+            return BootMs(entry.threadBeats) - kept.madeBootMs < TShareLock::LeaseMs(TShareLock::BreakSpanMs);
         return !entry.leased ||
                (!entry.lapsed && BootMs(entry.threadBeats) - entry.beatBootMs < TShareLock::LeaseMs(entry.spanMs));
     };
@@ -1347,12 +1390,13 @@ void BeatEntry(std::uint64_t id)
     TFd fd(job.fd);
     std::string failure;
     TShareLock::THolder holder;
+    std::string found;
     TNamed named = TNamed::Unreachable;
     if (fd.get() < 0 || !WriteAllAt(fd.get(), job.digits, job.at) ||
         (job.shared && ::fdatasync(fd.get()) != 0 && errno != EINVAL))
         failure = std::strerror(errno ? errno : EIO);
     else
-        named = NamedNow(fd.get(), job.path, job.token, job.written, job.shared, failure, &holder);
+        named = NamedNow(fd.get(), job.path, job.token, job.written, job.shared, failure, &holder, &found);
     fd = TFd();
     auto lock = Locks().Lock();
     const auto at = Locks().Held().find(id);
@@ -1364,6 +1408,10 @@ void BeatEntry(std::uint64_t id)
     // write held up past its lease): what this beat found speaks of the take
     // before, which the holder's own win-back replaced.
     if (entry.token != job.token)
+        return;
+    // Or does so this moment (its line already names the new take, the win-
+    // back's write not through yet): the file is the holder's own still.
+    if (named == TNamed::Another && !found.empty() && found == entry.anewToken)
         return;
     switch (named) {
     case TNamed::Ours:
@@ -1439,7 +1487,7 @@ constexpr std::int64_t BeatAfterWinBackMs = 2 * TShareLock::BeatEveryMs;
 // break file that stood still for BreakSpanMs for a leftover, so a holder
 // held that long within its win-back loses it, and knows it; where its
 // file still names it then, it says it free, so that the other goes on.
-TWinBack WinBack(std::uint64_t id, std::string& why)
+TWinBack WinBack(std::uint64_t id, std::string& why, TKeptBreak* keep)
 {
     THeldEntry copy;
     {
@@ -1488,8 +1536,18 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
         }
         return TWinBack::Lost;
     };
+    // Another thread of this process won the lock back meanwhile (under a
+    // new take, perhaps): the file it looked at is this holder's own.
+    const auto wonMeanwhile = [&] {
+        auto lock = Locks().Lock();
+        const auto at = Locks().Held().find(id);
+        return at != Locks().Held().end() && !at->second.lost && !at->second.lapsed;
+    };
     const std::int64_t giveUpAt = NowMs() + TShareLock::BreakSpanMs;
     for (;;) {
+        if (wonMeanwhile())
+            return TWinBack::Won;
+        const std::int64_t madeBootMs = BootMs(copy.threadBeats);
         TFd made(MakeExclusive(breakPath));
         if (made.get() < 0) {
             const int error = errno;
@@ -1509,7 +1567,8 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
             Clock::current().sleepMs(20);
             continue;
         }
-        const TBreaking breaking(NewToken());
+        auto breakingNow = std::make_unique<TBreaking>(NewToken());
+        const TBreaking& breaking = *breakingNow;
         std::size_t stateAt = 0;
         std::size_t beatAt = 0;
         // Its line for people looking, not flushed: a disk or share slow to
@@ -1545,18 +1604,23 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
         {
             auto lock = Locks().Lock();
             const auto at = Locks().Held().find(id);
-            if (at != Locks().Held().end())
+            if (at != Locks().Held().end()) {
                 digits = NextBeat(at->second);
+                if (anew)
+                    at->second.anewToken = token;
+            }
         }
         if (digits.empty()) {
             dropBreak();
             return TWinBack::Lost;
         }
         // The beat changes the file: a breaker that judged it gone before
-        // finds it another and leaves it.
+        // finds it another and leaves it. (A leaving holder does not wait
+        // for it to go through: it removes the file under its break file
+        // right after, which keeps every breaker out a while.)
         if (!((!copy.written ||
                ((!anew || WriteAllAt(fd.get(), token, TokenAt)) && WriteAllAt(fd.get(), digits, copy.beatAt))) &&
-              (!copy.shared || ::fdatasync(fd.get()) == 0 || errno == EINVAL))) {
+              (!copy.shared || keep || ::fdatasync(fd.get()) == 0 || errno == EINVAL))) {
             why = copy.stood + "; do zámku " + copy.path + " teď nelze zapsat: " + std::strerror(errno ? errno : EIO);
             dropBreak();
             return TWinBack::Away;
@@ -1587,7 +1651,17 @@ TWinBack WinBack(std::uint64_t id, std::string& why)
                     }
                 }
             }
-            dropBreak();
+            if (keep) {
+                keep->made = std::move(made);
+                keep->path = breakPath;
+                keep->breaking = std::move(breakingNow);
+                keep->written = breakWritten;
+                keep->shared = copy.shared;
+                keep->threadBeats = copy.threadBeats;
+                keep->madeBootMs = madeBootMs;
+            } else {
+                dropBreak();
+            }
             return TWinBack::Won;
         }
         // Another took its break file for a leftover meanwhile: the holder
