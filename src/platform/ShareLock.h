@@ -67,9 +67,12 @@
 // its win-back loses the lock, knows it, and says its own file free, so
 // that the other goes on. Past the time the lock beats, the beat of a win
 // back names a new take, whose end a till elsewhere counts anew. A holder
-// past its lease leaves the same way: it wins the lock back first and
-// removes the file only then, its lease asked once more right before;
-// where it cannot, it says its own file free and leaves the name alone.
+// past its lease leaves the same way: it wins the lock back first (not
+// waiting for its beat's flush) and removes the file under the break file
+// of that win-back, within LeaseMs(BreakSpanMs) of its making, asked once
+// more right before; where it cannot, it says its own file free and leaves
+// the name alone. A holder's own new take (its win-back's) is its own to
+// its beats and to its other win-backs.
 // The holder also keeps a flock on its file (not on SMB, where the client
 // makes it a lock a Windows server enforces against reads), so that an
 // earlier build's till on this machine still waits for it. On a full disk,
