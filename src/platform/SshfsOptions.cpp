@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,35 +28,16 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// What one "-o a,b=c" list says of the listing cache, where it says anything.
-std::optional<bool> CacheIn(const std::string& options)
-{
-    std::optional<bool> said;
-    std::size_t at = 0;
-    while (at <= options.size()) {
-        const std::size_t end = std::min(options.find(',', at), options.size());
-        const std::string option = options.substr(at, end - at);
-        for (const char* name : {"dir_cache=", "cache="}) {
-            const std::string prefix = name;
-            if (option.compare(0, prefix.size(), prefix) == 0) {
-                const std::string value = option.substr(prefix.size());
-                said = !(value == "no" || value == "0" || value == "false");
-            }
-        }
-        at = end + 1;
-    }
-    return said;
-}
-
-// What one "-o a,b=c" list says of rclone's cache mode, where it says anything.
-std::optional<std::string> RcloneModeIn(const std::string& options)
+// The value the last option of one "-o a,b=c" list named by one of
+// `names` (each with its "=") gives, where one does.
+std::optional<std::string> LastValueIn(const std::string& options, std::initializer_list<const char*> names)
 {
     std::optional<std::string> said;
     std::size_t at = 0;
     while (at <= options.size()) {
         const std::size_t end = std::min(options.find(',', at), options.size());
         const std::string option = options.substr(at, end - at);
-        for (const char* name : {"vfs-cache-mode=", "vfs_cache_mode="}) {
+        for (const char* name : names) {
             const std::string prefix = name;
             if (option.compare(0, prefix.size(), prefix) == 0)
                 said = option.substr(prefix.size());
@@ -63,6 +45,21 @@ std::optional<std::string> RcloneModeIn(const std::string& options)
         at = end + 1;
     }
     return said;
+}
+
+// What one "-o a,b=c" list says of the listing cache, where it says anything.
+std::optional<bool> CacheIn(const std::string& options)
+{
+    const std::optional<std::string> value = LastValueIn(options, {"dir_cache=", "cache="});
+    if (!value)
+        return std::nullopt;
+    return !(*value == "no" || *value == "0" || *value == "false");
+}
+
+// What one "-o a,b=c" list says of rclone's cache mode, where it says anything.
+std::optional<std::string> RcloneModeIn(const std::string& options)
+{
+    return LastValueIn(options, {"vfs-cache-mode=", "vfs_cache_mode="});
 }
 
 // Whether an argument names the mount point, as given or as the real path
